@@ -1,0 +1,7 @@
+// The SKYLAKEX table: static values and the kernels this target has built.
+#define TESMIRA_TARGET SKYLAKEX
+#include "runtime/target_instance.h"
+
+TESMIRA_TABLE_TARGET(SKYLAKEX)
+
+TESMIRA_DEFINE_TABLE(64, 16, 0, 0, 16383, {16, 4, 32}, 0, {16, 2, 32}, {8, 2, 8}, {8, 4, 8}, {4, 2, 4}, {4, 4, 4}, 16, 8, 1, 0)

@@ -1,0 +1,7 @@
+// The STEAMROLLER table: static values and the kernels this target has built.
+#define TESMIRA_TARGET STEAMROLLER
+#include "runtime/target_instance.h"
+
+TESMIRA_TABLE_TARGET(STEAMROLLER)
+
+TESMIRA_DEFINE_TABLE(64, 2, 64, 832, 4095, {16, 2, 16}, 1, {8, 2, 8}, {4, 2, 4}, {8, 4, 8}, {2, 2, 2}, {4, 4, 4}, 8, 4, 1, 0)

@@ -1,0 +1,27 @@
+// Exporting a kernel under its table name. A kernel source is compiled once
+// per target with that target's instruction-set flags and with
+//   TESMIRA_TARGET  the target's name (HASWELL)
+//   TESMIRA_KNS     a namespace of that target's own (tesmira_k_HASWELL)
+// so that kernel templates instantiated for one target are never shared with
+// another. TESMIRA_KERNEL(slot, family, T, impl) defines the exported
+// function <slot>_<TARGET> with the family's argument list, forwarding to
+// impl; the declaration from the slot's own type makes a family that does not
+// match the slot a compile error.
+#pragma once
+#include "include/tesmira_export.h"
+#include "runtime/target_table.h"
+
+#ifndef TESMIRA_TARGET
+#error "kernel sources are compiled with TESMIRA_TARGET set"
+#endif
+
+#define TK_CAT2(a, b) a##b
+#define TK_CAT(a, b) TK_CAT2(a, b)
+#define TESMIRA_KNAME(slot) TK_CAT(TK_CAT(slot, _), TESMIRA_TARGET)
+
+#define TESMIRA_KERNEL(slot, fam, T, ...)                                   \
+  extern "C" ::tesmira::slot_type<::tesmira::slot_##slot> TESMIRA_KNAME(slot); \
+  extern "C" TESMIRA_VISIBLE TF_##fam##_RET(T) TESMIRA_KNAME(slot)           \
+      TF_##fam##_PARAMS(T) {                                                 \
+    return __VA_ARGS__ TF_##fam##_ARGS;                                      \
+  }

@@ -1,0 +1,110 @@
+// Layout and static contents of the per-target tables, pinned by golden files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runtime/target_table.h"
+
+using namespace tesmira;
+
+namespace {
+
+std::string golden_path(const char* file) {
+  const char* dir = std::getenv("TESMIRA_TEST_GOLDEN");
+  return std::string(dir ? dir : "test/golden") + "/" + file;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// "offset name kind" for every member, in record order.
+std::string layout_text() {
+  std::ostringstream o;
+  for (const table_member& m : table_members)
+    o << m.offset << ' ' << m.name << ' ' << (m.is_slot ? "slot" : "int") << '\n';
+  return o.str();
+}
+
+// Every integer field of every instance, as the tables are loaded.
+std::string values_text() {
+  std::ostringstream o;
+  for (int t = 0; t < target_count; ++t) {
+    const auto* base = reinterpret_cast<const unsigned char*>(target_instance(t));
+    o << target_name(t);
+    for (const table_member& m : table_members) {
+      if (m.is_slot) continue;
+      int v;
+      std::memcpy(&v, base + m.offset, sizeof v);
+      o << ' ' << m.name << '=' << v;
+    }
+    o << '\n';
+  }
+  return o.str();
+}
+
+}  // namespace
+
+TEST(TargetTable, LayoutMatchesGolden) {
+  EXPECT_EQ(sizeof(target_table), 4712u);
+  EXPECT_EQ(layout_text(), read_file(golden_path("table_layout.txt")))
+      << "regenerate with TESMIRA_WRITE_GOLDEN=1 only for an intended change";
+}
+
+TEST(TargetTable, StaticValuesMatchGolden) {
+  // Before the set-up runs, every block size is 0 and the static fields hold
+  // the target's values. (The unit tests run the set-up of no table.)
+  EXPECT_EQ(values_text(), read_file(golden_path("table_values.txt")));
+}
+
+TEST(TargetTable, WriteGoldenOnRequest) {
+  if (!std::getenv("TESMIRA_WRITE_GOLDEN")) GTEST_SKIP();
+  std::ofstream(golden_path("table_layout.txt")) << layout_text();
+  std::ofstream(golden_path("table_values.txt")) << values_text();
+}
+
+TEST(TargetTable, FilledInstancesHaveNoNullSlot) {
+  for (int t = 0; t < target_count; ++t) {
+    const auto* base = reinterpret_cast<const unsigned char*>(target_instance(t));
+    for (const table_member& m : table_members) {
+      if (!m.is_slot) continue;
+      void* p;
+      std::memcpy(&p, base + m.offset, sizeof p);
+      if (t < filled_target_count)
+        EXPECT_NE(p, nullptr) << target_name(t) << ' ' << m.name;
+      else
+        EXPECT_EQ(p, nullptr) << target_name(t) << ' ' << m.name;
+    }
+  }
+}
+
+TEST(TargetTable, MembersAreInOrderWithoutGaps) {
+  std::size_t next = 0;
+  for (const table_member& m : table_members) {
+    std::size_t align = m.is_slot ? 8 : 4;
+    next = (next + align - 1) / align * align;
+    EXPECT_EQ(m.offset, next) << m.name;
+    next = m.offset + align;
+  }
+  EXPECT_EQ(next, sizeof(target_table));
+}
+
+extern "C" int dcopy_k_HASWELL(std::int64_t, const double*, std::int64_t,
+                               double*, std::int64_t);
+
+TEST(TargetTable, BuiltKernelIsInItsSlot) {
+  EXPECT_EQ(kolvane_HASWELL.dcopy_k, &dcopy_k_HASWELL);
+}
+
+TEST(TargetTableDeathTest, UnbuiltSlotTrapsWithItsName) {
+  double x = 1;
+  EXPECT_DEATH(kolvane_SKYLAKEX.dcopy_k(1, &x, 1, &x, 1),
+               "kernel slot dcopy_k of table kolvane_SKYLAKEX");
+}
