@@ -4,6 +4,13 @@
 
 TESMIRA_TABLE_TARGET(HASWELL)
 
+// Set-up routine.
+
+// Level-1 and Level-2 kernels.
 TESMIRA_KERNEL_SLOT(dcopy_k)
+
+// GEMM packing, beta, micro-kernel, small-matrix and matrix copy/add kernels.
+
+// TRMM, TRSM and SYMM copies and kernels.
 
 TESMIRA_DEFINE_TABLE(64, 8, 0, 0, 16383, {8, 4, 8}, 0, {4, 8, 8}, {8, 2, 8}, {8, 4, 8}, {4, 2, 4}, {4, 4, 4}, 16, 8, 1, 0)
