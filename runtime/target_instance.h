@@ -100,6 +100,14 @@ constexpr table_ints make_ints(int level2_block, int thread_min_width,
       TESMIRA_TABLE(TT_INIT_I, TT_INIT_S)};                                   \
   }
 
+// The `init_parameter` slot holds this target's set-up routine
+// (runtime/setparam.h).
+#define TESMIRA_SETUP_SLOT_OF(TGT)                                            \
+  namespace tesmira {                                                         \
+  void init_parameter_##TGT();                                                \
+  }                                                                           \
+  TESMIRA_SLOT_HOLDS(init_parameter, &::tesmira::init_parameter_##TGT)
+
 // Forms that use the TESMIRA_TARGET the table file defines.
 #define TT_EXPAND_KS(t, s) TESMIRA_KERNEL_SLOT_OF(t, s)
 #define TT_EXPAND_SS(t, s, o) TESMIRA_SHARED_SLOT_OF(t, s, o)
@@ -107,3 +115,5 @@ constexpr table_ints make_ints(int level2_block, int thread_min_width,
 #define TESMIRA_KERNEL_SLOT(slot) TT_EXPAND_KS(TESMIRA_TARGET, slot)
 #define TESMIRA_SHARED_SLOT(slot, other) TT_EXPAND_SS(TESMIRA_TARGET, slot, other)
 #define TESMIRA_DEFINE_TABLE(...) TT_EXPAND_DT(TESMIRA_TARGET, __VA_ARGS__)
+#define TT_EXPAND_SU(t) TESMIRA_SETUP_SLOT_OF(t)
+#define TESMIRA_SETUP_SLOT() TT_EXPAND_SU(TESMIRA_TARGET)

@@ -5,5 +5,6 @@
 TESMIRA_TABLE_TARGET(ZEN)
 
 // Set-up routine.
+TESMIRA_SETUP_SLOT()
 
 TESMIRA_DEFINE_TABLE(64, 8, 0, 0, 16383, {8, 4, 8}, 0, {4, 8, 8}, {8, 2, 8}, {8, 4, 8}, {4, 2, 4}, {4, 4, 4}, 16, 8, 1, 0)

@@ -33,14 +33,19 @@ std::string layout_text() {
   return o.str();
 }
 
-// Every integer field of every instance, as the tables are loaded.
+bool is_block_size(const char* name) {
+  return std::strstr(name, "_block_") != nullptr;
+}
+
+// The static integer fields of every instance (all but the eighteen block
+// sizes, which the selected table's set-up writes at start-up).
 std::string values_text() {
   std::ostringstream o;
   for (int t = 0; t < target_count; ++t) {
     const auto* base = reinterpret_cast<const unsigned char*>(target_instance(t));
     o << target_name(t);
     for (const table_member& m : table_members) {
-      if (m.is_slot) continue;
+      if (m.is_slot || is_block_size(m.name)) continue;
       int v;
       std::memcpy(&v, base + m.offset, sizeof v);
       o << ' ' << m.name << '=' << v;
@@ -59,9 +64,26 @@ TEST(TargetTable, LayoutMatchesGolden) {
 }
 
 TEST(TargetTable, StaticValuesMatchGolden) {
-  // Before the set-up runs, every block size is 0 and the static fields hold
-  // the target's values. (The unit tests run the set-up of no table.)
   EXPECT_EQ(values_text(), read_file(golden_path("table_values.txt")));
+}
+
+// Start-up has selected a table and run its set-up, which writes the block
+// sizes of that table alone.
+TEST(TargetTable, OnlyTheSelectedTableHasBlockSizes) {
+  int blocks = 0;
+  for (const table_member& m : table_members) blocks += is_block_size(m.name);
+  EXPECT_EQ(blocks, 18);
+  for (int t = 0; t < target_count; ++t) {
+    const target_table* tt = target_instance(t);
+    if (tt == kolvane) continue;
+    const auto* base = reinterpret_cast<const unsigned char*>(tt);
+    for (const table_member& m : table_members) {
+      if (!is_block_size(m.name)) continue;
+      int v;
+      std::memcpy(&v, base + m.offset, sizeof v);
+      EXPECT_EQ(v, 0) << target_name(t) << ' ' << m.name;
+    }
+  }
 }
 
 TEST(TargetTable, WriteGoldenOnRequest) {

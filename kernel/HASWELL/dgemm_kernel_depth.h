@@ -1,0 +1,14 @@
+// Depth limit of the stack copy of B that the HASWELL double-precision GEMM
+// micro-kernel builds for each 12-column stretch.
+#pragma once
+#include <cstdint>
+
+namespace tesmira {
+
+// Depth steps the copy holds: 28,672 bytes at 96 bytes (12 doubles) a step.
+// Every caller stays at or below it (dgemm_block_k is 256). A deeper call is
+// still computed, bit for bit the same, reading B in place from its panels,
+// so no depth can run past the copy; debug builds assert it all the same.
+inline constexpr std::int64_t haswell_dgemm_expand_depth = 298;
+
+}  // namespace tesmira

@@ -1,0 +1,175 @@
+// Searches of a strided real double vector on 128-bit vectors: the largest or
+// smallest value (or absolute value), and the 1-based position of the first
+// element that holds it.
+//
+// Eight partial extremes P0..P7 live in four two-lane vectors (P0,P1),
+// (P2,P3), (P4,P5), (P6,P7). A value w is folded into a partial r by
+// f(r, w) = r > w ? r : w (max) or r < w ? r : w (min): the ordered
+// comparison, so a NaN on either side gives w, and of two equal values the
+// later one stays. maxpd/minpd compute exactly f with r as first operand.
+// The order in which elements reach the partials is fixed (it decides which
+// NaN or which signed zero survives):
+//   - the first element becomes all eight partials;
+//   - unit stride with x on a 16-byte boundary: the second element is folded
+//     alone into P6 and P7, so the rest is read in aligned pairs;
+//   - then groups of 16, element j of a group into P(j mod 8);
+//   - the rest t (< 16): eight into P0..P7 when t >= 8, four into P0..P3 when
+//     t has the bit of 4, two into P4,P5 when it has the bit of 2, and the odd
+//     last element into P6 and P7;
+//   - C_l = f(f(P_l, P_2+l), f(P_4+l, P_6+l)) per lane l, result f(C_1, C_0).
+//
+// The index searches find the extreme e by the same scheme and then scan for
+// the first position whose value matches e: blocks of eight are tested for
+// ordered equality at once; inside a block that holds a match, and in the
+// four- and two-position stretches after the blocks, positions are tested
+// one at a time, and there equality or an unordered comparison (a NaN) both
+// count. The eighth position of a matching block and the odd last position
+// are taken without a test; a scan that ends without a match gives n.
+#pragma once
+#include <immintrin.h>
+
+#include <cstdint>
+
+#ifndef TESMIRA_KNS
+#error "shared kernel headers are included by kernel sources only"
+#endif
+
+namespace TESMIRA_KNS {
+namespace search {
+
+using i64 = std::int64_t;
+
+template <bool Max> inline __m128d fold(__m128d r, __m128d w) {
+  return Max ? _mm_max_pd(r, w) : _mm_min_pd(r, w);
+}
+
+template <bool Abs> inline __m128d prep(__m128d v) {
+  return Abs ? _mm_andnot_pd(_mm_set1_pd(-0.0), v) : v;
+}
+
+template <bool Abs> inline double prep1(double v) {
+  return Abs ? __builtin_fabs(v) : v;
+}
+
+template <bool Max, bool Abs> struct partials {
+  __m128d v0, v1, v2, v3;
+
+  explicit partials(double first) {
+    v0 = v1 = v2 = v3 = _mm_set1_pd(prep1<Abs>(first));
+  }
+
+  static __m128d pair(const double* p, i64 inc) {
+    return prep<Abs>(inc == 1 ? _mm_loadu_pd(p) : _mm_set_pd(p[inc], p[0]));
+  }
+  void fold_last(double w) { v3 = fold<Max>(v3, _mm_set1_pd(prep1<Abs>(w))); }
+
+  // Folds `count` elements from p (step inc) in groups of 16, then the rest.
+  template <i64 Inc> void run(const double* p, i64 inc, i64 count) {
+    const i64 step = Inc == 1 ? 1 : inc;
+    for (; count >= 16; count -= 16, p += 16 * step) {
+      v0 = fold<Max>(v0, pair(p, step));
+      v1 = fold<Max>(v1, pair(p + 2 * step, step));
+      v2 = fold<Max>(v2, pair(p + 4 * step, step));
+      v3 = fold<Max>(v3, pair(p + 6 * step, step));
+      v0 = fold<Max>(v0, pair(p + 8 * step, step));
+      v1 = fold<Max>(v1, pair(p + 10 * step, step));
+      v2 = fold<Max>(v2, pair(p + 12 * step, step));
+      v3 = fold<Max>(v3, pair(p + 14 * step, step));
+    }
+    if (count >= 8) {
+      v0 = fold<Max>(v0, pair(p, step));
+      v1 = fold<Max>(v1, pair(p + 2 * step, step));
+      v2 = fold<Max>(v2, pair(p + 4 * step, step));
+      v3 = fold<Max>(v3, pair(p + 6 * step, step));
+      p += 8 * step;
+    }
+    if (count & 4) {
+      v0 = fold<Max>(v0, pair(p, step));
+      v1 = fold<Max>(v1, pair(p + 2 * step, step));
+      p += 4 * step;
+    }
+    if (count & 2) {
+      v2 = fold<Max>(v2, pair(p, step));
+      p += 2 * step;
+    }
+    if (count & 1) fold_last(p[0]);
+  }
+
+  double result() const {
+    __m128d c = fold<Max>(fold<Max>(v0, v1), fold<Max>(v2, v3));
+    __m128d c1 = _mm_unpackhi_pd(c, c);
+    return _mm_cvtsd_f64(fold<Max>(c1, c));
+  }
+};
+
+// The extreme of n >= 1 elements. align_step: on the unit path, fold the
+// second element alone when x lies on a 16-byte boundary.
+template <bool Max, bool Abs>
+inline double extreme(i64 n, const double* x, i64 incx, bool align_step) {
+  partials<Max, Abs> p(x[0]);
+  if (n == 1) return p.result();
+  if (incx == 1) {
+    const double* q = x + 1;
+    i64 count = n - 1;
+    if (align_step && (reinterpret_cast<std::uintptr_t>(q) & 15) != 0) {
+      p.fold_last(q[0]);
+      ++q;
+      --count;
+    }
+    p.template run<1>(q, 1, count);
+  } else {
+    p.template run<0>(x + incx, incx, n - 1);
+  }
+  return p.result();
+}
+
+template <bool Max, bool Abs>
+inline double value_search(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx < 0) return 0.0;
+  return extreme<Max, Abs>(n, x, incx, true);
+}
+
+template <bool Abs> inline bool matches(double v, double e) {
+  v = prep1<Abs>(v);
+  return v == e || __builtin_isunordered(v, e);
+}
+
+template <bool Max, bool Abs>
+inline i64 index_search(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return 0;
+  const bool aligned_path = incx == 1 && n >= 9 &&
+                            (reinterpret_cast<std::uintptr_t>(x) & 7) == 0;
+  const double e = extreme<Max, Abs>(n, x, incx, aligned_path);
+
+  i64 pos = 0;  // 0-based position of the next element to test
+  if (aligned_path && (reinterpret_cast<std::uintptr_t>(x) & 15) != 0) {
+    if (matches<Abs>(x[0], e)) return 1;
+    pos = 1;
+  }
+  const __m128d ev = _mm_set1_pd(e);
+  for (; n - pos >= 8; pos += 8) {
+    const double* p = x + pos * incx;
+    using P = partials<Max, Abs>;
+    __m128d hit = _mm_cmpeq_pd(P::pair(p, incx), ev);
+    hit = _mm_or_pd(hit, _mm_cmpeq_pd(P::pair(p + 2 * incx, incx), ev));
+    hit = _mm_or_pd(hit, _mm_cmpeq_pd(P::pair(p + 4 * incx, incx), ev));
+    hit = _mm_or_pd(hit, _mm_cmpeq_pd(P::pair(p + 6 * incx, incx), ev));
+    if (_mm_movemask_pd(hit) == 0) continue;
+    for (i64 k = 0; k < 7; ++k)
+      if (matches<Abs>(p[k * incx], e)) return pos + k + 1;
+    return pos + 8;
+  }
+  const i64 r = n - pos;
+  if (r & 4) {
+    for (i64 k = 0; k < 4; ++k, ++pos)
+      if (matches<Abs>(x[pos * incx], e)) return pos + 1;
+  }
+  if (r & 2) {
+    for (i64 k = 0; k < 2; ++k, ++pos)
+      if (matches<Abs>(x[pos * incx], e)) return pos + 1;
+  }
+  return n;
+}
+
+}  // namespace search
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,123 @@
+// Splitting of long Level-1 vectors among threads through the Level-1
+// splitter. Each part runs the same serial routine that an unthreaded call
+// uses, on its own consecutive piece. Reductions store each part's result
+// in its 16-byte slot of an area on this frame and add the slots in part
+// order to a sum that starts at +0.0, so a threaded result depends on the
+// number of parts and may differ in the last bits from the serial one.
+// Called from a part that already runs on a worker, the split is a nested
+// job: the thread server runs entries that find no idle worker on the
+// submitting thread, so it completes.
+#pragma once
+#include <cstdint>
+
+#include "include/tesmira_records.h"
+#include "runtime/counts.h"
+#include "runtime/l1_thread.h"
+
+#ifndef TESMIRA_KNS
+#error "shared kernel headers are included by kernel sources only"
+#endif
+
+namespace TESMIRA_KNS {
+namespace threaded {
+
+using i64 = std::int64_t;
+
+// The configured thread count, clamped to what one split can hold (16
+// slots). 0 (not yet settled) and 1 mean: do not split.
+inline int split_threads() {
+  const int t = __atomic_load_n(&blas_cpu_number, __ATOMIC_RELAXED);
+  return t > 16 ? 16 : t;
+}
+
+// Part of a reduction of one vector (legacy form): c[0] = Compute(m, a, lda).
+template <auto Compute>
+int reduce1_part(i64 m, i64, i64, double, double* a, i64 lda, double*, i64,
+                 double* c, i64, double*) {
+  c[0] = Compute(m, a, lda);
+  return 0;
+}
+
+// Part of a reduction of two vectors: c[0] = Compute(m, a, lda, b, ldb).
+template <auto Compute>
+int reduce2_part(i64 m, i64, i64, double, double* a, i64 lda, double* b,
+                 i64 ldb, double* c, i64, double*) {
+  c[0] = Compute(m, a, lda, b, ldb);
+  return 0;
+}
+
+inline double sum_slots(const double* slots, int parts) {
+  double s = 0.0;
+  for (int i = 0; i < parts; ++i) s = s + slots[2 * i];
+  return s;
+}
+
+// Sum of absolute values: splits when more than one thread is configured,
+// n > 100000 and incx > 0, into min(threads, n / 100000) parts, so every
+// part has at least 100000 elements; one part runs serially.
+template <auto Compute>
+double asum(i64 n, const double* x, i64 incx) {
+  const int threads = split_threads();
+  if (threads > 1 && n > 100000 && incx > 0) {
+    const i64 by_size = n / 100000;
+    const int parts = by_size < threads ? int(by_size) : threads;
+    if (parts > 1) {
+      alignas(16) double slots[2 * 16];
+      double unused = 0.0;
+      blas_level1_thread_with_return_value(
+          tesmira::mode_double, n, 0, 0, &unused, const_cast<double*>(x), incx,
+          nullptr, 0, slots, 0, reinterpret_cast<void*>(&reduce1_part<Compute>),
+          parts);
+      return sum_slots(slots, parts);
+    }
+  }
+  return Compute(n, x, incx);
+}
+
+// Dot product: splits when more than one thread is configured, n > 10000
+// and neither increment is 0 (negative ones are split too), into as many
+// parts as threads.
+template <auto Compute>
+double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
+  const int threads = split_threads();
+  if (threads > 1 && n > 10000 && incx != 0 && incy != 0) {
+    alignas(16) double slots[2 * 16];
+    double unused = 0.0;
+    blas_level1_thread_with_return_value(
+        tesmira::mode_double, n, 0, 0, &unused, const_cast<double*>(x), incx,
+        const_cast<double*>(y), incy, slots, 0,
+        reinterpret_cast<void*>(&reduce2_part<Compute>), threads);
+    return sum_slots(slots, threads);
+  }
+  return Compute(n, x, incx, y, incy);
+}
+
+// Part of a rotation (thread-call form): alpha points to the pair (c, s).
+template <auto Compute>
+int rot_part(tesmira::driver_args* args) {
+  const double* cs = static_cast<const double*>(args->alpha);
+  Compute(args->m, static_cast<double*>(args->a), args->lda,
+          static_cast<double*>(args->b), args->ldb, cs[0], cs[1]);
+  return 0;
+}
+
+// Plane rotation: splits when more than one thread is configured,
+// n > 100000 and neither increment is 0, into as many parts as threads. The
+// operation works element by element, so the result equals the serial one.
+template <auto Compute>
+int rot(i64 n, double* x, i64 incx, double* y, i64 incy, double c, double s) {
+  const int threads = split_threads();
+  if (threads > 1 && n > 100000 && incx != 0 && incy != 0) {
+    double cs[2] = {c, s};
+    double unused = 0.0;
+    blas_level1_thread(tesmira::mode_thread_call | tesmira::mode_double, n, 0,
+                       0, cs, x, incx, y, incy, &unused, 0,
+                       reinterpret_cast<void*>(&rot_part<Compute>), threads);
+    return 0;
+  }
+  Compute(n, x, incx, y, incy, c, s);
+  return 0;
+}
+
+}  // namespace threaded
+}  // namespace TESMIRA_KNS

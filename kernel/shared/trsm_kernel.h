@@ -1,0 +1,249 @@
+// Triangular-solve kernels over packed panels. The triangle is a
+// `trsm_panel` (diagonal stored as reciprocals), the right-hand sides are a
+// GEMM-packed panel; C is solved in place and every solution value is also
+// written back into the right-hand-side panel at its own depth, where the
+// caller's following GEMM updates read it.
+//
+// Rows are cut into tiles of UM (then the tails UM/2 ... 1 by the bits of m),
+// columns into groups of UN (then UN/2 ... 1). Before a tile is solved the
+// contribution of every depth already solved is subtracted through the
+// precision's GEMM kernel slot of the current table with alpha -1; the tile's
+// own small system is then solved by multiplying with the reciprocals, each
+// update a rounded product followed by a rounded subtraction.
+//
+//   LT: rows forward,     diagonal of row i at depth i + diag_offset
+//   LN: rows backward,    same placement
+//   RN: columns forward,  diagonal of column j at depth j - diag_offset
+//   RT: columns backward, same placement
+// Conj (complex only) solves with the conjugate of the triangle: the left
+// kernels then subtract through GEMM kernel l, the right ones through r.
+#pragma once
+#include <cstdint>
+
+#include "kernel/shared/elem_ops.h"
+#include "runtime/target_table.h"
+
+namespace TESMIRA_KNS {
+
+// C := C - A*B on an m x n tile through the precision's GEMM slot.
+template <class E, bool Left, bool Conj> struct tri_gemm_sub;
+
+template <bool Left, bool Conj> struct tri_gemm_sub<real_elem<float>, Left, Conj> {
+  static void run(std::int64_t m, std::int64_t n, std::int64_t k, const float* a,
+                  const float* b, float* c, std::int64_t ldc) {
+    kolvane->sgemm_kernel(m, n, k, -1.0f, a, b, c, ldc);
+  }
+};
+template <bool Left, bool Conj> struct tri_gemm_sub<real_elem<double>, Left, Conj> {
+  static void run(std::int64_t m, std::int64_t n, std::int64_t k, const double* a,
+                  const double* b, double* c, std::int64_t ldc) {
+    kolvane->dgemm_kernel(m, n, k, -1.0, a, b, c, ldc);
+  }
+};
+template <bool Left, bool Conj> struct tri_gemm_sub<cplx_elem<float>, Left, Conj> {
+  static void run(std::int64_t m, std::int64_t n, std::int64_t k, const float* a,
+                  const float* b, float* c, std::int64_t ldc) {
+    auto* f = !Conj ? kolvane->cgemm_kernel_n
+                    : (Left ? kolvane->cgemm_kernel_l : kolvane->cgemm_kernel_r);
+    f(m, n, k, -1.0f, 0.0f, a, b, c, ldc);
+  }
+};
+template <bool Left, bool Conj> struct tri_gemm_sub<cplx_elem<double>, Left, Conj> {
+  static void run(std::int64_t m, std::int64_t n, std::int64_t k, const double* a,
+                  const double* b, double* c, std::int64_t ldc) {
+    auto* f = !Conj ? kolvane->zgemm_kernel_n
+                    : (Left ? kolvane->zgemm_kernel_l : kolvane->zgemm_kernel_r);
+    f(m, n, k, -1.0, 0.0, a, b, c, ldc);
+  }
+};
+
+// Visits the tiles of an extent in panel order (full tiles of U, then the
+// tails U/2 ... 1) or in the reverse order, as f(start, size).
+template <int U, class F> void tiles_forward(std::int64_t extent, F&& f) {
+  std::int64_t s = 0;
+  for (std::int64_t t = extent / U; t > 0; --t, s += U) f(s, std::int64_t(U));
+  for (std::int64_t h = U / 2; h >= 1; h /= 2)
+    if (extent & h) {
+      f(s, h);
+      s += h;
+    }
+}
+template <int U, class F> void tiles_backward(std::int64_t extent, F&& f) {
+  std::int64_t end = extent;
+  for (std::int64_t h = 1; h < U; h *= 2)
+    if (extent & h) {
+      end -= h;
+      f(end, h);
+    }
+  for (end -= U; end >= 0; end -= U) f(end, std::int64_t(U));
+}
+
+template <class E, bool Conj> struct tri_solve {
+  using T = typename E::real;
+  using i64 = std::int64_t;
+  static constexpr int n = E::n;
+
+  // Left side: ta is the h x h diagonal block of the triangle (row i, depth
+  // i' at ta[i'*h + i]), tb the right-hand-side rows of the group at the same
+  // depths (column j, depth i' at tb[i'*w + j]).
+  template <bool Forward>
+  static void left(i64 h, i64 w, const T* ta, T* tb, T* c, i64 ldc) {
+    for (i64 s = 0; s < h; ++s) {
+      const i64 i = Forward ? s : h - 1 - s;
+      const T* r = ta + (i * h + i) * n;
+      for (i64 j = 0; j < w; ++j) {
+        T* cij = c + (i + j * ldc) * n;
+        T x[n];
+        E::template mul<Conj>(x, r, cij);
+        E::copy(tb + (i * w + j) * n, x);
+        E::copy(cij, x);
+        const i64 l0 = Forward ? i + 1 : 0, l1 = Forward ? h : i;
+        for (i64 l = l0; l < l1; ++l)
+          E::template sub_mul<Conj>(c + (l + j * ldc) * n, x, ta + (i * h + l) * n);
+      }
+    }
+  }
+
+  // Right side: tb is the w x w diagonal block (column i, depth i' at
+  // tb[i'*w + i]), ta the right-hand-side columns of the tile (row j, depth
+  // i' at ta[i'*h + j]).
+  template <bool Forward>
+  static void right(i64 h, i64 w, T* ta, const T* tb, T* c, i64 ldc) {
+    for (i64 s = 0; s < w; ++s) {
+      const i64 i = Forward ? s : w - 1 - s;
+      const T* r = tb + (i * w + i) * n;
+      for (i64 j = 0; j < h; ++j) {
+        T* cji = c + (j + i * ldc) * n;
+        T x[n];
+        E::template mul<Conj>(x, r, cji);
+        E::copy(ta + (i * h + j) * n, x);
+        E::copy(cji, x);
+        const i64 l0 = Forward ? i + 1 : 0, l1 = Forward ? w : i;
+        for (i64 l = l0; l < l1; ++l)
+          E::template sub_mul<Conj>(c + (j + l * ldc) * n, x, tb + (i * w + l) * n);
+      }
+    }
+  }
+};
+
+template <class E, int UM, int UN, bool Conj>
+int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
+                   typename E::real* pa, typename E::real* pb,
+                   typename E::real* c, std::int64_t ldc,
+                   std::int64_t diag_offset) {
+  using i64 = std::int64_t;
+  constexpr int e = E::n;
+  if (m <= 0 || n <= 0) return 0;
+  tiles_forward<UN>(n, [&](i64 j0, i64 w) {
+    auto* b = pb + j0 * k * e;
+    i64 d = diag_offset;
+    tiles_forward<UM>(m, [&](i64 i0, i64 h) {
+      auto* a = pa + i0 * k * e;
+      auto* ct = c + (i0 + j0 * ldc) * e;
+      if (d > 0) tri_gemm_sub<E, true, Conj>::run(h, w, d, a, b, ct, ldc);
+      tri_solve<E, Conj>::template left<true>(h, w, a + d * h * e, b + d * w * e, ct, ldc);
+      d += h;
+    });
+  });
+  return 0;
+}
+
+template <class E, int UM, int UN, bool Conj>
+int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
+                   typename E::real* pa, typename E::real* pb,
+                   typename E::real* c, std::int64_t ldc,
+                   std::int64_t diag_offset) {
+  using i64 = std::int64_t;
+  constexpr int e = E::n;
+  if (m <= 0 || n <= 0) return 0;
+  tiles_forward<UN>(n, [&](i64 j0, i64 w) {
+    auto* b = pb + j0 * k * e;
+    i64 d = m + diag_offset;
+    tiles_backward<UM>(m, [&](i64 i0, i64 h) {
+      auto* a = pa + i0 * k * e;
+      auto* ct = c + (i0 + j0 * ldc) * e;
+      if (k - d > 0)
+        tri_gemm_sub<E, true, Conj>::run(h, w, k - d, a + d * h * e, b + d * w * e, ct, ldc);
+      tri_solve<E, Conj>::template left<false>(h, w, a + (d - h) * h * e,
+                                               b + (d - h) * w * e, ct, ldc);
+      d -= h;
+    });
+  });
+  return 0;
+}
+
+// The forward right-side kernel. Fused, when enabled, replaces the GEMM
+// call and the solve of a full UM x UN tile: Fused::tile(d, A tile, B group,
+// C tile, ldc, A tile at depth d, B group at depth d).
+struct no_fused_tile {
+  static constexpr bool enabled = false;
+  template <class T>
+  static void tile(std::int64_t, const T*, const T*, T*, std::int64_t, T*,
+                   const T*) {}
+};
+
+template <class E, int UM, int UN, bool Conj, class Fused = no_fused_tile>
+int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
+                   typename E::real* pa, typename E::real* pb,
+                   typename E::real* c, std::int64_t ldc,
+                   std::int64_t diag_offset) {
+  using i64 = std::int64_t;
+  constexpr int e = E::n;
+  if (m <= 0 || n <= 0) return 0;
+  i64 d = -diag_offset;
+  tiles_forward<UN>(n, [&](i64 j0, i64 w) {
+    auto* b = pb + j0 * k * e;
+    tiles_forward<UM>(m, [&](i64 i0, i64 h) {
+      auto* a = pa + i0 * k * e;
+      auto* ct = c + (i0 + j0 * ldc) * e;
+      if (Fused::enabled && h == UM && w == UN) {
+        Fused::tile(d, a, b, ct, ldc, a + d * h * e, b + d * w * e);
+        return;
+      }
+      if (d > 0) tri_gemm_sub<E, false, Conj>::run(h, w, d, a, b, ct, ldc);
+      tri_solve<E, Conj>::template right<true>(h, w, a + d * h * e, b + d * w * e, ct, ldc);
+    });
+    d += w;
+  });
+  return 0;
+}
+
+template <class E, int UM, int UN, bool Conj>
+int trsm_kernel_RT(std::int64_t m, std::int64_t n, std::int64_t k,
+                   typename E::real* pa, typename E::real* pb,
+                   typename E::real* c, std::int64_t ldc,
+                   std::int64_t diag_offset) {
+  using i64 = std::int64_t;
+  constexpr int e = E::n;
+  if (m <= 0 || n <= 0) return 0;
+  i64 d = n - diag_offset;
+  tiles_backward<UN>(n, [&](i64 j0, i64 w) {
+    auto* b = pb + j0 * k * e;
+    tiles_forward<UM>(m, [&](i64 i0, i64 h) {
+      auto* a = pa + i0 * k * e;
+      auto* ct = c + (i0 + j0 * ldc) * e;
+      if (k - d > 0)
+        tri_gemm_sub<E, false, Conj>::run(h, w, k - d, a + d * h * e, b + d * w * e, ct, ldc);
+      tri_solve<E, Conj>::template right<false>(h, w, a + (d - w) * h * e,
+                                                b + (d - w) * w * e, ct, ldc);
+    });
+    d -= w;
+  });
+  return 0;
+}
+
+// Slot entries: the real families pass one alpha, the complex ones two; the
+// TRSM kernels read neither (the callers pass -1) and subtract with the
+// constant -1.
+template <auto Kernel, class T>
+int tri_entry(std::int64_t m, std::int64_t n, std::int64_t k, T, T* pa, T* pb,
+              T* c, std::int64_t ldc, std::int64_t diag_offset) {
+  return Kernel(m, n, k, pa, pb, c, ldc, diag_offset);
+}
+template <auto Kernel, class T>
+int ctri_entry(std::int64_t m, std::int64_t n, std::int64_t k, T, T, T* pa,
+               T* pb, T* c, std::int64_t ldc, std::int64_t diag_offset) {
+  return Kernel(m, n, k, pa, pb, c, ldc, diag_offset);
+}
+
+}  // namespace TESMIRA_KNS

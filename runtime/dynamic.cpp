@@ -1,0 +1,415 @@
+// Processor target selection: the rules that map a processor (vendor,
+// family, model and what the processor and the operating system allow) or a
+// TESMIRA_CORETYPE name to one of the tables, and the store into `kolvane`.
+#include "runtime/dynamic.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/errors.h"
+
+namespace tesmira {
+namespace {
+
+// ---------------------------------------------------------------- features
+
+bool bit(std::uint32_t v, int b) { return (v >> b) & 1u; }
+
+// Names TESMIRA_CORETYPE is matched against, and the table each selects.
+// Entries 0 and 26 are never compared.
+constexpr int corename_count = 27;
+constexpr const char* corename[corename_count] = {
+    "Unknown",   "Katmai",      "Coppermine",   "Northwood", "Prescott",
+    "Banias",    "Atom",        "Core2",        "Penryn",    "Dunnington",
+    "Nehalem",   "Athlon",      "Opteron",      "Opteron_SSE3", "Barcelona",
+    "Nano",      "Sandybridge", "Bobcat",       "Bulldozer", "Piledriver",
+    "Haswell",   "Steamroller", "Excavator",    "Zen",       "SkylakeX",
+    "Cooperlake", "SapphireRapids"};
+constexpr int corename_target[corename_count] = {
+    -1,
+    target_KATMAI,      target_COPPERMINE, target_NORTHWOOD,  target_PRESCOTT,
+    target_BANIAS,      target_NEHALEM,    target_CORE2,      target_CORE2,
+    target_CORE2,       target_NEHALEM,    target_ATHLON,     target_CORE2,
+    target_CORE2,       target_BARCELONA,  target_NEHALEM,    target_SANDYBRIDGE,
+    target_CORE2,       target_BULLDOZER,  target_PILEDRIVER, target_HASWELL,
+    target_STEAMROLLER, target_EXCAVATOR,  target_ZEN,        target_SKYLAKEX,
+    target_COOPERLAKE,  -1};
+
+constexpr const char* display_names[target_count] = {
+    "Prescott",  "Core2",      "Nehalem",    "Barcelona", "Sandybridge",
+    "Bulldozer", "Piledriver", "Steamroller", "Excavator", "Haswell",
+    "Zen",       "SkylakeX",   "Cooperlake", "SapphireRapids",
+    "Katmai",    "Coppermine", "Northwood",  "Banias",    "Athlon"};
+
+constexpr const char w_avx[] =
+    "Tesmira : Your OS does not support AVX instructions. Tesmira is using "
+    "Nehalem kernels as a fallback, which may give poorer performance.\n";
+constexpr const char w_avx2[] =
+    "Tesmira : Your OS does not support AVX2 instructions. Tesmira is using "
+    "Sandybridge kernels as a fallback, which may give poorer performance.\n";
+constexpr const char w_avx512[] =
+    "Tesmira : Your OS does not support AVX512VL instructions. Tesmira is using "
+    "Haswell kernels as a fallback, which may give poorer performance.\n";
+constexpr const char w_barcelona[] =
+    "Tesmira : Your OS does not support AVX instructions. Tesmira is using "
+    "Barcelona kernels as a fallback, which may give poorer performance.\n";
+
+// Same letters and length, ignoring ASCII case, over at most 20 characters.
+bool same_name(const char* value, const char* name) {
+  for (int i = 0; i < 20; ++i) {
+    unsigned char a = static_cast<unsigned char>(value[i]);
+    unsigned char b = static_cast<unsigned char>(name[i]);
+    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+    if (a != b) return false;
+    if (a == 0) return true;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- rules
+
+// One run of the decision: the processor, and the notices written so far.
+struct decider {
+  const processor_source& cpu;
+  target_decision& out;
+
+  int warn(const char* text, int result) {
+    note(1, text);
+    return result;
+  }
+  void note(int level, const char* text) {
+    if (out.notice_count >= int(sizeof out.notices / sizeof out.notices[0])) return;
+    selection_notice& n = out.notices[out.notice_count++];
+    n.level = level;
+    std::snprintf(n.text, sizeof n.text, "%s", text);
+  }
+
+  bool avx() const { return avx_usable(cpu); }
+  bool avx2() const { return avx2_usable(cpu); }
+  bool avx512() const { return avx512_usable(cpu); }
+  bool bf16() const { return avx512_bf16_usable(cpu); }
+  bool amx() const { return amx_bf16_usable(cpu); }
+
+  int sandybridge_chain() {
+    return avx() ? target_SANDYBRIDGE : warn(w_avx, target_NEHALEM);
+  }
+  // The warned form says that AVX-512 VL was missing when AVX2 is there.
+  int haswell_chain(bool warned) {
+    if (avx2()) return warned ? warn(w_avx512, target_HASWELL) : target_HASWELL;
+    if (avx()) return warn(w_avx2, target_SANDYBRIDGE);
+    return warn(w_avx, target_NEHALEM);
+  }
+  int skylake_chain(bool warned) {
+    return avx512() ? target_SKYLAKEX : haswell_chain(warned);
+  }
+  int cooperlake_chain(bool warned) {
+    return bf16() ? target_COOPERLAKE : skylake_chain(warned);
+  }
+  int sapphire_rapids_chain() {
+    return amx() ? target_SAPPHIRERAPIDS : cooperlake_chain(false);
+  }
+  int barcelona_chain(int x) { return avx() ? x : warn(w_barcelona, target_BARCELONA); }
+  int feature_fallback() {
+    if (bf16()) return target_COOPERLAKE;
+    if (avx512()) return target_SKYLAKEX;
+    if (avx2()) return target_HASWELL;
+    if (avx()) return target_SANDYBRIDGE;
+    return target_PRESCOTT;
+  }
+
+  // Intel family 6, by extended model and model.
+  enum rule : signed char {
+    FF = -1,      // feature fallback
+    SB = -2,      // Sandybridge chain
+    HW = -3,      // Haswell chain
+    HWW = -4,     // warned Haswell chain
+    SK = -5,      // Skylake chain
+    SKW = -6,     // warned Skylake chain
+    CP = -7,      // Cooperlake chain
+    CPW = -8,     // warned Cooperlake chain
+    SR = -9,      // Sapphire Rapids chain
+    KA = target_KATMAI, CM = target_COPPERMINE, BA = target_BANIAS,
+    C2 = target_CORE2, NH = target_NEHALEM,
+  };
+  int intel_family6(unsigned ext_model, unsigned model) {
+    static constexpr signed char table[11][16] = {
+        // model 0   1   2   3   4   5   6   7   8   9   10  11  12  13  14  15
+        {KA, KA, KA, KA, KA, KA, KA, KA, CM, BA, CM, CM, FF, BA, BA, C2},  // 0
+        {FF, FF, FF, FF, FF, FF, C2, C2, FF, FF, NH, NH, NH, C2, NH, NH},  // 1
+        {FF, FF, FF, FF, FF, NH, FF, FF, FF, FF, SB, FF, NH, SB, NH, NH},  // 2
+        {FF, FF, FF, FF, FF, FF, FF, NH, FF, FF, SB, FF, HW, HW, SB, HW},  // 3
+        {FF, FF, FF, FF, FF, HW, HW, HW, FF, FF, FF, FF, NH, NH, HW, HW},  // 4
+        {FF, FF, FF, FF, FF, CPW, HW, HWW, FF, FF, FF, FF, NH, FF, HW, NH},  // 5
+        {FF, FF, FF, FF, FF, FF, HW, FF, FF, FF, CP, FF, CP, FF, FF, FF},  // 6
+        {FF, FF, FF, FF, FF, FF, FF, FF, FF, FF, NH, FF, FF, SKW, SKW, FF},  // 7
+        {FF, FF, FF, FF, FF, FF, FF, FF, FF, FF, FF, FF, SKW, SKW, HW, SR},  // 8
+        {FF, FF, FF, FF, FF, FF, FF, CP, FF, FF, CP, FF, FF, FF, HW, FF},  // 9
+        {FF, FF, FF, FF, FF, HW, HW, SK, FF, FF, FF, FF, FF, FF, FF, FF},  // 10
+    };
+    if (ext_model > 10) return feature_fallback();
+    switch (table[ext_model][model]) {
+      case FF: return feature_fallback();
+      case SB: return sandybridge_chain();
+      case HW: return haswell_chain(false);
+      case HWW: return haswell_chain(true);
+      case SK: return skylake_chain(false);
+      case SKW: return skylake_chain(true);
+      case CP: return cooperlake_chain(false);
+      case CPW: return cooperlake_chain(true);
+      case SR: return sapphire_rapids_chain();
+      default: return table[ext_model][model];
+    }
+  }
+
+  int intel(unsigned family, unsigned ext_model, unsigned model) {
+    if (family == 6) return intel_family6(ext_model, model);
+    if (family == 15) return model <= 2 ? target_NORTHWOOD : target_PRESCOTT;
+    return feature_fallback();
+  }
+
+  int amd(unsigned family, unsigned ext_family, unsigned ext_model, unsigned model) {
+    if (family != 15) {
+      bool ext = (cpu.query(0x80000000u).eax & 0xffffu) != 0;
+      std::uint32_t edx = cpu.query(0x80000001u).edx;
+      return (ext && bit(edx, 30) && bit(edx, 31)) ? target_ATHLON : feature_fallback();
+    }
+    switch (ext_family) {
+      case 0: case 2: case 5: case 7:
+        return target_CORE2;
+      case 6:
+        switch (model) {
+          case 1: return barcelona_chain(target_BULLDOZER);
+          case 2: case 3: return barcelona_chain(target_PILEDRIVER);
+          case 5: return barcelona_chain(target_EXCAVATOR);
+          case 0: case 8:
+            switch (ext_model) {
+              case 1: return barcelona_chain(target_PILEDRIVER);
+              case 3: return barcelona_chain(target_STEAMROLLER);
+              case 6: return barcelona_chain(target_EXCAVATOR);
+              default: return feature_fallback();
+            }
+          default: return feature_fallback();
+        }
+      case 8: case 9:
+        return barcelona_chain(target_ZEN);
+      case 10:
+        if (bf16()) return target_COOPERLAKE;
+        if (avx512()) return target_SKYLAKEX;
+        return barcelona_chain(target_ZEN);
+      default:
+        return feature_fallback();
+    }
+  }
+
+  int centaur(unsigned family, unsigned ext_model) {
+    if (family == 6) return target_NEHALEM;
+    if (family == 7) {
+      if (ext_model == 5 || ext_model == 6) return avx2() ? target_ZEN : target_CORE2;
+      return target_NEHALEM;
+    }
+    if (family >= 8) return target_NEHALEM;
+    return feature_fallback();
+  }
+
+  int shanghai(unsigned family, unsigned ext_model) {
+    if (family == 7 && ext_model == 5) return avx2() ? target_ZEN : target_CORE2;
+    return target_NEHALEM;
+  }
+
+  int by_override(const char* value) {
+    for (int i = 1; i <= 25; ++i)
+      if (same_name(value, corename[i])) return corename_target[i];
+    char text[128];
+    std::snprintf(text, sizeof text, "Core not found: %s\n", value);
+    note(1, text);
+    return feature_fallback();
+  }
+
+  int by_processor() {
+    cpuid_regs l1 = cpu.query(1);
+    cpuid_regs l0 = cpu.query(0);
+    char vendor[13];
+    std::memcpy(vendor + 0, &l0.ebx, 4);
+    std::memcpy(vendor + 4, &l0.edx, 4);
+    std::memcpy(vendor + 8, &l0.ecx, 4);
+    vendor[12] = 0;
+
+    unsigned family = (l1.eax >> 8) & 0xf;
+    unsigned model = (l1.eax >> 4) & 0xf;
+    unsigned ext_model = (l1.eax >> 16) & 0xf;
+    unsigned ext_family = (l1.eax >> 20) & 0xff;
+
+    if (!std::strcmp(vendor, "GenuineIntel")) return intel(family, ext_model, model);
+    if (!std::strcmp(vendor, "AuthenticAMD") || !std::strcmp(vendor, "HygonGenuine"))
+      return amd(family, ext_family, ext_model, model);
+    if (!std::strcmp(vendor, "CentaurHauls")) return centaur(family, ext_model);
+    if (!std::strcmp(vendor, "  Shanghai  ")) return shanghai(family, ext_model);
+    std::uint32_t max_leaf = l0.eax;
+    if (max_leaf == 0 || bit(max_leaf, 8) || bit(max_leaf, 10))
+      return intel(family, ext_model, model);
+    return feature_fallback();
+  }
+};
+
+bool is_empty_table(int target) { return target >= target_KATMAI && target < target_count; }
+
+// Fallback chains: nearest first, each member's kernels needing no
+// instruction beyond those of the chain's own target.
+#define CHAIN_BASE target_NEHALEM, target_CORE2, target_PRESCOTT
+constexpr fallback_chain chains[filled_target_count] = {
+    /* PRESCOTT */ {0, {}},
+    /* CORE2 */ {1, {target_PRESCOTT}},
+    /* NEHALEM */ {2, {target_CORE2, target_PRESCOTT}},
+    /* BARCELONA */ {1, {target_PRESCOTT}},
+    /* SANDYBRIDGE */ {3, {CHAIN_BASE}},
+    /* BULLDOZER */ {4, {target_SANDYBRIDGE, CHAIN_BASE}},
+    /* PILEDRIVER */ {5, {target_BULLDOZER, target_SANDYBRIDGE, CHAIN_BASE}},
+    /* STEAMROLLER */
+    {6, {target_PILEDRIVER, target_BULLDOZER, target_SANDYBRIDGE, CHAIN_BASE}},
+    /* EXCAVATOR */
+    {8, {target_STEAMROLLER, target_PILEDRIVER, target_HASWELL, target_BULLDOZER,
+         target_SANDYBRIDGE, CHAIN_BASE}},
+    /* HASWELL */ {4, {target_SANDYBRIDGE, CHAIN_BASE}},
+    /* ZEN */ {5, {target_HASWELL, target_SANDYBRIDGE, CHAIN_BASE}},
+    /* SKYLAKEX */ {5, {target_HASWELL, target_SANDYBRIDGE, CHAIN_BASE}},
+    /* COOPERLAKE */
+    {6, {target_SKYLAKEX, target_HASWELL, target_SANDYBRIDGE, CHAIN_BASE}},
+    /* SAPPHIRERAPIDS */
+    {7, {target_COOPERLAKE, target_SKYLAKEX, target_HASWELL, target_SANDYBRIDGE,
+         CHAIN_BASE}},
+};
+#undef CHAIN_BASE
+constexpr fallback_chain no_chain = {0, {}};
+
+bool built_in_this_library(int target) { return kernel_set_built(target); }
+
+std::atomic_ref<target_table*> selected() { return std::atomic_ref<target_table*>(kolvane); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- features
+
+bool avx_usable(const processor_source& cpu) {
+  std::uint32_t ecx = cpu.query(1).ecx;
+  if (!(bit(ecx, 26) && bit(ecx, 27) && bit(ecx, 28))) return false;
+  return (cpu.xcr(0) & 6) == 6;
+}
+
+bool avx2_usable(const processor_source& cpu) {
+  return avx_usable(cpu) && bit(cpu.query(7, 0).ebx, 5);
+}
+
+bool avx512_usable(const processor_source& cpu) {
+  if (!avx_usable(cpu) || !bit(cpu.query(7, 0).ebx, 31)) return false;
+  return (cpu.xcr(0) & 0xe0) == 0xe0;
+}
+
+bool avx512_bf16_usable(const processor_source& cpu) {
+  return avx512_usable(cpu) && bit(cpu.query(7, 1).eax, 5);
+}
+
+bool amx_bf16_usable(const processor_source& cpu) {
+  if (!avx512_usable(cpu)) return false;
+  std::uint32_t edx = cpu.query(7, 0).edx;
+  if (!(bit(edx, 22) && bit(edx, 24))) return false;
+  std::uint32_t eax = cpu.query(0xd, 0).eax;
+  return bit(eax, 17) && bit(eax, 18);
+}
+
+// ---------------------------------------------------------------- decision
+
+const fallback_chain& fallback_chain_of(int target) {
+  return (target >= 0 && target < filled_target_count) ? chains[target] : no_chain;
+}
+
+const char* target_display_name(int target) {
+  return (target >= 0 && target < target_count) ? display_names[target] : "Unknown";
+}
+
+target_decision decide_target(const processor_source& cpu, const char* coretype) {
+  target_decision d{};
+  decider run{cpu, d};
+  d.decided = coretype ? run.by_override(coretype) : run.by_processor();
+  d.target = is_empty_table(d.decided) ? int(target_PRESCOTT) : d.decided;
+  return d;
+}
+
+int built_target_for(int target, bool (*built)(int), selection_notice* notice) {
+  notice->level = -1;
+  notice->text[0] = 0;
+  if (built(target)) return target;
+  const fallback_chain& chain = fallback_chain_of(target);
+  for (int i = 0; i < chain.count; ++i) {
+    if (!built(chain.targets[i])) continue;
+    notice->level = 1;
+    std::snprintf(notice->text, sizeof notice->text,
+                  "Tesmira : The %s kernels are not built in this library. Tesmira is "
+                  "using %s kernels as a fallback, which may give poorer performance.\n",
+                  target_display_name(target), target_display_name(chain.targets[i]));
+    return chain.targets[i];
+  }
+  // Nothing can stand in: the table stays, and its kernel slots say which
+  // kernel is missing when called.
+  notice->level = 0;
+  std::snprintf(notice->text, sizeof notice->text,
+                "Tesmira : The %s kernels are not built in this library, and no built "
+                "kernel set can stand in for them.\n",
+                target_display_name(target));
+  return target;
+}
+
+target_selection select_target(const processor_source& cpu, const char* coretype) {
+  target_selection s{};
+  s.decision = decide_target(cpu, coretype);
+  for (int i = 0; i < s.decision.notice_count; ++i) s.notices[s.notice_count++] = s.decision.notices[i];
+  selection_notice bridge;
+  s.target = built_target_for(s.decision.target, built_in_this_library, &bridge);
+  if (bridge.level >= 0) s.notices[s.notice_count++] = bridge;
+  return s;
+}
+
+}  // namespace tesmira
+
+using namespace tesmira;
+
+extern "C" int support_avx(void) { return avx_usable(current_processor()); }
+extern "C" int support_avx2(void) { return avx2_usable(current_processor()); }
+extern "C" int support_avx512(void) { return avx512_usable(current_processor()); }
+extern "C" int support_avx512_bf16(void) { return avx512_bf16_usable(current_processor()); }
+extern "C" int support_amx_bf16(void) { return amx_bf16_usable(current_processor()); }
+
+extern "C" const char* kolvane_corename(void) {
+  target_table* t = selected().load(std::memory_order_acquire);
+  for (int i = 0; t && i < target_count; ++i)
+    if (target_instance(i) == t) return display_names[i];
+  return "Unknown";
+}
+
+extern "C" void kolvane_dynamic_init(void) {
+  if (selected().load(std::memory_order_acquire)) return;
+
+  target_selection s = select_target(current_processor(), std::getenv("TESMIRA_CORETYPE"));
+  for (int i = 0; i < s.notice_count; ++i) tesmira_warning(s.notices[i].level, s.notices[i].text);
+
+  target_table* table = target_instance(s.target);
+  selected().store(table, std::memory_order_release);
+  if (!table->init_parameter) {
+    tesmira_warning(0,
+                    "Tesmira : Architecture Initialization failed. No initialization "
+                    "function found.\n");
+    std::exit(1);
+  }
+
+  char line[32];
+  std::snprintf(line, sizeof line, "Core: %.20s\n", kolvane_corename());
+  tesmira_warning(2, line);
+
+  table->init_parameter();
+}
+
+extern "C" void kolvane_dynamic_quit(void) {
+  selected().store(nullptr, std::memory_order_release);
+}

@@ -1,0 +1,88 @@
+// Processor target selection: which table `kolvane` points at.
+//
+// The decision is a pure function of a processor description (cpuid and
+// xgetbv through a processor_source) and the TESMIRA_CORETYPE value, so every
+// row of its tables can be checked without the hardware. kolvane_dynamic_init
+// applies it to the processor and environment of the process.
+#pragma once
+#include "include/tesmira_export.h"
+#include "runtime/cpu_probe.h"
+#include "runtime/target_table.h"
+
+// Selects the table, stores it in `kolvane` and runs its set-up slot. Does
+// nothing while a table is selected.
+TESMIRA_API void kolvane_dynamic_init(void);
+// Forgets the selection: `kolvane` becomes null.
+TESMIRA_API void kolvane_dynamic_quit(void);
+// Display name of the table in use ("Haswell"); "Unknown" when none is.
+TESMIRA_API const char* kolvane_corename(void);
+
+// Feature tests of the processor this runs on (1 usable, 0 not).
+TESMIRA_API int support_avx(void);
+TESMIRA_API int support_avx2(void);
+TESMIRA_API int support_avx512(void);       // AVX-512 with VL
+TESMIRA_API int support_avx512_bf16(void);
+TESMIRA_API int support_amx_bf16(void);
+
+namespace tesmira {
+
+// The same feature tests over any processor description.
+bool avx_usable(const processor_source& cpu);
+bool avx2_usable(const processor_source& cpu);
+bool avx512_usable(const processor_source& cpu);
+bool avx512_bf16_usable(const processor_source& cpu);
+bool amx_bf16_usable(const processor_source& cpu);
+
+// Targets whose kernel sets are built. A selection that ends on any other
+// target moves down that target's fallback chain to the nearest target
+// listed here. Each kernel issue adds its target once its set is complete.
+inline constexpr target_id built_kernel_sets[] = {target_HASWELL};
+constexpr bool kernel_set_built(int target) {
+  for (target_id t : built_kernel_sets)
+    if (t == target) return true;
+  return false;
+}
+
+// The targets, nearest first, whose kernels run wherever `target`'s kernels
+// run (their instruction sets are contained in its own).
+struct fallback_chain {
+  int count;
+  target_id targets[9];
+};
+const fallback_chain& fallback_chain_of(int target);
+
+// Display name of a target ("Haswell", "SkylakeX"); "Unknown" for no target.
+const char* target_display_name(int target);
+
+// One notice of the selection, written with tesmira_warning at `level`.
+struct selection_notice {
+  int level;
+  char text[192];
+};
+
+// What the processor rules or TESMIRA_CORETYPE decide, with their notices.
+struct target_decision {
+  int decided;   // the rules' result, possibly one of the five empty tables
+  int target;    // the same with the empty tables replaced by PRESCOTT
+  int notice_count;
+  selection_notice notices[3];
+};
+// `coretype` is the TESMIRA_CORETYPE value, or null when it is unset.
+target_decision decide_target(const processor_source& cpu, const char* coretype);
+
+// The target to run for `target` when only the targets for which built(t)
+// holds have kernels: `target` itself when built, else the first built one
+// of its chain, with a level-1 notice in *notice (level -1 when none).
+int built_target_for(int target, bool (*built)(int), selection_notice* notice);
+
+// The whole selection: decide_target, then built_target_for over
+// kernel_set_built. Its notices are the decision's, then the bridge's.
+struct target_selection {
+  target_decision decision;
+  int target;    // the table used
+  int notice_count;
+  selection_notice notices[4];
+};
+target_selection select_target(const processor_source& cpu, const char* coretype);
+
+}  // namespace tesmira

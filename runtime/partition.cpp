@@ -1,0 +1,261 @@
+// Work partitioners and the quick-division table.
+//
+// Each partitioner cuts the rows, the columns or a triangle of one driver
+// call into near-equal parts, builds one queue entry per part in its own
+// frame and runs them as one job. Parts are independent (each writes its own
+// rows or columns), so they go through exec_blas. Thread counts are clamped
+// to 1..16: the frame holds at most 16 entries and 17 bounds per dimension.
+#include "runtime/partition.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "runtime/target_table.h"
+#include "runtime/thread_server.h"
+
+namespace {
+
+constexpr unsigned quick_entry(int i) {
+  return i == 0 ? 0u
+         : i == 1
+             ? 1u
+             : static_cast<unsigned>((std::uint64_t(1) << 32) / unsigned(i)) + 1u;
+}
+
+}  // namespace
+
+extern "C" TESMIRA_VISIBLE const unsigned int blas_quick_divide_table[65] = {
+#define Q4(i) quick_entry(i), quick_entry(i + 1), quick_entry(i + 2), quick_entry(i + 3)
+    Q4(0),  Q4(4),  Q4(8),  Q4(12), Q4(16), Q4(20), Q4(24), Q4(28), Q4(32),
+    Q4(36), Q4(40), Q4(44), Q4(48), Q4(52), Q4(56), Q4(60), quick_entry(64)
+#undef Q4
+};
+
+namespace tesmira {
+namespace {
+
+constexpr int max_parts = max_threads;
+
+inline int clamp_parts(std::int64_t t) {
+  return t < 1 ? 1 : t > max_parts ? max_parts : static_cast<int>(t);
+}
+
+// (row parts, column parts) by thread count: d the largest divisor of i not
+// above its square root, except 12, which is split 2 x 6.
+struct rule_pair {
+  int rows, cols;
+};
+constexpr rule_pair divide_rule_entry(int i) {
+  if (i == 0) return {0, 0};
+  if (i == 12) return {2, 6};
+  int d = 1;
+  for (int c = 1; c * c <= i; ++c)
+    if (i % c == 0) d = c;
+  return {d, i / d};
+}
+
+struct entry_frame {
+  queue_entry q[max_parts];
+};
+
+void fill_entry(queue_entry& e, int mode, driver_args* args,
+                index_range* rm, index_range* rn, driver_fn fn) {
+  std::memset(&e, 0, sizeof(e));
+  e.work_fn = reinterpret_cast<void*>(fn);
+  e.args = args;
+  e.range_m = rm;
+  e.range_n = rn;
+  e.mode = mode;
+}
+
+int run_chain(queue_entry* q, int count, void* pack_a, void* pack_b) {
+  if (count <= 0) return 0;
+  for (int i = 0; i + 1 < count; ++i) q[i].next = &q[i + 1];
+  q[count - 1].next = nullptr;
+  q[0].pack_a = pack_a;
+  q[0].pack_b = pack_b;
+  exec_blas(count, q);
+  return 0;
+}
+
+// Bounds laid out as index_range pairs: part i covers [b[i], b[i + 1]).
+static_assert(sizeof(index_range) == 2 * sizeof(std::int64_t));
+inline index_range* range_at(std::int64_t* bounds, int i) {
+  return reinterpret_cast<index_range*>(bounds + i);
+}
+
+inline void whole(index_range* r, std::int64_t extent, std::int64_t* b,
+                  std::int64_t* e) {
+  if (r) {
+    *b = r->begin;
+    *e = r->end;
+  } else {
+    *b = 0;
+    *e = extent;
+  }
+}
+
+int split_grid(int mode, driver_args* args, index_range* range_m,
+               index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
+               int row_parts, int col_parts) {
+  std::int64_t mb, me, nb, ne;
+  whole(range_m, args->m, &mb, &me);
+  whole(range_n, args->n, &nb, &ne);
+  std::int64_t rows[max_parts + 1], cols[max_parts + 1];
+  const int nc = split_range(nb, ne, col_parts, cols);
+  if (nc == 0) return 0;
+  const int nr = split_range(mb, me, row_parts, rows);
+  entry_frame f;
+  int count = 0;
+  for (int j = 0; j < nc; ++j)
+    for (int i = 0; i < nr; ++i)
+      fill_entry(f.q[count++], mode, args, range_at(rows, i), range_at(cols, j),
+                 fn);
+  return run_chain(f.q, count, pack_a, pack_b);
+}
+
+}  // namespace
+
+int split_range(std::int64_t begin, std::int64_t end, int parts,
+                std::int64_t* bounds) {
+  parts = clamp_parts(parts);
+  std::int64_t width = end - begin;
+  bounds[0] = begin;
+  if (width <= 0) return 0;
+  int i = 0;
+  while (width > 0) {
+    const int left = parts - i;
+    std::int64_t w;
+    if (left > 1) {
+      const std::int64_t x = width + left - 1;
+      w = x < (std::int64_t(1) << 32)
+              ? quick_divide(static_cast<unsigned>(x), static_cast<unsigned>(left))
+              : x / left;  // beyond the 32-bit split
+    } else {
+      w = width;
+    }
+    if (w > width) w = width;
+    if (w < 1) w = 1;
+    bounds[i + 1] = bounds[i] + w;
+    width -= w;
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace tesmira
+
+using namespace tesmira;
+
+TESMIRA_API int gemm_thread_m(int mode, driver_args* args, index_range* range_m,
+                              index_range* range_n, driver_fn work_fn,
+                              void* pack_a, void* pack_b,
+                              std::int64_t num_threads) {
+  std::int64_t b, e;
+  whole(range_m, args->m, &b, &e);
+  std::int64_t bounds[max_parts + 1];
+  const int count = split_range(b, e, clamp_parts(num_threads), bounds);
+  entry_frame f;
+  for (int i = 0; i < count; ++i)
+    fill_entry(f.q[i], mode, args, range_at(bounds, i), range_n, work_fn);
+  return run_chain(f.q, count, pack_a, pack_b);
+}
+
+TESMIRA_API int gemm_thread_n(int mode, driver_args* args, index_range* range_m,
+                              index_range* range_n, driver_fn work_fn,
+                              void* pack_a, void* pack_b,
+                              std::int64_t num_threads) {
+  std::int64_t b, e;
+  whole(range_n, args->n, &b, &e);
+  std::int64_t bounds[max_parts + 1];
+  const int count = split_range(b, e, clamp_parts(num_threads), bounds);
+  entry_frame f;
+  for (int i = 0; i < count; ++i)
+    fill_entry(f.q[i], mode, args, range_m, range_at(bounds, i), work_fn);
+  return run_chain(f.q, count, pack_a, pack_b);
+}
+
+TESMIRA_API int gemm_thread_mn(int mode, driver_args* args,
+                               index_range* range_m, index_range* range_n,
+                               driver_fn work_fn, void* pack_a, void* pack_b,
+                               std::int64_t num_threads) {
+  const rule_pair r = divide_rule_entry(clamp_parts(num_threads));
+  return split_grid(mode, args, range_m, range_n, work_fn, pack_a, pack_b,
+                    r.rows, r.cols);
+}
+
+TESMIRA_API int gemm_thread_variable(int mode, driver_args* args,
+                                     index_range* range_m,
+                                     index_range* range_n, driver_fn work_fn,
+                                     void* pack_a, void* pack_b,
+                                     std::int64_t row_parts,
+                                     std::int64_t col_parts) {
+  // The grid holds at most 16 entries: clamp both counts, then the columns.
+  const int rows = clamp_parts(row_parts);
+  int cols = clamp_parts(col_parts);
+  if (rows * cols > max_parts) cols = max_parts / rows;
+  return split_grid(mode, args, range_m, range_n, work_fn, pack_a, pack_b,
+                    rows, cols);
+}
+
+TESMIRA_API int syrk_thread(int mode, driver_args* args, index_range* range_m,
+                            index_range* range_n, driver_fn work_fn,
+                            void* pack_a, void* pack_b,
+                            std::int64_t num_threads) {
+  int u = 1;
+  if (const target_table* t = kolvane) {
+    const bool cplx = (mode & mode_complex) != 0;
+    switch (mode & mode_prec_mask) {
+      case mode_single: u = cplx ? t->cgemm_unroll_mn : t->sgemm_unroll_mn; break;
+      case mode_double: u = cplx ? t->zgemm_unroll_mn : t->dgemm_unroll_mn; break;
+      default: break;
+    }
+    if (u < 1) u = 1;
+  }
+  std::int64_t from, to;
+  whole(range_n, args->n, &from, &to);
+  if (from >= to) return 0;
+  const std::int64_t big_n = args->n;
+  const int threads = clamp_parts(num_threads);
+  const bool lower = (mode & mode_lower) != 0;
+  const double dfrom = double(from), dto = double(to), dn = double(big_n);
+  const double target =
+      lower ? ((dn - dto) * (dn - dto) - (dn - dfrom) * (dn - dfrom)) / threads
+            : (dto * dto - dfrom * dfrom) / threads;
+
+  std::int64_t bounds[max_parts + 1];
+  bounds[0] = from;
+  int count = 0;
+  std::int64_t i = from;
+  while (i < to) {
+    const std::int64_t left = to - i;
+    std::int64_t w = left;
+    if (threads - count >= 2) {
+      double x;
+      bool ok;
+      if (lower) {
+        const double d = dn - double(i);
+        const double under = d * d + target;
+        ok = under >= 0;
+        x = ok ? d - std::sqrt(under) : 0;
+      } else {
+        const double di = double(i);
+        const double under = di * di + target;
+        ok = under >= 0;
+        x = ok ? std::sqrt(under) - di : 0;
+      }
+      if (ok) {
+        const std::int64_t fl = static_cast<std::int64_t>(std::floor(x));
+        std::int64_t cand = fl <= 0 ? 0 : ((fl + u - 1) / u) * u;
+        if (cand >= 1 && cand <= left) w = cand;
+      }
+    }
+    bounds[count + 1] = i + w;
+    i += w;
+    ++count;
+  }
+  entry_frame f;
+  for (int p = 0; p < count; ++p)
+    fill_entry(f.q[p], mode, args, range_m, range_at(bounds, p), work_fn);
+  return run_chain(f.q, count, pack_a, pack_b);
+}

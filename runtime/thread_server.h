@@ -1,0 +1,90 @@
+// The thread server: long-lived worker threads that run the parts of a
+// threaded job. A job is a chain of queue_entry records (tesmira_records.h);
+// the first entry runs on the calling thread.
+//
+// Two kinds of job:
+//  - Independent parts (exec_blas, exec_blas_async): parts never wait on each
+//    other. An entry that finds no idle worker runs on the submitting thread,
+//    so a job always completes, also when submitted from a part that already
+//    runs on a worker (nested jobs).
+//  - Coupled parts, which wait on each other (threaded GEMM/SYRK/3M drivers,
+//    the parallel LU): first claim workers with blas_thread_claim, which never
+//    waits and says how many threads the job may use (the caller included);
+//    build that many parts, then run them with exec_blas_claimed (or
+//    exec_blas_async_claimed + exec_blas_async_wait). All parts of such a job
+//    run at the same time. An installed threads callback is not used for
+//    coupled jobs, since it need not run entries concurrently.
+#pragma once
+#include <sched.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "include/public/tesmira.h"
+#include "include/tesmira_export.h"
+#include "include/tesmira_records.h"
+
+namespace tesmira {
+
+// The most threads that take part in one job: the caller and 15 workers.
+inline constexpr int max_threads = 16;
+inline constexpr int max_workers = max_threads - 1;
+
+// Application callback that runs the entries of a job in place of the
+// workers (include/public/tesmira.h): called with (1, exec_threads, n, entry
+// size, entries, 0).
+using threads_callback_fn = tesmira_threads_callback;
+
+// Workers claimed for one coupled job. Filled by blas_thread_claim.
+struct worker_claim {
+  int count;                    // threads usable: 1 (the caller) + workers
+  int workers[max_workers];     // claimed worker numbers
+};
+
+// Runs one entry on the calling thread as exec_blas runs a job's first part:
+// with its packing areas as given and part index `part_index`.
+int run_entry_here(queue_entry* entry, std::int64_t part_index);
+
+// Test hooks: number of worker threads alive, and the worker number of the
+// calling thread (-1 when it is not a worker).
+int server_live_workers();
+int server_current_worker();
+
+}  // namespace tesmira
+
+// 1 while the workers run.
+extern "C" TESMIRA_VISIBLE int blas_server_avail;
+// The application's threads callback, or null.
+extern "C" TESMIRA_VISIBLE tesmira::threads_callback_fn tesmira_threads_callback_;
+
+TESMIRA_API int blas_thread_init(void);
+TESMIRA_API int blas_thread_shutdown_(void);
+// Runs a job of n independent entries; returns when all are done.
+TESMIRA_API int exec_blas(std::int64_t n, tesmira::queue_entry* queue);
+// Hands every entry of the chain to an idle worker, numbering part indices
+// from first_index; entries that find none are left for exec_blas_async_wait
+// to run on the waiting thread. Returns at once.
+TESMIRA_API int exec_blas_async(std::int64_t first_index, tesmira::queue_entry* queue);
+// Waits until the first n entries of the chain have run.
+TESMIRA_API int exec_blas_async_wait(std::int64_t n, tesmira::queue_entry* queue);
+
+// Coupled jobs (see above). blas_thread_claim claims up to wanted - 1 idle
+// workers and returns claim->count (at least 1). exec_blas_claimed runs n
+// entries (n <= claim->count) at once, the first on the caller, and releases
+// the claim. exec_blas_async_claimed hands every entry of the chain to a
+// claimed worker (the chain no longer than claim->count - 1 entries) and
+// releases the rest; wait with exec_blas_async_wait. blas_thread_release
+// gives back claimed workers that were not used.
+TESMIRA_API int blas_thread_claim(int wanted, tesmira::worker_claim* claim);
+TESMIRA_API int exec_blas_claimed(tesmira::worker_claim* claim, std::int64_t n,
+                                  tesmira::queue_entry* queue);
+TESMIRA_API int exec_blas_async_claimed(tesmira::worker_claim* claim,
+                                        std::int64_t first_index,
+                                        tesmira::queue_entry* queue);
+TESMIRA_API void blas_thread_release(tesmira::worker_claim* claim);
+
+// Also here, declared in include/public/tesmira.h: pelk_set_num_threads,
+// tesmira_set_num_threads, tesmira_setaffinity, tesmira_getaffinity,
+// tesmira_set_threads_callback_function.
+// Runs routine(arg + i * stride) for i = 0 .. n - 1, part 0 on the caller.
+TESMIRA_API int kolvane_pthread(int n, void* routine, void* arg, int stride);

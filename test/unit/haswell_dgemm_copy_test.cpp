@@ -1,0 +1,106 @@
+// HASWELL double-precision packing copies against the packed-panel layout
+// model: every width up to two panels and a tail, several depths, tight and
+// loose leading dimensions, values moved bit for bit (signalling-NaN
+// payloads, -0.0, infinity), nothing written past the packed block.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "support/packed_panel_model.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using tesmira_test::packed_offset;
+
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+double from_bits(std::uint64_t b) {
+  double v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+constexpr std::uint64_t kSentinel = 0x5a5a5a5a5a5a5a5aull;
+constexpr std::uint64_t kSign = 0x8000000000000000ull;
+
+// Distinct source values, with special ones among them.
+double source_value(i64 idx) {
+  switch (idx % 11) {
+    case 3: return from_bits(0x7ff4000000000000ull | std::uint64_t(idx));  // sNaN
+    case 6: return -0.0;
+    case 9: return idx % 2 ? -1.0 / 0.0 : 1.0 / 0.0;
+    default: return double(idx) + 0.25;
+  }
+}
+
+struct copy_case {
+  const char* name;
+  tesmira::tf_gcopy<double>* fn;
+  int u;        // panel width
+  bool n_form;  // element (j, kk) at a[kk + j*lda]; else a[j + kk*lda]
+  bool negate;
+};
+
+TEST(HaswellDgemmCopy, LayoutModelMatchesDocumentedExamples) {
+  // Inner panel (u 4), width 7, depth 3: full panel, tail of 2, tail of 1.
+  const i64 inner[7][3] = {{0, 4, 8}, {1, 5, 9}, {2, 6, 10}, {3, 7, 11},
+                           {12, 14, 16}, {13, 15, 17}, {18, 19, 20}};
+  for (i64 j = 0; j < 7; ++j)
+    for (i64 kk = 0; kk < 3; ++kk)
+      EXPECT_EQ(packed_offset(j, kk, 7, 3, 4), inner[j][kk]) << j << ' ' << kk;
+  // Outer panel (u 8), width 15, depth 2: tails of 4, 2, 1 at 16, 24, 28.
+  EXPECT_EQ(packed_offset(8, 0, 15, 2, 8), 16);
+  EXPECT_EQ(packed_offset(12, 0, 15, 2, 8), 24);
+  EXPECT_EQ(packed_offset(14, 0, 15, 2, 8), 28);
+  EXPECT_EQ(packed_offset(14, 1, 15, 2, 8), 29);
+}
+
+TEST(HaswellDgemmCopy, PackedBytesEqualLayoutModel) {
+  const tesmira::target_table& t = kolvane_HASWELL;
+  const copy_case cases[] = {
+      {"dgemm_incopy", t.dgemm_incopy, 4, true, false},
+      {"dgemm_itcopy", t.dgemm_itcopy, 4, false, false},
+      {"dgemm_oncopy", t.dgemm_oncopy, 8, true, false},
+      {"dgemm_otcopy", t.dgemm_otcopy, 8, false, false},
+      {"dneg_tcopy", t.dneg_tcopy, 4, false, true},
+  };
+  const i64 depths[] = {0, 1, 2, 3, 4, 5, 8, 9, 17};
+  for (const copy_case& cc : cases) {
+    for (i64 width = 0; width <= 2 * cc.u + 7; ++width) {
+      for (i64 depth : depths) {
+        // The source's contiguous extent, and a padded leading dimension.
+        const i64 extent = cc.n_form ? depth : width;
+        const i64 lines = cc.n_form ? width : depth;
+        for (i64 pad : {i64(0), i64(5)}) {
+          const i64 lda = (extent > 0 ? extent : 1) + pad;
+          std::vector<double> a(lda * lines + 1);
+          for (i64 x = 0; x < i64(a.size()); ++x) a[x] = source_value(x);
+          std::vector<double> buf(width * depth + 16, from_bits(kSentinel));
+          cc.fn(depth, width, a.data(), lda, buf.data());
+
+          SCOPED_TRACE(testing::Message() << cc.name << " width " << width << " depth "
+                                          << depth << " lda " << lda);
+          for (i64 j = 0; j < width; ++j) {
+            for (i64 kk = 0; kk < depth; ++kk) {
+              const double src = cc.n_form ? a[kk + j * lda] : a[j + kk * lda];
+              const std::uint64_t want = bits(src) ^ (cc.negate ? kSign : 0);
+              const i64 off = packed_offset(j, kk, width, depth, cc.u);
+              ASSERT_EQ(bits(buf[off]), want) << "element " << j << ',' << kk;
+            }
+          }
+          for (i64 x = width * depth; x < i64(buf.size()); ++x)
+            ASSERT_EQ(bits(buf[x]), kSentinel) << "written past the block at " << x;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

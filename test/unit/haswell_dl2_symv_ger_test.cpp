@@ -1,0 +1,234 @@
+// Symmetric matrix-vector kernels and the rank-1 update of the HASWELL
+// double block: the symmetric kernels bit for bit against scalar models of
+// the general and blocked rules (group boundaries, the partial rows next to
+// the diagonal block, the micro-kernel threshold), both kernels against a
+// naive product on integer-valued data for whole and partial column
+// ranges; the rank-1 update against the per-column axpy it is made of, with
+// the copy of x in a buffer of exactly m doubles.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "unit/haswell_dl_support.h"
+
+using namespace dl;
+
+namespace {
+
+struct sym {
+  i64 m, lda;
+  std::vector<double> v;
+  sym(i64 m_, i64 lda_, rng& r, bool integers) : m(m_), lda(lda_), v(std::max<i64>(m_ * lda_, 1)) {
+    for (double& d : v) d = integers ? double(r.below(9) - 4) : r.value();
+  }
+  double at(i64 i, i64 j) const { return v[i + j * lda]; }
+};
+
+// The four-column micro-kernel over rows [from, to).
+void kernel_model(const sym& A, i64 j, i64 from, i64 to, strided& x, strided& y,
+                  const double* t1, double* t2) {
+  double acc[4][4] = {};
+  for (i64 i = from; i < to; ++i) {
+    for (int c = 0; c < 4; ++c) y[i] = std::fma(A.at(i, j + c), t1[c], y[i]);
+    for (int c = 0; c < 4; ++c)
+      acc[c][(i - from) % 4] = std::fma(A.at(i, j + c), x[i], acc[c][(i - from) % 4]);
+  }
+  for (int c = 0; c < 4; ++c) t2[c] = ((acc[c][0] + acc[c][2]) + (acc[c][1] + acc[c][3])) + t2[c];
+}
+
+void upper_general(const sym& A, i64 jfrom, double alpha, strided& x, strided& y) {
+  for (i64 j = jfrom; j < A.m; ++j) {
+    const double t1 = alpha * x[j];
+    double t2 = 0.0;
+    for (i64 i = 0; i < j; ++i) {
+      y[i] = y[i] + t1 * A.at(i, j);
+      t2 = t2 + A.at(i, j) * x[i];
+    }
+    y[j] = y[j] + (t1 * A.at(j, j) + alpha * t2);
+  }
+}
+
+void symv_U_model(const sym& A, i64 offset, double alpha, strided& x, strided& y) {
+  if (offset <= 0) return;
+  const i64 m = A.m, j0 = m - offset;
+  if (x.inc() != 1 || y.inc() != 1 || offset < 16) return upper_general(A, j0, alpha, x, y);
+  const i64 jend = m - offset % 4;
+  for (i64 j = j0; j < jend; j += 4) {
+    double t1[4], t2[4] = {0, 0, 0, 0}, part[4] = {0, 0, 0, 0};
+    for (int c = 0; c < 4; ++c) t1[c] = alpha * x[j + c];
+    const i64 j1 = j / 8 * 8;
+    kernel_model(A, j, 0, j1, x, y, t1, t2);
+    for (i64 i = j1; i < j; ++i) {
+      y[i] = y[i] + (((A.at(i, j) * t1[0] + A.at(i, j + 1) * t1[1]) + A.at(i, j + 2) * t1[2]) +
+                     A.at(i, j + 3) * t1[3]);
+      for (int c = 0; c < 4; ++c) part[c] = part[c] + A.at(i, j + c) * x[i];
+    }
+    for (int c = 0; c < 4; ++c) t2[c] = t2[c] + part[c];
+    for (int c = 0; c < 4; ++c) {
+      for (i64 i = j; i < j + c; ++i) {
+        y[i] = y[i] + t1[c] * A.at(i, j + c);
+        t2[c] = t2[c] + A.at(i, j + c) * x[i];
+      }
+      y[j + c] = y[j + c] + (t1[c] * A.at(j + c, j + c) + alpha * t2[c]);
+    }
+  }
+  upper_general(A, jend, alpha, x, y);
+}
+
+void lower_general(const sym& A, i64 jfrom, i64 jto, double alpha, strided& x, strided& y) {
+  for (i64 j = jfrom; j < jto; ++j) {
+    const double t1 = alpha * x[j];
+    y[j] = y[j] + t1 * A.at(j, j);
+    double t2 = 0.0;
+    for (i64 i = j + 1; i < A.m; ++i) {
+      y[i] = y[i] + t1 * A.at(i, j);
+      t2 = t2 + A.at(i, j) * x[i];
+    }
+    y[j] = y[j] + alpha * t2;
+  }
+}
+
+void symv_L_model(const sym& A, i64 offset, double alpha, strided& x, strided& y) {
+  if (offset <= 0) return;
+  const i64 m = A.m;
+  if (x.inc() != 1 || y.inc() != 1) return lower_general(A, 0, offset, alpha, x, y);
+  const i64 off4 = offset / 4 * 4, m2 = m / 4 * 4;
+  for (i64 j = 0; j < off4; j += 4) {
+    double t1[4], t2[4] = {0, 0, 0, 0};
+    for (int c = 0; c < 4; ++c) {
+      t1[c] = alpha * x[j + c];
+      y[j + c] = y[j + c] + t1[c] * A.at(j + c, j + c);
+    }
+    for (int c = 0; c < 3; ++c)
+      for (i64 i = j + c + 1; i < j + 4; ++i) {
+        y[i] = y[i] + t1[c] * A.at(i, j + c);
+        t2[c] = t2[c] + A.at(i, j + c) * x[i];
+      }
+    i64 i = j + 4;
+    if (m - j - 1 > 11) {
+      kernel_model(A, j, i, m2, x, y, t1, t2);
+      i = m2;
+    }
+    for (; i < m; ++i)
+      for (int c = 0; c < 4; ++c) {
+        y[i] = y[i] + t1[c] * A.at(i, j + c);
+        t2[c] = t2[c] + A.at(i, j + c) * x[i];
+      }
+    for (int c = 0; c < 4; ++c) y[j + c] = y[j + c] + alpha * t2[c];
+  }
+  lower_general(A, off4, offset, alpha, x, y);
+}
+
+using symv_fn = int (*)(i64, i64, double, const double*, i64, const double*, i64, double*, i64,
+                        double*);
+
+}  // namespace
+
+TEST(HaswellDSymv, MatchesModelsOfBothRules) {
+  rng r(41);
+  const std::pair<i64, i64> incs[] = {{1, 1}, {2, 1}, {1, -1}, {-2, 3}};
+  for (bool upper : {true, false})
+    for (i64 m : {1, 3, 4, 7, 8, 12, 13, 15, 16, 17, 19, 20, 23, 24, 29, 33, 40, 67})
+      for (i64 offset : {i64(-1), i64(0), i64(1), i64(3), i64(4), i64(11), i64(12), i64(13),
+                         i64(15), i64(16), i64(17), i64(18), i64(19), i64(20), m - 1, m})
+        for (auto [ix, iy] : incs) {
+          if (offset > m) continue;
+          sym A(m, m + 2, r, false);
+          strided x(m, ix, 1), yk(m, iy, 0), ym(m, iy, 0);
+          fill_random(x, r);
+          fill_random(yk, r);
+          for (i64 i = 0; i < m; ++i) ym[i] = yk[i];
+          const double alpha = r.value();
+          symv_fn f = upper ? kolvane_HASWELL.dsymv_U : kolvane_HASWELL.dsymv_L;
+          f(m, offset, alpha, A.v.data(), A.lda, x.ptr(), ix, yk.ptr(), iy, nullptr);
+          if (upper)
+            symv_U_model(A, offset, alpha, x, ym);
+          else
+            symv_L_model(A, offset, alpha, x, ym);
+          SCOPED_TRACE(testing::Message() << (upper ? "U" : "L") << " m " << m << " offset "
+                                          << offset << " incs " << ix << "," << iy);
+          ASSERT_TRUE(same_vec(yk.values().data(), ym.values().data(), m));
+          ASSERT_TRUE(yk.canaries_intact());
+        }
+}
+
+// With integer data both rules give exactly alpha times the contribution of
+// the stored elements of the column range, each off-diagonal element at its
+// own and at its mirrored place.
+TEST(HaswellDSymv, EqualsNaiveContributionOnIntegers) {
+  rng r(42);
+  for (bool upper : {true, false})
+    for (i64 m : {5, 16, 37})
+      for (i64 offset : {i64(4), i64(16), i64(17), m})
+        for (i64 inc : {1, 2}) {
+          if (offset > m) continue;
+          sym A(m, m, r, true);
+          strided x(m, inc), y(m, inc);
+          for (i64 i = 0; i < m; ++i) x[i] = double(r.below(7) - 3), y[i] = double(r.below(5));
+          std::vector<double> want = y.values();
+          const i64 jfrom = upper ? m - offset : 0, jto = upper ? m : offset;
+          for (i64 j = jfrom; j < jto; ++j) {
+            want[j] += 3.0 * A.at(j, j) * x[j];
+            const i64 ifrom = upper ? 0 : j + 1, ito = upper ? j : m;
+            for (i64 i = ifrom; i < ito; ++i) {
+              want[i] += 3.0 * A.at(i, j) * x[j];
+              want[j] += 3.0 * A.at(i, j) * x[i];
+            }
+          }
+          symv_fn f = upper ? kolvane_HASWELL.dsymv_U : kolvane_HASWELL.dsymv_L;
+          f(m, offset, 3.0, A.v.data(), m, x.ptr(), inc, y.ptr(), inc, nullptr);
+          EXPECT_EQ(y.values(), want) << (upper ? "U" : "L") << " m " << m << " offset " << offset;
+        }
+}
+
+namespace {
+
+// The rank-1 update calls the slots of the selected table: select HASWELL's
+// for the test.
+class HaswellDGer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = kolvane;
+    kolvane = &kolvane_HASWELL;
+  }
+  void TearDown() override { kolvane = saved_; }
+  tesmira::target_table* saved_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HaswellDGer, EachColumnIsOneAxpy) {
+  rng r(43);
+  const std::pair<i64, i64> incs[] = {{1, 1}, {-1, 1}, {2, -3}, {1, 2}};
+  for (i64 m : {1, 3, 15, 16, 17, 33, 100})
+    for (i64 n : {0, 1, 2, 5})
+      for (auto [ix, iy] : incs) {
+        const i64 lda = m + 1;
+        std::vector<double> a(lda * std::max<i64>(n, 1)), want;
+        for (double& d : a) d = r.value();
+        want = a;
+        strided x(m, ix, 1), y(std::max<i64>(n, 1), iy);
+        fill_random(x, r);
+        fill_random(y, r);
+        const double alpha = r.value();
+        // x is copied into the buffer when incx != 1: exactly m doubles.
+        std::vector<double> buf(m + 8, kCanary);
+        kolvane_HASWELL.dger_k(m, n, 0, alpha, x.ptr(), ix, y.ptr(), iy, a.data(), lda,
+                               ix == 1 ? nullptr : buf.data());
+        const i64 m16 = m / 16 * 16;
+        for (i64 j = 0; j < n; ++j) {
+          const double s = alpha * y[j];
+          for (i64 i = 0; i < m; ++i) {
+            double& w = want[i + j * lda];
+            w = i < m16 ? std::fma(s, x[i], w) : s * x[i] + w;
+          }
+        }
+        SCOPED_TRACE(testing::Message() << "m " << m << " n " << n << " incs " << ix << "," << iy);
+        ASSERT_TRUE(same_vec(a.data(), want.data(), i64(a.size())));
+        for (i64 i = m; i < m + 8; ++i) ASSERT_EQ(bits(buf[i]), bits(kCanary));
+        if (ix != 1) {
+          for (i64 i = 0; i < m; ++i) ASSERT_EQ(buf[i], x[i]) << "the copy of x, also for n 0";
+        }
+      }
+}

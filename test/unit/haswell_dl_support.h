@@ -1,0 +1,124 @@
+// Helpers of the HASWELL double Level-1/Level-2 kernel tests: bit-exact
+// comparison, deterministic data whose products round (so that fused and
+// unfused operations give different bits), vectors placed at a chosen
+// offset from a 32-byte boundary with any increment (negative ones point at
+// the first logical element, as callers pass them), and canaries.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "runtime/target_table.h"
+
+namespace dl {
+
+using i64 = std::int64_t;
+
+inline std::uint64_t bits(double d) {
+  std::uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+inline double from_bits(std::uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+// Equal bits, or both NaN (the payload of a NaN is not part of any result).
+inline bool same(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
+}
+inline ::testing::AssertionResult same_vec(const double* got, const double* want,
+                                           i64 count) {
+  for (i64 i = 0; i < count; ++i)
+    if (!same(got[i], want[i]))
+      return ::testing::AssertionFailure()
+             << "element " << i << ": got " << got[i] << " (0x" << std::hex
+             << bits(got[i]) << "), want " << want[i] << " (0x" << bits(want[i])
+             << std::dec << ")";
+  return ::testing::AssertionSuccess();
+}
+
+inline const double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline const double kInf = std::numeric_limits<double>::infinity();
+// Marks places no call may write.
+inline const double kCanary = from_bits(0x7ff4c0ffee0000a5ULL);
+
+struct rng {
+  std::uint64_t s;
+  explicit rng(std::uint64_t seed) : s(seed * 0x9e3779b97f4a7c15ULL + 7) {}
+  std::uint64_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  }
+  // A value in (-1, 1) with a full 53-bit significand, scaled by 2^e for e
+  // in [-3, 3]: sums of such values round in different places.
+  double value() {
+    const double f = double(std::int64_t(next() >> 11) - (1LL << 52)) / double(1LL << 52);
+    return std::ldexp(f, int(next() % 7) - 3);
+  }
+  int below(int n) { return int(next() % std::uint64_t(n)); }
+};
+
+// A strided vector of n logical elements. Storage starts `offset` doubles
+// after a 32-byte boundary and has canaries before and after it; ptr()
+// points at logical element 0 (the far end of the storage for a negative
+// increment).
+class strided {
+ public:
+  strided(i64 n, i64 inc, int offset = 0, double fill = 0.0)
+      : n_(n), inc_(inc) {
+    span_ = n > 0 ? (n - 1) * (inc < 0 ? -inc : inc) + 1 : 0;
+    store_.assign(span_ + 2 * kPad + 8, kCanary);
+    auto base = reinterpret_cast<std::uintptr_t>(store_.data() + kPad);
+    const std::uintptr_t aligned = (base + 31) & ~std::uintptr_t(31);
+    first_ = reinterpret_cast<double*>(aligned) + offset;
+    for (i64 i = 0; i < n_; ++i) (*this)[i] = fill;
+  }
+  double* ptr() { return inc_ < 0 ? first_ + span_ - 1 : first_; }
+  double& operator[](i64 i) { return ptr()[i * inc_]; }
+  i64 inc() const { return inc_; }
+  i64 n() const { return n_; }
+  // Storage between the logical elements and around them is untouched.
+  bool canaries_intact() const {
+    const double* begin = store_.data();
+    const double* end = begin + store_.size();
+    for (const double* p = begin; p < end; ++p) {
+      if (p >= first_ && p < first_ + span_) {
+        const i64 k = p - first_;
+        const i64 step = inc_ < 0 ? -inc_ : inc_;
+        if (step == 0 || k % step == 0) continue;
+      }
+      if (bits(*p) != bits(kCanary)) return false;
+    }
+    return true;
+  }
+  // Logical elements as a plain array.
+  std::vector<double> values() {
+    std::vector<double> v(n_);
+    for (i64 i = 0; i < n_; ++i) v[i] = (*this)[i];
+    return v;
+  }
+
+ private:
+  static constexpr i64 kPad = 16;
+  i64 n_, inc_, span_ = 0;
+  std::vector<double> store_;
+  double* first_ = nullptr;
+};
+
+inline void fill_random(strided& v, rng& r) {
+  for (i64 i = 0; i < v.n(); ++i) v[i] = r.value();
+}
+
+inline double fma_(double a, double b, double c) { return std::fma(a, b, c); }
+
+inline const tesmira::target_table& hw() { return kolvane_HASWELL; }
+
+}  // namespace dl

@@ -1,0 +1,258 @@
+// HASWELL double-precision TRMM, TRSM and SYMM packing copies against an
+// element-wise model of the packed content. Places that must stay unwritten
+// are prefilled with a marker NaN, and every source element that a copy may
+// not read (the other triangle, a unit diagonal, anything outside the block)
+// holds a poison NaN, so a stray write or read shows as a wrong bit pattern.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "haswell_dtri_support.h"
+
+using namespace dtri;
+
+namespace {
+
+struct tri_copy_case {
+  const char* name;
+  void* fn;      // the slot of kolvane_HASWELL
+  bool inner;    // width 4 (inner) or 8 (outer)
+  bool upper;
+  bool trans;
+  bool unit;
+  bool leading() const { return upper != trans; }  // un, lt
+};
+
+template <class F> void* fn_of(F* f) { return reinterpret_cast<void*>(f); }
+
+#define TRI_CASES(op)                                                        \
+  {#op "_iunucopy", fn_of(kolvane_HASWELL.d##op##_iunucopy), true, true, false, true},   \
+  {#op "_iunncopy", fn_of(kolvane_HASWELL.d##op##_iunncopy), true, true, false, false},  \
+  {#op "_iutucopy", fn_of(kolvane_HASWELL.d##op##_iutucopy), true, true, true, true},    \
+  {#op "_iutncopy", fn_of(kolvane_HASWELL.d##op##_iutncopy), true, true, true, false},   \
+  {#op "_ilnucopy", fn_of(kolvane_HASWELL.d##op##_ilnucopy), true, false, false, true},  \
+  {#op "_ilnncopy", fn_of(kolvane_HASWELL.d##op##_ilnncopy), true, false, false, false}, \
+  {#op "_iltucopy", fn_of(kolvane_HASWELL.d##op##_iltucopy), true, false, true, true},   \
+  {#op "_iltncopy", fn_of(kolvane_HASWELL.d##op##_iltncopy), true, false, true, false},  \
+  {#op "_ounucopy", fn_of(kolvane_HASWELL.d##op##_ounucopy), false, true, false, true},  \
+  {#op "_ounncopy", fn_of(kolvane_HASWELL.d##op##_ounncopy), false, true, false, false}, \
+  {#op "_outucopy", fn_of(kolvane_HASWELL.d##op##_outucopy), false, true, true, true},   \
+  {#op "_outncopy", fn_of(kolvane_HASWELL.d##op##_outncopy), false, true, true, false},  \
+  {#op "_olnucopy", fn_of(kolvane_HASWELL.d##op##_olnucopy), false, false, false, true}, \
+  {#op "_olnncopy", fn_of(kolvane_HASWELL.d##op##_olnncopy), false, false, false, false},\
+  {#op "_oltucopy", fn_of(kolvane_HASWELL.d##op##_oltucopy), false, false, true, true},  \
+  {#op "_oltncopy", fn_of(kolvane_HASWELL.d##op##_oltncopy), false, false, true, false}
+
+const tri_copy_case kTrmmCopies[] = {TRI_CASES(trmm)};
+const tri_copy_case kTrsmCopies[] = {TRI_CASES(trsm)};
+
+template <class Fn> Fn* slot_of(void* fn) { return reinterpret_cast<Fn*>(fn); }
+
+// Mostly fractions, with signed zeros, infinities and NaN payloads mixed in.
+double value(rng& g) {
+  switch (g.next() % 24) {
+    case 0: return -0.0;
+    case 1: return 0.0;
+    case 2: return INFINITY;
+    case 3: return -INFINITY;
+    case 4: return from_bits(0x7ff8000000001234ULL);
+    case 5: return from_bits(0xfff0000000000777ULL);
+    default: return g.frac();
+  }
+}
+
+std::string where(const char* name, i64 k, i64 w, i64 d, i64 place) {
+  return std::string(name) + " k_extent=" + std::to_string(k) + " width=" +
+         std::to_string(w) + " d=" + std::to_string(d) + " place=" +
+         std::to_string(place);
+}
+
+// Compares a buffer (with 3 places of slack after the block) bit for bit.
+void expect_buffer(const std::vector<double>& got, const std::vector<double>& want,
+                   const char* name, i64 k, i64 w, i64 d, int* failures) {
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    if (same(got[p], want[p])) continue;
+    if (++*failures <= 10)
+      ADD_FAILURE() << where(name, k, w, d, i64(p)) << " got bits " << std::hex
+                    << bits(got[p]) << " want " << bits(want[p]);
+  }
+}
+
+// One TRMM or TRSM copy case. For TRMM the block lies at (pos_k, pos_w) of a
+// matrix whose origin is passed; for TRSM the block itself is passed with
+// diag_offset d.
+void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
+                  i64 d, i64 pos_k, rng& g, int* failures) {
+  const int u = cs.inner ? 4 : 8;
+  // A diagonal before the block (d < 0) moves the block down the matrix.
+  const i64 pk = trsm ? 0 : pos_k + (d < 0 ? -d : 0);
+  const i64 pos_w = trsm ? 0 : pk + d;
+  // Rows and columns of the array reach past every index the block uses.
+  const i64 ext = pk + pos_w + k_extent + width + 2;
+  const i64 lda = ext + 3;
+  std::vector<double> a(std::size_t(lda * ext), kPoison);
+  std::vector<double> want(std::size_t(width * k_extent + 3), kUnwritten);
+  auto index = [&](i64 j, i64 kk) {
+    const i64 r = cs.trans ? pos_w + j : pk + kk;
+    const i64 c = cs.trans ? pk + kk : pos_w + j;
+    return r + c * lda;
+  };
+  for (i64 j = 0; j < width; ++j)
+    for (i64 kk = 0; kk < k_extent; ++kk) {
+      const i64 off = kk - j - d;
+      const i64 place = panel_place(width, k_extent, u, j, kk);
+      double& w = want[std::size_t(place)];
+      if (off == 0) {
+        if (cs.unit) {
+          w = 1.0;
+        } else {
+          const double v = value(g);
+          a[std::size_t(index(j, kk))] = v;
+          w = trsm ? 1.0 / v : v;
+        }
+      } else if ((off < 0) == cs.leading()) {
+        const double v = value(g);
+        a[std::size_t(index(j, kk))] = v;
+        w = v;
+      } else if (!trsm) {
+        i64 s, pw;
+        panel_of(width, u, j, &s, &pw);
+        if (kk >= s + d && kk < s + d + pw) w = 0.0;
+      }
+    }
+  std::vector<double> buf(want.size(), kUnwritten);
+  if (trsm) {
+    auto* f = slot_of<tesmira::tf_trsm_copy<double>>(cs.fn);
+    f(k_extent, width, a.data(), lda, d, buf.data());
+  } else {
+    auto* f = slot_of<tesmira::tf_pcopy<double>>(cs.fn);
+    f(k_extent, width, a.data(), lda, pk, pos_w, buf.data());
+  }
+  expect_buffer(buf, want, cs.name, k_extent, width, d, failures);
+}
+
+// Depths, widths and diagonal placements: every width that fits, diagonals
+// on multiples of the panel width (as the drivers place them) and, beyond
+// that, anywhere in or just outside the block.
+void sweep(const tri_copy_case& cs, bool trsm) {
+  const std::vector<i64> depths = cs.inner
+      ? std::vector<i64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20}
+      : std::vector<i64>{0, 1, 5, 8, 9, 10, 13, 16, 17, 23};
+  std::uint64_t seed = trsm;
+  for (const char* c = cs.name; *c; ++c) seed = seed * 131 + std::uint64_t(*c);
+  rng g(seed);
+  int failures = 0;
+  for (i64 k : depths)
+    for (i64 width = 0; width <= k; ++width)
+      for (i64 d = -2; d + width <= k + 1; ++d)
+        for (i64 pos_k : {0, 3}) {
+          if (trsm && pos_k) continue;
+          run_tri_copy(cs, trsm, k, width, d, pos_k, g, &failures);
+        }
+  EXPECT_EQ(failures, 0) << cs.name;
+}
+
+}  // namespace
+
+TEST(HaswellDtriCopy, TrmmCopiesMatchContentModel) {
+  for (const auto& cs : kTrmmCopies) sweep(cs, false);
+}
+
+TEST(HaswellDtriCopy, TrsmCopiesMatchContentModel) {
+  for (const auto& cs : kTrsmCopies) sweep(cs, true);
+}
+
+// The worked examples, place by place: an inner t copy of a 6 x 6 upper
+// triangle (TRMM keeps zeros opposite the diagonal, TRSM leaves them
+// unwritten and stores reciprocals), and an outer unit n copy of order 10.
+TEST(HaswellDtriCopy, WorkedExamples) {
+  const i64 L = 7;
+  std::vector<double> a(std::size_t(L * 10));
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0 + double(i);
+  auto at = [&](i64 r, i64 c) { return a[std::size_t(r + c * L)]; };
+  for (bool trsm : {false, true}) {
+    std::vector<double> buf(36, kUnwritten);
+    if (trsm)
+      kolvane_HASWELL.dtrsm_iutncopy(6, 6, a.data(), L, 0, buf.data());
+    else
+      kolvane_HASWELL.dtrmm_iutncopy(6, 6, a.data(), L, 0, 0, buf.data());
+    auto dg = [&](double v) { return trsm ? 1.0 / v : v; };
+    const double other = trsm ? kUnwritten : 0.0;
+    std::vector<double> want(36, kUnwritten);
+    for (int i = 0; i < 4; ++i) want[std::size_t(5 * i)] = dg(at(i, i));
+    const int up[6][3] = {{4, 0, 1}, {8, 0, 2}, {9, 1, 2}, {12, 0, 3}, {13, 1, 3}, {14, 2, 3}};
+    for (auto& e : up) want[std::size_t(e[0])] = at(e[1], e[2]);
+    for (int p : {1, 2, 3, 6, 7, 11}) want[std::size_t(p)] = other;
+    for (int kk = 4; kk < 6; ++kk)
+      for (int j = 0; j < 4; ++j) want[std::size_t(16 + (kk - 4) * 4 + j)] = at(j, kk);
+    want[32] = dg(at(4, 4));
+    want[33] = other;
+    want[34] = at(4, 5);
+    want[35] = dg(at(5, 5));
+    for (int p = 0; p < 36; ++p)
+      EXPECT_TRUE(same(buf[std::size_t(p)], want[std::size_t(p)]))
+          << (trsm ? "trsm" : "trmm") << " place " << p;
+  }
+  std::vector<double> b(std::size_t(12 * 10));
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = 1.0 + double(i);
+  std::vector<double> buf(100, kUnwritten);
+  kolvane_HASWELL.dtrsm_ounucopy(10, 10, b.data(), 12, 0, buf.data());
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(buf[std::size_t(9 * i)], 1.0);
+  for (int p = 64; p < 80; ++p) EXPECT_TRUE(same(buf[std::size_t(p)], kUnwritten)) << p;
+  for (int p = 80; p < 96; ++p) {
+    const int kk = (p - 80) / 2, j = 8 + (p - 80) % 2;
+    EXPECT_EQ(buf[std::size_t(p)], b[std::size_t(kk + j * 12)]) << p;
+  }
+  EXPECT_EQ(buf[96], 1.0);
+  EXPECT_EQ(buf[97], b[8 + 9 * 12]);
+  EXPECT_TRUE(same(buf[98], kUnwritten));
+  EXPECT_EQ(buf[99], 1.0);
+}
+
+// SYMM copies: element (j, kk) is M(pos_w + j, pos_k + kk) of the full
+// symmetric matrix, from upper or lower storage alike; the unstored triangle
+// is poison and every place of the block is written.
+TEST(HaswellDtriCopy, SymmCopiesPackTheFullMatrix) {
+  const i64 N = 22, lda = 25;
+  rng g(99);
+  std::vector<double> sym(std::size_t(N * N));
+  for (i64 c = 0; c < N; ++c)
+    for (i64 r = 0; r <= c; ++r)
+      sym[std::size_t(r + c * N)] = sym[std::size_t(c + r * N)] = value(g);
+  std::vector<double> up(std::size_t(lda * N), kPoison), lo(up);
+  for (i64 c = 0; c < N; ++c)
+    for (i64 r = 0; r < N; ++r) {
+      const double v = sym[std::size_t(r + c * N)];
+      if (r <= c) up[std::size_t(r + c * lda)] = v;
+      if (r >= c) lo[std::size_t(r + c * lda)] = v;
+    }
+
+  struct symm_case {
+    const char* name;
+    tesmira::tf_pcopy<double>* fn;
+    int u;
+    const std::vector<double>* src;
+  } cases[] = {
+      {"dsymm_iutcopy", kolvane_HASWELL.dsymm_iutcopy, 4, &up},
+      {"dsymm_iltcopy", kolvane_HASWELL.dsymm_iltcopy, 4, &lo},
+      {"dsymm_outcopy", kolvane_HASWELL.dsymm_outcopy, 8, &up},
+      {"dsymm_oltcopy", kolvane_HASWELL.dsymm_oltcopy, 8, &lo},
+  };
+  int failures = 0;
+  for (const auto& cs : cases)
+    for (i64 pos_w : {0, 3, 8, 13})
+      for (i64 pos_k : {0, 2, 8, 17})
+        for (i64 width = 0; pos_w + width <= N && width <= 2 * cs.u + 3; ++width)
+          for (i64 k : {0, 1, 5, 8, 13}) {
+            if (pos_k + k > N) continue;
+            std::vector<double> want(std::size_t(width * k + 3), kUnwritten), buf(want);
+            for (i64 j = 0; j < width; ++j)
+              for (i64 kk = 0; kk < k; ++kk)
+                want[std::size_t(panel_place(width, k, cs.u, j, kk))] =
+                    sym[std::size_t((pos_w + j) + (pos_k + kk) * N)];
+            cs.fn(k, width, cs.src->data(), lda, pos_w, pos_k, buf.data());
+            expect_buffer(buf, want, cs.name, k, width, pos_w - pos_k, &failures);
+          }
+  EXPECT_EQ(failures, 0);
+}

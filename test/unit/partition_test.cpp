@@ -1,0 +1,349 @@
+// Work partitioners and the Level-1 splitter: the bounds of each split, the
+// entries handed to exec_blas and the addresses of each Level-1 piece.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "include/tesmira_records.h"
+#include "runtime/l1_thread.h"
+#include "runtime/partition.h"
+#include "runtime/target_table.h"
+#include "runtime/thread_server.h"
+
+using namespace tesmira;
+
+namespace {
+
+TEST(QuickDivide, TableAndExactRange) {
+  EXPECT_EQ(blas_quick_divide_table[0], 0u);
+  EXPECT_EQ(blas_quick_divide_table[1], 1u);
+  for (unsigned y = 2; y <= 64; ++y)
+    EXPECT_EQ(blas_quick_divide_table[y],
+              unsigned((std::uint64_t(1) << 32) / y) + 1)
+        << y;
+  std::mt19937 gen(7);
+  for (int i = 0; i < 20000; ++i) {
+    const unsigned y = 2 + gen() % 63;
+    const unsigned limit = y <= 16 ? (1u << 28) : (1u << 26);
+    const unsigned x = gen() % limit;
+    ASSERT_EQ(quick_divide(x, y), x / y) << x << " / " << y;
+  }
+}
+
+TEST(SplitRange, NearEqualBounds) {
+  struct row {
+    std::int64_t begin, end;
+    int parts;
+    std::vector<std::int64_t> bounds;
+  } rows[] = {
+      {0, 10, 4, {0, 3, 6, 8, 10}},
+      {0, 3, 4, {0, 1, 2, 3}},
+      {5, 15, 4, {5, 8, 11, 13, 15}},
+      {0, 16, 3, {0, 6, 11, 16}},
+      {0, 7, 16, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {0, 100, 1, {0, 100}},
+      {0, 0, 4, {0}},
+      {9, 4, 4, {9}},
+      // 40 parts are clamped to 16.
+      {0, 40, 40, {0, 3, 6, 9, 12, 15, 18, 21, 24, 26, 28, 30, 32, 34, 36, 38, 40}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.begin << ".." << r.end << " / " << r.parts);
+    std::int64_t b[17];
+    const int n = split_range(r.begin, r.end, r.parts, b);
+    ASSERT_EQ(n + 1, int(r.bounds.size()));
+    EXPECT_EQ(std::vector<std::int64_t>(b, b + n + 1), r.bounds);
+  }
+}
+
+// What each part of a partitioned job received.
+struct seen_part {
+  std::int64_t m0, m1, n0, n1;
+  void* pack_a;
+  std::int64_t part;
+};
+std::mutex seen_lock;
+std::vector<seen_part> seen;
+char caller_a[8], caller_b[8];
+
+int recording_driver(driver_args* args, index_range* rm, index_range* rn,
+                     void* pa, void* pb, std::int64_t part) {
+  seen_part s;
+  s.m0 = rm ? rm->begin : -1;
+  s.m1 = rm ? rm->end : -1;
+  s.n0 = rn ? rn->begin : -1;
+  s.n1 = rn ? rn->end : -1;
+  s.pack_a = pa;
+  s.part = part;
+  std::lock_guard<std::mutex> g(seen_lock);
+  seen.push_back(s);
+  return 0;
+}
+
+std::vector<seen_part> sorted_by_part() {
+  std::vector<seen_part> v = seen;
+  std::sort(v.begin(), v.end(),
+            [](const seen_part& a, const seen_part& b) { return a.part < b.part; });
+  return v;
+}
+
+driver_args args_mn(std::int64_t m, std::int64_t n) {
+  driver_args a;
+  std::memset(&a, 0, sizeof a);
+  a.m = m;
+  a.n = n;
+  return a;
+}
+
+TEST(Partitioners, RowsAndColumns) {
+  pelk_set_num_threads(16);
+  driver_args a = args_mn(10, 16);
+  index_range cols{2, 9};
+  seen.clear();
+  gemm_thread_m(mode_double, &a, nullptr, &cols, recording_driver, caller_a,
+                caller_b, 4);
+  auto v = sorted_by_part();
+  ASSERT_EQ(v.size(), 4u);
+  const std::int64_t rb[] = {0, 3, 6, 8, 10};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(v[i].part, i);
+    EXPECT_EQ(v[i].m0, rb[i]);
+    EXPECT_EQ(v[i].m1, rb[i + 1]);
+    EXPECT_EQ(v[i].n0, 2) << "the caller's column range";
+    EXPECT_EQ(v[i].n1, 9);
+    EXPECT_EQ(v[i].pack_a == caller_a, i == 0) << "only part 0 gets the caller's areas";
+  }
+
+  seen.clear();
+  gemm_thread_n(mode_double, &a, nullptr, nullptr, recording_driver, caller_a,
+                caller_b, 3);
+  v = sorted_by_part();
+  ASSERT_EQ(v.size(), 3u);
+  const std::int64_t cb[] = {0, 6, 11, 16};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(v[i].n0, cb[i]);
+    EXPECT_EQ(v[i].n1, cb[i + 1]);
+    EXPECT_EQ(v[i].m0, -1) << "null row range passed on";
+  }
+
+  // Empty ranges run nothing; one thread runs everything on the caller;
+  // more than 16 threads make 16 parts.
+  seen.clear();
+  index_range empty{5, 5};
+  gemm_thread_m(mode_double, &a, &empty, nullptr, recording_driver, caller_a,
+                caller_b, 4);
+  driver_args none = args_mn(0, 5);
+  gemm_thread_m(mode_double, &none, nullptr, nullptr, recording_driver,
+                caller_a, caller_b, 4);
+  EXPECT_TRUE(seen.empty());
+  gemm_thread_n(mode_double, &a, nullptr, nullptr, recording_driver, caller_a,
+                caller_b, 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].n0, 0);
+  EXPECT_EQ(seen[0].n1, 16);
+  EXPECT_EQ(seen[0].pack_a, caller_a);
+  seen.clear();
+  driver_args wide = args_mn(1000, 1);
+  gemm_thread_m(mode_double, &wide, nullptr, nullptr, recording_driver,
+                caller_a, caller_b, 40);
+  EXPECT_EQ(seen.size(), 16u);
+}
+
+TEST(Partitioners, GridOrderAndClamp) {
+  pelk_set_num_threads(16);
+  driver_args a = args_mn(100, 100);
+  seen.clear();
+  gemm_thread_mn(mode_double, &a, nullptr, nullptr, recording_driver,
+                 caller_a, caller_b, 12);
+  auto v = sorted_by_part();
+  ASSERT_EQ(v.size(), 12u);
+  const std::int64_t rb[] = {0, 50, 100};
+  const std::int64_t cb[] = {0, 17, 34, 51, 68, 84, 100};
+  for (int e = 0; e < 12; ++e) {
+    const int i = e % 2, j = e / 2;  // row parts vary fastest
+    EXPECT_EQ(v[e].m0, rb[i]) << e;
+    EXPECT_EQ(v[e].m1, rb[i + 1]) << e;
+    EXPECT_EQ(v[e].n0, cb[j]) << e;
+    EXPECT_EQ(v[e].n1, cb[j + 1]) << e;
+  }
+  struct row {
+    std::int64_t threads;
+    size_t parts;
+  } rows[] = {{1, 1}, {2, 2}, {9, 9}, {15, 15}, {16, 16}, {64, 16}, {0, 1}};
+  for (const row& r : rows) {
+    seen.clear();
+    gemm_thread_mn(mode_double, &a, nullptr, nullptr, recording_driver,
+                   caller_a, caller_b, r.threads);
+    EXPECT_EQ(seen.size(), r.parts) << r.threads;
+  }
+  seen.clear();
+  gemm_thread_variable(mode_double, &a, nullptr, nullptr, recording_driver,
+                       caller_a, caller_b, 3, 2);
+  EXPECT_EQ(seen.size(), 6u);
+  seen.clear();
+  gemm_thread_variable(mode_double, &a, nullptr, nullptr, recording_driver,
+                       caller_a, caller_b, 8, 8);
+  EXPECT_LE(seen.size(), 16u);
+  seen.clear();
+  index_range no_cols{3, 3};
+  gemm_thread_mn(mode_double, &a, nullptr, &no_cols, recording_driver,
+                 caller_a, caller_b, 4);
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(Partitioners, TriangleSplit) {
+  pelk_set_num_threads(16);
+  target_table* saved = kolvane;
+  static target_table t;
+  std::memset(&t, 0, sizeof t);
+  kolvane = &t;
+  struct row {
+    int mode;
+    int unroll;
+    std::int64_t n, from, to, threads;
+    std::vector<std::int64_t> bounds;
+  } rows[] = {
+      {mode_double, 4, 1000, 0, 1000, 4, {0, 500, 708, 868, 1000}},
+      {mode_double | mode_lower, 4, 1000, 0, 1000, 4, {0, 136, 296, 504, 1000}},
+      {mode_double, 8, 1000, 0, 1000, 4, {0, 504, 712, 872, 1000}},
+      {mode_double, 4, 1000, 0, 1000, 1, {0, 1000}},
+      // A sub-range keeps its start; the lower split measures from n.
+      {mode_double, 4, 1000, 500, 1000, 2, {500, 792, 1000}},
+      {mode_double | mode_lower, 4, 1000, 0, 500, 2, {0, 212, 500}},
+      {mode_double, 4, 1000, 700, 700, 4, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << r.mode << " u " << r.unroll
+                                    << " [" << r.from << "," << r.to << ")");
+    t.dgemm_unroll_mn = r.unroll;
+    driver_args a = args_mn(r.n, r.n);
+    index_range range{r.from, r.to};
+    seen.clear();
+    syrk_thread(r.mode, &a, nullptr, &range, recording_driver, caller_a,
+                caller_b, r.threads);
+    auto v = sorted_by_part();
+    std::vector<std::int64_t> got;
+    for (auto& s : v) {
+      if (got.empty()) got.push_back(s.n0);
+      EXPECT_EQ(s.n0, got.back()) << "consecutive parts share a bound";
+      got.push_back(s.n1);
+    }
+    EXPECT_EQ(got, r.bounds);
+    for (size_t i = 0; i + 2 < got.size(); ++i)
+      EXPECT_EQ((got[i + 1] - got[i]) % r.unroll, 0) << "part " << i;
+  }
+  kolvane = saved;
+}
+
+// The Level-1 splitter: one record per piece, pointers advanced by the
+// piece length times the increment and element width.
+struct l1_seen {
+  std::int64_t m, n, lda, ldb;
+  char *a, *b, *c;
+};
+std::vector<l1_seen> l1;
+
+int legacy_piece(std::int64_t m, std::int64_t n, std::int64_t, double, void* a,
+                 std::int64_t lda, void* b, std::int64_t ldb, void* c,
+                 std::int64_t, void*) {
+  std::lock_guard<std::mutex> g(seen_lock);
+  l1.push_back({m, n, lda, ldb, static_cast<char*>(a), static_cast<char*>(b),
+                static_cast<char*>(c)});
+  return 0;
+}
+int legacy_piece_z(std::int64_t m, std::int64_t n, std::int64_t k, double ar,
+                   double, void* a, std::int64_t lda, void* b, std::int64_t ldb,
+                   void* c, std::int64_t ldc, void* buf) {
+  return legacy_piece(m, n, k, ar, a, lda, b, ldb, c, ldc, buf);
+}
+int thread_call_piece(void* arg) {
+  auto* r = static_cast<driver_args*>(arg);
+  std::lock_guard<std::mutex> g(seen_lock);
+  l1.push_back({r->m, r->n, r->lda, r->ldb, static_cast<char*>(r->a),
+                static_cast<char*>(r->b), static_cast<char*>(r->c)});
+  return 0;
+}
+
+TEST(LevelOneSplitter, PiecesAndAddresses) {
+  pelk_set_num_threads(16);
+  char* const A = reinterpret_cast<char*>(0x100000);
+  char* const B = reinterpret_cast<char*>(0x900000);
+  double alpha[2] = {1, 0};
+  struct row {
+    int mode;
+    std::int64_t m, lda, ldb;
+    int threads;
+    std::vector<std::int64_t> lengths;
+    int wa, wb;  // element widths of a and b
+  } rows[] = {
+      {mode_double, 100, 1, 1, 16, {7, 7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}, 8, 8},
+      {mode_double, 100000, 2, 1, 3, {33334, 33333, 33333}, 8, 8},
+      {mode_double, 10, -1, 3, 2, {5, 5}, 8, 8},
+      {mode_double | mode_complex, 9, 1, 2, 3, {3, 3, 3}, 16, 16},
+      {mode_double | mode_trans_b, 10, 1, 50, 2, {5, 5}, 8, 8},
+      {mode_double_elem2 | mode_thread_call, 6, 1, 1, 2, {3, 3}, 8, 2},
+      {mode_double, 3, 1, 1, 8, {1, 1, 1}, 8, 8},
+      {mode_double, 0, 1, 1, 4, {}, 8, 8},
+      {mode_double, 64, 1, 1, 40, std::vector<std::int64_t>(16, 4), 8, 8},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << r.mode << " m " << r.m);
+    l1.clear();
+    void* fn = (r.mode & mode_thread_call) ? reinterpret_cast<void*>(thread_call_piece)
+               : (r.mode & mode_complex)   ? reinterpret_cast<void*>(legacy_piece_z)
+                                           : reinterpret_cast<void*>(legacy_piece);
+    EXPECT_EQ(blas_level1_thread(r.mode, r.m, 7, 0, alpha, A, r.lda, B, r.ldb,
+                                 nullptr, 0, fn, r.threads),
+              0);
+    std::sort(l1.begin(), l1.end(), [&](const l1_seen& x, const l1_seen& y) {
+      return r.lda >= 0 ? x.a < y.a : x.a > y.a;
+    });
+    ASSERT_EQ(l1.size(), r.lengths.size());
+    std::int64_t done = 0;
+    for (size_t i = 0; i < l1.size(); ++i) {
+      EXPECT_EQ(l1[i].m, r.lengths[i]) << i;
+      EXPECT_EQ(l1[i].n, 7);
+      EXPECT_EQ(l1[i].a, A + done * r.lda * r.wa) << i;
+      const std::int64_t bstep = (r.mode & mode_trans_b) ? 1 : r.ldb;
+      EXPECT_EQ(l1[i].b, B + done * bstep * r.wb) << i;
+      done += r.lengths[i];
+    }
+  }
+}
+
+int slot_piece(std::int64_t m, std::int64_t, std::int64_t, double, void*,
+               std::int64_t, void*, std::int64_t, void* c, std::int64_t,
+               void*) {
+  static_cast<double*>(c)[0] = double(m);
+  return 0;
+}
+
+TEST(LevelOneSplitter, ResultSlots) {
+  pelk_set_num_threads(16);
+  double alpha = 0;
+  static double x[64];
+  struct row {
+    std::int64_t m;
+    int threads;
+    std::vector<double> firsts;  // first double of each slot 0 .. threads-1
+  } rows[] = {
+      {10, 4, {3, 3, 2, 2}},
+      {2, 4, {1, 1, 0, 0}},  // slots of parts that do not exist read zero
+  };
+  for (const row& r : rows) {
+    double slots[32];
+    for (double& s : slots) s = -1;
+    blas_level1_thread_with_return_value(mode_double, r.m, 0, 0, &alpha, x, 1,
+                                         x, 1, slots, 0,
+                                         reinterpret_cast<void*>(slot_piece),
+                                         r.threads);
+    for (int i = 0; i < r.threads; ++i) EXPECT_EQ(slots[2 * i], r.firsts[i]) << i;
+    for (int i = 2 * r.threads; i < 32; ++i) EXPECT_EQ(slots[i], -1) << "untouched " << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,704 @@
+// Thread server: job semantics, packing-area choice, the threads callback,
+// coupled jobs, nested jobs, many submitting threads, thread counts,
+// shutdown and restart, failed worker creation, kolvane_pthread, affinity.
+// Also built with ThreadSanitizer (test/runtime_checks).
+#include <gtest/gtest.h>
+#include <immintrin.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "include/public/tesmira.h"
+#include "include/tesmira_records.h"
+#include "runtime/counts.h"
+#include "runtime/env.h"
+#include "runtime/server_internal.h"
+#include "runtime/target_table.h"
+#include "runtime/thread_server.h"
+
+using namespace tesmira;
+
+namespace {
+
+// Ends the process if a test hangs, so a deadlock fails fast.
+struct watchdog {
+  explicit watchdog(unsigned seconds) { alarm(seconds); }
+  ~watchdog() { alarm(0); }
+};
+
+// What one part saw.
+struct part_record {
+  std::atomic<int> runs{0};
+  std::atomic<std::int64_t> part{-1};
+  std::atomic<bool> on_caller{false};
+  void* pack_a = nullptr;
+  void* pack_b = nullptr;
+  double alpha[2] = {0, 0};
+  std::int64_t m = 0;
+};
+
+thread_local bool is_submitter = false;
+
+int driver_part(driver_args* args, index_range*, index_range*, void* pa,
+                void* pb, std::int64_t part) {
+  auto* r = reinterpret_cast<part_record*>(args);
+  r->pack_a = pa;
+  r->pack_b = pb;
+  r->part = part;
+  r->on_caller = is_submitter;
+  r->runs.fetch_add(1);
+  return 0;
+}
+
+int thread_call_part(void* arg) {
+  auto* r = static_cast<part_record*>(arg);
+  r->on_caller = is_submitter;
+  r->runs.fetch_add(1);
+  return 0;
+}
+
+// Legacy form: m, n, k, alpha, a, lda, b, ldb, c, ldc, buffer; `a` points at
+// the record.
+int legacy_real_d(std::int64_t m, std::int64_t, std::int64_t, double alpha,
+                  void* a, std::int64_t, void*, std::int64_t, void*,
+                  std::int64_t, void*) {
+  auto* r = static_cast<part_record*>(a);
+  r->alpha[0] = alpha;
+  r->m = m;
+  r->on_caller = is_submitter;
+  r->runs.fetch_add(1);
+  return 0;
+}
+int legacy_cplx_d(std::int64_t m, std::int64_t, std::int64_t, double ar,
+                  double ai, void* a, std::int64_t, void*, std::int64_t, void*,
+                  std::int64_t, void*) {
+  auto* r = static_cast<part_record*>(a);
+  r->alpha[0] = ar;
+  r->alpha[1] = ai;
+  r->m = m;
+  r->on_caller = is_submitter;
+  r->runs.fetch_add(1);
+  return 0;
+}
+int legacy_real_s(std::int64_t m, std::int64_t, std::int64_t, float alpha,
+                  void* a, std::int64_t, void*, std::int64_t, void*,
+                  std::int64_t, void*) {
+  auto* r = static_cast<part_record*>(a);
+  r->alpha[0] = alpha;
+  r->m = m;
+  r->on_caller = is_submitter;
+  r->runs.fetch_add(1);
+  return 0;
+}
+
+enum class form { driver, thread_call, legacy_d, legacy_z, legacy_s, both_bits };
+
+struct job {
+  std::vector<part_record> rec;
+  std::vector<driver_args> args;
+  std::vector<queue_entry> q;
+  double alpha[2] = {2.5, -3.0};
+  float alpha_s = 1.25f;
+
+  job(int n, form f) : rec(n + 1), args(n + 1), q(n + 1) {
+    for (int i = 0; i <= n; ++i) {
+      queue_entry& e = q[i];
+      std::memset(&e, 0, sizeof e);
+      e.part_index = 777;
+      e.next = &q[i + 1 <= n ? i + 1 : n];
+      driver_args& a = args[i];
+      std::memset(&a, 0, sizeof a);
+      a.a = &rec[i];
+      a.m = 100 + i;
+      a.alpha = (f == form::legacy_s) ? static_cast<void*>(&alpha_s) : alpha;
+      switch (f) {
+        case form::driver:
+          e.work_fn = reinterpret_cast<void*>(driver_part);
+          e.args = reinterpret_cast<driver_args*>(&rec[i]);
+          e.mode = mode_double;
+          break;
+        case form::thread_call:
+          e.work_fn = reinterpret_cast<void*>(thread_call_part);
+          e.args = reinterpret_cast<driver_args*>(&rec[i]);
+          e.mode = mode_thread_call;
+          break;
+        case form::legacy_d:
+        case form::both_bits:
+          e.work_fn = reinterpret_cast<void*>(legacy_real_d);
+          e.args = &a;
+          e.mode = mode_double | mode_legacy |
+                   (f == form::both_bits ? mode_thread_call : 0);
+          break;
+        case form::legacy_z:
+          e.work_fn = reinterpret_cast<void*>(legacy_cplx_d);
+          e.args = &a;
+          e.mode = mode_double | mode_complex | mode_legacy;
+          break;
+        case form::legacy_s:
+          e.work_fn = reinterpret_cast<void*>(legacy_real_s);
+          e.args = &a;
+          e.mode = mode_single | mode_legacy;
+          break;
+      }
+    }
+    q[n - 1].next = (n == 1) ? &q[n] : nullptr;  // n = 1: next is ignored
+  }
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    is_submitter = true;
+    blas_get_cpu_number();
+    saved_cpu_ = blas_cpu_number;
+    set_server_thread_timeout(1u << 12);  // idle workers sleep soon
+    blas_thread_init();
+  }
+  void TearDown() override {
+    tesmira_set_threads_callback_function(nullptr);
+    pelk_set_num_threads(saved_cpu_);
+  }
+  int saved_cpu_ = 1;
+};
+
+TEST_F(ServerTest, EveryEntryRunsOnceWithItsPartIndex) {
+  watchdog w(60);
+  pelk_set_num_threads(16);
+  const form forms[] = {form::driver,   form::thread_call, form::legacy_d,
+                        form::legacy_z, form::legacy_s,    form::both_bits};
+  for (form f : forms)
+    for (int n : {1, 2, 3, 8, 16}) {
+      SCOPED_TRACE(testing::Message() << "form " << int(f) << " n " << n);
+      job j(n, f);
+      exec_blas(n, j.q.data());
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(j.rec[i].runs.load(), 1) << "entry " << i;
+        if (i == 0) {
+          EXPECT_TRUE(j.rec[i].on_caller.load());
+        }
+        EXPECT_EQ(j.q[i].part_index, i == 0 ? 777 : i);
+        if (f == form::driver) {
+          EXPECT_EQ(j.rec[i].part.load(), i);
+        }
+        if (f == form::legacy_d || f == form::both_bits) {
+          EXPECT_EQ(j.rec[i].alpha[0], 2.5);
+          EXPECT_EQ(j.rec[i].m, 100 + i);
+        }
+        if (f == form::legacy_z) {
+          EXPECT_EQ(j.rec[i].alpha[0], 2.5);
+          EXPECT_EQ(j.rec[i].alpha[1], -3.0);
+        }
+        if (f == form::legacy_s) {
+          EXPECT_EQ(j.rec[i].alpha[0], 1.25);
+        }
+      }
+      EXPECT_EQ(j.rec[n].runs.load(), 0) << "past the job";
+    }
+}
+
+TEST_F(ServerTest, FirstEntryKeepsCallerAreasOthersGetWorkerBuffers) {
+  watchdog w(30);
+  pelk_set_num_threads(4);
+  job j(4, form::driver);
+  char mine_a[64], mine_b[64];
+  j.q[0].pack_a = mine_a;
+  j.q[0].pack_b = mine_b;
+  j.q[3].pack_a = mine_a + 8;  // a given area is kept; pack_b goes after it
+  exec_blas(4, j.q.data());
+  EXPECT_EQ(j.rec[0].pack_a, mine_a);
+  EXPECT_EQ(j.rec[0].pack_b, mine_b);
+  const target_table* t = kolvane;
+  ASSERT_NE(t, nullptr);
+  for (int i = 1; i < 3; ++i) {
+    auto pa = reinterpret_cast<std::uintptr_t>(j.rec[i].pack_a);
+    ASSERT_NE(pa, 0u);
+    EXPECT_EQ((pa - t->pack_a_offset) % 4096, 0u) << "a pool buffer";
+    EXPECT_EQ(j.q[i].pack_a, nullptr) << "the entry keeps its null";
+    EXPECT_EQ(j.q[i].pack_b, j.rec[i].pack_b) << "pack_b is written back";
+  }
+  EXPECT_EQ(j.rec[3].pack_a, mine_a + 8);
+}
+
+// The second packing area follows the first by the aligned block size of
+// the mode's precision.
+TEST(ServerPacking, SecondAreaPlacementByPrecision) {
+  target_table* saved = kolvane;
+  static target_table t;
+  std::memset(&t, 0, sizeof t);
+  t.pack_a_offset = 128;
+  t.pack_b_offset = 64;
+  t.pack_align_mask = 0x3fff;
+  t.sgemm_block_m = 320; t.sgemm_block_k = 320;
+  t.dgemm_block_m = 192; t.dgemm_block_k = 384;
+  t.cgemm_block_m = 320; t.cgemm_block_k = 160;
+  t.zgemm_block_m = 192; t.zgemm_block_k = 96;
+  kolvane = &t;
+  auto aligned = [](std::int64_t x) { return (x + 0x3fff) & ~std::int64_t(0x3fff); };
+  struct row {
+    int mode;
+    std::int64_t offset;  // pack_b - pack_a, or -1 for "stays null"
+  } rows[] = {
+      {mode_single, aligned(320 * 320 * 4) + 64},
+      {mode_double, aligned(192 * 384 * 8) + 64},
+      {mode_single | mode_complex, aligned(320 * 160 * 2 * 4) + 64},
+      {mode_double | mode_complex, aligned(192 * 96 * 2 * 8) + 64},
+      {mode_elem16, -1},
+      {mode_double_elem2, -1},
+  };
+  // Room for the largest placement below.
+  alignas(4096) static char buffer[1 << 20];
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.mode);
+    queue_entry e;
+    std::memset(&e, 0, sizeof e);
+    e.mode = r.mode;
+    void *pa, *pb;
+    substitute_packs(&e, buffer, &pa, &pb);
+    EXPECT_EQ(pa, buffer + 128);
+    if (r.offset < 0) {
+      EXPECT_EQ(pb, nullptr);
+      EXPECT_EQ(e.pack_b, nullptr);
+    } else {
+      EXPECT_EQ(static_cast<char*>(pb) - static_cast<char*>(pa), r.offset);
+      EXPECT_EQ(e.pack_b, pb);
+    }
+  }
+  kolvane = saved;
+}
+
+// The callback receives (1, dispatch, n, 168, entries, 0), also for one
+// entry, and every entry runs once through it.
+struct callback_seen {
+  int calls = 0, sync = -1, n = -1, size = -1, last = -1;
+  void* entries = nullptr;
+} seen;
+
+void sequential_callback(int sync, tesmira_dispatch_fn dispatch, int n,
+                         int size, void* entries, int last) {
+  ++seen.calls;
+  seen.sync = sync;
+  seen.n = n;
+  seen.size = size;
+  seen.entries = entries;
+  seen.last = last;
+  for (int i = 0; i < n; ++i)
+    dispatch(i, static_cast<char*>(entries) + std::int64_t(i) * size);
+}
+
+TEST_F(ServerTest, CallbackRunsEveryEntry) {
+  watchdog w(30);
+  tesmira_set_threads_callback_function(sequential_callback);
+  for (int n : {1, 5}) {
+    seen = callback_seen{};
+    job j(n, form::driver);
+    exec_blas(n, j.q.data());
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.sync, 1);
+    EXPECT_EQ(seen.n, n);
+    EXPECT_EQ(seen.size, 168);
+    EXPECT_EQ(seen.entries, j.q.data());
+    EXPECT_EQ(seen.last, 0);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(j.rec[i].runs.load(), 1);
+      EXPECT_EQ(j.rec[i].part.load(), i);
+      EXPECT_EQ(j.q[i].part_index, i);
+    }
+  }
+}
+
+// A callback that runs the entries concurrently on threads of its own: each
+// running entry packs into a buffer of its own, whatever its index.
+std::atomic<int> arrived{0};
+std::mutex areas_lock;
+std::multiset<void*> held;
+int shared_areas = 0;
+
+int barrier_part(driver_args*, index_range*, index_range*, void* pa, void*,
+                 std::int64_t) {
+  {
+    std::lock_guard<std::mutex> g(areas_lock);
+    if (held.count(pa)) ++shared_areas;
+    held.insert(pa);
+  }
+  arrived.fetch_add(1);
+  while (arrived.load() % 4 != 0) _mm_pause();
+  {
+    std::lock_guard<std::mutex> g(areas_lock);
+    held.erase(held.find(pa));
+  }
+  return 0;
+}
+
+void threaded_callback(int, tesmira_dispatch_fn dispatch, int n, int size,
+                       void* entries, int) {
+  std::vector<std::thread> ts;
+  for (int i = 0; i < n; ++i)
+    ts.emplace_back([=] {
+      dispatch(i, static_cast<char*>(entries) + std::int64_t(i) * size);
+    });
+  for (auto& t : ts) t.join();
+}
+
+TEST_F(ServerTest, ConcurrentCallbackGivesEachRunningEntryItsOwnBuffer) {
+  watchdog w(30);
+  tesmira_set_threads_callback_function(threaded_callback);
+  arrived = 0;
+  shared_areas = 0;
+  // Two jobs from two application threads at once, four entries each.
+  auto submit = [] {
+    queue_entry q[4];
+    std::memset(q, 0, sizeof q);
+    for (int i = 0; i < 4; ++i) {
+      q[i].work_fn = reinterpret_cast<void*>(barrier_part);
+      q[i].mode = mode_double;
+      q[i].next = i < 3 ? &q[i + 1] : nullptr;
+    }
+    exec_blas(4, q);
+  };
+  std::thread a(submit), b(submit);
+  a.join();
+  b.join();
+  EXPECT_EQ(arrived.load(), 8);
+  EXPECT_EQ(shared_areas, 0) << "entries running together shared a buffer";
+}
+
+// Parts of a coupled job wait for each other: all must run at once.
+struct rendezvous {
+  std::atomic<int> arrived{0};
+  int expected = 0;
+  std::atomic<int> timed_out{0};
+};
+
+int coupled_part(void* arg) {
+  auto* r = static_cast<rendezvous*>(arg);
+  r->arrived.fetch_add(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (r->arrived.load() < r->expected) {
+    _mm_pause();
+    if (std::chrono::steady_clock::now() > deadline) {
+      r->timed_out.fetch_add(1);
+      break;
+    }
+  }
+  return 0;
+}
+
+int run_coupled(int wanted) {
+  worker_claim claim;
+  const int c = blas_thread_claim(wanted, &claim);
+  rendezvous r;
+  r.expected = c;
+  queue_entry q[max_threads];
+  std::memset(q, 0, sizeof q);
+  for (int i = 0; i < c; ++i) {
+    q[i].work_fn = reinterpret_cast<void*>(coupled_part);
+    q[i].args = reinterpret_cast<driver_args*>(&r);
+    q[i].mode = mode_thread_call;
+    q[i].next = i + 1 < c ? &q[i + 1] : nullptr;
+  }
+  exec_blas_claimed(&claim, c, q);
+  EXPECT_EQ(r.arrived.load(), c);
+  EXPECT_EQ(r.timed_out.load(), 0);
+  return c;
+}
+
+TEST_F(ServerTest, CoupledJobsRunAllPartsAtOnce) {
+  watchdog w(60);
+  pelk_set_num_threads(16);
+  for (int wanted : {1, 4, 16}) {
+    const int c = run_coupled(wanted);
+    EXPECT_GE(c, 1);
+    EXPECT_LE(c, wanted);
+  }
+  // A callback that runs entries one after another cannot serve a coupled
+  // job; the server's own workers do.
+  tesmira_set_threads_callback_function(sequential_callback);
+  run_coupled(4);
+}
+
+TEST_F(ServerTest, CoupledHandOutWithCallerTakingPart) {
+  watchdog w(30);
+  pelk_set_num_threads(4);
+  worker_claim claim;
+  const int c = blas_thread_claim(4, &claim);
+  rendezvous r;
+  r.expected = c;
+  queue_entry q[max_threads];
+  std::memset(q, 0, sizeof q);
+  for (int i = 0; i < c - 1; ++i) {
+    q[i].work_fn = reinterpret_cast<void*>(coupled_part);
+    q[i].args = reinterpret_cast<driver_args*>(&r);
+    q[i].mode = mode_thread_call;
+    q[i].next = i + 2 < c ? &q[i + 1] : nullptr;
+  }
+  if (c > 1) exec_blas_async_claimed(&claim, 0, q);
+  else blas_thread_release(&claim);
+  coupled_part(&r);
+  if (c > 1) exec_blas_async_wait(c - 1, q);
+  EXPECT_EQ(r.arrived.load(), c);
+  EXPECT_EQ(r.timed_out.load(), 0);
+  for (int i = 0; i < c - 1; ++i) EXPECT_EQ(q[i].part_index, i);
+}
+
+// Jobs started from parts that run on workers, independent and coupled,
+// with every worker busy.
+std::atomic<long> inner_runs{0};
+
+int count_part(void*) {
+  inner_runs.fetch_add(1);
+  return 0;
+}
+
+int nesting_part(void* arg) {
+  const bool coupled = arg != nullptr;
+  if (coupled) {
+    run_coupled(4);
+    return 0;
+  }
+  queue_entry q[16];
+  std::memset(q, 0, sizeof q);
+  for (int i = 0; i < 16; ++i) {
+    q[i].work_fn = reinterpret_cast<void*>(count_part);
+    q[i].mode = mode_thread_call;
+    q[i].next = i < 15 ? &q[i + 1] : nullptr;
+  }
+  exec_blas(16, q);
+  return 0;
+}
+
+TEST_F(ServerTest, NestedJobsFromWorkersComplete) {
+  watchdog w(60);
+  pelk_set_num_threads(16);
+  for (int coupled = 0; coupled < 2; ++coupled) {
+    inner_runs = 0;
+    queue_entry q[16];
+    std::memset(q, 0, sizeof q);
+    for (int i = 0; i < 16; ++i) {
+      q[i].work_fn = reinterpret_cast<void*>(nesting_part);
+      q[i].args = coupled ? reinterpret_cast<driver_args*>(q) : nullptr;
+      q[i].mode = mode_thread_call;
+      q[i].next = i < 15 ? &q[i + 1] : nullptr;
+    }
+    exec_blas(16, q);
+    if (!coupled) {
+      EXPECT_EQ(inner_runs.load(), 256);
+    }
+  }
+}
+
+TEST_F(ServerTest, ManyApplicationThreadsAtOnce) {
+  watchdog w(120);
+  pelk_set_num_threads(8);
+  set_server_thread_timeout(16);  // workers go to sleep between almost every job
+  constexpr int threads = 24, jobs = 150;
+  std::atomic<long> total{0};
+  std::atomic<long> expected{0};
+  inner_runs = 0;
+  std::vector<std::thread> ts;
+  for (int t = 0; t < threads; ++t)
+    ts.emplace_back([&, t] {
+      unsigned seed = 12345u + t;
+      for (int j = 0; j < jobs; ++j) {
+        seed = seed * 1103515245u + 12345u;
+        const int n = 1 + (seed >> 16) % 16;
+        part_record rec[16];
+        queue_entry q[16];
+        std::memset(q, 0, sizeof q);
+        for (int i = 0; i < n; ++i) {
+          q[i].work_fn = reinterpret_cast<void*>(thread_call_part);
+          q[i].args = reinterpret_cast<driver_args*>(&rec[i]);
+          q[i].mode = mode_thread_call;
+          q[i].next = i + 1 < n ? &q[i + 1] : nullptr;
+        }
+        if ((seed >> 8) % 5 == 0) {  // sometimes a part that nests
+          q[n - 1].work_fn = reinterpret_cast<void*>(nesting_part);
+          q[n - 1].args = nullptr;
+          expected.fetch_add(16);
+          rec[n - 1].runs = 1;
+        }
+        exec_blas(n, q);
+        for (int i = 0; i < n; ++i) total.fetch_add(rec[i].runs.load());
+        expected.fetch_add(n);
+      }
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(total.load() + inner_runs.load(), expected.load());
+}
+
+TEST_F(ServerTest, ThreadCountChanges) {
+  pelk_set_num_threads(8);
+  EXPECT_EQ(blas_cpu_number, 8);
+  EXPECT_GE(blas_num_threads, 8);
+  for (int i = 0; i < 8; ++i) EXPECT_NE(server_thread_buffer(i), nullptr) << i;
+  const int workers = server_live_workers();
+  pelk_set_num_threads(2);
+  EXPECT_EQ(blas_cpu_number, 2);
+  pelk_set_num_threads(8);
+  EXPECT_EQ(blas_cpu_number, 8);
+  EXPECT_EQ(server_live_workers(), workers) << "no thread is created";
+  pelk_set_num_threads(0);
+  EXPECT_EQ(blas_cpu_number, blas_num_threads);
+  pelk_set_num_threads(40);
+  EXPECT_EQ(blas_cpu_number, 16);
+  EXPECT_EQ(blas_num_threads, 16);
+  EXPECT_EQ(server_live_workers(), 15);
+  tesmira_set_num_threads(3);
+  EXPECT_EQ(blas_cpu_number, 3);
+}
+
+TEST_F(ServerTest, ShutdownAndLazyRestart) {
+  watchdog w(30);
+  pelk_set_num_threads(6);
+  blas_thread_shutdown_();
+  EXPECT_EQ(blas_server_avail, 0);
+  EXPECT_EQ(server_live_workers(), 0);
+  for (int i = 0; i < max_threads; ++i) EXPECT_EQ(server_thread_buffer(i), nullptr);
+  job j(3, form::driver);
+  exec_blas(3, j.q.data());
+  EXPECT_EQ(blas_server_avail, 1);
+  int expect = blas_num_threads - 1;
+  if (expect > max_workers) expect = max_workers;
+  EXPECT_EQ(server_live_workers(), expect);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(j.rec[i].runs.load(), 1);
+}
+
+TEST_F(ServerTest, SpinBudgetFromEnvironment) {
+  struct row {
+    const char* value;
+    unsigned ticks;
+  } rows[] = {{"1", 16u}, {"4", 16u}, {"10", 1024u}, {"31", 1u << 30},
+              {"0", 1u << 28}, {"-5", 1u << 28}};
+  for (const row& r : rows) {
+    setenv("TESMIRA_THREAD_TIMEOUT", r.value, 1);
+    tesmira_read_env();
+    blas_thread_shutdown_();
+    set_server_thread_timeout(1u << 28);  // the budget before any setting
+    blas_thread_init();
+    EXPECT_EQ(server_thread_timeout(), r.ticks) << r.value;
+  }
+  unsetenv("TESMIRA_THREAD_TIMEOUT");
+  tesmira_read_env();
+  set_server_thread_timeout(1u << 12);
+}
+
+// A worker whose thread could not be created is never handed an entry.
+int fail_second(pthread_t* t, void* (*fn)(void*), void* arg) {
+  if (reinterpret_cast<std::intptr_t>(arg) == 1) return EAGAIN;
+  return pthread_create(t, nullptr, fn, arg);
+}
+
+TEST_F(ServerTest, FailedWorkerCreationIsReportedAndSkipped) {
+  watchdog w(60);
+  pelk_set_num_threads(4);
+  blas_thread_shutdown_();
+  struct sigaction ign {}, old {};
+  ign.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ign, &old);
+  set_thread_create_hook(fail_second);
+  testing::internal::CaptureStderr();
+  blas_thread_init();
+  const std::string err = testing::internal::GetCapturedStderr();
+  set_thread_create_hook(nullptr);
+  sigaction(SIGINT, &old, nullptr);
+  EXPECT_NE(err.find("Tesmira blas_thread_init: pthread_create failed for "
+                     "thread 2 of "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("(ulimit -a)\n"), std::string::npos);
+  int expect = blas_num_threads - 1;
+  if (expect > max_workers) expect = max_workers;
+  EXPECT_EQ(server_live_workers(), expect - 1);
+  for (int round = 0; round < 50; ++round) {
+    job j(16, form::thread_call);
+    exec_blas(16, j.q.data());
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(j.rec[i].runs.load(), 1);
+  }
+  blas_thread_shutdown_();
+  blas_thread_init();
+}
+
+struct pthread_arg_seen {
+  std::mutex lock;
+  std::vector<char*> args;
+  std::atomic<int> on_caller{0};
+} pseen;
+
+int record_arg(void* arg) {
+  std::lock_guard<std::mutex> g(pseen.lock);
+  pseen.args.push_back(static_cast<char*>(arg));
+  if (is_submitter) pseen.on_caller.fetch_add(1);
+  return 0;
+}
+
+TEST_F(ServerTest, KolvanePthreadRunsEveryPart) {
+  watchdog w(30);
+  alignas(64) static char base[64 * 64];
+  struct row {
+    int n, stride;
+  } rows[] = {{4, 64}, {40, 16}, {1, 0}, {0, 64}, {3, -64}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.n);
+    pseen.args.clear();
+    pseen.on_caller = 0;
+    char* arg = r.stride < 0 ? base + sizeof base - 64 : base;
+    EXPECT_EQ(kolvane_pthread(r.n, reinterpret_cast<void*>(record_arg), arg,
+                              r.stride),
+              0);
+    std::multiset<char*> want, got(pseen.args.begin(), pseen.args.end());
+    for (int i = 0; i < r.n; ++i) want.insert(arg + std::int64_t(i) * r.stride);
+    EXPECT_EQ(got, want);
+    if (r.n > 0) {
+      EXPECT_GE(pseen.on_caller.load(), 1);
+    }
+  }
+}
+
+TEST_F(ServerTest, KolvanePthreadWithoutWorkers) {
+  watchdog w(30);
+  blas_thread_shutdown_();
+  const int saved = blas_num_threads;
+  blas_num_threads = 1;
+  pseen.args.clear();
+  static char base[8];
+  kolvane_pthread(5, reinterpret_cast<void*>(record_arg), base, 1);
+  EXPECT_EQ(pseen.args.size(), 5u);
+  EXPECT_EQ(server_live_workers(), 0);
+  blas_thread_shutdown_();
+  blas_num_threads = saved;
+  blas_thread_init();
+}
+
+TEST_F(ServerTest, AffinityIndices) {
+  pelk_set_num_threads(4);
+  const int t = tesmira_get_num_threads();
+  ASSERT_EQ(t, 4);
+  cpu_set_t mine, got;
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof mine, &mine), 0);
+  CPU_ZERO(&got);
+  EXPECT_EQ(tesmira_getaffinity(t - 1, sizeof got, &got), 0);
+  EXPECT_TRUE(CPU_EQUAL(&got, &mine));
+  EXPECT_EQ(tesmira_setaffinity(t - 1, sizeof mine, &mine), 0);
+  EXPECT_EQ(tesmira_getaffinity(0, sizeof got, &got), 0) << "worker 0";
+  for (int bad : {t, -1, 1000}) {
+    errno = 0;
+    EXPECT_EQ(tesmira_setaffinity(bad, sizeof mine, &mine), -1);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  // No worker after a shutdown: no thread handle is touched.
+  blas_thread_shutdown_();
+  EXPECT_EQ(tesmira_getaffinity(0, sizeof got, &got), ESRCH);
+  EXPECT_EQ(tesmira_setaffinity(t - 1, sizeof mine, &mine), 0);
+  blas_thread_init();
+}
+
+}  // namespace
