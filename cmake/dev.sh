@@ -10,6 +10,7 @@ build="${TESMIRA_BUILD_DIR:-build}"
 packages=(g++ cmake make gfortran libgfortran5 libgtest-dev libbenchmark-dev
           python3 binutils patchelf libblas-dev libblas-test liblapack-dev
           liblapack-test liblapacke-dev libtmglib-dev)
+if [ "$job" = bench ]; then packages+=(gnuplot-nox); fi  # the benchmark's plot
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -35,8 +35,9 @@ bool amx_bf16_usable(const processor_source& cpu);
 
 // Targets whose kernel sets are built. A selection that ends on any other
 // target moves down that target's fallback chain to the nearest target
-// listed here. Each kernel issue adds its target once its set is complete.
-inline constexpr target_id built_kernel_sets[] = {target_HASWELL};
+// listed here. Each kernel issue adds its target once its set is complete
+// (ZEN: its double-precision set).
+inline constexpr target_id built_kernel_sets[] = {target_HASWELL, target_ZEN};
 constexpr bool kernel_set_built(int target) {
   for (target_id t : built_kernel_sets)
     if (t == target) return true;

@@ -1,0 +1,694 @@
+// tesmira_bench: Tesmira against its peers, side by side, in one process and
+// one run. Every library is loaded with dlopen(RTLD_LOCAL | RTLD_DEEPBIND);
+// each routine is run on the same operands in each library, and a result
+// counts only after it has been checked against the inputs and against the
+// results of the libraries before it.
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "libraries.h"
+#include "machine.h"
+#include "report.h"
+#include "routines.h"
+
+#ifndef BENCH_TESMIRA_LIB
+#define BENCH_TESMIRA_LIB ""
+#endif
+#ifndef BENCH_PEERS_DIR
+#define BENCH_PEERS_DIR "peers"
+#endif
+#ifndef BENCH_FETCH_SCRIPT
+#define BENCH_FETCH_SCRIPT ""
+#endif
+#ifndef BENCH_RESULTS_DIR
+#define BENCH_RESULTS_DIR "."
+#endif
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The peers: a Debian package, unpacked into the peers directory, and the
+// file in it to load.
+struct Peer {
+  const char* key;
+  const char* label;
+  const char* package;
+  const char* file;  // inside the unpacked package
+};
+const Peer kPeers[] = {
+    {"blis", "BLIS", "libblis4-openmp", "usr/lib/x86_64-linux-gnu/blis-openmp/libblis.so.4"},
+    {"reference", "reference", "libblas3", "usr/lib/x86_64-linux-gnu/blas/libblas.so.3"},
+};
+
+struct Options {
+  bool quick = false;
+  bool fetch = true;
+  bool plot = true;
+  bool list = false;
+  std::vector<std::string> routines;  // selections; empty: all
+  std::vector<int64_t> sizes;         // square sizes replacing the sweeps
+  std::vector<std::string> threads = {"1", "all"};
+  std::vector<std::string> libs;      // keys to run; empty: all
+  std::vector<std::pair<std::string, std::string>> lib_paths;  // --lib KEY=PATH
+  std::string peers_dir = BENCH_PEERS_DIR;
+  std::string out_dir = BENCH_RESULTS_DIR;
+  double min_time = -1;   // seconds of timed calls per result
+  double budget = -1;     // seconds a call may be predicted to take, see skip rule
+  double max_call = 300;  // no call predicted longer than this runs
+  int settle_ms = -1;     // longest wait for the previous library's threads to go idle
+  double peak_seconds = -1;
+};
+
+const char* kUsage =
+    "usage: tesmira_bench [options]\n"
+    "  --quick              tiny sizes and short timings (a smoke run of a few seconds)\n"
+    "  --routines=LIST      routines to run: names (dgemm_nn), prefixes (dgemm, dtr) or\n"
+    "                       level1, level2, level3; default all (see --list)\n"
+    "  --sizes=LIST         square sizes (n, or m=n=k) in place of each routine's sweep\n"
+    "  --threads=LIST       thread counts, numbers or 'all'; default 1,all\n"
+    "  --libs=LIST          libraries to run: tesmira, blis, reference; default all\n"
+    "  --lib KEY=PATH       load library KEY from PATH (replaces a known one or adds one)\n"
+    "  --peers-dir=DIR      where the peers are unpacked (default in the build tree)\n"
+    "  --no-fetch           never download missing peers; they are reported absent\n"
+    "  --out=DIR            where bench.csv and the plot go\n"
+    "  --no-plot            write no plot\n"
+    "  --min-time=SEC       timed seconds per result (default 0.1, quick 0.01)\n"
+    "  --budget=SEC         skip a library at a size where its call is predicted to take\n"
+    "                       longer than SEC and 4 times the fastest library's (default 5)\n"
+    "  --settle-ms=MS       longest wait, before each measurement, for the threads of the\n"
+    "                       library before to stop spinning (default 1000)\n"
+    "  --list               list the routines and their sizes, and exit\n";
+
+std::vector<std::string> split(const std::string& s) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at <= s.size()) {
+    size_t comma = s.find(',', at);
+    if (comma == std::string::npos) comma = s.size();
+    if (comma > at) out.push_back(s.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return out;
+}
+
+bool parse_number(const std::string& s, double& v) {
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return end && *end == 0 && !s.empty();
+}
+
+// Returns false (after printing why) on a bad command line.
+bool parse_options(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    std::string value;
+    size_t eq = a.find('=');
+    std::string name = a.substr(0, eq);
+    bool has_value = eq != std::string::npos;
+    if (has_value) value = a.substr(eq + 1);
+    auto need = [&]() -> bool {
+      if (has_value) return true;
+      if (i + 1 < argc) {
+        value = argv[++i];
+        return true;
+      }
+      std::fprintf(stderr, "%s needs a value\n%s", name.c_str(), kUsage);
+      return false;
+    };
+    auto number = [&](double& out) -> bool {
+      if (!need()) return false;
+      if (!parse_number(value, out) || out < 0) {
+        std::fprintf(stderr, "%s: not a number: %s\n", name.c_str(), value.c_str());
+        return false;
+      }
+      return true;
+    };
+    double v = 0;
+    if (name == "--help" || name == "-h") {
+      std::printf("%s", kUsage);
+      std::exit(0);
+    } else if (name == "--quick") {
+      o.quick = true;
+    } else if (name == "--no-fetch") {
+      o.fetch = false;
+    } else if (name == "--no-plot") {
+      o.plot = false;
+    } else if (name == "--list") {
+      o.list = true;
+    } else if (name == "--routines") {
+      if (!need()) return false;
+      o.routines = split(value);
+    } else if (name == "--sizes") {
+      if (!need()) return false;
+      o.sizes.clear();
+      for (const std::string& s : split(value)) {
+        if (!parse_number(s, v) || v < 0 || v != std::floor(v) || v > 2e9) {
+          std::fprintf(stderr, "--sizes: not a size: %s\n", s.c_str());
+          return false;
+        }
+        o.sizes.push_back(static_cast<int64_t>(v));
+      }
+    } else if (name == "--threads") {
+      if (!need()) return false;
+      o.threads = split(value);
+      for (const std::string& t : o.threads)
+        if (t != "all" && (!parse_number(t, v) || v < 1 || v != std::floor(v))) {
+          std::fprintf(stderr, "--threads: not a thread count: %s\n", t.c_str());
+          return false;
+        }
+    } else if (name == "--libs") {
+      if (!need()) return false;
+      o.libs = split(value);
+    } else if (name == "--lib") {
+      if (!need()) return false;
+      size_t e = value.find('=');
+      if (e == std::string::npos || e == 0) {
+        std::fprintf(stderr, "--lib wants KEY=PATH, got %s\n", value.c_str());
+        return false;
+      }
+      o.lib_paths.push_back({value.substr(0, e), value.substr(e + 1)});
+    } else if (name == "--peers-dir") {
+      if (!need()) return false;
+      o.peers_dir = value;
+    } else if (name == "--out") {
+      if (!need()) return false;
+      o.out_dir = value;
+    } else if (name == "--min-time") {
+      if (!number(o.min_time)) return false;
+    } else if (name == "--budget") {
+      if (!number(o.budget)) return false;
+    } else if (name == "--settle-ms") {
+      if (!number(v)) return false;
+      o.settle_ms = static_cast<int>(v);
+    } else {
+      std::fprintf(stderr, "unknown option %s\n%s", a.c_str(), kUsage);
+      return false;
+    }
+  }
+  if (o.min_time < 0) o.min_time = o.quick ? 0.01 : 0.1;
+  if (o.budget < 0) o.budget = o.quick ? 0.5 : 5;
+  if (o.settle_ms < 0) o.settle_ms = 1000;
+  if (o.peak_seconds < 0) o.peak_seconds = o.quick ? 0.02 : 0.3;
+  return true;
+}
+
+bool selected(const Routine& r, const std::vector<std::string>& sel) {
+  if (sel.empty()) return true;
+  for (const std::string& s : sel) {
+    if (s == "all") return true;
+    if ((s == "level1" || s == "l1") && r.level == Level::L1) return true;
+    if ((s == "level2" || s == "l2") && r.level == Level::L2) return true;
+    if ((s == "level3" || s == "l3") && r.level == Level::L3) return true;
+    if (std::strncmp(r.name, s.c_str(), s.size()) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<Shape> shapes_of(const Routine& r, const Options& o) {
+  if (!o.sizes.empty()) {
+    std::vector<Shape> s;
+    for (int64_t n : o.sizes) s.push_back({n, n, n, "square"});
+    return s;
+  }
+  const SizeList* list = find_sizes(r.sizes);
+  if (!list) return {};
+  return o.quick ? list->quick : list->normal;
+}
+
+bool file_exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+// Unpacks missing peers into the peers directory with the fetch script
+// (apt-get download + dpkg-deb -x; nothing is installed on the system).
+void fetch_peers(const Options& o) {
+  std::vector<std::string> missing;
+  for (const Peer& p : kPeers) {
+    bool wanted = o.libs.empty() || std::find(o.libs.begin(), o.libs.end(), p.key) != o.libs.end();
+    bool overridden = false;
+    for (auto& lp : o.lib_paths) overridden = overridden || lp.first == p.key;
+    if (wanted && !overridden &&
+        !file_exists(o.peers_dir + "/" + p.package + "/" + p.file))
+      missing.push_back(p.package);
+  }
+  if (missing.empty()) return;
+  if (!o.fetch) return;
+  std::string script = BENCH_FETCH_SCRIPT;
+  if (script.empty() || !file_exists(script)) {
+    std::printf("peers: no fetch script; missing peers stay absent\n");
+    return;
+  }
+  std::string cmd = "bash '" + script + "' '" + o.peers_dir + "'";
+  for (const std::string& m : missing) cmd += " " + m;
+  std::printf("peers: fetching");
+  for (const std::string& m : missing) std::printf(" %s", m.c_str());
+  std::printf(" into %s\n", o.peers_dir.c_str());
+  std::fflush(stdout);
+  if (std::system(cmd.c_str()) != 0) std::printf("peers: fetching failed; see above\n");
+}
+
+std::vector<Library> load_libraries(const Options& o) {
+  std::vector<LibrarySpec> specs = {{"tesmira", "Tesmira", BENCH_TESMIRA_LIB}};
+  for (const Peer& p : kPeers)
+    specs.push_back({p.key, p.label, o.peers_dir + "/" + p.package + "/" + p.file});
+  for (auto& lp : o.lib_paths) {
+    bool replaced = false;
+    for (LibrarySpec& s : specs)
+      if (s.key == lp.first) {
+        s.path = lp.second;
+        replaced = true;
+      }
+    if (!replaced) specs.push_back({lp.first, lp.first, lp.second});
+  }
+  std::vector<Library> libs;
+  for (const LibrarySpec& s : specs) {
+    if (!o.libs.empty() && std::find(o.libs.begin(), o.libs.end(), s.key) == o.libs.end())
+      continue;
+    Library lib = load_library(s);
+    // The version of an unpacked peer's package, as the fetch script noted it.
+    for (const Peer& p : kPeers) {
+      std::string dir = o.peers_dir + "/" + p.package;
+      if (lib.present() && s.path == dir + "/" + p.file) {
+        std::ifstream f(dir + "/DEBIAN_VERSION");
+        std::string version;
+        if (std::getline(f, version))
+          lib.detail = std::string(p.package) + " " + version +
+                       (lib.detail.empty() ? "" : ", " + lib.detail);
+      }
+    }
+    libs.push_back(std::move(lib));
+  }
+  return libs;
+}
+
+std::string cpu_model() {
+  std::ifstream f("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("model name", 0) == 0) {
+      size_t c = line.find(':');
+      if (c != std::string::npos) return line.substr(c + 2);
+    }
+  return "unknown processor";
+}
+
+double available_memory() {
+  std::ifstream f("/proc/meminfo");
+  std::string key;
+  double kb = 0;
+  while (f >> key >> kb) {
+    if (key == "MemAvailable:") return kb * 1024;
+    f.ignore(256, '\n');
+  }
+  return 8e9;
+}
+
+// An upper bound on the operand bytes of a case before it is built.
+double footprint_bound(const Routine& r, const Shape& s) {
+  double m = double(s.m), n = double(s.n), k = double(s.k), big = std::max(m, n);
+  switch (r.level) {
+    case Level::L1: return 16 * 6 * n;
+    case Level::L2: return 16 * (3 * m * n + 6 * big);
+    case Level::L3: return 16 * (m * k + k * n + 3 * m * n + big * big);
+  }
+  return 0;
+}
+
+std::string cell_text(const Result& r) {
+  char buf[64];
+  switch (r.status) {
+    case Status::Ok:
+      std::snprintf(buf, sizeof buf, "%.4g (%.0f%%)%s", r.figure, 100 * r.fraction,
+                    r.reused ? "*" : "");
+      return buf;
+    case Status::Absent: return "absent";
+    case Status::Skipped: return "skipped";
+    case Status::Wrong: return "WRONG";
+  }
+  return "?";
+}
+
+// What the program is doing, for the message when a library crashes: a
+// fault inside a library ends the run (its state cannot be trusted after),
+// but says which library and call it was.
+char g_activity[256] = "starting";
+
+void on_fatal_signal(int sig) {
+  const char head[] = "\ntesmira_bench: fatal signal while ";
+  ssize_t ignored = write(2, head, sizeof head - 1);
+  ignored = write(2, g_activity, strlen(g_activity));
+  ignored = write(2, "\n", 1);
+  (void)ignored;
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void set_activity(const char* lib, const char* routine, const std::string& dims, int threads) {
+  std::snprintf(g_activity, sizeof g_activity, "%s ran %s %s with %d thread%s", lib, routine,
+                dims.c_str(), threads, threads == 1 ? "" : "s");
+}
+
+double process_cpu_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// Waits (at most max_ms) until no thread of this process uses the CPU: the
+// worker threads of the library that ran before spin for a while after its
+// last call, and would otherwise take cores from the next library.
+void wait_until_quiet(int max_ms) {
+  auto start = Clock::now();
+  for (;;) {
+    double cpu0 = process_cpu_seconds();
+    auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    double busy = (process_cpu_seconds() - cpu0) / since(t0);
+    if (busy < 0.05 || since(start) * 1000 >= max_ms) return;
+  }
+}
+
+struct Runner {
+  const Options& o;
+  const Machine& machine;
+  std::vector<Library>& libs;
+  std::vector<Row> rows;
+  // Best work per second of (routine, threads, library) so far, to predict
+  // the next size's call time.
+  std::map<std::tuple<const Routine*, int, size_t>, double> rate;
+  // Results of libraries that cannot be threaded, from the first pass that
+  // ran them: (routine, shape index, library).
+  std::map<std::tuple<const Routine*, size_t, size_t>, Result> single;
+  int wrong = 0;
+  std::vector<std::string> wrong_notes;
+
+  double work_of(const Routine& r, const Case& c) const {
+    return r.level == Level::L3 ? c.flops : c.bytes;
+  }
+
+  // One library on one case: a checked first call, then timed calls.
+  Result measure(const Routine& r, Case& c, Library& lib, int threads, double fastest,
+                 const std::string& first_label, bool& first_verified) {
+    Result res;
+    void* fn = lib.symbol(r.symbol);
+    if (!fn) {
+      res.status = Status::Absent;
+      res.note = std::string(r.symbol) + " not exported";
+      return res;
+    }
+    res.threads_used = lib.set_threads(threads);
+    double work = work_of(r, c);
+    auto key = std::make_tuple(&r, res.threads_used, static_cast<size_t>(&lib - libs.data()));
+    auto known = rate.find(key);
+    if (known != rate.end() && known->second > 0) {
+      double predicted = work / known->second;
+      double limit = fastest > 0 ? std::max(o.budget, 4 * fastest) : o.max_call;
+      if (predicted > limit || predicted > o.max_call) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "a call would take about %.0f s", predicted);
+        res.status = Status::Skipped;
+        res.note = buf;
+        return res;
+      }
+    }
+    wait_until_quiet(o.settle_ms);
+
+    set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
+    c.reset();
+    auto t0 = Clock::now();
+    c.call(fn);
+    double first = since(t0);
+    std::snprintf(g_activity, sizeof g_activity, "checking the result of %s %s %s",
+                  lib.label.c_str(), r.name, c.dims.c_str());
+    std::string why = c.verify();
+    set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
+    if (why.empty()) {
+      why = c.compare_kept();
+      if (!why.empty()) why += " (" + first_label + ")";
+    }
+    if (!why.empty()) {
+      res.status = Status::Wrong;
+      res.note = why;
+      return res;
+    }
+    if (!first_verified) {
+      c.keep_output();
+      first_verified = true;
+    }
+
+    // Timed calls: batches of calls back to back (or one by one around the
+    // reset a case needs), best batch counts. A first call of a second or
+    // more is the figure itself.
+    double best = first;
+    long long calls = 1;
+    if (first < (o.quick ? 0.05 : 1.0)) {
+      double spent = 0, per_call = std::max(first, 1e-9);
+      int batches = 0;
+      best = 1e30;
+      calls = 0;
+      while (batches < 3 || spent < o.min_time) {
+        long long batch = std::max<long long>(
+            1, static_cast<long long>(o.min_time / 4 / per_call));
+        double t = 0;
+        if (c.reset_each_call()) {
+          for (long long i = 0; i < batch; ++i) {
+            c.reset();
+            auto s = Clock::now();
+            c.call(fn);
+            t += since(s);
+          }
+        } else {
+          auto s = Clock::now();
+          for (long long i = 0; i < batch; ++i) c.call(fn);
+          t = since(s);
+        }
+        spent += t;
+        calls += batch;
+        ++batches;
+        per_call = t / batch;
+        best = std::min(best, per_call);
+        if (batches >= 50) break;
+      }
+    }
+    res.status = Status::Ok;
+    res.seconds = best;
+    res.calls = calls;
+    res.figure = work / best * 1e-9;
+    double peak = r.level == Level::L3 ? machine.peak_gflops(res.threads_used) * r.peak_factor
+                                       : machine.stream_gbs(res.threads_used);
+    res.fraction = peak > 0 ? res.figure / peak : 0;
+    // The best rate so far predicts the next size: one slow, disturbed
+    // result must not get the larger sizes skipped.
+    rate[key] = std::max(rate[key], work / best);
+    return res;
+  }
+
+  // Width of the column of the first library's figure over library i's.
+  int ratio_width(size_t i) const {
+    return static_cast<int>(std::max<size_t>(8, libs[0].label.size() + 1 + libs[i].label.size()));
+  }
+
+  void print_header(int threads, Level level) {
+    std::printf("\n== %d thread%s, Level %d: %s (in brackets: share of the measured %s) ==\n",
+                threads, threads == 1 ? "" : "s", static_cast<int>(level), unit_of(level),
+                level == Level::L3 ? "FMA peak" : "triad bandwidth");
+    std::printf("%-11s %-22s", "routine", "size");
+    for (const Library& l : libs) std::printf(" %-16s", l.label.c_str());
+    for (size_t i = 1; i < libs.size(); ++i)
+      std::printf(" %-*s", ratio_width(i), (libs[0].label + "/" + libs[i].label).c_str());
+    std::printf("\n");
+  }
+
+  void print_row(const Row& row) {
+    std::printf("%-11s %-22s", row.routine->name, row.dims.c_str());
+    for (const Result& r : row.results) std::printf(" %-16s", cell_text(r).c_str());
+    for (size_t i = 1; i < libs.size(); ++i) {
+      const Result& a = row.results[0];
+      const Result& b = row.results[i];
+      char buf[32] = "-";
+      if (a.status == Status::Ok && b.status == Status::Ok && b.figure > 0)
+        std::snprintf(buf, sizeof buf, "%.2f", a.figure / b.figure);
+      std::printf(" %-*s", ratio_width(i), buf);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+
+  void run_pass(int threads) {
+    Level level{};
+    bool header = false;
+    const double memory = available_memory();
+    uint64_t seed = 1;
+    for (const Routine& r : routine_table()) {
+      if (!selected(r, o.routines)) continue;
+      std::vector<Shape> shapes = shapes_of(r, o);
+      for (size_t si = 0; si < shapes.size(); ++si, ++seed) {
+        const Shape& shape = shapes[si];
+        if (!header || level != r.level) {
+          level = r.level;
+          header = true;
+          print_header(threads, level);
+        }
+        Row row{threads, &r, shape, {}, std::vector<Result>(libs.size())};
+        bool anyone = false;
+        for (size_t i = 0; i < libs.size(); ++i) {
+          Result& res = row.results[i];
+          if (!libs[i].present()) {
+            res.note = "library absent";
+          } else if (!libs[i].symbol(r.symbol)) {
+            res.note = std::string(r.symbol) + " not exported";
+          } else {
+            anyone = true;
+            res.status = Status::Skipped;  // until measured
+          }
+        }
+        std::unique_ptr<Case> c;
+        if (anyone && footprint_bound(r, shape) > 0.8 * memory) {
+          for (Result& res : row.results)
+            if (res.status == Status::Skipped) res.note = "operands exceed the free memory";
+          anyone = false;
+        }
+        if (anyone) c = r.make(r.opts, shape, seed);
+        row.dims = c ? c->dims : std::to_string(shape.n);
+        double fastest = 0;
+        bool first_verified = false;
+        std::string first_label;
+        for (size_t i = 0; c && i < libs.size(); ++i) {
+          if (row.results[i].status != Status::Skipped) continue;
+          Library& lib = libs[i];
+          auto skey = std::make_tuple(&r, si, i);
+          if (!lib.threaded && single.count(skey)) {
+            row.results[i] = single[skey];
+            row.results[i].reused = true;
+            continue;
+          }
+          Result res = measure(r, *c, lib, threads, fastest, first_label, first_verified);
+          if (res.status == Status::Ok) {
+            if (first_label.empty()) first_label = "first verified: " + lib.label;
+            if (fastest == 0 || res.seconds < fastest) fastest = res.seconds;
+          }
+          if (res.status == Status::Wrong) {
+            ++wrong;
+            wrong_notes.push_back(lib.label + " " + r.name + " " + row.dims + ", " +
+                                  std::to_string(threads) + (threads == 1 ? " thread: " : " threads: ") +
+                                  res.note);
+          }
+          if (!lib.threaded) single[skey] = res;
+          row.results[i] = res;
+        }
+        print_row(row);
+        rows.push_back(std::move(row));
+      }
+    }
+    // Threads each library ran with in this pass.
+    std::printf("threads:");
+    for (size_t i = 0; i < libs.size(); ++i) {
+      if (!libs[i].present()) continue;
+      int used_threads = libs[i].set_threads(threads);
+      std::printf("%s %s %d (%s)", i ? "," : "", libs[i].label.c_str(), used_threads,
+                  libs[i].thread_how.c_str());
+    }
+    std::printf("\n");
+    bool reused = false;
+    for (const Row& row : rows)
+      for (const Result& res : row.results) reused = reused || (res.reused && row.pass_threads == threads);
+    if (reused) std::printf("*: a single-threaded library; its figure from the first pass\n");
+  }
+};
+
+int run(int argc, char** argv) {
+  Options o;
+  if (!parse_options(argc, argv, o)) return 2;
+  if (o.list) {
+    for (const Routine& r : routine_table()) {
+      std::printf("%-11s %-8s level %d  sizes:", r.name, r.symbol, static_cast<int>(r.level));
+      for (const Shape& s : shapes_of(r, o)) std::printf(" %lldx%lldx%lld", (long long)s.m,
+                                                         (long long)s.n, (long long)s.k);
+      std::printf("\n");
+    }
+    return 0;
+  }
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, on_fatal_signal);
+  auto start = Clock::now();
+  std::printf("tesmira_bench%s: %s\n", o.quick ? " (quick)" : "", cpu_model().c_str());
+  fetch_peers(o);
+  std::vector<Library> libs = load_libraries(o);
+  if (libs.empty()) {
+    std::fprintf(stderr, "no library selected\n");
+    return 2;
+  }
+
+  Machine machine = measure_machine(o.peak_seconds, o.quick);
+  std::printf("machine: %d CPUs; %s peak (double) %.1f GFLOPS on 1 core, %.1f on %d; "
+              "triad bandwidth (%.0f MiB) %.1f GB/s on 1 core, %.1f on %d\n",
+              machine.cores(), machine.fma_isa.c_str(), machine.fma_gflops_1,
+              machine.fma_gflops_all, machine.cores(), machine.stream_mib, machine.stream_gbs_1,
+              machine.stream_gbs_all, machine.cores());
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  if (load > 1.0)
+    std::printf("note: load average %.1f on %d CPUs: other programs are running, so figures "
+                "(above all the all-core ones) are low and noisy\n",
+                load, machine.cores());
+  std::printf("libraries:\n");
+  for (const Library& l : libs) {
+    if (l.present())
+      std::printf("  %-10s loaded  %s%s%s; threads set by %s\n", l.label.c_str(), l.path.c_str(),
+                  l.detail.empty() ? "" : ", ", l.detail.c_str(), l.thread_how.c_str());
+    else
+      std::printf("  %-10s absent  %s\n", l.label.c_str(), l.absent.c_str());
+  }
+
+  std::vector<int> passes;
+  for (const std::string& t : o.threads) {
+    int n = t == "all" ? machine.cores() : std::atoi(t.c_str());
+    if (std::find(passes.begin(), passes.end(), n) == passes.end()) passes.push_back(n);
+  }
+
+  Runner runner{o, machine, libs, {}, {}, {}, 0, {}};
+  for (int t : passes) runner.run_pass(t);
+
+  mkdir(o.out_dir.c_str(), 0755);
+  std::string csv_path = o.out_dir + "/bench.csv";
+  std::printf("\ncsv: %s%s\n", csv_path.c_str(),
+              write_csv(csv_path, machine, libs, runner.rows) ? "" : " (cannot be written)");
+  if (o.plot) std::printf("%s\n", write_plot(o.out_dir, machine, libs, runner.rows).c_str());
+  if (runner.wrong) {
+    std::printf("WRONG results (their times do not count):\n");
+    for (const std::string& w : runner.wrong_notes) std::printf("  %s\n", w.c_str());
+  }
+  std::printf("checks: %s; run took %.0f s\n",
+              runner.wrong ? (std::to_string(runner.wrong) + " wrong results").c_str()
+                           : "every measured result verified",
+              since(start));
+  return runner.wrong ? 3 : 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }

@@ -1,0 +1,353 @@
+// Level 3 families: gemm, symm, syrk, syr2k, trmm, trsm.
+#include <complex>
+
+#include "families.h"
+#include "operands.h"
+
+namespace bench {
+
+namespace {
+
+// Column-major matrix with leading dimension equal to its row count.
+template <class T>
+struct Mat {
+  int64_t rows = 0, cols = 0;
+  std::vector<T> v;
+  Mat() = default;
+  Mat(int64_t r, int64_t c) : rows(r), cols(c), v(static_cast<size_t>(r * c)) {}
+  T* data() { return v.data(); }
+  const T* data() const { return v.data(); }
+  int ld() const { return static_cast<int>(rows > 0 ? rows : 1); }
+  T& at(int64_t i, int64_t j) { return v[static_cast<size_t>(i + j * rows)]; }
+  double bytes() const { return static_cast<double>(v.size() * sizeof(T)); }
+};
+
+template <class T>
+Probe<T> times(const Mat<T>& a, char trans, const Probe<T>& x) {
+  return general_times(a.data(), a.ld(), a.rows, a.cols, trans, x);
+}
+
+// The transpose letter that undoes `t` for a real or complex symmetric
+// product: op(A)^T.
+inline char flip(char t) { return t == 'N' ? 'T' : 'N'; }
+
+// Fills a square operand whose triangle `uplo` is read by the routine and
+// whose other triangle must not be: the latter gets values far outside the
+// data range, so a routine that reads it cannot produce the right result.
+template <class T>
+void fill_triangle_operand(Mat<T>& a, char uplo, Rng& rng) {
+  rng.fill(a.v);
+  for (int64_t j = 0; j < a.cols; ++j)
+    for (int64_t i = 0; i < a.rows; ++i) {
+      bool inside = uplo == 'U' ? i <= j : i >= j;
+      if (!inside) a.at(i, j) = make_scalar<T>(997, Num<T>::complex ? 991 : 0);
+    }
+}
+
+// The common part of all Level 3 cases: the output C (or B) with its initial
+// copy, the agreed result, the scalars.
+template <class T>
+class L3Case : public Case {
+ protected:
+  Mat<T> out, out0;
+  Agreed<T> agreed;
+  T alpha = make_scalar<T>(-1, 0), beta = make_scalar<T>(1, 0);
+  bool exact = true;
+  int64_t terms = 1;  // length of the sums behind one output entry
+
+  void init_output(int64_t r, int64_t c, Rng& rng) {
+    out = Mat<T>(r, c);
+    rng.fill(out.v);
+    out0 = out;
+  }
+
+ public:
+  void reset() override { out.v = out0.v; }
+  void keep_output() override { agreed.keep({&out.v}); }
+  std::string compare_kept() const override {
+    return agreed.compare({&out.v}, exact, 64 * tolerance<T>(terms));
+  }
+};
+
+// ---- gemm ----------------------------------------------------------------
+template <class T>
+using GemmFn = void (*)(const char*, const char*, const int*, const int*, const int*, const T*,
+                        const T*, const int*, const T*, const int*, const T*, T*, const int*,
+                        flen, flen);
+
+template <class T>
+class Gemm : public L3Case<T> {
+  char ta, tb;
+  int m, n, k;
+  Mat<T> a, b;
+
+ public:
+  Gemm(const char* o, const Shape& s, uint64_t seed) : ta(o[0]), tb(o[1]) {
+    m = static_cast<int>(s.m), n = static_cast<int>(s.n), k = static_cast<int>(s.k);
+    Rng rng(seed);
+    a = ta == 'N' ? Mat<T>(m, k) : Mat<T>(k, m);
+    b = tb == 'N' ? Mat<T>(k, n) : Mat<T>(n, k);
+    rng.fill(a.v);
+    rng.fill(b.v);
+    this->init_output(m, n, rng);
+    this->terms = k;
+    this->flops = Num<T>::flops_per_fma * double(m) * n * k;
+    this->bytes = a.bytes() + b.bytes() + 2 * this->out.bytes();
+    this->footprint = a.bytes() + b.bytes() + 2 * this->out.bytes();
+    this->dims = dims_text({{'m', m}, {'n', n}, {'k', k}});
+  }
+  void call(void* fn) override {
+    int lda = a.ld(), ldb = b.ld(), ldc = this->out.ld();
+    reinterpret_cast<GemmFn<T>>(fn)(&ta, &tb, &m, &n, &k, &this->alpha, a.data(), &lda, b.data(),
+                                    &ldb, &this->beta, this->out.data(), &ldc, 1, 1);
+  }
+  std::string verify() override {
+    Rng rng(7);
+    for (int probe = 0; probe < 2; ++probe) {
+      Probe<T> x = random_probe<T>(n, rng);
+      Probe<T> want = combine(this->alpha, times(a, ta, times(b, tb, x)), this->beta,
+                              times(this->out0, 'N', x));
+      std::string e = check_probe("C x", times(this->out, 'N', x), want, 0);
+      if (!e.empty()) return e;
+    }
+    return {};
+  }
+};
+
+// ---- symm ----------------------------------------------------------------
+template <class T>
+using SymmFn = void (*)(const char*, const char*, const int*, const int*, const T*, const T*,
+                        const int*, const T*, const int*, const T*, T*, const int*, flen, flen);
+
+template <class T>
+class Symm : public L3Case<T> {
+  char side, uplo;
+  int m, n;
+  Mat<T> a, b;
+
+ public:
+  Symm(const char* o, const Shape& s, uint64_t seed) : side(o[0]), uplo(o[1]) {
+    m = static_cast<int>(s.m), n = static_cast<int>(s.n);
+    int64_t ka = side == 'L' ? m : n;
+    Rng rng(seed);
+    a = Mat<T>(ka, ka);
+    fill_triangle_operand(a, uplo, rng);
+    b = Mat<T>(m, n);
+    rng.fill(b.v);
+    this->init_output(m, n, rng);
+    this->terms = ka;
+    this->flops = Num<T>::flops_per_fma * double(m) * n * ka;
+    this->bytes = a.bytes() / 2 + b.bytes() + 2 * this->out.bytes();
+    this->footprint = a.bytes() + b.bytes() + 2 * this->out.bytes();
+    this->dims = dims_text({{'m', m}, {'n', n}});
+  }
+  void call(void* fn) override {
+    int lda = a.ld(), ldb = b.ld(), ldc = this->out.ld();
+    reinterpret_cast<SymmFn<T>>(fn)(&side, &uplo, &m, &n, &this->alpha, a.data(), &lda, b.data(),
+                                    &ldb, &this->beta, this->out.data(), &ldc, 1, 1);
+  }
+  std::string verify() override {
+    Rng rng(7);
+    for (int probe = 0; probe < 2; ++probe) {
+      Probe<T> x = random_probe<T>(n, rng);
+      Probe<T> prod = side == 'L'
+                          ? symmetric_times(a.data(), a.ld(), a.rows, uplo, times(b, 'N', x))
+                          : times(b, 'N', symmetric_times(a.data(), a.ld(), a.rows, uplo, x));
+      Probe<T> want = combine(this->alpha, prod, this->beta, times(this->out0, 'N', x));
+      std::string e = check_probe("C x", times(this->out, 'N', x), want, 0);
+      if (!e.empty()) return e;
+    }
+    return {};
+  }
+};
+
+// ---- syrk / syr2k ----------------------------------------------------------
+// Only triangle `uplo` of C is the result; the other one must come back as
+// it went in.
+template <class T>
+std::string check_other_triangle(const Mat<T>& c, const Mat<T>& c0, char uplo) {
+  for (int64_t j = 0; j < c.cols; ++j)
+    for (int64_t i = 0; i < c.rows; ++i) {
+      bool result = uplo == 'U' ? i <= j : i >= j;
+      if (!result && !(c.v[i + j * c.rows] == c0.v[i + j * c.rows]))
+        return "entry outside triangle " + std::string(1, uplo) + " of C was written";
+    }
+  return {};
+}
+
+template <class T>
+using SyrkFn = void (*)(const char*, const char*, const int*, const int*, const T*, const T*,
+                        const int*, const T*, T*, const int*, flen, flen);
+template <class T>
+using Syr2kFn = void (*)(const char*, const char*, const int*, const int*, const T*, const T*,
+                         const int*, const T*, const int*, const T*, T*, const int*, flen, flen);
+
+template <class T, bool Two>
+class Rank : public L3Case<T> {
+  char uplo, trans;
+  int n, k;
+  Mat<T> a, b;
+
+ public:
+  Rank(const char* o, const Shape& s, uint64_t seed) : uplo(o[0]), trans(o[1]) {
+    n = static_cast<int>(s.n), k = static_cast<int>(s.k);
+    Rng rng(seed);
+    a = trans == 'N' ? Mat<T>(n, k) : Mat<T>(k, n);
+    rng.fill(a.v);
+    if (Two) {
+      b = trans == 'N' ? Mat<T>(n, k) : Mat<T>(k, n);
+      rng.fill(b.v);
+    }
+    this->init_output(n, n, rng);
+    this->terms = Two ? 2 * k : k;
+    this->flops = (Two ? 2 : 1) * Num<T>::flops_per_fma / 2.0 * double(n) * (n + 1) * k;
+    this->bytes = a.bytes() + b.bytes() + this->out.bytes();
+    this->footprint = a.bytes() + b.bytes() + 2 * this->out.bytes();
+    this->dims = dims_text({{'n', n}, {'k', k}});
+  }
+  void call(void* fn) override {
+    int lda = a.ld(), ldc = this->out.ld();
+    if constexpr (Two) {
+      int ldb = b.ld();
+      reinterpret_cast<Syr2kFn<T>>(fn)(&uplo, &trans, &n, &k, &this->alpha, a.data(), &lda,
+                                       b.data(), &ldb, &this->beta, this->out.data(), &ldc, 1, 1);
+    } else {
+      reinterpret_cast<SyrkFn<T>>(fn)(&uplo, &trans, &n, &k, &this->alpha, a.data(), &lda,
+                                      &this->beta, this->out.data(), &ldc, 1, 1);
+    }
+  }
+  std::string verify() override {
+    std::string e = check_other_triangle(this->out, this->out0, uplo);
+    if (!e.empty()) return e;
+    // op(A) is n x k: A itself for 'N', A^T for 'T'.
+    char op = trans, opt = flip(trans);
+    Rng rng(7);
+    for (int probe = 0; probe < 2; ++probe) {
+      Probe<T> x = random_probe<T>(n, rng);
+      Probe<T> prod = times(a, op, times(a, opt, x));
+      if constexpr (Two) {
+        Probe<T> ab = times(a, op, times(b, opt, x));
+        Probe<T> ba = times(b, op, times(a, opt, x));
+        prod = combine(make_scalar<T>(1, 0), ab, make_scalar<T>(1, 0), ba);
+      }
+      Probe<T> want = combine(this->alpha, prod, this->beta,
+                              symmetric_times(this->out0.data(), n, n, uplo, x));
+      e = check_probe("C x", symmetric_times(this->out.data(), n, n, uplo, x), want, 0);
+      if (!e.empty()) return e;
+    }
+    return {};
+  }
+};
+
+// ---- trmm / trsm -----------------------------------------------------------
+template <class T>
+using TrxmFn = void (*)(const char*, const char*, const char*, const char*, const int*,
+                        const int*, const T*, const T*, const int*, T*, const int*, flen, flen,
+                        flen, flen);
+
+template <class T, bool Solve>
+class Triangular3 : public L3Case<T> {
+  char side, uplo, transa, diag;
+  int m, n;
+  Mat<T> a;
+
+ public:
+  Triangular3(const char* o, const Shape& s, uint64_t seed)
+      : side(o[0]), uplo(o[1]), transa(o[2]), diag(o[3]) {
+    m = static_cast<int>(s.m), n = static_cast<int>(s.n);
+    int64_t ka = side == 'L' ? m : n;
+    Rng rng(seed);
+    a = Mat<T>(ka, ka);
+    fill_triangle_operand(a, uplo, rng);
+    if (Solve) {
+      // A well-conditioned triangle: small off-diagonal entries, diagonal
+      // between 1 and 2, so that repeated solves neither grow nor vanish.
+      using R = typename Num<T>::Real;
+      for (int64_t j = 0; j < ka; ++j)
+        for (int64_t i = 0; i < ka; ++i) {
+          bool inside = uplo == 'U' ? i <= j : i >= j;
+          if (inside && i != j) a.at(i, j) = a.at(i, j) * static_cast<R>(1.0 / (2.0 * ka));
+          if (i == j) a.at(i, j) = make_scalar<T>(1 + rng.in(0, 1), 0);
+        }
+      this->exact = false;
+    }
+    if (diag == 'U')  // not to be read
+      for (int64_t i = 0; i < ka; ++i) a.at(i, i) = make_scalar<T>(-997, 0);
+    this->alpha = make_scalar<T>(Solve ? 1 : -1, 0);
+    this->init_output(m, n, rng);
+    this->terms = ka;
+    this->flops = Num<T>::flops_per_fma / 2.0 * double(m) * n * ka;
+    this->bytes = a.bytes() / 2 + 2 * this->out.bytes();
+    this->footprint = a.bytes() + 2 * this->out.bytes();
+    this->dims = dims_text({{'m', m}, {'n', n}});
+  }
+  bool reset_each_call() const override { return true; }
+  void call(void* fn) override {
+    int lda = a.ld(), ldb = this->out.ld();
+    reinterpret_cast<TrxmFn<T>>(fn)(&side, &uplo, &transa, &diag, &m, &n, &this->alpha, a.data(),
+                                    &lda, this->out.data(), &ldb, 1, 1, 1, 1);
+  }
+  std::string verify() override {
+    auto tri = [&](const Probe<T>& x) {
+      return triangular_times(a.data(), a.ld(), a.rows, uplo, transa, diag, x);
+    };
+    Rng rng(7);
+    for (int probe = 0; probe < 2; ++probe) {
+      Probe<T> x = random_probe<T>(n, rng);
+      std::string e;
+      if (Solve) {
+        // op(A) X = alpha B (left) or X op(A) = alpha B (right).
+        Probe<T> lhs = side == 'L' ? tri(times(this->out, 'N', x)) : times(this->out, 'N', tri(x));
+        Probe<T> rhs = scaled(this->alpha, times(this->out0, 'N', x));
+        e = check_probe("op(A) X x", lhs, rhs, tolerance<T>(this->terms));
+      } else {
+        Probe<T> want = side == 'L' ? tri(times(this->out0, 'N', x))
+                                    : times(this->out0, 'N', tri(x));
+        e = check_probe("B x", times(this->out, 'N', x), scaled(this->alpha, want), 0);
+      }
+      if (!e.empty()) return e;
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+template <class T>
+std::unique_ptr<Case> make_gemm(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Gemm<T>>(o, s, seed);
+}
+template <class T>
+std::unique_ptr<Case> make_symm(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Symm<T>>(o, s, seed);
+}
+template <class T>
+std::unique_ptr<Case> make_syrk(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Rank<T, false>>(o, s, seed);
+}
+template <class T>
+std::unique_ptr<Case> make_syr2k(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Rank<T, true>>(o, s, seed);
+}
+template <class T>
+std::unique_ptr<Case> make_trmm(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Triangular3<T, false>>(o, s, seed);
+}
+template <class T>
+std::unique_ptr<Case> make_trsm(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Triangular3<T, true>>(o, s, seed);
+}
+
+#define BENCH_L3_TYPES(T)                                                   \
+  template std::unique_ptr<Case> make_gemm<T>(const char*, const Shape&, uint64_t); \
+  template std::unique_ptr<Case> make_symm<T>(const char*, const Shape&, uint64_t); \
+  template std::unique_ptr<Case> make_syrk<T>(const char*, const Shape&, uint64_t); \
+  template std::unique_ptr<Case> make_syr2k<T>(const char*, const Shape&, uint64_t); \
+  template std::unique_ptr<Case> make_trmm<T>(const char*, const Shape&, uint64_t); \
+  template std::unique_ptr<Case> make_trsm<T>(const char*, const Shape&, uint64_t);
+BENCH_L3_TYPES(float)
+BENCH_L3_TYPES(double)
+BENCH_L3_TYPES(std::complex<float>)
+BENCH_L3_TYPES(std::complex<double>)
+
+}  // namespace bench

@@ -1,0 +1,42 @@
+// The libraries a benchmark run compares: Tesmira and its peers, each loaded
+// with dlopen(RTLD_LOCAL | RTLD_DEEPBIND) from a path in the build tree so that
+// the symbols of one can never resolve to another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Library {
+  std::string key;        // short name used in options and the CSV: tesmira, blis, reference
+  std::string label;      // column title
+  std::string path;       // file that was (or would have been) loaded
+  std::string detail;     // version / selected code path, when the library tells
+  std::string absent;     // why it is absent; empty when loaded
+  std::string thread_how; // how its thread count is set, as printed in the output
+  void* handle = nullptr;
+  bool threaded = false;  // its thread count can be set
+  void (*set_threads_fn)(void* fn, int n) = nullptr;
+  void* set_threads_sym = nullptr;
+  int (*get_threads_fn)(void* fn) = nullptr;
+  void* get_threads_sym = nullptr;
+
+  bool present() const { return handle != nullptr; }
+  void* symbol(const char* name) const;
+  // Sets the thread count for the following calls and returns the count the
+  // library reports back (the requested count when it cannot tell; 1 when it
+  // is not threaded).
+  int set_threads(int n);
+};
+
+// A library to load: key, label and path.
+struct LibrarySpec {
+  std::string key, label, path;
+};
+
+// Loads one library; on failure the result carries the reason in `absent`.
+Library load_library(const LibrarySpec& spec);
+
+}  // namespace bench

@@ -1,0 +1,49 @@
+// Results of a run and their outputs: the CSV file and the plot.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "libraries.h"
+#include "machine.h"
+#include "routines.h"
+
+namespace bench {
+
+enum class Status { Ok, Absent, Skipped, Wrong };
+const char* status_word(Status s);
+
+struct Result {
+  Status status = Status::Absent;
+  std::string note;       // why absent, skipped or wrong
+  int threads_used = 1;
+  long long calls = 0;    // timed calls
+  double seconds = 0;     // per call, best batch
+  double figure = 0;      // GFLOPS (Level 3) or GB/s (Level 1/2)
+  double fraction = 0;    // of the machine's peak at threads_used
+  bool reused = false;    // a single-threaded library's figure from the 1-thread pass
+};
+
+// One line of the table: a routine at one shape in one thread pass, with a
+// result per library.
+struct Row {
+  int pass_threads;
+  const Routine* routine;
+  Shape shape;
+  std::string dims;
+  std::vector<Result> results;  // indexed like the library list
+};
+
+// Column name of the figure of a level: GFLOPS or GB/s.
+const char* unit_of(Level level);
+
+bool write_csv(const std::string& path, const Machine& m, const std::vector<Library>& libs,
+               const std::vector<Row>& rows);
+
+// Writes <dir>/<stem>.dat, .gp and .png: the figure against size of each
+// library for one routine's square sweep, one panel per thread pass. Returns
+// a line for the terminal saying what was written (or why not).
+std::string write_plot(const std::string& dir, const Machine& m, const std::vector<Library>& libs,
+                       const std::vector<Row>& rows);
+
+}  // namespace bench

@@ -1,0 +1,96 @@
+// The routine list and the size sweeps. Adding a routine of an existing
+// family is one row of kRoutines; a routine that a library does not export
+// is reported absent for that library and the others still run it.
+#include "routines.h"
+
+#include <complex>
+#include <cstring>
+
+#include "families.h"
+
+namespace bench {
+
+namespace {
+
+using z = std::complex<double>;
+using c = std::complex<float>;
+
+std::vector<Shape> square(std::initializer_list<int64_t> sizes) {
+  std::vector<Shape> s;
+  for (int64_t n : sizes) s.push_back({n, n, n, "square"});
+  return s;
+}
+std::vector<Shape> plus(std::vector<Shape> a, const std::vector<Shape>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Non-square GEMM shapes: a tall-skinny and a short-wide result, and the
+// rank-k update of blocked factorizations (large m = n, small k).
+const std::vector<Shape> kGemmShapes = {
+    {16000, 128, 2000, "tall-skinny"},
+    {128, 16000, 2000, "short-wide"},
+    {8000, 8000, 128, "rank-k"},
+};
+const std::vector<Shape> kGemmShapesQuick = {
+    {300, 7, 40, "tall-skinny"},
+    {7, 300, 40, "short-wide"},
+    {120, 120, 5, "rank-k"},
+};
+
+const std::vector<SizeList> kSizeLists = {
+    {"gemm",
+     plus(square({16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8000}), kGemmShapes),
+     plus(square({1, 16, 33, 64}), kGemmShapesQuick)},
+    {"symm", square({64, 256, 1024, 2048, 4000}), square({1, 17, 40})},
+    {"l3", square({200, 1000, 2000}), square({9, 40})},
+    {"l3small", square({100, 500, 1500}), square({5, 21})},
+    {"l2", square({256, 1024, 4096}), square({1, 8, 33})},
+    {"l1", square({4096, 262144, 8388608}), square({0, 1, 1000, 4099})},
+};
+
+// name, symbol, level, family, options, sizes, peak factor
+const std::vector<Routine> kRoutines = {
+    {"dgemm_nn", "dgemm_", Level::L3, make_gemm<double>, "NN", "gemm", 1},
+    {"dgemm_tn", "dgemm_", Level::L3, make_gemm<double>, "TN", "l3", 1},
+    {"dgemm_nt", "dgemm_", Level::L3, make_gemm<double>, "NT", "l3", 1},
+    {"sgemm_nn", "sgemm_", Level::L3, make_gemm<float>, "NN", "l3", 2},
+    {"zgemm_nn", "zgemm_", Level::L3, make_gemm<z>, "NN", "l3small", 1},
+    {"cgemm_nn", "cgemm_", Level::L3, make_gemm<c>, "NN", "l3small", 2},
+    {"dsymm_lu", "dsymm_", Level::L3, make_symm<double>, "LU", "symm", 1},
+    {"dsymm_rl", "dsymm_", Level::L3, make_symm<double>, "RL", "l3", 1},
+    {"dsyrk_un", "dsyrk_", Level::L3, make_syrk<double>, "UN", "l3", 1},
+    {"dsyr2k_lt", "dsyr2k_", Level::L3, make_syr2k<double>, "LT", "l3", 1},
+    {"dtrmm_llnu", "dtrmm_", Level::L3, make_trmm<double>, "LLNU", "l3", 1},
+    {"dtrsm_llnn", "dtrsm_", Level::L3, make_trsm<double>, "LLNN", "l3", 1},
+    {"dtrsm_runn", "dtrsm_", Level::L3, make_trsm<double>, "RUNN", "l3", 1},
+    {"dgemv_n", "dgemv_", Level::L2, make_gemv<double>, "N", "l2", 1},
+    {"dgemv_t", "dgemv_", Level::L2, make_gemv<double>, "T", "l2", 1},
+    {"zgemv_n", "zgemv_", Level::L2, make_gemv<z>, "N", "l2", 1},
+    {"dsymv_u", "dsymv_", Level::L2, make_symv<double>, "U", "l2", 1},
+    {"dtrmv_unn", "dtrmv_", Level::L2, make_trmv<double>, "UNN", "l2", 1},
+    {"dtrsv_lnn", "dtrsv_", Level::L2, make_trsv<double>, "LNN", "l2", 1},
+    {"dger", "dger_", Level::L2, make_ger<double>, "", "l2", 1},
+    {"daxpy", "daxpy_", Level::L1, make_axpy<double>, "", "l1", 1},
+    {"zaxpy", "zaxpy_", Level::L1, make_axpy<z>, "", "l1", 1},
+    {"ddot", "ddot_", Level::L1, make_dot<double>, "", "l1", 1},
+    {"dscal", "dscal_", Level::L1, make_scal<double>, "", "l1", 1},
+    {"dcopy", "dcopy_", Level::L1, make_copy<double>, "", "l1", 1},
+    {"dswap", "dswap_", Level::L1, make_swap<double>, "", "l1", 1},
+    {"dnrm2", "dnrm2_", Level::L1, make_nrm2<double>, "", "l1", 1},
+    {"dasum", "dasum_", Level::L1, make_asum<double>, "", "l1", 1},
+    {"idamax", "idamax_", Level::L1, make_iamax<double>, "", "l1", 1},
+    {"drot", "drot_", Level::L1, make_rot<double>, "", "l1", 1},
+};
+
+}  // namespace
+
+const std::vector<Routine>& routine_table() { return kRoutines; }
+
+const SizeList* find_sizes(const char* name) {
+  for (const SizeList& s : kSizeLists)
+    if (std::strcmp(s.name, name) == 0) return &s;
+  return nullptr;
+}
+
+}  // namespace bench

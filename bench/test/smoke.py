@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Quick runs of tesmira_bench that check what it reports.
+
+  smoke.py BENCH WORKDIR MODE FAULTY_LIB
+    absent_peers  peers that cannot be had are reported absent; the run completes
+    reference     the system's reference BLAS: every routine measured and verified,
+                  CSV and plot written
+    faulty        a library with deliberate faults: its wrong results are reported
+                  wrong and carry no figure, its right ones count
+No mode downloads anything (--no-fetch).
+"""
+import csv
+import os
+import shutil
+import subprocess
+import sys
+
+SYSTEM_REFERENCE = "/usr/lib/x86_64-linux-gnu/blas/libblas.so.3"
+SKIP = 77
+
+
+def run(bench, out, *args):
+    shutil.rmtree(out, ignore_errors=True)
+    cmd = [bench, "--quick", "--no-fetch", "--out=" + out, *args]
+    p = subprocess.run(cmd, capture_output=True, text=True, timeout=240)
+    sys.stdout.write(p.stdout)
+    sys.stderr.write(p.stderr)
+    rows = []
+    path = os.path.join(out, "bench.csv")
+    if os.path.exists(path):
+        with open(path, newline="") as f:
+            rows = [r for r in csv.DictReader(f) if r["library"] != "machine"]
+    return p.returncode, p.stdout, rows
+
+
+def expect(cond, what):
+    if not cond:
+        print("FAILED:", what)
+        sys.exit(1)
+
+
+def by(rows, **kw):
+    return [r for r in rows if all(r[k] == v for k, v in kw.items())]
+
+
+def check_figures(rows):
+    """An ok result has a positive figure and share of peak; others have none."""
+    for r in rows:
+        if r["status"] == "ok":
+            empty = r["n"] == "0"  # no work, no figure
+            expect(empty or (float(r["figure"]) > 0 and float(r["fraction_of_peak"]) > 0),
+                   "ok result without a figure: %s" % r)
+        else:
+            expect(r["figure"] == "" and r["note"] != "",
+                   "%s result with a figure or without a reason: %s" % (r["status"], r))
+
+
+def absent_peers(bench, work, faulty):
+    code, out, rows = run(bench, work + "/absent", "--peers-dir=" + work + "/no-such-dir",
+                          "--routines=dgemm_nn,daxpy", "--threads=1,2")
+    expect(code == 0, "exit code %d" % code)
+    for label in ("BLIS", "reference"):
+        expect(any(l.split()[:2] == [label, "absent"] for l in out.splitlines()),
+               label + " not reported absent")
+    expect(rows, "no CSV rows")
+    for key in ("blis", "reference"):
+        peer = by(rows, library=key)
+        expect(peer and all(r["status"] == "absent" for r in peer), key + " rows not absent")
+    # Tesmira is loaded from the build tree; each routine it lacks is absent.
+    mine = by(rows, library="tesmira")
+    expect(mine and all(r["status"] in ("ok", "absent") for r in mine), "tesmira rows: %s" % mine)
+    check_figures(rows)
+    expect({r["pass_threads"] for r in rows} == {"1", "2"}, "both thread passes")
+
+
+def reference(bench, work, faulty):
+    if not os.path.exists(SYSTEM_REFERENCE):
+        print("the system's reference BLAS is not installed")
+        sys.exit(SKIP)
+    code, out, rows = run(bench, work + "/reference", "--libs=tesmira,reference",
+                          "--lib", "reference=" + SYSTEM_REFERENCE, "--threads=1,all")
+    expect(code == 0, "exit code %d" % code)
+    ref = by(rows, library="reference")
+    expect(ref and all(r["status"] == "ok" for r in ref),
+           "reference results not all verified: %s" % [r for r in ref if r["status"] != "ok"])
+    routines = {r["routine"] for r in ref}
+    listed = subprocess.run([bench, "--list"], capture_output=True, text=True).stdout
+    expect(routines == {l.split()[0] for l in listed.splitlines()}, "every listed routine ran")
+    expect(all(r["status"] in ("ok", "absent") for r in by(rows, library="tesmira")),
+           "tesmira results wrong")
+    check_figures(rows)
+    # The reference is not threaded: the all-core pass shows its 1-thread figure.
+    expect(all(r["threads_used"] == "1" for r in ref), "reference used more than one thread")
+    png = os.path.join(work, "reference", "dgemm_nn.png")
+    if shutil.which("gnuplot"):
+        expect(os.path.getsize(png) > 1000, "plot not written")
+    else:
+        expect("gnuplot not found" in out, "missing gnuplot not reported")
+
+
+def faulty(bench, work, faulty_lib):
+    code, out, rows = run(bench, work + "/faulty", "--libs=reference,faulty",
+                          "--lib", "reference=" + SYSTEM_REFERENCE, "--lib", "faulty=" + faulty_lib,
+                          "--routines=dgemm_nn,daxpy,ddot,idamax,dscal", "--threads=1")
+    expect(code == 3, "exit code %d, want 3 for wrong results" % code)
+    expect("WRONG results" in out, "wrong results not listed")
+    f = {(r["routine"], r["n"]): r["status"] for r in by(rows, library="faulty")}
+    want = {
+        # beta ignored: wrong wherever C has nonzero entries
+        ("dgemm_nn", "16"): "wrong", ("dgemm_nn", "33"): "wrong", ("dgemm_nn", "64"): "wrong",
+        # the odd tail lost
+        ("daxpy", "0"): "ok", ("daxpy", "1"): "wrong", ("daxpy", "1000"): "ok",
+        ("daxpy", "4099"): "wrong",
+        ("ddot", "1000"): "ok", ("ddot", "4099"): "ok",
+        # ties resolved to the last
+        ("idamax", "1"): "ok", ("idamax", "1000"): "wrong", ("idamax", "4099"): "wrong",
+        # not exported
+        ("dscal", "1000"): "absent",
+    }
+    for key, status in want.items():
+        expect(f.get(key) == status, "faulty %s n=%s: %s, want %s" % (key + (f.get(key), status)))
+    check_figures(rows)
+    if os.path.exists(SYSTEM_REFERENCE):
+        ref = by(rows, library="reference")
+        expect(ref and all(r["status"] == "ok" for r in ref), "reference results not all ok")
+
+
+def main():
+    bench, work, mode, faulty_lib = sys.argv[1:5]
+    os.makedirs(work, exist_ok=True)
+    {"absent_peers": absent_peers, "reference": reference, "faulty": faulty}[mode](
+        bench, work, faulty_lib)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,67 @@
+// Packing copy of a block whose depth runs down each source column into the
+// packed-panel layout (see gemm_copy.h): width / W panels of W columns, then
+// one panel each of W/2, W/4, ..., 1 columns for the bits of width % W. A
+// panel of w columns is copied in square w x w tiles (w columns advanced
+// together, w depth steps a tile), then the k mod w last depth steps one at
+// a time, so its w source columns are streamed side by side. Plain scalar
+// code: each element is moved by itself, bit for bit, from any alignment.
+#pragma once
+#include <cstdint>
+
+#ifndef TESMIRA_KNS
+#error "shared kernel headers are included by kernel sources only"
+#endif
+
+namespace TESMIRA_KNS {
+namespace ncopy_tiles_detail {
+
+using i64 = std::int64_t;
+
+template <int w, class T>
+inline void panel(i64 k, const T* a, i64 lda, T* b) {
+  const T* col[w];
+  for (int j = 0; j < w; ++j) col[j] = a + j * lda;
+  i64 kk = 0;
+  for (; kk + w <= k; kk += w) {
+#pragma GCC unroll 8
+    for (int i = 0; i < w; ++i)
+#pragma GCC unroll 8
+      for (int j = 0; j < w; ++j) b[i * w + j] = col[j][kk + i];
+    b += w * w;
+  }
+  for (; kk < k; ++kk) {
+#pragma GCC unroll 8
+    for (int j = 0; j < w; ++j) b[j] = col[j][kk];
+    b += w;
+  }
+}
+
+template <int w, class T>
+inline void tails(i64 k, i64 rest, const T* a, i64 lda, T* b) {
+  if constexpr (w >= 1) {
+    if (rest & w) {
+      panel<w, T>(k, a, lda, b);
+      a += w * lda;
+      b += w * k;
+    }
+    tails<w / 2, T>(k, rest, a, lda, b);
+  }
+}
+
+}  // namespace ncopy_tiles_detail
+
+template <int W, class T>
+inline int gemm_ncopy_tiles(std::int64_t k_extent, std::int64_t width,
+                            const T* a, std::int64_t lda, T* buffer) {
+  static_assert(W >= 1 && (W & (W - 1)) == 0, "panel widths are powers of two");
+  if (k_extent <= 0 || width <= 0) return 0;
+  for (std::int64_t p = 0; p < width / W; ++p) {
+    ncopy_tiles_detail::panel<W, T>(k_extent, a, lda, buffer);
+    a += W * lda;
+    buffer += W * k_extent;
+  }
+  ncopy_tiles_detail::tails<W / 2, T>(k_extent, width % W, a, lda, buffer);
+  return 0;
+}
+
+}  // namespace TESMIRA_KNS
