@@ -536,6 +536,7 @@ struct Runner {
   }
 
   void run_pass(int threads) {
+    auto pass_start = Clock::now();
     Level level{};
     bool header = false;
     const double memory = available_memory();
@@ -614,6 +615,8 @@ struct Runner {
     for (const Row& row : rows)
       for (const Result& res : row.results) reused = reused || (res.reused && row.pass_threads == threads);
     if (reused) std::printf("*: a single-threaded library; its figure from the first pass\n");
+    std::printf("(pass of %d thread%s took %.0f s)\n", threads, threads == 1 ? "" : "s",
+                since(pass_start));
   }
 };
 

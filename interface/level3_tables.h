@@ -6,12 +6,9 @@
 // the plain driver at the r positions and the transposed one at the c
 // positions. symm_drivers<Pr, Hermitian>::table: 8 drivers, index
 // uplo | side << 1, plus 4 for the threaded twin.
-//
-// The threaded twins are not built yet: their positions hold the serial
-// drivers, so a call that the thread rule would run threaded runs serially
-// (with num_threads still set by the rule).
 #pragma once
 #include "driver/level3/level3.h"
+#include "driver/level3/level3_thread.h"
 #include "include/tesmira_records.h"
 #include "runtime/precision.h"
 #include "runtime/target_table.h"
@@ -25,32 +22,42 @@ template <class Pr, bool Hermitian> struct symm_drivers;
   p##gemm_nn, p##gemm_tn, p##gemm_nn, p##gemm_tn, p##gemm_nt, p##gemm_tt,   \
       p##gemm_nt, p##gemm_tt, p##gemm_nn, p##gemm_tn, p##gemm_nn,           \
       p##gemm_tn, p##gemm_nt, p##gemm_tt, p##gemm_nt, p##gemm_tt
+#define TT_GEMM_REAL_THREAD(p)                                          \
+  p##gemm_thread_nn, p##gemm_thread_tn, p##gemm_thread_nn,                \
+      p##gemm_thread_tn, p##gemm_thread_nt, p##gemm_thread_tt,            \
+      p##gemm_thread_nt, p##gemm_thread_tt, p##gemm_thread_nn,            \
+      p##gemm_thread_tn, p##gemm_thread_nn, p##gemm_thread_tn,            \
+      p##gemm_thread_nt, p##gemm_thread_tt, p##gemm_thread_nt,            \
+      p##gemm_thread_tt
 #define TT_GEMM_ENTRY(p, v, ta, tb) p##gemm_##v,
+#define TT_GEMM_THREAD_ENTRY(p, v, ta, tb) p##gemm_thread_##v,
 #define TT_SYMM_ENTRY(p, v, s, u) p##symm_##v,
+#define TT_SYMM_THREAD_ENTRY(p, v, s, u) p##symm_thread_##v,
 #define TT_HEMM_ENTRY(p, v, s, u) p##hemm_##v,
+#define TT_HEMM_THREAD_ENTRY(p, v, s, u) p##hemm_thread_##v,
 
 #define TT_GEMM_REAL_TABLE(p, Pr)                                  \
   template <> struct gemm_drivers<Pr> {                            \
     static constexpr driver_fn table[32] = {TT_GEMM_REAL_SERIAL(p), \
-                                            TT_GEMM_REAL_SERIAL(p)}; \
+                                            TT_GEMM_REAL_THREAD(p)}; \
   };
 #define TT_GEMM_COMPLEX_TABLE(p, Pr)                                   \
   template <> struct gemm_drivers<Pr> {                                \
     static constexpr driver_fn table[32] = {                           \
         TESMIRA_GEMM_COMPLEX_VARIANTS(TT_GEMM_ENTRY, p)                \
-            TESMIRA_GEMM_COMPLEX_VARIANTS(TT_GEMM_ENTRY, p)};          \
+            TESMIRA_GEMM_COMPLEX_VARIANTS(TT_GEMM_THREAD_ENTRY, p)};   \
   };
 #define TT_SYMM_TABLE(p, Pr)                                                \
   template <> struct symm_drivers<Pr, false> {                              \
     static constexpr driver_fn table[8] = {                                 \
         TESMIRA_SYMM_VARIANTS(TT_SYMM_ENTRY, p)                             \
-            TESMIRA_SYMM_VARIANTS(TT_SYMM_ENTRY, p)};                       \
+            TESMIRA_SYMM_VARIANTS(TT_SYMM_THREAD_ENTRY, p)};                \
   };
 #define TT_HEMM_TABLE(p, Pr)                                                \
   template <> struct symm_drivers<Pr, true> {                               \
     static constexpr driver_fn table[8] = {                                 \
         TESMIRA_SYMM_VARIANTS(TT_HEMM_ENTRY, p)                             \
-            TESMIRA_SYMM_VARIANTS(TT_HEMM_ENTRY, p)};                       \
+            TESMIRA_SYMM_VARIANTS(TT_HEMM_THREAD_ENTRY, p)};                \
   };
 
 TT_GEMM_REAL_TABLE(s, prec_s)
@@ -103,9 +110,13 @@ TT_SMALL_COMPLEX(c, prec_c)
 TT_SMALL_COMPLEX(z, prec_z)
 
 #undef TT_GEMM_REAL_SERIAL
+#undef TT_GEMM_REAL_THREAD
 #undef TT_GEMM_ENTRY
+#undef TT_GEMM_THREAD_ENTRY
 #undef TT_SYMM_ENTRY
+#undef TT_SYMM_THREAD_ENTRY
 #undef TT_HEMM_ENTRY
+#undef TT_HEMM_THREAD_ENTRY
 #undef TT_GEMM_REAL_TABLE
 #undef TT_GEMM_COMPLEX_TABLE
 #undef TT_SYMM_TABLE

@@ -93,12 +93,15 @@ template <class R> void rotg_run(R* a, R* b, R* c, R* s) {
 //
 // Two degenerate cases are ended here, where the plain rescaling would loop
 // for ever:
-//  - the flag-0 update divides d1 and d2 by u = 1 - h12 h21, which is
-//    positive in exact arithmetic but can round to zero or below; such a u
+//  - both updates divide d1 and d2 by u (1 - h12 h21, or 1 + h11 h22),
+//    which is positive in exact arithmetic but can round to zero or below
+//    (or, with products that underflowed to zero, come out so); such a u
 //    makes the transform meaningless (d1 and d2 would become infinite or of
 //    the wrong sign), so it gives the result of an impossible input: flag
 //    -1, H = 0 and d1 = d2 = x1 = 0. So does a negative d1 before the
-//    rescaling, which the rescaling would drive towards minus infinity;
+//    rescaling (a negative d2 whose products underflowed to zero reaches
+//    the flag-1 update), which the rescaling would drive towards minus
+//    infinity;
 //  - a scale factor that is infinite (from an infinite input, or grown past
 //    the largest finite value) cannot be brought into range, so the
 //    rescaling of that factor stops there and leaves it infinite; NaNs end
@@ -163,6 +166,10 @@ template <class R> void rotmg_run(R* d1p, R* d2p, R* x1p, R y1, R* param) {
     h11 = p1 / p2;
     h22 = x1 / y1;
     const R u = R(1) + h11 * h22;
+    if (u <= 0) {
+      store_failure();
+      return;
+    }
     const R old_d1 = d1;
     d1 = d2 / u;
     d2 = old_d1 / u;
@@ -171,8 +178,6 @@ template <class R> void rotmg_run(R* d1p, R* d2p, R* x1p, R y1, R* param) {
     h21 = -1;
   }
 
-  // A negative d1 here (a negative d2 whose products underflowed to zero
-  // took the flag-1 update) has no meaning either.
   if (d1 < 0) {
     store_failure();
     return;

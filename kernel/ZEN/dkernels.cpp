@@ -6,7 +6,9 @@
 //   dgemm_oncopy  the outer copy in 8 x 8 tiles of plain scalar code
 // Widths: inner panels 4 (dgemm_unroll_m), outer panels 8 (dgemm_unroll_n).
 #include "kernel/shared/asum_sse2.h"
-#include "kernel/HASWELL/dgemm_kernel.h"
+#include "kernel/shared/dgemm_kernel_4x8.h"
+#include "kernel/shared/dtrmm_kernel_4x8.h"
+#include "kernel/shared/dtrsm_kernel_rn_4x8.h"
 #include "kernel/shared/geadd.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/shared/gemm_copy.h"
@@ -25,10 +27,6 @@
 #include "kernel/shared/symv_4.h"
 #include "kernel/shared/tri_copy.h"
 #include "kernel/shared/trsm_kernel.h"
-// TEMPORARY until their code moves to kernel/shared/: the TRMM kernels and
-// the fused RN TRSM kernel, exported here under the ZEN suffix.
-#include "kernel/HASWELL/dtrmm_kernel_4x8_haswell.cpp"
-#include "kernel/HASWELL/dtrsm_kernel_RN_haswell.cpp"
 
 // The exports are defined inside ZEN's kernel namespace so that the shared
 // templates are named without qualification; their C names are unchanged.
@@ -92,8 +90,13 @@ K(dgemm_small_kernel_b0_tt, small_b0, gemm_small_matrix_b0<double, true, true>)
 #define TRI(slot, ...) K(slot, tri_kernel, tri_entry<&__VA_ARGS__, double>)
 TRI(dtrsm_kernel_LN, trsm_kernel_LN<e, 4, 8, false>)
 TRI(dtrsm_kernel_LT, trsm_kernel_LT<e, 4, 8, false>)
+TRI(dtrsm_kernel_RN, trsm_kernel_RN<e, 4, 8, false, rn_fused_tile>)
 TRI(dtrsm_kernel_RT, trsm_kernel_RT<e, 4, 8, false>)
 #undef TRI
+K(dtrmm_kernel_RN, tri_kernel, dtrmm_kernel<false, false>)
+K(dtrmm_kernel_RT, tri_kernel, dtrmm_kernel<false, true>)
+K(dtrmm_kernel_LN, tri_kernel, dtrmm_kernel<true, false>)
+K(dtrmm_kernel_LT, tri_kernel, dtrmm_kernel<true, true>)
 
 // TRSM, TRMM and SYMM packing copies: i(nner) 4, o(uter) 8 wide.
 #define TRI_COPIES(op, fam)                                                 \

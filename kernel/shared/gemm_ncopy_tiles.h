@@ -12,6 +12,12 @@
 #error "shared kernel headers are included by kernel sources only"
 #endif
 
+// The copy stays scalar: vectorised, the unrolled tiles of every panel width
+// grow into tens of kilobytes of code for no gain on a copy that memory
+// bandwidth bounds.
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-vectorize")
+
 namespace TESMIRA_KNS {
 namespace ncopy_tiles_detail {
 
@@ -65,3 +71,5 @@ inline int gemm_ncopy_tiles(std::int64_t k_extent, std::int64_t width,
 }
 
 }  // namespace TESMIRA_KNS
+
+#pragma GCC pop_options

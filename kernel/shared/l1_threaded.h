@@ -62,7 +62,8 @@ double asum(i64 n, const double* x, i64 incx) {
     const i64 by_size = n / 100000;
     const int parts = by_size < threads ? int(by_size) : threads;
     if (parts > 1) {
-      alignas(16) double slots[2 * 16];
+      // Slots that no part writes read as +0.0, which leaves the sum as it is.
+      alignas(16) double slots[2 * 16] = {};
       double unused = 0.0;
       blas_level1_thread_with_return_value(
           tesmira::mode_double, n, 0, 0, &unused, const_cast<double*>(x), incx,
@@ -81,7 +82,10 @@ template <auto Compute>
 double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   const int threads = split_threads();
   if (threads > 1 && n > 10000 && incx != 0 && incy != 0) {
-    alignas(16) double slots[2 * 16];
+    // The count is read once (a concurrent change of the thread count cannot
+    // make the parts outgrow the 16 slots), and slots that no part writes
+    // read as +0.0, which leaves the sum as it is.
+    alignas(16) double slots[2 * 16] = {};
     double unused = 0.0;
     blas_level1_thread_with_return_value(
         tesmira::mode_double, n, 0, 0, &unused, const_cast<double*>(x), incx,

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/HASWELL/dgemm_kernel_depth.h"
+#include "kernel/shared/dgemm_kernel_depth.h"
 #include "runtime/target_table.h"
 #include "support/packed_panel_model.h"
 

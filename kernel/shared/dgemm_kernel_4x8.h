@@ -28,7 +28,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "kernel/HASWELL/dgemm_kernel_depth.h"
+#include "kernel/shared/dgemm_kernel_depth.h"
 
 #ifndef TESMIRA_KNS
 #error "kernel headers are included by kernel sources only"

@@ -1,5 +1,6 @@
-// Depth limit of the stack copy of B that the HASWELL double-precision GEMM
-// micro-kernel builds for each 12-column stretch.
+// Depth limit of the stack copy of B that the 4 x 8 double-precision GEMM
+// micro-kernel of the AVX2/FMA3 targets (HASWELL's code, also built for ZEN)
+// builds for each 12-column stretch.
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,414 @@
+// The threaded GEMM, SYMM and HEMM drivers: one template for every
+// precision and variant, over the operation classes of gemm_loop.h (which
+// say how op(A) and op(B) are packed and which kernel multiplies them).
+//
+// gemm_thread (the exported ?gemm_thread_XY, ?symm_thread_SU,
+// ?hemm_thread_SU) chooses a grid of row_parts x column_groups threads for
+// the rows and columns of C given; a grid of one thread runs the serial
+// driver. Otherwise it takes that many units of the variant's thread budget
+// (at most 16 threads of one variant run at once), claims the workers from
+// the thread server (a claim never waits and may give fewer: the grid is
+// then chosen again for what was claimed), and runs one job of T parts, all
+// at the same time, each part the per-thread body inner_thread.
+//
+// Thread p has row part q = p mod row_parts and column group
+// g = p div row_parts. The columns go in steps of R x T (R = the block_n of
+// the precision); in each step thread p owns column part p, and the parts of
+// group g tile the group's columns. Per step, thread p scales its rows of its
+// group's columns by beta, then for every depth block packs its rows of
+// op(A) into its pack_a, packs its own column part of op(B) in two halves
+// into its pack_b and publishes them to its group through the panel mailbox,
+// and multiplies its A blocks by every half of its group. Only thread p
+// writes rows q of group g's columns of C.
+#pragma once
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "driver/level3/gemm_loop.h"
+#include "driver/level3/panel_mailbox.h"
+#include "include/tesmira_records.h"
+#include "runtime/pack_layout.h"
+#include "runtime/precision.h"
+#include "runtime/target_table.h"
+#include "runtime/thread_server.h"
+
+namespace tesmira::level3 {
+
+// ------------------------------------------------------------------ grid
+
+struct thread_grid {
+  i64 row_parts;
+  i64 column_groups;
+  i64 threads() const { return row_parts * column_groups; }
+};
+
+// The grid for m x n of C on at most t0 threads, parts at least w wide.
+// With m < 2w the rows stay whole and the columns spread over up to t0
+// groups (none when n < w: the serial driver runs). Otherwise as many row
+// parts as keep w rows each (halving from t0), the column groups that the
+// rest of t0 allows, and then factors of two move from row parts to column
+// groups while that lowers n x row_parts + m x column_groups, the amount of
+// A and B packed and read.
+inline thread_grid choose_grid(i64 m, i64 n, i64 t0, i64 w) {
+  if (w < 1) w = 1;
+  if (t0 > job_max_threads) t0 = job_max_threads;
+  if (t0 < 1) t0 = 1;
+  if (m < 2 * w) {
+    if (n < w) return {1, 1};
+    i64 groups = (n + w - 1) / w;
+    return {1, groups > t0 ? t0 : groups};
+  }
+  i64 rows = t0;
+  while (rows * w > m) rows >>= 1;
+  if (n < rows * w) return {rows, 1};
+  i64 groups = (n + rows * w - 1) / (rows * w);
+  if (rows * groups > t0) groups = rows >= 2 ? t0 / rows : t0;
+  while (rows % 2 == 0 &&
+         n * (rows / 2) + 2 * m * groups < n * rows + m * groups) {
+    rows /= 2;
+    groups *= 2;
+  }
+  // The same measure over every other way of writing the thread count as
+  // row parts x column groups (15 threads: 5 x 3 rather than 15 x 1),
+  // fewer row parts only where that reads strictly less.
+  const i64 threads = rows * groups;
+  for (i64 r = rows - 1; r >= 1; --r) {
+    if (threads % r != 0) continue;
+    const i64 g = threads / r;
+    if (n * r + m * g < n * rows + m * groups) rows = r, groups = g;
+  }
+  return {rows, groups};
+}
+
+// Rows and columns of the parts are rounded to this multiple: 8 for single
+// precision (real and complex), 4 for double.
+template <class Pr>
+inline constexpr i64 split_multiple = sizeof(typename Pr::real) == 4 ? 8 : 4;
+
+// ------------------------------------------------------------ block rules
+
+inline i64 round_up(i64 v, i64 u) { return (v + u - 1) / u * u; }
+
+// Depth of the next k block with `rest` steps left: Q while two blocks or
+// more remain, half of the rest (rounded up) between one and two blocks.
+inline i64 depth_block(i64 rest, i64 q) {
+  if (rest >= 2 * q) return q;
+  if (rest > q) return (rest + 1) >> 1;
+  return rest;
+}
+// Rows of a thread's first A block, and of its later ones with `rest` rows
+// left: P, or about half of what is left (rounded up to the unroll, never
+// above P) between one and two blocks, or all of it. The first block halves
+// down, later ones half up.
+inline i64 first_row_block(i64 m, i64 p, i64 um) {
+  if (m >= 2 * p) return p;
+  if (m > p) {
+    const i64 v = round_up(m / 2, um);
+    return v < p ? v : p;
+  }
+  return m;
+}
+inline i64 later_row_block(i64 rest, i64 p, i64 um) {
+  if (rest >= 2 * p) return p;
+  if (rest > p) {
+    const i64 v = round_up((rest + 1) >> 1, um);
+    return v < p ? v : p;
+  }
+  return rest;
+}
+// Columns of the next sub-panel of an own half with `left` columns left.
+inline i64 half_subpanel(i64 left, i64 un) {
+  return left >= 3 * un ? 3 * un : (left < un ? left : un);
+}
+
+// ------------------------------------------------------------------- job
+
+// Everything the parts of one job share; on the calling thread's stack for
+// the length of the job. args.shared_job points here.
+struct gemm_job {
+  panel_mailbox mailbox;
+  driver_args args;
+  const target_table* table;
+  i64 threads;
+  i64 row_parts;
+  i64 row_bounds[job_max_threads + 1];
+  i64 n_from, n_to, step;  // column steps of `step` columns
+  i64 min_width, multiple;
+  i64 block_m, block_k, unroll_m, unroll_n;
+};
+
+// Test hook: called on the calling thread after every job has ended.
+using gemm_job_observer_fn = void (*)(const gemm_job& job);
+inline std::atomic<gemm_job_observer_fn> gemm_job_observer{nullptr};
+
+// ---------------------------------------------------------------- budget
+
+// Thread units of one variant: at most 16 of its threads run at once. A
+// caller that finds too few units waits for running jobs of the variant to
+// give theirs back (they never wait for anything, so they always do); a
+// caller that is itself a worker of the thread server takes what is free
+// instead, since the job it belongs to may hold the units it would wait for.
+struct thread_budget {
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t wakeup = PTHREAD_COND_INITIALIZER;
+  i64 available = job_max_threads;
+};
+
+template <class Variant> struct budget_of {
+  static inline constinit thread_budget value{};
+};
+
+inline i64 take_units(thread_budget& b, i64 want, bool may_wait) {
+  pthread_mutex_lock(&b.lock);
+  if (may_wait) {
+    while (b.available < want) pthread_cond_wait(&b.wakeup, &b.lock);
+  } else if (b.available < want) {
+    want = b.available;
+  }
+  b.available -= want;
+  pthread_mutex_unlock(&b.lock);
+  return want;
+}
+
+inline void give_units(thread_budget& b, i64 units) {
+  if (units <= 0) return;
+  pthread_mutex_lock(&b.lock);
+  b.available += units;
+  // Every waiter looks again: any of them may fit now.
+  pthread_cond_broadcast(&b.wakeup);
+  pthread_mutex_unlock(&b.lock);
+}
+
+// ------------------------------------------------------- per-thread body
+
+template <class Pr, class Op>
+int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
+                 void* pack_b, std::int64_t part_index) {
+  using R = typename Pr::real;
+  constexpr i64 cs = Pr::comp;
+  gemm_job& job = *static_cast<gemm_job*>(args->shared_job);
+  panel_mailbox& box = job.mailbox;
+  const target_table* t = job.table;
+  const i64 p = part_index, T = job.threads, rp = job.row_parts;
+  const i64 g = p / rp, q = p - g * rp;
+  const i64 first = g * rp, end = first + rp;
+  const i64 m_from = job.row_bounds[q], m_to = job.row_bounds[q + 1];
+  const i64 m = m_to - m_from;
+  const i64 P = job.block_m, Q = job.block_k;
+  const i64 UM = job.unroll_m, UN = job.unroll_n;
+
+  R* c = static_cast<R*>(args->c);
+  const i64 ldc = args->ldc;
+  const R* alpha = static_cast<const R*>(args->alpha);
+  const R* beta = static_cast<const R*>(args->beta);
+  const bool scale = beta != nullptr && !scalar_is_one<Pr>(beta);
+  const i64 K = Op::depth(args);
+  const bool multiply = K > 0 && alpha != nullptr && !scalar_is_zero<Pr>(alpha);
+  R* pa = static_cast<R*>(pack_a);
+  R* pb = static_cast<R*>(pack_b);
+  auto at_c = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
+  auto panel = [](std::uintptr_t v) { return reinterpret_cast<const R*>(v); };
+
+  i64 cb[job_max_threads + 1];
+  for (i64 s_from = job.n_from; s_from < job.n_to; s_from += job.step) {
+    const i64 width = job.n_to - s_from < job.step ? job.n_to - s_from : job.step;
+    split_parts(s_from, width, T, job.min_width, job.multiple, cb);
+    const i64 n_from = cb[p], n_to = cb[p + 1];
+    const i64 N_from = cb[first], N_to = cb[end];
+
+    if (scale && m > 0 && N_to > N_from)
+      call_beta<Pr>(t, m, N_to - N_from, beta, at_c(m_from, N_from), ldc);
+    if (!multiply) continue;
+
+    const i64 hw = (n_to - n_from + 1) >> 1;
+    R* const half_area[2] = {pb, pb + Q * UN * ((hw + UN - 1) / UN) * cs};
+
+    for (i64 ls = 0; ls < K;) {
+      const i64 min_l = depth_block(K - ls, Q);
+
+      // First A block, multiplied at once with every own sub-panel.
+      const i64 min_i = first_row_block(m, P, UM);
+      if (min_i > 0) Op::pack_a(t, args, min_l, min_i, m_from, ls, pa);
+      for (int h = 0; h < 2; ++h) {
+        const i64 xs = n_from + h * hw;
+        if (xs >= n_to) break;
+        for (i64 r = first; r < end; ++r) wait_released(box.half_slot(p, r, h));
+        const i64 xe = xs + hw < n_to ? xs + hw : n_to;
+        for (i64 jj = xs; jj < xe;) {
+          const i64 min_jj = half_subpanel(xe - jj, UN);
+          R* dst = half_area[h] + (jj - xs) * min_l * cs;
+          Op::pack_b(t, args, min_l, min_jj, jj, ls, dst);
+          if (min_i > 0)
+            Op::kernel(t, min_i, min_jj, min_l, alpha, pa, dst, at_c(m_from, jj),
+                       ldc);
+          jj += min_jj;
+        }
+        const auto address = reinterpret_cast<std::uintptr_t>(half_area[h]);
+        for (i64 r = first; r < end; ++r)
+          store_slot(box.half_slot(p, r, h), address);
+      }
+
+      // The first A block against the other parts of the group, starting
+      // with the next one; the own halves were multiplied above.
+      const bool only_block = min_i == m;
+      for (i64 step = 1; step <= rp; ++step) {
+        const i64 o = p + step < end ? p + step : p + step - rp;
+        const i64 o_from = cb[o], o_to = cb[o + 1];
+        const i64 hw_o = (o_to - o_from + 1) >> 1;
+        for (int h = 0; h < 2; ++h) {
+          const i64 js = o_from + h * hw_o;
+          if (js >= o_to) break;
+          auto& slot = box.half_slot(o, p, h);
+          if (o != p) {
+            const std::uintptr_t v = wait_published(slot);
+            if (min_i > 0)
+              Op::kernel(t, min_i, o_to - js < hw_o ? o_to - js : hw_o, min_l,
+                         alpha, pa, panel(v), at_c(m_from, js), ldc);
+          }
+          if (only_block) store_slot(slot, 0);
+        }
+      }
+
+      // Later A blocks against every half of the group, the own first; the
+      // last one gives each half back right after using it.
+      for (i64 is = m_from + min_i; is < m_to;) {
+        const i64 min_i2 = later_row_block(m_to - is, P, UM);
+        Op::pack_a(t, args, min_l, min_i2, is, ls, pa);
+        const bool last = is + min_i2 >= m_to;
+        for (i64 step = 0; step < rp; ++step) {
+          const i64 o = p + step < end ? p + step : p + step - rp;
+          const i64 o_from = cb[o], o_to = cb[o + 1];
+          const i64 hw_o = (o_to - o_from + 1) >> 1;
+          for (int h = 0; h < 2; ++h) {
+            const i64 js = o_from + h * hw_o;
+            if (js >= o_to) break;
+            auto& slot = box.half_slot(o, p, h);
+            Op::kernel(t, min_i2, o_to - js < hw_o ? o_to - js : hw_o, min_l,
+                       alpha, pa, panel(slot.load(std::memory_order_acquire)),
+                       at_c(is, js), ldc);
+            if (last) store_slot(slot, 0);
+          }
+        }
+        is += min_i2;
+      }
+      ls += min_l;
+    }
+
+    // No reader may still use this thread's halves when it moves on (the
+    // next step repacks them; after the last one the area goes back).
+    for (i64 r = first; r < end; ++r) {
+      wait_released(box.half_slot(p, r, 0));
+      wait_released(box.half_slot(p, r, 1));
+    }
+  }
+  return 0;
+}
+
+// ----------------------------------------------------------------- entry
+
+// Bytes a thread's pack_b needs for the widest column part of a step of
+// `width` columns.
+template <class Pr>
+inline i64 column_part_bytes(i64 width, i64 threads, i64 min_width,
+                             i64 block_k, i64 unroll_n) {
+  i64 cb[job_max_threads + 1];
+  split_parts(0, width, threads, min_width, split_multiple<Pr>, cb);
+  i64 widest = 0;
+  for (i64 i = 0; i < threads; ++i)
+    if (cb[i + 1] - cb[i] > widest) widest = cb[i + 1] - cb[i];
+  const i64 hw = (widest + 1) >> 1;
+  return 2 * block_k * unroll_n * ((hw + unroll_n - 1) / unroll_n) *
+         elem_bytes<Pr>;
+}
+
+template <class Pr, class Op, driver_fn Serial>
+int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
+                void* pack_a, void* pack_b) {
+  const target_table* t = kolvane;
+  i64 m_from = 0, m_to = args->m, n_from = 0, n_to = args->n;
+  if (range_m) m_from = range_m->begin, m_to = range_m->end;
+  if (range_n) n_from = range_n->begin, n_to = range_n->end;
+  const i64 m = m_to - m_from, n = n_to - n_from;
+  if (m <= 0 || n <= 0) return 0;  // nothing of C to compute
+
+  const i64 w = t->thread_min_width;
+  thread_grid grid = choose_grid(m, n, args->num_threads, w);
+  if (grid.threads() <= 1) {
+    Serial(args, range_m, range_n, pack_a, pack_b, 0);
+    return 0;
+  }
+
+  // Units of the variant's budget, then the workers; each may give fewer
+  // threads than the grid asked for, and the grid follows.
+  thread_budget& budget = budget_of<Op>::value;
+  const i64 units =
+      take_units(budget, grid.threads(), server_current_worker() < 0);
+  if (units < grid.threads()) grid = choose_grid(m, n, units, w);
+  worker_claim claim;
+  claim.count = 1;
+  if (grid.threads() > 1) {
+    const int got = blas_thread_claim(static_cast<int>(grid.threads()), &claim);
+    if (got < grid.threads()) grid = choose_grid(m, n, got, w);
+  }
+
+  const i64 T = grid.threads();
+  const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;
+  const i64 UN = t->*Pr::gemm_unroll_n;
+  // Column steps whose parts fit the packing areas of one pool buffer.
+  const i64 room = level3_buffer_bytes - level3_pack_layout<Pr>(*t).b_offset;
+  i64 step = (R > 0 ? R : 1) * T;
+  if (T > 1)
+    while (step > T &&
+           column_part_bytes<Pr>(step < n ? step : n, T, w, Q, UN) > room)
+      step = (step + 1) / 2;
+  if (T <= 1 || column_part_bytes<Pr>(step < n ? step : n, T, w, Q, UN) > room) {
+    blas_thread_release(&claim);
+    give_units(budget, units);
+    Serial(args, range_m, range_n, pack_a, pack_b, 0);
+    return 0;
+  }
+  give_units(budget, units - T);
+  args->num_threads = T;
+
+  gemm_job job;
+  job.args = *args;
+  job.args.shared_job = &job;
+  job.args.num_threads = T;
+  job.table = t;
+  job.threads = T;
+  job.row_parts = grid.row_parts;
+  split_parts(m_from, m, grid.row_parts, 0, split_multiple<Pr>, job.row_bounds);
+  job.n_from = n_from;
+  job.n_to = n_to;
+  job.step = step;
+  job.min_width = w;
+  job.multiple = split_multiple<Pr>;
+  job.block_m = P;
+  job.block_k = Q;
+  job.unroll_m = t->*Pr::gemm_unroll_m;
+  job.unroll_n = UN;
+  job.mailbox.clear(T);
+
+  queue_entry queue[job_max_threads];
+  std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * T);
+  for (i64 i = 0; i < T; ++i) {
+    queue[i].work_fn = reinterpret_cast<void*>(&inner_thread<Pr, Op>);
+    queue[i].args = &job.args;
+    queue[i].next = i + 1 < T ? &queue[i + 1] : nullptr;
+    queue[i].mode = mode_gemm_driver | Pr::mode;
+  }
+  queue[0].pack_a = pack_a;
+  queue[0].pack_b = pack_b;
+  exec_blas_claimed(&claim, T, queue);
+
+  if (gemm_job_observer_fn observe =
+          gemm_job_observer.load(std::memory_order_acquire))
+    observe(job);
+  give_units(budget, T);
+  return 0;
+}
+
+}  // namespace tesmira::level3

@@ -1,0 +1,55 @@
+// The matrix add and scaled copy entry points as a program reaches them in
+// the shared library: both calling conventions of each, exported under their
+// plain names.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "include/public/cblas.h"
+
+extern "C" {
+void dgeadd_(const int*, const int*, const double*, const double*, const int*,
+             const double*, double*, const int*);
+void domatcopy_(const char*, const char*, const int*, const int*,
+                const double*, const double*, const int*, double*, const int*,
+                std::size_t, std::size_t);
+void dimatcopy_(const char*, const char*, const int*, const int*,
+                const double*, double*, const int*, const int*, std::size_t,
+                std::size_t);
+}
+
+namespace {
+
+template <std::size_t N>
+void expect_values(const double (&got)[N], const double (&want)[N], const char* what) {
+  for (std::size_t i = 0; i < N; ++i) EXPECT_EQ(got[i], want[i]) << what << " element " << i;
+}
+
+TEST(ExtMatcopyAbi, BothConventionsOfEachEntryPoint) {
+  // A = [1 3 5; 2 4 6], 2 x 3 stored by columns.
+  const double a[6] = {1, 2, 3, 4, 5, 6};
+  const int m = 2, n = 3, ld2 = 2, ld3 = 3;
+  const double two = 2, one = 1;
+
+  double c[6] = {1, 1, 1, 1, 1, 1};
+  dgeadd_(&m, &n, &two, a, &ld2, &one, c, &ld2);
+  expect_values(c, {3, 5, 7, 9, 11, 13}, "dgeadd_");
+  // The same storage read as a 3 x 2 matrix by rows.
+  cblas_dgeadd(CblasRowMajor, 3, 2, 1.0, a, 2, -1.0, c, 2);
+  expect_values(c, {-2, -3, -4, -5, -6, -7}, "cblas_dgeadd");
+
+  double b[6] = {};
+  domatcopy_("C", "T", &m, &n, &two, a, &ld2, b, &ld3, 1, 1);
+  expect_values(b, {2, 6, 10, 4, 8, 12}, "domatcopy_");
+  cblas_domatcopy(CblasRowMajor, CblasNoTrans, 2, 3, -1.0, a, 3, b, 3);
+  expect_values(b, {-1, -2, -3, -4, -5, -6}, "cblas_domatcopy");
+
+  double ab[6] = {1, 2, 3, 4, 5, 6};
+  dimatcopy_("C", "T", &m, &n, &one, ab, &ld2, &ld3, 1, 1);
+  expect_values(ab, {1, 3, 5, 2, 4, 6}, "dimatcopy_");
+  // Now [1 3; 5 2; 4 6] by rows; its transpose times 2, by rows.
+  cblas_dimatcopy(CblasRowMajor, CblasTrans, 3, 2, 2.0, ab, 2, 3);
+  expect_values(ab, {2, 10, 8, 6, 4, 12}, "cblas_dimatcopy");
+}
+
+}  // namespace

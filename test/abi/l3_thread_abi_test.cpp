@@ -1,0 +1,64 @@
+// The threaded Level-3 drivers and batched GEMM as programs see them through
+// the shared library: the exported names, and one batch of products.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "include/public/cblas.h"
+#include "support/naive_blas.h"
+
+namespace {
+
+void* library() {
+  const char* path = std::getenv("TESMIRA_TEST_LIB");
+  static void* handle = dlopen(path ? path : "libtesmira.so", RTLD_NOW);
+  return handle;
+}
+
+// The threaded twins and the executors of every precision are exported; a
+// batch entry point only with its precision's kernels.
+TEST(L3ThreadAbi, ExportedNames) {
+  void* lib = library();
+  ASSERT_NE(lib, nullptr) << dlerror();
+  for (const char* name :
+       {"dgemm_thread_nn", "sgemm_thread_tt", "cgemm_thread_rc", "zgemm_thread_cc",
+        "dsymm_thread_RL", "csymm_thread_LU", "chemm_thread_RU", "zhemm_thread_LL",
+        "sgemm_batch_thread", "dgemm_batch_thread", "cgemm_batch_thread",
+        "zgemm_batch_thread", "cblas_dgemm_batch"})
+    EXPECT_NE(dlsym(lib, name), nullptr) << name;
+  for (const char* name : {"cblas_sgemm_batch", "cblas_cgemm_batch", "cblas_zgemm_batch"})
+    EXPECT_EQ(dlsym(lib, name), nullptr) << name;
+}
+
+TEST(L3ThreadAbi, DoubleBatch) {
+  // Two groups: 3 small products, and 2 above the small-matrix size.
+  const CBLAS_TRANSPOSE ta[2] = {CblasNoTrans, CblasTrans};
+  const CBLAS_TRANSPOSE tb[2] = {CblasTrans, CblasNoTrans};
+  const int m[2] = {9, 110}, n[2] = {7, 100}, k[2] = {5, 120};
+  const int lda[2] = {9, 120}, ldb[2] = {7, 120}, ldc[2] = {9, 110}, size[2] = {3, 2};
+  const double alpha[2] = {2, -1}, beta[2] = {0, 3};
+  std::vector<std::vector<double>> a, b, c, want;
+  for (int g = 0, seed = 1; g < 2; ++g)
+    for (int i = 0; i < size[g]; ++i, ++seed) {
+      const int ca = g == 0 ? k[g] : m[g], cb = g == 0 ? k[g] : n[g];
+      a.push_back(naive::int_matrix<double>(lda[g], ca, lda[g], seed));
+      b.push_back(naive::int_matrix<double>(ldb[g], cb, ldb[g], seed + 10));
+      c.push_back(naive::int_matrix<double>(ldc[g], n[g], ldc[g], seed + 20));
+      want.push_back(c.back());
+      naive::gemm<double>(g == 0 ? 'N' : 'T', g == 0 ? 'T' : 'N', m[g], n[g], k[g],
+                          alpha[g], a.back().data(), lda[g], b.back().data(), ldb[g],
+                          beta[g], want.back().data(), ldc[g]);
+    }
+  std::vector<const double*> pa, pb;
+  std::vector<double*> pc;
+  for (auto& v : a) pa.push_back(v.data());
+  for (auto& v : b) pb.push_back(v.data());
+  for (auto& v : c) pc.push_back(v.data());
+  cblas_dgemm_batch(CblasColMajor, ta, tb, m, n, k, alpha, pa.data(), lda, pb.data(), ldb,
+                    beta, pc.data(), ldc, 2, size);
+  EXPECT_EQ(c, want);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The pure rules of the threaded GEMM: the thread grid, the split of rows
+// and columns into parts, and the block sizes each thread works in.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/level3/gemm_thread.h"
+
+using namespace tesmira::level3;
+
+namespace {
+
+TEST(L3ThreadGrid, ChosenGrids) {
+  struct row {
+    i64 m, n, t0, w, rows, groups;
+  };
+  const row rows[] = {
+      {2000, 2000, 4, 8, 2, 2},   // 4 x 1, evened out to 2 x 2 and no further
+      {15, 7, 8, 8, 1, 1},        // m < 2W and n < W: serial
+      {15, 100, 8, 8, 1, 8},      // rows stay whole, columns up to T0
+      {15, 20, 8, 8, 1, 3},       // ... or n / W groups
+      {2000, 2000, 1, 8, 1, 1},   // one thread
+      {40, 4000, 16, 8, 1, 16},   // 4 row parts (4 x 8 <= 40), evened out to 1
+      {4000, 4000, 15, 8, 5, 3},  // 15 x 1 reads more than 5 x 3
+      {4000, 4000, 16, 8, 4, 4},
+      {4000, 100, 16, 8, 16, 1},  // n < row_parts x W: one column group
+      {1000, 1000, 14, 8, 7, 2},
+      {64, 1, 4, 8, 4, 1},
+      {100, 100, 99, 8, 4, 4},    // T0 above 16 counts as 16
+  };
+  for (const row& r : rows) {
+    const thread_grid g = choose_grid(r.m, r.n, r.t0, r.w);
+    EXPECT_EQ(g.row_parts, r.rows) << r.m << " x " << r.n << " on " << r.t0;
+    EXPECT_EQ(g.column_groups, r.groups) << r.m << " x " << r.n << " on " << r.t0;
+  }
+}
+
+TEST(L3ThreadGrid, GridStaysWithinThreadsAndRows) {
+  for (i64 t0 = 1; t0 <= 16; ++t0)
+    for (i64 m : {1, 7, 15, 16, 17, 63, 64, 65, 129, 1000, 5000})
+      for (i64 n : {1, 7, 8, 9, 31, 64, 100, 1000, 5000}) {
+        const thread_grid g = choose_grid(m, n, t0, 8);
+        ASSERT_GE(g.row_parts, 1);
+        ASSERT_GE(g.column_groups, 1);
+        ASSERT_LE(g.threads(), t0) << m << " x " << n;
+        if (m >= 16) {
+          ASSERT_LE(g.row_parts * 8, m) << m << " x " << n;
+        }
+      }
+}
+
+TEST(L3ThreadGrid, PartBounds) {
+  struct row {
+    i64 total, parts, min_width, multiple;
+    std::vector<i64> widths;  // of the parts made; the rest are empty
+  };
+  const row rows[] = {
+      {17, 4, 0, 4, {8, 3, 3, 3}},
+      {9, 2, 0, 4, {8, 1}},
+      {10, 4, 8, 4, {8, 2, 0, 0}},      // raised to W: the last parts empty
+      {1000, 15, 0, 4, {68, 68, 68, 68, 68, 68, 68, 68, 68, 68, 64, 64, 64, 64, 64}},
+      {3, 4, 0, 8, {1, 1, 1}},          // fewer rows than parts
+      {0, 4, 0, 4, {}},
+      {64, 4, 0, 8, {16, 16, 16, 16}},
+  };
+  for (const row& r : rows) {
+    i64 b[17];
+    split_parts(100, r.total, r.parts, r.min_width, r.multiple, b);
+    EXPECT_EQ(b[0], 100);
+    for (int i = 0; i < 16; ++i) {
+      const i64 want = i < static_cast<int>(r.widths.size()) ? r.widths[i] : 0;
+      EXPECT_EQ(b[i + 1] - b[i], want) << r.total << " into " << r.parts << ", part " << i;
+    }
+    EXPECT_EQ(b[16], 100 + r.total);
+  }
+}
+
+TEST(L3ThreadGrid, BlockSizes) {
+  auto depth_blocks = [](i64 k, i64 q) {
+    std::vector<i64> v;
+    for (i64 ls = 0; ls < k; ls += v.back()) v.push_back(depth_block(k - ls, q));
+    return v;
+  };
+  EXPECT_EQ(depth_blocks(300, 256), (std::vector<i64>{150, 150}));
+  EXPECT_EQ(depth_blocks(513, 256), (std::vector<i64>{256, 129, 128}));
+  EXPECT_EQ(depth_blocks(256, 256), (std::vector<i64>{256}));
+
+  auto row_blocks = [](i64 m, i64 p, i64 um) {
+    std::vector<i64> v{first_row_block(m, p, um)};
+    for (i64 is = v[0]; is < m; is += v.back()) v.push_back(later_row_block(m - is, p, um));
+    return v;
+  };
+  EXPECT_EQ(row_blocks(161, 100, 4), (std::vector<i64>{80, 81}));
+  EXPECT_EQ(row_blocks(361, 100, 4), (std::vector<i64>{100, 100, 84, 77}));
+  // A block size that is no multiple of the unroll never yields a block
+  // larger than the packing area holds.
+  EXPECT_EQ(row_blocks(190, 98, 8), (std::vector<i64>{96, 94}));
+  EXPECT_EQ(row_blocks(195, 98, 8), (std::vector<i64>{98, 97}));
+
+  std::vector<i64> panels;
+  for (i64 left = 30; left > 0; left -= panels.back()) panels.push_back(half_subpanel(left, 4));
+  EXPECT_EQ(panels, (std::vector<i64>{12, 12, 4, 2}));
+}
+
+}  // namespace
