@@ -11,15 +11,18 @@
 // then chosen again for what was claimed), and runs one job of T parts, all
 // at the same time, each part the per-thread body inner_thread.
 //
-// Thread p has row part q = p mod row_parts and column group
-// g = p div row_parts. The columns go in steps of R x T (R = the block_n of
-// the precision); in each step thread p owns column part p, and the parts of
-// group g tile the group's columns. Per step, thread p scales its rows of its
-// group's columns by beta, then for every depth block packs its rows of
-// op(A) into its pack_a, packs its own column part of op(B) in two halves
-// into its pack_b and publishes them to its group through the panel mailbox,
-// and multiplies its A blocks by every half of its group. Only thread p
-// writes rows q of group g's columns of C.
+// Thread p belongs to column group g = p div row_parts. The columns go in
+// steps of R x T (R = the block_n of the precision); in each step thread p
+// owns column part p, and the parts of group g tile the group's columns.
+// For every depth block, thread p packs its own column part of op(B) in two
+// halves into its pack_b and publishes them to its group through the panel
+// mailbox; then the threads of the group share the rows of C in chunks,
+// taken one at a time from the group's counter: a thread packs the chunk's
+// rows of op(A) into its pack_a and multiplies them by every half of the
+// group. Threads that run faster take more chunks, so a thread slowed down
+// by other work on its core holds up its group less. When nothing is to be
+// multiplied (depth 0, alpha 0), each thread scales its fixed row part of
+// its group's columns by beta.
 #pragma once
 #include <pthread.h>
 
@@ -99,26 +102,6 @@ inline i64 depth_block(i64 rest, i64 q) {
   if (rest > q) return (rest + 1) >> 1;
   return rest;
 }
-// Rows of a thread's first A block, and of its later ones with `rest` rows
-// left: P, or about half of what is left (rounded up to the unroll, never
-// above P) between one and two blocks, or all of it. The first block halves
-// down, later ones half up.
-inline i64 first_row_block(i64 m, i64 p, i64 um) {
-  if (m >= 2 * p) return p;
-  if (m > p) {
-    const i64 v = round_up(m / 2, um);
-    return v < p ? v : p;
-  }
-  return m;
-}
-inline i64 later_row_block(i64 rest, i64 p, i64 um) {
-  if (rest >= 2 * p) return p;
-  if (rest > p) {
-    const i64 v = round_up((rest + 1) >> 1, um);
-    return v < p ? v : p;
-  }
-  return rest;
-}
 // Columns of the next sub-panel of an own half with `left` columns left.
 inline i64 half_subpanel(i64 left, i64 un) {
   return left >= 3 * un ? 3 * un : (left < un ? left : un);
@@ -137,7 +120,12 @@ struct gemm_job {
   i64 row_bounds[job_max_threads + 1];
   i64 n_from, n_to, step;  // column steps of `step` columns
   i64 min_width, multiple;
-  i64 block_m, block_k, unroll_m, unroll_n;
+  i64 block_k, unroll_n;
+  i64 m_from, m_to;         // the rows of C of the job
+  i64 chunk_rows, chunks;   // a depth block's rows go in `chunks` chunks
+  // Chunks taken by each group: ticket t is chunk t mod chunks of the
+  // group's depth block t div chunks, counted over all column steps.
+  alignas(64) std::atomic<i64> ticket[job_max_threads];
 };
 
 // Test hook: called on the calling thread after every job has ended.
@@ -195,10 +183,7 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
   const i64 p = part_index, T = job.threads, rp = job.row_parts;
   const i64 g = p / rp, q = p - g * rp;
   const i64 first = g * rp, end = first + rp;
-  const i64 m_from = job.row_bounds[q], m_to = job.row_bounds[q + 1];
-  const i64 m = m_to - m_from;
-  const i64 P = job.block_m, Q = job.block_k;
-  const i64 UM = job.unroll_m, UN = job.unroll_n;
+  const i64 Q = job.block_k, UN = job.unroll_n;
 
   R* c = static_cast<R*>(args->c);
   const i64 ldc = args->ldc;
@@ -210,7 +195,10 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
   R* pa = static_cast<R*>(pack_a);
   R* pb = static_cast<R*>(pack_b);
   auto at_c = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
-  auto panel = [](std::uintptr_t v) { return reinterpret_cast<const R*>(v); };
+  std::atomic<i64>& tickets = job.ticket[g];
+  const i64 C = job.chunks, cr = job.chunk_rows;
+  i64 held = -1;      // a ticket taken but not yet run
+  i64 kblock = 0;     // k blocks done by this thread, over all steps
 
   i64 cb[job_max_threads + 1];
   for (i64 s_from = job.n_from; s_from < job.n_to; s_from += job.step) {
@@ -219,19 +207,18 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
     const i64 n_from = cb[p], n_to = cb[p + 1];
     const i64 N_from = cb[first], N_to = cb[end];
 
-    if (scale && m > 0 && N_to > N_from)
-      call_beta<Pr>(t, m, N_to - N_from, beta, at_c(m_from, N_from), ldc);
-    if (!multiply) continue;
-
+    if (!multiply) {
+      const i64 m_from = job.row_bounds[q], m = job.row_bounds[q + 1] - m_from;
+      if (scale && m > 0 && N_to > N_from)
+        call_beta<Pr>(t, m, N_to - N_from, beta, at_c(m_from, N_from), ldc);
+      continue;
+    }
     const i64 hw = (n_to - n_from + 1) >> 1;
     R* const half_area[2] = {pb, pb + Q * UN * ((hw + UN - 1) / UN) * cs};
 
-    for (i64 ls = 0; ls < K;) {
+    for (i64 ls = 0; ls < K; ++kblock) {
       const i64 min_l = depth_block(K - ls, Q);
-
-      // First A block, multiplied at once with every own sub-panel.
-      const i64 min_i = first_row_block(m, P, UM);
-      if (min_i > 0) Op::pack_a(t, args, min_l, min_i, m_from, ls, pa);
+      // Own column part, packed and published.
       for (int h = 0; h < 2; ++h) {
         const i64 xs = n_from + h * hw;
         if (xs >= n_to) break;
@@ -239,45 +226,24 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
         const i64 xe = xs + hw < n_to ? xs + hw : n_to;
         for (i64 jj = xs; jj < xe;) {
           const i64 min_jj = half_subpanel(xe - jj, UN);
-          R* dst = half_area[h] + (jj - xs) * min_l * cs;
-          Op::pack_b(t, args, min_l, min_jj, jj, ls, dst);
-          if (min_i > 0)
-            Op::kernel(t, min_i, min_jj, min_l, alpha, pa, dst, at_c(m_from, jj),
-                       ldc);
+          Op::pack_b(t, args, min_l, min_jj, jj, ls, half_area[h] + (jj - xs) * min_l * cs);
           jj += min_jj;
         }
         const auto address = reinterpret_cast<std::uintptr_t>(half_area[h]);
-        for (i64 r = first; r < end; ++r)
-          store_slot(box.half_slot(p, r, h), address);
+        for (i64 r = first; r < end; ++r) store_slot(box.half_slot(p, r, h), address);
       }
-
-      // The first A block against the other parts of the group, starting
-      // with the next one; the own halves were multiplied above.
-      const bool only_block = min_i == m;
-      for (i64 step = 1; step <= rp; ++step) {
-        const i64 o = p + step < end ? p + step : p + step - rp;
-        const i64 o_from = cb[o], o_to = cb[o + 1];
-        const i64 hw_o = (o_to - o_from + 1) >> 1;
-        for (int h = 0; h < 2; ++h) {
-          const i64 js = o_from + h * hw_o;
-          if (js >= o_to) break;
-          auto& slot = box.half_slot(o, p, h);
-          if (o != p) {
-            const std::uintptr_t v = wait_published(slot);
-            if (min_i > 0)
-              Op::kernel(t, min_i, o_to - js < hw_o ? o_to - js : hw_o, min_l,
-                         alpha, pa, panel(v), at_c(m_from, js), ldc);
-          }
-          if (only_block) store_slot(slot, 0);
-        }
-      }
-
-      // Later A blocks against every half of the group, the own first; the
-      // last one gives each half back right after using it.
-      for (i64 is = m_from + min_i; is < m_to;) {
-        const i64 min_i2 = later_row_block(m_to - is, P, UM);
-        Op::pack_a(t, args, min_l, min_i2, is, ls, pa);
-        const bool last = is + min_i2 >= m_to;
+      // Row chunks of this k block, as many as this thread gets.
+      std::uintptr_t seen[job_max_threads][2] = {};
+      for (;;) {
+        if (held < 0) held = tickets.fetch_add(1, std::memory_order_relaxed);
+        if (held >= (kblock + 1) * C) break;  // a chunk of a later k block
+        const i64 chunk = held - kblock * C;
+        held = -1;
+        const i64 is = job.m_from + chunk * cr;
+        const i64 rows = job.m_to - is < cr ? job.m_to - is : cr;
+        if (ls == 0 && scale)
+          call_beta<Pr>(t, rows, N_to - N_from, beta, at_c(is, N_from), ldc);
+        Op::pack_a(t, args, min_l, rows, is, ls, pa);
         for (i64 step = 0; step < rp; ++step) {
           const i64 o = p + step < end ? p + step : p + step - rp;
           const i64 o_from = cb[o], o_to = cb[o + 1];
@@ -285,20 +251,25 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
           for (int h = 0; h < 2; ++h) {
             const i64 js = o_from + h * hw_o;
             if (js >= o_to) break;
-            auto& slot = box.half_slot(o, p, h);
-            Op::kernel(t, min_i2, o_to - js < hw_o ? o_to - js : hw_o, min_l,
-                       alpha, pa, panel(slot.load(std::memory_order_acquire)),
-                       at_c(is, js), ldc);
-            if (last) store_slot(slot, 0);
+            std::uintptr_t& v = seen[o - first][h];
+            if (v == 0) v = wait_published(box.half_slot(o, p, h));
+            Op::kernel(t, rows, o_to - js < hw_o ? o_to - js : hw_o, min_l, alpha, pa,
+                       reinterpret_cast<const R*>(v), at_c(is, js), ldc);
           }
         }
-        is += min_i2;
+      }
+      // Done with the group's halves of this k block.
+      for (i64 o = first; o < end; ++o) {
+        const i64 o_from = cb[o], o_to = cb[o + 1];
+        const i64 hw_o = (o_to - o_from + 1) >> 1;
+        for (int h = 0; h < 2; ++h) {
+          if (o_from + h * hw_o >= o_to) break;
+          if (seen[o - first][h] == 0) wait_published(box.half_slot(o, p, h));
+          store_slot(box.half_slot(o, p, h), 0);
+        }
       }
       ls += min_l;
     }
-
-    // No reader may still use this thread's halves when it moves on (the
-    // next step repacks them; after the last one the area goes back).
     for (i64 r = first; r < end; ++r) {
       wait_released(box.half_slot(p, r, 0));
       wait_released(box.half_slot(p, r, 1));
@@ -386,11 +357,22 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   job.step = step;
   job.min_width = w;
   job.multiple = split_multiple<Pr>;
-  job.block_m = P;
   job.block_k = Q;
-  job.unroll_m = t->*Pr::gemm_unroll_m;
   job.unroll_n = UN;
   job.mailbox.clear(T);
+  job.m_from = m_from;
+  job.m_to = m_to;
+  {
+    // About eight chunks for each thread of a group, whole unroll widths,
+    // at most one packed A block.
+    const i64 um = t->*Pr::gemm_unroll_m;
+    i64 cr = round_up((m + grid.row_parts * 8 - 1) / (grid.row_parts * 8), um);
+    if (cr > P) cr = P;
+    if (cr < 1) cr = 1;
+    job.chunk_rows = cr;
+    job.chunks = (m + cr - 1) / cr;
+  }
+  for (auto& x : job.ticket) x.store(0, std::memory_order_relaxed);
 
   queue_entry queue[job_max_threads];
   std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * T);

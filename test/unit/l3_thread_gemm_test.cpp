@@ -1,7 +1,7 @@
 // The threaded GEMM drivers against the naive reference on integer data
 // (exact whatever the grid and blocking): double precision on the selected
 // table's kernels, the other precisions on reference kernels with small
-// blocks (so that threads have several depth blocks, row blocks and column
+// blocks (so that a job has many depth blocks, row chunks and column
 // steps); every thread count from 2 to 16, every transposition, shapes
 // around the grid's edges; the scalar special cases; and the ways a job can
 // get fewer threads than it asked for.
@@ -127,8 +127,8 @@ TEST_F(L3ThreadGemm, DoubleOnSelectedKernels) {
 }
 
 // Small blocks and W = 2 in single precision: many threads with few rows,
-// empty parts, several row blocks, depth blocks and column steps per
-// thread, and sub-rectangles of C.
+// empty parts, many row chunks, depth blocks and column steps, and
+// sub-rectangles of C.
 TEST_F(L3ThreadGemm, SingleOnSmallBlocks) {
   target_table t = reference_table();
   t.thread_min_width = 2;

@@ -1,5 +1,5 @@
 // The pure rules of the threaded GEMM: the thread grid, the split of rows
-// and columns into parts, and the block sizes each thread works in.
+// and columns into parts, the depth blocks and the sub-panels of a half.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -84,18 +84,6 @@ TEST(L3ThreadGrid, BlockSizes) {
   EXPECT_EQ(depth_blocks(300, 256), (std::vector<i64>{150, 150}));
   EXPECT_EQ(depth_blocks(513, 256), (std::vector<i64>{256, 129, 128}));
   EXPECT_EQ(depth_blocks(256, 256), (std::vector<i64>{256}));
-
-  auto row_blocks = [](i64 m, i64 p, i64 um) {
-    std::vector<i64> v{first_row_block(m, p, um)};
-    for (i64 is = v[0]; is < m; is += v.back()) v.push_back(later_row_block(m - is, p, um));
-    return v;
-  };
-  EXPECT_EQ(row_blocks(161, 100, 4), (std::vector<i64>{80, 81}));
-  EXPECT_EQ(row_blocks(361, 100, 4), (std::vector<i64>{100, 100, 84, 77}));
-  // A block size that is no multiple of the unroll never yields a block
-  // larger than the packing area holds.
-  EXPECT_EQ(row_blocks(190, 98, 8), (std::vector<i64>{96, 94}));
-  EXPECT_EQ(row_blocks(195, 98, 8), (std::vector<i64>{98, 97}));
 
   std::vector<i64> panels;
   for (i64 left = 30; left > 0; left -= panels.back()) panels.push_back(half_subpanel(left, 4));
