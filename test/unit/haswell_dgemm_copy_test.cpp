@@ -2,6 +2,7 @@
 // model: every width up to two panels and a tail, several depths, tight and
 // loose leading dimensions, values moved bit for bit (signalling-NaN
 // payloads, -0.0, infinity), nothing written past the packed block.
+#include "support/float_bits.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,16 +17,8 @@ namespace {
 using i64 = std::int64_t;
 using tesmira_test::packed_offset;
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-double from_bits(std::uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
+using tesmira_test::bits;
+using tesmira_test::from_bits;
 
 constexpr std::uint64_t kSentinel = 0x5a5a5a5a5a5a5a5aull;
 constexpr std::uint64_t kSign = 0x8000000000000000ull;

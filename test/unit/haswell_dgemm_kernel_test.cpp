@@ -2,6 +2,7 @@
 // model of its order of operations, over a grid of m, n and k with every
 // row and column tail, and against a naive product of integer matrices
 // packed by the table's own copies.
+#include "support/float_bits.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,16 +21,8 @@ using i64 = std::int64_t;
 using tesmira_test::packed_offset;
 using tesmira_test::panel_of;
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-double from_bits(std::uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
+using tesmira_test::bits;
+using tesmira_test::from_bits;
 constexpr std::uint64_t kSentinel = 0x5a5a5a5a5a5a5a5aull;
 
 // Width of the column block that column j of an n-column call belongs to:

@@ -2,6 +2,7 @@
 // and row-interchange kernels on tables of special values (0, -0, 1, NaN,
 // infinity) against the rules each kernel keeps, with canaries around every
 // output.
+#include "support/float_bits.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,16 +18,8 @@ namespace {
 
 using i64 = std::int64_t;
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-double from_bits(std::uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
+using tesmira_test::bits;
+using tesmira_test::from_bits;
 
 constexpr double kNaN = __builtin_nan("");
 constexpr double kInf = __builtin_inf();

@@ -4,6 +4,7 @@
 // offset from a 32-byte boundary with any increment (negative ones point at
 // the first logical element, as callers pass them), and canaries.
 #pragma once
+#include "support/float_bits.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,16 +19,8 @@ namespace dl {
 
 using i64 = std::int64_t;
 
-inline std::uint64_t bits(double d) {
-  std::uint64_t b;
-  std::memcpy(&b, &d, sizeof b);
-  return b;
-}
-inline double from_bits(std::uint64_t b) {
-  double d;
-  std::memcpy(&d, &b, sizeof d);
-  return d;
-}
+using tesmira_test::bits;
+using tesmira_test::from_bits;
 // Equal bits, or both NaN (the payload of a NaN is not part of any result).
 inline bool same(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);

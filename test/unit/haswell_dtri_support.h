@@ -2,6 +2,7 @@
 // for places that must stay unwritten or unread, deterministic data, the
 // inner/outer panel layout, and a table whose GEMM slots hold scalar models.
 #pragma once
+#include "support/float_bits.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,16 +17,8 @@ namespace dtri {
 
 using i64 = std::int64_t;
 
-inline double from_bits(std::uint64_t b) {
-  double d;
-  std::memcpy(&d, &b, sizeof d);
-  return d;
-}
-inline std::uint64_t bits(double d) {
-  std::uint64_t b;
-  std::memcpy(&b, &d, sizeof b);
-  return b;
-}
+using tesmira_test::bits;
+using tesmira_test::from_bits;
 // A buffer place that no call may write keeps this NaN.
 inline const double kUnwritten = from_bits(0x7ff8dead0000beefULL);
 // A source place that no call may read holds this NaN.

@@ -127,7 +127,9 @@ TEST(ZenDasum, SpecialValues) {
         SCOPED_TRACE(testing::Message() << r.what << " incx " << inc << " offset " << offset);
         const double got = zen_asum(n, v.ptr(), inc);
         EXPECT_TRUE(same(got, r.want)) << got;
-        if (!std::isnan(got)) EXPECT_FALSE(std::signbit(got));
+        if (!std::isnan(got)) {
+          EXPECT_FALSE(std::signbit(got));
+        }
       }
 }
 
