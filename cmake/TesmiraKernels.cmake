@@ -39,6 +39,7 @@ function(tesmira_add_kernel_targets)
     if(srcs)
       add_library(kernels_${t} OBJECT ${srcs})
       target_compile_options(kernels_${t} PRIVATE ${TESMIRA_FLAGS_${t}})
+      target_link_libraries(kernels_${t} PRIVATE tesmira_build_flags)
       target_compile_definitions(kernels_${t} PRIVATE
         TESMIRA_TARGET=${t} TESMIRA_KNS=tesmira_k_${t})
       target_include_directories(kernels_${t} PRIVATE ${PROJECT_SOURCE_DIR})
