@@ -23,18 +23,16 @@ void rot_run(l1_int n, typename Pr::real* x, l1_int incx, typename Pr::real* y,
 //   other negative        (h11 h12; h21 h22)
 //   0                     (1 h12; h21 1)
 //   positive or NaN       (h11 1; -1 h22)
-// Pair k is (x[kx + k incx], y[ky + k incy]) with kx = (n-1)(-incx) for a
-// negative incx and 0 otherwise (likewise ky): the logical order of the
-// other Level-1 routines; an increment of 0 meets the same element n times.
+// Pair k is the k-th logical element of x and of y (a negative increment
+// starts from the highest address, as rebase does for the other Level-1
+// routines); an increment of 0 meets the same element n times.
 // Both values of a pair are read before either is written.
 template <class R>
 void rotm_run(l1_int n, R* x, l1_int incx, R* y, l1_int incy, const R* param) {
   const R flag = param[0];
   if (n <= 0 || flag == R(-2)) return;
-  const l1_int kx = incx < 0 ? (n - 1) * -incx : 0;
-  const l1_int ky = incy < 0 ? (n - 1) * -incy : 0;
-  R* px = x + kx;
-  R* py = y + ky;
+  R* px = rebase(x, n, incx);
+  R* py = rebase(y, n, incy);
   if (flag < 0) {
     const R h11 = param[1], h21 = param[2], h12 = param[3], h22 = param[4];
     for (l1_int k = 0; k < n; ++k, px += incx, py += incy) {

@@ -17,8 +17,10 @@
 
 namespace tesmira {
 
-// Ends the process when the pool has no buffer (with the entry-point frame).
+// End the process when the pool has no buffer, or when the table's packing
+// areas would not fit one buffer (with the entry-point frame).
 [[noreturn]] void work_buffer_unavailable(const char* routine);
+[[noreturn]] void pack_areas_unfit(const char* routine);
 
 namespace {
 
@@ -67,6 +69,7 @@ template <class Pr>
 int gemm_batch(driver_args* args, std::int64_t count, const char* routine) {
   if (count <= 0) return 0;
   const target_table* t = kolvane;
+  if (!level3_layout_fits<Pr>(*t)) pack_areas_unfit(routine);
   void* buffer = blas_memory_alloc(0);
   if (buffer == nullptr) work_buffer_unavailable(routine);
   const pack_layout l = level3_pack_layout<Pr>(*t);
