@@ -17,6 +17,7 @@
 
 #include "driver/level3/level3_thread.h"
 #include "interface/frame.h"
+#include "interface/gemm_entry.h"
 #include "interface/level3_tables.h"
 
 namespace tesmira {
@@ -57,18 +58,8 @@ template <class Pr, class Trans> batch_group map_batch_group(
 
 // The lowest bad position of a group, or -1.
 inline int batch_group_error(const batch_group& s) {
-  const std::int64_t rows_a = (s.transa & 1) ? s.k : s.m;
-  const std::int64_t rows_b = (s.transb & 1) ? s.n : s.k;
-  arg_check check{-1};
-  check.fail_if(s.ldc < s.m, 13);
-  check.fail_if(s.ldb < rows_b, 10);
-  check.fail_if(s.lda < rows_a, 8);
-  check.fail_if(s.k < 0, 5);
-  check.fail_if(s.n < 0, 4);
-  check.fail_if(s.m < 0, 3);
-  check.fail_if(s.transb < 0, 2);
-  check.fail_if(s.transa < 0, 1);
-  return check.info;
+  return gemm_arg_info(-1, s.transa, s.transb, s.m, s.n, s.k, s.lda, s.ldb,
+                       s.ldc);
 }
 
 template <class Pr>

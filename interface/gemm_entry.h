@@ -26,17 +26,14 @@ template <class Pr> inline int gemm_trans_cblas(int v) {
 
 // The column-major problem after decoding. `all_good` is the value of info
 // that means no bad argument: 0 (Fortran-style) or -1 (CBLAS).
-template <class Pr>
-void gemm_run(int all_good, const char* routine, int transa, int transb,
-              std::int64_t m, std::int64_t n, std::int64_t k,
-              const typename Pr::real* alpha, const typename Pr::real* a,
-              std::int64_t lda, const typename Pr::real* b, std::int64_t ldb,
-              const typename Pr::real* beta, typename Pr::real* c,
-              std::int64_t ldc) {
-  using R = typename Pr::real;
+// The GEMM argument checks, from the last argument to the first (positions
+// of the Fortran-style call): the lowest failing position, or all_good.
+// Batched GEMM checks each group with the same rules.
+inline int gemm_arg_info(int all_good, int transa, int transb, std::int64_t m,
+                         std::int64_t n, std::int64_t k, std::int64_t lda,
+                         std::int64_t ldb, std::int64_t ldc) {
   const std::int64_t rows_a = (transa & 1) ? k : m;
   const std::int64_t rows_b = (transb & 1) ? n : k;
-
   arg_check check{all_good};
   check.fail_if(ldc < m, 13);
   check.fail_if(ldb < rows_b, 10);
@@ -46,8 +43,21 @@ void gemm_run(int all_good, const char* routine, int transa, int transb,
   check.fail_if(m < 0, 3);
   check.fail_if(transb < 0, 2);
   check.fail_if(transa < 0, 1);
-  if (check.failed(all_good)) {
-    report_bad_argument(gemm_name<Pr>, check.info);
+  return check.info;
+}
+
+template <class Pr>
+void gemm_run(int all_good, const char* routine, int transa, int transb,
+              std::int64_t m, std::int64_t n, std::int64_t k,
+              const typename Pr::real* alpha, const typename Pr::real* a,
+              std::int64_t lda, const typename Pr::real* b, std::int64_t ldb,
+              const typename Pr::real* beta, typename Pr::real* c,
+              std::int64_t ldc) {
+  using R = typename Pr::real;
+  const int info =
+      gemm_arg_info(all_good, transa, transb, m, n, k, lda, ldb, ldc);
+  if (info != all_good) {
+    report_bad_argument(gemm_name<Pr>, info);
     return;
   }
   if (m == 0 || n == 0) return;
