@@ -280,6 +280,9 @@ void* blas_thread_server(void* arg) {
            s.queue_word.load(std::memory_order_acquire) <= q_gone &&
            !s.exit_request.load(std::memory_order_acquire))
       pthread_cond_wait(&s.cond, &s.mutex);
+    // Awake again whatever ended the wait, so that later hand-outs do not
+    // signal a worker that is not sleeping.
+    s.sleep_state = sleep_awake;
     pthread_mutex_unlock(&s.mutex);
   }
 }

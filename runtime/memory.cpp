@@ -50,7 +50,6 @@ struct release_entry {
 
 pool_slot memory[pool_fixed_slots];
 pool_slot* newmemory = nullptr;
-int memory_overflowed = 0;
 release_entry release_info[pool_fixed_slots];
 release_entry* new_release_info = nullptr;
 int release_pos = 0;
@@ -209,7 +208,6 @@ void pool_release_all() {
   if (newmemory != nullptr) {
     std::free(newmemory);
     newmemory = nullptr;
-    memory_overflowed = 0;
   }
   release_pos = 0;
   std::free(new_release_info);
@@ -253,7 +251,6 @@ TESMIRA_API void* blas_memory_alloc(int procpos) {
                    stderr);
         pool_fatal();
       }
-      memory_overflowed = 1;
     }
     for (int i = 0; i < pool_overflow_slots; ++i)
       if (newmemory[i].used == 0) {
