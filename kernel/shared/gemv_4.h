@@ -16,6 +16,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include "kernel/shared/vec_ops.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -28,9 +29,6 @@ using i64 = std::int64_t;
 
 inline constexpr i64 block_rows = 2048;
 
-inline double fma1(double a, double b, double c) {
-  return _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)));
-}
 
 // ---- no transpose ----------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include "kernel/shared/vec_ops.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -21,10 +22,6 @@ using i64 = std::int64_t;
 // -0.0, which leaves a sum unchanged; a NaN stays a NaN.
 inline double step_abs(double a) { return 0.0 < a ? a : -a; }
 
-inline __m128d abs2(__m128d v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
-inline __m256d abs4(__m256d v) {
-  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
-}
 
 // Eight partial sums in four two-lane vectors over count (a multiple of 8)
 // contiguous elements, element i into p(i mod 8); combined lane by lane as

@@ -29,6 +29,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include "kernel/shared/vec_ops.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -44,7 +45,7 @@ template <bool Max> inline __m128d fold(__m128d r, __m128d w) {
 }
 
 template <bool Abs> inline __m128d prep(__m128d v) {
-  return Abs ? _mm_andnot_pd(_mm_set1_pd(-0.0), v) : v;
+  return Abs ? abs2(v) : v;
 }
 
 template <bool Abs> inline double prep1(double v) {

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include "kernel/shared/vec_ops.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -18,9 +19,6 @@ namespace update {
 
 using i64 = std::int64_t;
 
-inline double fma1(double a, double b, double c) {
-  return _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)));
-}
 
 // y := alpha*x + y. Unit increments: 16*floor(n/16) elements as one fused
 // multiply-add each, the rest as a rounded product plus y. Otherwise rounded
