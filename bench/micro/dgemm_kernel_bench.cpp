@@ -93,23 +93,39 @@ void BM_fma_peak(benchmark::State& state) {
 BENCHMARK(BM_fma_peak);
 
 // Packed operands of an m x k by k x n product, made by the table's own
-// copies from column-major sources.
+// copies from column-major sources. The values are small integers, so the
+// product is exact and a call can be checked against a plain loop.
 struct packed_problem {
   std::int64_t m, n, k;
-  std::vector<double> pa, pb, c;
+  std::vector<double> a, b, pa, pb, c;
   packed_problem(std::int64_t m_, std::int64_t n_, std::int64_t k_)
-      : m(m_), n(n_), k(k_), pa(m_ * k_), pb(k_ * n_), c(m_ * n_, 0.0) {
-    std::vector<double> a(m * k), b(k * n);
+      : m(m_), n(n_), k(k_), a(m_ * k_), b(k_ * n_), pa(m_ * k_),
+        pb(k_ * n_), c(m_ * n_, 0.0) {
     std::uint64_t s = 12345;
     auto next = [&] {
       s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-      return double(std::int64_t(s >> 33) % 2001 - 1000) * 1e-3;
+      return double(std::int64_t(s >> 33) % 7 - 3);
     };
     for (double& v : a) v = next();
     for (double& v : b) v = next();
     const tesmira::target_table& t = kolvane_HASWELL;
     t.dgemm_itcopy(k, m, a.data(), m, pa.data());  // A(i, l) at a[i + l*m]
     t.dgemm_oncopy(k, n, b.data(), k, pb.data());  // B(l, j) at b[l + j*k]
+  }
+
+  // One call with alpha 1 into a cleared C equals A*B exactly.
+  bool kernel_is_right(tesmira::tf_gemm_kernel<double>* kernel) {
+    std::fill(c.begin(), c.end(), 0.0);
+    kernel(m, n, k, 1.0, pa.data(), pb.data(), c.data(), m);
+    bool ok = true;
+    for (std::int64_t j = 0; j < n && ok; ++j)
+      for (std::int64_t i = 0; i < m && ok; ++i) {
+        double want = 0;
+        for (std::int64_t l = 0; l < k; ++l) want += a[i + l * m] * b[l + j * k];
+        ok = c[i + j * m] == want;
+      }
+    std::fill(c.begin(), c.end(), 0.0);
+    return ok;
   }
 };
 
@@ -120,6 +136,10 @@ void BM_dgemm_kernel(benchmark::State& state) {
   }
   packed_problem p(state.range(0), state.range(1), state.range(2));
   auto* kernel = kolvane_HASWELL.dgemm_kernel;
+  if (!p.kernel_is_right(kernel)) {
+    state.SkipWithError("the kernel's product is wrong");
+    return;
+  }
   // Each kernel call is followed by a run of the FMA loop of about the same
   // length, so both see the same clock; pct_of_peak is the median over the
   // calls of the ratio of the two rates, which a slow spell of the clock or

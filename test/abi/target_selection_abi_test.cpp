@@ -9,7 +9,7 @@
 #include "runtime/dynamic.h"
 
 TEST(TargetSelectionAbi, TheTableInUseIsBuiltAndNamed) {
-  if (!kolvane) GTEST_SKIP() << "no selection at load";
+  ASSERT_NE(kolvane, nullptr) << "no table was selected at load";
   const tesmira::target_table* const instances[] = {
 #define INSTANCE(t) &kolvane_##t,
       TESMIRA_FILLED_TARGETS(INSTANCE)

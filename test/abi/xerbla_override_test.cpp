@@ -35,7 +35,7 @@ using dgemm_fn = void(const char*, const char*, const int*, const int*, const in
 
 TEST(XerblaOverride, LibraryReportsReachTheApplication) {
   auto* dgemm = reinterpret_cast<dgemm_fn*>(dlsym(RTLD_DEFAULT, "dgemm_"));
-  if (!dgemm) GTEST_SKIP() << "no entry point that reports through xerbla_ is built yet";
+  ASSERT_NE(dgemm, nullptr) << "dgemm_ is not exported";
   const int m = 2, n = 2, k = 2, ld = 2;
   const double one = 1.0, a[4] = {}, b[4] = {};
   double c[4] = {};

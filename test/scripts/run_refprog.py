@@ -16,6 +16,24 @@ FAIL = re.compile(r"FAIL|SUSPECT|FATAL|\*\*\*\*\*\*|ILLEGAL|NOT CALLED")
 PASS = re.compile(r"PASSED|----- PASS -----")
 
 
+# A routine line of an input file: its name, then T to test it ("DGEMM  T PUT
+# F FOR NO TEST." or "cblas_dgemm  T ...").
+ROUTINE_LINE = re.compile(r"^\s*([A-Za-z][A-Za-z0-9_]*)\s+T\b")
+
+
+def switched_on(input_path):
+    """The entry points an input file switches on, as exported names."""
+    names = []
+    with open(input_path) as f:
+        for line in f:
+            m = ROUTINE_LINE.match(line)
+            if not m:
+                continue
+            name = m.group(1)
+            names.append(name if name.startswith("cblas_") else name.lower() + "_")
+    return names
+
+
 def defined_symbols(lib):
     out = subprocess.run(["nm", "-D", "--defined-only", lib], check=True,
                          capture_output=True, text=True).stdout
@@ -33,7 +51,10 @@ def main():
     args = ap.parse_args()
 
     have = defined_symbols(args.library)
-    missing = [r for r in args.routines if r not in have]
+    wanted = list(args.routines)
+    if args.input:
+        wanted += [r for r in switched_on(args.input) if r not in wanted]
+    missing = [r for r in wanted if r not in have]
     if missing:
         print("routines switched on but not defined by the library:", missing)
         return 1
