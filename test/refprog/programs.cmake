@@ -50,3 +50,12 @@ tesmira_refprog_test(NAME refprog_dblat3_gemm_symm_threads PROGRAM xblat3d
 tesmira_refprog_test(NAME refprog_dcblat3_gemm_symm_threads PROGRAM xdcblat3
   INPUT dcblat3_gemm_symm_threads.in ROUTINES cblas_dgemm cblas_dsymm MIN_PASS 6
   ENV TESMIRA_NUM_THREADS=8)
+
+# Each further routine family keeps its reference-program runs in a file of
+# its own under families/, so that families can be added independently.
+file(GLOB REFPROG_FAMILY_FILES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/families/*.cmake)
+list(SORT REFPROG_FAMILY_FILES)
+foreach(family ${REFPROG_FAMILY_FILES})
+  include(${family})
+endforeach()
