@@ -1,11 +1,13 @@
 // The SYMM and HEMM entry points of every precision: C := alpha A B + beta C
 // (side L) or alpha B A + beta C (side R), with A symmetric (Hermitian) and
 // only one triangle stored. SYMM and HEMM differ only in their drivers and
-// names; all of the difference between the two lies in the drivers.
+// names; all of the difference between the two lies in the drivers. The
+// readers fill a symm_family problem for the Level-3 skeleton.
 #pragma once
 #include <cstdint>
 
 #include "interface/frame.h"
+#include "interface/level3_entry.h"
 #include "interface/level3_tables.h"
 
 namespace tesmira {
@@ -18,65 +20,67 @@ inline constexpr routine_name symm_name{
     symm_name_text<Pr, Hermitian>.text,
     sizeof(symm_name_text<Pr, Hermitian>.text)};
 
-// The column-major problem after decoding; `all_good` as in gemm_run. `a`
-// and `lda` are the caller's symmetric matrix, `b` and `ldb` the general one.
-template <class Pr, bool Hermitian>
-void symm_run(int all_good, const char* routine, int side, int uplo,
-              std::int64_t m, std::int64_t n, const typename Pr::real* alpha,
-              const typename Pr::real* a, std::int64_t lda,
-              const typename Pr::real* b, std::int64_t ldb,
-              const typename Pr::real* beta, typename Pr::real* c,
-              std::int64_t ldc) {
+template <class Pr, bool Hermitian> struct symm_family {
+  using prec = Pr;
   using R = typename Pr::real;
-  const std::int64_t one_m = m > 1 ? m : 1, one_n = n > 1 ? n : 1;
+  // The column-major problem after decoding. `a` and `lda` are the caller's
+  // symmetric matrix, `b` and `ldb` the general one.
+  struct problem {
+    int side, uplo;
+    std::int64_t m, n;
+    const R* alpha;
+    const R* a;
+    std::int64_t lda;
+    const R* b;
+    std::int64_t ldb;
+    const R* beta;
+    R* c;
+    std::int64_t ldc;
+  };
+  static constexpr routine_name name = symm_name<Pr, Hermitian>;
 
-  arg_check check{all_good};
-  check.fail_if(ldc < one_m, 12);
-  check.fail_if(ldb < one_m, 9);
-  check.fail_if(lda < (side == side_l ? one_m : one_n), 7);
-  check.fail_if(n < 0, 4);
-  check.fail_if(m < 0, 3);
-  check.fail_if(uplo < 0, 2);
-  check.fail_if(side < 0, 1);
-  if (check.failed(all_good)) {
-    report_bad_argument(symm_name<Pr, Hermitian>, check.info);
-    return;
+  static int check(int all_good, const problem& p) {
+    const std::int64_t one_m = at_least_one(p.m), one_n = at_least_one(p.n);
+    return first_bad(all_good, {{p.side < 0, 1},
+                                {p.uplo < 0, 2},
+                                {p.m < 0, 3},
+                                {p.n < 0, 4},
+                                {p.lda < (p.side == side_l ? one_m : one_n), 7},
+                                {p.ldb < one_m, 9},
+                                {p.ldc < one_m, 12}});
   }
-  if (m == 0 || n == 0) return;
+  static bool empty(const problem& p) { return p.m == 0 || p.n == 0; }
+  static int index(const problem& p) { return p.uplo | (p.side << 1); }
 
   // Side L: a = A, b = B; side R: a = B, b = A, each with its own leading
   // dimension.
-  driver_args args{};
-  if (side == side_l) {
-    args.a = const_cast<R*>(a), args.lda = lda;
-    args.b = const_cast<R*>(b), args.ldb = ldb;
-  } else {
-    args.a = const_cast<R*>(b), args.lda = ldb;
-    args.b = const_cast<R*>(a), args.ldb = lda;
+  static void fill(driver_args& args, const problem& p) {
+    if (p.side == side_l) {
+      args.a = const_cast<R*>(p.a), args.lda = p.lda;
+      args.b = const_cast<R*>(p.b), args.ldb = p.ldb;
+    } else {
+      args.a = const_cast<R*>(p.b), args.lda = p.ldb;
+      args.b = const_cast<R*>(p.a), args.ldb = p.lda;
+    }
+    args.c = p.c;
+    args.ldc = p.ldc;
+    args.alpha = const_cast<R*>(p.alpha);
+    args.beta = const_cast<R*>(p.beta);
+    args.m = p.m;
+    args.n = p.n;
   }
-  args.c = c;
-  args.ldc = ldc;
-  args.alpha = const_cast<R*>(alpha);
-  args.beta = const_cast<R*>(beta);
-  args.m = m;
-  args.n = n;
-  args.shared_job = nullptr;
-
-  const target_table* t = current_table();
-  level3_workspace<Pr> work(t, routine);
 
   // The same estimate for both sides: 2 m m n.
-  const double dm = static_cast<double>(m), dn = static_cast<double>(n);
-  const double estimate = (dm + dm) * dm * dn;
-  int index = uplo | (side << 1);
-  args.num_threads = 1;
-  if (estimate > level3_threshold<Pr>) {
-    args.num_threads = configured_threads();
-    if (args.num_threads != 1) index += 4;
+  static double estimate(const problem& p) {
+    const double dm = static_cast<double>(p.m), dn = static_cast<double>(p.n);
+    return (dm + dm) * dm * dn;
   }
-  symm_drivers<Pr, Hermitian>::table[index](&args, nullptr, nullptr,
-                                            work.pack_a(), work.pack_b(), 0);
-}
+  static constexpr double threshold = level3_threshold<Pr>;
+  static constexpr thread_rule threads = thread_rule::all;
+  static constexpr const driver_fn* drivers =
+      symm_drivers<Pr, Hermitian>::table;
+  static constexpr int twin_offset = 4;
+};
 
 template <class Pr, bool Hermitian>
 void symm_fortran(const char* side, const char* uplo, const int* m,
@@ -85,9 +89,10 @@ void symm_fortran(const char* side, const char* uplo, const int* m,
                   const typename Pr::real* b, const int* ldb,
                   const typename Pr::real* beta, typename Pr::real* c,
                   const int* ldc, const char* routine) {
-  symm_run<Pr, Hermitian>(0, routine, decode_side(option_letter(side)),
-                          decode_uplo(option_letter(uplo)), *m, *n, alpha, a,
-                          *lda, b, *ldb, beta, c, *ldc);
+  level3_entry<symm_family<Pr, Hermitian>>(
+      0, routine,
+      {decode_side(option_letter(side)), decode_uplo(option_letter(uplo)), *m,
+       *n, alpha, a, *lda, b, *ldb, beta, c, *ldc});
 }
 
 // Row-major storage: C^T = alpha B^T A^T + beta C^T, whose symmetric
@@ -99,21 +104,17 @@ void symm_cblas(int layout, int side, int uplo, int m, int n,
                 int lda, const typename Pr::real* b, int ldb,
                 const typename Pr::real* beta, typename Pr::real* c, int ldc,
                 const char* routine) {
-  const int order = layout_code(layout);
-  if (order < 0) {
-    report_bad_argument(symm_name<Pr, Hermitian>, 0);
-    return;
-  }
+  const int order = level3_layout(layout, symm_name<Pr, Hermitian>);
+  if (order < 0) return;
   int s = decode_cblas_side(side), u = decode_cblas_uplo(uplo);
-  if (order == 0) {
-    symm_run<Pr, Hermitian>(-1, routine, s, u, m, n, alpha, a, lda, b, ldb,
-                            beta, c, ldc);
-  } else {
+  std::int64_t rows = m, cols = n;
+  if (order == 1) {
     if (s >= 0) s ^= 1;
     if (u >= 0) u ^= 1;
-    symm_run<Pr, Hermitian>(-1, routine, s, u, n, m, alpha, a, lda, b, ldb,
-                            beta, c, ldc);
+    rows = n, cols = m;
   }
+  level3_entry<symm_family<Pr, Hermitian>>(
+      -1, routine, {s, u, rows, cols, alpha, a, lda, b, ldb, beta, c, ldc});
 }
 
 }  // namespace tesmira

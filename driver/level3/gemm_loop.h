@@ -15,34 +15,12 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/level3/block_rules.h"
 #include "include/tesmira_records.h"
 #include "runtime/precision.h"
 #include "runtime/target_table.h"
 
 namespace tesmira::level3 {
-
-using i64 = std::int64_t;
-
-// Extent of the next block along a dimension with `rest` left: a full block
-// while two or more remain; a remainder between one and two blocks splits
-// into two near-equal blocks, the first rounded up to the unroll; otherwise
-// the rest. The rounded half never exceeds the block, also for a block that
-// is not a multiple of the unroll, so a packed block always fits its area.
-inline i64 block_extent(i64 rest, i64 block, i64 unroll) {
-  if (rest >= 2 * block) return block;
-  if (rest > block) {
-    const i64 half = rest / 2;
-    const i64 up = (half + unroll - 1) / unroll * unroll;
-    return up < block ? up : block;
-  }
-  return rest;
-}
-
-// Width of the next B sub-panel of the first row block: three kernel widths
-// where the block allows, else one, else what is left.
-inline i64 subpanel_width(i64 left, i64 un) {
-  return left >= 3 * un ? 3 * un : (left >= un ? un : left);
-}
 
 template <class Pr>
 inline void call_beta(const target_table* t, i64 m, i64 n,

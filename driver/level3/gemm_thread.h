@@ -91,21 +91,8 @@ inline thread_grid choose_grid(i64 m, i64 n, i64 t0, i64 w) {
 template <class Pr>
 inline constexpr i64 split_multiple = sizeof(typename Pr::real) == 4 ? 8 : 4;
 
-// ------------------------------------------------------------ block rules
-
-inline i64 round_up(i64 v, i64 u) { return (v + u - 1) / u * u; }
-
-// Depth of the next k block with `rest` steps left: Q while two blocks or
-// more remain, half of the rest (rounded up) between one and two blocks.
-inline i64 depth_block(i64 rest, i64 q) {
-  if (rest >= 2 * q) return q;
-  if (rest > q) return (rest + 1) >> 1;
-  return rest;
-}
-// Columns of the next sub-panel of an own half with `left` columns left.
-inline i64 half_subpanel(i64 left, i64 un) {
-  return left >= 3 * un ? 3 * un : (left < un ? left : un);
-}
+// The block rules (round_up, depth_block, half_subpanel) are those of
+// block_rules.h, shared with the serial drivers.
 
 // ------------------------------------------------------------------- job
 

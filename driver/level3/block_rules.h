@@ -1,0 +1,46 @@
+// The block rules the serial and threaded Level-3 drivers share: how far a
+// block, a depth block and a sub-panel of B reach. Every driver that cuts a
+// dimension takes its extents from here, so the packed blocks of one
+// driver always fit the areas another one sized.
+#pragma once
+#include <cstdint>
+
+namespace tesmira::level3 {
+
+using i64 = std::int64_t;
+
+inline i64 round_up(i64 v, i64 u) { return (v + u - 1) / u * u; }
+
+// Extent of the next block along a dimension with `rest` left: a full block
+// while two or more remain; a remainder between one and two blocks splits
+// into two near-equal blocks, the first rounded up to the unroll; otherwise
+// the rest. The rounded half never exceeds the block, also for a block that
+// is not a multiple of the unroll, so a packed block always fits its area.
+inline i64 block_extent(i64 rest, i64 block, i64 unroll) {
+  if (rest >= 2 * block) return block;
+  if (rest > block) {
+    const i64 half = rest / 2;
+    const i64 up = (half + unroll - 1) / unroll * unroll;
+    return up < block ? up : block;
+  }
+  return rest;
+}
+
+// Depth of the next k block with `rest` steps left (threaded drivers): Q
+// while two blocks or more remain, half of the rest (rounded up) between
+// one and two blocks.
+inline i64 depth_block(i64 rest, i64 q) {
+  if (rest >= 2 * q) return q;
+  if (rest > q) return (rest + 1) >> 1;
+  return rest;
+}
+
+// Width of the next B sub-panel with `left` columns left: three kernel
+// widths where the block allows, else one, else what is left.
+inline i64 subpanel_width(i64 left, i64 un) {
+  return left >= 3 * un ? 3 * un : (left >= un ? un : left);
+}
+// The threaded drivers cut each half of a thread's column part the same way.
+inline i64 half_subpanel(i64 left, i64 un) { return subpanel_width(left, un); }
+
+}  // namespace tesmira::level3
