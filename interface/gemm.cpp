@@ -18,7 +18,7 @@ using namespace tesmira;
                             const int* m, const int* n, const int* k,        \
                             const T* alpha, const T* a, const int* lda,      \
                             const T* b, const int* ldb, const T* beta, T* c, \
-                            const int* ldc, std::size_t, std::size_t) {      \
+                            const int* ldc) {                                \
     gemm_fortran<prec_##p>(transa, transb, m, n, k, alpha, a, lda, b, ldb,   \
                            beta, c, ldc, #p "gemm_");                        \
   }

@@ -50,15 +50,14 @@ using namespace tesmira;
   TESMIRA_API void p##omatcopy_(const char* order, const char* trans,         \
                                 const int* rows, const int* cols,             \
                                 const T* alpha, const T* a, const int* lda,   \
-                                T* b, const int* ldb, std::size_t,            \
-                                std::size_t) {                                \
+                                T* b, const int* ldb) {                       \
     omatcopy_fortran<prec_##p>(order, trans, rows, cols, alpha, a, lda, b,    \
                                ldb);                                          \
   }                                                                           \
   TESMIRA_API void p##imatcopy_(const char* order, const char* trans,         \
                                 const int* rows, const int* cols,             \
                                 const T* alpha, T* ab, const int* lda,        \
-                                const int* ldb, std::size_t, std::size_t) {   \
+                                const int* ldb) {                             \
     imatcopy_fortran<prec_##p>(order, trans, rows, cols, alpha, ab, lda, ldb); \
   }
 

@@ -16,8 +16,7 @@ using namespace tesmira;
   TESMIRA_API void p##op##_(const char* side, const char* uplo, const int* m, \
                             const int* n, const T* alpha, const T* a,         \
                             const int* lda, const T* b, const int* ldb,       \
-                            const T* beta, T* c, const int* ldc, std::size_t, \
-                            std::size_t) {                                    \
+                            const T* beta, T* c, const int* ldc) {            \
     symm_fortran<prec_##p, herm>(side, uplo, m, n, alpha, a, lda, b, ldb,     \
                                  beta, c, ldc, #p #op "_");                   \
   }

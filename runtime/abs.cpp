@@ -43,7 +43,7 @@ extern "C" double z_abs(const double* z) {
 extern "C" float scabs1_(const float* z) { return std::fabs(z[0]) + std::fabs(z[1]); }
 extern "C" double dcabs1_(const double* z) { return std::fabs(z[0]) + std::fabs(z[1]); }
 
-extern "C" int lsame_(const char* a, const char* b, std::size_t, std::size_t) {
+extern "C" int lsame_(const char* a, const char* b) {
   unsigned x = static_cast<unsigned char>(*a);
   unsigned y = static_cast<unsigned char>(*b);
   if (x >= 97) x -= 32;

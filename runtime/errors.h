@@ -24,9 +24,9 @@ TESMIRA_API __attribute__((noreturn)) void cblas_xerbla(int p, const char* routi
                                            const char* format, ...);
 
 // 1 if the first bytes of a and b are equal once bytes from 'a' up are
-// reduced by 32 (case-insensitive for letters); the lengths are not used.
-TESMIRA_API int lsame_(const char* a, const char* b, std::size_t len_a,
-                       std::size_t len_b);
+// reduced by 32 (case-insensitive for letters). Fortran callers pass two
+// hidden lengths after the pointers; nothing reads them, so none is declared.
+TESMIRA_API int lsame_(const char* a, const char* b);
 
 // |re| + |im| of a complex value stored as (re, im).
 TESMIRA_API float scabs1_(const float* z);

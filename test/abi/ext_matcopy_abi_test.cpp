@@ -11,11 +11,9 @@ extern "C" {
 void dgeadd_(const int*, const int*, const double*, const double*, const int*,
              const double*, double*, const int*);
 void domatcopy_(const char*, const char*, const int*, const int*,
-                const double*, const double*, const int*, double*, const int*,
-                std::size_t, std::size_t);
+                const double*, const double*, const int*, double*, const int*);
 void dimatcopy_(const char*, const char*, const int*, const int*,
-                const double*, double*, const int*, const int*, std::size_t,
-                std::size_t);
+                const double*, double*, const int*, const int*);
 }
 
 namespace {
@@ -39,13 +37,13 @@ TEST(ExtMatcopyAbi, BothConventionsOfEachEntryPoint) {
   expect_values(c, {-2, -3, -4, -5, -6, -7}, "cblas_dgeadd");
 
   double b[6] = {};
-  domatcopy_("C", "T", &m, &n, &two, a, &ld2, b, &ld3, 1, 1);
+  domatcopy_("C", "T", &m, &n, &two, a, &ld2, b, &ld3);
   expect_values(b, {2, 6, 10, 4, 8, 12}, "domatcopy_");
   cblas_domatcopy(CblasRowMajor, CblasNoTrans, 2, 3, -1.0, a, 3, b, 3);
   expect_values(b, {-1, -2, -3, -4, -5, -6}, "cblas_domatcopy");
 
   double ab[6] = {1, 2, 3, 4, 5, 6};
-  dimatcopy_("C", "T", &m, &n, &one, ab, &ld2, &ld3, 1, 1);
+  dimatcopy_("C", "T", &m, &n, &one, ab, &ld2, &ld3);
   expect_values(ab, {1, 3, 5, 2, 4, 6}, "dimatcopy_");
   // Now [1 3; 5 2; 4 6] by rows; its transpose times 2, by rows.
   cblas_dimatcopy(CblasRowMajor, CblasTrans, 3, 2, 2.0, ab, 2, 3);

@@ -14,11 +14,10 @@
 extern "C" {
 void dgemm_(const char*, const char*, const int*, const int*, const int*,
             const double*, const double*, const int*, const double*,
-            const int*, const double*, double*, const int*, std::size_t,
-            std::size_t);
+            const int*, const double*, double*, const int*);
 void dsymm_(const char*, const char*, const int*, const int*, const double*,
             const double*, const int*, const double*, const int*,
-            const double*, double*, const int*, std::size_t, std::size_t);
+            const double*, double*, const int*);
 }
 
 namespace {
@@ -60,7 +59,7 @@ TEST(L3GemmAbi, DoubleProductsThroughTheLibrary) {
   const double alpha = 0.5, beta = 2;
   const int ldc = m + 1;
   dgemm_("n", "t", &m, &n, &k, &alpha, a.data(), &m, b.data(), &n, &beta,
-         c.data(), &ldc, 1, 1);
+         c.data(), &ldc);
   EXPECT_TRUE(c.matches(want));
 
   // Row-major: A is m x k (lda k), B is n x k used transposed (ldb k), C
@@ -88,7 +87,7 @@ TEST(L3GemmAbi, DoubleProductsThroughTheLibrary) {
                       dwant.data(), sm);
   const double one = 1, minus = -1;
   dsymm_("L", "U", &sm, &sn, &one, s.data(), &sm, g.data(), &sm, &minus,
-         d.data(), &sm, 1, 1);
+         d.data(), &sm);
   EXPECT_TRUE(d.matches(dwant));
 }
 

@@ -30,7 +30,7 @@ extern "C" __attribute__((visibility("default"))) int xerbla_(const char* name, 
 namespace {
 using dgemm_fn = void(const char*, const char*, const int*, const int*, const int*,
                       const double*, const double*, const int*, const double*, const int*,
-                      const double*, double*, const int*, std::size_t, std::size_t);
+                      const double*, double*, const int*);
 }  // namespace
 
 TEST(XerblaOverride, LibraryReportsReachTheApplication) {
@@ -42,7 +42,7 @@ TEST(XerblaOverride, LibraryReportsReachTheApplication) {
   calls = 0;
   std::fflush(stdout);
   ::testing::internal::CaptureStdout();
-  dgemm("X", "N", &m, &n, &k, &one, a, &ld, b, &ld, &one, c, &ld, 1, 1);
+  dgemm("X", "N", &m, &n, &k, &one, a, &ld, b, &ld, &one, c, &ld);
   std::fflush(stdout);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(calls, 1);

@@ -118,7 +118,7 @@ TEST(Helpers, Lsame) {
                       {'1', '1', 1}};
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(1, r.a) + std::string(1, r.b));
-    EXPECT_EQ(lsame_(&r.a, &r.b, 1, 1), r.same);
+    EXPECT_EQ(lsame_(&r.a, &r.b), r.same);
   }
 }
 

@@ -24,11 +24,9 @@ extern "C" {
 void dgeadd_(const int*, const int*, const double*, const double*, const int*,
              const double*, double*, const int*);
 void domatcopy_(const char*, const char*, const int*, const int*,
-                const double*, const double*, const int*, double*, const int*,
-                std::size_t, std::size_t);
+                const double*, const double*, const int*, double*, const int*);
 void dimatcopy_(const char*, const char*, const int*, const int*,
-                const double*, double*, const int*, const int*, std::size_t,
-                std::size_t);
+                const double*, double*, const int*, const int*);
 }
 
 using namespace tesmira;
@@ -197,14 +195,14 @@ TEST(ExtMatcopy, CheckOrdersOfBothFamiliesAndConventions) {
         auto got = reports([&] {
           if (!in_place && fortran)
             domatcopy_(&e.order, &e.op, &e.rows, &e.cols, &alpha, a.data(), &e.lda,
-                       b.data(), &e.ldb, 1, 1);
+                       b.data(), &e.ldb);
           else if (!in_place)
             cblas_domatcopy(CBLAS_ORDER(cblas_order_of(e.order)),
                             CBLAS_TRANSPOSE(cblas_op_of(e.op)), e.rows, e.cols,
                             alpha, a.data(), e.lda, b.data(), e.ldb);
           else if (fortran)
             dimatcopy_(&e.order, &e.op, &e.rows, &e.cols, &alpha, b.data(), &e.lda,
-                       &e.ldb, 1, 1);
+                       &e.ldb);
           else
             cblas_dimatcopy(CBLAS_ORDER(cblas_order_of(e.order)),
                             CBLAS_TRANSPOSE(cblas_op_of(e.op)), e.rows, e.cols,
@@ -272,8 +270,7 @@ TEST(ExtOmatcopy, ResultsEveryOrderAndOperation) {
             model_copy(row, tr, rows, cols, alpha, a.data(), lda, want.data(), ldb);
             if (fortran) {
               const char o = char(order | 0x20);  // lower case is read as upper
-              domatcopy_(&o, &op, &rows, &cols, &alpha, a.data(), &lda, b.data(), &ldb,
-                         1, 1);
+              domatcopy_(&o, &op, &rows, &cols, &alpha, a.data(), &lda, b.data(), &ldb);
             } else {
               cblas_domatcopy(CBLAS_ORDER(cblas_order_of(order)),
                               CBLAS_TRANSPOSE(cblas_op_of(op)), rows, cols, alpha,
@@ -326,7 +323,7 @@ const imat_case imat_cases[] = {
   model_copy(row, tr, e.rows, e.cols, alpha, ab, e.lda, want.data(), e.ldb);
 
   if (fortran) {
-    dimatcopy_(&e.order, &op, &e.rows, &e.cols, &alpha, ab, &e.lda, &e.ldb, 1, 1);
+    dimatcopy_(&e.order, &op, &e.rows, &e.cols, &alpha, ab, &e.lda, &e.ldb);
   } else {
     cblas_dimatcopy(CBLAS_ORDER(cblas_order_of(e.order)),
                     CBLAS_TRANSPOSE(cblas_op_of(op)), e.rows, e.cols, alpha, ab,

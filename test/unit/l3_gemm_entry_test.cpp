@@ -23,11 +23,10 @@
 extern "C" {
 void dgemm_(const char*, const char*, const int*, const int*, const int*,
             const double*, const double*, const int*, const double*,
-            const int*, const double*, double*, const int*, std::size_t,
-            std::size_t);
+            const int*, const double*, double*, const int*);
 void dsymm_(const char*, const char*, const int*, const int*, const double*,
             const double*, const int*, const double*, const int*,
-            const double*, double*, const int*, std::size_t, std::size_t);
+            const double*, double*, const int*);
 }
 
 using namespace l3test;
@@ -188,7 +187,7 @@ void expect_gemm_report(int layout, const gemm_error_case& e) {
   auto got = reports([&] {
     if (layout == 0)
       dgemm_(&e.ta, &e.tb, &e.m, &e.n, &e.k, &alpha, a.data(), &e.lda,
-             b.data(), &e.ldb, &beta, c.data(), &e.ldc, 1, 1);
+             b.data(), &e.ldb, &beta, c.data(), &e.ldc);
     else
       cblas_dgemm(CBLAS_LAYOUT(layout), CBLAS_TRANSPOSE(cblas_trans_of(e.ta)),
                   CBLAS_TRANSPOSE(cblas_trans_of(e.tb)), e.m, e.n, e.k, alpha,
@@ -270,7 +269,7 @@ void expect_symm_report(int layout, const symm_error_case& e) {
   auto got = reports([&] {
     if (layout == 0)
       dsymm_(&e.side, &e.uplo, &e.m, &e.n, &alpha, a.data(), &e.lda, b.data(),
-             &e.ldb, &beta, c.data(), &e.ldc, 1, 1);
+             &e.ldb, &beta, c.data(), &e.ldc);
     else
       cblas_dsymm(CBLAS_LAYOUT(layout), CBLAS_SIDE(cblas_side_of(e.side)),
                   CBLAS_UPLO(cblas_uplo_of(e.uplo)), e.m, e.n, alpha, a.data(),
@@ -397,7 +396,7 @@ TEST(L3GemmEntry, DoubleResultsBothConventionsAndLayouts) {
                 const double* a, int lda, const double* b, int ldb,
                 const double* beta, double* c, int ldc) {
               dgemm_(&fa, &fb, &m, &n, &k, alpha, a, &lda, b, &ldb, beta, c,
-                     &ldc, 1, 1);
+                     &ldc);
             }))
             << "fortran " << fa << fb << " " << s[0];
       }
@@ -462,17 +461,17 @@ TEST(L3GemmEntry, QuickReturnAndZeroDepth) {
   c.snapshot();
   const double a[16] = {}, b[16] = {}, zero = 0, two = 2;
   const int m0 = 0, m = 4, n = 3, k0 = 0, lda = 4, ldb = 1, ldc = 5;
-  dgemm_("N", "N", &m0, &n, &k0, &two, a, &lda, b, &ldb, &zero, c.data(), &ldc, 1, 1);
+  dgemm_("N", "N", &m0, &n, &k0, &two, a, &lda, b, &ldb, &zero, c.data(), &ldc);
   cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 3, 0, 2, 1, a, 2, b, 1,
               0, c.data(), 5);
   EXPECT_TRUE(c.unchanged());
-  dgemm_("N", "N", &m, &n, &k0, &two, a, &lda, b, &ldb, &zero, c.data(), &ldc, 1, 1);
+  dgemm_("N", "N", &m, &n, &k0, &two, a, &lda, b, &ldb, &zero, c.data(), &ldc);
   EXPECT_TRUE(c.matches(std::vector<double>(15, 0.0)));
 
   c.fill_int(9);
   auto want = c.storage();
   for (double& w : want) w *= 2;
-  dgemm_("T", "N", &m, &n, &k0, &nan, a, &ldb, b, &ldb, &two, c.data(), &ldc, 1, 1);
+  dgemm_("T", "N", &m, &n, &k0, &nan, a, &ldb, b, &ldb, &two, c.data(), &ldc);
   EXPECT_TRUE(c.matches(want));
 }
 
@@ -541,8 +540,7 @@ TEST(L3SymmEntry, ResultsBothConventionsAndLayouts) {
                 const double* a, int lda, const double* b, int ldb,
                 const double* beta, double* c, int ldc) {
               const char fs = char(side | 0x20), fu = uplo;
-              dsymm_(&fs, &fu, &m, &n, alpha, a, &lda, b, &ldb, beta, c, &ldc,
-                     1, 1);
+              dsymm_(&fs, &fu, &m, &n, alpha, a, &lda, b, &ldb, beta, c, &ldc);
             })))
             << "fortran " << side << uplo << " " << mn.first;
       }
@@ -654,7 +652,7 @@ TEST(L3GemmEntry, SmallMatrixPathChoosesKernel) {
                     {'R', 'C', &one, 4, false}, {'C', 'T', &zero, 5, true}};
   for (auto e : real_cases) {
     spy = {};
-    dgemm_(&e.ta, &e.tb, &n2, &n2, &n2, &one, a, &n2, b, &n2, e.beta, c, &n2, 1, 1);
+    dgemm_(&e.ta, &e.tb, &n2, &n2, &n2, &one, a, &n2, b, &n2, e.beta, c, &n2);
     EXPECT_EQ(spy.calls, 1);
     EXPECT_EQ(spy.index, e.index) << e.ta << e.tb;
     EXPECT_EQ(spy.beta_zero, e.b0) << e.ta << e.tb;
@@ -680,7 +678,7 @@ TEST(L3GemmEntry, SmallMatrixPathChoosesKernel) {
   // m = 0 returns before the permit is asked.
   spy = {};
   const int zero_m = 0;
-  dgemm_("N", "N", &zero_m, &n2, &n2, &one, a, &n2, b, &n2, &one, c, &n2, 1, 1);
+  dgemm_("N", "N", &zero_m, &n2, &n2, &one, a, &n2, b, &n2, &one, c, &n2);
   EXPECT_EQ(spy.calls, 0);
   EXPECT_EQ(pool_slots_in_use(), held);
 }
@@ -703,8 +701,7 @@ void exhaust_pool_then_multiply() {
   double a[4] = {1, 1, 1, 1}, b[4] = {1, 1, 1, 1}, c[4] = {};
   const int two = 2;
   const double one = 1;
-  dgemm_("N", "N", &two, &two, &two, &one, a, &two, b, &two, &one, c, &two, 1,
-         1);
+  dgemm_("N", "N", &two, &two, &two, &one, a, &two, b, &two, &one, c, &two);
   std::fprintf(stderr, "returned with c = %g\n", c[0]);
   std::exit(0);
 }
