@@ -1,6 +1,7 @@
 // The buffer pool: large work buffers that entry points, drivers and the
 // thread server's workers pack into, obtained once per pool slot and reused
-// until shutdown. Also the library's constructor and destructor.
+// until shutdown (memory.cpp). Also the library's constructor and destructor
+// and its fork handlers (memory_lifecycle.cpp).
 #pragma once
 #include <cstddef>
 
@@ -26,6 +27,10 @@ void pool_set_system(const pool_system* sys);   // null restores the real calls
 
 // Number of pool slots (fixed and overflow) currently held, for tests.
 int pool_slots_in_use();
+
+// Release of all buffers: every buffer back to the system, the pool empty.
+// Run by blas_shutdown after the thread server has stopped.
+void pool_release_all();
 
 }  // namespace tesmira
 

@@ -2,10 +2,14 @@
 // fork handling, the threads callback) and by tests.
 #pragma once
 #include <pthread.h>
+#include <x86intrin.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "include/tesmira_records.h"
+#include "runtime/counts.h"
+#include "runtime/thread_server.h"
 
 namespace tesmira {
 
@@ -37,5 +41,76 @@ void* server_thread_buffer(int i);
 // Pool locking across a fork (memory unit).
 void pool_lock_for_fork();
 void pool_unlock_after_fork();
+
+// ------------------------------------------------------------------
+// State of the thread server shared by its units (blas_server*.cpp):
+// the workers and their slots, start-up and shutdown (blas_server.cpp),
+// the call forms (blas_server_calls.cpp), the hand-out and the waits
+// (blas_server_handout.cpp), the thread count (blas_server_count.cpp) and
+// affinity (blas_server_affinity.cpp).
+namespace server {
+
+// States of a queue word; any larger value is the address of an entry.
+constexpr std::uintptr_t q_idle = 0;
+constexpr std::uintptr_t q_running = 1;
+constexpr std::uintptr_t q_claimed = 2;  // reserved for a coupled job
+constexpr std::uintptr_t q_gone = 3;     // no thread behind this slot
+
+constexpr int sleep_awake = 4;
+constexpr int sleep_asleep = 2;
+
+struct alignas(128) thread_slot {
+  std::atomic<std::uintptr_t> queue_word;
+  std::atomic<bool> exit_request;
+  int sleep_state;  // guarded by mutex
+  pthread_mutex_t mutex;
+  pthread_cond_t cond;
+};
+static_assert(sizeof(thread_slot) % 128 == 0, "one slot per 128-byte block");
+
+extern thread_slot thread_status[max_threads];
+extern pthread_t blas_threads[max_threads];
+extern bool thread_created[max_threads];           // under server_lock
+extern std::atomic<void*> blas_thread_buffer[max_threads];
+extern pthread_mutex_t server_lock;
+// Slots 0 .. live_slots - 1 are scanned by hand-outs.
+extern std::atomic<int> live_slots;
+extern std::atomic<unsigned> thread_timeout;
+
+// The worker number of the calling thread, -1 on other threads.
+extern constinit thread_local int tls_worker;
+
+inline std::atomic_ref<int> avail_ref() {
+  return std::atomic_ref<int>(blas_server_avail);
+}
+inline std::atomic_ref<int> cpu_number_ref() {
+  return std::atomic_ref<int>(blas_cpu_number);
+}
+inline std::atomic_ref<int> num_threads_ref() {
+  return std::atomic_ref<int>(blas_num_threads);
+}
+
+inline void pause8() {
+  for (int i = 0; i < 8; ++i) _mm_pause();
+}
+inline unsigned tsc32() { return static_cast<unsigned>(__rdtsc()); }
+
+// The entry's completion flag, kept in its reserved area.
+inline std::atomic_ref<std::int64_t> done_flag(queue_entry* e) {
+  return std::atomic_ref<std::int64_t>(
+      *reinterpret_cast<std::int64_t*>(e->reserved_sync));
+}
+
+// Starts worker w; under server_lock, slot w not running.
+bool start_worker(int w, bool report);
+// Takes a pool buffer into blas_thread_buffer[i] unless it holds one.
+void take_buffer(int i);
+// Runs an entry on worker w with the worker's own buffer.
+void run_on_worker(int w, queue_entry* e);
+// Runs an entry on the submitting thread: entries with null packing areas
+// get a pool buffer of their own, kept in *temp for the caller to give back.
+void run_inline(queue_entry* e, void** temp);
+
+}  // namespace server
 
 }  // namespace tesmira
