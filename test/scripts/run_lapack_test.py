@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Runs one of LAPACK's test programs against the library.
+
+The program and the test-matrix library it links (libtmglib) are started with
+the build tree's drop-in names first on the library path, so liblapack.so.3
+and libblas.so.3 are this library. Before running, every LAPACK/BLAS name the
+program imports, and every name of the program's precisions that libtmglib
+imports, must be exported by the library; while one is not built yet the test
+is skipped (exit 77) with the missing names.
+A run passes when the program ends normally, reaches its end-of-tests line and
+reports no test above its threshold and no failed error exit.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+SYSTEM_LIBS = ["libc.so.6", "libm.so.6", "libgfortran.so.5", "libgcc_s.so.1",
+               "libquadmath.so.0", "ld-linux-x86-64.so.2"]
+LIBDIR = "/usr/lib/x86_64-linux-gnu"
+
+
+def dyn_symbols(path):
+    out = subprocess.run(["readelf", "-W", "--dyn-syms", path], capture_output=True, text=True,
+                         check=True).stdout
+    defined, undefined = set(), set()
+    for line in out.splitlines():
+        f = line.split()
+        if len(f) >= 8 and f[0].endswith(":") and f[4] in ("GLOBAL", "WEAK"):
+            name = f[7].split("@")[0]
+            if f[6] == "UND":
+                if f[4] == "GLOBAL":
+                    undefined.add(name)
+            else:
+                defined.add(name)
+    return defined, undefined
+
+
+def precision_of(name):
+    """The precision letter a LAPACK/BLAS name belongs to, or None."""
+    if name[:2] in ("dz", "sc"):
+        return "z" if name[0] == "d" else "c"
+    if name[0] == "i" and len(name) > 1 and name[1] in "sdcz":
+        return name[1]
+    return name[0] if name[0] in "sdcz" else None
+
+
+def program_precisions(program):
+    """The precisions a test program exercises: its own and their real parts."""
+    base = os.path.basename(program)
+    letters = set(re.sub(r"^x(lintst(rf)?|eigtst)", "", base))
+    if letters & set("c"):
+        letters.add("s")
+    if letters & set("z"):
+        letters.add("d")
+    return letters
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--input", required=True)
+    ap.add_argument("--library", required=True)
+    ap.add_argument("--libdir", required=True, help="directory with liblapack.so.3 etc. links")
+    ap.add_argument("--timeout", type=int, default=900)
+    args = ap.parse_args()
+
+    system = set()
+    for lib in SYSTEM_LIBS:
+        for d in (LIBDIR, "/lib64"):
+            p = os.path.join(d, lib)
+            if os.path.exists(p):
+                system |= dyn_symbols(p)[0]
+                break
+    ours = dyn_symbols(args.library)[0]
+    tmg = os.path.join(LIBDIR, "libtmglib.so.3")
+    tmg_defined, tmg_undefined = dyn_symbols(tmg)
+    prog_undefined = dyn_symbols(args.program)[1]
+    # libtmglib serves every precision; of its imports only those of the
+    # program's precisions can be called (lazy binding leaves the rest).
+    letters = program_precisions(args.program)
+    tmg_needed = {n for n in tmg_undefined
+                  if precision_of(n) is None or precision_of(n) in letters}
+    needed = (prog_undefined - tmg_defined) | tmg_needed
+    missing = sorted(n for n in needed - system - ours if not n.startswith("_"))
+    if missing:
+        print("not built yet (%d): %s" % (len(missing), " ".join(missing[:40])))
+        sys.exit(77)
+
+    env = dict(os.environ)
+    env["LD_LIBRARY_PATH"] = args.libdir + (":" + env["LD_LIBRARY_PATH"]
+                                            if env.get("LD_LIBRARY_PATH") else "")
+    env.pop("LD_BIND_NOW", None)
+    ldd = subprocess.run(["ldd", args.program], capture_output=True, text=True, env=env).stdout
+    for lib in ("liblapack.so.3", "libblas.so.3"):
+        m = re.search(r"^\s*%s => (\S+)" % re.escape(lib), ldd, re.M)
+        if not m or os.path.realpath(m.group(1)) != os.path.realpath(args.library):
+            print("%s does not resolve to the library:\n%s" % (lib, ldd))
+            sys.exit(1)
+    with open(args.input) as inp:
+        run = subprocess.run([args.program], stdin=inp, capture_output=True, text=True, env=env,
+                             timeout=args.timeout, cwd=os.path.dirname(os.path.abspath(args.input)))
+    out = run.stdout + run.stderr
+    bad = [l for l in out.splitlines()
+           if re.search(r"fail|\*\*\*|illegal|error exits? (?!passed)|not passed", l, re.I)
+           and "passed" not in l.lower()]
+    bad += [l for l in out.splitlines() if re.search(r"failed to pass|tests failed", l, re.I)]
+    if run.returncode != 0 or "End of tests" not in out or bad:
+        print(out[-6000:])
+        print("exit status %d; %d failing lines" % (run.returncode, len(bad)))
+        for l in bad[:40]:
+            print("  " + l)
+        sys.exit(1)
+    summary = [l.strip() for l in out.splitlines() if "passed the threshold" in l]
+    print("\n".join(summary[-8:]))
+    print("%s: %d sections passed" % (os.path.basename(args.program), len(summary)))
+
+
+if __name__ == "__main__":
+    main()
