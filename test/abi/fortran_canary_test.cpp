@@ -1,0 +1,534 @@
+// Every Fortran-style name the library exports, called exactly as a C caller
+// calls it: the documented arguments only (no hidden string lengths), the
+// ones past the sixth on the stack, and eight canary words right above the
+// last of them. A callee may change its own argument slots, but not the
+// caller's frame above them, and it must give back the callee-saved
+// registers (rbx, rbp, r12-r15), the stack pointer, the MXCSR and x87
+// control words and a clear direction flag. A small assembly trampoline
+// sets all of this up, makes the call and records what it finds afterwards.
+//
+// The names come from the library's own dynamic symbol table: every defined
+// function whose name ends in '_'. Each one needs a line in
+// `argument_shapes` below, or the test fails and names it, so a routine
+// added later cannot go unchecked.
+//
+// Adding a family: one line { "pattern", "shape" }.
+//   pattern  the exported name; '?' stands for one precision letter
+//            (s, d, c or z), so "?gemm_" covers sgemm_ ... zgemm_ and
+//            "??scal_" covers csscal_ and zdscal_. A name must match
+//            exactly one pattern.
+//   shape    one letter per argument, in order (blanks are ignored):
+//            A-Z  pointer to that option character (NUL-terminated)
+//            0-9  pointer to a 32-bit integer of that value; sizes are 2,
+//                 leading dimensions 4 and increments 1 fit every family
+//            m    pointer to its own 1 KiB floating-point area (scalars,
+//                 vectors, matrices, parameter arrays: in or out)
+//            p    pointer to its own area of 64 32-bit integers (pivots,
+//                 integer work), filled with 1
+//            v    a 64-bit integer 6 passed by value (xerbla_'s length,
+//                 which that routine documents)
+//   The problem must be valid (no xerbla_ report) and small.
+#include <dlfcn.h>
+#include <elf.h>
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct canary_frame {
+  std::uint64_t regs_in[6];  // rbx, rbp, r12, r13, r14, r15 for the callee
+  std::uint64_t regs_out[6];
+  std::uint64_t canary_in[8];  // the words above the last stack argument
+  std::uint64_t canary_out[8];
+  std::uint32_t mxcsr_in, mxcsr_out;
+  std::uint16_t x87_in, x87_out;
+  std::uint32_t unused;
+  std::uint64_t rsp_before, rsp_after;
+  std::uint64_t rflags_out;
+};
+static_assert(offsetof(canary_frame, regs_out) == 48);
+static_assert(offsetof(canary_frame, canary_in) == 96);
+static_assert(offsetof(canary_frame, canary_out) == 160);
+static_assert(offsetof(canary_frame, mxcsr_in) == 224);
+static_assert(offsetof(canary_frame, x87_in) == 232);
+static_assert(offsetof(canary_frame, rsp_before) == 240);
+static_assert(offsetof(canary_frame, rflags_out) == 256);
+
+}  // namespace
+
+// canary_call(fn, args, nargs, frame): calls fn with args[0..nargs) as
+// 64-bit integer-class arguments (args has at least six entries), al = 0.
+// The frame's own stack pointer is kept in a static word, so one call runs
+// at a time.
+extern "C" void canary_call(const void* fn, const std::uint64_t* args,
+                            std::uint64_t nargs, canary_frame* frame);
+// Faulty callees for the harness's own check: one stores into the first
+// word above seven stack arguments (what a 13-argument routine with two
+// hidden lengths declared may do), one changes rbx and r15, one returns at once.
+extern "C" void canary_bad_slot();
+extern "C" void canary_bad_regs();
+extern "C" void canary_clean();
+
+asm(R"(
+  .text
+  .p2align 4
+  .globl canary_call
+  .hidden canary_call
+  .type canary_call, @function
+canary_call:
+  push %rbx
+  push %rbp
+  push %r12
+  push %r13
+  push %r14
+  push %r15
+  sub $24, %rsp
+  stmxcsr (%rsp)
+  fnstcw 4(%rsp)
+  mov %rcx, 8(%rsp)
+  mov %rsp, canary_saved_rsp(%rip)
+  mov %rdi, %r11
+  mov %rsi, %r10
+  # r9 = number of stack arguments
+  xor %eax, %eax
+  mov %rdx, %r9
+  sub $6, %r9
+  cmovb %rax, %r9
+  # room for them and the eight canaries, the call's rsp 16-aligned
+  lea 79(,%r9,8), %rax
+  and $-16, %rax
+  sub %rax, %rsp
+  xor %eax, %eax
+1:
+  cmp %r9, %rax
+  jae 2f
+  mov 48(%r10,%rax,8), %rdx
+  mov %rdx, (%rsp,%rax,8)
+  inc %rax
+  jmp 1b
+2:
+  lea (%rsp,%r9,8), %rdx
+  mov %rdx, canary_words(%rip)
+  xor %eax, %eax
+3:
+  mov 96(%rcx,%rax,8), %r8
+  mov %r8, (%rdx,%rax,8)
+  inc %rax
+  cmp $8, %rax
+  jb 3b
+  mov %rsp, 240(%rcx)
+  ldmxcsr 224(%rcx)
+  fldcw 232(%rcx)
+  mov 0(%rcx), %rbx
+  mov 8(%rcx), %rbp
+  mov 16(%rcx), %r12
+  mov 24(%rcx), %r13
+  mov 32(%rcx), %r14
+  mov 40(%rcx), %r15
+  mov 0(%r10), %rdi
+  mov 8(%r10), %rsi
+  mov 16(%r10), %rdx
+  mov 24(%r10), %rcx
+  mov 32(%r10), %r8
+  mov 40(%r10), %r9
+  xor %eax, %eax
+  call *%r11
+  mov canary_saved_rsp(%rip), %r11
+  mov 8(%r11), %r11
+  mov %rbx, 48(%r11)
+  mov %rbp, 56(%r11)
+  mov %r12, 64(%r11)
+  mov %r13, 72(%r11)
+  mov %r14, 80(%r11)
+  mov %r15, 88(%r11)
+  mov %rsp, 248(%r11)
+  stmxcsr 228(%r11)
+  fnstcw 234(%r11)
+  pushfq
+  popq 256(%r11)
+  mov canary_words(%rip), %rdx
+  xor %eax, %eax
+4:
+  mov (%rdx,%rax,8), %r8
+  mov %r8, 160(%r11,%rax,8)
+  inc %rax
+  cmp $8, %rax
+  jb 4b
+  mov canary_saved_rsp(%rip), %rsp
+  ldmxcsr (%rsp)
+  fldcw 4(%rsp)
+  add $24, %rsp
+  pop %r15
+  pop %r14
+  pop %r13
+  pop %r12
+  pop %rbp
+  pop %rbx
+  ret
+  .size canary_call, .-canary_call
+
+  .p2align 4
+  .globl canary_bad_slot
+  .hidden canary_bad_slot
+  .type canary_bad_slot, @function
+canary_bad_slot:
+  movq $0, 64(%rsp)
+  ret
+  .size canary_bad_slot, .-canary_bad_slot
+
+  .p2align 4
+  .globl canary_bad_regs
+  .hidden canary_bad_regs
+  .type canary_bad_regs, @function
+canary_bad_regs:
+  xor %ebx, %ebx
+  add $1, %r15
+  ret
+  .size canary_bad_regs, .-canary_bad_regs
+
+  .p2align 4
+  .globl canary_clean
+  .hidden canary_clean
+  .type canary_clean, @function
+canary_clean:
+  ret
+  .size canary_clean, .-canary_clean
+
+  .bss
+  .p2align 3
+canary_saved_rsp:
+  .zero 8
+canary_words:
+  .zero 8
+  .text
+)");
+
+namespace {
+
+struct shape_line {
+  const char* pattern;
+  const char* shape;
+};
+
+// clang-format off
+const shape_line argument_shapes[] = {
+  // Level 3 and the matrix extensions
+  {"?gemm_",      "N N 2 2 2 m m 4 m 4 m m 4"},
+  {"?gemm3m_",    "N N 2 2 2 m m 4 m 4 m m 4"},
+  {"?gemmt_",     "U N N 2 2 m m 4 m 4 m m 4"},
+  {"?symm_",      "L U 2 2 m m 4 m 4 m m 4"},
+  {"?hemm_",      "L U 2 2 m m 4 m 4 m m 4"},
+  {"?symm3m_",    "L U 2 2 m m 4 m 4 m m 4"},
+  {"?hemm3m_",    "L U 2 2 m m 4 m 4 m m 4"},
+  {"?trsm_",      "L U N N 2 2 m m 4 m 4"},
+  {"?trmm_",      "L U N N 2 2 m m 4 m 4"},
+  {"?syrk_",      "U N 2 2 m m 4 m m 4"},
+  {"?herk_",      "U N 2 2 m m 4 m m 4"},
+  {"?syr2k_",     "U N 2 2 m m 4 m 4 m m 4"},
+  {"?her2k_",     "U N 2 2 m m 4 m 4 m m 4"},
+  {"?omatcopy_",  "C N 2 2 m m 4 m 4"},
+  {"?imatcopy_",  "C N 2 2 m m 4 4"},
+  {"?geadd_",     "2 2 m m 4 m m 4"},
+  // Level 2
+  {"?gemv_",      "N 2 2 m m 4 m 1 m m 1"},
+  {"?gbmv_",      "N 2 2 1 1 m m 4 m 1 m m 1"},
+  {"?ger_",       "2 2 m m 1 m 1 m 4"},
+  {"?geru_",      "2 2 m m 1 m 1 m 4"},
+  {"?gerc_",      "2 2 m m 1 m 1 m 4"},
+  {"?symv_",      "U 2 m m 4 m 1 m m 1"},
+  {"?hemv_",      "U 2 m m 4 m 1 m m 1"},
+  {"?sbmv_",      "U 2 1 m m 4 m 1 m m 1"},
+  {"?hbmv_",      "U 2 1 m m 4 m 1 m m 1"},
+  {"?spmv_",      "U 2 m m m 1 m m 1"},
+  {"?hpmv_",      "U 2 m m m 1 m m 1"},
+  {"?syr_",       "U 2 m m 1 m 4"},
+  {"?her_",       "U 2 m m 1 m 4"},
+  {"?spr_",       "U 2 m m 1 m"},
+  {"?hpr_",       "U 2 m m 1 m"},
+  {"?syr2_",      "U 2 m m 1 m 1 m 4"},
+  {"?her2_",      "U 2 m m 1 m 1 m 4"},
+  {"?spr2_",      "U 2 m m 1 m 1 m"},
+  {"?hpr2_",      "U 2 m m 1 m 1 m"},
+  {"?trmv_",      "U N N 2 m 4 m 1"},
+  {"?trsv_",      "U N N 2 m 4 m 1"},
+  {"?tbmv_",      "U N N 2 1 m 4 m 1"},
+  {"?tbsv_",      "U N N 2 1 m 4 m 1"},
+  {"?tpmv_",      "U N N 2 m m 1"},
+  {"?tpsv_",      "U N N 2 m m 1"},
+  // Level 1
+  {"?axpy_",      "2 m m 1 m 1"},
+  {"?axpyc_",     "2 m m 1 m 1"},
+  {"?axpby_",     "2 m m 1 m m 1"},
+  {"?copy_",      "2 m 1 m 1"},
+  {"?swap_",      "2 m 1 m 1"},
+  {"?dot_",       "2 m 1 m 1"},
+  {"?dotu_",      "2 m 1 m 1"},
+  {"?dotc_",      "2 m 1 m 1"},
+  {"dsdot_",      "2 m 1 m 1"},
+  {"sdsdot_",     "2 m m 1 m 1"},
+  {"?scal_",      "2 m m 1"},
+  {"??scal_",     "2 m m 1"},
+  {"?asum_",      "2 m 1"},
+  {"??asum_",     "2 m 1"},
+  {"?sum_",       "2 m 1"},
+  {"??sum_",      "2 m 1"},
+  {"?nrm2_",      "2 m 1"},
+  {"??nrm2_",     "2 m 1"},
+  {"?amax_",      "2 m 1"},
+  {"??amax_",     "2 m 1"},
+  {"?amin_",      "2 m 1"},
+  {"??amin_",     "2 m 1"},
+  {"?max_",       "2 m 1"},
+  {"?min_",       "2 m 1"},
+  {"i?amax_",     "2 m 1"},
+  {"i?amin_",     "2 m 1"},
+  {"i?max_",      "2 m 1"},
+  {"i?min_",      "2 m 1"},
+  {"?rot_",       "2 m 1 m 1 m m"},
+  {"??rot_",      "2 m 1 m 1 m m"},
+  {"?rotm_",      "2 m 1 m 1 m"},
+  {"?rotg_",      "m m m m"},   // crotg_ and zrotg_ too
+  {"?rotmg_",     "m m m m m"},
+  {"?cabs1_",     "m"},
+  // The library's own LAPACK routines (pivots 'p' are all 1: valid)
+  {"?getrf_",     "2 2 m 4 p p"},
+  {"?getf2_",     "2 2 m 4 p p"},
+  {"?getrs_",     "N 2 2 m 4 p m 4 p"},
+  {"?gesv_",      "2 2 m 4 p m 4 p"},
+  {"?laswp_",     "2 m 4 1 2 p 1"},
+  {"?potrf_",     "U 2 m 4 p"},
+  {"?potf2_",     "U 2 m 4 p"},
+  {"?trtri_",     "U N 2 m 4 p"},
+  {"?trti2_",     "U N 2 m 4 p"},
+  {"?lauum_",     "U 2 m 4 p"},
+  {"?lauu2_",     "U 2 m 4 p"},
+  {"?trtrs_",     "U N N 2 2 m 4 m 4 p"},
+  // Helpers and run-time control
+  {"lsame_",      "N N"},
+  {"xerbla_",     "X 1 v"},
+  {"blas_thread_shutdown_",    ""},
+  {"tesmira_get_num_procs_",   ""},
+  {"tesmira_get_num_threads_", ""},
+  {"tesmira_get_parallel_",    ""},
+  {"tesmira_set_num_threads_", "2"},
+};
+// clang-format on
+
+// Exported names that end in '_' but are not Fortran-style routines.
+const std::vector<std::string> not_fortran_style = {};
+
+bool matches(const char* pattern, const std::string& name) {
+  std::size_t i = 0;
+  for (; pattern[i] != '\0'; ++i) {
+    if (i >= name.size()) return false;
+    const char c = name[i];
+    if (pattern[i] == '?' ? std::strchr("sdcz", c) == nullptr : pattern[i] != c)
+      return false;
+  }
+  return i == name.size();
+}
+
+// The library as CTest names it, else the file this program loaded it from.
+const char* library_path() {
+  if (const char* path = std::getenv("TESMIRA_TEST_LIB")) return path;
+  Dl_info info{};
+  const void* any = dlsym(RTLD_DEFAULT, "daxpy_");
+  if (any != nullptr && dladdr(any, &info) != 0 && info.dli_fname != nullptr)
+    return info.dli_fname;
+  return "libtesmira.so";
+}
+
+// Defined, exported functions of the library's dynamic symbol table whose
+// names end in '_'.
+std::vector<std::string> exported_fortran_names(std::string& error) {
+  std::ifstream in(library_path(), std::ios::binary);
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+  std::vector<std::string> names;
+  if (file.size() < sizeof(Elf64_Ehdr)) {
+    error = std::string("cannot read ") + library_path();
+    return names;
+  }
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, file.data(), sizeof eh);
+  auto section = [&](std::size_t i) {
+    Elf64_Shdr sh;
+    std::memcpy(&sh, file.data() + eh.e_shoff + i * eh.e_shentsize, sizeof sh);
+    return sh;
+  };
+  for (std::size_t s = 0; s < eh.e_shnum; ++s) {
+    const Elf64_Shdr sh = section(s);
+    if (sh.sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr strings = section(sh.sh_link);
+    for (std::size_t k = 0; k < sh.sh_size / sizeof(Elf64_Sym); ++k) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, file.data() + sh.sh_offset + k * sizeof sym, sizeof sym);
+      const int type = ELF64_ST_TYPE(sym.st_info);
+      const int bind = ELF64_ST_BIND(sym.st_info);
+      if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_shndx == SHN_UNDEF ||
+          (bind != STB_GLOBAL && bind != STB_WEAK))
+        continue;
+      const std::string name(file.data() + strings.sh_offset + sym.st_name);
+      if (name.size() > 1 && name.back() == '_') names.push_back(name);
+    }
+  }
+  if (names.empty()) error = std::string("no dynamic symbols in ") + library_path();
+  return names;
+}
+
+// What a call changed that it must not have; empty when nothing.
+std::string check_frame(const canary_frame& f) {
+  static const char* const reg_names[6] = {"rbx", "rbp", "r12", "r13", "r14", "r15"};
+  std::ostringstream out;
+  for (int r = 0; r < 6; ++r)
+    if (f.regs_out[r] != f.regs_in[r]) out << " " << reg_names[r] << " changed;";
+  for (int w = 0; w < 8; ++w)
+    if (f.canary_out[w] != f.canary_in[w])
+      out << " caller's stack word " << w << " above the arguments overwritten;";
+  if (f.rsp_after != f.rsp_before) out << " stack pointer not restored;";
+  // MXCSR control bits (masks, rounding, flush/denormal modes); the status
+  // flags below bit 6 may change.
+  if ((f.mxcsr_out & ~0x3Fu) != (f.mxcsr_in & ~0x3Fu)) out << " MXCSR control changed;";
+  if (f.x87_out != f.x87_in) out << " x87 control word changed;";
+  if (f.rflags_out & (1u << 10)) out << " direction flag left set;";
+  return out.str();
+}
+
+canary_frame fresh_frame() {
+  canary_frame f{};
+  for (int r = 0; r < 6; ++r) f.regs_in[r] = 0x5eed000000000000ull + 0x1111 * (r + 1);
+  for (int w = 0; w < 8; ++w) f.canary_in[w] = 0xc0ffee00deadbe00ull + w;
+  f.mxcsr_in = _mm_getcsr();
+  std::uint16_t cw;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  f.x87_in = cw;
+  return f;
+}
+
+// The arguments of one shape, each pointer to its own storage.
+struct argument_set {
+  std::vector<std::uint64_t> words;
+  std::vector<std::vector<double>> areas;
+  std::vector<std::vector<std::int32_t>> ints;
+  std::vector<std::string> letters;
+
+  explicit argument_set(const char* shape) {
+    std::size_t count = 0;
+    for (const char* s = shape; *s; ++s) count += *s != ' ';
+    // Storage never moves once pointers into it are taken.
+    areas.reserve(count);
+    ints.reserve(count);
+    letters.reserve(count);
+    for (const char* s = shape; *s; ++s) {
+      const char c = *s;
+      if (c == ' ') continue;
+      if (c >= 'A' && c <= 'Z') {
+        letters.emplace_back(1, c);
+        words.push_back(reinterpret_cast<std::uintptr_t>(letters.back().c_str()));
+      } else if (c >= '0' && c <= '9') {
+        ints.emplace_back(1, c - '0');
+        words.push_back(reinterpret_cast<std::uintptr_t>(ints.back().data()));
+      } else if (c == 'p') {
+        ints.emplace_back(64, 1);
+        words.push_back(reinterpret_cast<std::uintptr_t>(ints.back().data()));
+      } else if (c == 'm') {
+        // 0x3f8000003f800000: 1.0f in each float, a small finite double.
+        areas.emplace_back(128);
+        for (double& d : areas.back()) {
+          const std::uint64_t bits = 0x3f8000003f800000ull;
+          std::memcpy(&d, &bits, sizeof d);
+        }
+        words.push_back(reinterpret_cast<std::uintptr_t>(areas.back().data()));
+      } else if (c == 'v') {
+        words.push_back(6);
+      } else {
+        ADD_FAILURE() << "unknown shape letter '" << c << "' in \"" << shape << "\"";
+      }
+    }
+  }
+};
+
+// The harness itself: a store above the arguments and clobbered registers
+// are seen, a clean callee passes, with no, few and seven stack arguments.
+TEST(FortranCanary, HarnessSeesFaults) {
+  const struct {
+    void (*fn)();
+    std::uint64_t nargs;
+    const char* want;  // a fragment of the report, or "" for none
+  } cases[] = {
+      {canary_clean, 0, ""},
+      {canary_clean, 9, ""},
+      {canary_clean, 13, ""},
+      {canary_bad_slot, 13, "stack word 0 above"},
+      {canary_bad_slot, 12, "stack word 1 above"},
+      {canary_bad_regs, 2, "rbx changed; r15 changed;"},
+  };
+  std::vector<std::uint64_t> args(16, 0);
+  for (const auto& c : cases) {
+    canary_frame f = fresh_frame();
+    canary_call(reinterpret_cast<const void*>(c.fn), args.data(), c.nargs, &f);
+    const std::string report = check_frame(f);
+    if (*c.want == '\0')
+      EXPECT_EQ(report, "") << c.nargs << " arguments";
+    else
+      EXPECT_NE(report.find(c.want), std::string::npos) << report;
+  }
+}
+
+TEST(FortranCanary, EveryExportedFortranStyleName) {
+  std::string error;
+  const std::vector<std::string> names = exported_fortran_names(error);
+  ASSERT_TRUE(error.empty()) << error;
+  void* lib = dlopen(library_path(), RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+
+  std::vector<std::string> unlisted, checked;
+  for (const std::string& name : names) {
+    bool skip = false;
+    for (const std::string& n : not_fortran_style) skip = skip || name == n;
+    if (skip) continue;
+    const shape_line* line = nullptr;
+    for (const shape_line& l : argument_shapes) {
+      if (!matches(l.pattern, name)) continue;
+      EXPECT_EQ(line, nullptr) << name << " matches both " << line->pattern
+                               << " and " << l.pattern;
+      line = &l;
+    }
+    if (line == nullptr) {
+      unlisted.push_back(name);
+      continue;
+    }
+    const void* fn = dlsym(lib, name.c_str());
+    ASSERT_NE(fn, nullptr) << name;
+    argument_set args(line->shape);
+    const std::uint64_t nargs = args.words.size();
+    args.words.resize(std::max<std::size_t>(nargs, 6), 0);
+    canary_frame f = fresh_frame();
+    canary_call(fn, args.words.data(), nargs, &f);
+    const std::string report = check_frame(f);
+    EXPECT_EQ(report, "") << name << " called with " << nargs << " arguments:" << report;
+    checked.push_back(name);
+  }
+  std::string missing;
+  for (const std::string& n : unlisted) missing += " " + n;
+  EXPECT_TRUE(unlisted.empty())
+      << "exported Fortran-style names without a line in argument_shapes:" << missing;
+  // The symbol reader found the names every build exports.
+  for (const char* name : {"dgemm_", "daxpy_", "lsame_", "xerbla_"})
+    EXPECT_NE(std::find(checked.begin(), checked.end(), name), checked.end()) << name;
+  std::printf("%zu Fortran-style names checked\n", checked.size());
+}
+
+}  // namespace
