@@ -8,7 +8,8 @@
 // sets all of this up, makes the call and records what it finds afterwards.
 //
 // The names come from the library's own dynamic symbol table: every defined
-// function whose name ends in '_'. Each one needs a line in
+// function whose name ends in '_', less those of the reference LAPACK code
+// built into the library. Each one needs a line in
 // `argument_shapes` below, or the test fails and names it, so a routine
 // added later cannot go unchecked.
 //
@@ -329,6 +330,26 @@ const shape_line argument_shapes[] = {
 // Exported names that end in '_' but are not Fortran-style routines.
 const std::vector<std::string> not_fortran_style = {};
 
+// The names defined by the reference LAPACK objects built into the library
+// (the build's list of chosen objects: "object.o name name ..." lines, and
+// "object.o: reason" for those left out). That code is not the library's
+// own and is not called here. Empty when the build has none.
+std::vector<std::string> reference_names(std::string& error) {
+  std::vector<std::string> names;
+#ifdef TESMIRA_REFERENCE_NAMES
+  std::ifstream in(TESMIRA_REFERENCE_NAMES);
+  if (!in) error = std::string("cannot read ") + TESMIRA_REFERENCE_NAMES;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string object, name;
+    if (!(words >> object) || object.back() == ':') continue;
+    while (words >> name) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+#endif
+  return names;
+}
+
 bool matches(const char* pattern, const std::string& name) {
   std::size_t i = 0;
   for (; pattern[i] != '\0'; ++i) {
@@ -491,12 +512,14 @@ TEST(FortranCanary, EveryExportedFortranStyleName) {
   std::string error;
   const std::vector<std::string> names = exported_fortran_names(error);
   ASSERT_TRUE(error.empty()) << error;
+  const std::vector<std::string> reference = reference_names(error);
+  ASSERT_TRUE(error.empty()) << error;
   void* lib = dlopen(library_path(), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
 
   std::vector<std::string> unlisted, checked;
   for (const std::string& name : names) {
-    bool skip = false;
+    bool skip = std::binary_search(reference.begin(), reference.end(), name);
     for (const std::string& n : not_fortran_style) skip = skip || name == n;
     if (skip) continue;
     const shape_line* line = nullptr;
