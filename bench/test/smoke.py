@@ -29,8 +29,13 @@ def run(bench, out, *args):
     path = os.path.join(out, "bench.csv")
     if os.path.exists(path):
         with open(path, newline="") as f:
-            rows = [r for r in csv.DictReader(f) if r["library"] != "machine"]
-    return p.returncode, p.stdout, rows
+            rows = list(csv.DictReader(f))
+    MACHINE_ROWS[:] = [r for r in rows if r["library"] == "machine"]
+    return p.returncode, p.stdout, [r for r in rows if r["library"] != "machine"]
+
+
+# The machine's own figures (peak FMA rate, stream bandwidth) of the last run.
+MACHINE_ROWS = []
 
 
 def expect(cond, what):
@@ -44,12 +49,24 @@ def by(rows, **kw):
 
 
 def check_figures(rows):
-    """An ok result has a positive figure and share of peak; others have none."""
+    """An ok result has a positive figure and a share of peak; others have none.
+    The share is written with four decimals, so a tiny problem's share may read
+    0.0000: that is right only when the figure is below half a unit of the last
+    decimal of the largest peak in its unit (twice the double-precision FMA
+    peak, for single precision)."""
+    largest = {}
+    for m in MACHINE_ROWS:
+        largest[m["unit"]] = max(largest.get(m["unit"], 0.0), float(m["figure"] or 0))
     for r in rows:
         if r["status"] == "ok":
             empty = r["n"] == "0"  # no work, no figure
-            expect(empty or (float(r["figure"]) > 0 and float(r["fraction_of_peak"]) > 0),
-                   "ok result without a figure: %s" % r)
+            if empty:
+                continue
+            figure, share = float(r["figure"]), float(r["fraction_of_peak"])
+            expect(figure > 0 and share >= 0, "ok result without a figure: %s" % r)
+            peak = largest.get(r["unit"], 0.0) * (2 if r["unit"] == "GFLOPS" else 1)
+            expect(share > 0 or figure < 0.00005 * peak,
+                   "share of peak 0 for a figure that is not tiny: %s" % r)
         else:
             expect(r["figure"] == "" and r["note"] != "",
                    "%s result with a figure or without a reason: %s" % (r["status"], r))
