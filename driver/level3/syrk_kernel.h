@@ -1,0 +1,150 @@
+// Triangle kernels of the symmetric and Hermitian rank-k and rank-2k
+// updates: add alpha * (packed rows) * (packed columns) to an m x n block of
+// C, but only to the elements that lie in the stored triangle of the whole
+// matrix. `d` is the row of C of the block's first row minus the column of
+// its first column: element (i, j) of the block lies on the diagonal when
+// i + d == j, in the upper triangle when i + d <= j, in the lower when
+// i + d >= j.
+//
+// Parts of the block wholly inside the triangle go straight to the table's
+// GEMM kernel; the remaining square block on the diagonal is covered by
+// band blocks of u = unroll_mn rows and columns, each computed in full into
+// a zeroed scratch block on the stack, of which only the stored triangle is
+// added to C. The Hermitian kernels store 0 as the imaginary part of every
+// diagonal element they reach.
+//
+// Rank-2k: with `band_flag` set, a band block S of the first product is
+// added together with its transpose (Hermitian: conjugate transpose), which
+// is the band's share of the second product; with it clear the band is
+// left alone. The drivers make two passes, the second with the operands
+// exchanged and the flag clear.
+//
+// Every cut position (band starts, -d, d, m + d, n) must start a packed
+// panel; the drivers only cut at multiples of u, which is a multiple of
+// both unroll widths.
+#pragma once
+#include <cstdint>
+
+#include "driver/level3/gemm_loop.h"
+#include "runtime/precision.h"
+#include "runtime/target_table.h"
+
+namespace tesmira::level3 {
+
+// Which GEMM kernel a triangle kernel calls, and its diagonal rule.
+// sym: no conjugation (real kernel, or complex kernel n); herm_n: B side
+// conjugated (kernel r), herm_c: A side conjugated (kernel l); both
+// Hermitian forms clear the diagonal's imaginary parts.
+enum tri_kind : int { tri_sym = 0, tri_herm_n = 1, tri_herm_c = 2 };
+
+// The kind of a driver's kernels: form N conjugates the B side (rows of A
+// times conjugated rows), forms C the A side.
+template <bool Trans, bool Herm>
+inline constexpr int rank_kind = !Herm ? tri_sym : Trans ? tri_herm_c : tri_herm_n;
+
+inline constexpr i64 max_unroll_mn = 32;
+
+template <class Pr, int Kind>
+inline void tri_gemm(const target_table* t, i64 m, i64 n, i64 k,
+                     const typename Pr::real* alpha,
+                     const typename Pr::real* pa, const typename Pr::real* pb,
+                     typename Pr::real* c, i64 ldc) {
+  if (m <= 0 || n <= 0) return;
+  constexpr int letter =
+      Kind == tri_herm_n ? kernel_r : Kind == tri_herm_c ? kernel_l : kernel_n;
+  call_kernel<Pr, letter>(t, m, n, k, alpha, pa, pb, c, ldc);
+}
+
+// alpha: one real (real precisions) or a (real, imaginary) pair; the
+// Hermitian rank-k callers pass (alpha, 0).
+template <class Pr, bool Upper, int Kind, bool Rank2>
+int tri_kernel(i64 m, i64 n, i64 k, const typename Pr::real* alpha,
+               const typename Pr::real* pa, const typename Pr::real* pb,
+               typename Pr::real* c, i64 ldc, i64 d, int band_flag) {
+  using R = typename Pr::real;
+  constexpr i64 cs = Pr::comp;
+  constexpr bool herm = Kind != tri_sym;
+  const target_table* t = kolvane;
+  auto at = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
+
+  // The case analysis: cut off what lies wholly on one side.
+  if (m + d < 0) {
+    if (Upper) tri_gemm<Pr, Kind>(t, m, n, k, alpha, pa, pb, c, ldc);
+    return 0;
+  }
+  if (n < d) {
+    if (!Upper) tri_gemm<Pr, Kind>(t, m, n, k, alpha, pa, pb, c, ldc);
+    return 0;
+  }
+  if (d > 0) {
+    if (!Upper) tri_gemm<Pr, Kind>(t, m, d, k, alpha, pa, pb, c, ldc);
+    pb += d * k * cs;
+    c = at(0, d);
+    n -= d;
+    d = 0;
+    if (n <= 0) return 0;
+  }
+  if (n > m + d) {
+    if (Upper)
+      tri_gemm<Pr, Kind>(t, m, n - m - d, k, alpha, pa, pb + (m + d) * k * cs,
+                         at(0, m + d), ldc);
+    n = m + d;
+    if (n <= 0) return 0;
+  }
+  if (d < 0) {
+    if (Upper) tri_gemm<Pr, Kind>(t, -d, n, k, alpha, pa, pb, c, ldc);
+    pa += -d * k * cs;
+    c = at(-d, 0);
+    m += d;
+    d = 0;
+    if (m <= 0) return 0;
+  }
+  if (m > n) {
+    if (!Upper)
+      tri_gemm<Pr, Kind>(t, m - n, n, k, alpha, pa + n * k * cs, pb, at(n, 0),
+                         ldc);
+    m = n;
+    if (m <= 0) return 0;
+  }
+
+  // The band loop over the square block on the diagonal.
+  alignas(16) R scratch[max_unroll_mn * (max_unroll_mn + 1) * cs];
+  i64 u = t->*Pr::gemm_unroll_mn;
+  if (u > max_unroll_mn) u = max_unroll_mn;
+  for (i64 p = 0; p < n; p += u) {
+    const i64 w = n - p < u ? n - p : u;
+    if (Upper)
+      tri_gemm<Pr, Kind>(t, p, w, k, alpha, pa, pb + p * k * cs, at(0, p), ldc);
+    if (!Rank2 || band_flag != 0) {
+      for (i64 x = 0; x < w * w * cs; ++x) scratch[x] = R(0);
+      tri_gemm<Pr, Kind>(t, w, w, k, alpha, pa + p * k * cs, pb + p * k * cs,
+                         scratch, w);
+      for (i64 j = 0; j < w; ++j) {
+        const i64 i_from = Upper ? 0 : j, i_to = Upper ? j + 1 : w;
+        for (i64 i = i_from; i < i_to; ++i) {
+          R* x = at(p + i, p + j);
+          const R* s = scratch + (i + j * w) * cs;
+          if constexpr (!Rank2) {
+            x[0] = x[0] + s[0];
+            if constexpr (cs == 2) x[1] = (herm && i == j) ? R(0) : x[1] + s[1];
+          } else {
+            const R* st = scratch + (j + i * w) * cs;  // S(j, i)
+            x[0] = (s[0] + st[0]) + x[0];
+            if constexpr (cs == 2) {
+              if (herm)
+                x[1] = i == j ? R(0) : (s[1] - st[1]) + x[1];
+              else
+                x[1] = (s[1] + st[1]) + x[1];
+            }
+          }
+        }
+      }
+    }
+    if (!Upper)
+      tri_gemm<Pr, Kind>(t, m - p - w, w, k, alpha, pa + (p + w) * k * cs,
+                         pb + p * k * cs, at(p + w, p), ldc);
+  }
+  return 0;
+}
+
+}  // namespace tesmira::level3

@@ -1,0 +1,272 @@
+// The threaded symmetric and Hermitian rank-k update: one template for every
+// precision, triangle and form (the exported ?syrk_thread_XY and
+// ?herk_thread_XY), standing in for the serial driver of the same letters.
+//
+// The launcher cuts the order n of C into T index ranges whose rows of the
+// stored triangle hold about the same number of elements (square-root
+// rule, bounds on multiples of u = unroll_mn), claims T - 1 workers (a
+// claim never waits and may give fewer; the cut is then made for what was
+// claimed) and runs one job of T parts, all at the same time.
+//
+// Part p owns rows [b[p], b[p+1]) of C: it alone scales and updates them
+// inside the stored triangle. Both factors come from A, so the same range
+// names the columns whose B side part p packs: per depth block it packs
+// them once, in two halves, into its pack_b, multiplying each chunk at once
+// by its first row block, and lends the halves by address to the parts
+// that need them (upper: the parts above, lower: the parts below) through
+// the panel mailbox. Then it multiplies its first row block by the halves
+// of the other parts as they are published, and each further row block by
+// every half; after its last row block it gives back what it read. Before
+// repacking a half the owner waits until its readers gave it back, and it
+// returns only when they all have.
+//
+// Part widths are capped at R (the block_n of the precision) so that the
+// two halves, Q x w elements at most, fit every part's pack_b; an order too
+// large for T capped parts runs on the serial driver.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "driver/level3/gemm_thread.h"
+#include "driver/level3/panel_mailbox.h"
+#include "driver/level3/syrk_driver.h"
+#include "include/tesmira_records.h"
+#include "runtime/precision.h"
+#include "runtime/target_table.h"
+#include "runtime/thread_server.h"
+
+namespace tesmira::level3 {
+
+// Part bounds for order n on T threads (1 .. 16) with rounding unit u:
+// writes bounds[0] = 0 < ... < bounds[parts] = n and returns the number of
+// parts, or 0 when the last part would be wider than `cap` (every other
+// width is capped at the largest multiple of u not above it). The widths
+// are laid from the end where the rows of the triangle are shortest (lower:
+// from 0 up, upper: from n down) by the square-root rule, each bound
+// between two parts a multiple of u; the part at n takes n mod u.
+inline int syrk_partition(i64 n, i64 T, i64 u, bool upper, i64 cap,
+                          i64* bounds) {
+  if (n <= 0 || T < 1) return 0;
+  if (T > job_max_threads) T = job_max_threads;
+  if (u < 1) u = 1;
+  const i64 cap_u = cap / u * u;
+  const double D = static_cast<double>(n) * static_cast<double>(n) /
+                   static_cast<double>(T);
+  i64 widths[job_max_threads];
+  i64 i = 0, j = 0;
+  while (i < n) {
+    i64 width;
+    if (T - j <= 1) {
+      width = n - i;
+      if (width > cap) return 0;
+    } else {
+      const double di = static_cast<double>(i);
+      const double x = di * di + D;
+      const double um1 = static_cast<double>(u - 1);
+      const double s = x > 0 ? (std::sqrt(x) - di) + um1 : um1 - di;
+      i64 w = u * (static_cast<i64>(s) / u);
+      if (upper && j == 0) w = n - u * ((n - w) / u);
+      width = (w > n - i || w < u - 1) ? n - i : w;
+      if (width > cap) {
+        if (cap_u < 1) return 0;
+        // The first upper width keeps n - width a multiple of u.
+        width = (upper && j == 0) ? n - u * ((n - cap_u + u - 1) / u) : cap_u;
+        if (width < 1) return 0;
+      }
+    }
+    widths[j++] = width;
+    i += width;
+  }
+  bounds[0] = 0;
+  for (i64 p = 0; p < j; ++p)
+    bounds[p + 1] = bounds[p] + (upper ? widths[j - 1 - p] : widths[p]);
+  return static_cast<int>(j);
+}
+
+// Everything the parts of one job share; on the launching thread's stack.
+struct syrk_job {
+  panel_mailbox mailbox;
+  driver_args args;
+  i64 parts;
+  i64 bounds[job_max_threads + 1];
+};
+
+// Rows of a further row block with x rows left: P while two blocks or more
+// remain, half of them (rounded up, then to u) between one and two blocks.
+inline i64 further_rows(i64 x, i64 P, i64 u) {
+  if (x >= 2 * P) return P;
+  if (x > P) {
+    const i64 h = round_up((x + 1) / 2, u);
+    return h < P ? h : P;
+  }
+  return x;
+}
+
+template <class Pr, bool Upper, bool Trans, bool Herm>
+int syrk_inner_thread(driver_args* args, index_range*, index_range*,
+                      void* pack_a, void* pack_b, std::int64_t part_index) {
+  using R = typename Pr::real;
+  constexpr i64 cs = Pr::comp;
+  constexpr int kind = rank_kind<Trans, Herm>;
+  syrk_job& job = *static_cast<syrk_job*>(args->shared_job);
+  panel_mailbox& box = job.mailbox;
+  const target_table* t = kolvane;
+  const i64 T = job.parts, p = part_index;
+  const i64* b = job.bounds;
+  const i64 r0 = b[p], r1 = b[p + 1], w = r1 - r0;
+  const i64 k = args->k, lda = args->lda, ldc = args->ldc;
+  const R* a = static_cast<const R*>(args->a);
+  R* c = static_cast<R*>(args->c);
+  const R* alpha_in = static_cast<const R*>(args->alpha);
+  const R* beta = static_cast<const R*>(args->beta);
+  auto at = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
+
+  rank_beta<Pr, Upper, Herm>(t, beta, c, ldc, r0, r1, b[0], b[T]);
+  if (k <= 0 || alpha_in == nullptr || rank_alpha_is_zero<Pr, Herm>(alpha_in))
+    return 0;
+  const R alpha[2] = {alpha_in[0], (Pr::is_complex && !Herm) ? alpha_in[1] : R(0)};
+
+  const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, U = t->*Pr::gemm_unroll_mn;
+  auto half_width = [&](i64 q) { return round_up((b[q + 1] - b[q] + 1) / 2, U); };
+  const i64 h = half_width(p);
+  R* pa = static_cast<R*>(pack_a);
+  R* const half_area[2] = {static_cast<R*>(pack_b),
+                           static_cast<R*>(pack_b) + Q * h * cs};
+  // Readers of the own halves and the parts whose halves this part reads.
+  const i64 rd_from = Upper ? 0 : p + 1, rd_to = Upper ? p : T;
+  const i64 src_from = Upper ? p + 1 : 0, src_to = Upper ? T : p;
+
+  // First row block: upper at the top; lower at the bottom, lowered so that
+  // the rows above it are whole P-row blocks.
+  i64 mb_first = block_extent(w, P, U);
+  if (!Upper && (w - mb_first) % P != 0) mb_first -= P - (w - mb_first) % P;
+  const i64 first = Upper ? r0 : r1 - mb_first;
+
+  auto kernel = [&](i64 mm, i64 nn, i64 kb, const R* pbx, i64 i, i64 j) {
+    tri_kernel<Pr, Upper, kind, false>(mm, nn, kb, alpha, pa, pbx, at(i, j),
+                                       ldc, i - j, 1);
+  };
+
+  for (i64 ls = 0; ls < k;) {
+    const i64 kb = depth_block(k - ls, Q);
+    std::uintptr_t seen[job_max_threads][2] = {};
+
+    if (mb_first > 0) rank_pack_inner<Pr, Trans>(t, kb, mb_first, a, lda, first, ls, pa);
+    // Own halves: packed chunk by chunk, each chunk multiplied at once, then
+    // published.
+    for (int s = 0; s < 2; ++s) {
+      const i64 xs = r0 + s * h;
+      if (xs >= r1) break;
+      const i64 xe = xs + h < r1 ? xs + h : r1;
+      for (i64 r = rd_from; r < rd_to; ++r) wait_released(box.half_slot(p, r, s));
+      for (i64 j = xs; j < xe; j += U) {
+        const i64 nb = xe - j < U ? xe - j : U;
+        R* chunk = half_area[s] + (j - xs) * kb * cs;
+        rank_pack_outer<Pr, Trans>(t, kb, nb, a, lda, j, ls, chunk);
+        kernel(mb_first, nb, kb, chunk, first, j);
+      }
+      const auto address = reinterpret_cast<std::uintptr_t>(half_area[s]);
+      for (i64 r = rd_from; r < rd_to; ++r) store_slot(box.half_slot(p, r, s), address);
+    }
+    // The other parts' halves against the first row block, as they come.
+    for (i64 q = src_from; q < src_to; ++q) {
+      const i64 hq = half_width(q);
+      for (int s = 0; s < 2; ++s) {
+        const i64 x = b[q] + s * hq;
+        if (x >= b[q + 1]) break;
+        seen[q][s] = wait_published(box.half_slot(q, p, s));
+        const i64 nb = b[q + 1] - x < hq ? b[q + 1] - x : hq;
+        kernel(mb_first, nb, kb, reinterpret_cast<const R*>(seen[q][s]), first, x);
+      }
+    }
+    // Further row blocks against every half, own ones first.
+    const i64 rows_from = Upper ? r0 + mb_first : r0;
+    const i64 rows_to = Upper ? r1 : first;
+    for (i64 i0 = rows_from; i0 < rows_to;) {
+      const i64 mb = further_rows(rows_to - i0, P, U);
+      rank_pack_inner<Pr, Trans>(t, kb, mb, a, lda, i0, ls, pa);
+      for (int s = 0; s < 2; ++s) {
+        const i64 xs = r0 + s * h;
+        if (xs >= r1) break;
+        const i64 nb = r1 - xs < h ? r1 - xs : h;
+        kernel(mb, nb, kb, half_area[s], i0, xs);
+      }
+      for (i64 q = src_from; q < src_to; ++q) {
+        const i64 hq = half_width(q);
+        for (int s = 0; s < 2; ++s) {
+          const i64 x = b[q] + s * hq;
+          if (x >= b[q + 1]) break;
+          const i64 nb = b[q + 1] - x < hq ? b[q + 1] - x : hq;
+          kernel(mb, nb, kb, reinterpret_cast<const R*>(seen[q][s]), i0, x);
+        }
+      }
+      i0 += mb;
+    }
+    // Give back the halves read in this depth block.
+    for (i64 q = src_from; q < src_to; ++q)
+      for (int s = 0; s < 2; ++s)
+        if (seen[q][s] != 0) store_slot(box.half_slot(q, p, s), 0);
+    ls += kb;
+  }
+  for (i64 r = rd_from; r < rd_to; ++r) {
+    wait_released(box.half_slot(p, r, 0));
+    wait_released(box.half_slot(p, r, 1));
+  }
+  return 0;
+}
+
+// Test hook: called on the launching thread after every job has ended.
+using syrk_job_observer_fn = void (*)(const syrk_job& job);
+inline std::atomic<syrk_job_observer_fn> syrk_job_observer{nullptr};
+
+template <class Pr, bool Upper, bool Trans, bool Herm, driver_fn Serial>
+int syrk_thread_driver(driver_args* args, index_range* range_m,
+                       index_range* range_n, void* pack_a, void* pack_b,
+                       std::int64_t) {
+  const target_table* t = kolvane;
+  const i64 n = args->n;
+  i64 T = args->num_threads;
+  if (T > job_max_threads) T = job_max_threads;
+  const i64 t_min = t->thread_min_width;
+  auto serial = [&] {
+    Serial(args, range_m, range_n, pack_a, pack_b, 0);
+    return 0;
+  };
+  // Ranges go to the serial driver, which confines the update to them.
+  if (T <= 1 || n < T * t_min || range_m != nullptr || range_n != nullptr)
+    return serial();
+
+  worker_claim claim;
+  T = blas_thread_claim(static_cast<int>(T), &claim);
+  syrk_job job;
+  const i64 u = t->*Pr::gemm_unroll_mn;
+  const i64 parts = n < T * t_min ? 0
+                    : syrk_partition(n, T, u, Upper, t->*Pr::gemm_r, job.bounds);
+  if (parts <= 1) {
+    blas_thread_release(&claim);
+    return serial();
+  }
+  job.args = *args;
+  job.args.shared_job = &job;
+  job.args.num_threads = parts;
+  job.parts = parts;
+  job.mailbox.clear(parts);
+
+  queue_entry queue[job_max_threads];
+  std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * parts);
+  for (i64 i = 0; i < parts; ++i) {
+    queue[i].work_fn = reinterpret_cast<void*>(&syrk_inner_thread<Pr, Upper, Trans, Herm>);
+    queue[i].args = &job.args;
+    queue[i].next = i + 1 < parts ? &queue[i + 1] : nullptr;
+    queue[i].mode = Pr::mode;
+  }
+  queue[0].pack_a = pack_a;
+  queue[0].pack_b = pack_b;
+  exec_blas_claimed(&claim, parts, queue);
+  if (syrk_job_observer_fn observe = syrk_job_observer.load(std::memory_order_acquire))
+    observe(job);
+  return 0;
+}
+
+}  // namespace tesmira::level3
