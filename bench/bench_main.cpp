@@ -86,7 +86,9 @@ const char* kUsage =
     "                       level1, level2, level3; default all (see --list)\n"
     "  --sizes=LIST         square sizes (n, or m=n=k) in place of each routine's sweep\n"
     "  --threads=LIST       thread counts, numbers or 'all'; default 1,all\n"
-    "  --libs=LIST          libraries to run: tesmira, blis, reference; default all\n"
+    "  --libs=LIST          libraries to run: tesmira, tesmira_haswell (TESMIRA_CORETYPE=\n"
+    "                       Haswell), blis (as it selects itself), blis_best (forced to its\n"
+    "                       best sub-configuration), blis_haswell, reference; default all\n"
     "  --lib KEY=PATH       load library KEY from PATH (replaces a known one or adds one)\n"
     "  --peers-dir=DIR      where the peers are unpacked (default in the build tree)\n"
     "  --no-fetch           never download missing peers; they are reported absent\n"
@@ -268,6 +270,17 @@ void fetch_peers(const Options& o) {
   if (std::system(cmd.c_str()) != 0) std::printf("peers: fetching failed; see above\n");
 }
 
+// BLIS's best sub-configuration for this processor: skx where AVX-512 is
+// usable, else zen3 on AMD, else haswell.
+std::string best_blis_arch() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+    return "skx";
+  if (__builtin_cpu_is("amd")) return "zen3";
+  return "haswell";
+}
+
 std::vector<Library> load_libraries(const Options& o) {
   std::vector<LibrarySpec> specs = {{"tesmira", "Tesmira", BENCH_TESMIRA_LIB}};
   for (const Peer& p : kPeers)
@@ -281,6 +294,31 @@ std::vector<Library> load_libraries(const Options& o) {
       }
     if (!replaced) specs.push_back({lp.first, lp.first, lp.second});
   }
+  // The same libraries again in forced configurations, each a private copy
+  // of the file above (its selection is read once, at load): Tesmira on its
+  // HASWELL kernels, BLIS at its best sub-configuration and on haswell.
+  auto derived = [&](const char* base, LibrarySpec d) {
+    for (const LibrarySpec& s : specs)
+      if (s.key == base) {
+        d.path = s.path;
+        d.private_copy = true;
+        for (LibrarySpec& t : specs)
+          if (t.key == d.key) return;  // given by --lib
+        specs.push_back(d);
+        return;
+      }
+  };
+  const std::string best = best_blis_arch();
+  derived("tesmira", {"tesmira_haswell", "Tesmira-HSW", "", {{"TESMIRA_CORETYPE", "Haswell"}}});
+  if (best != "haswell") derived("blis", {"blis_best", "BLIS-" + best, "", {}, best});
+  derived("blis", {"blis_haswell", "BLIS-HSW", "", {}, "haswell"});
+  // In the order of the table: the Tesmira pair, then each peer's copies.
+  std::stable_sort(specs.begin(), specs.end(), [](const LibrarySpec& a, const LibrarySpec& b) {
+    auto group = [](const std::string& k) {
+      return k.rfind("tesmira", 0) == 0 ? 0 : k.rfind("blis", 0) == 0 ? 1 : 2;
+    };
+    return group(a.key) < group(b.key);
+  });
   std::vector<Library> libs;
   for (const LibrarySpec& s : specs) {
     if (!o.libs.empty() && std::find(o.libs.begin(), o.libs.end(), s.key) == o.libs.end())
@@ -504,9 +542,10 @@ struct Runner {
     return res;
   }
 
-  // Width of the column of the first library's figure over library i's.
-  int ratio_width(size_t i) const {
-    return static_cast<int>(std::max<size_t>(8, libs[0].label.size() + 1 + libs[i].label.size()));
+  std::vector<Comparison> comps = comparisons(libs);
+
+  int ratio_width(const Comparison& c) const {
+    return static_cast<int>(std::max<size_t>(8, c.label.size()));
   }
 
   void print_header(int threads, Level level) {
@@ -515,21 +554,17 @@ struct Runner {
                 level == Level::L3 ? "FMA peak" : "triad bandwidth");
     std::printf("%-11s %-22s", "routine", "size");
     for (const Library& l : libs) std::printf(" %-16s", l.label.c_str());
-    for (size_t i = 1; i < libs.size(); ++i)
-      std::printf(" %-*s", ratio_width(i), (libs[0].label + "/" + libs[i].label).c_str());
+    for (const Comparison& c : comps) std::printf(" %-*s", ratio_width(c), c.label.c_str());
     std::printf("\n");
   }
 
   void print_row(const Row& row) {
     std::printf("%-11s %-22s", row.routine->name, row.dims.c_str());
     for (const Result& r : row.results) std::printf(" %-16s", cell_text(r).c_str());
-    for (size_t i = 1; i < libs.size(); ++i) {
-      const Result& a = row.results[0];
-      const Result& b = row.results[i];
+    for (const Comparison& c : comps) {
       char buf[32] = "-";
-      if (a.status == Status::Ok && b.status == Status::Ok && b.figure > 0)
-        std::snprintf(buf, sizeof buf, "%.2f", a.figure / b.figure);
-      std::printf(" %-*s", ratio_width(i), buf);
+      if (const double v = c.ratio(row); v > 0) std::snprintf(buf, sizeof buf, "%.2f", v);
+      std::printf(" %-*s", ratio_width(c), buf);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -643,11 +678,15 @@ int run(int argc, char** argv) {
   }
 
   Machine machine = measure_machine(o.peak_seconds, o.quick);
-  std::printf("machine: %d CPUs; %s peak (double) %.1f GFLOPS on 1 core, %.1f on %d; "
+  std::printf("machine: %d CPUs; peak (double) %.1f GFLOPS on 1 core (%s), %.1f on %d; "
               "triad bandwidth (%.0f MiB) %.1f GB/s on 1 core, %.1f on %d\n",
-              machine.cores(), machine.fma_isa.c_str(), machine.fma_gflops_1,
+              machine.cores(), machine.fma_gflops_1, machine.fma_isa.c_str(),
               machine.fma_gflops_all, machine.cores(), machine.stream_mib, machine.stream_gbs_1,
               machine.stream_gbs_all, machine.cores());
+  if (!machine.fma256_isa.empty())
+    std::printf("machine: 256-bit FMA (double) %.1f GFLOPS on 1 core (%s); shares of peak use "
+                "the figure above\n",
+                machine.fma256_gflops_1, machine.fma256_isa.c_str());
   double load = 0;
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (std::fscanf(f, "%lf", &load) != 1) load = 0;
@@ -678,7 +717,9 @@ int run(int argc, char** argv) {
   mkdir(o.out_dir.c_str(), 0755);
   std::string csv_path = o.out_dir + "/bench.csv";
   std::printf("\ncsv: %s%s\n", csv_path.c_str(),
-              write_csv(csv_path, machine, libs, runner.rows) ? "" : " (cannot be written)");
+              write_csv(csv_path, machine, libs, runner.comps, runner.rows)
+                  ? ""
+                  : " (cannot be written)");
   if (o.plot) std::printf("%s\n", write_plot(o.out_dir, machine, libs, runner.rows).c_str());
   if (runner.wrong) {
     std::printf("WRONG results (their times do not count):\n");

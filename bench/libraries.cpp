@@ -2,6 +2,11 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 namespace bench {
 
@@ -39,6 +44,78 @@ const ThreadControl kThreadControls[] = {
     {"bli_thread_set_num_threads", "bli_thread_get_num_threads", set_dim, get_dim},
 };
 
+// Sets variables for the lifetime of the object, then puts back what was
+// there before.
+class ScopedEnv {
+ public:
+  void set(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.push_back({name, old != nullptr, old ? old : ""});
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->had)
+        setenv(it->name.c_str(), it->value.c_str(), 1);
+      else
+        unsetenv(it->name.c_str());
+    }
+  }
+
+ private:
+  struct Saved {
+    std::string name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// dlopen of a copy of `path` in a fresh temporary directory; the copy is
+// removed at once (the mapping stays).
+void* open_private_copy(const std::string& path, std::string& error) {
+  char dir[] = "/tmp/tesmira_bench_lib_XXXXXX";
+  if (!mkdtemp(dir)) {
+    error = "no temporary directory for a private copy";
+    return nullptr;
+  }
+  const std::string base = path.substr(path.find_last_of('/') + 1);
+  const std::string copy = std::string(dir) + "/" + base;
+  void* handle = nullptr;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    if (!in || !out) error = "cannot copy " + path + " to " + copy;
+  }
+  if (error.empty()) {
+    dlerror();
+    handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    if (!handle) {
+      const char* e = dlerror();
+      error = std::string("cannot be loaded: ") + (e ? e : "unknown error");
+    }
+  }
+  unlink(copy.c_str());
+  rmdir(dir);
+  return handle;
+}
+
+// The number BLIS gives the sub-configuration `name` (its names end with
+// "generic"), or -1.
+int blis_arch_id(void* handle, const std::string& name) {
+  auto arch_name = reinterpret_cast<const char* (*)(int)>(dlsym(handle, "bli_arch_string"));
+  if (!arch_name) return -1;
+  for (int id = 0; id < 64; ++id) {
+    const char* n = arch_name(id);
+    if (!n) return -1;
+    if (name == n) return id;
+    if (std::strcmp(n, "generic") == 0) return -1;
+  }
+  return -1;
+}
+
 std::string call_string_fn(void* handle, const char* name) {
   void* f = dlsym(handle, name);
   if (!f) return {};
@@ -62,13 +139,34 @@ Library load_library(const LibrarySpec& spec) {
     lib.absent = "not found: " + spec.path;
     return lib;
   }
-  dlerror();
-  lib.handle = dlopen(spec.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-  if (!lib.handle) {
-    const char* e = dlerror();
-    lib.absent = std::string("cannot be loaded: ") + (e ? e : "unknown error");
-    return lib;
+  // Set while the library loads and sets itself up below.
+  ScopedEnv env;
+  for (const auto& v : spec.env) env.set(v.first, v.second);
+  if (spec.private_copy) {
+    lib.handle = open_private_copy(spec.path, lib.absent);
+    if (!lib.handle) return lib;
+  } else {
+    dlerror();
+    lib.handle = dlopen(spec.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    if (!lib.handle) {
+      const char* e = dlerror();
+      lib.absent = std::string("cannot be loaded: ") + (e ? e : "unknown error");
+      return lib;
+    }
   }
+  if (!spec.blis_arch.empty()) {
+    const int id = blis_arch_id(lib.handle, spec.blis_arch);
+    if (id < 0) {
+      lib.absent = "BLIS has no sub-configuration " + spec.blis_arch;
+      dlclose(lib.handle);
+      lib.handle = nullptr;
+      return lib;
+    }
+    env.set("BLIS_ARCH_TYPE", std::to_string(id));
+  }
+  // BLIS reads BLIS_ARCH_TYPE when it sets itself up, which must come
+  // before its selection is asked for.
+  if (void* init = lib.symbol("bli_init")) reinterpret_cast<void (*)()>(init)();
   // A BLIS build with 64-bit BLAS integers cannot be called with our 32-bit
   // arguments; say so instead of passing it garbage.
   if (void* f = lib.symbol("bli_info_get_blas_int_type_size")) {
@@ -109,6 +207,9 @@ Library load_library(const LibrarySpec& spec) {
   }
   std::string core = call_string_fn(lib.handle, "tesmira_get_corename");
   if (!core.empty()) lib.detail = "target " + core;
+  for (const auto& v : spec.env) lib.detail += ", " + v.first + "=" + v.second;
+  if (!spec.blis_arch.empty()) lib.detail += " (forced)";
+  if (spec.private_copy) lib.detail += ", a private copy";
   return lib;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -31,9 +32,19 @@ struct Library {
   int set_threads(int n);
 };
 
-// A library to load: key, label and path.
+// A library to load: key, label and path. A library that reads its
+// configuration from the environment once, when it is loaded or first set
+// up (TESMIRA_CORETYPE, BLIS_ARCH_TYPE), is loaded again as a private copy of
+// its file, with `env` set only while that copy loads and sets itself up:
+// dlopen of a second file gives a second instance with its own state, while
+// the first instance keeps its own selection. `blis_arch` names a BLIS
+// sub-configuration to force; BLIS wants its number, which the copy's own
+// bli_arch_string gives.
 struct LibrarySpec {
   std::string key, label, path;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string blis_arch;
+  bool private_copy = false;
 };
 
 // Loads one library; on failure the result carries the reason in `absent`.

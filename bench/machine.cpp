@@ -1,5 +1,7 @@
 #include "machine.h"
 
+#include "fma_peak.h"
+
 #include <immintrin.h>
 #include <pthread.h>
 #include <sched.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace bench {
@@ -23,73 +26,10 @@ double seconds_since(Clock::time_point t0) {
 }
 
 // ---- FMA loops ---------------------------------------------------------
-// Written in assembly so that the accumulators stay in registers: 16 (or 14)
-// independent chains acc += x * y, enough to cover the FMA latency times the
-// number of FMA pipes on current x86-64 cores. x * y is tiny, so the sums
-// stay ordinary numbers. Each returns the flops it did.
+// The fused multiply-add loops are in fma_peak.h (shared with the
+// micro-kernel benchmark): 256-bit and 512-bit, 8 to 16 independent chains.
 
 const double kOne = 1.0, kTiny = 1e-9;
-
-__attribute__((target("avx512f"))) double fma_loop_avx512(int64_t iters, double) {
-  if (iters < 1) return 0;
-  int64_t n = iters;
-  __asm__ volatile(
-      "vbroadcastsd %[x], %%zmm16\n\t"
-      "vbroadcastsd %[y], %%zmm17\n\t"
-      "vxorpd %%zmm0, %%zmm0, %%zmm0\n\t"
-      "vmovapd %%zmm0, %%zmm1\n\t vmovapd %%zmm0, %%zmm2\n\t vmovapd %%zmm0, %%zmm3\n\t"
-      "vmovapd %%zmm0, %%zmm4\n\t vmovapd %%zmm0, %%zmm5\n\t vmovapd %%zmm0, %%zmm6\n\t"
-      "vmovapd %%zmm0, %%zmm7\n\t vmovapd %%zmm0, %%zmm8\n\t vmovapd %%zmm0, %%zmm9\n\t"
-      "vmovapd %%zmm0, %%zmm10\n\t vmovapd %%zmm0, %%zmm11\n\t vmovapd %%zmm0, %%zmm12\n\t"
-      "vmovapd %%zmm0, %%zmm13\n\t vmovapd %%zmm0, %%zmm14\n\t vmovapd %%zmm0, %%zmm15\n\t"
-      "1:\n\t"
-      "vfmadd231pd %%zmm16, %%zmm17, %%zmm0\n\t vfmadd231pd %%zmm16, %%zmm17, %%zmm1\n\t"
-      "vfmadd231pd %%zmm16, %%zmm17, %%zmm2\n\t vfmadd231pd %%zmm16, %%zmm17, %%zmm3\n\t"
-      "vfmadd231pd %%zmm16, %%zmm17, %%zmm4\n\t vfmadd231pd %%zmm16, %%zmm17, %%zmm5\n\t"
-      "vfmadd231pd %%zmm16, %%zmm17, %%zmm6\n\t vfmadd231pd %%zmm16, %%zmm17, %%zmm7\n\t"
-      "vfmadd231pd %%zmm16, %%zmm17, %%zmm8\n\t vfmadd231pd %%zmm16, %%zmm17, %%zmm9\n\t"
-      "vfmadd231pd %%zmm16, %%zmm17, %%zmm10\n\t vfmadd231pd %%zmm16, %%zmm17, %%zmm11\n\t"
-      "vfmadd231pd %%zmm16, %%zmm17, %%zmm12\n\t vfmadd231pd %%zmm16, %%zmm17, %%zmm13\n\t"
-      "vfmadd231pd %%zmm16, %%zmm17, %%zmm14\n\t vfmadd231pd %%zmm16, %%zmm17, %%zmm15\n\t"
-      "dec %[n]\n\t"
-      "jnz 1b\n\t"
-      "vzeroupper\n\t"
-      : [n] "+r"(n)
-      : [x] "m"(kOne), [y] "m"(kTiny)
-      : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
-        "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "xmm16", "xmm17", "cc");
-  return 16.0 * 8 * 2 * static_cast<double>(iters);
-}
-
-__attribute__((target("avx2,fma"))) double fma_loop_avx2(int64_t iters, double) {
-  if (iters < 1) return 0;
-  int64_t n = iters;
-  __asm__ volatile(
-      "vbroadcastsd %[x], %%ymm14\n\t"
-      "vbroadcastsd %[y], %%ymm15\n\t"
-      "vxorpd %%ymm0, %%ymm0, %%ymm0\n\t"
-      "vmovapd %%ymm0, %%ymm1\n\t vmovapd %%ymm0, %%ymm2\n\t vmovapd %%ymm0, %%ymm3\n\t"
-      "vmovapd %%ymm0, %%ymm4\n\t vmovapd %%ymm0, %%ymm5\n\t vmovapd %%ymm0, %%ymm6\n\t"
-      "vmovapd %%ymm0, %%ymm7\n\t vmovapd %%ymm0, %%ymm8\n\t vmovapd %%ymm0, %%ymm9\n\t"
-      "vmovapd %%ymm0, %%ymm10\n\t vmovapd %%ymm0, %%ymm11\n\t vmovapd %%ymm0, %%ymm12\n\t"
-      "vmovapd %%ymm0, %%ymm13\n\t"
-      "1:\n\t"
-      "vfmadd231pd %%ymm14, %%ymm15, %%ymm0\n\t vfmadd231pd %%ymm14, %%ymm15, %%ymm1\n\t"
-      "vfmadd231pd %%ymm14, %%ymm15, %%ymm2\n\t vfmadd231pd %%ymm14, %%ymm15, %%ymm3\n\t"
-      "vfmadd231pd %%ymm14, %%ymm15, %%ymm4\n\t vfmadd231pd %%ymm14, %%ymm15, %%ymm5\n\t"
-      "vfmadd231pd %%ymm14, %%ymm15, %%ymm6\n\t vfmadd231pd %%ymm14, %%ymm15, %%ymm7\n\t"
-      "vfmadd231pd %%ymm14, %%ymm15, %%ymm8\n\t vfmadd231pd %%ymm14, %%ymm15, %%ymm9\n\t"
-      "vfmadd231pd %%ymm14, %%ymm15, %%ymm10\n\t vfmadd231pd %%ymm14, %%ymm15, %%ymm11\n\t"
-      "vfmadd231pd %%ymm14, %%ymm15, %%ymm12\n\t vfmadd231pd %%ymm14, %%ymm15, %%ymm13\n\t"
-      "dec %[n]\n\t"
-      "jnz 1b\n\t"
-      "vzeroupper\n\t"
-      : [n] "+r"(n)
-      : [x] "m"(kOne), [y] "m"(kTiny)
-      : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
-        "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc");
-  return 14.0 * 4 * 2 * static_cast<double>(iters);
-}
 
 // Without FMA hardware the peak is one multiply and one add per lane and
 // cycle: six independent multiply chains beside six add chains.
@@ -119,7 +59,14 @@ double mul_add_loop_sse2(int64_t iters, double) {
   return 12.0 * 2 * static_cast<double>(iters);
 }
 
-using FmaLoop = double (*)(int64_t, double);
+// A loop to time: runs `iters` iterations, `flops` per iteration.
+struct PeakLoop {
+  std::string name;
+  double (*run)(int64_t iters);
+  double flops;
+};
+
+double sse2_loop(int64_t iters) { return mul_add_loop_sse2(iters, 1.0); }
 
 // ---- a team of pinned threads ------------------------------------------
 // Runs work(i) on one thread per CPU in `cpus`, all released together, and
@@ -157,11 +104,11 @@ double run_team(const std::vector<int>& cpus, Work work) {
 
 // GFLOPS of `loop` on the given CPUs: calibrated to take about `seconds`,
 // best of three runs.
-double fma_gflops(FmaLoop loop, const std::vector<int>& cpus, double seconds) {
-  int64_t iters = 1 << 14;
+double fma_gflops(const PeakLoop& loop, const std::vector<int>& cpus, double seconds) {
+  int64_t iters = 1 << 12;
   for (;;) {
     auto t0 = Clock::now();
-    loop(iters, 1.0);
+    loop.run(iters);
     double t = seconds_since(t0);
     if (t > 0.01 || iters > (int64_t(1) << 40)) {
       iters = std::max<int64_t>(1, static_cast<int64_t>(iters * (seconds / 3) / t));
@@ -171,11 +118,8 @@ double fma_gflops(FmaLoop loop, const std::vector<int>& cpus, double seconds) {
   }
   double best = 0;
   for (int rep = 0; rep < 3; ++rep) {
-    double flops = 0;
-    std::vector<double> per(cpus.size());
-    double t = run_team(cpus, [&](int i) { per[i] = loop(iters, 1.0 + i); });
-    for (double f : per) flops += f;
-    best = std::max(best, flops / t * 1e-9);
+    double t = run_team(cpus, [&](int) { loop.run(iters); });
+    best = std::max(best, loop.flops * double(iters) * double(cpus.size()) / t * 1e-9);
   }
   return best;
 }
@@ -241,26 +185,25 @@ Machine measure_machine(double seconds, bool small_arrays) {
   m.cpus = allowed_cpus();
   std::vector<int> one{m.cpus[0]};
 
-  struct Candidate {
-    const char* name;
-    FmaLoop loop;
-    bool ok;
-  };
-  __builtin_cpu_init();
-  const Candidate candidates[] = {
-      {"AVX-512 FMA", fma_loop_avx512, __builtin_cpu_supports("avx512f") != 0},
-      {"AVX2 FMA", fma_loop_avx2,
-       __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0},
-      {"SSE2 multiply+add", mul_add_loop_sse2, true},
-  };
-  FmaLoop best_loop = mul_add_loop_sse2;
-  for (const Candidate& c : candidates) {
-    if (!c.ok) continue;
-    double g = fma_gflops(c.loop, one, seconds / 2);
+  // Every width and chain count on one core; the fastest 256-bit loop is
+  // reported beside the fastest of all, which is the peak.
+  std::vector<PeakLoop> candidates;
+  for (const bench_fma::Loop& l : bench_fma::loops())
+    candidates.push_back({std::string(l.isa) + ", " + std::to_string(l.chains) + " chains",
+                          l.run, l.flops_per_iter});
+  if (candidates.empty()) candidates.push_back({"SSE2 multiply+add", sse2_loop, 24});
+  const double each = seconds / 2 / double(candidates.size()) * 3;
+  PeakLoop best_loop = candidates[0];
+  for (const PeakLoop& c : candidates) {
+    double g = fma_gflops(c, one, each);
+    if (c.name.rfind("256-bit", 0) == 0 && g > m.fma256_gflops_1) {
+      m.fma256_gflops_1 = g;
+      m.fma256_isa = c.name;
+    }
     if (g > m.fma_gflops_1) {
       m.fma_gflops_1 = g;
       m.fma_isa = c.name;
-      best_loop = c.loop;
+      best_loop = c;
     }
   }
   m.fma_gflops_all = m.cores() > 1 ? fma_gflops(best_loop, m.cpus, seconds) : m.fma_gflops_1;

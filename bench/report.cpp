@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -39,14 +40,61 @@ std::string num(double v, const char* fmt = "%.6g") {
 
 }  // namespace
 
+double Comparison::ratio(const Row& row) const {
+  const Result& a = row.results[num];
+  double best = 0;
+  for (size_t d : den)
+    if (row.results[d].status == Status::Ok) best = std::max(best, row.results[d].figure);
+  return a.status == Status::Ok && best > 0 ? a.figure / best : 0;
+}
+
+std::vector<Comparison> comparisons(const std::vector<Library>& libs) {
+  auto index = [&](const char* key) {
+    for (size_t i = 0; i < libs.size(); ++i)
+      if (libs[i].key == key) return static_cast<long>(i);
+    return -1L;
+  };
+  std::vector<Comparison> out;
+  if (libs.empty()) return out;
+  const long blis = index("blis"), best = index("blis_best"), hsw = index("blis_haswell"),
+             mine_hsw = index("tesmira_haswell");
+  std::vector<bool> done(libs.size(), false);
+  done[0] = true;
+  // The same-ISA pair is compared on its own, not against the first library.
+  if (mine_hsw > 0) done[mine_hsw] = true;
+  if (blis > 0 || best > 0) {
+    Comparison c{libs[0].label + "/best BLIS", libs[0].key + "_over_best_blis", 0, {}};
+    for (long i : {blis, best}) {
+      if (i <= 0) continue;
+      c.den.push_back(size_t(i));
+      done[i] = true;
+    }
+    out.push_back(c);
+  }
+  if (mine_hsw > 0 && hsw > 0) {
+    out.push_back({libs[mine_hsw].label + "/" + libs[hsw].label,
+                   libs[mine_hsw].key + "_over_" + libs[hsw].key, size_t(mine_hsw),
+                   {size_t(hsw)}});
+    done[hsw] = true;
+  }
+  for (size_t i = 1; i < libs.size(); ++i)
+    if (!done[i])
+      out.push_back({libs[0].label + "/" + libs[i].label, libs[0].key + "_over_" + libs[i].key,
+                     0, {i}});
+  return out;
+}
+
 bool write_csv(const std::string& path, const Machine& m, const std::vector<Library>& libs,
-               const std::vector<Row>& rows) {
+               const std::vector<Comparison>& comps, const std::vector<Row>& rows) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
+  std::string extra;
+  for (const Comparison& c : comps) extra += "," + c.key;
   std::fprintf(f,
                "pass_threads,routine,symbol,level,shape,m,n,k,dims,library,status,threads_used,"
-               "calls,seconds_per_call,figure,unit,fraction_of_peak,%s_over_this,note\n",
-               libs.empty() ? "first" : libs[0].key.c_str());
+               "calls,seconds_per_call,figure,unit,fraction_of_peak,%s_over_this,note%s\n",
+               libs.empty() ? "first" : libs[0].key.c_str(), extra.c_str());
+  const std::string no_ratios(comps.size(), ',');
   // The machine's own figures, as rows of the pseudo-library "machine".
   const int all = m.cores();
   struct MachineLine {
@@ -54,15 +102,22 @@ bool write_csv(const std::string& path, const Machine& m, const std::vector<Libr
     int threads;
     double figure;
     const char* unit;
-  } lines[] = {{"fma_peak_double", 1, m.fma_gflops_1, "GFLOPS"},
-               {"fma_peak_double", all, m.fma_gflops_all, "GFLOPS"},
-               {"stream_triad", 1, m.stream_gbs_1, "GB/s"},
-               {"stream_triad", all, m.stream_gbs_all, "GB/s"}};
+    const std::string* note;
+  } lines[] = {{"fma_peak_double", 1, m.fma_gflops_1, "GFLOPS", &m.fma_isa},
+               {"fma_peak_double", all, m.fma_gflops_all, "GFLOPS", &m.fma_isa},
+               {"fma256_peak_double", 1, m.fma256_gflops_1, "GFLOPS", &m.fma256_isa},
+               {"stream_triad", 1, m.stream_gbs_1, "GB/s", nullptr},
+               {"stream_triad", all, m.stream_gbs_all, "GB/s", nullptr}};
   for (const MachineLine& l : lines)
-    std::fprintf(f, "%d,%s,,,,,,,,machine,ok,%d,,,%s,%s,1,,%s\n", l.threads, l.what, l.threads,
-                 num(l.figure).c_str(), l.unit,
-                 csv(l.unit[0] == 'G' && l.unit[1] == 'F' ? m.fma_isa : "").c_str());
+    std::fprintf(f, "%d,%s,,,,,,,,machine,ok,%d,,,%s,%s,1,,%s%s\n", l.threads, l.what,
+                 l.threads, num(l.figure).c_str(), l.unit, csv(l.note ? *l.note : "").c_str(),
+                 no_ratios.c_str());
   for (const Row& r : rows) {
+    std::string ratios;
+    for (const Comparison& c : comps) {
+      const double v = c.ratio(r);
+      ratios += "," + (v > 0 ? num(v, "%.4f") : std::string());
+    }
     const Result& subject = r.results[0];
     for (size_t i = 0; i < libs.size(); ++i) {
       const Result& res = r.results[i];
@@ -70,7 +125,7 @@ bool write_csv(const std::string& path, const Machine& m, const std::vector<Libr
       std::string ratio;
       if (ok && subject.status == Status::Ok && res.figure > 0)
         ratio = num(subject.figure / res.figure, "%.4f");
-      std::fprintf(f, "%d,%s,%s,%d,%s,%lld,%lld,%lld,%s,%s,%s,%d,%s,%s,%s,%s,%s,%s,%s\n",
+      std::fprintf(f, "%d,%s,%s,%d,%s,%lld,%lld,%lld,%s,%s,%s,%d,%s,%s,%s,%s,%s,%s,%s%s\n",
                    r.pass_threads, r.routine->name, r.routine->symbol,
                    static_cast<int>(r.routine->level), csv(r.shape.kind).c_str(),
                    static_cast<long long>(r.shape.m), static_cast<long long>(r.shape.n),
@@ -79,7 +134,7 @@ bool write_csv(const std::string& path, const Machine& m, const std::vector<Libr
                    ok ? std::to_string(res.calls).c_str() : "",
                    ok ? num(res.seconds).c_str() : "", ok ? num(res.figure).c_str() : "",
                    unit_of(r.routine->level), ok ? num(res.fraction, "%.4f").c_str() : "",
-                   ratio.c_str(), csv(res.note).c_str());
+                   ratio.c_str(), csv(res.note).c_str(), ratios.c_str());
     }
   }
   return std::fclose(f) == 0;

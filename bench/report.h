@@ -37,8 +37,26 @@ struct Row {
 // Column name of the figure of a level: GFLOPS or GB/s.
 const char* unit_of(Level level);
 
+// A ratio the run reports for each row: the figure of library `num` over the
+// best figure among the libraries `den` (so a peer run in several
+// configurations is compared at its best).
+struct Comparison {
+  std::string label;  // column title
+  std::string key;    // CSV column
+  size_t num;
+  std::vector<size_t> den;
+  // 0 when either side has no figure.
+  double ratio(const Row& row) const;
+};
+
+// Tesmira (the first library) over the faster of BLIS as it selects itself
+// and BLIS at its best sub-configuration; Tesmira forced to HASWELL over
+// BLIS forced to haswell (the same instruction set on both sides); the first
+// library over each other one.
+std::vector<Comparison> comparisons(const std::vector<Library>& libs);
+
 bool write_csv(const std::string& path, const Machine& m, const std::vector<Library>& libs,
-               const std::vector<Row>& rows);
+               const std::vector<Comparison>& comps, const std::vector<Row>& rows);
 
 // Writes <dir>/<stem>.dat, .gp and .png: the figure against size of each
 // library for one routine's square sweep, one panel per thread pass. Returns

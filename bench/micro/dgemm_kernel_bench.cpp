@@ -1,12 +1,15 @@
 // Speed of the HASWELL double-precision GEMM micro-kernel on packed panels
 // that stay in cache, as a share of one core's FMA peak. The peak is
-// measured here, in the same run, with a loop of independent 256-bit fused
-// multiply-adds on registers only.
+// measured here, in the same run, with register-only loops of independent
+// fused multiply-adds (bench/fma_peak.h): the widest the processor has
+// (512-bit with AVX-512) and 256-bit, each at the chain count (8 to 16) that
+// runs fastest on this core.
 //
-// Counters: GFLOPS (2*m*n*k per call), peak_GFLOPS (the FMA loop run beside
-// the calls), pct_of_peak (median over the calls of the kernel's rate
-// against the FMA run next to it) and pct_of_peak_mean (over the sums of
-// times). Pin it to one core for steadier figures
+// Counters: GFLOPS (2*m*n*k per call); peak_GFLOPS and peak256_GFLOPS (the
+// fastest loop and the fastest 256-bit loop, each run beside the calls);
+// pct_of_peak and pct_of_peak256 (medians over the calls of the kernel's
+// rate against the loop run next to it) and pct_of_peak_mean (over the sums
+// of times). Pin it to one core for steadier figures
 // (taskset -c 2 tesmira_microbench).
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
@@ -17,66 +20,31 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/fma_peak.h"
 #include "runtime/target_table.h"
 
 namespace {
-
-// Twelve chains of 256-bit FMAs (enough to cover the latency on two FMA
-// pipes); returns a value so the loop cannot be dropped.
-__attribute__((target("avx2,fma"), noipa)) double fma_loop(std::int64_t iters) {
-  __m256d a0 = _mm256_set1_pd(1.000), a1 = _mm256_set1_pd(1.001),
-          a2 = _mm256_set1_pd(1.002), a3 = _mm256_set1_pd(1.003),
-          a4 = _mm256_set1_pd(1.004), a5 = _mm256_set1_pd(1.005),
-          a6 = _mm256_set1_pd(1.006), a7 = _mm256_set1_pd(1.007),
-          a8 = _mm256_set1_pd(1.008), a9 = _mm256_set1_pd(1.009),
-          a10 = _mm256_set1_pd(1.010), a11 = _mm256_set1_pd(1.011);
-  const __m256d x = _mm256_set1_pd(0.999999);
-  const __m256d y = _mm256_set1_pd(1e-7);
-  for (std::int64_t it = 0; it < iters; ++it) {
-    a0 = _mm256_fmadd_pd(a0, x, y);
-    a1 = _mm256_fmadd_pd(a1, x, y);
-    a2 = _mm256_fmadd_pd(a2, x, y);
-    a3 = _mm256_fmadd_pd(a3, x, y);
-    a4 = _mm256_fmadd_pd(a4, x, y);
-    a5 = _mm256_fmadd_pd(a5, x, y);
-    a6 = _mm256_fmadd_pd(a6, x, y);
-    a7 = _mm256_fmadd_pd(a7, x, y);
-    a8 = _mm256_fmadd_pd(a8, x, y);
-    a9 = _mm256_fmadd_pd(a9, x, y);
-    a10 = _mm256_fmadd_pd(a10, x, y);
-    a11 = _mm256_fmadd_pd(a11, x, y);
-  }
-  const __m256d s = _mm256_add_pd(
-      _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a0, a1), _mm256_add_pd(a2, a3)),
-                    _mm256_add_pd(_mm256_add_pd(a4, a5), _mm256_add_pd(a6, a7))),
-      _mm256_add_pd(_mm256_add_pd(a8, a9), _mm256_add_pd(a10, a11)));
-  double out[4];
-  _mm256_storeu_pd(out, s);
-  return out[0] + out[1] + out[2] + out[3];
-}
-constexpr double kFlopsPerIter = 12 * 4 * 2;
 
 bool has_fma() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
-// Best of several timed runs of the FMA loop, in flop/s; measured once.
-double fma_peak() {
-  static const double peak = [] {
-    const std::int64_t iters = 1 << 24;
-    double best = 0;
-    fma_loop(iters / 4);  // warm up the core's clock
-    for (int r = 0; r < 7; ++r) {
-      const auto t0 = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(fma_loop(iters));
-      const auto t1 = std::chrono::steady_clock::now();
-      const double s = std::chrono::duration<double>(t1 - t0).count();
-      const double f = iters * kFlopsPerIter / s;
-      if (f > best) best = f;
+// The fastest loop of all widths and the fastest 256-bit loop, chosen once.
+struct Peaks {
+  bench_fma::Best widest, w256;
+};
+const Peaks& peaks() {
+  static const Peaks p = [] {
+    Peaks r;
+    bench_fma::loops()[0].run(1 << 22);  // warm up the core's clock
+    for (const bench_fma::Loop& l : bench_fma::loops()) {
+      const double f = bench_fma::rate(l, 1 << 22, 5);
+      if (f > r.widest.flops) r.widest = {l, f};
+      if (l.bits == 256 && f > r.w256.flops) r.w256 = {l, f};
     }
-    return best;
+    return r;
   }();
-  return peak;
+  return p;
 }
 
 void BM_fma_peak(benchmark::State& state) {
@@ -84,13 +52,16 @@ void BM_fma_peak(benchmark::State& state) {
     state.SkipWithError("no AVX2/FMA3 on this processor");
     return;
   }
+  const bench_fma::Loop& l = state.range(0) == 256 ? peaks().w256.loop : peaks().widest.loop;
   const std::int64_t iters = 1 << 20;
-  for (auto _ : state) benchmark::DoNotOptimize(fma_loop(iters));
+  for (auto _ : state) benchmark::DoNotOptimize(l.run(iters));
   state.counters["GFLOPS"] = benchmark::Counter(
-      iters * kFlopsPerIter * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["GFLOPS_best"] = fma_peak() * 1e-9;
+      double(iters) * l.flops_per_iter * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["chains"] = l.chains;
+  state.counters["bits"] = l.bits;
 }
-BENCHMARK(BM_fma_peak);
+// 0: the fastest loop of any width; 256: the fastest 256-bit loop.
+BENCHMARK(BM_fma_peak)->ArgName("bits")->Arg(0)->Arg(256);
 
 // Packed operands of an m x k by k x n product, made by the table's own
 // copies from column-major sources. The values are small integers, so the
@@ -140,37 +111,53 @@ void BM_dgemm_kernel(benchmark::State& state) {
     state.SkipWithError("the kernel's product is wrong");
     return;
   }
-  // Each kernel call is followed by a run of the FMA loop of about the same
-  // length, so both see the same clock; pct_of_peak is the median over the
-  // calls of the ratio of the two rates, which a slow spell of the clock or
+  // Each kernel call is followed by runs of the two FMA loops of about the
+  // same length, so all see the same clock; pct_of_peak is the median over
+  // the calls of the ratio of the rates, which a slow spell of the clock or
   // an interruption of one call does not move. pct_of_peak_mean compares
   // the sums of times instead.
   const double call_flops = 2.0 * p.m * p.n * p.k;
-  const std::int64_t fma_iters = std::int64_t(call_flops / kFlopsPerIter) + 1;
-  const double fma_flops = double(fma_iters) * kFlopsPerIter;
-  double kernel_s = 0, fma_s = 0;
-  std::vector<double> ratios;
+  struct Side {
+    const bench_fma::Loop& loop;
+    std::int64_t iters;
+    double flops, seconds = 0;
+    std::vector<double> ratios;
+  };
+  auto side = [&](const bench_fma::Loop& l) {
+    const std::int64_t it = std::int64_t(call_flops / l.flops_per_iter) + 1;
+    return Side{l, it, double(it) * l.flops_per_iter};
+  };
+  Side sides[2] = {side(peaks().widest.loop), side(peaks().w256.loop)};
+  double kernel_s = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     kernel(p.m, p.n, p.k, 1e-6, p.pa.data(), p.pb.data(), p.c.data(), p.m);
     const auto t1 = std::chrono::steady_clock::now();
     benchmark::ClobberMemory();
-    benchmark::DoNotOptimize(fma_loop(fma_iters));
-    const auto t2 = std::chrono::steady_clock::now();
     const double ks = std::chrono::duration<double>(t1 - t0).count();
-    const double fs = std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(ks);
     kernel_s += ks;
-    fma_s += fs;
-    ratios.push_back((call_flops / ks) / (fma_flops / fs));
+    for (Side& s : sides) {
+      const auto f0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(s.loop.run(s.iters));
+      const double fs =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count();
+      s.seconds += fs;
+      s.ratios.push_back((call_flops / ks) / (s.flops / fs));
+    }
   }
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
   const double n = double(state.iterations());
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
   state.counters["GFLOPS"] = call_flops * n / kernel_s * 1e-9;
-  state.counters["peak_GFLOPS"] = fma_flops * n / fma_s * 1e-9;
-  state.counters["pct_of_peak"] = 100.0 * ratios[ratios.size() / 2];
+  state.counters["peak_GFLOPS"] = sides[0].flops * n / sides[0].seconds * 1e-9;
+  state.counters["peak256_GFLOPS"] = sides[1].flops * n / sides[1].seconds * 1e-9;
+  state.counters["pct_of_peak"] = 100.0 * median(sides[0].ratios);
+  state.counters["pct_of_peak256"] = 100.0 * median(sides[1].ratios);
   state.counters["pct_of_peak_mean"] =
-      100.0 * (call_flops * n / kernel_s) / (fma_flops * n / fma_s);
+      100.0 * (call_flops * n / kernel_s) / (sides[0].flops * n / sides[0].seconds);
 }
 
 // m x n x k. The first shapes keep both packed operands in the first two
@@ -190,8 +177,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (has_fma())
-    std::printf("one core's FMA peak (256-bit, registers only): %.2f GFLOPS\n",
-                fma_peak() * 1e-9);
+    std::printf("one core's FMA peak (registers only): %.2f GFLOPS (%s, %d chains); "
+                "256-bit: %.2f GFLOPS (%d chains)\n",
+                peaks().widest.flops * 1e-9, peaks().widest.loop.isa, peaks().widest.loop.chains,
+                peaks().w256.flops * 1e-9, peaks().w256.loop.chains);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
