@@ -16,9 +16,9 @@
 // The absolute value clears the sign bit: a NaN stays a NaN, -0.0 and
 // -infinity become +0.0 and +infinity.
 #pragma once
-#include <immintrin.h>
-
 #include <cstdint>
+
+#include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -28,70 +28,67 @@ namespace TESMIRA_KNS {
 namespace asum_sse2_detail {
 
 using i64 = std::int64_t;
+using H = simd::sse<double>;
 
-inline __m128d abs_pair(__m128d v) {
-  return _mm_and_pd(v, _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL)));
-}
 // The pair x[0], x[1]. The loads need no alignment, so a caller's pointer
 // that is not even 8-byte aligned is still read correctly.
-inline __m128d pair_at(const double* x) { return abs_pair(_mm_loadu_pd(x)); }
+inline H::reg pair_at(const double* x) { return H::abs(H::loadu(x)); }
 // |x[0]| in lane 0, +0.0 in lane 1.
-inline __m128d single_at(const double* x) { return abs_pair(_mm_load_sd(x)); }
+inline H::reg single_at(const double* x) { return H::abs(H::load_first(x, 1)); }
 
 }  // namespace asum_sse2_detail
 
 inline double asum_sse2(std::int64_t n, const double* x, std::int64_t incx) {
   using namespace asum_sse2_detail;
   if (n <= 0 || incx <= 0) return 0.0;
-  __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+  H::reg a0 = H::zero(), a1 = a0, a2 = a0, a3 = a0;
   if (incx == 1) {
     if (reinterpret_cast<std::uintptr_t>(x) % 16 != 0) {
-      a0 = _mm_add_pd(a0, single_at(x));
+      a0 = H::add(a0, single_at(x));
       ++x;
       --n;
     }
     const i64 blocks = n / 16;
     for (i64 b = 0; b < blocks; ++b, x += 16) {
-      a0 = _mm_add_pd(a0, pair_at(x));
-      a1 = _mm_add_pd(a1, pair_at(x + 2));
-      a2 = _mm_add_pd(a2, pair_at(x + 4));
-      a3 = _mm_add_pd(a3, pair_at(x + 6));
-      a0 = _mm_add_pd(a0, pair_at(x + 8));
-      a1 = _mm_add_pd(a1, pair_at(x + 10));
-      a2 = _mm_add_pd(a2, pair_at(x + 12));
-      a3 = _mm_add_pd(a3, pair_at(x + 14));
+      a0 = H::add(a0, pair_at(x));
+      a1 = H::add(a1, pair_at(x + 2));
+      a2 = H::add(a2, pair_at(x + 4));
+      a3 = H::add(a3, pair_at(x + 6));
+      a0 = H::add(a0, pair_at(x + 8));
+      a1 = H::add(a1, pair_at(x + 10));
+      a2 = H::add(a2, pair_at(x + 12));
+      a3 = H::add(a3, pair_at(x + 14));
     }
     const i64 r = n % 16;
     if (r & 8) {
-      a0 = _mm_add_pd(a0, pair_at(x));
-      a1 = _mm_add_pd(a1, pair_at(x + 2));
-      a2 = _mm_add_pd(a2, pair_at(x + 4));
-      a3 = _mm_add_pd(a3, pair_at(x + 6));
+      a0 = H::add(a0, pair_at(x));
+      a1 = H::add(a1, pair_at(x + 2));
+      a2 = H::add(a2, pair_at(x + 4));
+      a3 = H::add(a3, pair_at(x + 6));
       x += 8;
     }
     if (r & 4) {
-      a0 = _mm_add_pd(a0, pair_at(x));
-      a1 = _mm_add_pd(a1, pair_at(x + 2));
+      a0 = H::add(a0, pair_at(x));
+      a1 = H::add(a1, pair_at(x + 2));
       x += 4;
     }
     if (r & 2) {
-      a3 = _mm_add_pd(a3, pair_at(x));
+      a3 = H::add(a3, pair_at(x));
       x += 2;
     }
-    if (r & 1) a0 = _mm_add_pd(a0, single_at(x));
+    if (r & 1) a0 = H::add(a0, single_at(x));
   } else {
     const i64 blocks = n / 8;
     const i64 s = incx;
     for (i64 b = 0; b < blocks; ++b, x += 8 * s) {
-      a0 = _mm_add_pd(a0, abs_pair(_mm_set_pd(x[1 * s], x[0])));
-      a1 = _mm_add_pd(a1, abs_pair(_mm_set_pd(x[3 * s], x[2 * s])));
-      a2 = _mm_add_pd(a2, abs_pair(_mm_set_pd(x[5 * s], x[4 * s])));
-      a3 = _mm_add_pd(a3, abs_pair(_mm_set_pd(x[7 * s], x[6 * s])));
+      a0 = H::add(a0, H::abs(H::loads(x, s)));
+      a1 = H::add(a1, H::abs(H::loads(x + 2 * s, s)));
+      a2 = H::add(a2, H::abs(H::loads(x + 4 * s, s)));
+      a3 = H::add(a3, H::abs(H::loads(x + 6 * s, s)));
     }
-    for (i64 i = 0; i < n % 8; ++i, x += s) a0 = _mm_add_pd(a0, single_at(x));
+    for (i64 i = 0; i < n % 8; ++i, x += s) a0 = H::add(a0, single_at(x));
   }
-  const __m128d sum = _mm_add_pd(_mm_add_pd(a0, a1), _mm_add_pd(a2, a3));
-  return _mm_cvtsd_f64(_mm_hadd_pd(sum, sum));
+  return H::hsum_fold(H::add(H::add(a0, a1), H::add(a2, a3)));
 }
 
 }  // namespace TESMIRA_KNS

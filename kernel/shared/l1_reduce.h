@@ -1,11 +1,11 @@
-// Reductions of real double vectors to one value: sum of absolute values,
-// plain sum, dot product, Euclidean norm, and the double-accumulated dot
-// product of two float vectors. Each keeps a fixed set of partial sums and
+// Reductions of real vectors to one value: sum of absolute values, plain
+// sum, dot product, Euclidean norm, and the double-accumulated dot product
+// of two float vectors, written over a vector backend V (kernel/shared/simd);
+// the plain names are the AVX2 double instances. Below, W is V's width and
+// H = V::half. Each keeps a fixed set of partial sums and
 // combines them in a fixed order, which fixes the rounding of its result;
 // the comments give the order.
 #pragma once
-#include <immintrin.h>
-
 #include <cstdint>
 #include "kernel/shared/vec_ops.h"
 
@@ -18,141 +18,163 @@ namespace reduce {
 
 using i64 = std::int64_t;
 
+using d4 = simd::avx2<double>;
+
 // Absolute value of the one-element steps: a if 0 < a, else -a. +0.0 gives
 // -0.0, which leaves a sum unchanged; a NaN stays a NaN.
-inline double step_abs(double a) { return 0.0 < a ? a : -a; }
+template <class T> inline T step_abs(T a) { return T(0) < a ? a : -a; }
 
-
-// Eight partial sums in four two-lane vectors over count (a multiple of 8)
-// contiguous elements, element i into p(i mod 8); combined lane by lane as
-// ((R0 + R1) + R2) + R3, then lane 0 + lane 1, then + 0.0.
-inline double asum8(const double* x, i64 count) {
-  __m128d r0 = _mm_setzero_pd(), r1 = r0, r2 = r0, r3 = r0;
-  for (i64 i = 0; i < count; i += 8) {
-    r0 = _mm_add_pd(r0, abs2(_mm_loadu_pd(x + i)));
-    r1 = _mm_add_pd(r1, abs2(_mm_loadu_pd(x + i + 2)));
-    r2 = _mm_add_pd(r2, abs2(_mm_loadu_pd(x + i + 4)));
-    r3 = _mm_add_pd(r3, abs2(_mm_loadu_pd(x + i + 6)));
+// 4H partial sums in four vectors of H over count (a multiple of 4H)
+// contiguous elements, element i into p(i mod 4H); combined lane by lane as
+// ((R0 + R1) + R2) + R3, then hsum_fold, then + 0.0. (For 128-bit doubles:
+// eight partials, lane 0 + lane 1.)
+template <class H>
+inline typename H::elem asum_short(const typename H::elem* x, i64 count) {
+  constexpr int W = H::width;
+  auto r0 = H::zero(), r1 = r0, r2 = r0, r3 = r0;
+  for (i64 i = 0; i < count; i += 4 * W) {
+    r0 = H::add(r0, H::abs(H::loadu(x + i)));
+    r1 = H::add(r1, H::abs(H::loadu(x + i + W)));
+    r2 = H::add(r2, H::abs(H::loadu(x + i + 2 * W)));
+    r3 = H::add(r3, H::abs(H::loadu(x + i + 3 * W)));
   }
-  __m128d v = _mm_add_pd(_mm_add_pd(_mm_add_pd(r0, r1), r2), r3);
-  double s = _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
-  return s + 0.0;
+  const auto v = H::add(H::add(H::add(r0, r1), r2), r3);
+  return H::hsum_fold(v) + typename H::elem(0);
 }
 
-// Serial sum of absolute values.
-//  - incx other than 1, or n <= 7: one running sum from 0.0.
-//  - incx 1, 8 <= n <= 255: asum8 over 8*floor(n/8), then the rest singly.
-//  - incx 1, n >= 256: the q elements that bring x to a 32-byte boundary
-//    singly into s0; sixteen partials in four four-lane vectors A..D over
-//    256*floor(m/256) (elements 0-3 of each 16 to A, 4-7 B, 8-11 C, 12-15 D),
-//    combined ((A + B) + C) + D, then (l0 + l2) + (l1 + l3), s1 = s0 + that;
-//    s2 = s1 + asum8 of the following elements up to 8*floor(m/8); the last
-//    m mod 8 singly.
-inline double asum_compute(i64 n, const double* x, i64 incx) {
-  if (n <= 0 || incx <= 0) return 0.0;
-  if (incx != 1 || n <= 7) {
-    double s = 0.0;
+// Serial sum of absolute values (for 256-bit doubles, W = 4: 8, 16, 256):
+//  - incx other than 1, or n < 4H: one running sum from 0.0.
+//  - incx 1, 4H <= n < 64W: asum_short over 4H*floor(n/4H), then the rest
+//    singly.
+//  - incx 1, n >= 64W: the q elements that bring x to a vector boundary
+//    singly into s0; 4W partials in four vectors A..D over 64W*floor(m/64W)
+//    (elements 0..W-1 of each 4W to A, the next W to B, C, D), combined
+//    ((A + B) + C) + D, then hsum_fold ((l0 + l2) + (l1 + l3)), s1 = s0 +
+//    that; s2 = s1 + asum_short of the following elements up to
+//    4H*floor(m/4H); the last ones singly.
+template <class V>
+inline typename V::elem asum_v(i64 n, const typename V::elem* x, i64 incx) {
+  using T = typename V::elem;
+  using H = typename V::half;
+  constexpr int W = V::width;
+  constexpr i64 S = 4 * H::width, L = 64 * W;
+  if (n <= 0 || incx <= 0) return T(0);
+  if (incx != 1 || n < S) {
+    T s = T(0);
     for (i64 i = 0; i < n; ++i) s = s + step_abs(x[i * incx]);
     return s;
   }
-  if (n <= 255) {
-    const i64 n8 = n & ~i64(7);
-    double s = asum8(x, n8);
-    for (i64 i = n8; i < n; ++i) s = s + step_abs(x[i]);
+  if (n < L) {
+    const i64 ns = n / S * S;
+    T s = asum_short<H>(x, ns);
+    for (i64 i = ns; i < n; ++i) s = s + step_abs(x[i]);
     return s;
   }
+  constexpr i64 vb = i64(sizeof(T)) * W;
   const i64 q =
-      ((32 - i64(reinterpret_cast<std::uintptr_t>(x) % 32)) / 8) % 4;
-  double s0 = 0.0;
+      ((vb - i64(reinterpret_cast<std::uintptr_t>(x) % vb)) / i64(sizeof(T))) % W;
+  T s0 = T(0);
   for (i64 i = 0; i < q; ++i) s0 = s0 + step_abs(x[i]);
-  const double* p = x + q;
+  const T* p = x + q;
   const i64 m = n - q;
-  const i64 m256 = m & ~i64(255);
-  __m256d a = _mm256_setzero_pd(), b = a, c = a, d = a;
-  for (i64 i = 0; i < m256; i += 16) {
-    a = _mm256_add_pd(a, abs4(_mm256_loadu_pd(p + i)));
-    b = _mm256_add_pd(b, abs4(_mm256_loadu_pd(p + i + 4)));
-    c = _mm256_add_pd(c, abs4(_mm256_loadu_pd(p + i + 8)));
-    d = _mm256_add_pd(d, abs4(_mm256_loadu_pd(p + i + 12)));
+  const i64 mL = m / L * L;
+  auto a = V::zero(), b = a, c = a, d = a;
+  for (i64 i = 0; i < mL; i += 4 * W) {
+    a = V::add(a, V::abs(V::loadu(p + i)));
+    b = V::add(b, V::abs(V::loadu(p + i + W)));
+    c = V::add(c, V::abs(V::loadu(p + i + 2 * W)));
+    d = V::add(d, V::abs(V::loadu(p + i + 3 * W)));
   }
-  __m256d l = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a, b), c), d);
-  __m128d lo = _mm256_castpd256_pd128(l), hi = _mm256_extractf128_pd(l, 1);
-  __m128d h = _mm_add_pd(lo, hi);  // (l0 + l2, l1 + l3)
-  const double s1 = s0 + (_mm_cvtsd_f64(h) + _mm_cvtsd_f64(_mm_unpackhi_pd(h, h)));
-  const i64 m8 = m & ~i64(7);
-  double s2 = s1 + asum8(p + m256, m8 - m256);
-  for (i64 i = m8; i < m; ++i) s2 = s2 + step_abs(p[i]);
+  const auto l = V::add(V::add(V::add(a, b), c), d);
+  const T s1 = s0 + V::hsum_fold(l);
+  const i64 ms = m / S * S;
+  T s2 = s1 + asum_short<H>(p + mL, ms - mL);
+  for (i64 i = ms; i < m; ++i) s2 = s2 + step_abs(p[i]);
   return s2;
+}
+inline double asum_compute(i64 n, const double* x, i64 incx) {
+  return asum_v<d4>(n, x, incx);
 }
 
 // Plain sum.
 //  - incx other than 1: one running sum from 0.0.
-//  - incx 1: sixteen partials in four-lane A..D over 16*floor(n/16),
-//    combined lane by lane (A + B) + (C + D); the following elements up to
-//    4*floor(n/4) added lane by lane to that vector; lanes combined
-//    (l0 + l1) + (l2 + l3); the last n mod 4 singly.
-inline double sum_compute(i64 n, const double* x, i64 incx) {
-  if (n <= 0 || incx <= 0) return 0.0;
+//  - incx 1: 4W partials in A..D over 4W*floor(n/4W), combined lane by lane
+//    (A + B) + (C + D); the following whole vectors added lane by lane to
+//    that vector; lanes combined by hsum_tree ((l0 + l1) + (l2 + l3)); the
+//    last n mod W singly.
+template <class V>
+inline typename V::elem sum_v(i64 n, const typename V::elem* x, i64 incx) {
+  using T = typename V::elem;
+  constexpr int W = V::width;
+  if (n <= 0 || incx <= 0) return T(0);
   if (incx != 1) {
-    double s = 0.0;
+    T s = T(0);
     for (i64 i = 0; i < n; ++i) s = s + x[i * incx];
     return s;
   }
-  const i64 n16 = n & ~i64(15), n4 = n & ~i64(3);
-  __m256d a = _mm256_setzero_pd(), b = a, c = a, d = a;
-  for (i64 i = 0; i < n16; i += 16) {
-    a = _mm256_add_pd(a, _mm256_loadu_pd(x + i));
-    b = _mm256_add_pd(b, _mm256_loadu_pd(x + i + 4));
-    c = _mm256_add_pd(c, _mm256_loadu_pd(x + i + 8));
-    d = _mm256_add_pd(d, _mm256_loadu_pd(x + i + 12));
+  const i64 n16 = n / (4 * W) * (4 * W), n4 = n / W * W;
+  auto a = V::zero(), b = a, c = a, d = a;
+  for (i64 i = 0; i < n16; i += 4 * W) {
+    a = V::add(a, V::loadu(x + i));
+    b = V::add(b, V::loadu(x + i + W));
+    c = V::add(c, V::loadu(x + i + 2 * W));
+    d = V::add(d, V::loadu(x + i + 3 * W));
   }
-  __m256d v = _mm256_add_pd(_mm256_add_pd(a, b), _mm256_add_pd(c, d));
-  for (i64 i = n16; i < n4; i += 4) v = _mm256_add_pd(v, _mm256_loadu_pd(x + i));
-  alignas(32) double l[4];
-  _mm256_store_pd(l, v);
-  double s = (l[0] + l[1]) + (l[2] + l[3]);
+  auto v = V::add(V::add(a, b), V::add(c, d));
+  for (i64 i = n16; i < n4; i += W) v = V::add(v, V::loadu(x + i));
+  T s = V::hsum_tree(v);
   for (i64 i = n4; i < n; ++i) s = s + x[i];
   return s;
 }
+inline double sum_compute(i64 n, const double* x, i64 incx) {
+  return sum_v<d4>(n, x, incx);
+}
 
-// Sum of x_i*y_i over n (a positive multiple of 16) contiguous elements:
-// sixteen partials in four four-lane vectors A..D, each updated by a fused
-// multiply-add; in each vector lane 0 + lane 2 and lane 1 + lane 3, then
-// lane by lane (A' + B') + (C' + D'), then lane 0 + lane 1.
-inline double dot_kernel_16(i64 n, const double* x, const double* y) {
-  __m256d a = _mm256_setzero_pd(), b = a, c = a, d = a;
-  for (i64 i = 0; i < n; i += 16) {
-    a = _mm256_fmadd_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i), a);
-    b = _mm256_fmadd_pd(_mm256_loadu_pd(x + i + 4), _mm256_loadu_pd(y + i + 4), b);
-    c = _mm256_fmadd_pd(_mm256_loadu_pd(x + i + 8), _mm256_loadu_pd(y + i + 8), c);
-    d = _mm256_fmadd_pd(_mm256_loadu_pd(x + i + 12), _mm256_loadu_pd(y + i + 12), d);
+// Sum of x_i*y_i over n (a positive multiple of 4W) contiguous elements:
+// 4W partials in four vectors A..D, each updated by a fused multiply-add;
+// each vector folded to half width (lane i + lane i+W/2), then lane by lane
+// (A' + B') + (C' + D'), then hsum_fold. (256-bit doubles: lane 0 + lane 2
+// and lane 1 + lane 3 per vector, last lane 0 + lane 1.)
+template <class V>
+inline typename V::elem dot_kernel_v(i64 n, const typename V::elem* x,
+                                     const typename V::elem* y) {
+  using H = typename V::half;
+  constexpr int W = V::width;
+  auto a = V::zero(), b = a, c = a, d = a;
+  for (i64 i = 0; i < n; i += 4 * W) {
+    a = V::fma(V::loadu(x + i), V::loadu(y + i), a);
+    b = V::fma(V::loadu(x + i + W), V::loadu(y + i + W), b);
+    c = V::fma(V::loadu(x + i + 2 * W), V::loadu(y + i + 2 * W), c);
+    d = V::fma(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
   }
-  auto fold = [](__m256d v) {
-    return _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-  };
-  __m128d v = _mm_add_pd(_mm_add_pd(fold(a), fold(b)), _mm_add_pd(fold(c), fold(d)));
-  return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+  const auto v = H::add(H::add(V::fold(a), V::fold(b)), H::add(V::fold(c), V::fold(d)));
+  return H::hsum_fold(v);
+}
+inline double dot_kernel_16(i64 n, const double* x, const double* y) {
+  return dot_kernel_v<d4>(n, x, y);
 }
 
 // Serial dot product.
-//  - both increments 1: dot_kernel_16 over 16*floor(n/16), then each
+//  - both increments 1: dot_kernel_v over 4W*floor(n/4W), then each
 //    remaining rounded product added singly.
 //  - otherwise: s1 += (x_i y_i + x_i+2 y_i+2), s2 += (x_i+1 y_i+1 +
 //    x_i+3 y_i+3) for each group of four, the last n mod 4 products into s1
 //    singly, result s1 + s2.
-inline double dot_compute(i64 n, const double* x, i64 incx, const double* y,
-                          i64 incy) {
-  if (n <= 0) return 0.0;
+template <class V>
+inline typename V::elem dot_v(i64 n, const typename V::elem* x, i64 incx,
+                              const typename V::elem* y, i64 incy) {
+  using T = typename V::elem;
+  if (n <= 0) return T(0);
   if (incx == 1 && incy == 1) {
-    const i64 n16 = n & ~i64(15);
-    double s = n16 > 0 ? dot_kernel_16(n16, x, y) : 0.0;
+    const i64 n16 = n / (4 * V::width) * (4 * V::width);
+    T s = n16 > 0 ? dot_kernel_v<V>(n16, x, y) : T(0);
     for (i64 i = n16; i < n; ++i) s = s + x[i] * y[i];
     return s;
   }
-  double s1 = 0.0, s2 = 0.0;
+  T s1 = T(0), s2 = T(0);
   const i64 n4 = n & ~i64(3);
-  const double* px = x;
-  const double* py = y;
+  const T* px = x;
+  const T* py = y;
   for (i64 i = 0; i < n4; i += 4, px += 4 * incx, py += 4 * incy) {
     s1 = s1 + (px[0] * py[0] + px[2 * incx] * py[2 * incy]);
     s2 = s2 + (px[incx] * py[incy] + px[3 * incx] * py[3 * incy]);
@@ -160,7 +182,10 @@ inline double dot_compute(i64 n, const double* x, i64 incx, const double* y,
   for (i64 i = n4; i < n; ++i, px += incx, py += incy) s1 = s1 + px[0] * py[0];
   return s1 + s2;
 }
-
+inline double dot_compute(i64 n, const double* x, i64 incx, const double* y,
+                          i64 incy) {
+  return dot_v<d4>(n, x, incx, y, incy);
+}
 // Euclidean norm in the 80-bit extended format: four accumulators, element
 // j of each group of eight squared into a(j mod 4), the last n mod 8 into
 // a0; ((a0 + a2) + a1) + a3, its square root in extended precision, rounded
@@ -191,26 +216,26 @@ inline double nrm2_compute(i64 n, const double* x, i64 incx) {
   return static_cast<double>(__builtin_sqrtl(total));
 }
 
-// Float sum of one block of 32 float products: lane l of A_k takes element
-// 8k + l by a fused multiply-add into +0.0; h_k = (upper half + lower half)
-// of A_k, g = (h3 + h2) + (h1 + h0), v = (g0 + g1) + (g2 + g3).
-inline float sdot_block_32(const float* x, const float* y) {
-  const __m256 z = _mm256_setzero_ps();
-  __m256 a0 = _mm256_fmadd_ps(_mm256_loadu_ps(x), _mm256_loadu_ps(y), z);
-  __m256 a1 = _mm256_fmadd_ps(_mm256_loadu_ps(x + 8), _mm256_loadu_ps(y + 8), z);
-  __m256 a2 = _mm256_fmadd_ps(_mm256_loadu_ps(x + 16), _mm256_loadu_ps(y + 16), z);
-  __m256 a3 = _mm256_fmadd_ps(_mm256_loadu_ps(x + 24), _mm256_loadu_ps(y + 24), z);
-  auto half = [](__m256 v) {
-    return _mm_add_ps(_mm256_extractf128_ps(v, 1), _mm256_castps256_ps128(v));
-  };
-  __m128 g = _mm_add_ps(_mm_add_ps(half(a3), half(a2)), _mm_add_ps(half(a1), half(a0)));
-  alignas(16) float l[4];
-  _mm_store_ps(l, g);
-  return (l[0] + l[1]) + (l[2] + l[3]);
+// Float sum of one block of 4W float products (W = 8 for 256 bits): lane l
+// of A_k takes element kW + l by a fused multiply-add into +0.0; h_k =
+// (upper half + lower half) of A_k, g = (h3 + h2) + (h1 + h0), then
+// hsum_tree of g ((g0 + g1) + (g2 + g3)).
+template <class V>
+inline float sdot_block_v(const float* x, const float* y) {
+  using H = typename V::half;
+  constexpr int W = V::width;
+  const auto z = V::zero();
+  const auto a0 = V::fma(V::loadu(x), V::loadu(y), z);
+  const auto a1 = V::fma(V::loadu(x + W), V::loadu(y + W), z);
+  const auto a2 = V::fma(V::loadu(x + 2 * W), V::loadu(y + 2 * W), z);
+  const auto a3 = V::fma(V::loadu(x + 3 * W), V::loadu(y + 3 * W), z);
+  auto half = [](typename V::reg v) { return H::add(V::hi(v), V::lo(v)); };
+  const auto g = H::add(H::add(half(a3), half(a2)), H::add(half(a1), half(a0)));
+  return H::hsum_tree(g);
 }
 
 // Dot product of two float vectors, accumulated and returned in double.
-//  - both increments 1: each block of 32 summed in float (sdot_block_32)
+//  - both increments 1: each block of 32 summed in float (sdot_block_v)
 //    and widened into d, block by block; the last n mod 32 as exact double
 //    products in their own sum t; result d + t.
 //  - otherwise: pairs of exact double products summed, then added to d;
@@ -221,7 +246,7 @@ inline double dsdot_compute(i64 n, const float* x, i64 incx, const float* y,
   double d = 0.0;
   if (incx == 1 && incy == 1) {
     const i64 n32 = n & ~i64(31);
-    for (i64 i = 0; i < n32; i += 32) d = d + double(sdot_block_32(x + i, y + i));
+    for (i64 i = 0; i < n32; i += 32) d = d + double(sdot_block_v<simd::avx2<float>>(x + i, y + i));
     double t = 0.0;
     for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
     return d + t;

@@ -1,6 +1,6 @@
-// Searches of a strided real double vector on 128-bit vectors: the largest or
-// smallest value (or absolute value), and the 1-based position of the first
-// element that holds it.
+// Searches of a strided real double vector on 128-bit vectors (the sse
+// backend of kernel/shared/simd): the largest or smallest value (or absolute
+// value), and the 1-based position of the first element that holds it.
 //
 // Eight partial extremes P0..P7 live in four two-lane vectors (P0,P1),
 // (P2,P3), (P4,P5), (P6,P7). A value w is folded into a partial r by
@@ -26,8 +26,6 @@
 // count. The eighth position of a matching block and the odd last position
 // are taken without a test; a scan that ends without a match gives n.
 #pragma once
-#include <immintrin.h>
-
 #include <cstdint>
 #include "kernel/shared/vec_ops.h"
 
@@ -39,13 +37,15 @@ namespace TESMIRA_KNS {
 namespace search {
 
 using i64 = std::int64_t;
+using H = simd::sse<double>;
+using reg = H::reg;
 
-template <bool Max> inline __m128d fold(__m128d r, __m128d w) {
-  return Max ? _mm_max_pd(r, w) : _mm_min_pd(r, w);
+template <bool Max> inline reg fold(reg r, reg w) {
+  return Max ? H::max(r, w) : H::min(r, w);
 }
 
-template <bool Abs> inline __m128d prep(__m128d v) {
-  return Abs ? abs2(v) : v;
+template <bool Abs> inline reg prep(reg v) {
+  return Abs ? H::abs(v) : v;
 }
 
 template <bool Abs> inline double prep1(double v) {
@@ -53,16 +53,16 @@ template <bool Abs> inline double prep1(double v) {
 }
 
 template <bool Max, bool Abs> struct partials {
-  __m128d v0, v1, v2, v3;
+  reg v0, v1, v2, v3;
 
   explicit partials(double first) {
-    v0 = v1 = v2 = v3 = _mm_set1_pd(prep1<Abs>(first));
+    v0 = v1 = v2 = v3 = H::set1(prep1<Abs>(first));
   }
 
-  static __m128d pair(const double* p, i64 inc) {
-    return prep<Abs>(inc == 1 ? _mm_loadu_pd(p) : _mm_set_pd(p[inc], p[0]));
+  static reg pair(const double* p, i64 inc) {
+    return prep<Abs>(inc == 1 ? H::loadu(p) : H::loads(p, inc));
   }
-  void fold_last(double w) { v3 = fold<Max>(v3, _mm_set1_pd(prep1<Abs>(w))); }
+  void fold_last(double w) { v3 = fold<Max>(v3, H::set1(prep1<Abs>(w))); }
 
   // Folds `count` elements from p (step inc) in groups of 16, then the rest.
   template <i64 Inc> void run(const double* p, i64 inc, i64 count) {
@@ -97,9 +97,8 @@ template <bool Max, bool Abs> struct partials {
   }
 
   double result() const {
-    __m128d c = fold<Max>(fold<Max>(v0, v1), fold<Max>(v2, v3));
-    __m128d c1 = _mm_unpackhi_pd(c, c);
-    return _mm_cvtsd_f64(fold<Max>(c1, c));
+    // f(C_1, C_0).
+    return H::hext_fold<Max>(fold<Max>(fold<Max>(v0, v1), fold<Max>(v2, v3)));
   }
 };
 
@@ -147,15 +146,15 @@ inline i64 index_search(i64 n, const double* x, i64 incx) {
     if (matches<Abs>(x[0], e)) return 1;
     pos = 1;
   }
-  const __m128d ev = _mm_set1_pd(e);
+  const reg ev = H::set1(e);
   for (; n - pos >= 8; pos += 8) {
     const double* p = x + pos * incx;
     using P = partials<Max, Abs>;
-    __m128d hit = _mm_cmpeq_pd(P::pair(p, incx), ev);
-    hit = _mm_or_pd(hit, _mm_cmpeq_pd(P::pair(p + 2 * incx, incx), ev));
-    hit = _mm_or_pd(hit, _mm_cmpeq_pd(P::pair(p + 4 * incx, incx), ev));
-    hit = _mm_or_pd(hit, _mm_cmpeq_pd(P::pair(p + 6 * incx, incx), ev));
-    if (_mm_movemask_pd(hit) == 0) continue;
+    const unsigned hit = H::eq_bits(P::pair(p, incx), ev) |
+                         H::eq_bits(P::pair(p + 2 * incx, incx), ev) |
+                         H::eq_bits(P::pair(p + 4 * incx, incx), ev) |
+                         H::eq_bits(P::pair(p + 6 * incx, incx), ev);
+    if (hit == 0) continue;
     for (i64 k = 0; k < 7; ++k)
       if (matches<Abs>(p[k * incx], e)) return pos + k + 1;
     return pos + 8;

@@ -1,7 +1,7 @@
-// Small vector and scalar operations shared by the Level-1 and Level-2
-// kernels of a target.
+// Scalar operations shared by the Level-1 and Level-2 kernels, and the
+// vector-operation layer they are written over (kernel/shared/simd).
 #pragma once
-#include <immintrin.h>
+#include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -9,15 +9,8 @@
 
 namespace TESMIRA_KNS {
 
-// a*b + c with one rounding.
-inline double fma1(double a, double b, double c) {
-  return _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)));
-}
-
-// Absolute values: the sign bit cleared.
-inline __m128d abs2(__m128d v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
-inline __m256d abs4(__m256d v) {
-  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
-}
+// a*b + c with one rounding (an FMA3 instruction where the flags have it).
+inline double fma1(double a, double b, double c) { return __builtin_fma(a, b, c); }
+inline float fma1(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
 
 }  // namespace TESMIRA_KNS
