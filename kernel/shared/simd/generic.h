@@ -119,6 +119,10 @@ struct generic {
       return s.t[0];
     }
   }
+  // out[i] = hsum_fold(s[i]) for N registers.
+  template <class R, int N> TK_SIMD void hsum_fold_n(const R (&s)[N], T* out) {
+    for (int i = 0; i < N; ++i) out[i] = V::hsum_fold(s[i]);
+  }
   template <class R> TK_SIMD T hsum_tree(R v) {
     lanes s = spill(v);
     for (int step = 1; step < W; step *= 2)

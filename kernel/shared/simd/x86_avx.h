@@ -71,6 +71,24 @@ struct avx<double> : generic<avx<double>, double, 4> {
   }
   // (l0 + l2) + (l1 + l3).
   TK_SIMD double hsum_fold(reg v) { return half::hsum_fold(fold(v)); }
+  // hsum_fold of four registers at once: (l0 + l2) and (l1 + l3) of all
+  // four by two cross-half moves and one add, then the pair sums by hadd.
+  TK_SIMD void hsum_fold_n(const reg (&s)[4], double* out) {
+    const reg p01 = _mm256_add_pd(_mm256_permute2f128_pd(s[0], s[1], 0x20),
+                                  _mm256_permute2f128_pd(s[0], s[1], 0x31));
+    const reg p23 = _mm256_add_pd(_mm256_permute2f128_pd(s[2], s[3], 0x20),
+                                  _mm256_permute2f128_pd(s[2], s[3], 0x31));
+    // (s0, s2, s1, s3)
+    alignas(32) double r[4];
+    _mm256_store_pd(r, _mm256_hadd_pd(p01, p23));
+    out[0] = r[0];
+    out[1] = r[2];
+    out[2] = r[1];
+    out[3] = r[3];
+  }
+  template <class R, int N> TK_SIMD void hsum_fold_n(const R (&s)[N], double* out) {
+    generic::hsum_fold_n(s, out);
+  }
   template <bool Max> TK_SIMD double hext_fold(reg v) {
     const half::reg h = Max ? _mm_max_pd(hi(v), lo(v)) : _mm_min_pd(hi(v), lo(v));
     return half::hext_fold<Max>(h);
