@@ -28,7 +28,6 @@ namespace gemv {
 using i64 = std::int64_t;
 
 inline constexpr i64 block_rows = 2048;
-using d4 = simd::avx2<double>;
 
 
 // ---- no transpose ----------------------------------------------------------
@@ -151,12 +150,6 @@ inline int gemv_n_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
   T* yt = y + m1 * incy;
   for (i64 r = 0; r < m3; ++r) yt[r * incy] = t[r] * alpha + yt[r * incy];
   return 0;
-}
-
-inline int gemv_n(i64 m, i64 n, i64 k, double alpha, const double* a, i64 lda,
-                  const double* x, i64 incx, double* y, i64 incy,
-                  double* buffer) {
-  return gemv_n_v<d4>(m, n, k, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
 // ---- transposed ------------------------------------------------------------
@@ -289,11 +282,22 @@ inline int gemv_t_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
   return 0;
 }
 
+#if defined(__AVX2__) && defined(__FMA__)
+// The AVX2 double instances, under the names the tables bind.
+using d4 = simd::avx2<double>;
+
+inline int gemv_n(i64 m, i64 n, i64 k, double alpha, const double* a, i64 lda,
+                  const double* x, i64 incx, double* y, i64 incy,
+                  double* buffer) {
+  return gemv_n_v<d4>(m, n, k, alpha, a, lda, x, incx, y, incy, buffer);
+}
+
 inline int gemv_t(i64 m, i64 n, i64 k, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy,
                   double* buffer) {
   return gemv_t_v<d4>(m, n, k, alpha, a, lda, x, incx, y, incy, buffer);
 }
+#endif
 
 }  // namespace gemv
 }  // namespace TESMIRA_KNS

@@ -7,6 +7,7 @@
 // the comments give the order.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 #include "kernel/shared/vec_ops.h"
 
 #ifndef TESMIRA_KNS
@@ -18,7 +19,6 @@ namespace reduce {
 
 using i64 = std::int64_t;
 
-using d4 = simd::avx2<double>;
 
 // Absolute value of the one-element steps: a if 0 < a, else -a. +0.0 gives
 // -0.0, which leaves a sum unchanged; a NaN stays a NaN.
@@ -92,10 +92,6 @@ inline typename V::elem asum_v(i64 n, const typename V::elem* x, i64 incx) {
   for (i64 i = ms; i < m; ++i) s2 = s2 + step_abs(p[i]);
   return s2;
 }
-inline double asum_compute(i64 n, const double* x, i64 incx) {
-  return asum_v<d4>(n, x, incx);
-}
-
 // Plain sum.
 //  - incx other than 1: one running sum from 0.0.
 //  - incx 1: 4W partials in A..D over 4W*floor(n/4W), combined lane by lane
@@ -126,10 +122,6 @@ inline typename V::elem sum_v(i64 n, const typename V::elem* x, i64 incx) {
   for (i64 i = n4; i < n; ++i) s = s + x[i];
   return s;
 }
-inline double sum_compute(i64 n, const double* x, i64 incx) {
-  return sum_v<d4>(n, x, incx);
-}
-
 // Sum of x_i*y_i over n (a positive multiple of 4W) contiguous elements:
 // 4W partials in four vectors A..D, each updated by a fused multiply-add;
 // each vector folded to half width (lane i + lane i+W/2), then lane by lane
@@ -147,13 +139,23 @@ inline typename V::elem dot_kernel_v(i64 n, const typename V::elem* x,
     c = V::fma(V::loadu(x + i + 2 * W), V::loadu(y + i + 2 * W), c);
     d = V::fma(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
   }
-  const auto v = H::add(H::add(V::fold(a), V::fold(b)), H::add(V::fold(c), V::fold(d)));
-  return H::hsum_fold(v);
+  if constexpr (std::is_void_v<H>) {
+    // 128-bit registers: the half-width steps on the spilled lanes.
+    using T = typename V::elem;
+    const auto la = V::spill(a), lb = V::spill(b), lc = V::spill(c), ld = V::spill(d);
+    T h[W / 2];
+    for (int l = 0; l < W / 2; ++l) {
+      const int u = l + W / 2;
+      h[l] = (la.t[l] + la.t[u] + (lb.t[l] + lb.t[u])) + (lc.t[l] + lc.t[u] + (ld.t[l] + ld.t[u]));
+    }
+    for (int w = W / 4; w >= 1; w /= 2)
+      for (int l = 0; l < w; ++l) h[l] = h[l] + h[l + w];
+    return h[0];
+  } else {
+    const auto v = H::add(H::add(V::fold(a), V::fold(b)), H::add(V::fold(c), V::fold(d)));
+    return H::hsum_fold(v);
+  }
 }
-inline double dot_kernel_16(i64 n, const double* x, const double* y) {
-  return dot_kernel_v<d4>(n, x, y);
-}
-
 // Serial dot product.
 //  - both increments 1: dot_kernel_v over 4W*floor(n/4W), then each
 //    remaining rounded product added singly.
@@ -181,10 +183,6 @@ inline typename V::elem dot_v(i64 n, const typename V::elem* x, i64 incx,
   }
   for (i64 i = n4; i < n; ++i, px += incx, py += incy) s1 = s1 + px[0] * py[0];
   return s1 + s2;
-}
-inline double dot_compute(i64 n, const double* x, i64 incx, const double* y,
-                          i64 incy) {
-  return dot_v<d4>(n, x, incx, y, incy);
 }
 // Euclidean norm in the 80-bit extended format: four accumulators, element
 // j of each group of eight squared into a(j mod 4), the last n mod 8 into
@@ -240,6 +238,27 @@ inline float sdot_block_v(const float* x, const float* y) {
 //    products in their own sum t; result d + t.
 //  - otherwise: pairs of exact double products summed, then added to d;
 //    the odd last product added alone.
+#if defined(__AVX2__) && defined(__FMA__)
+// The AVX2 double instances, under the names the tables bind.
+using d4 = simd::avx2<double>;
+
+inline double asum_compute(i64 n, const double* x, i64 incx) {
+  return asum_v<d4>(n, x, incx);
+}
+
+inline double sum_compute(i64 n, const double* x, i64 incx) {
+  return sum_v<d4>(n, x, incx);
+}
+
+inline double dot_kernel_16(i64 n, const double* x, const double* y) {
+  return dot_kernel_v<d4>(n, x, y);
+}
+
+inline double dot_compute(i64 n, const double* x, i64 incx, const double* y,
+                          i64 incy) {
+  return dot_v<d4>(n, x, incx, y, incy);
+}
+
 inline double dsdot_compute(i64 n, const float* x, i64 incx, const float* y,
                             i64 incy) {
   if (n <= 0) return 0.0;
@@ -260,6 +279,7 @@ inline double dsdot_compute(i64 n, const float* x, i64 incx, const float* y,
   if (i < n) d = d + double(x[i * incx]) * double(y[i * incy]);
   return d;
 }
+#endif
 
 }  // namespace reduce
 }  // namespace TESMIRA_KNS

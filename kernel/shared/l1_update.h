@@ -17,7 +17,6 @@ namespace TESMIRA_KNS {
 namespace update {
 
 using i64 = std::int64_t;
-using d4 = simd::avx2<double>;
 
 // y := alpha*x + y. Unit increments: U*W*floor(n/(U*W)) elements (W the
 // backend's width) as one fused multiply-add each, U vectors a pass, the
@@ -57,11 +56,6 @@ inline int axpy_v(i64 n, typename V::elem alpha, const typename V::elem* x,
   for (i64 i = n4; i < n; ++i, px += incx, py += incy) py[0] = alpha * px[0] + py[0];
   return 0;
 }
-inline int axpy(i64 n, double alpha, const double* x, i64 incx, double* y,
-                i64 incy) {
-  return axpy_v<d4>(n, alpha, x, incx, y, incy);
-}
-
 // y := alpha*x + beta*y element by element in increasing i. alpha and beta
 // count as zero by ordered equality (-0.0 is zero, a NaN is not); a zero
 // factor's operand is not read, and both zero store +0.0.
@@ -132,10 +126,6 @@ inline int copy_v(i64 n, const typename V::elem* x, i64 incx, typename V::elem* 
   for (; i < n; ++i) y[i * incy] = x[i * incx];
   return 0;
 }
-inline int copy(i64 n, const double* x, i64 incx, double* y, i64 incy) {
-  return copy_v<d4>(n, x, incx, y, incy);
-}
-
 // Exchanges x and y. Unit increments: the first pair alone when y is not on
 // a 16-byte boundary, then two vectors at a time, then 128-bit moves, then
 // the last pair. Otherwise one pair at a time in increasing i (both read,
@@ -185,10 +175,6 @@ inline int swap_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
   }
   return 0;
 }
-inline int swap(i64 n, double* x, i64 incx, double* y, i64 incy) {
-  return swap_v<d4>(n, x, incx, y, incy);
-}
-
 // Plane rotation, from the old values: x_i := fma(c, x_i, s*y_i) and
 // y_i := fma(c, y_i, -(s*x_i)), the products by s rounded first. The same
 // formula on every path, so the blocking does not change results.
@@ -230,11 +216,6 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
     py[0] = fma1(c, yv, -(s * xv));
   }
 }
-inline void rot_compute(i64 n, double* x, i64 incx, double* y, i64 incy,
-                        double c, double s) {
-  rot_v<d4>(n, x, incx, y, incy, c, s);
-}
-
 // x := alpha*x. alpha counts as zero by ordered equality. flag 1 with a zero
 // alpha multiplies (NaN and infinity become NaN, finite values signed
 // zeros); any other flag with a zero alpha stores +0.0 without reading x; a
@@ -302,10 +283,6 @@ inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
   for (i64 i = g8; i < n; ++i, p += incx) p[0] = alpha * p[0];
   return 0;
 }
-inline int scal(i64 n, double alpha, double* x, i64 incx, i64 flag) {
-  return scal_v<d4>(n, alpha, x, incx, flag);
-}
-
 // The same updates in the shared Level-1 argument form of the axpy, scal and
 // swap slots (n, 0, 0, alpha, x, incx, y, incy, null, flag, buffer), which
 // is also the legacy form of a threaded part.
@@ -327,18 +304,47 @@ inline int swap_kv(i64 n, i64, i64, typename V::elem, typename V::elem* x, i64 i
                    typename V::elem*) {
   return swap_v<V>(n, x, incx, y, incy);
 }
+#if defined(__AVX2__) && defined(__FMA__)
+// The AVX2 double instances, under the names the tables bind.
+using d4 = simd::avx2<double>;
+
+inline int axpy(i64 n, double alpha, const double* x, i64 incx, double* y,
+                i64 incy) {
+  return axpy_v<d4>(n, alpha, x, incx, y, incy);
+}
+
+inline int copy(i64 n, const double* x, i64 incx, double* y, i64 incy) {
+  return copy_v<d4>(n, x, incx, y, incy);
+}
+
+inline int swap(i64 n, double* x, i64 incx, double* y, i64 incy) {
+  return swap_v<d4>(n, x, incx, y, incy);
+}
+
+inline void rot_compute(i64 n, double* x, i64 incx, double* y, i64 incy,
+                        double c, double s) {
+  rot_v<d4>(n, x, incx, y, incy, c, s);
+}
+
+inline int scal(i64 n, double alpha, double* x, i64 incx, i64 flag) {
+  return scal_v<d4>(n, alpha, x, incx, flag);
+}
+
 inline int axpy_k(i64 n, i64 a, i64 b, double alpha, double* x, i64 incx, double* y,
                   i64 incy, double* d, i64 f, double* w) {
   return axpy_kv<d4>(n, a, b, alpha, x, incx, y, incy, d, f, w);
 }
+
 inline int scal_k(i64 n, i64 a, i64 b, double alpha, double* x, i64 incx, double* y,
                   i64 incy, double* d, i64 flag, double* w) {
   return scal_kv<d4>(n, a, b, alpha, x, incx, y, incy, d, flag, w);
 }
+
 inline int swap_k(i64 n, i64 a, i64 b, double alpha, double* x, i64 incx, double* y,
                   i64 incy, double* d, i64 f, double* w) {
   return swap_kv<d4>(n, a, b, alpha, x, incx, y, incy, d, f, w);
 }
+#endif
 
 }  // namespace update
 }  // namespace TESMIRA_KNS

@@ -23,7 +23,6 @@ namespace symv {
 
 using i64 = std::int64_t;
 
-using d4 = simd::avx2<double>;
 
 // Rows [from, to) (a multiple of W rows) of four columns c0..c3: per W rows
 // y = fma(a_c, t1[c], y) for c = 0..3 in order, stored back, and
@@ -175,14 +174,20 @@ inline int symv_L_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
   return 0;
 }
 
+#if defined(__AVX2__) && defined(__FMA__)
+// The AVX2 double instances, under the names the tables bind.
+using d4 = simd::avx2<double>;
+
 inline int symv_U(i64 m, i64 offset, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* w) {
   return symv_U_v<d4>(m, offset, alpha, a, lda, x, incx, y, incy, w);
 }
+
 inline int symv_L(i64 m, i64 offset, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* w) {
   return symv_L_v<d4>(m, offset, alpha, a, lda, x, incx, y, incy, w);
 }
+#endif
 
 }  // namespace symv
 }  // namespace TESMIRA_KNS

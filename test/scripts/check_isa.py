@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Disassembles the kernels of each built target and fails on instructions
 beyond the target's instruction set (VEX in an SSE target, EVEX in an AVX2
-target, FMA or AVX2 in an AVX target, and so on)."""
+target, FMA or AVX2 in an AVX target, and so on).
+
+With --objects KIND=FILE ..., checks objects of the kernels' vector layer
+instead: "emulated" and "avx2" objects must hold no EVEX and no FMA4 code,
+"avx512" objects must hold EVEX code and "fma4" objects FMA4 code."""
 import re
 import subprocess
 import sys
@@ -74,25 +78,15 @@ def violation(target, enc, mnem, text):
     return None
 
 
-def main():
-    lib, targets = sys.argv[1], sys.argv[2:]
-    dump = subprocess.run(["objdump", "-d", "-w", lib], check=True,
+def disassembly(path):
+    """Yields (symbol, None) at each function and (encoding, mnemonic, text)
+    for each instruction."""
+    dump = subprocess.run(["objdump", "-d", "-w", path], check=True,
                           capture_output=True, text=True).stdout
-    current = None
-    checked = {t: 0 for t in targets}
-    errors = []
     for line in dump.splitlines():
         head = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
         if head:
-            name = head.group(1)
-            current = None
-            for t in targets:
-                if name.endswith("_" + t) or ("tesmira_k_" + t) in name:
-                    current = t
-                    checked[t] += 1
-                    fn = name
-            continue
-        if current is None:
+            yield head.group(1), None
             continue
         parts = line.split("\t")
         if len(parts) < 3:
@@ -102,8 +96,59 @@ def main():
         except ValueError:
             continue
         text = parts[2].strip()
-        mnem = text.split()[0] if text else ""
-        why = violation(current, encoding(raw), mnem, text)
+        yield encoding(raw), (text.split()[0] if text else ""), text
+
+
+def instructions(path):
+    for item in disassembly(path):
+        if item[1] is not None:
+            yield item
+
+
+def is_fma4(mnem, text):
+    return FMA4.match(mnem) and text.count(",") >= 3
+
+
+def check_objects(specs):
+    errors, seen = [], []
+    for spec in specs:
+        kind, path = spec.split("=", 1)
+        evex = fma4 = 0
+        for enc, mnem, text in instructions(path):
+            evex += enc == "evex"
+            fma4 += bool(is_fma4(mnem, text))
+        if kind in ("emulated", "avx2") and (evex or fma4):
+            errors.append("%s: %d EVEX and %d FMA4 instructions in %s" % (kind, evex, fma4, path))
+        if kind == "avx512" and not evex:
+            errors.append("avx512: no EVEX instruction in %s" % path)
+        if kind == "fma4" and not fma4:
+            errors.append("fma4: no FMA4 instruction in %s" % path)
+        seen.append("%s (%d EVEX, %d FMA4)" % (kind, evex, fma4))
+    print("\n".join(errors) if errors else "ok: " + ", ".join(seen))
+    return 1 if errors else 0
+
+
+def main():
+    if sys.argv[1] == "--objects":
+        return check_objects(sys.argv[2:])
+    lib, targets = sys.argv[1], sys.argv[2:]
+    current = None
+    checked = {t: 0 for t in targets}
+    errors = []
+    for item in disassembly(lib):
+        if item[1] is None:
+            name = item[0]
+            current = None
+            for t in targets:
+                if name.endswith("_" + t) or ("tesmira_k_" + t) in name:
+                    current = t
+                    checked[t] += 1
+                    fn = name
+            continue
+        if current is None:
+            continue
+        enc, mnem, text = item
+        why = violation(current, enc, mnem, text)
         if why:
             errors.append("%s: %s in %s: %s" % (current, why, fn, text))
     for t, n in checked.items():

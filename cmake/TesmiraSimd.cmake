@@ -1,0 +1,28 @@
+# Backends of the kernels' vector-operation layer (kernel/shared/simd) in the
+# tests. The AVX-512 and FMA4 backends have exact emulations; with
+# TESMIRA_SIMD_EMULATION on, the layer's avx512 and fma4 names are the
+# emulations, so a build for a machine without those instructions runs every
+# test of code written over them. The emulation sources are always built as
+# well, and compared with the native AVX-512 backend where the CPU has it.
+option(TESMIRA_SIMD_EMULATION
+  "Build the AVX-512 and FMA4 backends of the vector layer on their exact emulation" OFF)
+
+set(TESMIRA_SIMD_EMULATED_FLAGS -mavx2 -mfma -DTESMIRA_SIMD_EMULATE=1)
+set(TESMIRA_SIMD_FLAGS_avx2 -mavx2 -mfma)
+set(TESMIRA_SIMD_FLAGS_emulated ${TESMIRA_SIMD_EMULATED_FLAGS})
+set(TESMIRA_SIMD_FLAGS_fma4 -mavx -mfma4)
+if(TESMIRA_SIMD_EMULATION)
+  set(TESMIRA_SIMD_FLAGS_avx512 ${TESMIRA_SIMD_EMULATED_FLAGS})
+else()
+  set(TESMIRA_SIMD_FLAGS_avx512 ${TESMIRA_AVX512_FLAGS})
+endif()
+
+# An object library of test sources compiled for one backend class, in a
+# kernel namespace of its own.
+function(tesmira_simd_objects name class)
+  add_library(${name} OBJECT ${ARGN})
+  target_compile_options(${name} PRIVATE ${TESMIRA_SIMD_FLAGS_${class}} -ffp-contract=off)
+  target_compile_definitions(${name} PRIVATE TESMIRA_KNS=tesmira_${name})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/test)
+  target_link_libraries(${name} PRIVATE GTest::gtest)
+endfunction()

@@ -1,0 +1,109 @@
+// Instances of the layer's operations and of kernels written over it, for
+// one source of backend flags (TESMIRA_KNS is that source's namespace).
+#pragma once
+#include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_update.h"
+#include "kernel/shared/simd/simd.h"
+#include "unit/simd/probe_table.h"
+
+namespace TESMIRA_KNS {
+namespace probe_impl {
+
+using simd_test::i64;
+
+template <class V, class T = typename V::elem>
+int battery(const T* a, const T* b, const T* c, T* out) {
+  constexpr int W = V::width;
+  int k = 0;
+  auto put = [&](typename V::reg r) {
+    V::storeu(out + k, r);
+    k += W;
+  };
+  const auto va = V::loadu(a), vb = V::loadu(b), vc = V::loadu(c);
+  put(V::add(va, vb));
+  put(V::sub(va, vb));
+  put(V::mul(va, vb));
+  put(V::div(va, vb));
+  put(V::min(va, vb));
+  put(V::max(va, vb));
+  put(V::and_(va, vb));
+  put(V::or_(va, vb));
+  put(V::xor_(va, vb));
+  put(V::andnot(va, vb));
+  put(V::addsub(va, vb));
+  put(V::unpacklo(va, vb));
+  put(V::unpackhi(va, vb));
+  put(V::template blend<0x96u & ((1u << W) - 1)>(va, vb));
+  put(V::abs(va));
+  put(V::neg(va));
+  put(V::swap_pairs(va));
+  put(V::swap_halves(va));
+  put(V::dup_even(va));
+  put(V::dup_odd(va));
+  if constexpr (V::fused) {
+    put(V::fma(va, vb, vc));
+    put(V::fms(va, vb, vc));
+    put(V::fnma(va, vb, vc));
+    put(V::fmaddsub(va, vb, vc));
+  }
+  out[k++] = V::hsum_fold(va);
+  out[k++] = V::hsum_tree(va);
+  out[k++] = V::hmax_fold(va);
+  out[k++] = V::hmin_fold(va);
+  out[k++] = V::first(va);
+  out[k++] = V::lane(va, W - 1);
+  out[k++] = T(V::eq_bits(va, vb));
+  put(V::loads(a, 2));
+  typename V::reg r[W];
+  for (int i = 0; i < W; ++i) r[i] = V::loadu(a + i * W);
+  V::transpose(r);
+  for (int i = 0; i < W; ++i) put(r[i]);
+  for (int n = 0; n <= W; ++n) put(V::load_first(a, n));
+  return k;
+}
+
+template <class V, class T = typename V::elem>
+void load_first(const T* p, int n, T* out) {
+  V::storeu(out, V::load_first(p, n));
+}
+template <class V, class T = typename V::elem>
+void store_first(T* p, const T* v, int n) {
+  V::store_first(p, V::loadu(v), n);
+}
+template <class V, class T = typename V::elem>
+void gather(const T* p, i64 inc, T* out) {
+  if constexpr (requires { V::gather(p, V::index_stride(inc)); })
+    V::storeu(out, V::gather(p, V::index_stride(inc)));
+  else
+    V::storeu(out, V::loads(p, inc));
+}
+template <class V, class T = typename V::elem>
+void scatter(T* p, i64 inc, const T* v) {
+  if constexpr (requires { V::scatter(p, V::index_stride(inc), V::loadu(v)); })
+    V::scatter(p, V::index_stride(inc), V::loadu(v));
+  else
+    V::stores(p, inc, V::loadu(v));
+}
+template <class V, class T = typename V::elem>
+int axpy(i64 n, T alpha, const T* x, i64 incx, T* y, i64 incy) {
+  return update::axpy_v<V>(n, alpha, x, incx, y, incy);
+}
+template <class V, class T = typename V::elem>
+T dot(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
+  return reduce::dot_v<V>(n, x, incx, y, incy);
+}
+
+template <class V, class T = typename V::elem>
+constexpr simd_test::probe<T> make(const char* name,
+                                   void (*gemm)(i64, i64, i64, T, const T*, const T*, T*,
+                                                i64) = nullptr) {
+  if constexpr (V::fused)
+    return {name, V::width, true, &battery<V>, &load_first<V>, &store_first<V>, &gather<V>,
+            &scatter<V>, &axpy<V>, &dot<V>, gemm};
+  else
+    return {name, V::width, false, &battery<V>, &load_first<V>, &store_first<V>, &gather<V>,
+            &scatter<V>, nullptr, nullptr, gemm};
+}
+
+}  // namespace probe_impl
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,331 @@
+// The kernels' vector-operation layer: every backend's operations against a
+// scalar model of the instruction each one names (lane orders of the
+// reductions and permutes, the NaN and signed-zero rules of min and max, one
+// rounding per fused operation), the native AVX-512 backend against its
+// emulation bit for bit (operations, masked forms, gathers, kernels),
+// partial loads and stores next to an unmapped page, and kernels written
+// over the layer against scalar models of their order of operations.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "unit/simd/probe_table.h"
+
+namespace {
+
+using simd_test::i64;
+using simd_test::probe;
+using simd_test::probe_list;
+
+template <class T> using bits_of = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+template <class T> bits_of<T> bits(T v) {
+  bits_of<T> b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+template <class T> T from(bits_of<T> b) {
+  T v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+template <class T> bool same(T a, T b) {
+  return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
+}
+template <class T> T fma_(T a, T b, T c) {
+  if constexpr (sizeof(T) == 8) return std::fma(a, b, c);
+  else return std::fmaf(a, b, c);
+}
+
+bool native_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
+// Operands with full significands, signed zeros, infinities, NaNs, equal
+// pairs (min/max and compare rules) and pairs whose product rounds.
+template <class T> struct operands {
+  std::vector<T> a, b, c;
+  operands(int w, unsigned seed) {
+    const T nan = std::numeric_limits<T>::quiet_NaN(), inf = std::numeric_limits<T>::infinity();
+    std::uint64_t s = seed * 0x9e3779b97f4a7c15ull + 1;
+    auto next = [&]() {
+      s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+      return T(double(std::int64_t(s >> 11) - (1ll << 52)) * 0x1p-52) * T(1 + (s & 7));
+    };
+    for (int i = 0; i < w * w; ++i) a.push_back(next()), b.push_back(next()), c.push_back(next());
+    const T specials_a[] = {T(0), T(-0.0), nan, T(1), inf, T(2), -inf, T(3)};
+    const T specials_b[] = {T(-0.0), T(0), T(1), nan, T(1), T(2), inf, T(3)};
+    if (seed % 2 == 0)
+      for (int l = 0; l < w && l < 8; ++l) a[l] = specials_a[l], b[l] = specials_b[l];
+  }
+};
+
+// The scalar model of the battery (unit/simd/probe_impl.h), instruction by
+// instruction.
+template <class T>
+std::vector<T> battery_model(int W, bool fused, const T* a, const T* b, const T* c) {
+  std::vector<T> o;
+  using B = bits_of<T>;
+  auto lanes = [&](auto f) {
+    for (int l = 0; l < W; ++l) o.push_back(f(l));
+  };
+  auto bitop = [&](auto f) { lanes([&](int l) { return from<T>(B(f(bits(a[l]), bits(b[l])))); }); };
+  lanes([&](int l) { return a[l] + b[l]; });
+  lanes([&](int l) { return a[l] - b[l]; });
+  lanes([&](int l) { return a[l] * b[l]; });
+  lanes([&](int l) { return a[l] / b[l]; });
+  lanes([&](int l) { return a[l] < b[l] ? a[l] : b[l]; });
+  lanes([&](int l) { return a[l] > b[l] ? a[l] : b[l]; });
+  bitop([](B x, B y) { return x & y; });
+  bitop([](B x, B y) { return x | y; });
+  bitop([](B x, B y) { return x ^ y; });
+  bitop([](B x, B y) { return ~x & y; });
+  lanes([&](int l) { return (l & 1) ? a[l] + b[l] : a[l] - b[l]; });
+  const int BL = 16 / int(sizeof(T));  // lanes per 128-bit block
+  for (int high = 0; high < 2; ++high)
+    lanes([&](int l) {
+      const int from_lane = l / BL * BL + (l % BL) / 2 + high * BL / 2;
+      return (l % 2) ? b[from_lane] : a[from_lane];
+    });
+  lanes([&](int l) { return ((0x96u >> l) & 1) ? b[l] : a[l]; });
+  lanes([&](int l) { return from<T>(B(bits(a[l]) & ~(B(1) << (8 * sizeof(T) - 1)))); });
+  lanes([&](int l) { return from<T>(B(bits(a[l]) ^ (B(1) << (8 * sizeof(T) - 1)))); });
+  lanes([&](int l) { return a[l ^ 1]; });
+  lanes([&](int l) { return a[l ^ (W / 2)]; });
+  lanes([&](int l) { return a[l & ~1]; });
+  lanes([&](int l) { return a[l | 1]; });
+  if (fused) {
+    lanes([&](int l) { return fma_(a[l], b[l], c[l]); });
+    lanes([&](int l) { return fma_(a[l], b[l], -c[l]); });
+    lanes([&](int l) { return fma_(-a[l], b[l], c[l]); });
+    lanes([&](int l) { return fma_(a[l], b[l], (l & 1) ? c[l] : -c[l]); });
+  }
+  // Reductions: fold halves (upper half as second operand of the sum, first
+  // of the extremes), and neighbours first.
+  std::vector<T> s(a, a + W);
+  for (int w = W / 2; w >= 1; w /= 2)
+    for (int l = 0; l < w; ++l) s[l] = s[l] + s[l + w];
+  o.push_back(s[0]);
+  s.assign(a, a + W);
+  for (int st = 1; st < W; st *= 2)
+    for (int l = 0; l + st < W; l += 2 * st) s[l] = s[l] + s[l + st];
+  o.push_back(s[0]);
+  for (int mx = 1; mx >= 0; --mx) {
+    s.assign(a, a + W);
+    for (int w = W / 2; w >= 1; w /= 2)
+      for (int l = 0; l < w; ++l) {
+        const T hi = s[l + w], lo = s[l];
+        s[l] = mx ? (hi > lo ? hi : lo) : (hi < lo ? hi : lo);
+      }
+    o.push_back(s[0]);
+  }
+  o.push_back(a[0]);
+  o.push_back(a[W - 1]);
+  unsigned eq = 0;
+  for (int l = 0; l < W; ++l) eq |= unsigned(a[l] == b[l]) << l;
+  o.push_back(T(eq));
+  lanes([&](int l) { return a[2 * l]; });
+  for (int i = 0; i < W; ++i) lanes([&](int l) { return a[l * W + i]; });
+  for (int n = 0; n <= W; ++n) lanes([&](int l) { return l < n ? a[l] : T(0); });
+  return o;
+}
+
+// Every backend this machine runs: the SSE/AVX/AVX2 ones, the emulations,
+// and the native AVX-512 backend where the CPU has it.
+template <class T>
+std::vector<probe<T>> probes_of(probe_list<T> (*avx2)(), probe_list<T> (*emulated)(),
+                                probe_list<T> (*avx512)()) {
+  std::vector<probe<T>> v;
+  for (auto l : {avx2(), emulated()}) v.insert(v.end(), l.p, l.p + l.n);
+  if (native_avx512()) v.push_back(avx512().p[0]);
+  return v;
+}
+template <class T> std::vector<probe<T>> all_probes() {
+  if constexpr (sizeof(T) == 8)
+    return probes_of(&simd_test::probes_avx2_d, &simd_test::probes_emulated_d,
+                     &simd_test::probes_avx512_d);
+  else
+    return probes_of(&simd_test::probes_avx2_f, &simd_test::probes_emulated_f,
+                     &simd_test::probes_avx512_f);
+}
+
+template <class T>
+::testing::AssertionResult same_vec(const std::vector<T>& got, const std::vector<T>& want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size();
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (!same(got[i], want[i]))
+      return ::testing::AssertionFailure() << "value " << i << ": got " << got[i] << ", want "
+                                           << want[i];
+  return ::testing::AssertionSuccess();
+}
+
+template <class T> void check_batteries() {
+  for (const auto& p : all_probes<T>())
+    for (unsigned seed = 0; seed < 6; ++seed) {
+      SCOPED_TRACE(std::string(p.name) + " seed " + std::to_string(seed));
+      operands<T> in(p.width, seed);
+      std::vector<T> out(64 * p.width * p.width);
+      const int n = p.battery(in.a.data(), in.b.data(), in.c.data(), out.data());
+      out.resize(n);
+      EXPECT_TRUE(same_vec(out, battery_model(p.width, p.fused, in.a.data(), in.b.data(),
+                                              in.c.data())));
+    }
+}
+
+TEST(SimdLayer, OperationsGiveTheInstructionsLaneResults) {
+  check_batteries<double>();
+  check_batteries<float>();
+}
+
+// A page whose successor is unmapped: partial loads and stores that end at
+// its last element must not touch the next page, and leave the lanes and
+// elements past n alone.
+struct guarded_page {
+  long size = sysconf(_SC_PAGESIZE);
+  char* base;
+  guarded_page() {
+    base = static_cast<char*>(mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base + size, size, PROT_NONE);
+  }
+  ~guarded_page() { munmap(base, 2 * size); }
+  template <class T> T* end() { return reinterpret_cast<T*>(base + size); }
+};
+
+template <class T> void check_partial() {
+  guarded_page g;
+  for (const auto& p : all_probes<T>()) {
+    SCOPED_TRACE(p.name);
+    const int W = p.width;
+    for (int n = 0; n <= W; ++n) {
+      T* at = g.end<T>() - n;
+      for (int l = 0; l < n; ++l) at[l] = T(l + 1);
+      std::vector<T> out(W, T(-7));
+      p.load_first(at, n, out.data());
+      for (int l = 0; l < W; ++l) EXPECT_TRUE(same(out[l], l < n ? T(l + 1) : T(0))) << n;
+      std::vector<T> v(W);
+      for (int l = 0; l < W; ++l) v[l] = T(100 + l);
+      T* before = at - 1;
+      *before = T(-5);
+      p.store_first(at, v.data(), n);
+      for (int l = 0; l < n; ++l) EXPECT_EQ(at[l], T(100 + l));
+      EXPECT_EQ(*before, T(-5));
+    }
+  }
+}
+
+TEST(SimdLayer, PartialLoadsAndStoresStayInsideTheirLanes) {
+  check_partial<double>();
+  check_partial<float>();
+}
+
+// Strided loads (gathers) and stores (scatters) with positive, negative and
+// zero steps; a zero step stores the highest lane.
+template <class T> void check_strided() {
+  for (const auto& p : all_probes<T>()) {
+    SCOPED_TRACE(p.name);
+    const int W = p.width;
+    for (i64 inc : {i64(1), i64(3), i64(-2), i64(0)}) {
+      std::vector<T> mem(4 * W * 4 + 1);
+      for (std::size_t i = 0; i < mem.size(); ++i) mem[i] = T(i) + T(0.25);
+      T* origin = mem.data() + 2 * W * 4;
+      std::vector<T> out(W);
+      p.gather(origin, inc, out.data());
+      for (int l = 0; l < W; ++l) EXPECT_EQ(out[l], origin[l * inc]) << inc;
+      std::vector<T> v(W);
+      for (int l = 0; l < W; ++l) v[l] = T(-1 - l);
+      std::vector<T> expect = mem;
+      for (int l = 0; l < W; ++l) expect[origin - mem.data() + l * inc] = v[l];
+      p.scatter(origin, inc, v.data());
+      EXPECT_EQ(mem, expect) << inc;
+    }
+  }
+}
+
+TEST(SimdLayer, StridedLoadsAndStores) {
+  check_strided<double>();
+  check_strided<float>();
+}
+
+TEST(SimdLayer, MaskedFormsOfTheEmulationMatchTheInstructions) {
+  operands<double> in(8, 2);
+  // The model: merge-masking keeps the first operand's lane, zero-masking
+  // clears it, a masked load reads only the mask's lanes.
+  for (unsigned m : {0x00u, 0x01u, 0xA5u, 0x7Fu, 0xFFu}) {
+    std::vector<double> emu(43), want;
+    simd_test::avx512_masked_emulated(in.a.data(), in.b.data(), in.c.data(), m, emu.data());
+    auto on = [m](int l) { return (m >> l) & 1; };
+    for (int l = 0; l < 8; ++l) want.push_back(on(l) ? std::fma(in.a[l], in.b[l], in.c[l]) : in.a[l]);
+    for (int l = 0; l < 8; ++l) want.push_back(on(l) ? std::fma(in.a[l], in.b[l], in.c[l]) : 0.0);
+    for (int l = 0; l < 8; ++l) want.push_back(on(l) ? in.b[l] : in.a[l]);
+    for (int l = 0; l < 8; ++l) want.push_back(on(l) ? in.a[l] : in.c[l]);
+    for (int l = 0; l < 8; ++l) want.push_back(on(l) ? in.a[l] + in.b[l] : in.c[l]);
+    unsigned lt = 0, le = 0, eq = 0;
+    for (int l = 0; l < 8; ++l) {
+      lt |= unsigned(in.a[l] < in.b[l]) << l;
+      le |= unsigned(in.a[l] <= in.b[l]) << l;
+      eq |= unsigned(in.a[l] == in.b[l]) << l;
+    }
+    want.push_back(lt), want.push_back(le), want.push_back(eq);
+    EXPECT_TRUE(same_vec(emu, want)) << "mask " << m;
+    if (native_avx512()) {
+      std::vector<double> nat(43);
+      simd_test::avx512_masked_native(in.a.data(), in.b.data(), in.c.data(), m, nat.data());
+      EXPECT_TRUE(same_vec(nat, emu)) << "mask " << m;
+    }
+  }
+}
+
+// Kernels written once over the layer: the bulk of whole blocks of U*W
+// elements fused, the tail rounded apart (axpy); 4W partial sums folded in
+// the stated order (dot).
+template <class T> void check_kernels() {
+  for (const auto& p : all_probes<T>()) {
+    if (!p.axpy) continue;
+    SCOPED_TRACE(p.name);
+    const int W = p.width;
+    for (i64 n : {i64(0), i64(1), i64(4 * W - 1), i64(4 * W), i64(9 * W + 3), i64(40 * W + 1)}) {
+      operands<T> in(int(n) + 1, unsigned(n) + 1);
+      std::vector<T> x(in.a.begin(), in.a.begin() + n), y(in.b.begin(), in.b.begin() + n);
+      std::vector<T> want = y;
+      const T alpha = in.c[0];
+      const i64 bulk = n / (4 * W) * (4 * W);
+      for (i64 i = 0; i < n; ++i)
+        want[i] = i < bulk ? fma_(alpha, x[i], want[i]) : alpha * x[i] + want[i];
+      p.axpy(n, alpha, x.data(), 1, y.data(), 1);
+      EXPECT_TRUE(same_vec(y, want)) << n;
+
+      std::vector<T> acc(4 * W, T(0));
+      for (i64 i = 0; i < bulk; ++i) acc[i % (4 * W)] = fma_(x[i], in.b[i], acc[i % (4 * W)]);
+      // Each vector folded to half width, then (A' + B') + (C' + D'), then
+      // halves folded down to one lane.
+      std::vector<T> h(W / 2 ? W / 2 : 1);
+      for (int l = 0; l < W / 2; ++l) {
+        T f[4];
+        for (int v = 0; v < 4; ++v) f[v] = acc[v * W + l] + acc[v * W + l + W / 2];
+        h[l] = (f[0] + f[1]) + (f[2] + f[3]);
+      }
+      for (int w = W / 4; w >= 1; w /= 2)
+        for (int l = 0; l < w; ++l) h[l] = h[l] + h[l + w];
+      T d = bulk > 0 ? h[0] : T(0);
+      for (i64 i = bulk; i < n; ++i) d = d + x[i] * in.b[i];
+      EXPECT_TRUE(same(p.dot(n, x.data(), 1, in.b.data(), 1), d)) << n;
+    }
+  }
+}
+
+TEST(SimdLayer, KernelsOverTheLayerFollowTheirOrderOnEveryBackend) {
+  check_kernels<double>();
+  check_kernels<float>();
+}
+
+}  // namespace
