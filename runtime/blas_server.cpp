@@ -256,6 +256,7 @@ void server_after_fork_child() {
   }
   live_slots.store(0, std::memory_order_release);
   avail_ref().store(0, std::memory_order_release);
+  fork_generation_count.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void set_thread_create_hook(int (*fn)(pthread_t*, void* (*)(void*), void*)) {

@@ -7,6 +7,7 @@
 #include "include/public/tesmira.h"
 #include "runtime/counts.h"
 #include "runtime/dynamic.h"
+#include "runtime/server_internal.h"
 #include "runtime/thread_server.h"
 
 extern "C" {
@@ -55,6 +56,12 @@ TESMIRA_API char* tesmira_get_config(void) {
   pthread_mutex_unlock(&config_lock);
   return tmp_config_str;
 }
+
+namespace tesmira {
+// In the child of a fork another thread of the parent may have held the
+// lock; the child has only the forking thread.
+void control_after_fork_child() { pthread_mutex_init(&config_lock, nullptr); }
+}  // namespace tesmira
 
 TESMIRA_API char* tesmira_get_corename(void) {
   return const_cast<char*>(kolvane_corename());

@@ -367,6 +367,24 @@ target_selection select_target(const processor_source& cpu, const char* coretype
   for (int i = 0; i < s.decision.notice_count; ++i) s.notices[s.notice_count++] = s.decision.notices[i];
   selection_notice bridge;
   s.target = built_target_for(s.decision.target, built_in_this_library, &bridge);
+  if (coretype != nullptr && bridge.level == 0) {
+    // A forced target that nothing built can run: the override is refused
+    // and the processor's own selection stands, after the forced rules'
+    // notices and the refusal.
+    target_selection detected = select_target(cpu, nullptr);
+    selection_notice& refusal = s.notices[s.notice_count++];
+    refusal.level = 0;
+    std::snprintf(refusal.text, sizeof refusal.text,
+                  "Tesmira : TESMIRA_CORETYPE=%.20s is ignored: the %s kernels are not built "
+                  "in this library, and no built kernel set can stand in for them.\n",
+                  coretype, target_display_name(s.decision.target));
+    s.decision = detected.decision;
+    s.target = detected.target;
+    for (int i = 0; i < detected.notice_count; ++i)
+      if (s.notice_count < int(sizeof s.notices / sizeof s.notices[0]))
+        s.notices[s.notice_count++] = detected.notices[i];
+    return s;
+  }
   if (bridge.level >= 0) s.notices[s.notice_count++] = bridge;
   return s;
 }

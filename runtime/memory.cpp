@@ -5,6 +5,12 @@
 // overflow slots). A slot obtains its buffer from the system the first time
 // it is taken and keeps it until shutdown, so later takes cost a scan under
 // one mutex. Buffers are page aligned whichever allocator produced them.
+//
+// A take that finds all 562 slots held (that many calls at once) gets a
+// buffer of its own from the system, which goes back to the system when it
+// is given back; only when the system has no memory for it does the process
+// end. Every slot and own buffer records the thread holding it, so that the
+// child of a fork frees what the parent's other threads held.
 #include "runtime/memory.h"
 
 #include <pthread.h>
@@ -41,6 +47,15 @@ constexpr int alloc_attempts = 8;
 struct alignas(64) pool_slot {
   void* addr;
   int used;
+  pthread_t holder;  // while used
+};
+
+// A buffer of a caller's own, taken when every slot is held.
+struct own_buffer {
+  own_buffer* next;
+  void* address;
+  void* original;  // what the allocator returned; null when mapped
+  pthread_t holder;
 };
 
 struct release_entry {
@@ -56,6 +71,8 @@ release_entry* new_release_info = nullptr;
 int release_pos = 0;
 std::atomic<int> memory_initialized{0};
 pthread_mutex_t alloc_lock = PTHREAD_MUTEX_INITIALIZER;
+own_buffer* own_buffers = nullptr;  // under alloc_lock
+std::atomic<bool> own_notice_written{false};
 
 pool_system sys_calls = {nullptr, nullptr, nullptr, nullptr};
 
@@ -112,13 +129,17 @@ void* alloc_mmap() {
   return p;
 }
 
+void* page_round(void* raw) {
+  const auto u = reinterpret_cast<std::uintptr_t>(raw);
+  return reinterpret_cast<void*>((u + page_align - 1) & ~(page_align - 1));
+}
+
 // The fallback keeps the mapped buffers' page alignment: the address handed
 // out is rounded up within the extra 4096 bytes.
 void* alloc_malloc() {
   void* raw = sys_alloc(pool_buffer_size + malloc_extra);
   if (raw == nullptr) return nullptr;
-  const auto u = reinterpret_cast<std::uintptr_t>(raw);
-  void* p = reinterpret_cast<void*>((u + page_align - 1) & ~(page_align - 1));
+  void* p = page_round(raw);
   pthread_mutex_lock(&alloc_lock);
   add_release(p, raw, alloc_malloc_free);
   pthread_mutex_unlock(&alloc_lock);
@@ -130,14 +151,23 @@ void* alloc_malloc() {
   _exit(1);
 }
 
-// Both allocators, a bounded number of rounds with short pauses between.
-void* obtain_buffer() {
+// Runs `try_once` a bounded number of rounds with short pauses between,
+// until it succeeds; false when every round failed.
+template <class F>
+bool with_retries(F try_once) {
   for (int attempt = 0; attempt < alloc_attempts; ++attempt) {
-    if (void* p = alloc_mmap()) return p;
-    if (void* p = alloc_malloc()) return p;
+    if (try_once()) return true;
     timespec ts = {0, 1000000L << attempt};  // 1 ms, doubling
     nanosleep(&ts, nullptr);
   }
+  return false;
+}
+
+// Both allocators for a slot's buffer.
+void* obtain_buffer() {
+  void* p = nullptr;
+  if (with_retries([&] { return (p = alloc_mmap()) || (p = alloc_malloc()); }))
+    return p;
   std::fprintf(stderr,
                "Tesmira : Program is Terminated. Could not obtain a work "
                "buffer of %zu bytes from the system.\n",
@@ -158,6 +188,64 @@ void exhaustion_text() {
   std::printf("Tesmira calls BLAS functions from many threads in parallel, or "
               "when your computer has more\n");
   std::printf("cpu cores than what Tesmira was configured to handle.\n");
+}
+
+// A buffer of the caller's own when every slot is held: mapped, or
+// allocated and rounded up to a page. The process ends only when the system
+// gives memory for neither the buffer nor its record.
+void* take_own_buffer() {
+  auto* b = static_cast<own_buffer*>(std::malloc(sizeof(own_buffer)));
+  const bool got =
+      b != nullptr && with_retries([b] {
+        if (void* p = sys_map(pool_buffer_size)) {
+          b->address = p;
+          b->original = nullptr;
+          return true;
+        }
+        if (void* raw = sys_alloc(pool_buffer_size + malloc_extra)) {
+          b->address = page_round(raw);
+          b->original = raw;
+          return true;
+        }
+        return false;
+      });
+  if (!got) {
+    std::free(b);
+    exhaustion_text();
+    pool_fatal();
+  }
+  if (!own_notice_written.exchange(true, std::memory_order_relaxed))
+    std::fprintf(stderr,
+                 "Tesmira warning: all %d work buffers of the pool are held by "
+                 "calls running at the same time; further calls take a buffer "
+                 "of their own from the system until one is free.\n",
+                 pool_fixed_slots + pool_overflow_slots);
+  b->holder = pthread_self();
+  pthread_mutex_lock(&alloc_lock);
+  b->next = own_buffers;
+  own_buffers = b;
+  pthread_mutex_unlock(&alloc_lock);
+  return b->address;
+}
+
+void release_own_buffer(own_buffer* b) {
+  if (b->original != nullptr) {
+    sys_release(b->original);
+  } else if (sys_unmap(b->address, pool_buffer_size) != 0) {
+    std::perror("Tesmira : munmap failed:");
+  }
+  std::free(b);
+}
+
+// Unlinks the own buffer at `address` (under alloc_lock); null if none.
+own_buffer* unlink_own_buffer(void* address) {
+  for (own_buffer** at = &own_buffers; *at != nullptr; at = &(*at)->next)
+    if ((*at)->address == address) {
+      own_buffer* b = *at;
+      *at = b->next;
+      return b;
+    }
+  return nullptr;
 }
 
 // First use of the pool: make sure a target is selected and the thread count
@@ -189,12 +277,34 @@ int pool_slots_in_use() {
   for (auto& s : memory) n += s.used;
   if (newmemory)
     for (int i = 0; i < pool_overflow_slots; ++i) n += newmemory[i].used;
+  for (own_buffer* b = own_buffers; b != nullptr; b = b->next) ++n;
   pthread_mutex_unlock(&alloc_lock);
   return n;
 }
 
 void pool_lock_for_fork() { pthread_mutex_lock(&alloc_lock); }
 void pool_unlock_after_fork() { pthread_mutex_unlock(&alloc_lock); }
+
+// In the child of a fork, with alloc_lock held since the prepare handler:
+// only the forking thread exists, so whatever other threads held is free.
+void pool_after_fork_child() {
+  const pthread_t self = pthread_self();
+  auto free_unless_mine = [self](pool_slot& s) {
+    if (s.used && !pthread_equal(s.holder, self)) s.used = 0;
+  };
+  for (auto& s : memory) free_unless_mine(s);
+  if (newmemory != nullptr)
+    for (int i = 0; i < pool_overflow_slots; ++i) free_unless_mine(newmemory[i]);
+  for (own_buffer** at = &own_buffers; *at != nullptr;) {
+    own_buffer* b = *at;
+    if (pthread_equal(b->holder, self)) {
+      at = &b->next;
+      continue;
+    }
+    *at = b->next;
+    release_own_buffer(b);
+  }
+}
 
 // Release of all buffers: every buffer back to the system, the pool empty.
 void pool_release_all() {
@@ -205,7 +315,7 @@ void pool_release_all() {
                            : &new_release_info[i - pool_fixed_slots];
     e->release(e);
   }
-  for (auto& s : memory) s = pool_slot{nullptr, 0};
+  for (auto& s : memory) s = pool_slot{};
   if (newmemory != nullptr) {
     std::free(newmemory);
     newmemory = nullptr;
@@ -231,16 +341,11 @@ TESMIRA_API void* blas_memory_alloc(int procpos) {
     }
   if (slot == nullptr) {
     if (newmemory == nullptr) {
-      std::fputs("Tesmira warning: precompiled NUM_THREADS exceeded, adding "
-                 "auxiliary array for thread metadata.\n",
-                 stderr);
-      std::fputs("To avoid this warning, please rebuild your copy of Tesmira "
-                 "with a larger NUM_THREADS setting\n",
-                 stderr);
       std::fprintf(stderr,
-                   "or set the environment variable TESMIRA_NUM_THREADS to "
-                   "%d or lower\n",
-                   max_threads);
+                   "Tesmira warning: more than %d work buffers are held at "
+                   "once (calls from many threads at the same time), adding "
+                   "auxiliary array for thread metadata.\n",
+                   pool_fixed_slots);
       new_release_info = static_cast<release_entry*>(
           std::calloc(pool_overflow_slots, sizeof(release_entry)));
       newmemory = static_cast<pool_slot*>(
@@ -260,11 +365,11 @@ TESMIRA_API void* blas_memory_alloc(int procpos) {
       }
     if (slot == nullptr) {
       pthread_mutex_unlock(&alloc_lock);
-      exhaustion_text();
-      pool_fatal();
+      return take_own_buffer();
     }
   }
   slot->used = 1;
+  slot->holder = pthread_self();
   void* addr = slot->addr;
   pthread_mutex_unlock(&alloc_lock);
   if (addr == nullptr) {
@@ -290,6 +395,13 @@ TESMIRA_API void blas_memory_free(void* buffer) {
         found = &newmemory[i];
         break;
       }
+  if (found == nullptr && buffer != nullptr) {
+    if (own_buffer* own = unlink_own_buffer(buffer)) {
+      pthread_mutex_unlock(&alloc_lock);
+      release_own_buffer(own);
+      return;
+    }
+  }
   if (found == nullptr) {
     const int searched =
         newmemory ? pool_fixed_slots + pool_overflow_slots : pool_fixed_slots;

@@ -38,6 +38,8 @@ void fork_parent() {
 
 void fork_child() {
   server_after_fork_child();
+  pool_after_fork_child();
+  control_after_fork_child();
   pool_unlock_after_fork();
   server_lock_release();
 }

@@ -38,9 +38,13 @@ unsigned server_thread_timeout();
 void set_server_thread_timeout(unsigned ticks);
 void* server_thread_buffer(int i);
 
-// Pool locking across a fork (memory unit).
+// Pool locking across a fork (memory unit), and the child's reset of the
+// slots and own buffers held by threads other than the forking one.
 void pool_lock_for_fork();
 void pool_unlock_after_fork();
+void pool_after_fork_child();
+// The child's reset of the configuration string's lock (control unit).
+void control_after_fork_child();
 
 // ------------------------------------------------------------------
 // State of the thread server shared by its units (blas_server*.cpp):

@@ -17,6 +17,7 @@
 #pragma once
 #include <sched.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -44,6 +45,16 @@ struct worker_claim {
 // Runs one entry on the calling thread as exec_blas runs a job's first part:
 // with its packing areas as given and part index `part_index`.
 int run_entry_here(queue_entry* entry, std::int64_t part_index);
+
+// Forks this process descends from: raised in the child of every fork
+// before the child runs anything else. Process-wide states that record what
+// threads hold (the threaded drivers' thread budgets) keep the generation
+// they were written in, and a later generation finds them held by threads
+// that do not exist.
+inline std::atomic<std::uint32_t> fork_generation_count{0};
+inline std::uint32_t fork_generation() {
+  return fork_generation_count.load(std::memory_order_acquire);
+}
 
 // Test hooks: number of worker threads alive, and the worker number of the
 // calling thread (-1 when it is not a worker).

@@ -24,8 +24,6 @@
 // multiplied (depth 0, alpha 0), each thread scales its fixed row part of
 // its group's columns by beta.
 #pragma once
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -126,10 +124,24 @@ inline std::atomic<gemm_job_observer_fn> gemm_job_observer{nullptr};
 // give theirs back (they never wait for anything, so they always do); a
 // caller that is itself a worker of the thread server takes what is free
 // instead, since the job it belongs to may hold the units it would wait for.
+//
+// The budget is one atomic word: the fork generation it was written in
+// (high half) and the units free (low half). Units held at a fork belong to
+// threads the child does not have, so the child's first take finds an older
+// generation and starts the budget afresh.
 struct thread_budget {
-  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-  pthread_cond_t wakeup = PTHREAD_COND_INITIALIZER;
-  i64 available = job_max_threads;
+  std::atomic<std::uint64_t> word{job_max_threads};
+
+  static constexpr std::uint64_t units_mask = 0xffffffffu;
+  static std::uint64_t make(std::uint32_t generation, i64 units) {
+    return (std::uint64_t(generation) << 32) | std::uint64_t(units);
+  }
+  // Units free now, as the next take in this process would see them.
+  i64 available() const {
+    const std::uint64_t w = word.load(std::memory_order_acquire);
+    return std::uint32_t(w >> 32) == fork_generation() ? i64(w & units_mask)
+                                                      : i64(job_max_threads);
+  }
 };
 
 template <class Variant> struct budget_of {
@@ -137,24 +149,35 @@ template <class Variant> struct budget_of {
 };
 
 inline i64 take_units(thread_budget& b, i64 want, bool may_wait) {
-  pthread_mutex_lock(&b.lock);
-  if (may_wait) {
-    while (b.available < want) pthread_cond_wait(&b.wakeup, &b.lock);
-  } else if (b.available < want) {
-    want = b.available;
+  const std::uint32_t gen = fork_generation();
+  std::uint64_t w = b.word.load(std::memory_order_acquire);
+  for (;;) {
+    if (std::uint32_t(w >> 32) != gen) {
+      const std::uint64_t fresh = thread_budget::make(gen, job_max_threads);
+      if (!b.word.compare_exchange_weak(w, fresh, std::memory_order_acq_rel)) continue;
+      w = fresh;
+    }
+    const i64 free_units = i64(w & thread_budget::units_mask);
+    i64 take = want;
+    if (free_units < want) {
+      if (may_wait) {
+        b.word.wait(w, std::memory_order_acquire);
+        w = b.word.load(std::memory_order_acquire);
+        continue;
+      }
+      take = free_units;
+    }
+    if (b.word.compare_exchange_weak(w, thread_budget::make(gen, free_units - take),
+                                     std::memory_order_acq_rel))
+      return take;
   }
-  b.available -= want;
-  pthread_mutex_unlock(&b.lock);
-  return want;
 }
 
 inline void give_units(thread_budget& b, i64 units) {
   if (units <= 0) return;
-  pthread_mutex_lock(&b.lock);
-  b.available += units;
+  b.word.fetch_add(std::uint64_t(units), std::memory_order_acq_rel);
   // Every waiter looks again: any of them may fit now.
-  pthread_cond_broadcast(&b.wakeup);
-  pthread_mutex_unlock(&b.lock);
+  b.word.notify_all();
 }
 
 // ------------------------------------------------------- per-thread body

@@ -274,8 +274,8 @@ TEST_F(L3ThreadGemm, ConcurrentCallers) {
   EXPECT_GT(jobs_seen().jobs.load(), 0);
   using level3::budget_of;
   using level3::gemm_op;
-  EXPECT_EQ((budget_of<gemm_op<prec_d, 0, 0>>::value.available), 16);
-  EXPECT_EQ((budget_of<gemm_op<prec_d, 1, 1>>::value.available), 16);
+  EXPECT_EQ((budget_of<gemm_op<prec_d, 0, 0>>::value.available()), 16);
+  EXPECT_EQ((budget_of<gemm_op<prec_d, 1, 1>>::value.available()), 16);
 }
 
 // A caller that finds too few units of its variant waits for them; other
@@ -302,7 +302,7 @@ TEST_F(L3ThreadGemm, BudgetWaitsForUnits) {
   level3::give_units(budget, 12);
   waiter.join();
   EXPECT_TRUE(right.load());
-  EXPECT_EQ(budget.available, 16);
+  EXPECT_EQ(budget.available(), 16);
 }
 
 // A threaded GEMM called from a part that runs on a worker never waits for

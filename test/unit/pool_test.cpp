@@ -1,7 +1,7 @@
 // The buffer pool, on a fake system allocator: slot order and reuse, the
 // overflow slots, bad and double give-backs, the malloc fallback's
-// alignment, bounded retries, exhaustion, release at shutdown, and many
-// threads taking and giving back at once.
+// alignment, bounded retries, buffers of their own beyond every slot,
+// release at shutdown, and many threads taking and giving back at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -110,13 +110,11 @@ TEST_F(PoolTest, OverflowSlotsWarnOnce) {
   testing::internal::CaptureStderr();
   take();
   const std::string first = testing::internal::GetCapturedStderr();
+  // The warning names many calls at once as the cause, not the thread count.
   EXPECT_EQ(first,
-            "Tesmira warning: precompiled NUM_THREADS exceeded, adding "
-            "auxiliary array for thread metadata.\n"
-            "To avoid this warning, please rebuild your copy of Tesmira with "
-            "a larger NUM_THREADS setting\n"
-            "or set the environment variable TESMIRA_NUM_THREADS to 16 or "
-            "lower\n");
+            "Tesmira warning: more than 50 work buffers are held at once "
+            "(calls from many threads at the same time), adding auxiliary "
+            "array for thread metadata.\n");
   testing::internal::CaptureStderr();
   void* later = take();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -219,12 +217,54 @@ TEST_F(PoolTest, BothAllocatorsFailingEndsTheProcess) {
       testing::ExitedWithCode(1), "Could not obtain a work buffer");
 }
 
-TEST_F(PoolTest, ExhaustionEndsTheProcess) {
+// Takes beyond every slot (more calls at once than slots) get buffers of
+// their own from the system, with one notice that does not blame the thread
+// count; each goes back to the system when given back, and the slots are
+// used again once free.
+TEST_F(PoolTest, BeyondEverySlotBuffersOfTheirOwn) {
+  const int slots = pool_fixed_slots + pool_overflow_slots;
+  for (int i = 0; i < slots; ++i) take();
+  const int maps = fake.maps.load();
+  testing::internal::CaptureStderr();
+  void* own1 = take();
+  void* own2 = take();
+  const std::string notice = testing::internal::GetCapturedStderr();
+  EXPECT_NE(notice.find("562 work buffers of the pool are held"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("NUM_THREADS"), std::string::npos) << notice;
+  EXPECT_NE(own1, own2);
+  EXPECT_EQ(fake.maps.load(), maps + 2);
+  EXPECT_EQ(pool_slots_in_use(), slots + 2);
+  std::strcpy(static_cast<char*>(own1), "own");
+  const int unmaps = fake.unmaps.load();
+  give(own1);
+  EXPECT_EQ(fake.unmaps.load(), unmaps + 1) << "an own buffer goes back to the system";
+  // With the allocator as the only source, an own buffer is page aligned and
+  // what the allocator returned is released.
+  fake.map_fails = true;
+  void* own3 = take();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(own3) % 4096, 0u);
+  const int releases = fake.releases.load();
+  give(own3);
+  EXPECT_EQ(fake.releases.load(), releases + 1);
+  fake.map_fails = false;
+  // A freed slot is taken again before any own buffer.
+  void* slot = held.front();
+  give(slot);
+  EXPECT_EQ(take(), slot);
+  give(own2);
+  EXPECT_EQ(pool_slots_in_use(), slots);
+}
+
+// Only when the system has no memory for a buffer of its own does a take
+// beyond every slot end the process.
+TEST_F(PoolTest, BeyondEverySlotWithoutMemoryEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        for (int i = 0; i < pool_fixed_slots + pool_overflow_slots + 1; ++i)
+        for (int i = 0; i < pool_fixed_slots + pool_overflow_slots; ++i)
           blas_memory_alloc(0);
+        fake.map_fails = fake.alloc_fails = true;
+        blas_memory_alloc(0);
       },
       testing::ExitedWithCode(1), "");
 }

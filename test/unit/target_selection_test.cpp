@@ -398,6 +398,39 @@ TEST(TargetSelection, SelectionEndsOnABuiltKernelSet) {
   EXPECT_TRUE(kernel_set_built(s.target));
 }
 
+// A forced name whose target nothing built can run is refused with a level-0
+// notice, and the processor's own selection stands; a forced name that a
+// built set can run is used.
+TEST(TargetSelection, ForcedTargetWithoutBuiltKernelsIsRefused) {
+  fake_cpu zen4 = amd(10, 1, 1, has_bf16);
+  const target_selection detected = select_target(zen4.source(), nullptr);
+  int refused = 0;
+  for (const char* name : {"Sandybridge", "Nehalem", "Core2", "Prescott", "Katmai", "Atom",
+                           "Barcelona", "Bulldozer", "Piledriver", "Zen", "Haswell"}) {
+    SCOPED_TRACE(name);
+    const target_decision forced = decide_target(zen4.source(), name);
+    selection_notice bridge;
+    built_target_for(forced.target, kernel_set_built, &bridge);
+    const target_selection s = select_target(zen4.source(), name);
+    EXPECT_TRUE(kernel_set_built(s.target));
+    if (bridge.level != 0) {
+      EXPECT_EQ(s.target, built_target_for(forced.target, kernel_set_built, &bridge));
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(s.target, detected.target);
+    ASSERT_GT(s.notice_count, forced.notice_count);
+    const selection_notice& n = s.notices[forced.notice_count];
+    EXPECT_EQ(n.level, 0);
+    EXPECT_EQ(std::string(n.text),
+              std::string("Tesmira : TESMIRA_CORETYPE=") + name +
+                  " is ignored: the " + target_display_name(forced.target) +
+                  " kernels are not built in this library, and no built kernel set can "
+                  "stand in for them.\n");
+  }
+  EXPECT_GT(refused, 0) << "no name in the list lacks built kernels any more";
+}
+
 // ------------------------------------------------------------ kolvane
 
 namespace {
@@ -508,6 +541,22 @@ TEST_F(Selection, ThisMachineRunsABuiltTable) {
   EXPECT_TRUE(kernel_set_built(in_use)) << target_name(in_use);
   EXPECT_STREQ(kolvane_corename(), target_display_name(in_use));
   EXPECT_GT(kolvane->dgemm_block_m, 0);
+}
+
+TEST_F(Selection, RefusedOverrideKeepsTheDetectedTable) {
+  unsetenv("TESMIRA_CORETYPE");
+  kolvane_dynamic_init();
+  tesmira::target_table* detected = kolvane;
+  kolvane_dynamic_quit();
+  setenv("TESMIRA_CORETYPE", "Sandybridge", 1);
+  setenv("TESMIRA_VERBOSE", "0", 1);
+  tesmira_read_env();
+  ::testing::internal::CaptureStderr();
+  kolvane_dynamic_init();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  if (kernel_set_built(target_SANDYBRIDGE)) GTEST_SKIP() << "Sandybridge kernels are built";
+  EXPECT_EQ(kolvane, detected);
+  EXPECT_NE(err.find("TESMIRA_CORETYPE=Sandybridge is ignored"), std::string::npos) << err;
 }
 
 TEST_F(Selection, ATableWithoutSetUpEndsTheProcess) {
