@@ -698,6 +698,10 @@ void exhaust_pool_then_multiply() {
   pool_set_system(&fake);
   while (pool_slots_in_use() < pool_fixed_slots + pool_overflow_slots)
     blas_memory_alloc(0);
+  // Nor can a buffer of the call's own be had from the system.
+  const pool_system none{[](std::size_t) -> void* { return nullptr; }, &fake_unmap,
+                         [](std::size_t) -> void* { return nullptr; }, nullptr};
+  pool_set_system(&none);
   double a[4] = {1, 1, 1, 1}, b[4] = {1, 1, 1, 1}, c[4] = {};
   const int two = 2;
   const double one = 1;
@@ -706,9 +710,10 @@ void exhaust_pool_then_multiply() {
   std::exit(0);
 }
 
-// With every pool slot held, a blocked call neither dereferences a missing
-// buffer nor returns as if it had run: the process ends with the pool's
-// exhaustion text and status 1, before C is touched.
+// With every pool slot held and no memory for a buffer of its own, a blocked
+// call neither dereferences a missing buffer nor returns as if it had run:
+// the process ends with the pool's exhaustion text and status 1, before C is
+// touched.
 TEST(L3GemmEntry, ExhaustedPoolEndsTheProcess) {
   current_table();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
