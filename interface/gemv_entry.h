@@ -77,7 +77,7 @@ void gemv_run(int all_good, const char* routine, int code, l2_int m, l2_int n,
 
   const int threads = level2_thread_count(m * n, gemv_thread_from<Pr> - 1);
   if (threads > 1) {
-    const auto driver = gemv_thread_drivers<Pr>::table[code];
+    const auto driver = l2_drivers<Pr>::gemv_thread[code];
     if constexpr (Pr::is_complex)
       driver(m, n, alpha, a, lda, x, incx, y, incy, buffer, threads);
     else

@@ -35,6 +35,7 @@
 
 #include "interface/frame.h"
 #include "interface/level1_common.h"
+#include "runtime/pack_layout.h"
 #include "runtime/precision.h"
 
 namespace tesmira {
@@ -103,6 +104,21 @@ inline void scale_vector(const target_table* t, l2_int len,
     (t->*l1_slots<Pr>::scal)(len, 0, 0, beta[0], y, step, nullptr, 0, nullptr,
                              0, nullptr);
 }
+
+// A pool buffer taken for one call and given back when it goes out of scope.
+class l2_pool_buffer {
+ public:
+  explicit l2_pool_buffer(const char* routine)
+      : buffer_(take_pool_buffer(1, routine)) {}
+  ~l2_pool_buffer() { blas_memory_free(buffer_); }
+  l2_pool_buffer(const l2_pool_buffer&) = delete;
+  l2_pool_buffer& operator=(const l2_pool_buffer&) = delete;
+  template <class R> R* as() const { return static_cast<R*>(buffer_); }
+  static constexpr l2_int bytes = level3_buffer_bytes;
+
+ private:
+  void* buffer_;
+};
 
 // The common size checks of the general-matrix families.
 inline l2_int max1(l2_int v) { return v < 1 ? 1 : v; }

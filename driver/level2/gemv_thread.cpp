@@ -117,14 +117,14 @@ template <class Pr, int Code> struct gemv_thread {
 using namespace tesmira;
 
 #define TT_GEMV_THREAD_REAL(p, l, c)                                          \
-  TESMIRA_API int p##gemv_thread_##l TESMIRA_GEMV_THREAD_REAL_PARAMS(TT_L2_T) { \
+  TESMIRA_API int p##gemv_thread_##l TESMIRA_GEMV_THREAD_PARAMS(REAL, TT_L2_T) { \
     const TT_L2_T alpha_copy = alpha;                                         \
     return gemv_thread<prec_##p, c>::run(m, n, &alpha_copy, a, lda, x, incx,  \
                                          y, incy, buffer, num_threads);       \
   }
 #define TT_GEMV_THREAD_COMPLEX(p, l, c)                                  \
   TESMIRA_API int p##gemv_thread_##l                                     \
-      TESMIRA_GEMV_THREAD_COMPLEX_PARAMS(TT_L2_T) {                      \
+      TESMIRA_GEMV_THREAD_PARAMS(COMPLEX, TT_L2_T) {                      \
     return gemv_thread<prec_##p, c>::run(m, n, alpha, a, lda, x, incx, y, \
                                          incy, buffer, num_threads);     \
   }

@@ -12,7 +12,9 @@
 #include <cstdint>
 
 #include "include/tesmira_records.h"
+#include "runtime/pack_layout.h"
 #include "runtime/partition.h"
+#include "runtime/precision.h"
 #include "runtime/thread_server.h"
 
 namespace tesmira {
@@ -45,6 +47,13 @@ inline int level2_even_split(l2_int count, int threads, l2_int* bounds) {
     ++i;
   }
   return i;
+}
+
+// The bytes of a worker's own area in a threaded Level-2 job: what is left
+// of its pool buffer after the place where the thread server puts pack_b.
+template <class Pr> inline l2_int level2_worker_bytes(const target_table* t) {
+  const l2_int left = level3_buffer_bytes - level3_pack_layout<Pr>(*t).b_offset;
+  return left < 0 ? 0 : left;
 }
 
 struct level2_job {

@@ -93,7 +93,7 @@ std::vector<shape_call> run_thread_case(int code, i64 m, i64 n, i64 incx,
   const R* xp = rebase(reinterpret_cast<const R*>(x.data()), lenx, incx,
                        Pr::comp);
   R* yp = rebase(reinterpret_cast<R*>(y.data()), leny, incy, Pr::comp);
-  const auto driver = gemv_thread_drivers<Pr>::table[code];
+  const auto driver = l2_drivers<Pr>::gemv_thread[code];
   if constexpr (Pr::is_complex) {
     const R al[2] = {alpha.real(), alpha.imag()};
     driver(m, n, al, ap, lda, xp, incx, yp, incy, work.data(), threads);
@@ -117,7 +117,7 @@ std::vector<shape_call> calls_of(std::initializer_list<shape_call> l) {
 }
 
 TEST(L2GemvThread, CutDecision) {
-  gemv_test_table table;
+  l2_test_table table;
   scoped_threads server(4);
   // 3 row parts leave a thread idle on 10000 elements: the columns are cut,
   // and the partial vectors are added into y at its own increment.
@@ -145,7 +145,7 @@ TEST(L2GemvThread, CutDecision) {
 }
 
 TEST(L2GemvThread, EveryLetterAndPrecisionMatchesReference) {
-  gemv_test_table table;
+  l2_test_table table;
   scoped_threads server(8);
   const struct {
     i64 m, n, incx, incy;
@@ -337,7 +337,7 @@ TEST(L2GemvEntry, ErrorPositions) {
 }
 
 TEST(L2GemvEntry, ThreadThreshold) {
-  gemv_test_table table;
+  l2_test_table table;
   const struct {
     int threads, m, n;
     char trans;

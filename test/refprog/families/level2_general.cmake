@@ -1,6 +1,7 @@
-# Level 2, general matrices (GEMV): the Fortran-style and the CBLAS program
-# (both layouts), error exits on, under the default selection, each target
-# with double-precision kernels, and with eight threads configured.
+# Level 2, general matrices (GEMV, GBMV, GER): the Fortran-style and the
+# CBLAS program (both layouts), error exits on, under the default selection,
+# each target with double-precision kernels, and with eight threads
+# configured.
 foreach(sel ${REFPROG_D_SELECTIONS} threads)
   if(sel STREQUAL "default")
     set(env "")
@@ -10,7 +11,8 @@ foreach(sel ${REFPROG_D_SELECTIONS} threads)
     set(env TESMIRA_CORETYPE=${sel})
   endif()
   tesmira_refprog_test(NAME refprog_dblat2_general_${sel} PROGRAM xblat2d
-    INPUT dblat2_general.in ROUTINES dgemv_ MIN_PASS 2 ENV ${env})
+    INPUT dblat2_general.in ROUTINES dgemv_ dgbmv_ dger_ MIN_PASS 6 ENV ${env})
   tesmira_refprog_test(NAME refprog_dcblat2_general_${sel} PROGRAM xdcblat2
-    INPUT dcblat2_general.in ROUTINES cblas_dgemv MIN_PASS 3 ENV ${env})
+    INPUT dcblat2_general.in ROUTINES cblas_dgemv cblas_dgbmv cblas_dger
+    MIN_PASS 9 ENV ${env})
 endforeach()
