@@ -1,6 +1,6 @@
 // Shared pieces of the rank-k and rank-2k driver tests: a table with
 // reference kernels (GEMM family and scal) at small block sizes, driver
-// tables built from the export lists, one checked call of a driver against
+// tables of the entry points, one checked call of a driver against
 // the naive reference with the other triangle holding the marker, and
 // packing areas of exactly the documented size with canaries around them.
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/level3/syrk.h"
+#include "interface/syrk_entry.h"
 #include "l3_gemm_support.h"
 #include "support/naive_blas.h"
 #include "support/ref_level3_table.h"
@@ -66,38 +67,6 @@ inline target_table rank_table(bool ref_double = false, bool separate = false) {
   t.thread_min_width = 2;
   return t;
 }
-
-// Drivers in table order (index uplo << 1 | form, uplo 0 upper): rank-k
-// serial 0-3, rank-k threaded 4-7, rank-2k serial 8-11.
-template <class Pr, bool Herm> struct rank_drivers;
-#define TT_T_RK(p, v, up, tr) p##syrk_##v,
-#define TT_T_RKT(p, v, up, tr) p##syrk_thread_##v,
-#define TT_T_R2K(p, v, up, tr) p##syr2k_##v,
-#define TT_T_HK(p, v, up, tr) p##herk_##v,
-#define TT_T_HKT(p, v, up, tr) p##herk_thread_##v,
-#define TT_T_H2K(p, v, up, tr) p##her2k_##v,
-#define TT_T_SYM(p)                                                         \
-  template <> struct rank_drivers<prec_##p, false> {                        \
-    static constexpr driver_fn table[12] = {                                \
-        TESMIRA_SYRK_VARIANTS(TT_T_RK, p) TESMIRA_SYRK_VARIANTS(TT_T_RKT, p) \
-            TESMIRA_SYRK_VARIANTS(TT_T_R2K, p)};                            \
-  };
-#define TT_T_HER(p)                                                         \
-  template <> struct rank_drivers<prec_##p, true> {                         \
-    static constexpr driver_fn table[12] = {                                \
-        TESMIRA_HERK_VARIANTS(TT_T_HK, p) TESMIRA_HERK_VARIANTS(TT_T_HKT, p) \
-            TESMIRA_HERK_VARIANTS(TT_T_H2K, p)};                            \
-  };
-TESMIRA_SYRK_PRECISIONS(TT_T_SYM)
-TESMIRA_HERK_PRECISIONS(TT_T_HER)
-#undef TT_T_RK
-#undef TT_T_RKT
-#undef TT_T_R2K
-#undef TT_T_HK
-#undef TT_T_HKT
-#undef TT_T_H2K
-#undef TT_T_SYM
-#undef TT_T_HER
 
 // Packing areas of exactly P x Q and Q x R elements of the precision with
 // canaries on both sides of each.
@@ -185,11 +154,10 @@ template <class Pr, bool Herm> struct rank_problem {
     args.num_threads = 1;
   }
   driver_fn serial() const {
-    return rank_drivers<Pr, Herm>::table[(rank2 ? 8 : 0) + (rc.uplo << 1 | rc.form)];
+    const int i = rc.uplo << 1 | rc.form;
+    return rank2 ? rank_2k_drivers<Pr, Herm>::table[i] : rank_k_drivers<Pr, Herm>::table[i];
   }
-  driver_fn threaded() const {
-    return rank_drivers<Pr, Herm>::table[4 + (rc.uplo << 1 | rc.form)];
-  }
+  driver_fn threaded() const { return rank_k_drivers<Pr, Herm>::table[4 + (rc.uplo << 1 | rc.form)]; }
   ::testing::AssertionResult check() const {
     return c.matches(want, naive::triangle(rc.uplo ? 'L' : 'U'));
   }
