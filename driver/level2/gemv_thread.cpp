@@ -9,6 +9,7 @@
 // driver's thread-local scratch (1024 reals), the columns are cut instead:
 // part k writes its columns' product into slice k of the scratch, and the
 // calling thread adds the slices into y in part order.
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/level2/level2.h"
@@ -16,6 +17,21 @@
 
 namespace tesmira {
 namespace {
+
+// The thread-local scratch of the column cut, one for every driver (a thread
+// runs one at a time): 8192 bytes from the heap on the thread's first column
+// cut, kept until the thread ends; null when no memory could be had. Arrays
+// of static thread-local storage would take their size out of every
+// thread's stack, and keep threads with small stacks from starting.
+void* column_cut_scratch() {
+  struct scratch {
+    void* p = nullptr;
+    ~scratch() { std::free(p); }
+  };
+  static thread_local scratch s;
+  if (s.p == nullptr) s.p = std::malloc(1024 * sizeof(double));
+  return s.p;
+}
 
 template <class Pr, int Code> struct gemv_thread {
   using R = typename Pr::real;
@@ -90,11 +106,11 @@ template <class Pr, int Code> struct gemv_thread {
           parts < threads &&
           static_cast<double>(m) * static_cast<double>(n) > 9216.0 &&
           static_cast<l2_int>(threads) * m * comp <= scratch_reals;
-      if (!cut_columns) {
+      R* const y_dummy = cut_columns ? static_cast<R*>(column_cut_scratch()) : nullptr;
+      if (y_dummy == nullptr) {
         job.run(parts, &worker, &args, true, Pr::mode, buffer);
         return 0;
       }
-      static thread_local R y_dummy[scratch_reals];
       std::memset(y_dummy, 0, sizeof(R) * threads * m * comp);
       args.c = y_dummy;
       args.ldc = 1;

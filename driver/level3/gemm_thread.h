@@ -26,7 +26,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "driver/level3/gemm_loop.h"
 #include "driver/level3/panel_mailbox.h"
@@ -94,8 +96,10 @@ inline constexpr i64 split_multiple = sizeof(typename Pr::real) == 4 ? 8 : 4;
 
 // ------------------------------------------------------------------- job
 
-// Everything the parts of one job share; on the calling thread's stack for
-// the length of the job. args.shared_job points here.
+// Everything the parts of one job share, on the heap for the length of the
+// job (with the mailbox it is 33 KiB, which the calling thread's stack
+// cannot spare beside the micro-kernel's own buffer). args.shared_job points
+// here.
 struct gemm_job {
   panel_mailbox mailbox;
   driver_args args;
@@ -111,7 +115,17 @@ struct gemm_job {
   // Chunks taken by each group: ticket t is chunk t mod chunks of the
   // group's depth block t div chunks, counted over all column steps.
   alignas(64) std::atomic<i64> ticket[job_max_threads];
+  queue_entry queue[job_max_threads];
 };
+
+inline gemm_job* new_gemm_job() {
+  void* p = std::aligned_alloc(alignof(gemm_job), round_up(sizeof(gemm_job), alignof(gemm_job)));
+  return p ? new (p) gemm_job : nullptr;
+}
+inline void delete_gemm_job(gemm_job* job) {
+  job->~gemm_job();
+  std::free(job);
+}
 
 // Test hook: called on the calling thread after every job has ended.
 using gemm_job_observer_fn = void (*)(const gemm_job& job);
@@ -345,7 +359,11 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     while (step > T &&
            column_part_bytes<Pr>(step < n ? step : n, T, w, Q, UN) > room)
       step = (step + 1) / 2;
-  if (T <= 1 || column_part_bytes<Pr>(step < n ? step : n, T, w, Q, UN) > room) {
+  gemm_job* const shared =
+      T <= 1 || column_part_bytes<Pr>(step < n ? step : n, T, w, Q, UN) > room
+          ? nullptr
+          : new_gemm_job();
+  if (shared == nullptr) {  // one thread, parts that do not fit, or no memory
     blas_thread_release(&claim);
     give_units(budget, units);
     Serial(args, range_m, range_n, pack_a, pack_b, 0);
@@ -354,7 +372,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   give_units(budget, units - T);
   args->num_threads = T;
 
-  gemm_job job;
+  gemm_job& job = *shared;
   job.args = *args;
   job.args.shared_job = &job;
   job.args.num_threads = T;
@@ -384,7 +402,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   }
   for (auto& x : job.ticket) x.store(0, std::memory_order_relaxed);
 
-  queue_entry queue[job_max_threads];
+  queue_entry* const queue = job.queue;
   std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * T);
   for (i64 i = 0; i < T; ++i) {
     queue[i].work_fn = reinterpret_cast<void*>(&inner_thread<Pr, Op>);
@@ -399,6 +417,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   if (gemm_job_observer_fn observe =
           gemm_job_observer.load(std::memory_order_acquire))
     observe(job);
+  delete_gemm_job(shared);
   give_units(budget, T);
   return 0;
 }
