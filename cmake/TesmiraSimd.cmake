@@ -14,7 +14,7 @@ set(TESMIRA_SIMD_FLAGS_fma4 -mavx -mfma4)
 if(TESMIRA_SIMD_EMULATION)
   set(TESMIRA_SIMD_FLAGS_avx512 ${TESMIRA_SIMD_EMULATED_FLAGS})
 else()
-  set(TESMIRA_SIMD_FLAGS_avx512 ${TESMIRA_AVX512_FLAGS})
+  set(TESMIRA_SIMD_FLAGS_avx512 ${TESMIRA_ISA_FLAGS_avx512})
 endif()
 
 # An object library of test sources compiled for one backend class, in a

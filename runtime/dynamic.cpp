@@ -256,32 +256,6 @@ struct decider {
 
 bool is_empty_table(int target) { return target >= target_KATMAI && target < target_count; }
 
-// Fallback chains: nearest first, each member's kernels needing no
-// instruction beyond those of the chain's own target.
-#define CHAIN_BASE target_NEHALEM, target_CORE2, target_PRESCOTT
-constexpr fallback_chain chains[filled_target_count] = {
-    /* PRESCOTT */ {0, {}},
-    /* CORE2 */ {1, {target_PRESCOTT}},
-    /* NEHALEM */ {2, {target_CORE2, target_PRESCOTT}},
-    /* BARCELONA */ {1, {target_PRESCOTT}},
-    /* SANDYBRIDGE */ {3, {CHAIN_BASE}},
-    /* BULLDOZER */ {4, {target_SANDYBRIDGE, CHAIN_BASE}},
-    /* PILEDRIVER */ {5, {target_BULLDOZER, target_SANDYBRIDGE, CHAIN_BASE}},
-    /* STEAMROLLER */
-    {6, {target_PILEDRIVER, target_BULLDOZER, target_SANDYBRIDGE, CHAIN_BASE}},
-    /* EXCAVATOR */
-    {8, {target_STEAMROLLER, target_PILEDRIVER, target_HASWELL, target_BULLDOZER,
-         target_SANDYBRIDGE, CHAIN_BASE}},
-    /* HASWELL */ {4, {target_SANDYBRIDGE, CHAIN_BASE}},
-    /* ZEN */ {5, {target_HASWELL, target_SANDYBRIDGE, CHAIN_BASE}},
-    /* SKYLAKEX */ {5, {target_HASWELL, target_SANDYBRIDGE, CHAIN_BASE}},
-    /* COOPERLAKE */
-    {6, {target_SKYLAKEX, target_HASWELL, target_SANDYBRIDGE, CHAIN_BASE}},
-    /* SAPPHIRERAPIDS */
-    {7, {target_COOPERLAKE, target_SKYLAKEX, target_HASWELL, target_SANDYBRIDGE,
-         CHAIN_BASE}},
-};
-#undef CHAIN_BASE
 constexpr fallback_chain no_chain = {0, {}};
 
 bool built_in_this_library(int target) { return kernel_set_built(target); }
@@ -322,7 +296,8 @@ bool amx_bf16_usable(const processor_source& cpu) {
 // ---------------------------------------------------------------- decision
 
 const fallback_chain& fallback_chain_of(int target) {
-  return (target >= 0 && target < filled_target_count) ? chains[target] : no_chain;
+  return (target >= 0 && target < filled_target_count) ? targets::fallback_chains[target]
+                                                      : no_chain;
 }
 
 const char* target_display_name(int target) {

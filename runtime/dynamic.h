@@ -6,6 +6,7 @@
 // applies it to the processor and environment of the process.
 #pragma once
 #include "include/tesmira_export.h"
+#include "kernel/targets.h"
 #include "runtime/cpu_probe.h"
 #include "runtime/target_table.h"
 
@@ -33,23 +34,14 @@ bool avx512_usable(const processor_source& cpu);
 bool avx512_bf16_usable(const processor_source& cpu);
 bool amx_bf16_usable(const processor_source& cpu);
 
-// Targets whose kernel sets are built. A selection that ends on any other
-// target moves down that target's fallback chain to the nearest target
-// listed here. Each kernel issue adds its target once its set is complete
-// (ZEN: its double-precision set).
-inline constexpr target_id built_kernel_sets[] = {target_HASWELL, target_ZEN};
-constexpr bool kernel_set_built(int target) {
-  for (target_id t : built_kernel_sets)
-    if (t == target) return true;
-  return false;
-}
+// Whether a target's kernel set is built: its descriptor lists at least one
+// built precision (kernel/<TARGET>/target.h). A selection that ends on any
+// other target moves down that target's fallback chain to the nearest
+// target with a built set.
+constexpr bool kernel_set_built(int target) { return targets::precisions_built(target) != 0; }
 
-// The targets, nearest first, whose kernels run wherever `target`'s kernels
-// run (their instruction sets are contained in its own).
-struct fallback_chain {
-  int count;
-  target_id targets[9];
-};
+// The fallback chain of a target, from its descriptor (empty for the five
+// empty tables).
 const fallback_chain& fallback_chain_of(int target);
 
 // Display name of a target ("Haswell", "SkylakeX"); "Unknown" for no target.

@@ -1,11 +1,13 @@
 // Blocking-parameter set-up of every filled table: P and Q from the target's
-// fixed values or from the L2 cache size, R from the space left in one pool
-// buffer after the packed A block.
+// fixed values or from the L2 cache size, as its descriptor says
+// (kernel/<TARGET>/target.h), R from the space left in one pool buffer after
+// the packed A block.
 #include "runtime/setparam.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "kernel/targets.h"
 #include "runtime/env.h"
 
 namespace tesmira {
@@ -13,33 +15,6 @@ namespace {
 
 // Element bytes of each block, in table order (s, d, c, c3m, z, z3m).
 constexpr int element_bytes[gemm_block_count] = {4, 8, 8, 8, 16, 16};
-
-struct pq {
-  int p, q;
-};
-// Fixed P/Q of the targets that do not size them from the L2 cache, in the
-// columns single, double, single complex, double complex, single 3M,
-// double 3M.
-struct fixed_row {
-  int target;
-  pq v[6];
-};
-constexpr fixed_row fixed_rows[] = {
-    {target_NEHALEM, {{504, 512}, {504, 256}, {252, 512}, {252, 256}, {504, 512}, {504, 256}}},
-    {target_BARCELONA, {{448, 224}, {224, 224}, {224, 224}, {112, 224}, {448, 224}, {224, 224}}},
-    {target_SANDYBRIDGE, {{768, 384}, {512, 256}, {768, 512}, {512, 192}, {448, 224}, {224, 224}}},
-    {target_BULLDOZER, {{768, 168}, {384, 168}, {224, 224}, {112, 224}, {448, 224}, {224, 224}}},
-    {target_PILEDRIVER, {{768, 192}, {768, 168}, {768, 168}, {384, 168}, {448, 224}, {224, 224}}},
-    {target_STEAMROLLER, {{768, 192}, {576, 160}, {576, 160}, {288, 160}, {448, 224}, {224, 224}}},
-    {target_EXCAVATOR, {{768, 192}, {576, 160}, {576, 160}, {288, 160}, {448, 224}, {224, 224}}},
-    {target_HASWELL, {{320, 320}, {512, 256}, {256, 256}, {192, 192}, {320, 320}, {256, 256}}},
-    {target_ZEN, {{320, 320}, {512, 256}, {256, 256}, {192, 192}, {320, 320}, {256, 256}}},
-    {target_SKYLAKEX, {{448, 448}, {192, 384}, {384, 192}, {256, 128}, {320, 320}, {256, 256}}},
-    {target_COOPERLAKE, {{640, 320}, {192, 384}, {384, 192}, {256, 128}, {320, 320}, {256, 256}}},
-    {target_SAPPHIRERAPIDS, {{640, 320}, {192, 384}, {384, 192}, {256, 128}, {320, 320}, {256, 256}}},
-};
-// Column of the fixed table for each block in table order.
-constexpr int column_of_block[gemm_block_count] = {0, 1, 2, 4, 3, 5};
 
 long long round_down(long long v, long long m) { return v / m * m; }
 
@@ -74,25 +49,22 @@ block_sizes raw_block_sizes(int target, long long l2_kb, int pack_a_offset,
                             int pack_align_mask) {
   long long p[gemm_block_count] = {};
   long long q[gemm_block_count] = {};
-  if (target == target_PRESCOTT) {
+  const targets::gemm_blocking* g =
+      (target >= 0 && target < filled_target_count) ? &targets::blockings[target] : nullptr;
+  if (g && g->rule == targets::block_rule::prescott_l2) {
     long long u = l2_kb >> 7;
     const long long per_u[gemm_block_count] = {56, 28, 28, 56, 14, 28};
     for (int b = 0; b < gemm_block_count; ++b) p[b] = per_u[b] * u, q[b] = 128;
-  } else if (target == target_CORE2) {
+  } else if (g && g->rule == targets::block_rule::core2_l2) {
     long long u = l2_kb >> 9;
     p[block_s] = p[block_c3m] = round_down(92 * u + 15, 8);
     p[block_d] = p[block_z3m] = round_down(46 * u + 11, 4);
     p[block_c] = round_down(46 * u + 7, 4);
     p[block_z] = round_down(23 * u + 5, 2);
     for (long long& v : q) v = 256;
-  } else {
-    for (const fixed_row& row : fixed_rows) {
-      if (row.target != target) continue;
-      for (int b = 0; b < gemm_block_count; ++b) {
-        p[b] = row.v[column_of_block[b]].p;
-        q[b] = row.v[column_of_block[b]].q;
-      }
-    }
+  } else if (g) {
+    const targets::pq fixed[gemm_block_count] = {g->s, g->d, g->c, g->c3m, g->z, g->z3m};
+    for (int b = 0; b < gemm_block_count; ++b) p[b] = fixed[b].p, q[b] = fixed[b].q;
   }
   block_sizes s{};
   for (int b = 0; b < gemm_block_count; ++b) {

@@ -1,15 +1,25 @@
-// Definition of one filled table instance. A target's table file:
+// Definition of one filled table instance, kolvane_<TESMIRA_TARGET>, from
+// the target's descriptor (kernel/<TARGET>/target.h). The build compiles one
+// translation unit per target made of
 //
+//   #define TESMIRA_TARGET ZEN
 //   #include "runtime/target_instance.h"
-//   TESMIRA_TABLE_TARGET(HASWELL)
-//   TESMIRA_KERNEL_SLOT(dcopy_k)             // slot holds dcopy_k_HASWELL
-//   TESMIRA_SHARED_SLOT(dgemm_incopy, dgemm_oncopy)  // holds dgemm_oncopy_<T>
-//   TESMIRA_DEFINE_TABLE(ints)
 //
-// Every slot that names no kernel holds a trap of its own. The instance is
-// constant-initialised data: it is valid before any constructor runs.
+// A slot holds <slot>_<TARGET> when the target's base set has a line for it
+// (kernel/<SET>/kernels.h) or the target has a kernel of its own for it;
+// every other slot holds a trap of its own. The instance is constant-
+// initialised data: it is valid before any constructor runs.
+//
+// Checked here at compile time: the target's unroll widths equal those its
+// kernel set is instantiated at, and every precision the descriptor calls
+// built has all its slots filled.
 #pragma once
+#include "kernel/targets.h"
 #include "runtime/target_table.h"
+
+#ifndef TESMIRA_TARGET
+#error "a table instance is compiled with TESMIRA_TARGET set"
+#endif
 
 namespace tesmira::table_fill {
 
@@ -18,102 +28,96 @@ template <class R, class... A> struct trap_of<R(A...)> {
   template <int Target, int Slot> static R fn(A...) { kernel_trap(Target, Slot); }
 };
 
-// What a slot of a target holds: a trap unless the target's table file says
-// otherwise.
+// What a slot of a target holds: a trap unless a kernel is bound to it.
 template <int Target, int Slot> struct slot_fn {
+  static constexpr bool bound = false;
   static constexpr slot_type<Slot>* value =
       &trap_of<slot_type<Slot>>::template fn<Target, Slot>;
 };
 
-// Static integer values, in the order of the groups of the record.
-struct unrolls {
-  int m, n, mn;
-};
-constexpr table_ints make_ints(int level2_block, int thread_min_width,
-                               int pack_a_offset, int pack_b_offset,
-                               int pack_align_mask, unrolls s,
-                               int syrk_separate_panels, unrolls d, unrolls c,
-                               unrolls c3m, unrolls z, unrolls z3m, int spare0,
-                               int spare1, int spare2, int spare3) {
-  table_ints t{};
-  t.level2_block = level2_block;
-  t.thread_min_width = thread_min_width;
-  t.pack_a_offset = pack_a_offset;
-  t.pack_b_offset = pack_b_offset;
-  t.pack_align_mask = pack_align_mask;
-  t.sgemm_unroll_m = s.m, t.sgemm_unroll_n = s.n, t.sgemm_unroll_mn = s.mn;
-  t.syrk_separate_panels = syrk_separate_panels;
-  t.dgemm_unroll_m = d.m, t.dgemm_unroll_n = d.n, t.dgemm_unroll_mn = d.mn;
-  t.cgemm_unroll_m = c.m, t.cgemm_unroll_n = c.n, t.cgemm_unroll_mn = c.mn;
-  t.cgemm3m_unroll_m = c3m.m, t.cgemm3m_unroll_n = c3m.n;
-  t.cgemm3m_unroll_mn = c3m.mn;
-  t.zgemm_unroll_m = z.m, t.zgemm_unroll_n = z.n, t.zgemm_unroll_mn = z.mn;
-  t.zgemm3m_unroll_m = z3m.m, t.zgemm3m_unroll_n = z3m.n;
-  t.zgemm3m_unroll_mn = z3m.mn;
-  t.spare_int_0 = spare0, t.spare_int_1 = spare1;
-  t.spare_int_2 = spare2, t.spare_int_3 = spare3;
-  return t;
-}
-
 }  // namespace tesmira::table_fill
 
-#define TT_CAT2(a, b) a##b
-#define TT_CAT(a, b) TT_CAT2(a, b)
-#define TT_CAT3(a, b, c) TT_CAT(TT_CAT(a, b), c)
+#define TT_TARGET_ID_(TGT) ::tesmira::target_##TGT
+#define TT_TARGET_ID(TGT) TT_TARGET_ID_(TGT)
+#define TT_THIS ::tesmira::targets::def<TT_TARGET_ID(TESMIRA_TARGET)>
 
-// Names the target whose table this file defines.
-#define TESMIRA_TABLE_TARGET(TGT)                                  \
-  namespace tesmira::table_fill {                                  \
-  inline constexpr int this_target = ::tesmira::target_##TGT;       \
-  }
-
-// The slot `slot` holds `fn`.
-#define TESMIRA_SLOT_HOLDS(slot, fn)                                          \
+// The slot `slot` of this target holds `fn`.
+#define TT_SLOT_HOLDS(slot, fn)                                               \
   template <>                                                                 \
-  struct tesmira::table_fill::slot_fn<tesmira::table_fill::this_target,       \
+  struct tesmira::table_fill::slot_fn<TT_TARGET_ID(TESMIRA_TARGET),           \
                                       tesmira::slot_##slot> {                 \
+    static constexpr bool bound = true;                                       \
     static constexpr ::tesmira::slot_type<::tesmira::slot_##slot>* value =    \
         fn;                                                                   \
   };
 
-// The slot `slot` holds this target's kernel `<slot>_<TARGET>`.
-#define TESMIRA_KERNEL_SLOT_OF(TGT, slot)                                     \
+// The slot holds this target's kernel <slot>_<TARGET>.
+#define TT_BIND_(TGT, slot)                                                   \
   extern "C" ::tesmira::slot_type<::tesmira::slot_##slot> slot##_##TGT;       \
-  TESMIRA_SLOT_HOLDS(slot, &slot##_##TGT)
+  TT_SLOT_HOLDS(slot, &slot##_##TGT)
+#define TT_BIND(TGT, slot) TT_BIND_(TGT, slot)
 
-// The slot `slot` holds the kernel of slot `other` (equal panel widths).
-#define TESMIRA_SHARED_SLOT_OF(TGT, slot, other)                              \
-  extern "C" ::tesmira::slot_type<::tesmira::slot_##other> other##_##TGT;     \
-  TESMIRA_SLOT_HOLDS(slot, &other##_##TGT)
+// The base set's lines the target keeps, then its own kernels.
+#define TT_BASE_SLOT(slot, ...) \
+  TESMIRA_UNLESS_OWN(TESMIRA_TARGET, slot, TT_BIND(TESMIRA_TARGET, slot))
+#define TT_OWN_SLOT(name, T, fam) \
+  TESMIRA_IF_OWN(TESMIRA_TARGET, name, TT_BIND(TESMIRA_TARGET, name))
+#define TT_NO_INT(name)
 
-#define TT_INIT_I(name) .name = tesmira::table_fill::this_ints.name,
-#define TT_INIT_S(name, T, fam) \
-  .name = tesmira::table_fill::slot_fn<tesmira::table_fill::this_target, \
-                                       tesmira::slot_##name>::value,
+TESMIRA_BASE_KERNELS(TESMIRA_TARGET)(TT_BASE_SLOT)
+TESMIRA_TABLE(TT_NO_INT, TT_OWN_SLOT)
 
-#define TESMIRA_DEFINE_TABLE_OF(TGT, ...)                                     \
-  namespace tesmira::table_fill {                                             \
-  inline constexpr table_ints this_ints = make_ints(__VA_ARGS__);             \
+// The set-up routine (runtime/setparam.h).
+#define TT_SETUP_(TGT)                                                        \
+  namespace tesmira {                                                         \
+  void init_parameter_##TGT();                                                \
   }                                                                           \
+  TT_SLOT_HOLDS(init_parameter, &::tesmira::init_parameter_##TGT)
+#define TT_SETUP(TGT) TT_SETUP_(TGT)
+TT_SETUP(TESMIRA_TARGET)
+
+// The unroll widths of the table against those of the kernel set.
+#define TT_CHECK_UNROLLS(p, m, n)                                             \
+  static_assert(TT_THIS::ints.p##gemm_unroll_m == (m) &&                      \
+                    TT_THIS::ints.p##gemm_unroll_n == (n),                    \
+                "the descriptor's " #p "gemm unroll widths differ from "      \
+                "those its kernel set is built at");
+TESMIRA_BASE_UNROLLS(TESMIRA_TARGET)(TT_CHECK_UNROLLS)
+
+// Every precision called built has all its slots filled.
+namespace tesmira::table_fill {
+#define TT_FILLED(name, T, fam) \
+  &&slot_fn<TT_TARGET_ID(TESMIRA_TARGET), ::tesmira::slot_##name>::bound
+#define TT_PRECISION_FILLED(p) \
+  (!(TT_THIS::built & ::tesmira::targets::prec_bit_##p) || (true TT_SLOTS_##p(TT_FILLED)))
+static_assert(TT_PRECISION_FILLED(s), "a built precision (s) has a slot without a kernel");
+static_assert(TT_PRECISION_FILLED(d), "a built precision (d) has a slot without a kernel");
+static_assert(TT_PRECISION_FILLED(c), "a built precision (c) has a slot without a kernel");
+static_assert(TT_PRECISION_FILLED(z), "a built precision (z) has a slot without a kernel");
+#undef TT_PRECISION_FILLED
+#undef TT_FILLED
+
+// Which slots hold a kernel (runtime/target_table.h: slot_bound).
+#define TT_BOUND_S(name, T, fam) \
+  slot_fn<TT_TARGET_ID(TESMIRA_TARGET), ::tesmira::slot_##name>::bound,
+#define TT_BOUND_ARRAY_(TGT)                    \
+  extern const bool bound_##TGT[slot_count];    \
+  const bool bound_##TGT[slot_count] = {TESMIRA_TABLE(TT_NO_INT, TT_BOUND_S)};
+#define TT_BOUND_ARRAY(TGT) TT_BOUND_ARRAY_(TGT)
+TT_BOUND_ARRAY(TESMIRA_TARGET)
+#undef TT_BOUND_ARRAY
+#undef TT_BOUND_ARRAY_
+#undef TT_BOUND_S
+}  // namespace tesmira::table_fill
+
+// The instance.
+#define TT_INIT_I(name) .name = TT_THIS::ints.name,
+#define TT_INIT_S(name, T, fam) \
+  .name = tesmira::table_fill::slot_fn<TT_TARGET_ID(TESMIRA_TARGET), tesmira::slot_##name>::value,
+#define TT_INSTANCE_(TGT)                                                     \
   extern "C" {                                                                \
   constinit TESMIRA_VISIBLE tesmira::target_table kolvane_##TGT = {           \
       TESMIRA_TABLE(TT_INIT_I, TT_INIT_S)};                                   \
   }
-
-// The `init_parameter` slot holds this target's set-up routine
-// (runtime/setparam.h).
-#define TESMIRA_SETUP_SLOT_OF(TGT)                                            \
-  namespace tesmira {                                                         \
-  void init_parameter_##TGT();                                                \
-  }                                                                           \
-  TESMIRA_SLOT_HOLDS(init_parameter, &::tesmira::init_parameter_##TGT)
-
-// Forms that use the TESMIRA_TARGET the table file defines.
-#define TT_EXPAND_KS(t, s) TESMIRA_KERNEL_SLOT_OF(t, s)
-#define TT_EXPAND_SS(t, s, o) TESMIRA_SHARED_SLOT_OF(t, s, o)
-#define TT_EXPAND_DT(t, ...) TESMIRA_DEFINE_TABLE_OF(t, __VA_ARGS__)
-#define TESMIRA_KERNEL_SLOT(slot) TT_EXPAND_KS(TESMIRA_TARGET, slot)
-#define TESMIRA_SHARED_SLOT(slot, other) TT_EXPAND_SS(TESMIRA_TARGET, slot, other)
-#define TESMIRA_DEFINE_TABLE(...) TT_EXPAND_DT(TESMIRA_TARGET, __VA_ARGS__)
-#define TT_EXPAND_SU(t) TESMIRA_SETUP_SLOT_OF(t)
-#define TESMIRA_SETUP_SLOT() TT_EXPAND_SU(TESMIRA_TARGET)
+#define TT_INSTANCE(TGT) TT_INSTANCE_(TGT)
+TT_INSTANCE(TESMIRA_TARGET)

@@ -26,6 +26,21 @@ const table_member table_members[table_member_count] = {
 };
 
 namespace {
+
+// The precision lists hold every slot once, with the set-up slot.
+constexpr bool precisions_partition_the_slots() {
+  int seen[slot_count] = {};
+#define TT_SEEN(name, T, fam) ++seen[slot_##name];
+  TT_SLOTS_s(TT_SEEN) TT_SLOTS_OPEN_s(TT_SEEN) TT_SLOTS_d(TT_SEEN)
+  TT_SLOTS_c(TT_SEEN) TT_SLOTS_z(TT_SEEN)
+#undef TT_SEEN
+  ++seen[slot_init_parameter];
+  for (int v : seen)
+    if (v != 1) return false;
+  return true;
+}
+static_assert(precisions_partition_the_slots());
+
 const char* const slot_names[slot_count] = {
 #define TT_NAME_I(name)
 #define TT_NAME_S(name, T, fam) #name,
@@ -57,6 +72,23 @@ const char* target_name(int target) {
 
 target_table* target_instance(int target) {
   return (target >= 0 && target < target_count) ? instances[target] : nullptr;
+}
+
+namespace table_fill {
+#define TT_DECLARE_BOUND(t) extern const bool bound_##t[slot_count];
+TESMIRA_FILLED_TARGETS(TT_DECLARE_BOUND)
+#undef TT_DECLARE_BOUND
+}  // namespace table_fill
+
+bool slot_bound(int target, int slot) {
+  static const bool* const bound[filled_target_count] = {
+#define TT_BOUND(t) table_fill::bound_##t,
+      TESMIRA_FILLED_TARGETS(TT_BOUND)
+#undef TT_BOUND
+  };
+  if (target < 0 || target >= filled_target_count || slot < 0 || slot >= slot_count)
+    return false;
+  return bound[target][slot];
 }
 
 void kernel_trap(int target, int slot) {

@@ -95,6 +95,10 @@ const char* target_name(int target);
 // Instance of a target, by id.
 target_table* target_instance(int target);
 
+// Whether the slot of a target holds a kernel (false: it holds a trap, or
+// the target is one of the five empty tables).
+bool slot_bound(int target, int slot);
+
 // Called by the slot of a kernel that is not built: says which slot of which
 // table was reached and ends the process.
 [[noreturn]] void kernel_trap(int target, int slot);

@@ -193,3 +193,31 @@
   TT_OMAT_CPLX(S, z, imatcopy, double, cimatcopy)                              \
   S(sgeadd_k, float, geadd) S(dgeadd_k, double, geadd)                         \
   S(cgeadd_k, float, cgeadd) S(zgeadd_k, double, cgeadd)
+
+// The same slots by precision, for the kernel sets: a precision is built on
+// a target when its kernels fill every slot of TT_SLOTS_<p> (its block and
+// its extension slots). TT_SLOTS_OPEN_s are slots of the single block that
+// a set may leave empty (the direct products, which nothing calls).
+// Together with init_parameter these lists hold every slot exactly once
+// (checked in target_table.cpp).
+#define TT_SLOTS_s(S)                                                          \
+  TT_REAL_L1_HEAD(S, s, float) S(sdot_k, float, dot)                           \
+  TT_REAL_L1_L2(S, s, float) TT_REAL_TAIL(S, s, float)                         \
+  S(saxpby_k, float, axpby) TT_OMAT_REAL(S, s, omatcopy, float, omatcopy)      \
+  TT_OMAT_REAL(S, s, imatcopy, float, imatcopy) S(sgeadd_k, float, geadd)
+#define TT_SLOTS_OPEN_s(S)                                                     \
+  S(sgemm_direct, float, direct) S(sgemm_direct_performant, float, direct_perf)
+#define TT_SLOTS_d(S)                                                          \
+  TT_REAL_L1_HEAD(S, d, double) S(ddot_k, double, dot)                         \
+  S(dsdot_k, float, dsdot) TT_REAL_L1_L2(S, d, double)                         \
+  TT_REAL_TAIL(S, d, double)                                                   \
+  S(daxpby_k, double, axpby) TT_OMAT_REAL(S, d, omatcopy, double, omatcopy)    \
+  TT_OMAT_REAL(S, d, imatcopy, double, imatcopy) S(dgeadd_k, double, geadd)
+#define TT_SLOTS_c(S)                                                          \
+  TT_CPLX_BLOCK(S, c, cs, float) TT_3M_BLOCK(S, c, float)                      \
+  S(caxpby_k, float, caxpby) TT_OMAT_CPLX(S, c, omatcopy, float, comatcopy)    \
+  TT_OMAT_CPLX(S, c, imatcopy, float, cimatcopy) S(cgeadd_k, float, cgeadd)
+#define TT_SLOTS_z(S)                                                          \
+  TT_CPLX_BLOCK(S, z, zd, double) TT_3M_BLOCK(S, z, double)                    \
+  S(zaxpby_k, double, caxpby) TT_OMAT_CPLX(S, z, omatcopy, double, comatcopy)  \
+  TT_OMAT_CPLX(S, z, imatcopy, double, cimatcopy) S(zgeadd_k, double, cgeadd)

@@ -1,5 +1,7 @@
-// dcopy_k: y := x.
-#include "kernel/shared/kernel_export.h"
+// dcopy_k of the HASWELL set (the line is in kernels.h).
 #include "kernel/shared/l1_update.h"
+#include "kernel/shared/kernel_export.h"
 
-TESMIRA_KERNEL(dcopy_k, copy, double, TESMIRA_KNS::update::copy)
+namespace TESMIRA_KNS {
+HASWELL_D_COPY(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

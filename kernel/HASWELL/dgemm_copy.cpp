@@ -1,5 +1,5 @@
-// GEMM packing copies and the beta kernel of the double-precision block:
-// inner panels 4 wide, outer panels 8 wide.
+// GEMM packing copies and the beta kernel of the HASWELL double set
+// (kernels.h): inner panels 4 wide, outer panels 8 wide.
 #include <cstdint>
 
 #include "kernel/shared/gemm_beta.h"
@@ -7,19 +7,13 @@
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {
-namespace {
 
-int dgemm_beta(std::int64_t m, std::int64_t n, std::int64_t, double beta,
-               double*, std::int64_t, double*, std::int64_t, double* c,
-               std::int64_t ldc) {
-  return gemm_beta<double>(m, n, beta, c, ldc);
+// The beta kernel in the slot's argument list.
+template <class T>
+inline int gemm_beta_slot(std::int64_t m, std::int64_t n, std::int64_t, T beta, T*,
+                          std::int64_t, T*, std::int64_t, T* c, std::int64_t ldc) {
+  return gemm_beta<T>(m, n, beta, c, ldc);
 }
 
-}  // namespace
+HASWELL_D_GEMM_COPY(TESMIRA_SET_KERNEL)
 }  // namespace TESMIRA_KNS
-
-TESMIRA_KERNEL(dgemm_incopy, gcopy, double, TESMIRA_KNS::gemm_ncopy<4, double>)
-TESMIRA_KERNEL(dgemm_itcopy, gcopy, double, TESMIRA_KNS::gemm_tcopy<4, double>)
-TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, TESMIRA_KNS::gemm_ncopy<8, double>)
-TESMIRA_KERNEL(dgemm_otcopy, gcopy, double, TESMIRA_KNS::gemm_tcopy<8, double>)
-TESMIRA_KERNEL(dgemm_beta, beta, double, TESMIRA_KNS::dgemm_beta)

@@ -7,8 +7,13 @@
 // function <slot>_<TARGET> with the family's argument list, forwarding to
 // impl; the declaration from the slot's own type makes a family that does not
 // match the slot a compile error.
+//
+// TESMIRA_SET_KERNEL(slot, family, T, impl) is a line of the target's base
+// set (kernel/<SET>/kernels.h): the same export, unless the target's
+// descriptor says it has a kernel of its own for the slot.
 #pragma once
 #include "include/tesmira_export.h"
+#include "kernel/targets.h"
 #include "runtime/target_table.h"
 
 #ifndef TESMIRA_TARGET
@@ -25,3 +30,6 @@
       TF_##fam##_PARAMS(T) {                                                 \
     return __VA_ARGS__ TF_##fam##_ARGS;                                      \
   }
+
+#define TESMIRA_SET_KERNEL(slot, fam, T, ...) \
+  TESMIRA_UNLESS_OWN(TESMIRA_TARGET, slot, TESMIRA_KERNEL(slot, fam, T, __VA_ARGS__))

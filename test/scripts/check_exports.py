@@ -1,13 +1,24 @@
 #!/usr/bin/env python3
 """The library exports the table pointer and the nineteen instances as data,
-and no trap under a kernel's name."""
+and no trap under a kernel's name. The instances are the targets of the two
+lists in runtime/target_table.h (second argument)."""
+import re
 import subprocess
 import sys
 
-TARGETS = ["PRESCOTT", "CORE2", "NEHALEM", "BARCELONA", "SANDYBRIDGE",
-           "BULLDOZER", "PILEDRIVER", "STEAMROLLER", "EXCAVATOR", "HASWELL",
-           "ZEN", "SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS", "KATMAI",
-           "COPPERMINE", "NORTHWOOD", "BANIAS", "ATHLON"]
+
+def target_names(header):
+    text = open(header).read().replace("\\\n", " ")
+    names = []
+    for macro in ("TESMIRA_FILLED_TARGETS", "TESMIRA_ZERO_TARGETS"):
+        body = re.search(r"#define %s\(X\)(.*)" % macro, text).group(1)
+        names += re.findall(r"X\(([A-Z0-9]+)\)", body)
+    return names
+
+
+TARGETS = target_names(sys.argv[2])
+if len(TARGETS) != 19:
+    sys.exit("expected 19 targets in %s, found %d" % (sys.argv[2], len(TARGETS)))
 
 out = subprocess.run(["nm", "-D", "--defined-only", sys.argv[1]], check=True,
                      capture_output=True, text=True).stdout

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Disassembles the kernels of each built target and fails on instructions
-beyond the target's instruction set (VEX in an SSE target, EVEX in an AVX2
-target, FMA or AVX2 in an AVX target, and so on).
+beyond the target's instruction-set class (VEX in an SSE class, EVEX in an
+AVX2 class, FMA or AVX2 in an AVX class, and so on). Arguments: the library,
+then <TARGET>=<class> for each target with kernels (the classes the target
+descriptors kernel/<TARGET>/target.h name).
 
 With --objects KIND=FILE ..., checks objects of the kernels' vector layer
 instead: "emulated" and "avx2" objects must hold no EVEX and no FMA4 code,
@@ -10,12 +12,21 @@ import re
 import subprocess
 import sys
 
-SSE = {"PRESCOTT", "CORE2", "NEHALEM", "BARCELONA"}
-AVX1 = {"SANDYBRIDGE", "BULLDOZER"}
-AVX_FMA = {"PILEDRIVER", "STEAMROLLER"}
-AVX2 = {"EXCAVATOR", "HASWELL", "ZEN"}
-AVX512 = {"SKYLAKEX"}
-AVX512_BF16 = {"COOPERLAKE", "SAPPHIRERAPIDS"}
+# What each class's code may contain beyond SSE3. The SSE classes (no "vex")
+# are checked for SSSE3, SSE4.1/4.2 and SSE4a; the others for the rest.
+CLASSES = {
+    "sse3": set(),
+    "ssse3": {"ssse3"},
+    "sse4_2": {"ssse3", "sse4"},
+    "sse4a": {"sse4a"},
+    "avx": {"vex"},
+    "avx_fma4": {"vex", "fma4"},
+    "avx_fma3_fma4": {"vex", "fma3", "fma4"},
+    "avx2_fma4": {"vex", "fma3", "avx2", "fma4"},
+    "avx2": {"vex", "fma3", "avx2"},
+    "avx512": {"vex", "fma3", "avx2", "evex"},
+    "avx512_bf16": {"vex", "fma3", "avx2", "evex", "bf16"},
+}
 
 SSSE3 = re.compile(r"^(pshufb|palignr|pabs[bwd]|phadd|phsub|pmaddubsw|pmulhrsw|psign)")
 SSE41 = re.compile(r"^(pblend|blendv?p|pmulld|pmuldq|ptest|round[ps][sd]|dpp[sd]|insertps|"
@@ -47,31 +58,26 @@ def encoding(raw):
     return "legacy"
 
 
-def violation(target, enc, mnem, text):
-    if target in SSE:
+def violation(allowed, enc, mnem, text):
+    if "vex" not in allowed:
         if enc in ("vex", "evex"):
             return "VEX/EVEX encoding"
-        if target in ("PRESCOTT", "BARCELONA") and SSSE3.match(mnem):
+        if "ssse3" not in allowed and SSSE3.match(mnem):
             return "SSSE3"
-        if target != "NEHALEM" and (SSE41.match(mnem) or SSE42.match(mnem)):
+        if "sse4" not in allowed and (SSE41.match(mnem) or SSE42.match(mnem)):
             return "SSE4"
-        if target != "BARCELONA" and SSE4A.match(mnem):
+        if "sse4a" not in allowed and SSE4A.match(mnem):
             return "SSE4a"
         return None
-    if enc == "evex" and target not in AVX512 | AVX512_BF16:
+    if enc == "evex" and "evex" not in allowed:
         return "EVEX encoding"
-    if target in AVX1:
-        if FMA3.match(mnem):
-            return "FMA3"
-        if AVX2_OPS.match(text) or (mnem.startswith("vp") and "%ymm" in text):
-            return "AVX2"
-    if target in AVX_FMA:
-        if AVX2_OPS.match(text) or (mnem.startswith("vp") and "%ymm" in text):
-            return "AVX2"
-    if target not in ("BULLDOZER", "PILEDRIVER", "STEAMROLLER", "EXCAVATOR") and FMA4.match(mnem) \
-            and text.count(",") >= 3:
+    if "fma3" not in allowed and FMA3.match(mnem):
+        return "FMA3"
+    if "avx2" not in allowed and (AVX2_OPS.match(text) or (mnem.startswith("vp") and "%ymm" in text)):
+        return "AVX2"
+    if "fma4" not in allowed and FMA4.match(mnem) and text.count(",") >= 3:
         return "FMA4"
-    if target in SSE | AVX1 | AVX_FMA | AVX2 | AVX512 and BF16.match(mnem):
+    if "bf16" not in allowed and BF16.match(mnem):
         return "AVX512-BF16"
     if AMX.match(mnem):
         return "AMX"
@@ -131,7 +137,13 @@ def check_objects(specs):
 def main():
     if sys.argv[1] == "--objects":
         return check_objects(sys.argv[2:])
-    lib, targets = sys.argv[1], sys.argv[2:]
+    lib = sys.argv[1]
+    classes = dict(arg.split("=", 1) for arg in sys.argv[2:])
+    unknown = [c for c in classes.values() if c not in CLASSES]
+    if unknown:
+        print("unknown instruction-set class: " + ", ".join(unknown))
+        return 1
+    targets = list(classes)
     current = None
     checked = {t: 0 for t in targets}
     errors = []
@@ -148,7 +160,7 @@ def main():
         if current is None:
             continue
         enc, mnem, text = item
-        why = violation(current, enc, mnem, text)
+        why = violation(CLASSES[classes[current]], enc, mnem, text)
         if why:
             errors.append("%s: %s in %s: %s" % (current, why, fn, text))
     for t, n in checked.items():

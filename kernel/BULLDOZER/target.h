@@ -1,0 +1,20 @@
+// BULLDOZER: AVX with FMA4 (no FMA4 hardware is assumed at build time: the
+// fused operations come from a layer of their own).
+#pragma once
+#include "kernel/target_def.h"
+
+#define BULLDOZER_ISA avx_fma4
+#define BULLDOZER_BASE NO_SET
+
+template <> struct tesmira::targets::def<tesmira::target_BULLDOZER> {
+  static constexpr unsigned built = 0;
+  static constexpr fallback_chain fallback =
+      chain(target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
+  static constexpr table_ints ints = make_ints(32, 2, 64, 832, 4095,
+      /* s */ {16, 2, 16}, /* syrk_separate_panels */ 1, /* d */ {8, 2, 16},
+      /* c */ {4, 2, 4}, /* c3m */ {8, 4, 8}, /* z */ {2, 2, 2}, /* z3m */ {4, 4, 4},
+      /* spare */ 8, 4, 1, 0);
+  static constexpr gemm_blocking blocking =
+      fixed_blocks(/* s */ {768, 168}, /* d */ {384, 168}, /* c */ {224, 224},
+                   /* c3m */ {448, 224}, /* z */ {112, 224}, /* z3m */ {224, 224});
+};

@@ -1,0 +1,20 @@
+// EXCAVATOR: AVX2 with FMA3 and FMA4.
+#pragma once
+#include "kernel/target_def.h"
+
+#define EXCAVATOR_ISA avx2_fma4
+#define EXCAVATOR_BASE NO_SET
+
+template <> struct tesmira::targets::def<tesmira::target_EXCAVATOR> {
+  static constexpr unsigned built = 0;
+  static constexpr fallback_chain fallback =
+      chain(target_STEAMROLLER, target_PILEDRIVER, target_HASWELL, target_BULLDOZER,
+            target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
+  static constexpr table_ints ints = make_ints(64, 2, 64, 832, 4095,
+      /* s */ {16, 2, 16}, /* syrk_separate_panels */ 1, /* d */ {8, 2, 8},
+      /* c */ {4, 2, 4}, /* c3m */ {8, 4, 8}, /* z */ {2, 2, 2}, /* z3m */ {4, 4, 4},
+      /* spare */ 8, 4, 1, 0);
+  static constexpr gemm_blocking blocking =
+      fixed_blocks(/* s */ {768, 192}, /* d */ {576, 160}, /* c */ {576, 160},
+                   /* c3m */ {448, 224}, /* z */ {288, 160}, /* z3m */ {224, 224});
+};

@@ -1,0 +1,18 @@
+// NEHALEM: SSE4.2 processors.
+#pragma once
+#include "kernel/target_def.h"
+
+#define NEHALEM_ISA sse4_2
+#define NEHALEM_BASE NO_SET
+
+template <> struct tesmira::targets::def<tesmira::target_NEHALEM> {
+  static constexpr unsigned built = 0;
+  static constexpr fallback_chain fallback = chain(target_CORE2, target_PRESCOTT);
+  static constexpr table_ints ints = make_ints(64, 4, 32, 0, 16383,
+      /* s */ {4, 8, 8}, /* syrk_separate_panels */ 0, /* d */ {2, 8, 8},
+      /* c */ {2, 4, 4}, /* c3m */ {4, 8, 8}, /* z */ {1, 4, 4}, /* z3m */ {2, 8, 8},
+      /* spare */ 8, 4, 1, 0);
+  static constexpr gemm_blocking blocking =
+      fixed_blocks(/* s */ {504, 512}, /* d */ {504, 256}, /* c */ {252, 512},
+                   /* c3m */ {504, 512}, /* z */ {252, 256}, /* z3m */ {504, 256});
+};

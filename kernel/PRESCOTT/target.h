@@ -1,0 +1,17 @@
+// PRESCOTT: SSE3 processors, and the table of last resort (selection replaces
+// the five older targets by it).
+#pragma once
+#include "kernel/target_def.h"
+
+#define PRESCOTT_ISA sse3
+#define PRESCOTT_BASE NO_SET
+
+template <> struct tesmira::targets::def<tesmira::target_PRESCOTT> {
+  static constexpr unsigned built = 0;
+  static constexpr fallback_chain fallback = chain();
+  static constexpr table_ints ints = make_ints(64, 2, 0, 256, 65535,
+      /* s */ {8, 4, 8}, /* syrk_separate_panels */ 0, /* d */ {4, 4, 4},
+      /* c */ {4, 2, 4}, /* c3m */ {8, 4, 8}, /* z */ {2, 2, 2}, /* z3m */ {4, 4, 4},
+      /* spare */ 4, 2, 1, 0);
+  static constexpr gemm_blocking blocking = l2_blocks(block_rule::prescott_l2);
+};

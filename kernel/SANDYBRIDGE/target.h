@@ -1,0 +1,18 @@
+// SANDYBRIDGE: AVX without fused multiply-add.
+#pragma once
+#include "kernel/target_def.h"
+
+#define SANDYBRIDGE_ISA avx
+#define SANDYBRIDGE_BASE NO_SET
+
+template <> struct tesmira::targets::def<tesmira::target_SANDYBRIDGE> {
+  static constexpr unsigned built = 0;
+  static constexpr fallback_chain fallback = chain(target_NEHALEM, target_CORE2, target_PRESCOTT);
+  static constexpr table_ints ints = make_ints(64, 4, 0, 0, 16383,
+      /* s */ {16, 4, 16}, /* syrk_separate_panels */ 0, /* d */ {8, 4, 8},
+      /* c */ {8, 2, 8}, /* c3m */ {4, 8, 8}, /* z */ {1, 4, 4}, /* z3m */ {2, 8, 8},
+      /* spare */ 8, 4, 1, 0);
+  static constexpr gemm_blocking blocking =
+      fixed_blocks(/* s */ {768, 384}, /* d */ {512, 256}, /* c */ {768, 512},
+                   /* c3m */ {448, 224}, /* z */ {512, 192}, /* z3m */ {224, 224});
+};

@@ -1,0 +1,25 @@
+// ZEN: AMD processors with AVX2 and FMA3 but no usable AVX-512.
+#pragma once
+#include "kernel/target_def.h"
+#include "kernel/HASWELL/kernels.h"
+
+#define ZEN_ISA avx2
+#define ZEN_BASE HASWELL
+// Kernels of its own (kernel/ZEN/dkernels.cpp); every other slot holds the
+// HASWELL set's kernel, built again with ZEN's flags.
+#define ZEN_OWN_dasum_k 1       // sum of absolute values in 128-bit registers, never split
+#define ZEN_OWN_dgemm_beta 1    // scalar beta that stores a zero or NaN beta itself
+#define ZEN_OWN_dgemm_oncopy 1  // outer copy in 8 x 8 tiles of plain scalar code
+
+template <> struct tesmira::targets::def<tesmira::target_ZEN> {
+  static constexpr unsigned built = prec_bit_d;
+  static constexpr fallback_chain fallback =
+      chain(target_HASWELL, target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
+  static constexpr table_ints ints = make_ints(64, 8, 0, 0, 16383,
+      /* s */ {8, 4, 8}, /* syrk_separate_panels */ 0, /* d */ {4, 8, 8},
+      /* c */ {8, 2, 8}, /* c3m */ {8, 4, 8}, /* z */ {4, 2, 4}, /* z3m */ {4, 4, 4},
+      /* spare */ 16, 8, 1, 0);
+  static constexpr gemm_blocking blocking =
+      fixed_blocks(/* s */ {320, 320}, /* d */ {512, 256}, /* c */ {256, 256},
+                   /* c3m */ {320, 320}, /* z */ {192, 192}, /* z3m */ {256, 256});
+};

@@ -1,0 +1,131 @@
+// The words a target's descriptor (kernel/<TARGET>/target.h) is written in.
+//
+// A descriptor is the one place that says what a target is:
+//
+//   #define <T>_ISA <class>     its instruction-set class: the compile flags
+//                               (cmake/TesmiraKernels.cmake) and what its
+//                               code may contain (test/scripts/check_isa.py)
+//   #define <T>_BASE <SET>      the kernel set it builds: kernel/<SET>/*.cpp,
+//                               bound as listed in kernel/<SET>/kernels.h,
+//                               compiled again in <T>'s own namespace with
+//                               <T>'s flags and exported as <slot>_<T>;
+//                               NO_SET for a target without kernels
+//   #define <T>_OWN_<slot> 1    a kernel of its own replaces the set's for
+//                               that slot (defined in kernel/<T>/*.cpp)
+//   tesmira::targets::def<target_<T>>, with
+//     built     the precisions whose every slot its kernels fill
+//     fallback  the targets, nearest first, whose kernels run wherever its
+//               own run
+//     ints      the static integer fields of its table
+//     blocking  how the GEMM block sizes P and Q are chosen
+//
+// The table instance kolvane_<T> is generated from the descriptor and the
+// set's list (runtime/target_instance.h); the kernel set's unroll widths are
+// checked there against the descriptor's.
+#pragma once
+#include "runtime/target_table.h"
+
+namespace tesmira {
+
+// The targets, nearest first, whose kernels run wherever a target's kernels
+// run (their instruction sets are contained in its own).
+struct fallback_chain {
+  int count;
+  target_id targets[9];
+};
+
+namespace targets {
+
+// Precisions of a table: a precision is built when the target's kernels
+// fill every slot of its block and its extension slots.
+enum precision_bit : unsigned {
+  prec_bit_s = 1u,
+  prec_bit_d = 2u,
+  prec_bit_c = 4u,
+  prec_bit_z = 8u,
+};
+
+template <class... T> constexpr fallback_chain chain(T... t) {
+  return {int(sizeof...(t)), {t...}};
+}
+
+// Unroll widths (m, n, mn) of one precision block.
+struct unrolls {
+  int m, n, mn;
+};
+
+// The static integer fields, in the order of the groups of the record.
+constexpr table_ints make_ints(int level2_block, int thread_min_width,
+                               int pack_a_offset, int pack_b_offset,
+                               int pack_align_mask, unrolls s,
+                               int syrk_separate_panels, unrolls d, unrolls c,
+                               unrolls c3m, unrolls z, unrolls z3m, int spare0,
+                               int spare1, int spare2, int spare3) {
+  table_ints t{};
+  t.level2_block = level2_block;
+  t.thread_min_width = thread_min_width;
+  t.pack_a_offset = pack_a_offset;
+  t.pack_b_offset = pack_b_offset;
+  t.pack_align_mask = pack_align_mask;
+  t.sgemm_unroll_m = s.m, t.sgemm_unroll_n = s.n, t.sgemm_unroll_mn = s.mn;
+  t.syrk_separate_panels = syrk_separate_panels;
+  t.dgemm_unroll_m = d.m, t.dgemm_unroll_n = d.n, t.dgemm_unroll_mn = d.mn;
+  t.cgemm_unroll_m = c.m, t.cgemm_unroll_n = c.n, t.cgemm_unroll_mn = c.mn;
+  t.cgemm3m_unroll_m = c3m.m, t.cgemm3m_unroll_n = c3m.n;
+  t.cgemm3m_unroll_mn = c3m.mn;
+  t.zgemm_unroll_m = z.m, t.zgemm_unroll_n = z.n, t.zgemm_unroll_mn = z.mn;
+  t.zgemm3m_unroll_m = z3m.m, t.zgemm3m_unroll_n = z3m.n;
+  t.zgemm3m_unroll_mn = z3m.mn;
+  t.spare_int_0 = spare0, t.spare_int_1 = spare1;
+  t.spare_int_2 = spare2, t.spare_int_3 = spare3;
+  return t;
+}
+
+// GEMM block sizes: P (rows of A packed at a time) and Q (depth) of each
+// precision block, fixed or computed from the L2 size by one of two rules;
+// R always follows from the space left in a pool buffer (runtime/setparam).
+enum class block_rule { fixed, prescott_l2, core2_l2 };
+struct pq {
+  int p, q;
+};
+struct gemm_blocking {
+  block_rule rule;
+  pq s, d, c, c3m, z, z3m;
+};
+constexpr gemm_blocking fixed_blocks(pq s, pq d, pq c, pq c3m, pq z, pq z3m) {
+  return {block_rule::fixed, s, d, c, c3m, z, z3m};
+}
+constexpr gemm_blocking l2_blocks(block_rule rule) { return {rule, {}, {}, {}, {}, {}, {}}; }
+
+// Specialised by each kernel/<T>/target.h.
+template <int Target> struct def;
+
+}  // namespace targets
+}  // namespace tesmira
+
+// The base of a target without kernels: an empty set.
+#define NO_SET_KERNELS(K)
+#define NO_SET_UNROLLS(X)
+
+// Whether target T has a kernel of its own for `slot`: 1 when its
+// descriptor defines T_OWN_<slot> as 1, else 0.
+#define TESMIRA_CAT_(a, b) a##b
+#define TESMIRA_CAT(a, b) TESMIRA_CAT_(a, b)
+#define TESMIRA_SECOND(a, b, ...) b
+#define TESMIRA_SECOND_(...) TESMIRA_SECOND(__VA_ARGS__)
+#define TESMIRA_OWN_PROBE_1 ~, 1
+#define TESMIRA_IS_OWN(T, slot) \
+  TESMIRA_SECOND_(TESMIRA_CAT(TESMIRA_OWN_PROBE_, TESMIRA_CAT(TESMIRA_CAT(T, _OWN_), slot)), 0, ~)
+// The text after (T, slot) when T has no kernel of its own for the slot,
+// and when it has one.
+#define TESMIRA_KEEP_0(...) __VA_ARGS__
+#define TESMIRA_KEEP_1(...)
+#define TESMIRA_UNLESS_OWN(T, slot, ...) \
+  TESMIRA_CAT(TESMIRA_KEEP_, TESMIRA_IS_OWN(T, slot))(__VA_ARGS__)
+#define TESMIRA_DROP_0(...)
+#define TESMIRA_DROP_1(...) __VA_ARGS__
+#define TESMIRA_IF_OWN(T, slot, ...) \
+  TESMIRA_CAT(TESMIRA_DROP_, TESMIRA_IS_OWN(T, slot))(__VA_ARGS__)
+// The list of every slot target T's base set fills: <BASE>_KERNELS.
+#define TESMIRA_BASE_KERNELS(T) TESMIRA_CAT(TESMIRA_CAT(T, _BASE), _KERNELS)
+#define TESMIRA_BASE_UNROLLS(T) TESMIRA_CAT(TESMIRA_CAT(T, _BASE), _UNROLLS)
