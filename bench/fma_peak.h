@@ -8,8 +8,8 @@
 #pragma once
 
 #include <immintrin.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -78,15 +78,18 @@ inline std::vector<Loop> loops() {
   return out;
 }
 
-// Flop/s of one loop on the calling thread: best of `reps` runs of `iters`.
+// Flop/s of one loop on the calling thread: best of `reps` runs of `iters`,
+// timed in the thread's CPU time (a busy machine's other programs do not
+// count).
 inline double rate(const Loop& l, std::int64_t iters, int reps) {
   double best = 0;
   for (int r = 0; r < reps; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
+    timespec t0, t1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
     volatile double sink = l.run(iters);
     (void)sink;
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    const double s = double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
     if (s > 0 && double(iters) * l.flops_per_iter / s > best)
       best = double(iters) * l.flops_per_iter / s;
   }

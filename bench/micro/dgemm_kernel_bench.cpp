@@ -9,10 +9,12 @@
 // fastest loop and the fastest 256-bit loop, each run beside the calls);
 // pct_of_peak and pct_of_peak256 (medians over the calls of the kernel's
 // rate against the loop run next to it) and pct_of_peak_mean (over the sums
-// of times). Pin it to one core for steadier figures
-// (taskset -c 2 tesmira_microbench).
+// of times). Times are the thread's CPU time (see thread_seconds). Pin it to
+// one core for steadier figures (taskset -c 2 tesmira_microbench).
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +26,15 @@
 #include "runtime/target_table.h"
 
 namespace {
+
+// CPU time of the calling thread: the time the thread was scheduled, so
+// that other programs taking the core in between do not count (the
+// machines this runs on are often busy).
+double thread_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
 
 bool has_fma() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -67,11 +78,11 @@ BENCHMARK(BM_fma_peak)->ArgName("bits")->Arg(0)->Arg(256);
 // copies from column-major sources. The values are small integers, so the
 // product is exact and a call can be checked against a plain loop.
 struct packed_problem {
-  std::int64_t m, n, k;
+  std::int64_t m, n, k, ldc;
   std::vector<double> a, b, pa, pb, c;
-  packed_problem(std::int64_t m_, std::int64_t n_, std::int64_t k_)
-      : m(m_), n(n_), k(k_), a(m_ * k_), b(k_ * n_), pa(m_ * k_),
-        pb(k_ * n_), c(m_ * n_, 0.0) {
+  packed_problem(std::int64_t m_, std::int64_t n_, std::int64_t k_, std::int64_t ldc_ = 0)
+      : m(m_), n(n_), k(k_), ldc(ldc_ > m_ ? ldc_ : m_), a(m_ * k_), b(k_ * n_),
+        pa(m_ * k_), pb(k_ * n_), c(ldc * n_, 0.0) {
     std::uint64_t s = 12345;
     auto next = [&] {
       s = s * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -87,13 +98,13 @@ struct packed_problem {
   // One call with alpha 1 into a cleared C equals A*B exactly.
   bool kernel_is_right(tesmira::tf_gemm_kernel<double>* kernel) {
     std::fill(c.begin(), c.end(), 0.0);
-    kernel(m, n, k, 1.0, pa.data(), pb.data(), c.data(), m);
+    kernel(m, n, k, 1.0, pa.data(), pb.data(), c.data(), ldc);
     bool ok = true;
     for (std::int64_t j = 0; j < n && ok; ++j)
       for (std::int64_t i = 0; i < m && ok; ++i) {
         double want = 0;
         for (std::int64_t l = 0; l < k; ++l) want += a[i + l * m] * b[l + j * k];
-        ok = c[i + j * m] == want;
+        ok = c[i + j * ldc] == want;
       }
     std::fill(c.begin(), c.end(), 0.0);
     return ok;
@@ -105,7 +116,7 @@ void BM_dgemm_kernel(benchmark::State& state) {
     state.SkipWithError("no AVX2/FMA3 on this processor");
     return;
   }
-  packed_problem p(state.range(0), state.range(1), state.range(2));
+  packed_problem p(state.range(0), state.range(1), state.range(2), state.range(3));
   auto* kernel = kolvane_HASWELL.dgemm_kernel;
   if (!p.kernel_is_right(kernel)) {
     state.SkipWithError("the kernel's product is wrong");
@@ -130,18 +141,16 @@ void BM_dgemm_kernel(benchmark::State& state) {
   Side sides[2] = {side(peaks().widest.loop), side(peaks().w256.loop)};
   double kernel_s = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    kernel(p.m, p.n, p.k, 1e-6, p.pa.data(), p.pb.data(), p.c.data(), p.m);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double t0 = thread_seconds();
+    kernel(p.m, p.n, p.k, 1e-6, p.pa.data(), p.pb.data(), p.c.data(), p.ldc);
+    const double ks = thread_seconds() - t0;
     benchmark::ClobberMemory();
-    const double ks = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(ks);
     kernel_s += ks;
     for (Side& s : sides) {
-      const auto f0 = std::chrono::steady_clock::now();
+      const double f0 = thread_seconds();
       benchmark::DoNotOptimize(s.loop.run(s.iters));
-      const double fs =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count();
+      const double fs = thread_seconds() - f0;
       s.seconds += fs;
       s.ratios.push_back((call_flops / ks) / (s.flops / fs));
     }
@@ -160,16 +169,20 @@ void BM_dgemm_kernel(benchmark::State& state) {
       100.0 * (call_flops * n / kernel_s) / (sides[0].flops * n / sides[0].seconds);
 }
 
-// m x n x k. The first shapes keep both packed operands in the first two
-// cache levels; 512 x 96 x 256 is a full HASWELL A block (1 MiB).
+// m x n x k, C's leading dimension (0: m). The first shapes keep both
+// packed operands in the first two cache levels; 512 x 96 x 256 is a full
+// HASWELL A block (1 MiB). The last is the call the GEMM driver makes for a
+// row block of a large product: a full A block against a wide B block, C a
+// part of a matrix larger than the caches.
 BENCHMARK(BM_dgemm_kernel)
     ->UseManualTime()
-    ->ArgNames({"m", "n", "k"})
-    ->Args({64, 48, 256})
-    ->Args({128, 96, 256})
-    ->Args({96, 24, 128})
-    ->Args({512, 96, 256})
-    ->Args({127, 95, 256});
+    ->ArgNames({"m", "n", "k", "ldc"})
+    ->Args({64, 48, 256, 0})
+    ->Args({128, 96, 256, 0})
+    ->Args({96, 24, 128, 0})
+    ->Args({512, 96, 256, 0})
+    ->Args({127, 95, 256, 0})
+    ->Args({512, 1008, 256, 4000});
 
 }  // namespace
 

@@ -76,6 +76,15 @@ TK_INLINE void tile_rows(i64 k, double alpha, const double* a,
   const double* q[NV];
 #pragma GCC unroll 4
   for (int v = 0; v < NV; ++v) q[v] = b.q[v];
+  if constexpr (H == 4) {
+    // The tile's columns of C are read at its end: ask for them now, so
+    // that they arrive while the depth loop runs.
+#pragma GCC unroll 12
+    for (int j = 0; j < 4 * NV; ++j) {
+      _mm_prefetch(reinterpret_cast<const char*>(c + j * ldc), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(c + j * ldc + 3), _MM_HINT_T0);
+    }
+  }
   i64 kk = 0;
   if (H == 4 && k >= 8) {
     // Start from the product of the first depth step.
