@@ -81,6 +81,19 @@ inline int level3_layout(int layout, routine_name name) {
   return order;
 }
 
+// A row-major call is the column-major one on the transposes: the side of
+// the triangular or symmetric factor and its stored triangle swap (invalid
+// codes stay invalid), and m and n trade places.
+struct side_uplo_call {
+  int side, uplo;
+  std::int64_t m, n;
+};
+inline side_uplo_call map_side_uplo(int order, int side, int uplo, int m,
+                                    int n) {
+  if (order == 0) return {side, uplo, m, n};
+  return {side >= 0 ? side ^ 1 : side, uplo >= 0 ? uplo ^ 1 : uplo, n, m};
+}
+
 template <class F>
 void level3_entry(int all_good, const char* routine,
                   const typename F::problem& p) {

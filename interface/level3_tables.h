@@ -6,6 +6,9 @@
 // the plain driver at the r positions and the transposed one at the c
 // positions. symm_drivers<Pr, Hermitian>::table: 8 drivers, index
 // uplo | side << 1, plus 4 for the threaded twin.
+// tri_drivers<Pr, Family>::table (Family 0 TRSM, 1 TRMM): 32 drivers, index
+// diag | uplo << 1 | trans << 2 | side << 4; the real tables hold the N
+// driver at the R positions and the T driver at the C positions.
 #pragma once
 #include "driver/level3/level3.h"
 #include "driver/level3/level3_thread.h"
@@ -17,6 +20,7 @@ namespace tesmira {
 
 template <class Pr> struct gemm_drivers;
 template <class Pr, bool Hermitian> struct symm_drivers;
+template <class Pr, int Family> struct tri_drivers;
 
 #define TT_GEMM_REAL_SERIAL(p)                                              \
   p##gemm_nn, p##gemm_tn, p##gemm_nn, p##gemm_tn, p##gemm_nt, p##gemm_tt,   \
@@ -64,6 +68,29 @@ TT_GEMM_REAL_TABLE(s, prec_s)
 TT_GEMM_REAL_TABLE(d, prec_d)
 TT_GEMM_COMPLEX_TABLE(c, prec_c)
 TT_GEMM_COMPLEX_TABLE(z, prec_z)
+#define TT_TRI_ENTRY(p, op, v, s, t, u, d) p##op##_##v,
+#define TT_TRI_REAL_TABLE(p, Pr, op, family)                              \
+  template <> struct tri_drivers<Pr, family> {                           \
+    static constexpr driver_fn table[32] = {                             \
+        TESMIRA_TRI_REAL_SIDE(TT_TRI_ENTRY, p, op, L, 0)                 \
+            TESMIRA_TRI_REAL_SIDE(TT_TRI_ENTRY, p, op, L, 0)             \
+                TESMIRA_TRI_REAL_SIDE(TT_TRI_ENTRY, p, op, R, 1)         \
+                    TESMIRA_TRI_REAL_SIDE(TT_TRI_ENTRY, p, op, R, 1)};   \
+  };
+#define TT_TRI_COMPLEX_TABLE(p, Pr, op, family)                           \
+  template <> struct tri_drivers<Pr, family> {                           \
+    static constexpr driver_fn table[32] = {                             \
+        TESMIRA_TRI_COMPLEX_VARIANTS(TT_TRI_ENTRY, p, op)};              \
+  };
+TT_TRI_REAL_TABLE(s, prec_s, trsm, 0)
+TT_TRI_REAL_TABLE(s, prec_s, trmm, 1)
+TT_TRI_REAL_TABLE(d, prec_d, trsm, 0)
+TT_TRI_REAL_TABLE(d, prec_d, trmm, 1)
+TT_TRI_COMPLEX_TABLE(c, prec_c, trsm, 0)
+TT_TRI_COMPLEX_TABLE(c, prec_c, trmm, 1)
+TT_TRI_COMPLEX_TABLE(z, prec_z, trsm, 0)
+TT_TRI_COMPLEX_TABLE(z, prec_z, trmm, 1)
+
 TT_SYMM_TABLE(s, prec_s)
 TT_SYMM_TABLE(d, prec_d)
 TT_SYMM_TABLE(c, prec_c)
@@ -121,6 +148,9 @@ TT_SMALL_COMPLEX(z, prec_z)
 #undef TT_GEMM_COMPLEX_TABLE
 #undef TT_SYMM_TABLE
 #undef TT_HEMM_TABLE
+#undef TT_TRI_ENTRY
+#undef TT_TRI_REAL_TABLE
+#undef TT_TRI_COMPLEX_TABLE
 #undef TT_SMALL_REAL
 #undef TT_SMALL_ENTRY
 #undef TT_SMALL_B0_ENTRY

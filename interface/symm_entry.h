@@ -106,15 +106,11 @@ void symm_cblas(int layout, int side, int uplo, int m, int n,
                 const char* routine) {
   const int order = level3_layout(layout, symm_name<Pr, Hermitian>);
   if (order < 0) return;
-  int s = decode_cblas_side(side), u = decode_cblas_uplo(uplo);
-  std::int64_t rows = m, cols = n;
-  if (order == 1) {
-    if (s >= 0) s ^= 1;
-    if (u >= 0) u ^= 1;
-    rows = n, cols = m;
-  }
+  const side_uplo_call x = map_side_uplo(order, decode_cblas_side(side),
+                                         decode_cblas_uplo(uplo), m, n);
   level3_entry<symm_family<Pr, Hermitian>>(
-      -1, routine, {s, u, rows, cols, alpha, a, lda, b, ldb, beta, c, ldc});
+      -1, routine,
+      {x.side, x.uplo, x.m, x.n, alpha, a, lda, b, ldb, beta, c, ldc});
 }
 
 }  // namespace tesmira

@@ -146,22 +146,6 @@ TEST(L3Frame, PackingAreasFitEveryTable) {
 
 // ------------------------------------------------------ error positions
 
-// The lines xerbla_ printed while `call` ran: routine name and positions.
-template <class F> std::vector<std::pair<std::string, int>> reports(F call) {
-  ::testing::internal::CaptureStdout();
-  call();
-  std::fflush(stdout);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  std::vector<std::pair<std::string, int>> r;
-  const std::string head = " ** On entry to ", mid = " parameter number ";
-  for (std::size_t p = out.find(head); p != std::string::npos;
-       p = out.find(head, p + 1)) {
-    const std::size_t q = out.find(mid, p);
-    r.push_back({out.substr(p + head.size(), q - p - head.size()),
-                 std::atoi(out.c_str() + q + mid.size())});
-  }
-  return r;
-}
 
 int cblas_trans_of(char letter) {
   switch (letter) {

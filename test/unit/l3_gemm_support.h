@@ -1,7 +1,13 @@
 // Shared pieces of the GEMM/SYMM/HEMM driver and entry-point tests.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <complex>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <type_traits>
 #include <vector>
 
@@ -68,6 +74,23 @@ inline i64 stored_rows(int code, i64 rows, i64 cols) {
 }
 inline i64 stored_cols(int code, i64 rows, i64 cols) {
   return (code & 1) ? rows : cols;
+}
+
+// The lines xerbla_ printed while `call` ran: routine name and positions.
+template <class F> std::vector<std::pair<std::string, int>> reports(F call) {
+  ::testing::internal::CaptureStdout();
+  call();
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  std::vector<std::pair<std::string, int>> r;
+  const std::string head = " ** On entry to ", mid = " parameter number ";
+  for (std::size_t p = out.find(head); p != std::string::npos;
+       p = out.find(head, p + 1)) {
+    const std::size_t q = out.find(mid, p);
+    r.push_back({out.substr(p + head.size(), q - p - head.size()),
+                 std::atoi(out.c_str() + q + mid.size())});
+  }
+  return r;
 }
 
 }  // namespace l3test

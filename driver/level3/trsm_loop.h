@@ -1,0 +1,605 @@
+// The serial blocked TRSM and TRMM drivers of every precision and variant.
+//
+// TRSM solves op(A) X = alpha B (side L) or X op(A) = alpha B (side R), X
+// overwriting B; TRMM forms B := alpha op(A) B or alpha B op(A) in place. A
+// is triangular (stored upper or lower, unit or non-unit diagonal) and op(A)
+// is A, A^T, conj(A) or A^H. Each driver scales its slice of B by alpha
+// first (tri_prologue) and then runs one of eight loop nests, chosen by the
+// family, the side and the triangle of op(A); every kernel call of a nest
+// passes the constant -1 (TRSM) or 1 (TRMM).
+//
+// Every slot a variant calls follows from its letters (tri_variant):
+//   - op(A) is upper when (not transposed) == (A stored upper);
+//   - triangular copy: inner layout on the left, outer on the right; the
+//     stored triangle and the diagonal letter of A; the source read along
+//     A's rows ("t") on the left when not transposed and on the right when
+//     transposed, down A's columns ("n") otherwise;
+//   - rectangular copy of op(A): itcopy / incopy on the left, oncopy /
+//     otcopy on the right (plain / transposed); B is packed with oncopy on
+//     the left and itcopy on the right;
+//   - kernel letters: side, then N (op(A) upper) or T (lower), R and C for
+//     the conjugated forms; the complex GEMM kernel conjugates A on the left
+//     (kernel_l) and the packed op(A) on the right (kernel_r).
+// No copy conjugates: conjugation lies in the kernels alone.
+#pragma once
+#include <cstdint>
+
+#include "driver/level3/block_rules.h"
+#include "driver/level3/gemm_loop.h"
+#include "include/tesmira_records.h"
+#include "runtime/precision.h"
+#include "runtime/target_table.h"
+
+namespace tesmira::level3 {
+
+enum tri_family : int { family_trsm = 0, family_trmm = 1 };
+
+// The triangular copy and kernel slots of one precision, indexed as
+// tri_variant computes: copies by the letter groups of the table
+// (i/o, u/l, n/t, u/n), kernels by side << 2 | conjugated << 1 | lower.
+// Real precisions have no conjugating kernels; their conjugated positions
+// repeat the plain ones and no real variant reaches them.
+template <class Pr> struct tri_slots;
+
+#define TT_TRI_COPY_LIST(p, op)                                                \
+  &target_table::p##op##_iunucopy, &target_table::p##op##_iunncopy,            \
+      &target_table::p##op##_iutucopy, &target_table::p##op##_iutncopy,        \
+      &target_table::p##op##_ilnucopy, &target_table::p##op##_ilnncopy,        \
+      &target_table::p##op##_iltucopy, &target_table::p##op##_iltncopy,        \
+      &target_table::p##op##_ounucopy, &target_table::p##op##_ounncopy,        \
+      &target_table::p##op##_outucopy, &target_table::p##op##_outncopy,        \
+      &target_table::p##op##_olnucopy, &target_table::p##op##_olnncopy,        \
+      &target_table::p##op##_oltucopy, &target_table::p##op##_oltncopy
+#define TT_TRI_KERNELS_REAL(p, op)                                  \
+  &target_table::p##op##_kernel_LN, &target_table::p##op##_kernel_LT, \
+      &target_table::p##op##_kernel_LN, &target_table::p##op##_kernel_LT, \
+      &target_table::p##op##_kernel_RN, &target_table::p##op##_kernel_RT, \
+      &target_table::p##op##_kernel_RN, &target_table::p##op##_kernel_RT
+#define TT_TRI_KERNELS_COMPLEX(p, op)                               \
+  &target_table::p##op##_kernel_LN, &target_table::p##op##_kernel_LT, \
+      &target_table::p##op##_kernel_LR, &target_table::p##op##_kernel_LC, \
+      &target_table::p##op##_kernel_RN, &target_table::p##op##_kernel_RT, \
+      &target_table::p##op##_kernel_RR, &target_table::p##op##_kernel_RC
+#define TT_TRI_SLOTS(p, Pr, KERNELS)                                          \
+  template <> struct tri_slots<Pr> {                                          \
+    static constexpr decltype(&target_table::p##trsm_iunucopy) trsm_copy[16] = \
+        {TT_TRI_COPY_LIST(p, trsm)};                                          \
+    static constexpr decltype(&target_table::p##trmm_iunucopy) trmm_copy[16] = \
+        {TT_TRI_COPY_LIST(p, trmm)};                                          \
+    static constexpr decltype(&target_table::p##trsm_kernel_LN)               \
+        trsm_kernel[8] = {KERNELS(p, trsm)};                                  \
+    static constexpr decltype(&target_table::p##trmm_kernel_LN)               \
+        trmm_kernel[8] = {KERNELS(p, trmm)};                                  \
+  };
+TT_TRI_SLOTS(s, prec_s, TT_TRI_KERNELS_REAL)
+TT_TRI_SLOTS(d, prec_d, TT_TRI_KERNELS_REAL)
+TT_TRI_SLOTS(c, prec_c, TT_TRI_KERNELS_COMPLEX)
+TT_TRI_SLOTS(z, prec_z, TT_TRI_KERNELS_COMPLEX)
+#undef TT_TRI_COPY_LIST
+#undef TT_TRI_KERNELS_REAL
+#undef TT_TRI_KERNELS_COMPLEX
+#undef TT_TRI_SLOTS
+
+template <class Pr, int Family, int Side, int Trans, int Uplo, int Diag>
+struct tri_variant {
+  using prec = Pr;
+  using R = typename Pr::real;
+  static constexpr i64 cs = Pr::comp;
+  static constexpr bool left = Side == side_l;
+  static constexpr bool conj = Trans >= trans_r;
+  static constexpr bool transposed = (Trans & 1) != 0;
+  static constexpr bool upper = (!transposed) == (Uplo == uplo_u);
+  static_assert(Pr::is_complex || !conj, "real precisions have no conjugation");
+
+  static constexpr bool t_form = left ? !transposed : transposed;
+  static constexpr int copy_index = (left ? 0 : 8) | (Uplo == uplo_l ? 4 : 0) |
+                                    (t_form ? 2 : 0) |
+                                    (Diag == diag_nonunit ? 1 : 0);
+  static constexpr int kernel_index =
+      (left ? 0 : 4) | (conj ? 2 : 0) | (upper ? 0 : 1);
+  static constexpr int gemm_letter =
+      conj ? (left ? kernel_l : kernel_r) : kernel_n;
+
+  // The family's constant alpha: -1 for TRSM, 1 for TRMM.
+  static constexpr R unit_alpha[2] = {Family == family_trsm ? R(-1) : R(1),
+                                      R(0)};
+
+  // Where op(A)(r, c) is stored.
+  static const R* op_a(const R* a, i64 lda, i64 r, i64 c) {
+    return a + (transposed ? c + r * lda : r + c * lda) * cs;
+  }
+
+  // TRSM triangular copy: (k_extent, width, source, lda, diag_offset, dst).
+  static void trsm_copy(const target_table* t, i64 k, i64 w, const R* src,
+                        i64 lda, i64 offset, R* dst) {
+    (t->*tri_slots<Pr>::trsm_copy[copy_index])(k, w, src, lda, offset, dst);
+  }
+  // TRMM triangular copy: origin of A and the piece's positions.
+  static void trmm_copy(const target_table* t, i64 k, i64 w, const R* a,
+                        i64 lda, i64 pos_k, i64 pos_w, R* dst) {
+    (t->*tri_slots<Pr>::trmm_copy[copy_index])(k, w, a, lda, pos_k, pos_w,
+                                               dst);
+  }
+  static void rect_copy(const target_table* t, i64 k, i64 w, const R* src,
+                        i64 lda, R* dst) {
+    if constexpr (left)
+      (t->*(transposed ? Pr::gemm_incopy : Pr::gemm_itcopy))(k, w, src, lda,
+                                                             dst);
+    else
+      (t->*(transposed ? Pr::gemm_otcopy : Pr::gemm_oncopy))(k, w, src, lda,
+                                                             dst);
+  }
+  static void b_copy(const target_table* t, i64 k, i64 w, const R* src,
+                     i64 ldb, R* dst) {
+    (t->*(left ? Pr::gemm_oncopy : Pr::gemm_itcopy))(k, w, src, ldb, dst);
+  }
+  static void tri_kernel(const target_table* t, i64 m, i64 n, i64 k, R* pa,
+                         R* pb, R* c, i64 ldc, i64 offset) {
+    constexpr auto slot = Family == family_trsm
+                              ? tri_slots<Pr>::trsm_kernel[kernel_index]
+                              : tri_slots<Pr>::trmm_kernel[kernel_index];
+    if constexpr (Pr::is_complex)
+      (t->*slot)(m, n, k, unit_alpha[0], unit_alpha[1], pa, pb, c, ldc, offset);
+    else
+      (t->*slot)(m, n, k, unit_alpha[0], pa, pb, c, ldc, offset);
+  }
+  static void gemm(const target_table* t, i64 m, i64 n, i64 k, const R* pa,
+                   const R* pb, R* c, i64 ldc) {
+    call_kernel<Pr, gemm_letter>(t, m, n, k, unit_alpha, pa, pb, c, ldc);
+  }
+};
+
+inline i64 min_of(i64 x, i64 y) { return x < y ? x : y; }
+
+// The slice of B a driver works on and the alpha step: B := alpha B unless
+// alpha is one (or absent); false when nothing more is to be done (alpha
+// zero, or no columns). Left-side drivers take range_n, right-side drivers
+// range_m; the other range is ignored.
+template <class Pr, bool Left> struct tri_slice {
+  using R = typename Pr::real;
+  R* b;
+  i64 m, n, ldb;
+
+  bool start(const target_table* t, const driver_args* args,
+             const index_range* range_m, const index_range* range_n) {
+    b = static_cast<R*>(args->b);
+    m = args->m;
+    n = args->n;
+    ldb = args->ldb;
+    if (Left && range_n) {
+      b += range_n->begin * ldb * Pr::comp;
+      n = range_n->end - range_n->begin;
+    }
+    if (!Left && range_m) {
+      b += range_m->begin * Pr::comp;
+      m = range_m->end - range_m->begin;
+    }
+    const R* alpha = static_cast<const R*>(args->beta);
+    if (alpha != nullptr && !scalar_is_one<Pr>(alpha)) {
+      call_beta<Pr>(t, m, n, alpha, b, ldb);
+      if (scalar_is_zero<Pr>(alpha)) return false;
+    }
+    return n > 0;
+  }
+  R* at(i64 r, i64 c) const { return b + (r + c * ldb) * Pr::comp; }
+};
+
+// ------------------------------------------------------------------ TRSM
+
+// The head of a left-side diagonal block: rows [kb, kb + kd) of the column
+// block [jb, jb + nb) of B are packed into pack_b sub-panel by sub-panel,
+// and the triangular kernel runs on each right after it is packed, for the
+// mi rows from `row` whose packed triangle is in pack_a (diagonal at depth
+// `offset`).
+template <class V, class S>
+void left_head_subpanels(const target_table* t, const S& s, i64 kb, i64 kd,
+                         i64 jb, i64 nb, i64 row, i64 mi, i64 offset,
+                         typename V::R* pa, typename V::R* pb) {
+  using Pr = typename V::prec;
+  for (i64 jj = jb, nj; jj < jb + nb; jj += nj) {
+    nj = subpanel_width(jb + nb - jj, t->*Pr::gemm_unroll_n);
+    typename V::R* panel = pb + (jj - jb) * kd * V::cs;
+    V::b_copy(t, kd, nj, s.at(kb, jj), s.ldb, panel);
+    V::tri_kernel(t, mi, nj, kd, pa, panel, s.at(row, jj), s.ldb, offset);
+  }
+}
+
+// Left side, op(A) upper: depth blocks from the bottom; each solves its
+// bottom piece sub-panel by sub-panel while packing B, the pieces above it
+// on the whole column block, then updates every row above it.
+template <class V, class S>
+void trsm_left_upper(const target_table* t, const S& s, const typename V::R* a,
+                     i64 lda, typename V::R* pa, typename V::R* pb) {
+  using Pr = typename V::prec;
+  for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
+    const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
+    if (s.m <= 0) continue;
+    for (i64 ke = s.m; ke > 0; ke -= t->*Pr::gemm_q) {
+      const i64 kd = min_of(ke, t->*Pr::gemm_q), kb = ke - kd;
+      const i64 P = t->*Pr::gemm_p;
+      const i64 ib0 = kb + P * ((kd - 1) / P);
+      i64 mi = min_of(ke - ib0, P);
+      V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib0, kb), lda, ib0 - kb, pa);
+      left_head_subpanels<V>(t, s, kb, kd, jb, nb, ib0, mi, ib0 - kb, pa, pb);
+      for (i64 ib = ib0 - P; ib >= kb; ib -= t->*Pr::gemm_p) {
+        mi = min_of(ke - ib, t->*Pr::gemm_p);
+        V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, ib - kb, pa);
+        V::tri_kernel(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb, ib - kb);
+      }
+      for (i64 ib = 0; ib < kb; ib += t->*Pr::gemm_p) {
+        mi = min_of(kb - ib, t->*Pr::gemm_p);
+        V::rect_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, pa);
+        V::gemm(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb);
+      }
+    }
+  }
+}
+
+// Left side, op(A) lower: depth blocks from the top; each solves its head
+// piece sub-panel by sub-panel while packing B, the pieces below it inside
+// the block on the whole column block, then updates every row below it.
+template <class V, class S>
+void trsm_left_lower(const target_table* t, const S& s, const typename V::R* a,
+                     i64 lda, typename V::R* pa, typename V::R* pb) {
+  using Pr = typename V::prec;
+  for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
+    const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
+    if (s.m <= 0) continue;
+    for (i64 kb = 0; kb < s.m; kb += t->*Pr::gemm_q) {
+      const i64 kd = min_of(s.m - kb, t->*Pr::gemm_q);
+      i64 mi = min_of(kd, t->*Pr::gemm_p);
+      V::trsm_copy(t, kd, mi, V::op_a(a, lda, kb, kb), lda, 0, pa);
+      left_head_subpanels<V>(t, s, kb, kd, jb, nb, kb, mi, 0, pa, pb);
+      for (i64 ib = kb + mi; ib < kb + kd; ib += t->*Pr::gemm_p) {
+        mi = min_of(kb + kd - ib, t->*Pr::gemm_p);
+        V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, ib - kb, pa);
+        V::tri_kernel(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb, ib - kb);
+      }
+      for (i64 ib = kb + kd; ib < s.m; ib += t->*Pr::gemm_p) {
+        mi = min_of(s.m - ib, t->*Pr::gemm_p);
+        V::rect_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, pa);
+        V::gemm(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb);
+      }
+    }
+  }
+}
+
+// The right-side update step shared by TRSM and TRMM: the columns
+// [j_from, j_to) of B gain (TRMM) or lose (TRSM) B(:, kb .. kb + kd - 1)
+// op(A)(kb .., j_from .. j_to - 1); the first row piece packs op(A) sub-panel
+// by sub-panel, the later ones use the whole packed panel.
+template <class V, class S>
+void right_update(const target_table* t, const S& s, const typename V::R* a,
+                  i64 lda, i64 kb, i64 kd, i64 j_from, i64 j_to,
+                  typename V::R* pa, typename V::R* pb) {
+  using Pr = typename V::prec;
+  i64 mi = min_of(s.m, t->*Pr::gemm_p);
+  V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+  for (i64 jj = j_from, nj; jj < j_to; jj += nj) {
+    nj = subpanel_width(j_to - jj, t->*Pr::gemm_unroll_n);
+    typename V::R* panel = pb + (jj - j_from) * kd * V::cs;
+    V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
+    V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
+  }
+  for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
+    mi = min_of(s.m - ib, t->*Pr::gemm_p);
+    V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
+    V::gemm(t, mi, j_to - j_from, kd, pa, pb, s.at(ib, j_from), s.ldb);
+  }
+}
+
+// Right side, op(A) upper: column blocks from the left; each is first
+// updated with the columns solved before it, then solved in depth blocks
+// from its left end, each solved block subtracted at once from the columns
+// to its right inside the column block.
+template <class V, class S>
+void trsm_right_upper(const target_table* t, const S& s, const typename V::R* a,
+                      i64 lda, typename V::R* pa, typename V::R* pb) {
+  constexpr i64 cs = V::cs;
+  using Pr = typename V::prec;
+  for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
+    const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
+    for (i64 kb = 0; kb < jb; kb += t->*Pr::gemm_q)
+      right_update<V>(t, s, a, lda, kb, min_of(jb - kb, t->*Pr::gemm_q), jb,
+                      jb + nb, pa, pb);
+    for (i64 kb = jb; kb < jb + nb; kb += t->*Pr::gemm_q) {
+      const i64 kd = min_of(jb + nb - kb, t->*Pr::gemm_q);
+      const i64 nr = jb + nb - kb - kd;
+      i64 mi = min_of(s.m, t->*Pr::gemm_p);
+      V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, pb);
+      V::tri_kernel(t, mi, kd, kd, pa, pb, s.at(0, kb), s.ldb, 0);
+      for (i64 jj = kb + kd, nj; jj < jb + nb; jj += nj) {
+        nj = subpanel_width(jb + nb - jj, t->*Pr::gemm_unroll_n);
+        typename V::R* panel = pb + (jj - kb) * kd * cs;
+        V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
+        V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
+      }
+      for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
+        mi = min_of(s.m - ib, t->*Pr::gemm_p);
+        V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
+        V::tri_kernel(t, mi, kd, kd, pa, pb, s.at(ib, kb), s.ldb, 0);
+        V::gemm(t, mi, nr, kd, pa, pb + kd * kd * cs, s.at(ib, kb + kd), s.ldb);
+      }
+    }
+  }
+}
+
+// The first depth block of a right-side backward sweep over [jb, je): the
+// highest start jb + t Q below je (the narrow block at the right end).
+template <class Pr>
+inline i64 last_depth_start(const target_table* t, i64 jb, i64 je) {
+  i64 kb = jb;
+  while (kb + t->*Pr::gemm_q < je) kb += t->*Pr::gemm_q;
+  return kb;
+}
+
+// Right side, op(A) lower: column blocks from the right end; each is first
+// updated with the columns solved to its right, then solved in depth blocks
+// from its right end (the narrow one first), each solved block subtracted
+// at once from the columns to its left inside the column block.
+template <class V, class S>
+void trsm_right_lower(const target_table* t, const S& s, const typename V::R* a,
+                      i64 lda, typename V::R* pa, typename V::R* pb) {
+  constexpr i64 cs = V::cs;
+  using Pr = typename V::prec;
+  for (i64 je = s.n; je > 0; je -= t->*Pr::gemm_r) {
+    const i64 nb = min_of(je, t->*Pr::gemm_r), jb = je - nb;
+    for (i64 kb = je; kb < s.n; kb += t->*Pr::gemm_q)
+      right_update<V>(t, s, a, lda, kb, min_of(s.n - kb, t->*Pr::gemm_q), jb,
+                      je, pa, pb);
+    for (i64 kb = last_depth_start<Pr>(t, jb, je); kb >= jb;
+         kb -= t->*Pr::gemm_q) {
+      const i64 kd = min_of(je - kb, t->*Pr::gemm_q);
+      typename V::R* tri = pb + kd * (kb - jb) * cs;
+      i64 mi = min_of(s.m, t->*Pr::gemm_p);
+      V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, tri);
+      V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(0, kb), s.ldb, 0);
+      for (i64 jj = 0, nj; jj < kb - jb; jj += nj) {
+        nj = subpanel_width(kb - jb - jj, t->*Pr::gemm_unroll_n);
+        typename V::R* panel = pb + kd * jj * cs;
+        V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jb + jj), lda, panel);
+        V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jb + jj), s.ldb);
+      }
+      for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
+        mi = min_of(s.m - ib, t->*Pr::gemm_p);
+        V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
+        V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(ib, kb), s.ldb, 0);
+        V::gemm(t, mi, kb - jb, kd, pa, pb, s.at(ib, jb), s.ldb);
+      }
+    }
+  }
+}
+
+// ------------------------------------------------------------------ TRMM
+
+// Height of the next row piece of a left-side TRMM with `rest` rows left:
+// at most P rows, cut down to whole unroll_m panels when above one panel,
+// so every piece inside a diagonal block starts at a panel corner.
+template <class Pr> inline i64 trmm_piece(const target_table* t, i64 rest) {
+  i64 mi = min_of(rest, t->*Pr::gemm_p);
+  const i64 um = t->*Pr::gemm_unroll_m;
+  if (mi > um) mi -= mi % um;
+  return mi;
+}
+
+// The diagonal block [kb, kb + kd) of a left-side TRMM: its head piece
+// packs B sub-panel by sub-panel (when `pack_b_here`) and multiplies each at
+// once; the other pieces use the whole packed block.
+template <class V, class S>
+void trmm_left_diagonal(const target_table* t, const S& s,
+                        const typename V::R* a, i64 lda, i64 kb, i64 kd,
+                        i64 jb, i64 nb, bool pack_b_here, typename V::R* pa,
+                        typename V::R* pb) {
+  using Pr = typename V::prec;
+  i64 ib = kb;
+  if (pack_b_here) {
+    const i64 mi = trmm_piece<Pr>(t, kd);
+    V::trmm_copy(t, kd, mi, a, lda, kb, kb, pa);
+    left_head_subpanels<V>(t, s, kb, kd, jb, nb, kb, mi, 0, pa, pb);
+    ib += mi;
+  }
+  for (i64 mi; ib < kb + kd; ib += mi) {
+    mi = trmm_piece<Pr>(t, kb + kd - ib);
+    V::trmm_copy(t, kd, mi, a, lda, kb, ib, pa);
+    V::tri_kernel(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb, ib - kb);
+  }
+}
+
+// Rows [i_from, i_to) of a left-side TRMM gain op(A)(rows, kb .. kb + kd - 1)
+// times the packed depth block; when `pack_b_here` the head piece packs B.
+template <class V, class S>
+void trmm_left_rect(const target_table* t, const S& s, const typename V::R* a,
+                    i64 lda, i64 kb, i64 kd, i64 i_from, i64 i_to, i64 jb,
+                    i64 nb, bool pack_b_here, typename V::R* pa,
+                    typename V::R* pb) {
+  using Pr = typename V::prec;
+  for (i64 ib = i_from, mi; ib < i_to; ib += mi) {
+    mi = trmm_piece<Pr>(t, i_to - ib);
+    V::rect_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, pa);
+    if (pack_b_here && ib == i_from) {
+      for (i64 jj = jb, nj; jj < jb + nb; jj += nj) {
+        nj = subpanel_width(jb + nb - jj, t->*Pr::gemm_unroll_n);
+        typename V::R* panel = pb + (jj - jb) * kd * V::cs;
+        V::b_copy(t, kd, nj, s.at(kb, jj), s.ldb, panel);
+        V::gemm(t, mi, nj, kd, pa, panel, s.at(ib, jj), s.ldb);
+      }
+    } else {
+      V::gemm(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb);
+    }
+  }
+}
+
+// Left side, op(A) upper: depth blocks from the top; the rows above a
+// block gain its product first (their head piece packing B), then the
+// block's own rows are overwritten by the triangle's product.
+template <class V, class S>
+void trmm_left_upper(const target_table* t, const S& s, const typename V::R* a,
+                     i64 lda, typename V::R* pa, typename V::R* pb) {
+  using Pr = typename V::prec;
+  for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
+    const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
+    const i64 kd0 = min_of(s.m, t->*Pr::gemm_q);
+    trmm_left_diagonal<V>(t, s, a, lda, 0, kd0, jb, nb, true, pa, pb);
+    for (i64 kb = kd0; kb < s.m; kb += t->*Pr::gemm_q) {
+      const i64 kd = min_of(s.m - kb, t->*Pr::gemm_q);
+      trmm_left_rect<V>(t, s, a, lda, kb, kd, 0, kb, jb, nb, true, pa, pb);
+      trmm_left_diagonal<V>(t, s, a, lda, kb, kd, jb, nb, false, pa, pb);
+    }
+  }
+}
+
+// Left side, op(A) lower: depth blocks from the bottom (aligned to m); the
+// block's own rows are overwritten by the triangle's product (its head
+// piece packing B), then the rows below gain the block's product.
+template <class V, class S>
+void trmm_left_lower(const target_table* t, const S& s, const typename V::R* a,
+                     i64 lda, typename V::R* pa, typename V::R* pb) {
+  using Pr = typename V::prec;
+  for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
+    const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
+    i64 ke = s.m;
+    do {
+      const i64 kd = min_of(ke, t->*Pr::gemm_q), kb = ke - kd;
+      trmm_left_diagonal<V>(t, s, a, lda, kb, kd, jb, nb, true, pa, pb);
+      trmm_left_rect<V>(t, s, a, lda, kb, kd, kb + kd, s.m, jb, nb, false, pa,
+                        pb);
+      ke = kb;
+    } while (ke > 0);
+  }
+}
+
+// Right side, op(A) upper: column blocks from the right end; inside one,
+// depth blocks from its right end (the narrow one first) overwrite their
+// columns by the triangle's product and add to the columns to their right;
+// then the columns left of the block add their product.
+template <class V, class S>
+void trmm_right_upper(const target_table* t, const S& s, const typename V::R* a,
+                      i64 lda, typename V::R* pa, typename V::R* pb) {
+  constexpr i64 cs = V::cs;
+  using Pr = typename V::prec;
+  for (i64 je = s.n; je > 0; je -= t->*Pr::gemm_r) {
+    const i64 nb = min_of(je, t->*Pr::gemm_r), jb = je - nb;
+    for (i64 kb = last_depth_start<Pr>(t, jb, je); kb >= jb;
+         kb -= t->*Pr::gemm_q) {
+      const i64 kd = min_of(je - kb, t->*Pr::gemm_q), nr = je - kb - kd;
+      i64 mi = min_of(s.m, t->*Pr::gemm_p);
+      V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      for (i64 jj = 0, nj; jj < kd; jj += nj) {
+        nj = subpanel_width(kd - jj, t->*Pr::gemm_unroll_n);
+        typename V::R* panel = pb + kd * jj * cs;
+        V::trmm_copy(t, kd, nj, a, lda, kb, kb + jj, panel);
+        V::tri_kernel(t, mi, nj, kd, pa, panel, s.at(0, kb + jj), s.ldb, -jj);
+      }
+      for (i64 jj = 0, nj; jj < nr; jj += nj) {
+        nj = subpanel_width(nr - jj, t->*Pr::gemm_unroll_n);
+        const i64 c = kb + kd + jj;
+        typename V::R* panel = pb + kd * (kd + jj) * cs;
+        V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, c), lda, panel);
+        V::gemm(t, mi, nj, kd, pa, panel, s.at(0, c), s.ldb);
+      }
+      for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
+        mi = min_of(s.m - ib, t->*Pr::gemm_p);
+        V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
+        V::tri_kernel(t, mi, kd, kd, pa, pb, s.at(ib, kb), s.ldb, 0);
+        if (nr > 0)
+          V::gemm(t, mi, nr, kd, pa, pb + kd * kd * cs, s.at(ib, kb + kd),
+                  s.ldb);
+      }
+    }
+    for (i64 kb = 0; kb < jb; kb += t->*Pr::gemm_q)
+      right_update<V>(t, s, a, lda, kb, min_of(jb - kb, t->*Pr::gemm_q), jb,
+                      je, pa, pb);
+  }
+}
+
+// Right side, op(A) lower: column blocks from the left; inside one, depth
+// blocks from its left end add to the columns on their left and overwrite
+// their own columns by the triangle's product; then the columns right of
+// the block add their product.
+template <class V, class S>
+void trmm_right_lower(const target_table* t, const S& s, const typename V::R* a,
+                      i64 lda, typename V::R* pa, typename V::R* pb) {
+  constexpr i64 cs = V::cs;
+  using Pr = typename V::prec;
+  for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
+    const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
+    for (i64 kb = jb; kb < jb + nb; kb += t->*Pr::gemm_q) {
+      const i64 kd = min_of(jb + nb - kb, t->*Pr::gemm_q);
+      typename V::R* tri = pb + kd * (kb - jb) * cs;
+      i64 mi = min_of(s.m, t->*Pr::gemm_p);
+      V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      for (i64 jj = jb, nj; jj < kb; jj += nj) {
+        nj = subpanel_width(kb - jj, t->*Pr::gemm_unroll_n);
+        typename V::R* panel = pb + kd * (jj - jb) * cs;
+        V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
+        V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
+      }
+      for (i64 jj = kb, nj; jj < kb + kd; jj += nj) {
+        nj = subpanel_width(kb + kd - jj, t->*Pr::gemm_unroll_n);
+        typename V::R* panel = pb + kd * (jj - jb) * cs;
+        V::trmm_copy(t, kd, nj, a, lda, kb, jj, panel);
+        V::tri_kernel(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb, kb - jj);
+      }
+      for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
+        mi = min_of(s.m - ib, t->*Pr::gemm_p);
+        V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
+        V::gemm(t, mi, kb - jb, kd, pa, pb, s.at(ib, jb), s.ldb);
+        V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(ib, kb), s.ldb, 0);
+      }
+    }
+    for (i64 kb = jb + nb; kb < s.n; kb += t->*Pr::gemm_q)
+      right_update<V>(t, s, a, lda, kb, min_of(s.n - kb, t->*Pr::gemm_q), jb,
+                      jb + nb, pa, pb);
+  }
+}
+
+// ---------------------------------------------------------------- driver
+
+template <class Pr, int Family, int Side, int Trans, int Uplo, int Diag>
+int tri_driver(driver_args* args, index_range* range_m, index_range* range_n,
+               void* pack_a, void* pack_b, std::int64_t) {
+  using V = tri_variant<Pr, Family, Side, Trans, Uplo, Diag>;
+  using R = typename Pr::real;
+  const target_table* t = kolvane;
+  tri_slice<Pr, V::left> s;
+  if (!s.start(t, args, range_m, range_n)) return 0;
+  const R* a = static_cast<const R*>(args->a);
+  const i64 lda = args->lda;
+  R* pa = static_cast<R*>(pack_a);
+  R* pb = static_cast<R*>(pack_b);
+  if constexpr (Family == family_trsm) {
+    if constexpr (V::left && V::upper) trsm_left_upper<V>(t, s, a, lda, pa, pb);
+    if constexpr (V::left && !V::upper) trsm_left_lower<V>(t, s, a, lda, pa, pb);
+    if constexpr (!V::left && V::upper) trsm_right_upper<V>(t, s, a, lda, pa, pb);
+    if constexpr (!V::left && !V::upper) trsm_right_lower<V>(t, s, a, lda, pa, pb);
+  } else {
+    if constexpr (V::left && V::upper) trmm_left_upper<V>(t, s, a, lda, pa, pb);
+    if constexpr (V::left && !V::upper) trmm_left_lower<V>(t, s, a, lda, pa, pb);
+    if constexpr (!V::left && V::upper) trmm_right_upper<V>(t, s, a, lda, pa, pb);
+    if constexpr (!V::left && !V::upper) trmm_right_lower<V>(t, s, a, lda, pa, pb);
+  }
+  return 0;
+}
+
+}  // namespace tesmira::level3
+
+// Defines the drivers of one family and side in all four precisions,
+// ?op_SXUD, from the variant lists of level3.h (one source unit per family
+// and side).
+#define TT_L3_DEF_TRI(family, p, op, v, side, trans, uplo, diag)              \
+  TESMIRA_API int p##op##_##v TESMIRA_DRIVER_PARAMS {                         \
+    return tesmira::level3::tri_driver<tesmira::prec_##p, family, side,       \
+                                       trans, uplo, diag>(                    \
+        args, range_m, range_n, pack_a, pack_b, part_index);                  \
+  }
+#define TT_L3_DEF_TRSM(p, op, v, side, trans, uplo, diag) \
+  TT_L3_DEF_TRI(tesmira::level3::family_trsm, p, op, v, side, trans, uplo, diag)
+#define TT_L3_DEF_TRMM(p, op, v, side, trans, uplo, diag) \
+  TT_L3_DEF_TRI(tesmira::level3::family_trmm, p, op, v, side, trans, uplo, diag)
+#define TESMIRA_TRI_DEFINE_SIDE(DEF, op, S, side)   \
+  TESMIRA_TRI_REAL_SIDE(DEF, s, op, S, side)        \
+  TESMIRA_TRI_REAL_SIDE(DEF, d, op, S, side)        \
+  TESMIRA_TRI_COMPLEX_SIDE(DEF, c, op, S, side)     \
+  TESMIRA_TRI_COMPLEX_SIDE(DEF, z, op, S, side)
