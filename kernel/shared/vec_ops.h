@@ -10,7 +10,8 @@
 namespace TESMIRA_KNS {
 
 // a*b + c with one rounding (an FMA3 instruction where the flags have it).
-inline double fma1(double a, double b, double c) { return __builtin_fma(a, b, c); }
-inline float fma1(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+using simd::fma_scalar;
+inline double fma1(double a, double b, double c) { return fma_scalar(a, b, c); }
+inline float fma1(float a, float b, float c) { return fma_scalar(a, b, c); }
 
 }  // namespace TESMIRA_KNS

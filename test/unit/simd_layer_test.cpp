@@ -3,8 +3,9 @@
 // reductions and permutes, the NaN and signed-zero rules of min and max, one
 // rounding per fused operation), the native AVX-512 backend against its
 // emulation bit for bit (operations, masked forms, gathers, kernels),
-// partial loads and stores next to an unmapped page, and kernels written
-// over the layer against scalar models of their order of operations.
+// partial loads and stores next to an unmapped page, kernels written over
+// the layer against scalar models of their order of operations, and the
+// GEMM engine's 4 x 8 instance against the HASWELL micro-kernel.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/target_table.h"
 #include "unit/simd/probe_table.h"
 
 namespace {
@@ -326,6 +328,61 @@ template <class T> void check_kernels() {
 TEST(SimdLayer, KernelsOverTheLayerFollowTheirOrderOnEveryBackend) {
   check_kernels<double>();
   check_kernels<float>();
+}
+
+// The GEMM engine with the 4 x 8 policy, on every fused backend, gives the
+// HASWELL double micro-kernel's bits for every row and column tail, the
+// 24-column groups with (k <= 298) and without the B copy, and the start
+// from the first product (k >= 8, seen in the sign of a zero); nothing outside the m x n block of C is
+// written. Float instances agree with each other the same way.
+template <class T, class Ref>
+void check_gemm(const std::vector<probe<T>>& probes, Ref reference) {
+  for (i64 m : {1, 2, 3, 4, 5, 7, 9})
+    for (i64 n : {1, 2, 3, 5, 8, 12, 15, 24, 31, 49})
+      for (i64 k : {1, 7, 8, 13, 299}) {
+        operands<T> in(1, unsigned(m * 10007 + n * 101 + k));
+        std::uint64_t st = std::uint64_t(m * 7919 + n * 31 + k);
+        auto next = [&]() {
+          st = st * 6364136223846793005ull + 1442695040888963407ull;
+          return T(double(std::int64_t(st >> 11) - (1ll << 52)) * 0x1p-52);
+        };
+        std::vector<T> pa(m * k), pb(k * n);
+        for (auto& v : pa) v = next();
+        for (auto& v : pb) v = next();
+        if (n % 2) pa[0] = std::numeric_limits<T>::infinity();
+        const i64 ldc = m + 3;
+        std::vector<T> c0(ldc * (n + 1));
+        for (auto& v : c0) v = next();
+        // Signed zeros tell a sum started from the first product (-0.0)
+        // from one started at +0.0.
+        const bool zeros = (m + n) % 3 == 0;
+        if (zeros) {
+          for (auto& v : pa) v = T(-0.0);
+          for (auto& v : pb) v = std::fabs(v);
+          for (auto& v : c0) v = T(-0.0);
+        }
+        const T alpha = next();
+        std::vector<T> want = c0;
+        reference(m, n, k, alpha, pa.data(), pb.data(), want.data(), ldc);
+        for (const auto& p : probes) {
+          if (!p.gemm) continue;
+          std::vector<T> got = c0;
+          p.gemm(m, n, k, alpha, pa.data(), pb.data(), got.data(), ldc);
+          EXPECT_TRUE(same_vec(got, want)) << p.name << " m " << m << " n " << n << " k " << k;
+        }
+      }
+}
+
+TEST(SimdLayer, GemmEngineInstanceGivesTheHaswellKernelsBits) {
+  check_gemm<double>(all_probes<double>(), [](i64 m, i64 n, i64 k, double alpha, const double* a,
+                                              const double* b, double* c, i64 ldc) {
+    kolvane_HASWELL.dgemm_kernel(m, n, k, alpha, a, b, c, ldc);
+  });
+  const auto f = all_probes<float>();
+  int avx2 = 0;
+  while (std::string(f[avx2].name) != "avx2") ++avx2;
+  check_gemm<float>(f, [&](i64 m, i64 n, i64 k, float alpha, const float* a, const float* b,
+                           float* c, i64 ldc) { f[avx2].gemm(m, n, k, alpha, a, b, c, ldc); });
 }
 
 }  // namespace

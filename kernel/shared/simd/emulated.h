@@ -71,12 +71,7 @@ struct lane_backend : generic<V, T, W> {
   TK_SIMD reg max(reg a, reg b) {
     return map([&](int l) { return a.v[l] > b.v[l] ? a.v[l] : b.v[l]; });
   }
-  TK_SIMD T one_fma(T a, T b, T c) {
-    if constexpr (sizeof(T) == 8)
-      return __builtin_fma(a, b, c);
-    else
-      return __builtin_fmaf(a, b, c);
-  }
+  TK_SIMD T one_fma(T a, T b, T c) { return fma_scalar(a, b, c); }
   TK_SIMD reg fma(reg a, reg b, reg c) {
     return map([&](int l) { return one_fma(a.v[l], b.v[l], c.v[l]); });
   }
@@ -219,12 +214,7 @@ struct fma4_emu : B {
     for (int l = 0; l < B::width; ++l) x[l] = f(l, x[l], y[l], z[l]);
     return B::loadu(x);
   }
-  TK_SIMD T one(T a, T b, T c) {
-    if constexpr (sizeof(T) == 8)
-      return __builtin_fma(a, b, c);
-    else
-      return __builtin_fmaf(a, b, c);
-  }
+  TK_SIMD T one(T a, T b, T c) { return fma_scalar(a, b, c); }
   TK_SIMD reg fma(reg a, reg b, reg c) {
     return lanewise(a, b, c, [](int, T x, T y, T z) { return one(x, y, z); });
   }

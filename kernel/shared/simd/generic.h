@@ -19,6 +19,10 @@ namespace simd {
 
 using i64 = std::int64_t;
 
+// a*b + c with one rounding, in the element's own precision.
+inline double fma_scalar(double a, double b, double c) { return __builtin_fma(a, b, c); }
+inline float fma_scalar(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+
 template <class V, class T, int W>
 struct generic {
   using elem = T;

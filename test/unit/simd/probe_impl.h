@@ -1,6 +1,7 @@
 // Instances of the layer's operations and of kernels written over it, for
 // one source of backend flags (TESMIRA_KNS is that source's namespace).
 #pragma once
+#include "kernel/shared/gemm_engine_4x8.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/simd/simd.h"
@@ -94,15 +95,13 @@ T dot(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
 }
 
 template <class V, class T = typename V::elem>
-constexpr simd_test::probe<T> make(const char* name,
-                                   void (*gemm)(i64, i64, i64, T, const T*, const T*, T*,
-                                                i64) = nullptr) {
+constexpr simd_test::probe<T> make(const char* name) {
   if constexpr (V::fused)
     return {name, V::width, true, &battery<V>, &load_first<V>, &store_first<V>, &gather<V>,
-            &scatter<V>, &axpy<V>, &dot<V>, gemm};
+            &scatter<V>, &axpy<V>, &dot<V>, &gemm_engine::gemm_4x8<V>};
   else
     return {name, V::width, false, &battery<V>, &load_first<V>, &store_first<V>, &gather<V>,
-            &scatter<V>, nullptr, nullptr, gemm};
+            &scatter<V>, nullptr, nullptr, nullptr};
 }
 
 }  // namespace probe_impl

@@ -28,9 +28,9 @@ template <class T> struct probe {
   // Kernels over the backend.
   int (*axpy)(i64 n, T alpha, const T* x, i64 incx, T* y, i64 incy);
   T (*dot)(i64 n, const T* x, i64 incx, const T* y, i64 incy);
-  // The GEMM micro-kernel engine on a 4-lane-per-vector 4 x 8 tile shape
-  // (null where the backend does not build it).
-  void (*gemm)(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc);
+  // The GEMM micro-kernel engine with the order of the 4 x 8 AVX2 double
+  // micro-kernel (null on backends without fused multiply-adds).
+  int (*gemm)(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc);
 };
 
 template <class T> struct probe_list {

@@ -1,0 +1,297 @@
+// The GEMM micro-kernel engine: C(0..m-1, 0..n-1) += alpha * PA * PB over
+// packed panels (PA: panels of MR rows, then row tails of MR/2, ..., 1; PB:
+// panels of NR columns, then column tails of NR/2, ..., 1; both of depth
+// k), written once over a vector backend and a policy:
+//
+//   struct policy {
+//     using V = simd::avx2<double>;       // backend
+//     static constexpr int MR = 4, NR = 8;  // packing widths
+//     static constexpr int group = 24;    // columns read as one group ...
+//     static constexpr int block = 12;    // ... in blocks of this width
+//     static constexpr i64 expand_depth = 298;  // B copy cap, 0 = none
+//     static constexpr bool fused = true;     // fma, or mul then add
+//     static constexpr bool fused_update = false;  // C + alpha*acc rounded
+//     // whether an h x w tile starts from the product of the first depth
+//     // step (else from +0.0)
+//     static constexpr bool first_product(int h, int w, i64 k);
+//     // the split-sum rule of an h x w tile: S partial sums, step t of each
+//     // group of G steps into sum t mod S, the k mod G rest into sum 0,
+//     // combined (p0 + p1) + (p2 + p3) (S = 1: no split)
+//     static constexpr int splits(int h, int w);
+//     static constexpr int split_group = 8;
+//   };
+//
+// Order of operations: every element of C has its own sum (or partial sums)
+// over the depth in increasing kk, one fused multiply-add a step (or a
+// rounded product and a rounded sum); alpha multiplies the finished sum
+// (rounded), then C is added (rounded), or fma(alpha, sum, C) with
+// fused_update. The register layout does not enter the result: a tile whose
+// width is a multiple of the vector width holds its rows as vectors of
+// columns (B loaded, A broadcast), one whose height is a multiple holds its
+// columns as vectors of rows (A loaded, B broadcast), any other goes to the
+// half-width backend and at last to scalar code.
+//
+// Columns: groups of `group` columns (group / NR panels) are done in blocks
+// of `block` columns, each first copied into one contiguous block-wide
+// stretch on the stack when k <= expand_depth (else read in place from its
+// panels, with the same results); the rest of n panel by panel in place.
+// Rows: MR-row tiles, then the tails.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "kernel/shared/simd/simd.h"
+
+#ifndef TESMIRA_KNS
+#error "kernel headers are compiled inside a target namespace (TESMIRA_KNS)"
+#endif
+
+#define TK_ENGINE_INLINE __attribute__((always_inline)) inline
+
+namespace TESMIRA_KNS {
+namespace gemm_engine {
+
+using i64 = std::int64_t;
+
+// B of one column block: the columns [v*Piece, (v+1)*Piece) at q[v], step s
+// per depth step; column j of depth step kk at q[j / Piece][kk*s + j % Piece].
+template <class T, int NQ, int Piece> struct b_source {
+  const T* q[NQ];
+  i64 s;
+  TK_ENGINE_INLINE const T* at(int j, i64 kk) const {
+    return q[j / Piece] + kk * s + j % Piece;
+  }
+};
+
+template <class P>
+struct engine {
+  using V = typename P::V;
+  using T = typename V::elem;
+
+  template <class B>
+  TK_ENGINE_INLINE static auto madd(typename B::reg a, typename B::reg b, typename B::reg c) {
+    if constexpr (P::fused)
+      return B::fma(a, b, c);
+    else
+      return B::add(c, B::mul(a, b));
+  }
+  TK_ENGINE_INLINE static T madd1(T a, T b, T c) {
+    if constexpr (P::fused)
+      return simd::fma_scalar(a, b, c);
+    else
+      return c + a * b;
+  }
+  TK_ENGINE_INLINE static T update1(T c, T sum, T alpha) {
+    if constexpr (P::fused_update)
+      return simd::fma_scalar(alpha, sum, c);
+    else
+      return c + alpha * sum;
+  }
+  // (p0 + p1) + (p2 + p3), p0 + p1, or p0.
+  template <class R, class Add>
+  TK_ENGINE_INLINE static R combine(const R* p, int S, Add add) {
+    if (S == 4) return add(add(p[0], p[1]), add(p[2], p[3]));
+    if (S == 2) return add(p[0], p[1]);
+    return p[0];
+  }
+  // The partial sum that depth step kk goes to.
+  template <int S>
+  TK_ENGINE_INLINE static int part(i64 kk, i64 k) {
+    constexpr i64 G = P::split_group;
+    if constexpr (S == 1) return 0;
+    return kk < k / G * G ? int(kk % G % S) : 0;
+  }
+
+  // An H x W tile on backend B. a: the tile's A panel (H values a depth
+  // step); b: its B; c: its first element.
+  template <class B, int H, int W, int NQ, int Piece>
+  TK_ENGINE_INLINE static void tile(i64 k, T alpha, const T* a,
+                                    const b_source<T, NQ, Piece>& b, T* c, i64 ldc) {
+    constexpr int L = B::width;
+    constexpr int S = P::splits(H, W);
+    using R = typename B::reg;
+    if constexpr (W % L == 0 && Piece % L == 0) {
+      // Rows as vectors of columns.
+      constexpr int NV = W / L;
+      R acc[S][H][NV];
+      auto bvec = [&](int v, i64 kk) { return B::loadu(b.at(v * L, kk)); };
+      i64 kk = 0;
+      for (int p = 0; p < S; ++p)
+        for (int i = 0; i < H; ++i)
+          for (int v = 0; v < NV; ++v) acc[p][i][v] = B::zero();
+      if (P::first_product(H, W, k)) {
+        for (int v = 0; v < NV; ++v) {
+          const R bv = bvec(v, 0);
+          for (int i = 0; i < H; ++i) acc[0][i][v] = B::mul(B::broadcast(a + i), bv);
+        }
+        kk = 1;
+      }
+      for (; kk < k; ++kk) {
+        const int p = part<S>(kk, k);
+        R bv[NV];
+        for (int v = 0; v < NV; ++v) bv[v] = bvec(v, kk);
+        for (int i = 0; i < H; ++i) {
+          const R av = B::broadcast(a + kk * H + i);
+          for (int v = 0; v < NV; ++v) acc[p][i][v] = madd<B>(av, bv[v], acc[p][i][v]);
+        }
+      }
+      const R va = B::set1(alpha);
+      R sum[H][NV];
+      for (int i = 0; i < H; ++i)
+        for (int v = 0; v < NV; ++v) {
+          R parts[S];
+          for (int p = 0; p < S; ++p) parts[p] = acc[p][i][v];
+          sum[i][v] = combine(parts, S, [](R x, R y) { return B::add(x, y); });
+        }
+      if constexpr (H == L && !P::fused_update) {
+        // Each H x H block transposed into columns of C, which are contiguous.
+        for (int v = 0; v < NV; ++v) {
+          R col[L];
+          for (int i = 0; i < H; ++i) col[i] = B::mul(sum[i][v], va);
+          B::transpose(col);
+          for (int t = 0; t < L; ++t) {
+            T* cc = c + (v * L + t) * ldc;
+            B::storeu(cc, B::add(B::loadu(cc), col[t]));
+          }
+        }
+      } else {
+        for (int i = 0; i < H; ++i)
+          for (int v = 0; v < NV; ++v) {
+            const auto s = B::spill(sum[i][v]);
+            for (int t = 0; t < L; ++t) {
+              T* cc = c + i + (v * L + t) * ldc;
+              *cc = update1(*cc, s.t[t], alpha);
+            }
+          }
+      }
+    } else if constexpr (H % L == 0) {
+      // Columns as vectors of rows.
+      constexpr int NA = H / L;
+      R acc[S][W][NA];
+      for (int p = 0; p < S; ++p)
+        for (int j = 0; j < W; ++j)
+          for (int u = 0; u < NA; ++u) acc[p][j][u] = B::zero();
+      i64 kk = 0;
+      if (P::first_product(H, W, k)) {
+        for (int u = 0; u < NA; ++u)
+          for (int j = 0; j < W; ++j)
+            acc[0][j][u] = B::mul(B::loadu(a + u * L), B::broadcast(b.at(j, 0)));
+        kk = 1;
+      }
+      for (; kk < k; ++kk) {
+        const int p = part<S>(kk, k);
+        for (int u = 0; u < NA; ++u) {
+          const R av = B::loadu(a + kk * H + u * L);
+          for (int j = 0; j < W; ++j)
+            acc[p][j][u] = madd<B>(av, B::broadcast(b.at(j, kk)), acc[p][j][u]);
+        }
+      }
+      const R va = B::set1(alpha);
+      for (int j = 0; j < W; ++j)
+        for (int u = 0; u < NA; ++u) {
+          R parts[S];
+          for (int p = 0; p < S; ++p) parts[p] = acc[p][j][u];
+          const R sum = combine(parts, S, [](R x, R y) { return B::add(x, y); });
+          T* cc = c + j * ldc + u * L;
+          if constexpr (P::fused_update)
+            B::storeu(cc, B::fma(va, sum, B::loadu(cc)));
+          else
+            B::storeu(cc, B::add(B::loadu(cc), B::mul(sum, va)));
+        }
+    } else if constexpr (!std::is_void_v<typename B::half>) {
+      tile<typename B::half, H, W>(k, alpha, a, b, c, ldc);
+    } else {
+      // Scalar: each element its own sum.
+      for (int j = 0; j < W; ++j)
+        for (int i = 0; i < H; ++i) {
+          T parts[S > 0 ? S : 1];
+          for (int p = 0; p < S; ++p) parts[p] = T(0);
+          i64 kk = 0;
+          if (P::first_product(H, W, k)) {
+            parts[0] = a[i] * *b.at(j, 0);
+            kk = 1;
+          }
+          for (; kk < k; ++kk) {
+            T& acc = parts[part<S>(kk, k)];
+            acc = madd1(a[kk * H + i], *b.at(j, kk), acc);
+          }
+          const T sum = combine(parts, S, [](T x, T y) { return x + y; });
+          c[i + j * ldc] = update1(c[i + j * ldc], sum, alpha);
+        }
+    }
+  }
+
+  // The row tiles of one column block W wide: MR rows, then the tails.
+  template <int W, int H = P::MR, int NQ, int Piece>
+  static void rows(i64 m, i64 k, T alpha, const T* pa, const b_source<T, NQ, Piece>& b,
+                   T* c, i64 ldc) {
+    i64 i = 0;
+    if constexpr (H == P::MR) {
+      for (; i + H <= m; i += H) tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);
+    } else if (m & H) {
+      tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);
+      i += H;
+    }
+    if constexpr (H > 1) rows<W, H / 2>(m - i, k, alpha, pa + i * k, b, c + i, ldc);
+  }
+
+  // One panel of width W (NR, or a tail), read in place.
+  template <int W>
+  static void panel(i64 m, i64 k, T alpha, const T* pa, const T* p, T* c, i64 ldc) {
+    const b_source<T, 1, W> b{{p}, W};
+    rows<W>(m, k, alpha, pa, b, c, ldc);
+  }
+  // The column tails of widths NR/2, ..., 1 by the bits of r.
+  template <int W = P::NR / 2>
+  static void tails(i64 r, i64 m, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
+    if constexpr (W >= 1) {
+      if (r & W) {
+        panel<W>(m, k, alpha, pa, pb, c, ldc);
+        pb += W * k;
+        c += W * ldc;
+      }
+      tails<W / 2>(r, m, k, alpha, pa, pb, c, ldc);
+    }
+  }
+
+  static constexpr int gcd(int x, int y) { return y == 0 ? x : gcd(y, x % y); }
+
+  static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
+    constexpr int E = P::block, G = P::group, NR = P::NR;
+    // A block read in place is made of pieces that no panel edge splits.
+    constexpr int Piece = gcd(E, NR), NQ = E / Piece;
+    static_assert(G % NR == 0 && G % E == 0);
+    if (m <= 0 || n <= 0 || k <= 0) return 0;
+    alignas(64) T expand[P::expand_depth > 0 ? P::expand_depth * E : 1];
+    const bool use_expand = k <= P::expand_depth;
+    i64 j = 0;
+    for (; j + G <= n; j += G) {
+      for (int h = 0; h < G / E; ++h) {
+        // Column col of the group lies in panel col / NR at column col % NR.
+        b_source<T, NQ, Piece> src{};
+        for (int v = 0; v < NQ; ++v) {
+          const int col = h * E + v * Piece;
+          src.q[v] = pb + (j + col / NR * NR) * k + col % NR;
+        }
+        src.s = NR;
+        T* ch = c + (j + h * E) * ldc;
+        if (use_expand) {
+          for (i64 kk = 0; kk < k; ++kk)
+            for (int col = 0; col < E; ++col) expand[kk * E + col] = *src.at(col, kk);
+          const b_source<T, 1, E> b{{expand}, E};
+          rows<E>(m, k, alpha, pa, b, ch, ldc);
+        } else {
+          rows<E>(m, k, alpha, pa, src, ch, ldc);
+        }
+      }
+    }
+    for (; n - j >= NR; j += NR) panel<NR>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
+    tails(n - j, m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
+    return 0;
+  }
+};
+
+}  // namespace gemm_engine
+}  // namespace TESMIRA_KNS
+
+#undef TK_ENGINE_INLINE

@@ -1,0 +1,33 @@
+// The order of operations of the 4 x 8 double GEMM micro-kernel of the
+// AVX2/FMA3 targets (kernel/shared/dgemm_kernel_4x8.h) as a policy of the
+// GEMM engine, for any backend (and element type): 4-row and 8-column
+// panels, 24-column groups in two 12-column blocks copied for depths up to
+// 298, one fused multiply-add a step, 4-row tiles of 4 or more columns
+// starting from the first step's product when k >= 8, the 4 x 1 tile with
+// four partial sums over groups of 8 steps, C + alpha*sum rounded.
+#pragma once
+#include "kernel/shared/gemm_engine.h"
+
+namespace TESMIRA_KNS {
+namespace gemm_engine {
+
+template <class Backend>
+struct policy_4x8 {
+  using V = Backend;
+  static constexpr int MR = 4, NR = 8, group = 24, block = 12;
+  static constexpr i64 expand_depth = 298;
+  static constexpr bool fused = true, fused_update = false;
+  static constexpr bool first_product(int h, int w, i64 k) { return h == 4 && w >= 4 && k >= 8; }
+  static constexpr int splits(int h, int w) { return h == 4 && w == 1 ? 4 : 1; }
+  static constexpr int split_group = 8;
+};
+
+template <class Backend>
+int gemm_4x8(i64 m, i64 n, i64 k, typename Backend::elem alpha,
+             const typename Backend::elem* pa, const typename Backend::elem* pb,
+             typename Backend::elem* c, i64 ldc) {
+  return engine<policy_4x8<Backend>>::kernel(m, n, k, alpha, pa, pb, c, ldc);
+}
+
+}  // namespace gemm_engine
+}  // namespace TESMIRA_KNS
