@@ -136,6 +136,13 @@ void rank_beta(const target_table* t, const typename Pr::real* beta,
   }
 }
 
+// Columns of the B side packed and multiplied at once by the first row
+// block: three kernel widths, rounded up to whole bands of u.
+inline i64 rank_piece_width(i64 unroll_n, i64 u) {
+  const i64 w = 3 * unroll_n;
+  return (w + u - 1) / u * u;
+}
+
 template <class Pr, bool Herm>
 inline bool rank_shared_panel(const target_table* t) {
   return t->*Pr::gemm_unroll_m == t->*Pr::gemm_unroll_n &&
@@ -192,13 +199,16 @@ int syrk_driver(driver_args* args, index_range* range_m, index_range* range_n,
       const i64 kb = depth_block(k - l0, t->*Pr::gemm_q);
       auto pb_at = [&](i64 row) { return pb + (row - j0) * kb * cs; };
       if constexpr (Upper) {
-        // Diagonal row block, its B side packed in pieces of u columns,
+        // Diagonal row block, its B side packed in pieces of whole bands,
         // each multiplied at once.
         const i64 mb0 = block_extent(j1 - m_from, P, u);
         const R* x = shared ? pb : pa;
-        for (i64 p = j0; p < j1; p += u) {
-          const i64 w = j1 - p < u ? j1 - p : u;
-          if (!shared && p - j0 < mb0) inner(kb, w, p, l0, pa + (p - j0) * kb * cs);
+        const i64 pw = rank_piece_width(t->*Pr::gemm_unroll_n, u);
+        for (i64 p = j0; p < j1; p += pw) {
+          const i64 w = j1 - p < pw ? j1 - p : pw;
+          if (!shared && p - j0 < mb0)
+            inner(kb, mb0 - (p - j0) < w ? mb0 - (p - j0) : w, p, l0,
+                  pa + (p - j0) * kb * cs);
           outer(kb, w, p, l0, pb_at(p));
           kernel(mb0, w, kb, x, pb_at(p), j0, p);
         }
@@ -316,8 +326,9 @@ int syr2k_driver(driver_args* args, index_range* range_m, index_range* range_n,
             kernel(mb, mb, pb_at(m_lo), m_lo, m_lo);
             q = m_lo + mb;
           }
-          for (; q < j1; q += u) {
-            const i64 w = j1 - q < u ? j1 - q : u;
+          const i64 pw = rank_piece_width(t->*Pr::gemm_unroll_n, u);
+          for (; q < j1; q += pw) {
+            const i64 w = j1 - q < pw ? j1 - q : pw;
             outer(w, q);
             kernel(mb, w, pb_at(q), m_lo, q);
           }

@@ -130,6 +130,7 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, U = t->*Pr::gemm_unroll_mn;
   auto half_width = [&](i64 q) { return round_up((b[q + 1] - b[q] + 1) / 2, U); };
   const i64 h = half_width(p);
+  const i64 pw = rank_piece_width(t->*Pr::gemm_unroll_n, U);
   R* pa = static_cast<R*>(pack_a);
   R* const half_area[2] = {static_cast<R*>(pack_b),
                            static_cast<R*>(pack_b) + Q * h * cs};
@@ -160,8 +161,8 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
       if (xs >= r1) break;
       const i64 xe = xs + h < r1 ? xs + h : r1;
       for (i64 r = rd_from; r < rd_to; ++r) wait_released(box.half_slot(p, r, s));
-      for (i64 j = xs; j < xe; j += U) {
-        const i64 nb = xe - j < U ? xe - j : U;
+      for (i64 j = xs; j < xe; j += pw) {
+        const i64 nb = xe - j < pw ? xe - j : pw;
         R* chunk = half_area[s] + (j - xs) * kb * cs;
         rank_pack_outer<Pr, Trans>(t, kb, nb, a, lda, j, ls, chunk);
         kernel(mb_first, nb, kb, chunk, first, j);
