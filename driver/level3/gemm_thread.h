@@ -26,9 +26,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "driver/level3/gemm_loop.h"
 #include "driver/level3/panel_mailbox.h"
@@ -118,14 +116,6 @@ struct gemm_job {
   queue_entry queue[job_max_threads];
 };
 
-inline gemm_job* new_gemm_job() {
-  void* p = std::aligned_alloc(alignof(gemm_job), round_up(sizeof(gemm_job), alignof(gemm_job)));
-  return p ? new (p) gemm_job : nullptr;
-}
-inline void delete_gemm_job(gemm_job* job) {
-  job->~gemm_job();
-  std::free(job);
-}
 
 // Test hook: called on the calling thread after every job has ended.
 using gemm_job_observer_fn = void (*)(const gemm_job& job);
@@ -362,7 +352,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   gemm_job* const shared =
       T <= 1 || column_part_bytes<Pr>(step < n ? step : n, T, w, Q, UN) > room
           ? nullptr
-          : new_gemm_job();
+          : new_job_record<gemm_job>();
   if (shared == nullptr) {  // one thread, parts that do not fit, or no memory
     blas_thread_release(&claim);
     give_units(budget, units);
@@ -417,7 +407,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   if (gemm_job_observer_fn observe =
           gemm_job_observer.load(std::memory_order_acquire))
     observe(job);
-  delete_gemm_job(shared);
+  delete_job_record(shared);
   give_units(budget, T);
   return 0;
 }

@@ -17,7 +17,10 @@
 #include <x86intrin.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace tesmira::level3 {
 
@@ -58,6 +61,22 @@ struct panel_mailbox {
   }
 };
 static_assert(sizeof(panel_mailbox) == 32768, "16 x 16 x 16 words");
+
+// The shared record of one job (its mailbox alone is 32 KiB) lives on the
+// heap for the length of the job rather than on the launching thread's
+// stack, which must keep room for the micro-kernel's own buffer; null when
+// no memory can be had (the caller then runs the serial driver).
+template <class Job>
+Job* new_job_record() {
+  constexpr std::size_t align = alignof(Job);
+  void* p = std::aligned_alloc(align, (sizeof(Job) + align - 1) / align * align);
+  return p ? new (p) Job : nullptr;
+}
+template <class Job>
+void delete_job_record(Job* job) {
+  job->~Job();
+  std::free(job);
+}
 
 // Waits. A waiting thread spins on the slot with a pause between loads for
 // a while (the thread it waits for is normally running and about to store);

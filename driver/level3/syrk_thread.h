@@ -84,12 +84,14 @@ inline int syrk_partition(i64 n, i64 T, i64 u, bool upper, i64 cap,
   return static_cast<int>(j);
 }
 
-// Everything the parts of one job share; on the launching thread's stack.
+// Everything the parts of one job share; on the heap for the length of the
+// job (new_job_record), so that the launching thread's stack keeps room.
 struct syrk_job {
   panel_mailbox mailbox;
   driver_args args;
   i64 parts;
   i64 bounds[job_max_threads + 1];
+  queue_entry queue[job_max_threads];
 };
 
 // Rows of a further row block with x rows left: P while two blocks or more
@@ -240,21 +242,24 @@ int syrk_thread_driver(driver_args* args, index_range* range_m,
 
   worker_claim claim;
   T = blas_thread_claim(static_cast<int>(T), &claim);
-  syrk_job job;
+  syrk_job* const shared = new_job_record<syrk_job>();
   const i64 u = t->*Pr::gemm_unroll_mn;
-  const i64 parts = n < T * t_min ? 0
-                    : syrk_partition(n, T, u, Upper, t->*Pr::gemm_r, job.bounds);
+  const i64 parts = shared == nullptr || n < T * t_min
+                        ? 0
+                        : syrk_partition(n, T, u, Upper, t->*Pr::gemm_r, shared->bounds);
   if (parts <= 1) {
     blas_thread_release(&claim);
+    if (shared != nullptr) delete_job_record(shared);
     return serial();
   }
+  syrk_job& job = *shared;
   job.args = *args;
   job.args.shared_job = &job;
   job.args.num_threads = parts;
   job.parts = parts;
   job.mailbox.clear(parts);
 
-  queue_entry queue[job_max_threads];
+  queue_entry* const queue = job.queue;
   std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * parts);
   for (i64 i = 0; i < parts; ++i) {
     queue[i].work_fn = reinterpret_cast<void*>(&syrk_inner_thread<Pr, Upper, Trans, Herm>);
@@ -267,6 +272,7 @@ int syrk_thread_driver(driver_args* args, index_range* range_m,
   exec_blas_claimed(&claim, parts, queue);
   if (syrk_job_observer_fn observe = syrk_job_observer.load(std::memory_order_acquire))
     observe(job);
+  delete_job_record(shared);
   return 0;
 }
 

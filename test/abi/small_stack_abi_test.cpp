@@ -66,7 +66,12 @@ double level2() {
       std::vector<double> y = data(n, 5);
       cblas_dgemv(CblasColMajor, t, n, n, 1.0, a.data(), n, x.data(), 1, 2.0, y.data(), 1);
       s += fold(y);
+      cblas_dgbmv(CblasColMajor, t, n, n, 3, 2, 1.0, a.data(), 6, x.data(), 1, 2.0, y.data(), 1);
+      s += fold(y);
     }
+    std::vector<double> g = a;
+    cblas_dger(CblasColMajor, n, n, 2.0, x.data(), 1, x.data(), 1, g.data(), n);
+    s += fold(g);
   }
   return s;
 }
@@ -93,6 +98,21 @@ double symm() {
       std::vector<double> c = data(std::size_t(n) * n, 11);
       cblas_dsymm(CblasColMajor, side, CblasLower, n, n, 1.0, a.data(), n, b.data(), n, 2.0,
                   c.data(), n);
+      s += fold(c);
+    }
+  }
+  return s;
+}
+
+double syrk() {
+  double s = 0;
+  for (int n : {9, 400}) {
+    const std::vector<double> a = data(std::size_t(n) * n, 17), b = data(std::size_t(n) * n, 18);
+    for (CBLAS_TRANSPOSE t : {CblasNoTrans, CblasTrans}) {
+      std::vector<double> c = data(std::size_t(n) * n, 19);
+      cblas_dsyrk(CblasColMajor, CblasUpper, t, n, n, 1.0, a.data(), n, 2.0, c.data(), n);
+      cblas_dsyr2k(CblasColMajor, CblasLower, t, n, n, 1.0, a.data(), n, b.data(), n, 1.0,
+                   c.data(), n);
       s += fold(c);
     }
   }
@@ -134,6 +154,14 @@ double matrix_copy_add() {
   return fold(b) + fold(ab) + fold(sum);
 }
 
+// The Level-3 families on one configured thread: the serial drivers.
+double level3_one_thread() {
+  tesmira_set_num_threads(1);
+  const double s = gemm() + symm() + syrk();
+  tesmira_set_num_threads(8);
+  return s;
+}
+
 struct family {
   const char* name;
   double (*run)();
@@ -142,7 +170,9 @@ struct family {
 const family families[] = {
     {"level1", level1},         {"level2", level2},
     {"gemm", gemm},             {"symm", symm},
+    {"syrk", syrk},
     {"gemm_batch", gemm_batch}, {"matrix_copy_add", matrix_copy_add},
+    {"level3_one_thread", level3_one_thread},
 };
 
 struct small_run {
