@@ -32,13 +32,15 @@ std::vector<tri_shape> double_edge_shapes() {
 }
 
 // All variants of both families on the selected table's kernels, at small
-// blocks (block_m below and above block_k) and at the table's own blocks.
+// blocks (block_m below and above block_k; block_n a multiple of block_k)
+// and at the table's own blocks.
 TEST(L3TriDriver, DoubleAllVariantsAtBlockEdges) {
   current_table();
   target_table small = *kolvane;
   const int um = kolvane->dgemm_unroll_m, un = kolvane->dgemm_unroll_n;
   const ref3::ref_dims dims[] = {{2 * um, 3 * um, 2 * un + 3, um, un},
-                                 {4 * um, 2 * um + 1, 3 * un + 5, um, un}};
+                                 {4 * um, 2 * um + 1, 3 * un + 5, um, un},
+                                 {2 * um, 5, 15, um, un}};
   for (const ref3::ref_dims& d : dims) {
     ref3::set_dims<prec_d>(small, d);
     ref3::scoped_table use(&small);
@@ -144,6 +146,54 @@ TEST(L3TriDriver, OtherPrecisionsAllVariants) {
   other_precision<prec_s>();
   other_precision<prec_c>();
   other_precision<prec_z>();
+}
+
+}  // namespace
+
+namespace {
+
+// Packing areas of exactly block_m x block_k and block_k x block_n
+// elements, each followed by canaries: no variant writes past them, at
+// shapes that fill both areas (several column and depth blocks, a partial
+// depth block, rows beyond block_m; block_n a multiple of block_k, so a
+// right-side step packs exactly block_k x block_n).
+TEST(L3TriDriver, PackingStaysInsideItsAreas) {
+  current_table();
+  target_table small = *kolvane;
+  const int um = kolvane->dgemm_unroll_m, un = kolvane->dgemm_unroll_n;
+  for (const ref3::ref_dims& d :
+       {ref3::ref_dims{2 * um, 3 * um, 2 * un + 3, um, un},
+        ref3::ref_dims{4 * um, 2 * um + 1, 3 * un + 5, um, un},
+        ref3::ref_dims{2 * um, 5, 15, um, un}}) {
+    ref3::set_dims<prec_d>(small, d);
+    ref3::scoped_table use(&small);
+    const i64 guard = 64, a_size = i64(d.p) * d.q, b_size = i64(d.q) * d.r;
+    const double canary = naive::marker<double>();
+    for_all_variants<prec_d>([&](const tri_variant_code& v) {
+      for (tri_shape s : {tri_shape{3 * d.p + 1, 2 * d.r + 5},
+                          tri_shape{2 * d.q + 3, d.r + 1}}) {
+        std::vector<double> pa(std::size_t(a_size + guard), canary),
+            pb(std::size_t(b_size + guard), canary);
+        const bool left = v.side == side_l;
+        const i64 ka = left ? s.m : s.n;
+        std::vector<double> a = tri_matrix<double>(v, ka, ka, 2);
+        std::vector<double> b = naive::int_matrix<double>(s.m, s.n, s.m, 3);
+        const double alpha = 1;
+        driver_args args{};
+        args.a = a.data(), args.b = b.data();
+        args.beta = const_cast<double*>(&alpha);
+        args.m = s.m, args.n = s.n, args.lda = ka, args.ldb = s.m;
+        tri_table<prec_d>(v.family)[v.index()](&args, nullptr, nullptr,
+                                               pa.data(), pb.data(), 0);
+        for (i64 g = 0; g < guard; ++g) {
+          EXPECT_TRUE(naive::same_bits(pa[std::size_t(a_size + g)], canary))
+              << describe(v, s) << " pack_a + " << a_size + g;
+          EXPECT_TRUE(naive::same_bits(pb[std::size_t(b_size + g)], canary))
+              << describe(v, s) << " pack_b + " << b_size + g;
+        }
+      }
+    });
+  }
 }
 
 }  // namespace
