@@ -413,6 +413,39 @@ double process_cpu_seconds() {
   return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
+double thread_cpu_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// Times one stretch of calls. With one thread it counts the calling
+// thread's CPU time, so that other programs taking the core in between do
+// not lower the figure (machines that run the benchmark are often busy);
+// if the process used noticeably more CPU than the thread meanwhile (a
+// library that works on other threads after all), it counts wall time.
+struct Stopwatch {
+  bool thread_clock;
+  Clock::time_point w0;
+  double t0 = 0, p0 = 0;
+  bool used_wall = false;  // some stretch fell back to wall time
+
+  void start() {
+    w0 = Clock::now();
+    if (thread_clock) t0 = thread_cpu_seconds(), p0 = process_cpu_seconds();
+  }
+  double stop() {
+    const double w = since(w0);
+    if (!thread_clock) return w;
+    const double t = thread_cpu_seconds() - t0, p = process_cpu_seconds() - p0;
+    if (p > 1.1 * t + 1e-4) {
+      used_wall = true;
+      return w;
+    }
+    return t;
+  }
+};
+
 // Waits (at most max_ms) until no thread of this process uses the CPU: the
 // worker threads of the library that ran before spin for a while after its
 // last call, and would otherwise take cores from the next library.
@@ -474,9 +507,10 @@ struct Runner {
 
     set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
     c.reset();
-    auto t0 = Clock::now();
+    Stopwatch watch{res.threads_used == 1};
+    watch.start();
     c.call(fn);
-    double first = since(t0);
+    double first = watch.stop();
     std::snprintf(g_activity, sizeof g_activity, "checking the result of %s %s %s",
                   lib.label.c_str(), r.name, c.dims.c_str());
     std::string why = c.verify();
@@ -512,14 +546,14 @@ struct Runner {
         if (c.reset_each_call()) {
           for (long long i = 0; i < batch; ++i) {
             c.reset();
-            auto s = Clock::now();
+            watch.start();
             c.call(fn);
-            t += since(s);
+            t += watch.stop();
           }
         } else {
-          auto s = Clock::now();
+          watch.start();
           for (long long i = 0; i < batch; ++i) c.call(fn);
-          t = since(s);
+          t = watch.stop();
         }
         spent += t;
         calls += batch;
@@ -530,6 +564,7 @@ struct Runner {
       }
     }
     res.status = Status::Ok;
+    if (watch.used_wall) res.note = "wall time: the library worked on other threads too";
     res.seconds = best;
     res.calls = calls;
     res.figure = work / best * 1e-9;
@@ -549,9 +584,10 @@ struct Runner {
   }
 
   void print_header(int threads, Level level) {
-    std::printf("\n== %d thread%s, Level %d: %s (in brackets: share of the measured %s) ==\n",
+    std::printf("\n== %d thread%s, Level %d: %s (in brackets: share of the measured %s)%s ==\n",
                 threads, threads == 1 ? "" : "s", static_cast<int>(level), unit_of(level),
-                level == Level::L3 ? "FMA peak" : "triad bandwidth");
+                level == Level::L3 ? "FMA peak" : "triad bandwidth",
+                threads == 1 ? "; times: the calling thread's CPU time" : "");
     std::printf("%-11s %-22s", "routine", "size");
     for (const Library& l : libs) std::printf(" %-16s", l.label.c_str());
     for (const Comparison& c : comps) std::printf(" %-*s", ratio_width(c), c.label.c_str());

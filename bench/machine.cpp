@@ -5,6 +5,7 @@
 #include <immintrin.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -116,9 +117,19 @@ double fma_gflops(const PeakLoop& loop, const std::vector<int>& cpus, double sec
     }
     iters *= 4;
   }
+  // One core: the thread's CPU time, as the libraries' one-thread figures
+  // are timed (other programs on the core do not count).
   double best = 0;
   for (int rep = 0; rep < 3; ++rep) {
-    double t = run_team(cpus, [&](int) { loop.run(iters); });
+    double cpu = 0;
+    double t = run_team(cpus, [&](int) {
+      timespec a, b;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+      loop.run(iters);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+      cpu = double(b.tv_sec - a.tv_sec) + 1e-9 * double(b.tv_nsec - a.tv_nsec);
+    });
+    if (cpus.size() == 1 && cpu > 0) t = cpu;
     best = std::max(best, loop.flops * double(iters) * double(cpus.size()) / t * 1e-9);
   }
   return best;
