@@ -99,7 +99,7 @@ inline void scale_vector(const target_table* t, l2_int len,
   const l2_int step = inc < 0 ? -inc : inc;
   if constexpr (Pr::is_complex)
     (t->*l1_slots<Pr>::scal)(len, 0, 0, beta[0], beta[1], y, step, nullptr, 0,
-                             nullptr, 0);
+                             nullptr, 0, nullptr);
   else
     (t->*l1_slots<Pr>::scal)(len, 0, 0, beta[0], y, step, nullptr, 0, nullptr,
                              0, nullptr);

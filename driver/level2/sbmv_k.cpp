@@ -4,10 +4,10 @@
 #include "driver/level2/sym_drivers.h"
 #include "driver/level2/sym_products.h"
 
-#define TT_L2_DEF_SBMV(p, op, v, up, kd, af)                                 \
-  TESMIRA_API int p##op##_##v TT_L2_PARAMS_##op(p, af) {                     \
+#define TT_SYM_DEF_SBMV(p, op, v, up, kd, af)                                 \
+  TESMIRA_API int p##op##_##v TT_SYM_PARAMS_##op(p, af) {                     \
     return ::tesmira::level2::band_product<::tesmira::prec_##p, up,          \
                                            ::tesmira::level2::kind::kd>(     \
-        n, k, TT_L2_AV_##af(p), a, lda, x, incx, y, incy, buffer);           \
+        n, k, TT_SYM_AV_##af(p), a, lda, x, incx, y, incy, buffer);           \
   }
-TESMIRA_L2_SBMV(TT_L2_DEF_SBMV)
+TESMIRA_L2_SBMV(TT_SYM_DEF_SBMV)

@@ -80,11 +80,11 @@ template <class Pr, bool Upper, kind K> struct sbmv_thread {
 }  // namespace
 }  // namespace tesmira::level2
 
-#define TT_L2_DEF_SBMV_THREAD(p, op, v, up, kd, af)                          \
-  TESMIRA_API int p##op##_thread_##v TT_L2_PARAMS_##op##_thread(p, af) {     \
+#define TT_SYM_DEF_SBMV_THREAD(p, op, v, up, kd, af)                          \
+  TESMIRA_API int p##op##_thread_##v TT_SYM_PARAMS_##op##_thread(p, af) {     \
     return ::tesmira::level2::sbmv_thread<                                   \
         ::tesmira::prec_##p, up, ::tesmira::level2::kind::kd>::run(          \
-        n, k, TT_L2_AV_##af(p), a, lda, x, incx, y, incy, buffer,            \
+        n, k, TT_SYM_AV_##af(p), a, lda, x, incx, y, incy, buffer,            \
         num_threads);                                                        \
   }
-TESMIRA_L2_SBMV_THREAD(TT_L2_DEF_SBMV_THREAD)
+TESMIRA_L2_SBMV_THREAD(TT_SYM_DEF_SBMV_THREAD)

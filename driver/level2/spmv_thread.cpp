@@ -75,10 +75,10 @@ template <class Pr, bool Upper, kind K> struct spmv_thread {
 }  // namespace
 }  // namespace tesmira::level2
 
-#define TT_L2_DEF_SPMV_THREAD(p, op, v, up, kd, af)                          \
-  TESMIRA_API int p##op##_thread_##v TT_L2_PARAMS_##op##_thread(p, af) {     \
+#define TT_SYM_DEF_SPMV_THREAD(p, op, v, up, kd, af)                          \
+  TESMIRA_API int p##op##_thread_##v TT_SYM_PARAMS_##op##_thread(p, af) {     \
     return ::tesmira::level2::spmv_thread<                                   \
         ::tesmira::prec_##p, up, ::tesmira::level2::kind::kd>::run(          \
-        m, TT_L2_AV_##af(p), ap, x, incx, y, incy, buffer, num_threads);     \
+        m, TT_SYM_AV_##af(p), ap, x, incx, y, incy, buffer, num_threads);     \
   }
-TESMIRA_L2_SPMV_THREAD(TT_L2_DEF_SPMV_THREAD)
+TESMIRA_L2_SPMV_THREAD(TT_SYM_DEF_SPMV_THREAD)

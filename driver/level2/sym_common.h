@@ -29,7 +29,7 @@ template <class R> struct cplx {
 
 // The slots of one precision.
 template <class Pr> struct slots;
-#define TT_L2_REAL_SLOTS(p, Pr)                                   \
+#define TT_SYM_REAL_SLOTS(p, Pr)                                   \
   template <> struct slots<Pr> {                                  \
     static constexpr auto copy = &target_table::p##copy_k;        \
     static constexpr auto dot = &target_table::p##dot_k;          \
@@ -38,7 +38,7 @@ template <class Pr> struct slots;
     static constexpr auto symv_u = &target_table::p##symv_U;      \
     static constexpr auto symv_l = &target_table::p##symv_L;      \
   };
-#define TT_L2_COMPLEX_SLOTS(p, Pr)                                \
+#define TT_SYM_COMPLEX_SLOTS(p, Pr)                                \
   template <> struct slots<Pr> {                                  \
     static constexpr auto copy = &target_table::p##copy_k;        \
     static constexpr auto dotu = &target_table::p##dotu_k;        \
@@ -53,12 +53,12 @@ template <class Pr> struct slots;
     static constexpr auto hemv_v = &target_table::p##hemv_V;      \
     static constexpr auto hemv_m = &target_table::p##hemv_M;      \
   };
-TT_L2_REAL_SLOTS(s, prec_s)
-TT_L2_REAL_SLOTS(d, prec_d)
-TT_L2_COMPLEX_SLOTS(c, prec_c)
-TT_L2_COMPLEX_SLOTS(z, prec_z)
-#undef TT_L2_REAL_SLOTS
-#undef TT_L2_COMPLEX_SLOTS
+TT_SYM_REAL_SLOTS(s, prec_s)
+TT_SYM_REAL_SLOTS(d, prec_d)
+TT_SYM_COMPLEX_SLOTS(c, prec_c)
+TT_SYM_COMPLEX_SLOTS(z, prec_z)
+#undef TT_SYM_REAL_SLOTS
+#undef TT_SYM_COMPLEX_SLOTS
 
 // Vectors and scalars of one precision. Element i of a vector with
 // increment inc lies at p + i * inc elements (a complex element is two

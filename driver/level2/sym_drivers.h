@@ -51,99 +51,99 @@
 // The alpha parameters of each form, and the pointer to its reals that the
 // templates take (a by-value alpha lives in a temporary until the driver
 // returns).
-#define TT_L2_T(p) ::tesmira::prec_##p::real
-#define TT_L2_AP_real(p) TT_L2_T(p) alpha
-#define TT_L2_AP_pair(p) TT_L2_T(p) alpha_r, TT_L2_T(p) alpha_i
-#define TT_L2_AP_ptr(p) const TT_L2_T(p)* alpha
-#define TT_L2_AV_real(p) \
-  ::tesmira::level2::scalar_pack<TT_L2_T(p)>{{alpha, TT_L2_T(p)(0)}}.v
-#define TT_L2_AV_pair(p) \
-  ::tesmira::level2::scalar_pack<TT_L2_T(p)>{{alpha_r, alpha_i}}.v
-#define TT_L2_AV_ptr(p) alpha
+#define TT_SYM_T(p) ::tesmira::prec_##p::real
+#define TT_SYM_AP_real(p) TT_SYM_T(p) alpha
+#define TT_SYM_AP_pair(p) TT_SYM_T(p) alpha_r, TT_SYM_T(p) alpha_i
+#define TT_SYM_AP_ptr(p) const TT_SYM_T(p)* alpha
+#define TT_SYM_AV_real(p) \
+  ::tesmira::level2::scalar_pack<TT_SYM_T(p)>{{alpha, TT_SYM_T(p)(0)}}.v
+#define TT_SYM_AV_pair(p) \
+  ::tesmira::level2::scalar_pack<TT_SYM_T(p)>{{alpha_r, alpha_i}}.v
+#define TT_SYM_AV_ptr(p) alpha
 
 // Parameter lists, alpha in its place.
-#define TT_L2_PARAMS_sbmv(p, af)                                             \
-  (std::int64_t n, std::int64_t k, TT_L2_AP_##af(p), const TT_L2_T(p) * a,   \
-   std::int64_t lda, const TT_L2_T(p) * x, std::int64_t incx,                \
-   TT_L2_T(p) * y, std::int64_t incy, TT_L2_T(p) * buffer)
-#define TT_L2_PARAMS_spmv(p, af)                                             \
-  (std::int64_t n, TT_L2_AP_##af(p), const TT_L2_T(p) * ap,                  \
-   const TT_L2_T(p) * x, std::int64_t incx, TT_L2_T(p) * y,                  \
-   std::int64_t incy, TT_L2_T(p) * buffer)
-#define TT_L2_PARAMS_syr(p, af)                                              \
-  (std::int64_t n, TT_L2_AP_##af(p), const TT_L2_T(p) * x,                   \
-   std::int64_t incx, TT_L2_T(p) * a, std::int64_t lda, TT_L2_T(p) * buffer)
-#define TT_L2_PARAMS_spr(p, af)                                              \
-  (std::int64_t n, TT_L2_AP_##af(p), const TT_L2_T(p) * x,                   \
-   std::int64_t incx, TT_L2_T(p) * ap, TT_L2_T(p) * buffer)
-#define TT_L2_PARAMS_syr2(p, af)                                             \
-  (std::int64_t n, TT_L2_AP_##af(p), const TT_L2_T(p) * x,                   \
-   std::int64_t incx, const TT_L2_T(p) * y, std::int64_t incy,               \
-   TT_L2_T(p) * a, std::int64_t lda, TT_L2_T(p) * buffer)
-#define TT_L2_PARAMS_spr2(p, af)                                             \
-  (std::int64_t n, TT_L2_AP_##af(p), const TT_L2_T(p) * x,                   \
-   std::int64_t incx, const TT_L2_T(p) * y, std::int64_t incy,               \
-   TT_L2_T(p) * ap, TT_L2_T(p) * buffer)
-#define TT_L2_PARAMS_symv_thread(p, af)                                      \
-  (std::int64_t m, TT_L2_AP_##af(p), const TT_L2_T(p) * a, std::int64_t lda, \
-   const TT_L2_T(p) * x, std::int64_t incx, TT_L2_T(p) * y,                  \
-   std::int64_t incy, TT_L2_T(p) * buffer, int num_threads)
-#define TT_L2_PARAMS_sbmv_thread(p, af)                                      \
-  (std::int64_t n, std::int64_t k, TT_L2_AP_##af(p), const TT_L2_T(p) * a,   \
-   std::int64_t lda, const TT_L2_T(p) * x, std::int64_t incx,                \
-   TT_L2_T(p) * y, std::int64_t incy, TT_L2_T(p) * buffer, int num_threads)
-#define TT_L2_PARAMS_spmv_thread(p, af)                                      \
-  (std::int64_t m, TT_L2_AP_##af(p), const TT_L2_T(p) * ap,                  \
-   const TT_L2_T(p) * x, std::int64_t incx, TT_L2_T(p) * y,                  \
-   std::int64_t incy, TT_L2_T(p) * buffer, int num_threads)
-#define TT_L2_PARAMS_syr_thread(p, af)                                       \
-  (std::int64_t m, TT_L2_AP_##af(p), const TT_L2_T(p) * x,                   \
-   std::int64_t incx, TT_L2_T(p) * a, std::int64_t lda, TT_L2_T(p) * buffer, \
+#define TT_SYM_PARAMS_sbmv(p, af)                                             \
+  (std::int64_t n, std::int64_t k, TT_SYM_AP_##af(p), const TT_SYM_T(p) * a,   \
+   std::int64_t lda, const TT_SYM_T(p) * x, std::int64_t incx,                \
+   TT_SYM_T(p) * y, std::int64_t incy, TT_SYM_T(p) * buffer)
+#define TT_SYM_PARAMS_spmv(p, af)                                             \
+  (std::int64_t n, TT_SYM_AP_##af(p), const TT_SYM_T(p) * ap,                  \
+   const TT_SYM_T(p) * x, std::int64_t incx, TT_SYM_T(p) * y,                  \
+   std::int64_t incy, TT_SYM_T(p) * buffer)
+#define TT_SYM_PARAMS_syr(p, af)                                              \
+  (std::int64_t n, TT_SYM_AP_##af(p), const TT_SYM_T(p) * x,                   \
+   std::int64_t incx, TT_SYM_T(p) * a, std::int64_t lda, TT_SYM_T(p) * buffer)
+#define TT_SYM_PARAMS_spr(p, af)                                              \
+  (std::int64_t n, TT_SYM_AP_##af(p), const TT_SYM_T(p) * x,                   \
+   std::int64_t incx, TT_SYM_T(p) * ap, TT_SYM_T(p) * buffer)
+#define TT_SYM_PARAMS_syr2(p, af)                                             \
+  (std::int64_t n, TT_SYM_AP_##af(p), const TT_SYM_T(p) * x,                   \
+   std::int64_t incx, const TT_SYM_T(p) * y, std::int64_t incy,               \
+   TT_SYM_T(p) * a, std::int64_t lda, TT_SYM_T(p) * buffer)
+#define TT_SYM_PARAMS_spr2(p, af)                                             \
+  (std::int64_t n, TT_SYM_AP_##af(p), const TT_SYM_T(p) * x,                   \
+   std::int64_t incx, const TT_SYM_T(p) * y, std::int64_t incy,               \
+   TT_SYM_T(p) * ap, TT_SYM_T(p) * buffer)
+#define TT_SYM_PARAMS_symv_thread(p, af)                                      \
+  (std::int64_t m, TT_SYM_AP_##af(p), const TT_SYM_T(p) * a, std::int64_t lda, \
+   const TT_SYM_T(p) * x, std::int64_t incx, TT_SYM_T(p) * y,                  \
+   std::int64_t incy, TT_SYM_T(p) * buffer, int num_threads)
+#define TT_SYM_PARAMS_sbmv_thread(p, af)                                      \
+  (std::int64_t n, std::int64_t k, TT_SYM_AP_##af(p), const TT_SYM_T(p) * a,   \
+   std::int64_t lda, const TT_SYM_T(p) * x, std::int64_t incx,                \
+   TT_SYM_T(p) * y, std::int64_t incy, TT_SYM_T(p) * buffer, int num_threads)
+#define TT_SYM_PARAMS_spmv_thread(p, af)                                      \
+  (std::int64_t m, TT_SYM_AP_##af(p), const TT_SYM_T(p) * ap,                  \
+   const TT_SYM_T(p) * x, std::int64_t incx, TT_SYM_T(p) * y,                  \
+   std::int64_t incy, TT_SYM_T(p) * buffer, int num_threads)
+#define TT_SYM_PARAMS_syr_thread(p, af)                                       \
+  (std::int64_t m, TT_SYM_AP_##af(p), const TT_SYM_T(p) * x,                   \
+   std::int64_t incx, TT_SYM_T(p) * a, std::int64_t lda, TT_SYM_T(p) * buffer, \
    int num_threads)
-#define TT_L2_PARAMS_spr_thread(p, af)                                       \
-  (std::int64_t m, TT_L2_AP_##af(p), const TT_L2_T(p) * x,                   \
-   std::int64_t incx, TT_L2_T(p) * ap, TT_L2_T(p) * buffer, int num_threads)
-#define TT_L2_PARAMS_syr2_thread(p, af)                                      \
-  (std::int64_t m, TT_L2_AP_##af(p), const TT_L2_T(p) * x,                   \
-   std::int64_t incx, const TT_L2_T(p) * y, std::int64_t incy,               \
-   TT_L2_T(p) * a, std::int64_t lda, TT_L2_T(p) * buffer, int num_threads)
-#define TT_L2_PARAMS_spr2_thread(p, af)                                      \
-  (std::int64_t m, TT_L2_AP_##af(p), const TT_L2_T(p) * x,                   \
-   std::int64_t incx, const TT_L2_T(p) * y, std::int64_t incy,               \
-   TT_L2_T(p) * ap, TT_L2_T(p) * buffer, int num_threads)
+#define TT_SYM_PARAMS_spr_thread(p, af)                                       \
+  (std::int64_t m, TT_SYM_AP_##af(p), const TT_SYM_T(p) * x,                   \
+   std::int64_t incx, TT_SYM_T(p) * ap, TT_SYM_T(p) * buffer, int num_threads)
+#define TT_SYM_PARAMS_syr2_thread(p, af)                                      \
+  (std::int64_t m, TT_SYM_AP_##af(p), const TT_SYM_T(p) * x,                   \
+   std::int64_t incx, const TT_SYM_T(p) * y, std::int64_t incy,               \
+   TT_SYM_T(p) * a, std::int64_t lda, TT_SYM_T(p) * buffer, int num_threads)
+#define TT_SYM_PARAMS_spr2_thread(p, af)                                      \
+  (std::int64_t m, TT_SYM_AP_##af(p), const TT_SYM_T(p) * x,                   \
+   std::int64_t incx, const TT_SYM_T(p) * y, std::int64_t incy,               \
+   TT_SYM_T(p) * ap, TT_SYM_T(p) * buffer, int num_threads)
 
 // Declarations of every member.
-#define TT_L2_DECLARE(p, op, v, up, kd, af) \
-  TESMIRA_API int p##op##_##v TT_L2_PARAMS_##op(p, af);
-#define TT_L2_DECLARE_THREAD(p, op, v, up, kd, af) \
-  TESMIRA_API int p##op##_thread_##v TT_L2_PARAMS_##op##_thread(p, af);
+#define TT_SYM_DECLARE(p, op, v, up, kd, af) \
+  TESMIRA_API int p##op##_##v TT_SYM_PARAMS_##op(p, af);
+#define TT_SYM_DECLARE_THREAD(p, op, v, up, kd, af) \
+  TESMIRA_API int p##op##_thread_##v TT_SYM_PARAMS_##op##_thread(p, af);
 
 // sbmv_thread and hbmv_thread share the parameter list of sbmv_thread, and
 // so on: the Hermitian op names map onto their symmetric twins.
-#define TT_L2_PARAMS_hbmv(p, af) TT_L2_PARAMS_sbmv(p, af)
-#define TT_L2_PARAMS_hpmv(p, af) TT_L2_PARAMS_spmv(p, af)
-#define TT_L2_PARAMS_her(p, af) TT_L2_PARAMS_syr(p, af)
-#define TT_L2_PARAMS_hpr(p, af) TT_L2_PARAMS_spr(p, af)
-#define TT_L2_PARAMS_her2(p, af) TT_L2_PARAMS_syr2(p, af)
-#define TT_L2_PARAMS_hpr2(p, af) TT_L2_PARAMS_spr2(p, af)
-#define TT_L2_PARAMS_hemv_thread(p, af) TT_L2_PARAMS_symv_thread(p, af)
-#define TT_L2_PARAMS_hbmv_thread(p, af) TT_L2_PARAMS_sbmv_thread(p, af)
-#define TT_L2_PARAMS_hpmv_thread(p, af) TT_L2_PARAMS_spmv_thread(p, af)
-#define TT_L2_PARAMS_her_thread(p, af) TT_L2_PARAMS_syr_thread(p, af)
-#define TT_L2_PARAMS_hpr_thread(p, af) TT_L2_PARAMS_spr_thread(p, af)
-#define TT_L2_PARAMS_her2_thread(p, af) TT_L2_PARAMS_syr2_thread(p, af)
-#define TT_L2_PARAMS_hpr2_thread(p, af) TT_L2_PARAMS_spr2_thread(p, af)
+#define TT_SYM_PARAMS_hbmv(p, af) TT_SYM_PARAMS_sbmv(p, af)
+#define TT_SYM_PARAMS_hpmv(p, af) TT_SYM_PARAMS_spmv(p, af)
+#define TT_SYM_PARAMS_her(p, af) TT_SYM_PARAMS_syr(p, af)
+#define TT_SYM_PARAMS_hpr(p, af) TT_SYM_PARAMS_spr(p, af)
+#define TT_SYM_PARAMS_her2(p, af) TT_SYM_PARAMS_syr2(p, af)
+#define TT_SYM_PARAMS_hpr2(p, af) TT_SYM_PARAMS_spr2(p, af)
+#define TT_SYM_PARAMS_hemv_thread(p, af) TT_SYM_PARAMS_symv_thread(p, af)
+#define TT_SYM_PARAMS_hbmv_thread(p, af) TT_SYM_PARAMS_sbmv_thread(p, af)
+#define TT_SYM_PARAMS_hpmv_thread(p, af) TT_SYM_PARAMS_spmv_thread(p, af)
+#define TT_SYM_PARAMS_her_thread(p, af) TT_SYM_PARAMS_syr_thread(p, af)
+#define TT_SYM_PARAMS_hpr_thread(p, af) TT_SYM_PARAMS_spr_thread(p, af)
+#define TT_SYM_PARAMS_her2_thread(p, af) TT_SYM_PARAMS_syr2_thread(p, af)
+#define TT_SYM_PARAMS_hpr2_thread(p, af) TT_SYM_PARAMS_spr2_thread(p, af)
 
-TESMIRA_L2_SBMV(TT_L2_DECLARE)
-TESMIRA_L2_SPMV(TT_L2_DECLARE)
-TESMIRA_L2_SYR(TT_L2_DECLARE)
-TESMIRA_L2_SPR(TT_L2_DECLARE)
-TESMIRA_L2_SYR2(TT_L2_DECLARE)
-TESMIRA_L2_SPR2(TT_L2_DECLARE)
-TESMIRA_L2_SYMV_THREAD(TT_L2_DECLARE_THREAD)
-TESMIRA_L2_SBMV_THREAD(TT_L2_DECLARE_THREAD)
-TESMIRA_L2_SPMV_THREAD(TT_L2_DECLARE_THREAD)
-TESMIRA_L2_SYR_THREAD(TT_L2_DECLARE_THREAD)
-TESMIRA_L2_SPR_THREAD(TT_L2_DECLARE_THREAD)
-TESMIRA_L2_SYR2_THREAD(TT_L2_DECLARE_THREAD)
-TESMIRA_L2_SPR2_THREAD(TT_L2_DECLARE_THREAD)
+TESMIRA_L2_SBMV(TT_SYM_DECLARE)
+TESMIRA_L2_SPMV(TT_SYM_DECLARE)
+TESMIRA_L2_SYR(TT_SYM_DECLARE)
+TESMIRA_L2_SPR(TT_SYM_DECLARE)
+TESMIRA_L2_SYR2(TT_SYM_DECLARE)
+TESMIRA_L2_SPR2(TT_SYM_DECLARE)
+TESMIRA_L2_SYMV_THREAD(TT_SYM_DECLARE_THREAD)
+TESMIRA_L2_SBMV_THREAD(TT_SYM_DECLARE_THREAD)
+TESMIRA_L2_SPMV_THREAD(TT_SYM_DECLARE_THREAD)
+TESMIRA_L2_SYR_THREAD(TT_SYM_DECLARE_THREAD)
+TESMIRA_L2_SPR_THREAD(TT_SYM_DECLARE_THREAD)
+TESMIRA_L2_SYR2_THREAD(TT_SYM_DECLARE_THREAD)
+TESMIRA_L2_SPR2_THREAD(TT_SYM_DECLARE_THREAD)

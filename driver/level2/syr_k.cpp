@@ -36,30 +36,30 @@ int update(std::int64_t n, const typename Pr::real* alpha,
 }  // namespace
 }  // namespace tesmira::level2
 
-#define TT_L2_UPDATE(p, up, kd, packed, rank2) \
+#define TT_SYM_UPDATE(p, up, kd, packed, rank2) \
   ::tesmira::level2::update<::tesmira::prec_##p, packed, up, \
                             ::tesmira::level2::kind::kd, rank2>
-#define TT_L2_DEF_SYR(p, op, v, up, kd, af)                                  \
-  TESMIRA_API int p##op##_##v TT_L2_PARAMS_##op(p, af) {                     \
-    return TT_L2_UPDATE(p, up, kd, false, false)(                            \
-        n, TT_L2_AV_##af(p), x, incx, nullptr, 1, a, lda, buffer);           \
+#define TT_SYM_DEF_SYR(p, op, v, up, kd, af)                                  \
+  TESMIRA_API int p##op##_##v TT_SYM_PARAMS_##op(p, af) {                     \
+    return TT_SYM_UPDATE(p, up, kd, false, false)(                            \
+        n, TT_SYM_AV_##af(p), x, incx, nullptr, 1, a, lda, buffer);           \
   }
-#define TT_L2_DEF_SPR(p, op, v, up, kd, af)                                  \
-  TESMIRA_API int p##op##_##v TT_L2_PARAMS_##op(p, af) {                     \
-    return TT_L2_UPDATE(p, up, kd, true, false)(                             \
-        n, TT_L2_AV_##af(p), x, incx, nullptr, 1, ap, 0, buffer);            \
+#define TT_SYM_DEF_SPR(p, op, v, up, kd, af)                                  \
+  TESMIRA_API int p##op##_##v TT_SYM_PARAMS_##op(p, af) {                     \
+    return TT_SYM_UPDATE(p, up, kd, true, false)(                             \
+        n, TT_SYM_AV_##af(p), x, incx, nullptr, 1, ap, 0, buffer);            \
   }
-#define TT_L2_DEF_SYR2(p, op, v, up, kd, af)                                 \
-  TESMIRA_API int p##op##_##v TT_L2_PARAMS_##op(p, af) {                     \
-    return TT_L2_UPDATE(p, up, kd, false, true)(                             \
-        n, TT_L2_AV_##af(p), x, incx, y, incy, a, lda, buffer);              \
+#define TT_SYM_DEF_SYR2(p, op, v, up, kd, af)                                 \
+  TESMIRA_API int p##op##_##v TT_SYM_PARAMS_##op(p, af) {                     \
+    return TT_SYM_UPDATE(p, up, kd, false, true)(                             \
+        n, TT_SYM_AV_##af(p), x, incx, y, incy, a, lda, buffer);              \
   }
-#define TT_L2_DEF_SPR2(p, op, v, up, kd, af)                                 \
-  TESMIRA_API int p##op##_##v TT_L2_PARAMS_##op(p, af) {                     \
-    return TT_L2_UPDATE(p, up, kd, true, true)(                              \
-        n, TT_L2_AV_##af(p), x, incx, y, incy, ap, 0, buffer);               \
+#define TT_SYM_DEF_SPR2(p, op, v, up, kd, af)                                 \
+  TESMIRA_API int p##op##_##v TT_SYM_PARAMS_##op(p, af) {                     \
+    return TT_SYM_UPDATE(p, up, kd, true, true)(                              \
+        n, TT_SYM_AV_##af(p), x, incx, y, incy, ap, 0, buffer);               \
   }
-TESMIRA_L2_SYR(TT_L2_DEF_SYR)
-TESMIRA_L2_SPR(TT_L2_DEF_SPR)
-TESMIRA_L2_SYR2(TT_L2_DEF_SYR2)
-TESMIRA_L2_SPR2(TT_L2_DEF_SPR2)
+TESMIRA_L2_SYR(TT_SYM_DEF_SYR)
+TESMIRA_L2_SPR(TT_SYM_DEF_SPR)
+TESMIRA_L2_SYR2(TT_SYM_DEF_SYR2)
+TESMIRA_L2_SPR2(TT_SYM_DEF_SPR2)

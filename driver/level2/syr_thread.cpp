@@ -67,32 +67,32 @@ struct update_thread {
 }  // namespace
 }  // namespace tesmira::level2
 
-#define TT_L2_UPDATE_THREAD(p, up, kd, packed, rank2)                 \
+#define TT_SYM_UPDATE_THREAD(p, up, kd, packed, rank2)                 \
   ::tesmira::level2::update_thread<::tesmira::prec_##p, packed, up,   \
                                    ::tesmira::level2::kind::kd, rank2>::run
-#define TT_L2_DEF_SYR_THREAD(p, op, v, up, kd, af)                           \
-  TESMIRA_API int p##op##_thread_##v TT_L2_PARAMS_##op##_thread(p, af) {     \
-    return TT_L2_UPDATE_THREAD(p, up, kd, false, false)(                     \
-        m, TT_L2_AV_##af(p), x, incx, nullptr, 1, a, lda, buffer,            \
+#define TT_SYM_DEF_SYR_THREAD(p, op, v, up, kd, af)                           \
+  TESMIRA_API int p##op##_thread_##v TT_SYM_PARAMS_##op##_thread(p, af) {     \
+    return TT_SYM_UPDATE_THREAD(p, up, kd, false, false)(                     \
+        m, TT_SYM_AV_##af(p), x, incx, nullptr, 1, a, lda, buffer,            \
         num_threads);                                                        \
   }
-#define TT_L2_DEF_SPR_THREAD(p, op, v, up, kd, af)                           \
-  TESMIRA_API int p##op##_thread_##v TT_L2_PARAMS_##op##_thread(p, af) {     \
-    return TT_L2_UPDATE_THREAD(p, up, kd, true, false)(                      \
-        m, TT_L2_AV_##af(p), x, incx, nullptr, 1, ap, 0, buffer,             \
+#define TT_SYM_DEF_SPR_THREAD(p, op, v, up, kd, af)                           \
+  TESMIRA_API int p##op##_thread_##v TT_SYM_PARAMS_##op##_thread(p, af) {     \
+    return TT_SYM_UPDATE_THREAD(p, up, kd, true, false)(                      \
+        m, TT_SYM_AV_##af(p), x, incx, nullptr, 1, ap, 0, buffer,             \
         num_threads);                                                        \
   }
-#define TT_L2_DEF_SYR2_THREAD(p, op, v, up, kd, af)                          \
-  TESMIRA_API int p##op##_thread_##v TT_L2_PARAMS_##op##_thread(p, af) {     \
-    return TT_L2_UPDATE_THREAD(p, up, kd, false, true)(                      \
-        m, TT_L2_AV_##af(p), x, incx, y, incy, a, lda, buffer, num_threads); \
+#define TT_SYM_DEF_SYR2_THREAD(p, op, v, up, kd, af)                          \
+  TESMIRA_API int p##op##_thread_##v TT_SYM_PARAMS_##op##_thread(p, af) {     \
+    return TT_SYM_UPDATE_THREAD(p, up, kd, false, true)(                      \
+        m, TT_SYM_AV_##af(p), x, incx, y, incy, a, lda, buffer, num_threads); \
   }
-#define TT_L2_DEF_SPR2_THREAD(p, op, v, up, kd, af)                          \
-  TESMIRA_API int p##op##_thread_##v TT_L2_PARAMS_##op##_thread(p, af) {     \
-    return TT_L2_UPDATE_THREAD(p, up, kd, true, true)(                       \
-        m, TT_L2_AV_##af(p), x, incx, y, incy, ap, 0, buffer, num_threads);  \
+#define TT_SYM_DEF_SPR2_THREAD(p, op, v, up, kd, af)                          \
+  TESMIRA_API int p##op##_thread_##v TT_SYM_PARAMS_##op##_thread(p, af) {     \
+    return TT_SYM_UPDATE_THREAD(p, up, kd, true, true)(                       \
+        m, TT_SYM_AV_##af(p), x, incx, y, incy, ap, 0, buffer, num_threads);  \
   }
-TESMIRA_L2_SYR_THREAD(TT_L2_DEF_SYR_THREAD)
-TESMIRA_L2_SPR_THREAD(TT_L2_DEF_SPR_THREAD)
-TESMIRA_L2_SYR2_THREAD(TT_L2_DEF_SYR2_THREAD)
-TESMIRA_L2_SPR2_THREAD(TT_L2_DEF_SPR2_THREAD)
+TESMIRA_L2_SYR_THREAD(TT_SYM_DEF_SYR_THREAD)
+TESMIRA_L2_SPR_THREAD(TT_SYM_DEF_SPR_THREAD)
+TESMIRA_L2_SYR2_THREAD(TT_SYM_DEF_SYR2_THREAD)
+TESMIRA_L2_SPR2_THREAD(TT_SYM_DEF_SPR2_THREAD)

@@ -57,7 +57,7 @@ using update_fn = int (*)(i64 n, const void* alpha, const void* x, i64 incx,
 #define AL_real al[0]
 #define AL_pair al[0], al[1]
 #define AL_ptr al
-#define TP(p) TT_L2_T(p)
+#define TP(p) TT_SYM_T(p)
 #define C_(p, v) static_cast<const TP(p)*>(v)
 #define M_(p, v) static_cast<TP(p)*>(v)
 #define NAME(p, op, v) #p #op "_" #v
