@@ -76,6 +76,25 @@ double level2() {
   return s;
 }
 
+double symmetric_level2() {
+  double s = 0;
+  for (int n : {7, 150, 300}) {  // direct updates, serial and threaded paths
+    const std::vector<double> a = data(std::size_t(n) * n, 17), x = data(n, 18);
+    std::vector<double> y = data(n, 19), m = data(std::size_t(n) * n, 20),
+                        p = data(std::size_t(n) * (n + 1) / 2, 21);
+    cblas_dsymv(CblasColMajor, CblasUpper, n, 1.0, a.data(), n, x.data(), 1, 2.0, y.data(), 1);
+    cblas_dsbmv(CblasRowMajor, CblasLower, n, 3, 1.0, a.data(), 4, x.data(), -1, 1.0,
+                y.data(), 1);
+    cblas_dspmv(CblasColMajor, CblasLower, n, 2.0, a.data(), x.data(), 1, 1.0, y.data(), 1);
+    cblas_dsyr(CblasColMajor, CblasLower, n, 1.0, x.data(), 1, m.data(), n);
+    cblas_dspr(CblasColMajor, CblasUpper, n, 1.0, x.data(), 1, p.data());
+    cblas_dsyr2(CblasRowMajor, CblasUpper, n, 1.0, x.data(), 1, y.data(), 1, m.data(), n);
+    cblas_dspr2(CblasColMajor, CblasLower, n, -1.0, x.data(), 1, y.data(), 1, p.data());
+    s += fold(y) + fold(m) + fold(p);
+  }
+  return s;
+}
+
 double gemm() {
   double s = 0;
   for (int n : {6, 64, 400}) {  // small-matrix path, serial, threaded
@@ -169,6 +188,7 @@ struct family {
 
 const family families[] = {
     {"level1", level1},         {"level2", level2},
+    {"symmetric_level2", symmetric_level2},
     {"gemm", gemm},             {"symm", symm},
     {"syrk", syrk},
     {"gemm_batch", gemm_batch}, {"matrix_copy_add", matrix_copy_add},
