@@ -138,6 +138,26 @@ double syrk() {
   return s;
 }
 
+double trsm_trmm() {
+  double s = 0;
+  for (int n : {9, 400}) {
+    // Small off-diagonal values under a unit diagonal keep the solves finite.
+    std::vector<double> a = data(std::size_t(n) * n, 20);
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) a[i + std::size_t(j) * n] = i == j ? 1.0 : a[i + std::size_t(j) * n] / 64;
+    for (CBLAS_SIDE side : {CblasLeft, CblasRight})
+      for (CBLAS_UPLO uplo : {CblasUpper, CblasLower}) {
+        std::vector<double> b = data(std::size_t(n) * n, 21);
+        cblas_dtrmm(CblasColMajor, side, uplo, CblasNoTrans, CblasNonUnit, n, n, 1.0, a.data(),
+                    n, b.data(), n);
+        cblas_dtrsm(CblasColMajor, side, uplo, CblasTrans, CblasUnit, n, n, 2.0, a.data(), n,
+                    b.data(), n);
+        s += fold(b);
+      }
+  }
+  return s;
+}
+
 double gemm_batch() {
   const int m[2] = {5, 200}, size[2] = {3, 2};
   const CBLAS_TRANSPOSE t[2] = {CblasNoTrans, CblasTrans};
@@ -176,7 +196,7 @@ double matrix_copy_add() {
 // The Level-3 families on one configured thread: the serial drivers.
 double level3_one_thread() {
   tesmira_set_num_threads(1);
-  const double s = gemm() + symm() + syrk();
+  const double s = gemm() + symm() + syrk() + trsm_trmm();
   tesmira_set_num_threads(8);
   return s;
 }
@@ -190,7 +210,7 @@ const family families[] = {
     {"level1", level1},         {"level2", level2},
     {"symmetric_level2", symmetric_level2},
     {"gemm", gemm},             {"symm", symm},
-    {"syrk", syrk},
+    {"syrk", syrk},             {"trsm_trmm", trsm_trmm},
     {"gemm_batch", gemm_batch}, {"matrix_copy_add", matrix_copy_add},
     {"level3_one_thread", level3_one_thread},
 };
