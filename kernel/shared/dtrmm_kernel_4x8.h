@@ -21,9 +21,9 @@
 // registers with one fused multiply-add per product; every other tile rounds
 // each product and each addition. alpha multiplies the finished sums.
 #pragma once
-#include <immintrin.h>
-
 #include <cstdint>
+
+#include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -33,6 +33,8 @@ namespace TESMIRA_KNS {
 namespace dtrmm_4x8_detail {
 
 using i64 = std::int64_t;
+using V = simd::avx2<double>;
+using reg = V::reg;
 
 // Depths [lo, hi) that each row (lo_r/hi_r, h entries) and each column
 // (lo_c/hi_c, w entries) of a tile may use; an element uses the overlap of
@@ -47,8 +49,8 @@ struct tile_ranges {
 // two B vectors, so lane l of acc[p][h] sums row l^p against column 4h + l.
 inline void dtrmm_kernel_4x8(const tile_ranges& rg, i64 k0, i64 k1, double alpha,
                              const double* a, const double* b, double* c, i64 ldc) {
-  __m256d acc[4][2];
-  for (int p = 0; p < 4; ++p) acc[p][0] = acc[p][1] = _mm256_setzero_pd();
+  reg acc[4][2];
+  for (int p = 0; p < 4; ++p) acc[p][0] = acc[p][1] = V::zero();
   // Depths where every element is active.
   i64 full_lo = k0, full_hi = k1;
   for (int r = 0; r < 4; ++r) {
@@ -71,50 +73,47 @@ inline void dtrmm_kernel_4x8(const tile_ranges& rg, i64 k0, i64 k1, double alpha
       }
 
   auto step = [&](i64 kk, bool masked) __attribute__((always_inline)) {
-    const __m256d a0 = _mm256_loadu_pd(a + kk * 4);
-    __m256d av[4];
+    const reg a0 = V::loadu(a + kk * 4);
+    reg av[4];
     av[0] = a0;
-    av[1] = _mm256_permute_pd(a0, 0x5);             // pairs swapped
-    av[2] = _mm256_permute2f128_pd(a0, a0, 0x01);   // halves swapped
-    av[3] = _mm256_permute_pd(av[2], 0x5);          // reversed
-    const __m256d bv[2] = {_mm256_loadu_pd(b + kk * 8), _mm256_loadu_pd(b + kk * 8 + 4)};
+    av[1] = V::swap_pairs(a0);
+    av[2] = V::swap_halves(a0);
+    av[3] = V::swap_pairs(av[2]);  // reversed
+    const reg bv[2] = {V::loadu(b + kk * 8), V::loadu(b + kk * 8 + 4)};
     if (!masked) {
       for (int p = 0; p < 4; ++p)
-        for (int h = 0; h < 2; ++h) acc[p][h] = _mm256_fmadd_pd(av[p], bv[h], acc[p][h]);
+        for (int h = 0; h < 2; ++h) acc[p][h] = V::fma(av[p], bv[h], acc[p][h]);
       return;
     }
-    const __m256d kv = _mm256_set1_pd(double(kk));
+    const reg kv = V::set1(double(kk));
     for (int p = 0; p < 4; ++p)
       for (int h = 0; h < 2; ++h) {
-        const __m256d on = _mm256_and_pd(_mm256_cmp_pd(kv, _mm256_load_pd(lo[p][h]), _CMP_GE_OQ),
-                                         _mm256_cmp_pd(kv, _mm256_load_pd(hi[p][h]), _CMP_LT_OQ));
-        acc[p][h] = _mm256_blendv_pd(acc[p][h], _mm256_fmadd_pd(av[p], bv[h], acc[p][h]), on);
+        const reg on = V::and_(V::cmp_ge(kv, V::load(lo[p][h])), V::cmp_lt(kv, V::load(hi[p][h])));
+        acc[p][h] = V::blendv(acc[p][h], V::fma(av[p], bv[h], acc[p][h]), on);
       }
   };
   for (i64 kk = k0; kk < full_lo; ++kk) step(kk, true);
   for (i64 kk = full_lo; kk < full_hi; ++kk) step(kk, false);
   for (i64 kk = full_hi; kk < k1; ++kk) step(kk, true);
 
-  const __m256d va = _mm256_set1_pd(alpha);
+  const reg va = V::set1(alpha);
   for (int h = 0; h < 2; ++h) {
     // Move lane l of version p to lane l^p: then lane r of every vector is
     // row r, and version p holds column r^p there.
-    const __m256d r0 = _mm256_mul_pd(acc[0][h], va);
-    const __m256d r1 = _mm256_permute_pd(_mm256_mul_pd(acc[1][h], va), 0x5);
-    const __m256d s2 = _mm256_mul_pd(acc[2][h], va);
-    const __m256d r2 = _mm256_permute2f128_pd(s2, s2, 0x01);
-    const __m256d s3 = _mm256_mul_pd(acc[3][h], va);
-    const __m256d r3 = _mm256_permute_pd(_mm256_permute2f128_pd(s3, s3, 0x01), 0x5);
+    const reg r0 = V::mul(acc[0][h], va);
+    const reg r1 = V::swap_pairs(V::mul(acc[1][h], va));
+    const reg r2 = V::swap_halves(V::mul(acc[2][h], va));
+    const reg r3 = V::swap_pairs(V::swap_halves(V::mul(acc[3][h], va)));
     // Column q takes row r from version r^q.
-    const __m256d v01 = _mm256_blend_pd(r0, r1, 0xA);
-    const __m256d v23 = _mm256_blend_pd(r2, r3, 0xA);
-    const __m256d v10 = _mm256_blend_pd(r1, r0, 0xA);
-    const __m256d v32 = _mm256_blend_pd(r3, r2, 0xA);
+    const reg v01 = V::blend<0xA>(r0, r1);
+    const reg v23 = V::blend<0xA>(r2, r3);
+    const reg v10 = V::blend<0xA>(r1, r0);
+    const reg v32 = V::blend<0xA>(r3, r2);
     double* cc = c + 4 * h * ldc;
-    _mm256_storeu_pd(cc, _mm256_blend_pd(v01, v23, 0xC));
-    _mm256_storeu_pd(cc + ldc, _mm256_blend_pd(v10, v32, 0xC));
-    _mm256_storeu_pd(cc + 2 * ldc, _mm256_blend_pd(v23, v01, 0xC));
-    _mm256_storeu_pd(cc + 3 * ldc, _mm256_blend_pd(v32, v10, 0xC));
+    V::storeu(cc, V::blend<0xC>(v01, v23));
+    V::storeu(cc + ldc, V::blend<0xC>(v10, v32));
+    V::storeu(cc + 2 * ldc, V::blend<0xC>(v23, v01));
+    V::storeu(cc + 3 * ldc, V::blend<0xC>(v32, v10));
   }
 }
 

@@ -5,40 +5,46 @@
 // is read and written once; every other tile subtracts through the
 // dgemm_kernel slot and solves in scalar code (kernel/shared/trsm_kernel.h).
 #pragma once
-#include <immintrin.h>
-
 #include <cstdint>
 
+#include "kernel/shared/simd/simd.h"
 #include "kernel/shared/trsm_kernel.h"
 
 namespace TESMIRA_KNS {
 namespace dtrsm_rn_4x8_detail {
 
-// d solved depths; a and b at depth 0 of the tile's A panel (4 rows) and of
-// the group's B panel (8 columns); sol is the A panel at depth d, where the
-// solution goes, diag the B panel at depth d (the 8 x 8 diagonal block with
-// reciprocals on its diagonal).
+// d solved depths; a and b at depth 0 of the tile's A panel (W rows, one
+// vector of the backend V; 4 for AVX2 double) and of the group's B panel (8
+// columns); sol is the A panel at depth d, where the solution goes, diag
+// the B panel at depth d (the 8 x 8 diagonal block with reciprocals on its
+// diagonal). One fused multiply-add per product of the update, the
+// subtraction from C rounded, each solved column x = t * reciprocal rounded
+// and removed from the later columns by fused negated multiply-adds.
+template <class V, class T = typename V::elem>
+inline void trsm_RN_solve_v(std::int64_t d, const T* a, const T* b, T* c, std::int64_t ldc,
+                            T* sol, const T* diag) {
+  constexpr int W = V::width;  // rows of the tile
+  typename V::reg p[8];
+  for (int j = 0; j < 8; ++j) p[j] = V::zero();
+  for (std::int64_t kk = 0; kk < d; ++kk) {
+    const auto av = V::loadu(a + kk * W);
+    const T* bk = b + kk * 8;
+    for (int j = 0; j < 8; ++j) p[j] = V::fma(av, V::broadcast(bk + j), p[j]);
+  }
+  typename V::reg t[8];
+  for (int j = 0; j < 8; ++j) t[j] = V::sub(V::loadu(c + j * ldc), p[j]);
+  for (int i = 0; i < 8; ++i) {
+    const T* row = diag + i * 8;
+    const auto x = V::mul(t[i], V::broadcast(row + i));
+    V::storeu(sol + i * W, x);
+    V::storeu(c + i * ldc, x);
+    for (int l = i + 1; l < 8; ++l) t[l] = V::fnma(x, V::broadcast(row + l), t[l]);
+  }
+}
 inline void dtrsm_RN_solve_opt(std::int64_t d, const double* a, const double* b,
                                double* c, std::int64_t ldc, double* sol,
                                const double* diag) {
-  __m256d p[8];
-  for (int j = 0; j < 8; ++j) p[j] = _mm256_setzero_pd();
-  for (std::int64_t kk = 0; kk < d; ++kk) {
-    const __m256d av = _mm256_loadu_pd(a + kk * 4);
-    const double* bk = b + kk * 8;
-    for (int j = 0; j < 8; ++j)
-      p[j] = _mm256_fmadd_pd(av, _mm256_broadcast_sd(bk + j), p[j]);
-  }
-  __m256d t[8];
-  for (int j = 0; j < 8; ++j) t[j] = _mm256_sub_pd(_mm256_loadu_pd(c + j * ldc), p[j]);
-  for (int i = 0; i < 8; ++i) {
-    const double* row = diag + i * 8;
-    const __m256d x = _mm256_mul_pd(t[i], _mm256_broadcast_sd(row + i));
-    _mm256_storeu_pd(sol + i * 4, x);
-    _mm256_storeu_pd(c + i * ldc, x);
-    for (int l = i + 1; l < 8; ++l)
-      t[l] = _mm256_fnmadd_pd(x, _mm256_broadcast_sd(row + l), t[l]);
-  }
+  trsm_RN_solve_v<simd::avx2<double>>(d, a, b, c, ldc, sol, diag);
 }
 
 struct rn_fused_tile {

@@ -15,9 +15,8 @@
 //               (the width runs down each source column)
 #pragma once
 #include <cstdint>
-#ifdef __AVX__
-#include <immintrin.h>
-#endif
+
+#include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -56,21 +55,15 @@ inline void ncopy_panel(i64 k, const T* a, i64 lda, T* b) {
     if constexpr (same_type<T, double> && R == 1 && !Neg && w % 4 == 0) {
       // Four depth steps at a time: four columns' runs of 4 values are
       // transposed in registers (data moves only, bits kept).
+      using V = simd::avx<double>;
       for (; kk + 4 <= k; kk += 4) {
 #pragma GCC unroll 4
         for (int g = 0; g < w; g += 4) {
-          const __m256d c0 = _mm256_loadu_pd(col[g] + kk);
-          const __m256d c1 = _mm256_loadu_pd(col[g + 1] + kk);
-          const __m256d c2 = _mm256_loadu_pd(col[g + 2] + kk);
-          const __m256d c3 = _mm256_loadu_pd(col[g + 3] + kk);
-          const __m256d t0 = _mm256_unpacklo_pd(c0, c1);
-          const __m256d t1 = _mm256_unpackhi_pd(c0, c1);
-          const __m256d t2 = _mm256_unpacklo_pd(c2, c3);
-          const __m256d t3 = _mm256_unpackhi_pd(c2, c3);
-          _mm256_storeu_pd(b + 0 * w + g, _mm256_permute2f128_pd(t0, t2, 0x20));
-          _mm256_storeu_pd(b + 1 * w + g, _mm256_permute2f128_pd(t1, t3, 0x20));
-          _mm256_storeu_pd(b + 2 * w + g, _mm256_permute2f128_pd(t0, t2, 0x31));
-          _mm256_storeu_pd(b + 3 * w + g, _mm256_permute2f128_pd(t1, t3, 0x31));
+          V::reg r[4] = {V::loadu(col[g] + kk), V::loadu(col[g + 1] + kk),
+                         V::loadu(col[g + 2] + kk), V::loadu(col[g + 3] + kk)};
+          V::transpose(r);
+#pragma GCC unroll 4
+          for (int t = 0; t < 4; ++t) V::storeu(b + t * w + g, r[t]);
         }
         b += 4 * w;
       }
