@@ -139,69 +139,111 @@ TEST(L3TriEntry, ErrorPositionsRowMajor) {
 
 // Transposed copy of a rows x cols column-major matrix (ld) into one with
 // leading dimension ld_t.
-std::vector<double> transposed(const double* x, i64 rows, i64 cols, i64 ld,
-                               i64 ld_t) {
-  std::vector<double> t(std::size_t(ld_t * (rows > 0 ? rows : 1)),
-                        naive::marker<double>());
+template <class E>
+std::vector<E> transposed(const E* x, i64 rows, i64 cols, i64 ld, i64 ld_t) {
+  std::vector<E> t(std::size_t(ld_t * (rows > 0 ? rows : 1)),
+                   naive::marker<E>());
   for (i64 j = 0; j < cols; ++j)
     for (i64 i = 0; i < rows; ++i) t[std::size_t(j + i * ld_t)] = x[i + j * ld];
   return t;
 }
 
-// One call of every variant in each convention and layout. In row-major
-// layout the caller's A and B are the transposes of column-major ones, and
-// the expected result is the transpose of the column-major answer.
+// One call of a variant in one convention and layout on exact data, made by
+// call(layout, a, lda, b, ldb, alpha) with the caller's m and n. In
+// row-major layout the caller's A and B are the transposes of column-major
+// ones, and the expected result is the transpose of the column-major answer.
+template <class Pr, class Call>
+::testing::AssertionResult check_layout(const tri_variant_code& v, int layout,
+                                        int m, int n, Call call) {
+  using E = elem<Pr>;
+  const i64 ka = v.side == side_l ? m : n;
+  const i64 lda = ka + 1, ldb = m + 2;
+  std::vector<E> a = tri_matrix<E>(v, ka, lda, 3);
+  naive::guarded_matrix<E> x(m, n, ldb);
+  x.fill_int(9);
+  std::vector<E> want = x.storage();
+  const E alpha = v.family == 0 ? scalar<Pr>(0.5) : scalar<Pr>(-3, 2);
+  std::vector<E> b = want;
+  naive::trmm<E>(v.side_letter(), v.uplo_letter(), v.trans_letter(),
+                 v.diag_letter(), m, n, v.family == 0 ? E(1) / alpha : alpha,
+                 a.data(), lda, (v.family == 0 ? b : want).data(), ldb);
+  const bool row = layout == CblasRowMajor;
+  // Row-major: B has m rows of n, stored by rows; A likewise by rows.
+  const i64 ldb_c = row ? n + 3 : ldb, lda_c = row ? ka + 2 : lda;
+  if (row) {
+    a = transposed(a.data(), ka, ka, lda, lda_c);
+    b = transposed(b.data(), m, n, ldb, ldb_c);
+    want = transposed(want.data(), m, n, ldb, ldb_c);
+  }
+  naive::guarded_matrix<E> g(row ? n : m, row ? m : n, ldb_c);
+  for (i64 j = 0; j < g.cols(); ++j)
+    for (i64 i = 0; i < g.rows(); ++i) g(i, j) = b[std::size_t(i + j * ldb_c)];
+  g.snapshot();
+  call(layout, a.data(), int(lda_c), g.data(), int(ldb_c), &alpha);
+  return g.matches(want);
+}
+
 TEST(L3TriEntry, DoubleResultsBothConventionsAndLayouts) {
   current_table();
   const int m = 13, n = 9;
   for_all_variants<prec_d>([&](const tri_variant_code& v) {
-    for (int layout : {0, int(CblasColMajor), int(CblasRowMajor)}) {
-      const i64 ka = v.side == side_l ? m : n;
-      const i64 lda = ka + 1, ldb = m + 2;
-      std::vector<double> a = tri_matrix<double>(v, ka, lda, 3);
-      naive::guarded_matrix<double> x(m, n, ldb);
-      x.fill_int(9);
-      std::vector<double> want = x.storage();
-      const double alpha = v.family == 0 ? 0.5 : -3;
-      std::vector<double> b = want;
-      if (v.family == 1) {
-        naive::trmm<double>(v.side_letter(), v.uplo_letter(), v.trans_letter(),
-                            v.diag_letter(), m, n, alpha, a.data(), lda,
-                            want.data(), ldb);
-      } else {
-        naive::trmm<double>(v.side_letter(), v.uplo_letter(), v.trans_letter(),
-                            v.diag_letter(), m, n, 1 / alpha, a.data(), lda,
-                            b.data(), ldb);
-      }
-      const std::string what = describe(v, {m, n}) + " layout " +
-                               std::to_string(layout);
-      if (layout != CblasRowMajor) {
-        naive::guarded_matrix<double> g(m, n, ldb);
-        for (i64 j = 0; j < n; ++j)
-          for (i64 i = 0; i < m; ++i) g(i, j) = b[std::size_t(i + j * ldb)];
-        g.snapshot();
-        call_tri(v.family, layout, v.side_letter(), v.uplo_letter(),
-                 v.trans_letter(), v.diag_letter(), m, n, alpha, a.data(),
-                 int(lda), g.data(), int(ldb));
-        EXPECT_TRUE(g.matches(want)) << what;
-      } else {
-        // Row-major: B is n x ... stored by rows, m rows of n; A by rows.
-        const i64 ldb_r = n + 3, lda_r = ka + 2;
-        std::vector<double> a_r = transposed(a.data(), ka, ka, lda, lda_r);
-        naive::guarded_matrix<double> g(n, m, ldb_r);
-        const std::vector<double> b_r = transposed(b.data(), m, n, ldb, ldb_r);
-        for (i64 j = 0; j < m; ++j)
-          for (i64 i = 0; i < n; ++i) g(i, j) = b_r[std::size_t(i + j * ldb_r)];
-        g.snapshot();
-        call_tri(v.family, layout, v.side_letter(), v.uplo_letter(),
-                 v.trans_letter(), v.diag_letter(), m, n, alpha, a_r.data(),
-                 int(lda_r), g.data(), int(ldb_r));
-        const std::vector<double> want_r =
-            transposed(want.data(), m, n, ldb, ldb_r);
-        EXPECT_TRUE(g.matches(want_r)) << what;
-      }
-    }
+    for (int layout : {0, int(CblasColMajor), int(CblasRowMajor)})
+      EXPECT_TRUE(check_layout<prec_d>(
+          v, layout, m, n,
+          [&](int l, const double* a, int lda, double* b, int ldb,
+              const double* alpha) {
+            call_tri(v.family, l, v.side_letter(), v.uplo_letter(),
+                     v.trans_letter(), v.diag_letter(), m, n, *alpha, a, lda,
+                     b, ldb);
+          }))
+          << describe(v, {m, n}) << " layout " << layout;
   });
+}
+
+// The single and complex members (not exported yet) on reference kernels:
+// conjugated letters (R, C / 114, 113) and the row-major mapping, which
+// conjugates nothing.
+template <class Pr, int Family>
+void run_member(int layout, const tri_variant_code& v, int m, int n,
+                const elem<Pr>* a, int lda, elem<Pr>* b, int ldb,
+                const elem<Pr>* alpha) {
+  if (layout == 0) {
+    const char s = v.side_letter(), u = char(v.uplo_letter() | 0x20),
+               t = v.trans_letter(), d = v.diag_letter();
+    tri_fortran<Pr, Family>(&s, &u, &t, &d, &m, &n, raw<Pr>(alpha), raw<Pr>(a),
+                            &lda, raw<Pr>(b), &ldb, "test");
+  } else {
+    tri_cblas<Pr, Family>(layout, cblas_code('s', v.side_letter()),
+                          cblas_code('u', v.uplo_letter()),
+                          cblas_code('t', v.trans_letter()),
+                          cblas_code('d', v.diag_letter()), m, n,
+                          raw<Pr>(alpha), raw<Pr>(a), lda, raw<Pr>(b), ldb,
+                          "test");
+  }
+}
+template <class Pr> void other_precision_members() {
+  const int m = 11, n = 7;
+  for_all_variants<Pr>([&](const tri_variant_code& v) {
+    for (int layout : {0, int(CblasColMajor), int(CblasRowMajor)})
+      EXPECT_TRUE(check_layout<Pr>(
+          v, layout, m, n,
+          [&](int l, const elem<Pr>* a, int lda, elem<Pr>* b, int ldb,
+              const elem<Pr>* alpha) {
+            if (v.family == 0)
+              run_member<Pr, 0>(l, v, m, n, a, lda, b, ldb, alpha);
+            else
+              run_member<Pr, 1>(l, v, m, n, a, lda, b, ldb, alpha);
+          }))
+          << Pr::letter << " " << describe(v, {m, n}) << " layout " << layout;
+  });
+}
+TEST(L3TriEntry, OtherPrecisionsOnReferenceKernels) {
+  current_table();
+  target_table ref = tri_reference_table();
+  ref3::scoped_table use(&ref);
+  other_precision_members<prec_s>();
+  other_precision_members<prec_c>();
+  other_precision_members<prec_z>();
 }
 
 // m = 0 or n = 0 returns without reading alpha, A or B; alpha = 0 clears B
