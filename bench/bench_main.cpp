@@ -76,6 +76,7 @@ struct Options {
   double budget = -1;     // seconds a call may be predicted to take, see skip rule
   double max_call = 300;  // no call predicted longer than this runs
   int settle_ms = -1;     // longest wait for the previous library's threads to go idle
+  int rounds = 1;         // measurements of each library per case, the fastest counts
   double peak_seconds = -1;
 };
 
@@ -97,6 +98,8 @@ const char* kUsage =
     "  --min-time=SEC       timed seconds per result (default 0.1, quick 0.01)\n"
     "  --budget=SEC         skip a library at a size where its call is predicted to take\n"
     "                       longer than SEC and 4 times the fastest library's (default 5)\n"
+    "  --rounds=N           measure every library N times per case, in turn; the fastest\n"
+    "                       verified result counts (default 1; more for a busy machine)\n"
     "  --settle-ms=MS       longest wait, before each measurement, for the threads of the\n"
     "                       library before to stop spinning (default 1000)\n"
     "  --list               list the routines and their sizes, and exit\n";
@@ -199,6 +202,9 @@ bool parse_options(int argc, char** argv, Options& o) {
       if (!number(o.min_time)) return false;
     } else if (name == "--budget") {
       if (!number(o.budget)) return false;
+    } else if (name == "--rounds") {
+      if (!number(v) || v < 1) return false;
+      o.rounds = static_cast<int>(v);
     } else if (name == "--settle-ms") {
       if (!number(v)) return false;
       o.settle_ms = static_cast<int>(v);
@@ -646,13 +652,20 @@ struct Runner {
         double fastest = 0;
         bool first_verified = false;
         std::string first_label;
-        for (size_t i = 0; c && i < libs.size(); ++i) {
-          if (row.results[i].status != Status::Skipped) continue;
+        // Each round measures every library again (in the same order); a
+        // library's fastest verified result counts, so one that met a busy
+        // spell of the machine in one round is not judged by it.
+        for (int round = 0; c && round < o.rounds; ++round)
+        for (size_t i = 0; i < libs.size(); ++i) {
+          Result& cur = row.results[i];
+          if (round == 0 ? cur.status != Status::Skipped
+                         : cur.status != Status::Ok || cur.reused)
+            continue;
           Library& lib = libs[i];
           auto skey = std::make_tuple(&r, si, i);
-          if (!lib.threaded && single.count(skey)) {
-            row.results[i] = single[skey];
-            row.results[i].reused = true;
+          if (round == 0 && !lib.threaded && single.count(skey)) {
+            cur = single[skey];
+            cur.reused = true;
             continue;
           }
           Result res = measure(r, *c, lib, threads, fastest, first_label, first_verified);
@@ -666,8 +679,12 @@ struct Runner {
                                   std::to_string(threads) + (threads == 1 ? " thread: " : " threads: ") +
                                   res.note);
           }
+          // A later round keeps the earlier result unless it is faster, or wrong.
+          if (round > 0 && (res.status == Status::Skipped ||
+                            (res.status == Status::Ok && res.seconds >= cur.seconds)))
+            continue;
           if (!lib.threaded) single[skey] = res;
-          row.results[i] = res;
+          cur = res;
         }
         print_row(row);
         rows.push_back(std::move(row));
