@@ -11,18 +11,20 @@
 // Part p owns rows [b[p], b[p+1]) of C: it alone scales and updates them
 // inside the stored triangle. Both factors come from A, so the same range
 // names the columns whose B side part p packs: per depth block it packs
-// them once, in two halves, into its pack_b, multiplying each chunk at once
-// by its first row block, and lends the halves by address to the parts
-// that need them (upper: the parts above, lower: the parts below) through
-// the panel mailbox. Then it multiplies its first row block by the halves
-// of the other parts as they are published, and each further row block by
-// every half; after its last row block it gives back what it read. Before
-// repacking a half the owner waits until its readers gave it back, and it
-// returns only when they all have.
+// them once, in two halves, into its pack_b and lends the halves by address
+// to the parts that need them (upper: the parts above, lower: the parts
+// below) through the panel mailbox, before any arithmetic of its own. Then
+// it multiplies its first row block by its own halves and by the other
+// parts' halves as they are published, and each further row block by every
+// half; after its last row block it gives back what it read. Even and odd
+// depth blocks use two sets of halves (and of flags), so that an owner
+// repacks a set only after its readers gave back the set of two depth
+// blocks before: parts drift by a depth block instead of meeting at each
+// one. An owner returns only when every reader gave everything back.
 //
-// Part widths are capped at R (the block_n of the precision) so that the
-// two halves, Q x w elements at most, fit every part's pack_b; an order too
-// large for T capped parts runs on the serial driver.
+// Part widths are capped at R / 2 (R = the block_n of the precision) so
+// that the two sets of halves, Q x w elements each, fit every part's pack_b
+// of Q x R; an order too large for T capped parts runs on the serial driver.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -94,6 +96,21 @@ struct syrk_job {
   queue_entry queue[job_max_threads];
 };
 
+// The flag of half s of owner o for reader r in depth blocks of parity
+// par: words 0 and 8 of the row for even blocks, 4 and 12 for odd ones (each
+// pair on its own cache line).
+inline std::atomic<std::uintptr_t>& syrk_slot(panel_mailbox& box, i64 o, i64 r,
+                                              int s, int par) {
+  return box.word[o][r][s * 8 + par * 4];
+}
+inline void syrk_clear(panel_mailbox& box, i64 parts) {
+  for (i64 o = 0; o < parts; ++o)
+    for (i64 r = 0; r < parts; ++r)
+      for (int par = 0; par < 2; ++par)
+        for (int s = 0; s < 2; ++s)
+          syrk_slot(box, o, r, s, par).store(0, std::memory_order_relaxed);
+}
+
 // Rows of a further row block with x rows left: P while two blocks or more
 // remain, half of them (rounded up, then to u) between one and two blocks.
 inline i64 further_rows(i64 x, i64 P, i64 u) {
@@ -132,10 +149,11 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, U = t->*Pr::gemm_unroll_mn;
   auto half_width = [&](i64 q) { return round_up((b[q + 1] - b[q] + 1) / 2, U); };
   const i64 h = half_width(p);
-  const i64 pw = rank_piece_width(t->*Pr::gemm_unroll_n, U);
   R* pa = static_cast<R*>(pack_a);
-  R* const half_area[2] = {static_cast<R*>(pack_b),
-                           static_cast<R*>(pack_b) + Q * h * cs};
+  // Two sets of halves, for even and odd depth blocks, Q x w elements each.
+  R* const pb = static_cast<R*>(pack_b);
+  R* const area[2][2] = {{pb, pb + Q * h * cs},
+                         {pb + Q * w * cs, pb + Q * (w + h) * cs}};
   // Readers of the own halves and the parts whose halves this part reads.
   const i64 rd_from = Upper ? 0 : p + 1, rd_to = Upper ? p : T;
   const i64 src_from = Upper ? p + 1 : 0, src_to = Upper ? T : p;
@@ -151,26 +169,28 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
                                        ldc, i - j, 1);
   };
 
-  for (i64 ls = 0; ls < k;) {
+  for (i64 ls = 0, block = 0; ls < k; ++block) {
     const i64 kb = depth_block(k - ls, Q);
+    const int par = static_cast<int>(block & 1);
+    R* const* half_area = area[par];
     std::uintptr_t seen[job_max_threads][2] = {};
 
     if (mb_first > 0) rank_pack_inner<Pr, Trans>(t, kb, mb_first, a, lda, first, ls, pa);
-    // Own halves: packed chunk by chunk, each chunk multiplied at once, then
-    // published.
+    // Own halves: packed and published at once, so that the readers never
+    // wait for this part's arithmetic; then the first row block against them.
     for (int s = 0; s < 2; ++s) {
       const i64 xs = r0 + s * h;
       if (xs >= r1) break;
       const i64 xe = xs + h < r1 ? xs + h : r1;
-      for (i64 r = rd_from; r < rd_to; ++r) wait_released(box.half_slot(p, r, s));
-      for (i64 j = xs; j < xe; j += pw) {
-        const i64 nb = xe - j < pw ? xe - j : pw;
-        R* chunk = half_area[s] + (j - xs) * kb * cs;
-        rank_pack_outer<Pr, Trans>(t, kb, nb, a, lda, j, ls, chunk);
-        kernel(mb_first, nb, kb, chunk, first, j);
-      }
+      for (i64 r = rd_from; r < rd_to; ++r) wait_released(syrk_slot(box, p, r, s, par));
+      rank_pack_outer<Pr, Trans>(t, kb, xe - xs, a, lda, xs, ls, half_area[s]);
       const auto address = reinterpret_cast<std::uintptr_t>(half_area[s]);
-      for (i64 r = rd_from; r < rd_to; ++r) store_slot(box.half_slot(p, r, s), address);
+      for (i64 r = rd_from; r < rd_to; ++r) store_slot(syrk_slot(box, p, r, s, par), address);
+    }
+    for (int s = 0; s < 2; ++s) {
+      const i64 xs = r0 + s * h;
+      if (xs >= r1) break;
+      kernel(mb_first, (r1 - xs < h ? r1 - xs : h), kb, half_area[s], first, xs);
     }
     // The other parts' halves against the first row block, as they come.
     for (i64 q = src_from; q < src_to; ++q) {
@@ -178,7 +198,7 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
       for (int s = 0; s < 2; ++s) {
         const i64 x = b[q] + s * hq;
         if (x >= b[q + 1]) break;
-        seen[q][s] = wait_published(box.half_slot(q, p, s));
+        seen[q][s] = wait_published(syrk_slot(box, q, p, s, par));
         const i64 nb = b[q + 1] - x < hq ? b[q + 1] - x : hq;
         kernel(mb_first, nb, kb, reinterpret_cast<const R*>(seen[q][s]), first, x);
       }
@@ -209,12 +229,12 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
     // Give back the halves read in this depth block.
     for (i64 q = src_from; q < src_to; ++q)
       for (int s = 0; s < 2; ++s)
-        if (seen[q][s] != 0) store_slot(box.half_slot(q, p, s), 0);
+        if (seen[q][s] != 0) store_slot(syrk_slot(box, q, p, s, par), 0);
     ls += kb;
   }
   for (i64 r = rd_from; r < rd_to; ++r) {
-    wait_released(box.half_slot(p, r, 0));
-    wait_released(box.half_slot(p, r, 1));
+    for (int par = 0; par < 2; ++par)
+      for (int s = 0; s < 2; ++s) wait_released(syrk_slot(box, p, r, s, par));
   }
   return 0;
 }
@@ -246,7 +266,8 @@ int syrk_thread_driver(driver_args* args, index_range* range_m,
   const i64 u = t->*Pr::gemm_unroll_mn;
   const i64 parts = shared == nullptr || n < T * t_min
                         ? 0
-                        : syrk_partition(n, T, u, Upper, t->*Pr::gemm_r, shared->bounds);
+                        : syrk_partition(n, T, u, Upper, i64(t->*Pr::gemm_r) / 2,
+                                         shared->bounds);
   if (parts <= 1) {
     blas_thread_release(&claim);
     if (shared != nullptr) delete_job_record(shared);
@@ -257,7 +278,7 @@ int syrk_thread_driver(driver_args* args, index_range* range_m,
   job.args.shared_job = &job;
   job.args.num_threads = parts;
   job.parts = parts;
-  job.mailbox.clear(parts);
+  syrk_clear(job.mailbox, parts);
 
   queue_entry* const queue = job.queue;
   std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * parts);

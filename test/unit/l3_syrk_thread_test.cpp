@@ -173,13 +173,15 @@ TEST_F(ThreadedSyrk, TwoApplicationThreadsAtOnce) {
   EXPECT_EQ(bad.load(), 0);
 }
 
-// A part that the square-root rule makes wider than R is narrowed to R, so
-// the two halves it packs stay inside a pack_b of Q x R elements: part 0
-// (the widest lower part) runs on the caller with guarded areas.
+// A part that the square-root rule makes wider than R / 2 is narrowed to
+// it, so the two sets of halves it packs stay inside a pack_b of Q x R
+// elements: part 0 (the widest lower part) runs on the caller with guarded
+// areas.
 TEST_F(ThreadedSyrk, WidePartStaysInsidePackB) {
   target_table t = rank_table();
+  t.sgemm_block_n = 32;
   ref3::scoped_table use(&t);
-  // s: P 8, Q 6, R 12, u 4; n 40 on 4 threads: first lower width 20 > R.
+  // s: P 8, Q 6, R 32, u 4; n 40 on 4 threads: first lower width 20 > 16.
   for (int form = 0; form < 2; ++form) {
     rank_problem<prec_s, false> pr({1, form, 40, 13}, false, 2.0f, 1.0f);
     pr.args.num_threads = 4;
@@ -188,6 +190,7 @@ TEST_F(ThreadedSyrk, WidePartStaysInsidePackB) {
     EXPECT_TRUE(packs.intact()) << "form " << form;
     EXPECT_TRUE(pr.check());
   }
+  EXPECT_EQ(widest_job.load(), 4) << "the update did not run on four parts";
 }
 
 }  // namespace
