@@ -325,6 +325,41 @@ TEST(L2SymEntry, ErrorPositions) {
 
 // ---------------------------------------------- the other precisions
 
+// The checks of the complex routines that are not exported yet: which
+// letters each takes, and the row-major Hermitian rank-2 calls, which report
+// incx at position 7 and incy at 5.
+TEST(L2SymEntry, ComplexErrorPositions) {
+  using R = double;
+  const R alpha[2] = {1, 0}, beta[2] = {1, 0};
+  R a[8] = {}, x[4] = {}, y[4] = {};
+  const auto her2 = [&](bool row_major, int incx, int incy) {
+    return naive::xerbla_reports([&] {
+      symentry::update_run<prec_z, true, false, true>(cblas_all_good, "t", 0, 2, alpha, x,
+                                                      incx, y, incy, a, 2, row_major);
+    });
+  };
+  using report = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(her2(true, 0, 1), (report{{"ZHER2 ", 7}}));
+  EXPECT_EQ(her2(true, 1, 0), (report{{"ZHER2 ", 5}}));
+  EXPECT_EQ(her2(true, 0, 0), (report{{"ZHER2 ", 5}}));
+  EXPECT_EQ(her2(false, 0, 1), (report{{"ZHER2 ", 5}}));
+  EXPECT_EQ(her2(false, 1, 0), (report{{"ZHER2 ", 7}}));
+  // hemv_ and hbmv_ take V and M; hpmv_, her_ and the symmetric ones do not.
+  EXPECT_EQ((symentry::fortran_code<true, op::symv>("v")), 2);
+  EXPECT_EQ((symentry::fortran_code<true, op::sbmv>("M")), 3);
+  EXPECT_EQ((symentry::fortran_code<true, op::spmv>("M")), -1);
+  EXPECT_EQ((symentry::fortran_code<true, op::syr>("V")), -1);
+  EXPECT_EQ((symentry::fortran_code<false, op::symv>("V")), -1);
+  const float fa[2] = {1, 0}, fb[2] = {1, 0}, fap[6] = {}, fx[4] = {};
+  float fy[4] = {};
+  const auto hpmv = naive::xerbla_reports([&] {
+    symentry::product_run<prec_c, true, op::spmv>(
+        fortran_all_good, "t", symentry::fortran_code<true, op::spmv>("M"), 2, 0, fa, fap,
+        0, fx, 1, fb, fy, 1);
+  });
+  EXPECT_EQ(hpmv, (report{{"CHPMV ", 1}}));
+}
+
 template <class Pr>
 using elem = std::conditional_t<Pr::is_complex, std::complex<typename Pr::real>,
                                 typename Pr::real>;
