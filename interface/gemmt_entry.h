@@ -17,13 +17,19 @@
 //     whose triangle is then added into the beta-scaled triangle of C
 //     (scal and axpy slots, column by column). Nearly every multiply then
 //     runs on the GEMM kernels, about half of what the full product costs.
+//     With more than one thread (the GEMM thread rule on the triangle's
+//     n (n + 1) k / 2) the columns are cut into parts of equal area that run
+//     side by side, each on serial GEMM calls (gemmt_parts): small GEMMs
+//     of the recursion scale poorly over threads, independent parts well.
 //
 // Operation code of the columns' gemv: the transposition code of A, plus 4
 // when op(B) is conjugated (complex), so conj(x) is used and B never written.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "driver/level2/level2.h"
+#include "driver/level2/level2_thread.h"
 #include "interface/gemm_entry.h"
 #include "interface/level2_entry.h"
 #include "interface/level3_entry.h"
@@ -93,6 +99,13 @@ const typename Pr::real* gemmt_cols_of_b(const gemmt_problem<Pr>& p,
   return p.b + ((p.transb & 1) ? j0 : j0 * p.ldb) * Pr::comp;
 }
 
+// Element (i, j) of C.
+template <class Pr>
+typename Pr::real* gemmt_c_at(const gemmt_problem<Pr>& p, l2_int i,
+                              l2_int j) {
+  return p.c + (j * p.ldc + i) * Pr::comp;
+}
+
 // One column part: rows [row0, row0 + r) of column j of C.
 template <class Pr>
 void gemmt_column(const target_table* t, const gemmt_problem<Pr>& p,
@@ -143,28 +156,43 @@ void gemmt_columns(const target_table* t, const gemmt_problem<Pr>& p,
   }
 }
 
-// The GEMM of rows [i0, i0 + rows) and columns [j0, j0 + cols) of C.
+// The GEMM of rows [i0, i0 + rows) and columns [j0, j0 + cols) of C: on the
+// GEMM entry skeleton (which threads it as GEMM does), or, inside a part of
+// a threaded GEMMT, on the serial GEMM driver (small-matrix path first).
 template <class Pr>
 void gemmt_rectangle(const gemmt_problem<Pr>& p, const char* routine,
-                     l2_int i0, l2_int rows, l2_int j0, l2_int cols,
-                     const typename Pr::real* beta, typename Pr::real* c,
-                     l2_int ldc) {
-  level3_entry<gemm_family<Pr>>(
-      fortran_all_good, routine,
-      {p.transa, p.transb, rows, cols, p.k, p.alpha, gemmt_rows_of_a(p, i0),
-       p.lda, gemmt_cols_of_b(p, j0), p.ldb, beta, c, ldc});
+                     bool serial, l2_int i0, l2_int rows, l2_int j0,
+                     l2_int cols, const typename Pr::real* beta,
+                     typename Pr::real* c, l2_int ldc) {
+  using F = gemm_family<Pr>;
+  const typename F::problem g{p.transa, p.transb, rows, cols, p.k, p.alpha,
+                              gemmt_rows_of_a(p, i0), p.lda,
+                              gemmt_cols_of_b(p, j0), p.ldb, beta, c, ldc};
+  if (!serial) {
+    level3_entry<F>(fortran_all_good, routine, g);
+    return;
+  }
+  const target_table* t = kolvane;
+  if (F::shortcut(t, g)) return;
+  level3_workspace<Pr> work(t, routine);
+  driver_args args{};
+  F::fill(args, g);
+  args.shared_job = nullptr;
+  args.num_threads = 1;
+  F::drivers[F::index(g)](&args, nullptr, nullptr, work.pack_a(),
+                          work.pack_b(), 0);
 }
 
 // A diagonal block [lo, hi): alpha op(A) op(B) into `scratch` by one GEMM,
 // then its triangle added into the beta-scaled triangle of C.
 template <class Pr>
 void gemmt_diagonal(const target_table* t, const gemmt_problem<Pr>& p,
-                    const char* routine, l2_int lo, l2_int hi,
+                    const char* routine, bool serial, l2_int lo, l2_int hi,
                     typename Pr::real* scratch) {
   using R = typename Pr::real;
   const l2_int s = hi - lo;
   const R zero[2] = {0, 0};
-  gemmt_rectangle(p, routine, lo, s, lo, s, zero, scratch, s);
+  gemmt_rectangle(p, routine, serial, lo, s, lo, s, zero, scratch, s);
   for (l2_int j = 0; j < s; ++j) {
     const l2_int first = p.uplo == uplo_u ? 0 : j;
     const l2_int r = p.uplo == uplo_u ? j + 1 : s - j;
@@ -175,26 +203,86 @@ void gemmt_diagonal(const target_table* t, const gemmt_problem<Pr>& p,
   }
 }
 
+// The triangle of the columns [lo, hi) inside rows [lo, hi), halved
+// recursively down to diagonal blocks.
 template <class Pr>
 void gemmt_blocked(const target_table* t, const gemmt_problem<Pr>& p,
-                   const char* routine, l2_int lo, l2_int hi,
+                   const char* routine, bool serial, l2_int lo, l2_int hi,
                    typename Pr::real* scratch) {
   if (hi - lo <= gemmt_leaf) {
-    gemmt_diagonal(t, p, routine, lo, hi, scratch);
+    gemmt_diagonal(t, p, routine, serial, lo, hi, scratch);
     return;
   }
   // Halves on a multiple of 64 columns.
   const l2_int mid = lo + (((hi - lo) / 2 + 63) & ~l2_int(63));
-  gemmt_blocked(t, p, routine, lo, mid, scratch);
-  const l2_int c = p.ldc * Pr::comp;
+  gemmt_blocked(t, p, routine, serial, lo, mid, scratch);
   if (p.uplo == uplo_u)
-    gemmt_rectangle(p, routine, lo, mid - lo, mid, hi - mid, p.beta,
-                    p.c + mid * c + lo * Pr::comp, p.ldc);
+    gemmt_rectangle(p, routine, serial, lo, mid - lo, mid, hi - mid, p.beta,
+                    gemmt_c_at(p, lo, mid), p.ldc);
   else
-    gemmt_rectangle(p, routine, mid, hi - mid, lo, mid - lo, p.beta,
-                    p.c + lo * c + mid * Pr::comp, p.ldc);
-  gemmt_blocked(t, p, routine, mid, hi, scratch);
+    gemmt_rectangle(p, routine, serial, mid, hi - mid, lo, mid - lo, p.beta,
+                    gemmt_c_at(p, mid, lo), p.ldc);
+  gemmt_blocked(t, p, routine, serial, mid, hi, scratch);
 }
+
+// A threaded GEMMT: the columns cut into parts of about equal area of the
+// triangle; each part computes its columns alone, on serial GEMM calls: the
+// rectangle of its columns outside its diagonal block (rows above it for
+// the upper triangle, below it for the lower one), then the triangle of
+// its diagonal block. Parts write disjoint columns of C.
+template <class Pr> struct gemmt_parts {
+  struct job {
+    const gemmt_problem<Pr>* p;
+    const char* routine;
+  };
+
+  // Bounds of `parts` column ranges of about equal area, on multiples of 8;
+  // returns the number of non-empty parts.
+  static int split(l2_int n, int parts, bool upper, l2_int* bounds) {
+    int count = 0;
+    bounds[0] = 0;
+    for (int i = 1; i <= parts; ++i) {
+      const double f = double(i) / parts;
+      double c = upper ? double(n) * std::sqrt(f)
+                       : double(n) * (1.0 - std::sqrt(1.0 - f));
+      l2_int b = i == parts ? n : (l2_int(c) + 7) & ~l2_int(7);
+      if (b > n) b = n;
+      if (b > bounds[count]) bounds[++count] = b;
+    }
+    return count;
+  }
+
+  static int worker(driver_args* args, index_range*, index_range* range_n,
+                    void*, void* pack_b, l2_int) {
+    const job* jb = static_cast<const job*>(args->shared_job);
+    const gemmt_problem<Pr>& p = *jb->p;
+    const l2_int c0 = range_n->begin, c1 = range_n->end;
+    const target_table* t = kolvane;
+    auto* scratch = static_cast<typename Pr::real*>(pack_b);
+    if (p.uplo == uplo_u) {
+      if (c0 > 0)
+        gemmt_rectangle(p, jb->routine, true, 0, c0, c0, c1 - c0, p.beta,
+                        gemmt_c_at(p, 0, c0), p.ldc);
+      gemmt_blocked(t, p, jb->routine, true, c0, c1, scratch);
+    } else {
+      gemmt_blocked(t, p, jb->routine, true, c0, c1, scratch);
+      if (c1 < p.n)
+        gemmt_rectangle(p, jb->routine, true, c1, p.n - c1, c0, c1 - c0,
+                        p.beta, gemmt_c_at(p, c1, c0), p.ldc);
+    }
+    return 0;
+  }
+
+  static void run(const gemmt_problem<Pr>& p, const char* routine,
+                  int threads, typename Pr::real* scratch) {
+    level2_job jobq;
+    const int parts = split(p.n, threads, p.uplo == uplo_u, jobq.bounds);
+    job jb{&p, routine};
+    driver_args args{};
+    args.shared_job = &jb;
+    jobq.run(parts, &worker, &args, false, Pr::mode, scratch);
+  }
+};
 
 template <class Pr>
 void gemmt_run(int all_good, gemmt_positions pos, const char* routine,
@@ -212,7 +300,15 @@ void gemmt_run(int all_good, gemmt_positions pos, const char* routine,
     return;
   }
   l2_pool_buffer scratch(routine);
-  gemmt_blocked(t, p, routine, 0, p.n, scratch.as<typename Pr::real>());
+  const double half = 0.5 * double(p.n) * double(p.n + 1) * double(p.k);
+  const int threads = level3_thread_count(half, level3_threshold<Pr>,
+                                          configured_threads());
+  if (threads > 1)
+    gemmt_parts<Pr>::run(p, routine, threads > 16 ? 16 : threads,
+                         scratch.as<typename Pr::real>());
+  else
+    gemmt_blocked(t, p, routine, true, 0, p.n,
+                  scratch.as<typename Pr::real>());
 }
 
 template <class Pr>

@@ -129,7 +129,7 @@ TEST(Gemmt, MatchesReferenceOnTheTriangle) {
   // n, k: the column path (n <= 64 or k <= 16), the blocked path with one
   // leaf (70, 200) and with halves and leaves (300 -> 192 + 108).
   const int shapes[][2] = {{1, 1}, {5, 3}, {17, 0}, {33, 20},
-                           {70, 40}, {300, 24}, {100, 17}};
+                           {70, 40}, {300, 24}, {100, 17}, {200, 64}};
   const double scalars[][2] = {{2, -1}, {1, 0}, {0, 1}, {0, 0}, {-1, 1}};
   for (int threads : {1, 8}) {
     scoped_threads server(threads);
@@ -191,6 +191,28 @@ TEST(Gemmt, ThreadedColumns) {
         EXPECT_GE(whole, 46);
       }
     }
+}
+
+TEST(Gemmt, PartsOfEqualArea) {
+  // Column bounds on multiples of 8 with about equal triangle areas: the
+  // upper triangle's parts narrow towards the right, the lower one's widen.
+  const struct {
+    l2_int n;
+    int parts;
+    bool upper;
+    std::vector<l2_int> bounds;
+  } cases[] = {
+      {1000, 4, true, {0, 504, 712, 872, 1000}},
+      {1000, 4, false, {0, 136, 296, 504, 1000}},
+      {10, 16, true, {0, 8, 10}},
+      {3, 4, false, {0, 3}},
+  };
+  for (const auto& c : cases) {
+    l2_int b[17];
+    const int parts = gemmt_parts<prec_d>::split(c.n, c.parts, c.upper, b);
+    EXPECT_EQ(std::vector<l2_int>(b, b + parts + 1), c.bounds)
+        << c.n << " " << c.parts << " " << c.upper;
+  }
 }
 
 struct error_case {
