@@ -259,6 +259,32 @@ TEST(L2GbmvEntry, ThreadedAndLongVectors) {
   }
 }
 
+TEST(L2GbmvEntry, ThreadThreshold) {
+  // The threaded driver clears one partial vector per part through the scal
+  // slot; the serial driver with beta = 1 calls no scal at all.
+  const struct {
+    int threads, m, n, kl, ku;
+    int scal_calls;
+  } cases[] = {
+      {4, 500, 500, 10, 5, 4},  // 250000 elements, kl + ku = 15: threaded
+      {4, 499, 501, 10, 5, 0},  // 249999 elements
+      {4, 500, 500, 9, 5, 0},   // kl + ku = 14
+      {1, 500, 500, 10, 5, 0},  // one thread configured
+  };
+  for (const auto& c : cases) {
+    l1test::spy_table spy;
+    scoped_threads server(c.threads);
+    const int lda = c.kl + c.ku + 1;
+    std::vector<double> a(size_t(lda) * c.n, 1), x(size_t(c.n), 1),
+        y(size_t(c.m), 0);
+    call_dgbmv(conv::fortran, 'N', c.m, c.n, c.kl, c.ku, 1, a.data(), lda,
+               x.data(), 1, 1, y.data(), 1);
+    EXPECT_EQ(spy.log(l1test::log_scal).calls.load(), c.scal_calls)
+        << c.m << "x" << c.n << " kl " << c.kl << " ku " << c.ku;
+    EXPECT_EQ(y[100], double(c.kl + c.ku + 1));
+  }
+}
+
 struct error_case {
   conv c;
   char trans;
