@@ -19,6 +19,11 @@
 //     // combined (p0 + p1) + (p2 + p3) (S = 1: no split)
 //     static constexpr int splits(int h, int w);
 //     static constexpr int split_group = 8;
+//     // optional, speed only: bytes ahead of A that MR-row tiles prefetch
+//     // every second depth step, and whether they prefetch their columns
+//     // of C before the depth loop
+//     static constexpr int prefetch_a = 640;
+//     static constexpr bool prefetch_c = true;
 //   };
 //
 // Order of operations: every element of C has its own sum (or partial sums)
@@ -68,6 +73,19 @@ struct engine {
   using V = typename P::V;
   using T = typename V::elem;
 
+  static constexpr int prefetch_a() {
+    if constexpr (requires { P::prefetch_a; })
+      return P::prefetch_a;
+    else
+      return 0;
+  }
+  static constexpr bool prefetch_c() {
+    if constexpr (requires { P::prefetch_c; })
+      return P::prefetch_c;
+    else
+      return false;
+  }
+
   template <class B>
   TK_ENGINE_INLINE static auto madd(typename B::reg a, typename B::reg b, typename B::reg c) {
     if constexpr (P::fused)
@@ -115,6 +133,11 @@ struct engine {
       constexpr int NV = W / L;
       R acc[S][H][NV];
       auto bvec = [&](int v, i64 kk) { return B::loadu(b.at(v * L, kk)); };
+      if constexpr (H == P::MR && prefetch_c())
+        for (int j = 0; j < W; ++j) {
+          simd::prefetch(c + j * ldc);
+          simd::prefetch(c + j * ldc + H - 1);
+        }
       i64 kk = 0;
       for (int p = 0; p < S; ++p)
         for (int i = 0; i < H; ++i)
@@ -126,7 +149,7 @@ struct engine {
         }
         kk = 1;
       }
-      for (; kk < k; ++kk) {
+      auto step = [&](i64 kk) __attribute__((always_inline)) {
         const int p = part<S>(kk, k);
         R bv[NV];
         for (int v = 0; v < NV; ++v) bv[v] = bvec(v, kk);
@@ -134,7 +157,17 @@ struct engine {
           const R av = B::broadcast(a + kk * H + i);
           for (int v = 0; v < NV; ++v) acc[p][i][v] = madd<B>(av, bv[v], acc[p][i][v]);
         }
+      };
+      for (; kk + 8 <= k; kk += 8) {
+#pragma GCC unroll 8
+        for (int t = 0; t < 8; ++t) {
+          if constexpr (H == P::MR && prefetch_a() > 0)
+            if ((t & 1) == 0)
+              simd::prefetch(reinterpret_cast<const char*>(a + (kk + t) * H) + prefetch_a());
+          step(kk + t);
+        }
       }
+      for (; kk < k; ++kk) step(kk);
       const R va = B::set1(alpha);
       R sum[H][NV];
       for (int i = 0; i < H; ++i)
@@ -223,7 +256,7 @@ struct engine {
 
   // The row tiles of one column block W wide: MR rows, then the tails.
   template <int W, int H = P::MR, int NQ, int Piece>
-  static void rows(i64 m, i64 k, T alpha, const T* pa, const b_source<T, NQ, Piece>& b,
+  __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const b_source<T, NQ, Piece>& b,
                    T* c, i64 ldc) {
     i64 i = 0;
     if constexpr (H == P::MR) {

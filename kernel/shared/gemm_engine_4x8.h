@@ -20,6 +20,8 @@ struct policy_4x8 {
   static constexpr bool first_product(int h, int w, i64 k) { return h == 4 && w >= 4 && k >= 8; }
   static constexpr int splits(int h, int w) { return h == 4 && w == 1 ? 4 : 1; }
   static constexpr int split_group = 8;
+  static constexpr int prefetch_a = 640;
+  static constexpr bool prefetch_c = true;
 };
 
 template <class Backend>

@@ -19,6 +19,12 @@ namespace simd {
 
 using i64 = std::int64_t;
 
+// Asks for the cache line of p ahead of its use (prefetcht0); results never
+// depend on it.
+__attribute__((always_inline)) inline void prefetch(const void* p) {
+  __builtin_prefetch(p, 0, 3);
+}
+
 // a*b + c with one rounding, in the element's own precision.
 inline double fma_scalar(double a, double b, double c) { return __builtin_fma(a, b, c); }
 inline float fma_scalar(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
