@@ -1,7 +1,6 @@
 // Register-only fused multiply-add loops that measure what one core's FMA
-// units can do: C independent chains acc += x * y, 256-bit (AVX2 encoding,
-// so at most 14 chains beside the two operands) and 512-bit (AVX-512F,
-// up to 16 chains), for C from 8 to 16. The machine's limit is the best of
+// units can do: C independent chains acc += x * y, 256-bit and 512-bit, for
+// C from 8 to 16 (16 256-bit chains need the 32 registers of AVX-512VL). The machine's limit is the best of
 // them: the latency of one FMA times the number of FMA pipes decides how
 // many chains a core needs, and that differs between cores, so every count
 // is tried. Shared by the benchmark program and the micro-kernel benchmark.
@@ -11,6 +10,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace bench_fma {
@@ -28,35 +28,34 @@ struct Loop {
 // each chain starts from its own value, so no two can be merged.
 inline volatile double g_x = 1.0, g_y = 1e-9;
 
-template <int C>
-__attribute__((target("avx2,fma"), noinline)) double loop256(std::int64_t iters) {
-  __m256d acc[C];
-  for (int i = 0; i < C; ++i) acc[i] = _mm256_set1_pd(1.0 + i);
-  const __m256d x = _mm256_set1_pd(g_x), y = _mm256_set1_pd(g_y);
-  for (std::int64_t it = 0; it < iters; ++it) {
-#pragma GCC unroll 16
-    for (int i = 0; i < C; ++i) acc[i] = _mm256_fmadd_pd(x, y, acc[i]);
+// One kind of loop: name<C>(iters) built for `flags`, on vectors of type V
+// with `lanes` doubles.
+#define TT_FMA_LOOP(name, flags, V, lanes, set1, fmadd, add)                     \
+  template <int C>                                                                \
+  __attribute__((target(flags), noinline)) double name(std::int64_t iters) {       \
+    V acc[C];                                                                     \
+    for (int i = 0; i < C; ++i) acc[i] = set1(1.0 + i);                           \
+    const V x = set1(g_x), y = set1(g_y);                                         \
+    for (std::int64_t it = 0; it < iters; ++it) {                                 \
+      _Pragma("GCC unroll 16") for (int i = 0; i < C; ++i) acc[i] =               \
+          fmadd(x, y, acc[i]);                                                    \
+    }                                                                             \
+    V s = acc[0];                                                                 \
+    for (int i = 1; i < C; ++i) s = add(s, acc[i]);                               \
+    double out[lanes], sum = 0;                                                   \
+    std::memcpy(out, &s, sizeof out);                                             \
+    for (double v : out) sum += v;                                                \
+    return sum;                                                                   \
   }
-  __m256d s = acc[0];
-  for (int i = 1; i < C; ++i) s = _mm256_add_pd(s, acc[i]);
-  double out[4];
-  _mm256_storeu_pd(out, s);
-  return out[0] + out[1] + out[2] + out[3];
-}
 
-template <int C>
-__attribute__((target("avx512f"), noinline)) double loop512(std::int64_t iters) {
-  __m512d acc[C];
-  for (int i = 0; i < C; ++i) acc[i] = _mm512_set1_pd(1.0 + i);
-  const __m512d x = _mm512_set1_pd(g_x), y = _mm512_set1_pd(g_y);
-  for (std::int64_t it = 0; it < iters; ++it) {
-#pragma GCC unroll 16
-    for (int i = 0; i < C; ++i) acc[i] = _mm512_fmadd_pd(x, y, acc[i]);
-  }
-  __m512d s = acc[0];
-  for (int i = 1; i < C; ++i) s = _mm512_add_pd(s, acc[i]);
-  return _mm512_reduce_add_pd(s);
-}
+// 256-bit in the AVX2 encoding (16 registers: up to 14 chains beside the two
+// operands), 256-bit with AVX-512VL (32 registers: 16 chains fit) and
+// 512-bit.
+TT_FMA_LOOP(loop256, "avx2,fma", __m256d, 4, _mm256_set1_pd, _mm256_fmadd_pd, _mm256_add_pd)
+TT_FMA_LOOP(loop256_vl, "avx512f,avx512vl,fma", __m256d, 4, _mm256_set1_pd, _mm256_fmadd_pd,
+            _mm256_add_pd)
+TT_FMA_LOOP(loop512, "avx512f", __m512d, 8, _mm512_set1_pd, _mm512_fmadd_pd, _mm512_add_pd)
+#undef TT_FMA_LOOP
 
 // The loops this processor can run, narrowest first.
 inline std::vector<Loop> loops() {
@@ -68,6 +67,8 @@ inline std::vector<Loop> loops() {
     out.push_back({"256-bit FMA", 256, 12, loop256<12>, 12 * 8});
     out.push_back({"256-bit FMA", 256, 14, loop256<14>, 14 * 8});
   }
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+    out.push_back({"256-bit FMA", 256, 16, loop256_vl<16>, 16 * 8});
   if (__builtin_cpu_supports("avx512f")) {
     out.push_back({"512-bit FMA", 512, 8, loop512<8>, 8 * 16});
     out.push_back({"512-bit FMA", 512, 10, loop512<10>, 10 * 16});
