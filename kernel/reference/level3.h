@@ -11,11 +11,15 @@
 // installed through `kolvane` with scoped_table lets the drivers and entry
 // points run in precisions whose own kernels are not built, and at block
 // sizes chosen to reach every block edge with small matrices. No production
-// table holds these kernels and nothing in the library's objects includes
-// this header, so no exported name can reach them.
+// table holds these kernels and no library object may include this header
+// (the library's code is compiled with TESMIRA_LIBRARY_CODE), so no exported
+// name can reach them.
 //
 // Every call can be logged (ref_log), to check the blocking a driver chose.
 #pragma once
+#ifdef TESMIRA_LIBRARY_CODE
+#error "the reference kernels are for tests only: no library object may include them"
+#endif
 #include <cstdint>
 #include <vector>
 

@@ -7,17 +7,23 @@
 // slot as reached and forwards to the walked table's kernel when that slot
 // holds one. Every exported Fortran-style name is then called with the small
 // problem of its family's argument shape (abi/fortran_calls.h, the lines the
-// ABI canary test requires of every family), and the kernels it calls, also
-// through other slots, are marked. A reached slot whose table holds no
+// ABI canary test requires of every family), once for each combination of
+// the option letters of its kind (transposition, triangle, side, diagonal,
+// storage order; a combination the routine rejects goes to xerbla_ and
+// reaches nothing), and the kernels it calls, also through other slots, are
+// marked. A reached slot whose table holds no
 // kernel (its trap) fails the test with the name of the slot and the table.
 //
 // A new entry-point family is covered by its argument-shape line; a new
 // target by its descriptor.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -120,11 +126,40 @@ std::vector<call> every_call(void* lib) {
   return calls;
 }
 
+// The shape with each option letter replaced by the letters that may stand
+// in its place, in every combination.
+std::vector<std::string> letter_variants(const char* shape) {
+  auto others = [](char c) -> std::string {
+    switch (c) {
+      case 'N': return "NTCU";  // no transposition, or a non-unit diagonal
+      case 'T': return "TNC";
+      case 'C': return "CRNT";  // conjugate transposition, or column order
+      case 'U': return "ULN";   // upper triangle, or a unit diagonal
+      case 'L': return "LRU";   // lower triangle, or the left side
+      case 'R': return "RL";
+      default: return std::string(1, c);
+    }
+  };
+  std::vector<std::string> out{shape};
+  for (std::size_t i = 0; shape[i] != '\0'; ++i) {
+    const std::string alt = others(shape[i]);
+    std::vector<std::string> next;
+    for (const std::string& v : out)
+      for (char a : alt) {
+        std::string w = v;
+        w[i] = a;
+        next.push_back(w);
+      }
+    out.swap(next);
+  }
+  return out;
+}
+
 // Calls fn with the shape's arguments: every argument is a pointer or a
 // 64-bit integer, so the call passes them all as integer words; a callee
 // reads only those it declares.
-void call_with(const call& c) {
-  argument_set args(c.shape);
+void call_with(const call& c, const std::string& shape) {
+  argument_set args(shape.c_str());
   args.words.resize(24, 0);
   using wide = void (*)(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
                         std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
@@ -137,6 +172,27 @@ void call_with(const call& c) {
       w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], w[12],
       w[13], w[14], w[15], w[16], w[17], w[18], w[19], w[20], w[21], w[22], w[23]);
 }
+
+// Standard output goes nowhere while it lives (the rejected combinations'
+// xerbla_ lines).
+class quiet_stdout {
+ public:
+  quiet_stdout() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1), close(null);
+  }
+  ~quiet_stdout() {
+    std::fflush(stdout);
+    if (saved_ >= 0) dup2(saved_, 1), close(saved_);
+  }
+  quiet_stdout(const quiet_stdout&) = delete;
+  quiet_stdout& operator=(const quiet_stdout&) = delete;
+
+ private:
+  int saved_;
+};
 
 TEST(TableWalk, NoExportedNameReachesATrap) {
   void* lib = dlopen(library_path(), RTLD_NOW);
@@ -177,9 +233,12 @@ TEST(TableWalk, NoExportedNameReachesATrap) {
     bool any[slot_count] = {};
     for (const call& c : calls) {
       for (auto& f : reached) f.store(false, std::memory_order_relaxed);
-      kolvane = &recording;
-      call_with(c);
-      kolvane = selected;
+      {
+        quiet_stdout quiet;
+        kolvane = &recording;
+        for (const std::string& shape : letter_variants(c.shape)) call_with(c, shape);
+        kolvane = selected;
+      }
       for (int s = 0; s < slot_count; ++s) {
         if (!reached[s].load(std::memory_order_relaxed)) continue;
         any[s] = true;
@@ -189,7 +248,8 @@ TEST(TableWalk, NoExportedNameReachesATrap) {
       }
     }
     // The calls did run through the recording table.
-    for (int s : {slot_dgemm_kernel, slot_ddot_k, slot_dgemv_n})
+    for (int s : {slot_dgemm_kernel, slot_dgemm_incopy, slot_dgemm_itcopy, slot_ddot_k,
+                  slot_dgemv_n, slot_dgemv_t, slot_dsymm_iutcopy, slot_dsymm_oltcopy})
       EXPECT_TRUE(any[s]) << slot_names[s] << " of kolvane_" << target_of(r) << " never reached";
     std::string all;
     for (const std::string& t : traps) all += "\n  " + t;
