@@ -259,6 +259,45 @@ TEST(L2GbmvEntry, ThreadedAndLongVectors) {
   }
 }
 
+TEST(L2GbmvEntry, ComplexLayouts) {
+  // The complex entry templates on reference slots, every CBLAS
+  // transposition in both layouts: row-major swaps kl and ku and maps
+  // A^H (113) and conj(A) (114) onto the r and c forms of the stored band.
+  l2_test_table table;
+  using E = elem<prec_z>;
+  const int m = 7, n = 5, kl = 1, ku = 2, incx = 2, incy = -1;
+  const E alpha(1, 2), beta(0, -1);
+  for (bool row : {false, true})
+    for (char tr : {'N', 'T', 'R', 'C'}) {
+      const bool t = naive::transposes(tr);
+      const int lenx = t ? m : n, leny = t ? n : m;
+      // Row-major: the stored band is that of A^T (n x m, ku sub-, kl
+      // super-diagonals).
+      band_array<E> band(row ? n : m, row ? m : n, row ? ku : kl,
+                         row ? kl : ku, 11);
+      naive::guarded_vector<E> x(lenx, incx), y(leny, incy);
+      x.fill_int(12);
+      y.fill_int(13);
+      std::vector<E> dense(size_t(m) * n, E(0));
+      for (int j = 0; j < n; ++j)
+        for (int i = std::max(0, j - ku); i <= std::min(m - 1, j + kl); ++i)
+          dense[i + size_t(j) * m] =
+              row ? band.a(kl + j - i, i) : band.a(ku + i - j, j);
+      std::vector<E> want = y.storage();
+      naive::gemv<E>(tr, m, n, alpha, dense.data(), m, x.data(), incx, beta,
+                     want.data(), incy);
+      const double al[2] = {1, 2}, be[2] = {0, -1};
+      gbmv_cblas<prec_z>(row ? CblasRowMajor : CblasColMajor,
+                         cblas_trans_of(tr), m, n, kl, ku, al,
+                         reinterpret_cast<const double*>(band.a.data()),
+                         int(band.lda),
+                         reinterpret_cast<const double*>(x.data()), incx, be,
+                         reinterpret_cast<double*>(y.data()), incy, "test");
+      EXPECT_TRUE(y.matches(want)) << (row ? "row " : "col ") << tr;
+      EXPECT_TRUE(band.a.unchanged());
+    }
+}
+
 TEST(L2GbmvEntry, ThreadThreshold) {
   // The threaded driver clears one partial vector per part through the scal
   // slot; the serial driver with beta = 1 calls no scal at all.

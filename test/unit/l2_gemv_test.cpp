@@ -271,6 +271,66 @@ TEST(L2GemvEntry, QuickReturnsAndSpecialScalars) {
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::isnan(y[i])) << i;
 }
 
+TEST(L2GemvEntry, ComplexLayoutsAndLetters) {
+  // The complex entry templates on reference slots: every CBLAS
+  // transposition in both layouts (row-major 113, A^H, runs the r form of
+  // the stored transpose; 114, conj(A), the c form), and the Fortran-style
+  // letters O U S D on conj(x).
+  l2_test_table table;
+  using E = elem<prec_z>;
+  const int m = 7, n = 5, incx = -2, incy = 3;
+  const E alpha(2, -1), beta(-1, 2);
+  struct form {
+    bool fortran, row;
+    char letter;  // the CBLAS value's letter, or the Fortran-style letter
+  };
+  std::vector<form> forms;
+  for (char l : {'N', 'T', 'R', 'C'}) {
+    forms.push_back({false, false, l});
+    forms.push_back({false, true, l});
+  }
+  for (char l : {'n', 't', 'r', 'c', 'o', 'u', 's', 'd'})
+    forms.push_back({true, false, l});
+  for (const form& f : forms) {
+    const char up = naive::up(f.letter);
+    const bool conj_x = up == 'O' || up == 'U' || up == 'S' || up == 'D';
+    const char op = up == 'O' ? 'N' : up == 'U' ? 'T' : up == 'S' ? 'R'
+                    : up == 'D' ? 'C' : up;
+    const bool t = naive::transposes(op);
+    const int lenx = t ? m : n, leny = t ? n : m;
+    const int rows = f.row ? n : m, cols = f.row ? m : n, lda = rows + 1;
+    naive::guarded_matrix<E> a(rows, cols, lda);
+    a.fill_int(3);
+    naive::guarded_vector<E> x(lenx, incx), y(leny, incy);
+    x.fill_int(4);
+    y.fill_int(5);
+    std::vector<E> acm(size_t(m) * n), xs = x.storage();
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < m; ++i)
+        acm[i + size_t(j) * m] = f.row ? a(j, i) : a(i, j);
+    if (conj_x)
+      for (auto& v : xs) v = naive::conj(v);
+    std::vector<E> want = y.storage();
+    naive::gemv<E>(op, m, n, alpha, acm.data(), m, xs.data(), incx, beta,
+                   want.data(), incy);
+    const double al[2] = {2, -1}, be[2] = {-1, 2};
+    const double* ap = reinterpret_cast<const double*>(a.data());
+    const double* xp = reinterpret_cast<const double*>(x.data());
+    double* yp = reinterpret_cast<double*>(y.data());
+    if (f.fortran) {
+      const int mi = m, ni = n, ldai = lda, ix = incx, iy = incy;
+      gemv_fortran<prec_z>(&f.letter, &mi, &ni, al, ap, &ldai, xp, &ix, be, yp,
+                           &iy, "test");
+    } else {
+      gemv_cblas<prec_z>(f.row ? CblasRowMajor : CblasColMajor,
+                         cblas_trans_of(f.letter), m, n, al, ap, lda, xp, incx,
+                         be, yp, incy, "test");
+    }
+    EXPECT_TRUE(y.matches(want)) << (f.fortran ? "fortran " : "cblas ")
+                                 << (f.row ? "row " : "col ") << f.letter;
+  }
+}
+
 struct error_case {
   conv c;
   char trans;
