@@ -123,6 +123,20 @@ double symm() {
   return s;
 }
 
+double gemmt() {
+  double s = 0;
+  for (int n : {9, 100, 400}) {
+    const std::vector<double> a = data(std::size_t(n) * n, 25), b = data(std::size_t(n) * n, 26);
+    for (CBLAS_UPLO uplo : {CblasUpper, CblasLower}) {
+      std::vector<double> c = data(std::size_t(n) * n, 27);
+      cblas_dgemmt(CblasColMajor, uplo, CblasNoTrans, CblasTrans, n, n, 1.0, a.data(), n,
+                   b.data(), n, 2.0, c.data(), n);
+      s += fold(c);
+    }
+  }
+  return s;
+}
+
 double syrk() {
   double s = 0;
   for (int n : {9, 400}) {
@@ -196,7 +210,7 @@ double matrix_copy_add() {
 // The Level-3 families on one configured thread: the serial drivers.
 double level3_one_thread() {
   tesmira_set_num_threads(1);
-  const double s = gemm() + symm() + syrk() + trsm_trmm();
+  const double s = gemm() + symm() + syrk() + trsm_trmm() + gemmt();
   tesmira_set_num_threads(8);
   return s;
 }
@@ -208,6 +222,7 @@ struct family {
 
 const family families[] = {
     {"level1", level1},         {"level2", level2},
+    {"gemmt", gemmt},
     {"symmetric_level2", symmetric_level2},
     {"gemm", gemm},             {"symm", symm},
     {"syrk", syrk},             {"trsm_trmm", trsm_trmm},
