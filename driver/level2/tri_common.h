@@ -330,33 +330,31 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
     }
   }
 
-  static int tpmv(i64 n, const R* ap, R* x, i64 incx, R* buffer) {
+  // The packed and band drivers: gather, one walk, scatter.
+  template <bool Solve, class Col>
+  static int columns(i64 n, R* x, i64 incx, R* buffer, Col col) {
     if (n <= 0) return 0;
     R* w = gather(n, x, incx, buffer, nullptr, 1);
-    product_walk(n, w, [&](i64 j) { return packed_col(ap, n, j); });
+    if (Solve)
+      solve_walk(n, w, col);
+    else
+      product_walk(n, w, col);
     scatter(n, x, incx, w);
     return 0;
+  }
+  static int tpmv(i64 n, const R* ap, R* x, i64 incx, R* buffer) {
+    return columns<false>(n, x, incx, buffer, [&](i64 j) { return packed_col(ap, n, j); });
   }
   static int tpsv(i64 n, const R* ap, R* x, i64 incx, R* buffer) {
-    if (n <= 0) return 0;
-    R* w = gather(n, x, incx, buffer, nullptr, 1);
-    solve_walk(n, w, [&](i64 j) { return packed_col(ap, n, j); });
-    scatter(n, x, incx, w);
-    return 0;
+    return columns<true>(n, x, incx, buffer, [&](i64 j) { return packed_col(ap, n, j); });
   }
   static int tbmv(i64 n, i64 k, const R* a, i64 lda, R* x, i64 incx, R* buffer) {
-    if (n <= 0) return 0;
-    R* w = gather(n, x, incx, buffer, nullptr, 1);
-    product_walk(n, w, [&](i64 j) { return band_col(a, n, k, lda, j); });
-    scatter(n, x, incx, w);
-    return 0;
+    return columns<false>(n, x, incx, buffer,
+                          [&](i64 j) { return band_col(a, n, k, lda, j); });
   }
   static int tbsv(i64 n, i64 k, const R* a, i64 lda, R* x, i64 incx, R* buffer) {
-    if (n <= 0) return 0;
-    R* w = gather(n, x, incx, buffer, nullptr, 1);
-    solve_walk(n, w, [&](i64 j) { return band_col(a, n, k, lda, j); });
-    scatter(n, x, incx, w);
-    return 0;
+    return columns<true>(n, x, incx, buffer,
+                         [&](i64 j) { return band_col(a, n, k, lda, j); });
   }
 };
 
