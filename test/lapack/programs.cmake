@@ -1,11 +1,46 @@
 # LAPACK's own test programs (liblapack-test) against the library, with the
 # packaged input files. A program whose routines are not all built yet is
 # skipped with the list of missing names.
+#
+# The programs' test-matrix library (libtmglib) serves every precision and is
+# linked with immediate binding, so it needs names of every precision at
+# load. The programs therefore load a stand-in liblapack.so.3 that brings in
+# this library first and a renamed copy of the reference LAPACK second (with
+# the reference BLAS copy of the BLAS test programs third): the copies only
+# fill names of the precisions a program does not test, since the runner
+# requires every name of the tested precisions to be this library's.
 set(LAPACK_TEST_DIR /usr/lib/x86_64-linux-gnu/lapack)
+if(NOT TARGET refprog_blas)
+  message(STATUS "LAPACK's test programs need the BLAS reference-program set-up: not run")
+  return()
+endif()
 if(NOT EXISTS ${LAPACK_TEST_DIR}/xlintstd)
   message(FATAL_ERROR "LAPACK's test programs need liblapack-test (bash cmake/dev.sh test "
           "installs it), or -DTESMIRA_REFERENCE_LAPACK=OFF")
 endif()
+set(LAPACK_SHIM_DIR ${CMAKE_BINARY_DIR}/lapack_test)
+set(LAPACK_FILL ${LAPACK_SHIM_DIR}/libtesmira_lapack_fill.so.3)
+add_custom_command(OUTPUT ${LAPACK_FILL}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${LAPACK_SHIM_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${LAPACK_TEST_DIR}/liblapack.so.3 ${LAPACK_FILL}
+  COMMAND ${PATCHELF} --set-soname libtesmira_lapack_fill.so.3 ${LAPACK_FILL}
+  COMMAND ${PATCHELF} --replace-needed libblas.so.3 libtesmira_fill.so.3 ${LAPACK_FILL}
+  VERBATIM)
+add_custom_target(lapack_fill DEPENDS ${LAPACK_FILL})
+add_library(lapack_shim SHARED ${PROJECT_SOURCE_DIR}/test/refprog/shim.c)
+add_dependencies(lapack_shim lapack_fill refprog_blas)
+set_target_properties(lapack_shim PROPERTIES OUTPUT_NAME lapack
+  VERSION 3 SOVERSION 3 LIBRARY_OUTPUT_DIRECTORY ${LAPACK_SHIM_DIR})
+target_link_options(lapack_shim PRIVATE -Wl,--no-as-needed)
+foreach(fill lapack blas)
+  add_library(lapack_test_${fill}_fill SHARED IMPORTED)
+endforeach()
+set_target_properties(lapack_test_lapack_fill PROPERTIES IMPORTED_LOCATION ${LAPACK_FILL}
+  IMPORTED_SONAME libtesmira_lapack_fill.so.3)
+set_target_properties(lapack_test_blas_fill PROPERTIES
+  IMPORTED_LOCATION ${CMAKE_BINARY_DIR}/refprog/libtesmira_fill.so.3
+  IMPORTED_SONAME libtesmira_fill.so.3)
+target_link_libraries(lapack_shim PRIVATE tesmira lapack_test_lapack_fill lapack_test_blas_fill)
 
 # lapack_program_test(<name> <program> <input file> [ENV <VAR=value>...])
 function(lapack_program_test name program input)
@@ -13,7 +48,8 @@ function(lapack_program_test name program input)
   add_test(NAME lapack_${name}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/test/scripts/run_lapack_test.py
       --program ${LAPACK_TEST_DIR}/${program} --input ${LAPACK_TEST_DIR}/${input}
-      --library $<TARGET_FILE:tesmira> --libdir ${CMAKE_BINARY_DIR}/lib)
+      --library $<TARGET_FILE:tesmira>
+      --libdir ${LAPACK_SHIM_DIR}:${CMAKE_BINARY_DIR}/refprog:${CMAKE_BINARY_DIR}/lib)
   set_tests_properties(lapack_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200
     ENVIRONMENT "${L_ENV}")
 endfunction()
