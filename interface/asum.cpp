@@ -7,7 +7,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
-#define TESMIRA_ASUM_REAL(X) X(d, double, d)
+#define TESMIRA_ASUM_REAL(X) X(s, float, s) X(d, double, d)
 #define TESMIRA_ASUM_COMPLEX(X)
 
 #define TT_ASUM(p, T, name, V)                                               \

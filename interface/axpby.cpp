@@ -6,7 +6,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_AXPBY_REAL(X) X(d, double)
+#define TESMIRA_AXPBY_REAL(X) X(s, float) X(d, double)
 #define TESMIRA_AXPBY_COMPLEX(X)
 
 #define TT_AXPBY_REAL(p, T)                                                  \

@@ -8,7 +8,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_AXPY_REAL(X) X(d, double)
+#define TESMIRA_AXPY_REAL(X) X(s, float) X(d, double)
 #define TESMIRA_AXPY_COMPLEX(X)
 
 #define TT_AXPY_REAL(p, T)                                                   \

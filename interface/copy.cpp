@@ -6,7 +6,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_COPY_REAL(X) X(d, double)
+#define TESMIRA_COPY_REAL(X) X(s, float) X(d, double)
 #define TESMIRA_COPY_COMPLEX(X)
 
 #define TT_COPY_FORTRAN(p, T)                                                \

@@ -27,7 +27,7 @@ template <class T> void store_pair(void* result, cpair<T> v) {
 }  // namespace
 
 // X(precision letter, real type)
-#define TESMIRA_DOT_REAL(X) X(d, double)
+#define TESMIRA_DOT_REAL(X) X(s, float) X(d, double)
 #define TESMIRA_DOT_COMPLEX(X)
 
 #define TT_DOT_REAL(p, T)                                                    \

@@ -15,7 +15,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_IMAX_REAL(X) X(d, double)
+#define TESMIRA_IMAX_REAL(X) X(s, float) X(d, double)
 #define TESMIRA_IMAX_COMPLEX(X)
 
 #define TT_ISEARCH_FORTRAN(p, T, V, op)                                      \

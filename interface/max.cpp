@@ -9,7 +9,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
-#define TESMIRA_MAX_REAL(X) X(d, double, d)
+#define TESMIRA_MAX_REAL(X) X(s, float, s) X(d, double, d)
 #define TESMIRA_MAX_COMPLEX(X)
 
 #define TT_VSEARCH_FORTRAN(p, T, name, V, op, abs)                           \

@@ -6,7 +6,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
-#define TESMIRA_NRM2_REAL(X) X(d, double, d)
+#define TESMIRA_NRM2_REAL(X) X(s, float, s) X(d, double, d)
 #define TESMIRA_NRM2_COMPLEX(X)
 
 #define TT_NRM2(p, T, name, V)                                               \

@@ -7,7 +7,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
-#define TESMIRA_ROT_REAL(X) X(d, double, d)
+#define TESMIRA_ROT_REAL(X) X(s, float, s) X(d, double, d)
 #define TESMIRA_ROT_COMPLEX(X)
 
 #define TT_ROT(p, T, name, V)                                                \

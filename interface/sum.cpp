@@ -7,7 +7,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
-#define TESMIRA_SUM_REAL(X) X(d, double, d)
+#define TESMIRA_SUM_REAL(X) X(s, float, s) X(d, double, d)
 #define TESMIRA_SUM_COMPLEX(X)
 
 #define TT_SUM(p, T, name, V)                                                \

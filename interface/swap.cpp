@@ -6,7 +6,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_SWAP_REAL(X) X(d, double)
+#define TESMIRA_SWAP_REAL(X) X(s, float) X(d, double)
 #define TESMIRA_SWAP_COMPLEX(X)
 
 #define TT_SWAP_FORTRAN(p, T)                                                \

@@ -55,6 +55,34 @@
     ger<double, &::tesmira::target_table::dcopy_k,                      \
         &::tesmira::target_table::daxpy_k>)
 
+// Single-precision Level 1 (kernel/HASWELL/sl1.h for the orders of their
+// own; the rest are the shared templates at float width: 32-element
+// vector passes, scaling groups of four on the strided path).
+#define HASWELL_S_SEARCH(K)                                              \
+  K(samax_k, reduce, float, sl1::value_search<true, true>)              \
+  K(samin_k, reduce, float, sl1::value_search<false, true>)             \
+  K(smax_k, reduce, float, sl1::value_search<true, false>)              \
+  K(smin_k, reduce, float, sl1::value_search<false, false>)             \
+  K(isamax_k, ireduce, float, sl1::index_search<true, true>)            \
+  K(isamin_k, ireduce, float, sl1::index_search<false, true>)           \
+  K(ismax_k, ireduce, float, sl1::index_search<true, false>)            \
+  K(ismin_k, ireduce, float, sl1::index_search<false, false>)
+
+// asum and rot split long vectors among threads; dot does not.
+#define HASWELL_S_REDUCE(K)                                              \
+  K(snrm2_k, reduce, float, sl1::nrm2)                                  \
+  K(sasum_k, reduce, float, threaded::asum<sl1::asum_compute, float>)   \
+  K(ssum_k, reduce, float, sl1::sum_compute)                            \
+  K(sdot_k, dot, float, sl1::dot_compute)
+
+#define HASWELL_S_UPDATE(K)                                              \
+  K(scopy_k, copy, float, update::copy_v<simd::avx2<float>>)            \
+  K(srot_k, rot, float, threaded::rot<sl1::rot_compute, float>)         \
+  K(saxpy_k, l1, float, update::axpy_kv<simd::avx2<float>>)             \
+  K(sscal_k, l1, float, update::scal_kv<simd::avx2<float>, 4>)          \
+  K(sswap_k, l1, float, update::swap_kv<simd::avx2<float>>)             \
+  K(saxpby_k, axpby, float, update::axpby_t<float>)
+
 // GEMM: the 4 x 8 AVX2/FMA3 micro-kernel, packing copies and beta.
 #define HASWELL_D_GEMM_KERNEL(K) K(dgemm_kernel, gemm_kernel, double, dgemm_kernel_4x8)
 
@@ -149,6 +177,7 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
 
 // Every slot the set fills.
 #define HASWELL_KERNELS(K)                                                  \
+  HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K)               \
   HASWELL_D_SEARCH(K) HASWELL_D_REDUCE(K) HASWELL_D_COPY(K)                 \
   HASWELL_D_UPDATE(K) HASWELL_D_LEVEL2(K) HASWELL_D_GEMM_KERNEL(K)          \
   HASWELL_D_GEMM_COPY(K) HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K)            \

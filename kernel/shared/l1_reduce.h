@@ -122,6 +122,23 @@ inline typename V::elem sum_v(i64 n, const typename V::elem* x, i64 incx) {
   for (i64 i = n4; i < n; ++i) s = s + x[i];
   return s;
 }
+// Four vector accumulators A_k from +0.0 over n (a multiple of 4W)
+// contiguous pairs: lane l of A_k takes element kW + l of every block of 4W
+// by a fused multiply-add.
+template <class V>
+inline void dot_acc4(i64 n, const typename V::elem* x, const typename V::elem* y,
+                     typename V::reg (&acc)[4]) {
+  constexpr int W = V::width;
+  auto a = V::zero(), b = a, c = a, d = a;
+  for (i64 i = 0; i < n; i += 4 * W) {
+    a = V::fma(V::loadu(x + i), V::loadu(y + i), a);
+    b = V::fma(V::loadu(x + i + W), V::loadu(y + i + W), b);
+    c = V::fma(V::loadu(x + i + 2 * W), V::loadu(y + i + 2 * W), c);
+    d = V::fma(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
+  }
+  acc[0] = a, acc[1] = b, acc[2] = c, acc[3] = d;
+}
+
 // Sum of x_i*y_i over n (a positive multiple of 4W) contiguous elements:
 // 4W partials in four vectors A..D, each updated by a fused multiply-add;
 // each vector folded to half width (lane i + lane i+W/2), then lane by lane
@@ -132,13 +149,9 @@ inline typename V::elem dot_kernel_v(i64 n, const typename V::elem* x,
                                      const typename V::elem* y) {
   using H = typename V::half;
   constexpr int W = V::width;
-  auto a = V::zero(), b = a, c = a, d = a;
-  for (i64 i = 0; i < n; i += 4 * W) {
-    a = V::fma(V::loadu(x + i), V::loadu(y + i), a);
-    b = V::fma(V::loadu(x + i + W), V::loadu(y + i + W), b);
-    c = V::fma(V::loadu(x + i + 2 * W), V::loadu(y + i + 2 * W), c);
-    d = V::fma(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
-  }
+  typename V::reg acc[4];
+  dot_acc4<V>(n, x, y, acc);
+  const auto a = acc[0], b = acc[1], c = acc[2], d = acc[3];
   if constexpr (std::is_void_v<H>) {
     // 128-bit registers: the half-width steps on the spilled lanes.
     using T = typename V::elem;
@@ -214,22 +227,23 @@ inline double nrm2_compute(i64 n, const double* x, i64 incx) {
   return static_cast<double>(__builtin_sqrtl(total));
 }
 
-// Float sum of one block of 4W float products (W = 8 for 256 bits): lane l
-// of A_k takes element kW + l by a fused multiply-add into +0.0; h_k =
-// (upper half + lower half) of A_k, g = (h3 + h2) + (h1 + h0), then
-// hsum_tree of g ((g0 + g1) + (g2 + g3)).
+// Float sum of the products of count (a positive multiple of 4W, W = 8 for
+// 256 bits) contiguous float pairs: lane l of A_k takes element kW + l of
+// every block of 4W by a fused multiply-add, from +0.0; then h_k = (upper
+// half + lower half) of A_k, g = (h3 + h2) + (h1 + h0), then hsum_tree of
+// g ((g0 + g1) + (g2 + g3)). With count 4W each lane holds one product.
 template <class V>
-inline float sdot_block_v(const float* x, const float* y) {
+inline float sdot_blocks_v(i64 count, const float* x, const float* y) {
   using H = typename V::half;
-  constexpr int W = V::width;
-  const auto z = V::zero();
-  const auto a0 = V::fma(V::loadu(x), V::loadu(y), z);
-  const auto a1 = V::fma(V::loadu(x + W), V::loadu(y + W), z);
-  const auto a2 = V::fma(V::loadu(x + 2 * W), V::loadu(y + 2 * W), z);
-  const auto a3 = V::fma(V::loadu(x + 3 * W), V::loadu(y + 3 * W), z);
+  typename V::reg a[4];
+  dot_acc4<V>(count, x, y, a);
+  const auto a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
   auto half = [](typename V::reg v) { return H::add(V::hi(v), V::lo(v)); };
   const auto g = H::add(H::add(half(a3), half(a2)), H::add(half(a1), half(a0)));
   return H::hsum_tree(g);
+}
+template <class V> inline float sdot_block_v(const float* x, const float* y) {
+  return sdot_blocks_v<V>(4 * V::width, x, y);
 }
 
 // Dot product of two float vectors, accumulated and returned in double.

@@ -30,33 +30,40 @@ inline int split_threads() {
   return t > 16 ? 16 : t;
 }
 
-// Part of a reduction of one vector (legacy form): c[0] = Compute(m, a, lda).
-template <auto Compute>
-int reduce1_part(i64 m, i64, i64, double, double* a, i64 lda, double*, i64,
-                 double* c, i64, double*) {
+// The splitter's precision mode for element type T.
+template <class T>
+inline constexpr int mode_of = sizeof(T) == 4 ? tesmira::mode_single : tesmira::mode_double;
+
+// Part of a reduction of one vector (legacy form): the first sizeof(T)
+// bytes of the part's 16-byte slot c receive Compute(m, a, lda).
+template <auto Compute, class T = double>
+int reduce1_part(i64 m, i64, i64, T, T* a, i64 lda, T*, i64, T* c, i64, T*) {
   c[0] = Compute(m, a, lda);
   return 0;
 }
 
 // Part of a reduction of two vectors: c[0] = Compute(m, a, lda, b, ldb).
-template <auto Compute>
-int reduce2_part(i64 m, i64, i64, double, double* a, i64 lda, double* b,
-                 i64 ldb, double* c, i64, double*) {
+template <auto Compute, class T = double>
+int reduce2_part(i64 m, i64, i64, T, T* a, i64 lda, T* b, i64 ldb, T* c, i64, T*) {
   c[0] = Compute(m, a, lda, b, ldb);
   return 0;
 }
 
-inline double sum_slots(const double* slots, int parts) {
-  double s = 0.0;
-  for (int i = 0; i < parts; ++i) s = s + slots[2 * i];
+// The part results, one per 16-byte slot, added in part order from +0.0.
+template <class T = double>
+inline T sum_slots(const double* slots, int parts) {
+  const T* r = reinterpret_cast<const T*>(slots);
+  constexpr int stride = 16 / int(sizeof(T));
+  T s = T(0);
+  for (int i = 0; i < parts; ++i) s = s + r[stride * i];
   return s;
 }
 
 // Sum of absolute values: splits when more than one thread is configured,
 // n > 100000 and incx > 0, into min(threads, n / 100000) parts, so every
 // part has at least 100000 elements; one part runs serially.
-template <auto Compute>
-double asum(i64 n, const double* x, i64 incx) {
+template <auto Compute, class T = double>
+T asum(i64 n, const T* x, i64 incx) {
   const int threads = split_threads();
   if (threads > 1 && n > 100000 && incx > 0) {
     const i64 by_size = n / 100000;
@@ -64,12 +71,11 @@ double asum(i64 n, const double* x, i64 incx) {
     if (parts > 1) {
       // Slots that no part writes read as +0.0, which leaves the sum as it is.
       alignas(16) double slots[2 * 16] = {};
-      double unused = 0.0;
+      T unused = T(0);
       blas_level1_thread_with_return_value(
-          tesmira::mode_double, n, 0, 0, &unused, const_cast<double*>(x), incx,
-          nullptr, 0, slots, 0, reinterpret_cast<void*>(&reduce1_part<Compute>),
-          parts);
-      return sum_slots(slots, parts);
+          mode_of<T>, n, 0, 0, &unused, const_cast<T*>(x), incx, nullptr, 0,
+          slots, 0, reinterpret_cast<void*>(&reduce1_part<Compute, T>), parts);
+      return sum_slots<T>(slots, parts);
     }
   }
   return Compute(n, x, incx);
@@ -97,26 +103,26 @@ double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
 }
 
 // Part of a rotation (thread-call form): alpha points to the pair (c, s).
-template <auto Compute>
+template <auto Compute, class T = double>
 int rot_part(tesmira::driver_args* args) {
-  const double* cs = static_cast<const double*>(args->alpha);
-  Compute(args->m, static_cast<double*>(args->a), args->lda,
-          static_cast<double*>(args->b), args->ldb, cs[0], cs[1]);
+  const T* cs = static_cast<const T*>(args->alpha);
+  Compute(args->m, static_cast<T*>(args->a), args->lda, static_cast<T*>(args->b),
+          args->ldb, cs[0], cs[1]);
   return 0;
 }
 
 // Plane rotation: splits when more than one thread is configured,
 // n > 100000 and neither increment is 0, into as many parts as threads. The
 // operation works element by element, so the result equals the serial one.
-template <auto Compute>
-int rot(i64 n, double* x, i64 incx, double* y, i64 incy, double c, double s) {
+template <auto Compute, class T = double>
+int rot(i64 n, T* x, i64 incx, T* y, i64 incy, T c, T s) {
   const int threads = split_threads();
   if (threads > 1 && n > 100000 && incx != 0 && incy != 0) {
-    double cs[2] = {c, s};
-    double unused = 0.0;
-    blas_level1_thread(tesmira::mode_thread_call | tesmira::mode_double, n, 0,
-                       0, cs, x, incx, y, incy, &unused, 0,
-                       reinterpret_cast<void*>(&rot_part<Compute>), threads);
+    T cs[2] = {c, s};
+    T unused = T(0);
+    blas_level1_thread(tesmira::mode_thread_call | mode_of<T>, n, 0, 0, cs, x,
+                       incx, y, incy, &unused, 0,
+                       reinterpret_cast<void*>(&rot_part<Compute, T>), threads);
     return 0;
   }
   Compute(n, x, incx, y, incy, c, s);

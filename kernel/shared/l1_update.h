@@ -221,10 +221,11 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
 // zeros); any other flag with a zero alpha stores +0.0 without reading x; a
 // non-zero or NaN alpha always multiplies. Unit increment: 2W*floor(n/2W)
 // elements (W the width) in vectors, four a pass, then two, the rest singly.
-// Other increments: groups of eight, each read completely before it is
-// written (with incx 0 a group scales x[0] once), then singly; the zero
-// store writes pairs, then the odd last element.
-template <class V>
+// Other increments: the first 8*floor(n/8) elements in groups of G (8 or
+// 4), each group read completely before it is written (with incx 0 a group
+// scales x[0] once), then singly; the zero store writes pairs, then the odd
+// last element.
+template <class V, int G = 8>
 inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
                   i64 flag) {
   using T = typename V::elem;
@@ -275,10 +276,11 @@ inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
   }
   const i64 g8 = n & ~i64(7);
   T* p = x;
-  for (i64 i = 0; i < g8; i += 8, p += 8 * incx) {
-    T v[8];
-    for (int j = 0; j < 8; ++j) v[j] = p[j * incx];
-    for (int j = 0; j < 8; ++j) p[j * incx] = alpha * v[j];
+  static_assert(G == 4 || G == 8, "groups of 4 or 8");
+  for (i64 i = 0; i < g8; i += G, p += G * incx) {
+    T v[G];
+    for (int j = 0; j < G; ++j) v[j] = p[j * incx];
+    for (int j = 0; j < G; ++j) p[j * incx] = alpha * v[j];
   }
   for (i64 i = g8; i < n; ++i, p += incx) p[0] = alpha * p[0];
   return 0;
@@ -292,11 +294,11 @@ inline int axpy_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,
                    typename V::elem*) {
   return axpy_v<V>(n, alpha, x, incx, y, incy);
 }
-template <class V>
+template <class V, int G = 8>
 inline int scal_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,
                    i64 incx, typename V::elem*, i64, typename V::elem*, i64 flag,
                    typename V::elem*) {
-  return scal_v<V>(n, alpha, x, incx, flag);
+  return scal_v<V, G>(n, alpha, x, incx, flag);
 }
 template <class V>
 inline int swap_kv(i64 n, i64, i64, typename V::elem, typename V::elem* x, i64 incx,
