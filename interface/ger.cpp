@@ -9,7 +9,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_GER_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_GER_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_GER_COMPLEX_ENTRIES(X)
 
 #define TT_GER_FORTRAN(p, T, suffix, form)                                  \

@@ -83,6 +83,13 @@
   K(sswap_k, l1, float, update::swap_kv<simd::avx2<float>>)             \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 
+// Single-precision Level 2: the rank-1 update through the copy and axpy
+// slots of the current table.
+#define HASWELL_S_LEVEL2(K)                                              \
+  K(sger_k, ger, float,                                                 \
+    ger<float, &::tesmira::target_table::scopy_k,                       \
+        &::tesmira::target_table::saxpy_k>)
+
 // GEMM: the 4 x 8 AVX2/FMA3 micro-kernel, packing copies and beta.
 #define HASWELL_D_GEMM_KERNEL(K) K(dgemm_kernel, gemm_kernel, double, dgemm_kernel_4x8)
 
@@ -177,7 +184,7 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
 
 // Every slot the set fills.
 #define HASWELL_KERNELS(K)                                                  \
-  HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K)               \
+  HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
   HASWELL_D_SEARCH(K) HASWELL_D_REDUCE(K) HASWELL_D_COPY(K)                 \
   HASWELL_D_UPDATE(K) HASWELL_D_LEVEL2(K) HASWELL_D_GEMM_KERNEL(K)          \
   HASWELL_D_GEMM_COPY(K) HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K)            \

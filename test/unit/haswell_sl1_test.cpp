@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/counts.h"
+#include "runtime/thread_server.h"
 #include "unit/haswell_dl_support.h"
 
 namespace {
@@ -495,6 +497,89 @@ TEST(HaswellSl1, StridedScalingGroupsOfFour) {
     EXPECT_EQ(fbits(w[0]), 0u);
     EXPECT_EQ(w[1], 5.0f);
     EXPECT_EQ(fbits(w[2]), 0u);
+  }
+}
+
+TEST(HaswellSl1, RankOneUpdateThroughAxpy) {
+  // Column j += (alpha*y_j)*x: the first 32 rows fused, the rest a rounded
+  // product and sum; a strided x is gathered into the buffer, also for n 0.
+  dl::rng r(21);
+  const i64 m = 40, lda = 41;
+  for (const target_table* t : kTables)
+    for (i64 incx : {1, 2, -1})
+      for (i64 incy : {1, 0}) {
+        fvec x(m, incx, 1), y(3, incy == 0 ? 1 : incy, 2);
+        fill(x, r, false);
+        fill(y, r, false);
+        std::vector<float> a(lda * 3), a0, buf(m, -1.0f);
+        for (float& v : a) v = float(r.value());
+        a0 = a;
+        const float alpha = 0.3f;
+        t->sger_k(m, 3, 0, alpha, x.ptr(), incx, y.ptr(), incy, a.data(), lda, buf.data());
+        for (i64 j = 0; j < 3; ++j)
+          for (i64 i = 0; i < lda; ++i) {
+            const float ay = alpha * y.ptr()[j * incy];
+            const float want = i >= m ? a0[i + j * lda]
+                               : i < 32 ? std::fma(ay, x[i], a0[i + j * lda])
+                                        : ay * x[i] + a0[i + j * lda];
+            ASSERT_TRUE(same(a[i + j * lda], want)) << "incx " << incx << " incy " << incy
+                                                     << " i " << i << " j " << j;
+          }
+        std::fill(buf.begin(), buf.end(), -1.0f);
+        t->sger_k(m, 0, 0, alpha, x.ptr(), incx, y.ptr(), incy, a.data(), lda, buf.data());
+        for (i64 i = 0; i < m; ++i)
+          ASSERT_EQ(buf[i], incx == 1 ? -1.0f : x[i]) << "buffer " << i;
+      }
+}
+
+// The threaded asum adds the float part sums in part order, parts of near
+// equal length (wider first), one per 100000 elements at most; ZEN's asum
+// and every rotation give the serial result whatever the thread count.
+class HaswellSl1Threaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    blas_get_cpu_number();
+    saved_ = blas_cpu_number;
+    blas_thread_init();
+  }
+  void TearDown() override { pelk_set_num_threads(saved_); }
+  int saved_ = 1;
+};
+
+TEST_F(HaswellSl1Threaded, AsumAddsPartsInOrderRotationStaysExact) {
+  dl::rng r(31);
+  const i64 n = 430001;
+  fvec x(n, 1, 1), y(n, 1, 3);
+  fill(x, r, false);
+  fill(y, r, false);
+  std::vector<float> x0(x.ptr(), x.ptr() + n), y0(y.ptr(), y.ptr() + n);
+  for (int threads : {1, 2, 3, 4, 16}) {
+    pelk_set_num_threads(threads);
+    for (i64 len : {i64(100000), i64(199999), i64(200000), i64(300001), n}) {
+      const int parts = int(std::min<i64>(threads, len / 100000));
+      float want = 0.0f;
+      if (parts <= 1) {
+        want = asum_model(len, x.ptr(), 1);
+      } else {
+        i64 start = 0, rest = len;
+        for (int p = parts; p > 0; --p) {
+          const i64 w = (rest + p - 1) / p;
+          want = want + asum_model(w, x.ptr() + start, 1);
+          start += w, rest -= w;
+        }
+      }
+      SCOPED_TRACE(testing::Message() << "threads " << threads << " n " << len);
+      EXPECT_TRUE(same(kolvane_HASWELL.sasum_k(len, x.ptr(), 1), want));
+      EXPECT_TRUE(same(kolvane_ZEN.sasum_k(len, x.ptr(), 1), zen_asum_model(len, x.ptr(), 1)));
+    }
+    const float c = 0.6f, s = 0.8f;
+    kolvane_HASWELL.srot_k(n, x.ptr(), 1, y.ptr(), 1, c, s);
+    for (i64 i = 0; i < n; ++i) {
+      ASSERT_TRUE(same(x[i], std::fma(c, x0[i], s * y0[i]))) << "threads " << threads << " i " << i;
+      ASSERT_TRUE(same(y[i], std::fma(c, y0[i], -(s * x0[i])))) << "threads " << threads << " i " << i;
+    }
+    std::copy(x0.begin(), x0.end(), x.ptr());
+    std::copy(y0.begin(), y0.end(), y.ptr());
   }
 }
 

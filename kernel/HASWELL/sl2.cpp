@@ -1,0 +1,7 @@
+// Level-2 kernels of the HASWELL single set (kernels.h).
+#include "kernel/shared/ger.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+HASWELL_S_LEVEL2(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
