@@ -95,6 +95,28 @@ double symmetric_level2() {
   return s;
 }
 
+double triangular_level2() {
+  double s = 0;
+  for (int n : {7, 300, 2000}) {  // serial and threaded products
+    // Off-diagonal values of at most 3/64 under a unit diagonal keep the
+    // solves finite.
+    std::vector<double> a = data(std::size_t(n) * n, 28);
+    for (double& v : a) v /= 64;
+    for (CBLAS_UPLO uplo : {CblasUpper, CblasLower})
+      for (CBLAS_TRANSPOSE t : {CblasNoTrans, CblasTrans}) {
+        std::vector<double> x = data(n, 29);
+        cblas_dtrmv(CblasColMajor, uplo, t, CblasNonUnit, n, a.data(), n, x.data(), 1);
+        cblas_dtrsv(CblasColMajor, uplo, t, CblasUnit, n, a.data(), n, x.data(), 1);
+        cblas_dtpmv(CblasColMajor, uplo, t, CblasNonUnit, n, a.data(), x.data(), 1);
+        cblas_dtpsv(CblasColMajor, uplo, t, CblasUnit, n, a.data(), x.data(), 1);
+        cblas_dtbmv(CblasColMajor, uplo, t, CblasNonUnit, n, 3, a.data(), 4, x.data(), 1);
+        cblas_dtbsv(CblasColMajor, uplo, t, CblasUnit, n, 3, a.data(), 4, x.data(), 1);
+        s += fold(x);
+      }
+  }
+  return s;
+}
+
 double gemm() {
   double s = 0;
   for (int n : {6, 64, 400}) {  // small-matrix path, serial, threaded
@@ -224,6 +246,7 @@ const family families[] = {
     {"level1", level1},         {"level2", level2},
     {"gemmt", gemmt},
     {"symmetric_level2", symmetric_level2},
+    {"triangular_level2", triangular_level2},
     {"gemm", gemm},             {"symm", symm},
     {"syrk", syrk},             {"trsm_trmm", trsm_trmm},
     {"gemm_batch", gemm_batch}, {"matrix_copy_add", matrix_copy_add},
