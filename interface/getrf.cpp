@@ -1,0 +1,221 @@
+// The LU entry points ?getrf_, ?getf2_, ?getrs_, ?gesv_ (for the precisions
+// of TESMIRA_LU_PRECISIONS) and ?laswp_ (every precision). The factorization
+// and solve entry points check their arguments as LAPACK does (the lowest bad
+// position goes to xerbla_ and INFO = -position), return on an empty problem
+// before taking a buffer, and run the driver on one pool buffer with two
+// packing areas. The Fortran-style names take exactly the documented
+// arguments.
+#include <cstdint>
+
+#include "interface/frame.h"
+#include "interface/level3_entry.h"
+#include "lapack/lapack.h"
+#include "runtime/l1_thread.h"
+
+using namespace tesmira;
+
+namespace {
+
+using i64 = std::int64_t;
+
+// The drivers of one precision.
+template <class Pr> struct lu_drivers;
+#define TT_LU_DRIVERS(p, T)                                             \
+  template <> struct lu_drivers<prec_##p> {                             \
+    static constexpr driver_fn getf2 = &p##getf2_k;                     \
+    static constexpr driver_fn getrf_single = &p##getrf_single;         \
+    static constexpr driver_fn getrf_parallel = &p##getrf_single;       \
+    static constexpr driver_fn getrs_single[2] = {&p##getrs_N_single,   \
+                                                  &p##getrs_T_single};  \
+    static constexpr driver_fn getrs_parallel[2] = {                    \
+        &p##getrs_N_parallel, &p##getrs_T_parallel};                    \
+  };
+TESMIRA_LU_PRECISIONS(TT_LU_DRIVERS)
+#undef TT_LU_DRIVERS
+
+// Thread counts: the factorization runs on one thread below `factor_min`
+// elements, else on min(configured, elements / factor_min); gesv decides by
+// the size of the right-hand side.
+template <class Pr> constexpr i64 factor_min = Pr::letter == 's' ? 40000 : 10000;
+
+int factor_threads(i64 elements, i64 min_elements) {
+  const int t = configured_threads();
+  if (t <= 1 || elements < min_elements) return 1;
+  const i64 q = elements / min_elements;
+  return q < t ? static_cast<int>(q) : t;
+}
+
+// Reports the lowest bad argument (INFO = -position) or sets INFO to 0;
+// true when the call goes on.
+bool arguments_ok(routine_name name, int bad, int* INFO) {
+  if (bad != 0) {
+    report_bad_argument(name, bad);
+    *INFO = -bad;
+    return false;
+  }
+  *INFO = 0;
+  return true;
+}
+
+// The record of a factorization or solve: A (lda), B (ldb), the pivots, m
+// the order (rows), n the columns (factorization) or right-hand sides.
+driver_args lu_args(void* a, void* b, int* ipiv, i64 m, i64 n, i64 lda,
+                    i64 ldb) {
+  driver_args args{};
+  args.a = a;
+  args.b = b;
+  args.c = ipiv;
+  args.m = m;
+  args.n = n;
+  args.lda = lda;
+  args.ldb = ldb;
+  args.alpha = args.beta = nullptr;
+  args.shared_job = nullptr;
+  return args;
+}
+
+template <class Pr>
+void getrf_entry(const int* M, const int* N, void* A, const int* LDA,
+                 int* IPIV, int* INFO, bool unblocked) {
+  const i64 m = *M, n = *N, lda = *LDA;
+  static constexpr auto getrf_name = precision_name(Pr::upper, "GETRF");
+  static constexpr auto getf2_name = precision_name(Pr::upper, "GETF2");
+  const routine_name name{unblocked ? getf2_name.text : getrf_name.text, 6};
+  const int bad = first_bad(0, {{m < 0, 1}, {n < 0, 2}, {lda < at_least_one(m), 4}});
+  if (!arguments_ok(name, bad, INFO)) return;
+  if (m == 0 || n == 0) return;
+
+  level3_workspace<Pr> work(current_table(), name.text);
+  driver_args args = lu_args(A, nullptr, IPIV, m, n, lda, 0);
+  if (unblocked) {
+    *INFO = lu_drivers<Pr>::getf2(&args, nullptr, nullptr, work.pack_a(),
+                                  work.pack_b(), 0);
+    return;
+  }
+  args.num_threads = factor_threads(m * n, factor_min<Pr>);
+  const driver_fn f = args.num_threads > 1 ? lu_drivers<Pr>::getrf_parallel
+                                           : lu_drivers<Pr>::getrf_single;
+  *INFO = f(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
+}
+
+template <class Pr>
+void getrs_entry(const char* TRANS, const int* N, const int* NRHS,
+                 const void* A, const int* LDA, const int* IPIV, void* B,
+                 const int* LDB, int* INFO) {
+  const i64 n = *N, nrhs = *NRHS, lda = *LDA, ldb = *LDB;
+  const int trans = decode_trans_real(option_letter(TRANS));
+  static constexpr auto name_text = precision_name(Pr::upper, "GETRS");
+  const routine_name name{name_text.text, 6};
+  const int bad = first_bad(0, {{trans < 0, 1},
+                                {n < 0, 2},
+                                {nrhs < 0, 3},
+                                {lda < at_least_one(n), 5},
+                                {ldb < at_least_one(n), 8}});
+  if (!arguments_ok(name, bad, INFO)) return;
+  if (n == 0 || nrhs == 0) return;
+
+  level3_workspace<Pr> work(current_table(), name.text);
+  driver_args args = lu_args(const_cast<void*>(A), B, const_cast<int*>(IPIV),
+                             n, nrhs, lda, ldb);
+  args.num_threads = configured_threads() > 1 ? configured_threads() : 1;
+  const driver_fn f = args.num_threads > 1
+                          ? lu_drivers<Pr>::getrs_parallel[trans]
+                          : lu_drivers<Pr>::getrs_single[trans];
+  f(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
+}
+
+template <class Pr>
+void gesv_entry(const int* N, const int* NRHS, void* A, const int* LDA,
+                int* IPIV, void* B, const int* LDB, int* INFO) {
+  const i64 n = *N, nrhs = *NRHS, lda = *LDA, ldb = *LDB;
+  static constexpr auto name_text = precision_name(Pr::upper, "GESV");
+  const routine_name name{name_text.text, 5};
+  const int bad = first_bad(0, {{n < 0, 1},
+                                {nrhs < 0, 2},
+                                {lda < at_least_one(n), 4},
+                                {ldb < at_least_one(n), 7}});
+  if (!arguments_ok(name, bad, INFO)) return;
+  if (n == 0 || nrhs == 0) return;
+
+  level3_workspace<Pr> work(current_table(), name.text);
+  driver_args args = lu_args(A, B, IPIV, n, n, lda, ldb);
+  const int t = configured_threads();
+  args.num_threads =
+      (t <= 1 || n * nrhs < (Pr::letter == 'd' || Pr::letter == 'z' ? 10000 : 40000))
+          ? 1
+          : t;
+  const bool parallel = args.num_threads > 1;
+  const driver_fn factor =
+      parallel ? lu_drivers<Pr>::getrf_parallel : lu_drivers<Pr>::getrf_single;
+  const int info = factor(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
+  if (info != 0) {
+    *INFO = info;
+    return;
+  }
+  args.n = nrhs;
+  const driver_fn solve = parallel ? lu_drivers<Pr>::getrs_parallel[0]
+                                   : lu_drivers<Pr>::getrs_single[0];
+  solve(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
+}
+
+// ?laswp_: no checks, no buffer, no INFO. One thread runs the kernel once;
+// more split the columns among them.
+template <class T, int C>
+void laswp_entry(const int* N, T* A, const int* LDA, const int* K1,
+                 const int* K2, const int* IPIV, const int* INCX, void* plus,
+                 void* minus, int mode) {
+  const i64 n = *N, k1 = *K1, lda = *LDA, k2 = *K2, incx = *INCX;
+  if (incx == 0 || n <= 0) return;
+  void* kernel = incx < 0 ? minus : plus;
+  const int t = configured_threads();
+  T zero[2] = {T(0), T(0)};
+  if (t <= 1) {
+    if constexpr (C == 1)
+      reinterpret_cast<int (*) TT_LASWP_REAL_PARAMS(T)>(kernel)(
+          n, k1, k2, T(0), A, lda, nullptr, 0, IPIV, incx, nullptr);
+    else
+      reinterpret_cast<int (*) TT_LASWP_CPLX_PARAMS(T)>(kernel)(
+          n, k1, k2, T(0), T(0), A, lda, nullptr, 0, IPIV, incx, nullptr);
+    return;
+  }
+  blas_level1_thread(mode, n, k1, k2, zero, A, lda, nullptr, 0,
+                     const_cast<int*>(IPIV), incx, kernel, t);
+}
+
+}  // namespace
+
+#define TT_LU_ENTRIES(p, T)                                                   \
+  TESMIRA_API int p##getrf_(const int* m, const int* n, T* a, const int* lda, \
+                            int* ipiv, int* info) {                           \
+    getrf_entry<prec_##p>(m, n, a, lda, ipiv, info, false);                   \
+    return 0;                                                                 \
+  }                                                                           \
+  TESMIRA_API int p##getf2_(const int* m, const int* n, T* a, const int* lda, \
+                            int* ipiv, int* info) {                           \
+    getrf_entry<prec_##p>(m, n, a, lda, ipiv, info, true);                    \
+    return 0;                                                                 \
+  }                                                                           \
+  TESMIRA_API int p##getrs_(const char* trans, const int* n, const int* nrhs, \
+                            const T* a, const int* lda, const int* ipiv,      \
+                            T* b, const int* ldb, int* info) {                \
+    getrs_entry<prec_##p>(trans, n, nrhs, a, lda, ipiv, b, ldb, info);        \
+    return 0;                                                                 \
+  }                                                                           \
+  TESMIRA_API int p##gesv_(const int* n, const int* nrhs, T* a,               \
+                           const int* lda, int* ipiv, T* b, const int* ldb,   \
+                           int* info) {                                       \
+    gesv_entry<prec_##p>(n, nrhs, a, lda, ipiv, b, ldb, info);                \
+    return 0;                                                                 \
+  }
+TESMIRA_LU_PRECISIONS(TT_LU_ENTRIES)
+
+#define TT_LASWP_ENTRY(p, T, c)                                                \
+  TESMIRA_API int p##laswp_(const int* n, T* a, const int* lda, const int* k1, \
+                            const int* k2, const int* ipiv, const int* incx) { \
+    laswp_entry<T, c>(n, a, lda, k1, k2, ipiv, incx,                           \
+                      reinterpret_cast<void*>(&p##laswp_plus),                 \
+                      reinterpret_cast<void*>(&p##laswp_minus),                \
+                      prec_##p::mode);                                         \
+    return 0;                                                                  \
+  }
+TESMIRA_LASWP_PRECISIONS(TT_LASWP_ENTRY)

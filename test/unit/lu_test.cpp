@@ -1,0 +1,396 @@
+// The LU family: row interchanges against a sequential model, the
+// factorizations through the residual of P A = L U at the block edges, zero,
+// NaN and infinite pivots, the solves through their residuals, and the
+// argument checks of the entry points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "include/public/tesmira.h"
+#include "lapack/lapack.h"
+#include "runtime/target_table.h"
+#include "l1_entry_support.h"
+#include "support/xerbla_reports.h"
+
+extern "C" {
+int dgetrf_(const int*, const int*, double*, const int*, int*, int*);
+int dgetf2_(const int*, const int*, double*, const int*, int*, int*);
+int dgetrs_(const char*, const int*, const int*, const double*, const int*,
+            const int*, double*, const int*, int*);
+int dgesv_(const int*, const int*, double*, const int*, int*, double*,
+           const int*, int*);
+int slaswp_(const int*, float*, const int*, const int*, const int*, const int*,
+            const int*);
+int dlaswp_(const int*, double*, const int*, const int*, const int*,
+            const int*, const int*);
+int zlaswp_(const int*, void*, const int*, const int*, const int*, const int*,
+            const int*);
+}
+
+namespace {
+
+using i64 = std::int64_t;
+
+using l1test::scoped_threads;
+
+std::vector<double> random_matrix(i64 cols, i64 ld, unsigned seed) {
+  std::mt19937_64 g(seed);
+  std::uniform_real_distribution<double> d(-1.0, 1.0);
+  std::vector<double> a(static_cast<size_t>(ld * cols));
+  for (auto& v : a) v = d(g);
+  return a;
+}
+
+// Sequential model of the interchanges of rows k1..k2 with increment incx.
+template <class T>
+void model_swaps(i64 n, T* a, i64 lda, i64 k1, i64 k2, const int* ipiv,
+                 i64 incx) {
+  const i64 step = std::abs(incx);
+  auto one = [&](i64 k) {
+    const i64 p = ipiv[(k1 - 1) + (k - k1) * step];
+    for (i64 j = 0; j < n; ++j) std::swap(a[k - 1 + j * lda], a[p - 1 + j * lda]);
+  };
+  if (incx > 0)
+    for (i64 k = k1; k <= k2; ++k) one(k);
+  else
+    for (i64 k = k2; k >= k1; --k) one(k);
+}
+
+// ||P A - L U||_1 / (n ||A||_1 eps) of a factorization of the m x n matrix
+// a0 (leading dimension lda) left in lu with pivots ipiv.
+double lu_residual(i64 m, i64 n, const std::vector<double>& a0,
+                   const std::vector<double>& lu, i64 lda,
+                   const std::vector<int>& ipiv) {
+  const i64 mn = std::min(m, n);
+  std::vector<double> pa(a0);
+  for (i64 j = 0; j < mn; ++j)
+    for (i64 c = 0; c < n; ++c)
+      std::swap(pa[j + c * lda], pa[ipiv[j] - 1 + c * lda]);
+  double worst = 0, norm = 0;
+  for (i64 c = 0; c < n; ++c) {
+    double col = 0, anorm = 0;
+    for (i64 r = 0; r < m; ++r) {
+      double s = 0;
+      const i64 top = std::min({r, c, mn - 1});
+      for (i64 k = 0; k <= top; ++k) {
+        const double l = k == r ? 1.0 : lu[r + k * lda];
+        s += l * lu[k + c * lda];
+      }
+      col += std::fabs(pa[r + c * lda] - s);
+      anorm += std::fabs(a0[r + c * lda]);
+    }
+    worst = std::max(worst, col);
+    norm = std::max(norm, anorm);
+  }
+  if (norm == 0) return worst == 0 ? 0 : INFINITY;
+  return worst / (double(std::max(m, n)) * norm *
+                  std::numeric_limits<double>::epsilon());
+}
+
+int call_getrf(bool unblocked, int m, int n, double* a, int lda, int* ipiv) {
+  int info = -99;
+  (unblocked ? dgetf2_ : dgetrf_)(&m, &n, a, &lda, ipiv, &info);
+  return info;
+}
+
+// ---------------------------------------------------------------------------
+// Row interchanges.
+
+TEST(Laswp, MatchesSequentialInterchangesForEveryShapeAndDirection) {
+  std::mt19937 g(7);
+  const i64 rows = 12, lda = 14;
+  for (int n = 1; n <= 9; ++n)
+    for (int k1 : {1, 3})
+      for (int count : {1, 2, 5, 6})
+        for (int incx : {1, -1, 2, -2}) {
+          const int k2 = k1 + count - 1;
+          std::vector<int> ipiv(40);
+          // Pivots naming the row itself, its neighbour, rows above, rows
+          // below and the same row twice.
+          for (auto& p : ipiv) p = 1 + int(g() % rows);
+          ipiv[(k1 - 1)] = k1;
+          if (count > 1) ipiv[(k1 - 1) + std::abs(incx)] = k1;
+          std::vector<double> a(lda * n), want;
+          for (i64 i = 0; i < lda * n; ++i) a[i] = double(i);
+          want = a;
+          model_swaps<double>(n, want.data(), lda, k1, k2, ipiv.data(), incx);
+          int ldai = lda;
+          dlaswp_(&n, a.data(), &ldai, &k1, &k2, ipiv.data(), &incx);
+          ASSERT_EQ(a, want) << "n " << n << " k1 " << k1 << " count " << count
+                             << " incx " << incx;
+        }
+}
+
+TEST(Laswp, PlusThenMinusRestoresAndQuickReturnsTouchNothing) {
+  const int n = 7, lda = 10, k1 = 2, k2 = 9;
+  std::vector<int> ipiv = {1, 5, 2, 10, 10, 3, 4, 9, 2, 1};
+  std::vector<float> a(lda * n);
+  for (int i = 0; i < lda * n; ++i) a[i] = float(i);
+  const std::vector<float> a0 = a;
+  int plus = 1, minus = -1;
+  slaswp_(&n, a.data(), &lda, &k1, &k2, ipiv.data(), &plus);
+  EXPECT_NE(a, a0);
+  slaswp_(&n, a.data(), &lda, &k1, &k2, ipiv.data(), &minus);
+  EXPECT_EQ(a, a0);
+
+  // incx 0, n <= 0 and k2 < k1 change nothing (pivots that would write far
+  // outside the matrix show any read).
+  std::vector<int> wild(10, 1 << 20);
+  int zero = 0, none = 0, neg = -3, lo = 5, hi = 4;
+  slaswp_(&n, a.data(), &lda, &k1, &k2, wild.data(), &zero);
+  slaswp_(&none, a.data(), &lda, &k1, &k2, wild.data(), &plus);
+  slaswp_(&neg, a.data(), &lda, &k1, &k2, wild.data(), &plus);
+  slaswp_(&n, a.data(), &lda, &lo, &hi, wild.data(), &plus);
+  EXPECT_EQ(a, a0);
+}
+
+TEST(Laswp, ComplexElementsMoveWholeAndThreadsGiveTheSerialResult) {
+  const int lda = 6, k1 = 1, k2 = 6;
+  std::vector<int> ipiv = {3, 3, 6, 4, 6, 6};
+  for (int n : {1, 3, 17}) {
+    std::vector<std::complex<double>> a(lda * n), want;
+    for (int i = 0; i < lda * n; ++i) a[i] = {double(i), -double(i) - 0.5};
+    want = a;
+    model_swaps(n, want.data(), lda, k1, k2, ipiv.data(), 1);
+    for (int threads : {1, 4}) {
+      scoped_threads t(threads);
+      auto b = a;
+      int inc = 1;
+      zlaswp_(&n, b.data(), &lda, &k1, &k2, ipiv.data(), &inc);
+      EXPECT_EQ(b, want) << "n " << n << " threads " << threads;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Factorizations.
+
+struct shape {
+  int m, n;
+};
+
+// Edges of the panel rule (4 u + 1 unblocked, halving, Q-wide panels) and of
+// the column and row blocks, square, tall and wide.
+std::vector<shape> edge_shapes() {
+  const tesmira::target_table* t = kolvane;
+  const int u = t->dgemm_unroll_n, q = t->dgemm_block_k, p = t->dgemm_block_m;
+  return {{1, 1},         {1, 9},         {9, 1},         {4 * u + 1, 4 * u + 1},
+          {4 * u + 2, 4 * u + 2},         {q - 1, q - 1}, {q + 1, q + 1},
+          {2 * q + 3, 2 * q + 3},         {p + 5, 40},    {700, 90},
+          {60, 900},      {q + 7, 3 * q}, {37, 5}};
+}
+
+TEST(Getrf, FactorsSatisfyPAEqualsLUAtBlockEdges) {
+  for (bool unblocked : {false, true})
+    for (const shape& s : edge_shapes()) {
+      const int lda = s.m + 3;
+      auto a0 = random_matrix(s.n, lda, unsigned(s.m * 131 + s.n));
+      auto lu = a0;
+      std::vector<int> ipiv(std::min(s.m, s.n) + 1, -7);
+      ASSERT_EQ(call_getrf(unblocked, s.m, s.n, lu.data(), lda, ipiv.data()), 0);
+      EXPECT_EQ(ipiv.back(), -7) << "an entry past min(m, n) was written";
+      for (int r = s.m; r < lda; ++r)
+        for (int c = 0; c < s.n; ++c)
+          ASSERT_EQ(lu[r + c * lda], a0[r + c * lda]) << "padding row written";
+      EXPECT_LT(lu_residual(s.m, s.n, a0, lu, lda, ipiv), 30.0)
+          << (unblocked ? "getf2 " : "getrf ") << s.m << " x " << s.n;
+    }
+}
+
+TEST(Getrf, SmallMatricesFactorUnblockedWithIdenticalResults) {
+  const int u = kolvane->dgemm_unroll_n, n = 4 * u + 1, lda = n;
+  auto a = random_matrix(n, lda, 3);
+  auto b = a;
+  std::vector<int> pa(n), pb(n);
+  ASSERT_EQ(call_getrf(false, n, n, a.data(), lda, pa.data()), 0);
+  ASSERT_EQ(call_getrf(true, n, n, b.data(), lda, pb.data()), 0);
+  EXPECT_EQ(pa, pb);
+  EXPECT_EQ(a, b);
+}
+
+TEST(Getrf, FirstZeroPivotIsReportedAndTheRestIsFactorized) {
+  // Zero columns give exactly-zero pivots; the first one counts, wherever
+  // it lies in the recursion, and the factors still satisfy P A = L U.
+  const int q = kolvane->dgemm_block_k;
+  struct singular {
+    int n;
+    std::vector<int> zero_columns;
+  };
+  for (const singular& c : std::vector<singular>{
+           {50, {0}}, {50, {13, 40}}, {2 * q + 40, {q + 20, q + 30, 2 * q + 5}},
+           {3, {0, 1, 2}}}) {
+    for (bool unblocked : {false, true}) {
+      const int n = c.n, lda = n;
+      auto a0 = random_matrix(n, lda, unsigned(n));
+      for (int z : c.zero_columns)
+        for (int r = 0; r < n; ++r) a0[r + z * lda] = 0;
+      auto lu = a0;
+      std::vector<int> ipiv(n);
+      EXPECT_EQ(call_getrf(unblocked, n, n, lu.data(), lda, ipiv.data()),
+                c.zero_columns[0] + 1);
+      EXPECT_LT(lu_residual(n, n, a0, lu, lda, ipiv), 30.0);
+      if (c.n == 3)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(ipiv[j], j + 1);
+    }
+  }
+}
+
+TEST(Getrf, NaNAndInfinityStayVisible) {
+  for (bool unblocked : {false, true}) {
+    // An infinite pivot: its reciprocal is zero, yet the infinity below it
+    // must turn into NaN (Inf * 0), not into a stored zero.
+    const int n = 3, lda = 3;
+    std::vector<double> a = {INFINITY, 5.0, INFINITY, 1, 2, 3, 4, 5, 7};
+    std::vector<int> ipiv(n);
+    EXPECT_EQ(call_getrf(unblocked, n, n, a.data(), lda, ipiv.data()), 0);
+    EXPECT_EQ(ipiv[0], 1);
+    EXPECT_EQ(a[1], 0.0);
+    EXPECT_TRUE(std::isnan(a[2]));
+
+    // A NaN in a large matrix reaches the factors and is no zero pivot.
+    const int m = 200;
+    auto b = random_matrix(m, m, 11);
+    b[5 + 7 * m] = NAN;
+    std::vector<int> pb(m);
+    EXPECT_EQ(call_getrf(unblocked, m, m, b.data(), m, pb.data()), 0);
+    EXPECT_TRUE(std::any_of(b.begin(), b.end(), [](double v) { return std::isnan(v); }));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Solves.
+
+// ||op(A) X - B||_1 / (n ||A||_1 ||X||_1 eps).
+double solve_residual(char trans, int n, int nrhs, const std::vector<double>& a,
+                      int lda, const std::vector<double>& x,
+                      const std::vector<double>& b, int ldb) {
+  double worst = 0, anorm = 0, xnorm = 0;
+  for (int c = 0; c < n; ++c) {
+    double s = 0;
+    for (int r = 0; r < n; ++r) s += std::fabs(a[r + c * lda]);
+    anorm = std::max(anorm, s);
+  }
+  const bool t = trans != 'N';
+  for (int k = 0; k < nrhs; ++k) {
+    double col = 0, xs = 0;
+    for (int r = 0; r < n; ++r) {
+      double s = 0;
+      for (int c = 0; c < n; ++c)
+        s += (t ? a[c + r * lda] : a[r + c * lda]) * x[c + k * ldb];
+      col += std::fabs(s - b[r + k * ldb]);
+      xs += std::fabs(x[r + k * ldb]);
+    }
+    worst = std::max(worst, col);
+    xnorm = std::max(xnorm, xs);
+  }
+  return worst / (n * anorm * xnorm * std::numeric_limits<double>::epsilon());
+}
+
+TEST(Getrs, SolvesBothTranspositionsForOneAndManyRightHandSides) {
+  for (int threads : {1, 4})
+    for (int n : {1, 7, 150, 300})
+      for (int nrhs : {1, 2, 37})
+        for (char trans : {'N', 'T', 'c'}) {
+          scoped_threads th(threads);
+          const int lda = n + 1, ldb = n + 2;
+          auto a = random_matrix(n, lda, unsigned(n + nrhs));
+          auto lu = a;
+          std::vector<int> ipiv(n);
+          ASSERT_EQ(call_getrf(false, n, n, lu.data(), lda, ipiv.data()), 0);
+          auto b = random_matrix(nrhs, ldb, unsigned(n * 3 + nrhs));
+          auto x = b;
+          int info = -99;
+          dgetrs_(&trans, &n, &nrhs, lu.data(), &lda, ipiv.data(), x.data(), &ldb,
+                  &info);
+          ASSERT_EQ(info, 0);
+          const char op = trans == 'N' ? 'N' : 'T';
+          EXPECT_LT(solve_residual(op, n, nrhs, a, lda, x, b, ldb), 30.0)
+              << "trans " << trans << " n " << n << " nrhs " << nrhs
+              << " threads " << threads;
+        }
+}
+
+TEST(Gesv, SolvesAndLeavesBUntouchedWhenSingular) {
+  for (int threads : {1, 4})
+    for (int nrhs : {1, 60}) {
+      scoped_threads th(threads);
+      const int n = 260, lda = n, ldb = n;
+      auto a = random_matrix(n, lda, 5);
+      auto lu = a;
+      auto b = random_matrix(nrhs, ldb, 6);
+      auto x = b;
+      std::vector<int> ipiv(n);
+      int info = -99;
+      dgesv_(&n, &nrhs, lu.data(), &lda, ipiv.data(), x.data(), &ldb, &info);
+      ASSERT_EQ(info, 0);
+      EXPECT_LT(solve_residual('N', n, nrhs, a, lda, x, b, ldb), 30.0);
+
+      for (int r = 0; r < n; ++r) a[r + 9 * lda] = 0;
+      x = b;
+      dgesv_(&n, &nrhs, a.data(), &lda, ipiv.data(), x.data(), &ldb, &info);
+      EXPECT_EQ(info, 10);
+      EXPECT_EQ(x, b);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Argument checks.
+
+std::string trimmed(const std::string& s) {
+  return s.substr(s.find_first_not_of(' '));
+}
+
+TEST(LuEntries, ReportTheLowestBadArgumentAndReturnEarlyOnEmptyProblems) {
+  double a[4] = {1, 2, 3, 4}, b[2] = {1, 1};
+  int ipiv[2] = {-5, -5};
+  struct case_row {
+    const char* routine;
+    int m, n, lda, ldb;  // getrs/gesv: m = N, n = NRHS
+    char trans;
+    int want;
+  };
+  const case_row rows[] = {
+      {"DGETRF", 0, 2, 0, 0, 'N', 4},  {"DGETRF", -1, 2, 0, 0, 'N', 1},
+      {"DGETRF", 2, -1, 2, 0, 'N', 2}, {"DGETF2", 0, 2, 0, 0, 'N', 4},
+      {"DGETF2", -1, -1, 0, 0, 'N', 1},
+      {"DGETRS", -1, 1, 1, 1, 'X', 1}, {"DGETRS", 2, -1, 2, 1, 'N', 3},
+      {"DGETRS", 2, 1, 1, 2, 'T', 5},  {"DGETRS", 2, 1, 2, 1, 'N', 8},
+      {"DGESV", -1, 1, 1, 1, 'N', 1},  {"DGESV", 2, -1, 1, 1, 'N', 2},
+      {"DGESV", 2, 1, 1, 1, 'N', 4},   {"DGESV", 2, 1, 2, 1, 'N', 7},
+  };
+  for (const case_row& c : rows) {
+    int info = 0;
+    const std::string r = c.routine;
+    auto got = naive::xerbla_reports([&] {
+      if (r == "DGETRF" || r == "DGETF2")
+        (r == "DGETRF" ? dgetrf_ : dgetf2_)(&c.m, &c.n, a, &c.lda, ipiv, &info);
+      else if (r == "DGETRS")
+        dgetrs_(&c.trans, &c.m, &c.n, a, &c.lda, ipiv, b, &c.ldb, &info);
+      else
+        dgesv_(&c.m, &c.n, a, &c.lda, ipiv, b, &c.ldb, &info);
+    });
+    ASSERT_EQ(got.size(), 1u) << r << " expected position " << c.want;
+    EXPECT_EQ(trimmed(got[0].first), r);
+    EXPECT_EQ(got[0].second, c.want) << r;
+    EXPECT_EQ(info, -c.want) << r;
+  }
+  EXPECT_EQ(a[0], 1);
+
+  // Empty problems: INFO 0, nothing read or written.
+  int info = -1, zero = 0, two = 2, one = 1;
+  dgetrf_(&zero, &two, a, &one, ipiv, &info);
+  EXPECT_EQ(info, 0);
+  info = -1;
+  dgesv_(&two, &zero, a, &two, ipiv, b, &two, &info);
+  EXPECT_EQ(info, 0);
+  EXPECT_EQ(ipiv[0], -5);
+}
+
+}  // namespace
