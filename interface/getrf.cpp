@@ -24,7 +24,7 @@ template <class Pr> struct lu_drivers;
   template <> struct lu_drivers<prec_##p> {                             \
     static constexpr driver_fn getf2 = &p##getf2_k;                     \
     static constexpr driver_fn getrf_single = &p##getrf_single;         \
-    static constexpr driver_fn getrf_parallel = &p##getrf_single;       \
+    static constexpr driver_fn getrf_parallel = &p##getrf_parallel;       \
     static constexpr driver_fn getrs_single[2] = {&p##getrs_N_single,   \
                                                   &p##getrs_T_single};  \
     static constexpr driver_fn getrs_parallel[2] = {                    \

@@ -45,6 +45,7 @@ TESMIRA_LASWP_PRECISIONS(TT_LASWP_DECL)
 #define TT_LU_DECL(p, T)                                        \
   TESMIRA_API int p##getf2_k TT_LU_DRIVER_PARAMS;               \
   TESMIRA_API int p##getrf_single TT_LU_DRIVER_PARAMS;          \
+  TESMIRA_API int p##getrf_parallel TT_LU_DRIVER_PARAMS;        \
   TESMIRA_API int p##getrs_N_single TT_LU_DRIVER_PARAMS;        \
   TESMIRA_API int p##getrs_T_single TT_LU_DRIVER_PARAMS;        \
   TESMIRA_API int p##getrs_N_parallel TT_LU_DRIVER_PARAMS;      \

@@ -149,11 +149,74 @@ int getf2(driver_args* args, index_range* range_n, void* pack_b) {
   return info;
 }
 
+// The update of columns [c0, c1) of the sub-problem (at `a`, m rows) to the
+// right of the factorized panel at (is, is), bk wide: the panel's
+// interchanges (whole-matrix rows off + is + 1 .. off + is + bk, applied
+// from A, the first row of the whole matrix), the rows of U by the
+// triangular kernel, and the trailing rows by the GEMM kernel. pack_b takes
+// the packed unit lower triangle and behind it the packed rows of U of one
+// column block; the column blocks are R - max(P, Q) wide but never wider
+// than what the Q x R elements of pack_b hold behind the triangle, so any
+// width of [c0, c1) fits. pack_a takes one block of rows of L.
+template <class Pr>
+void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
+                  i64 m, i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
+                  void* pack_a, void* pack_b) {
+  using R = typename Pr::real;
+  using S = lu_real<Pr>;
+  if (c1 <= c0 || bk <= 0) return;
+  const target_table* t = table();
+  const i64 u = t->*Pr::gemm_unroll_n;
+  const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, Rb = t->*Pr::gemm_r;
+  R* sb = static_cast<R*>(pack_b);
+  R* sa = static_cast<R*>(pack_a);
+  const i64 mask = t->pack_align_mask;
+  const i64 tri_bytes = bk * bk * i64(sizeof(R));
+  R* ub = reinterpret_cast<R*>(
+      ((reinterpret_cast<std::uintptr_t>(sb) + tri_bytes + mask) & ~mask) +
+      t->pack_b_offset);
+  const i64 room = (Q * Rb - (ub - sb)) / bk;
+  i64 jstep = Rb - (P > Q ? P : Q);
+  if (jstep > room || jstep <= 0) jstep = room;
+  jstep = (jstep / u) * u;
+  if (jstep < u) jstep = u;
+
+  (t->*S::trsm_iltucopy)(bk, bk, a + is + is * lda, lda, 0, sb);
+  for (i64 js = c0; js < c1; js += jstep) {
+    const i64 jmin = c1 - js < jstep ? c1 - js : jstep;
+    for (i64 jjs = js; jjs < js + jmin; jjs += u) {
+      const i64 min_jj = js + jmin - jjs < u ? js + jmin - jjs : u;
+      (*S::laswp_plus)(min_jj, off + is + 1, off + is + bk, R(0),
+                       A + (off + jjs) * lda, lda, nullptr, 0, ipiv, 1,
+                       nullptr);
+      R* ubj = ub + (jjs - js) * bk;
+      (t->*Pr::gemm_oncopy)(bk, min_jj, a + is + jjs * lda, lda, ubj);
+      for (i64 ls = 0; ls < bk; ls += P) {
+        const i64 rows = bk - ls < P ? bk - ls : P;
+        (t->*S::trsm_kernel_LT)(rows, min_jj, bk, R(-1), sb + ls * bk, ubj,
+                                a + is + ls + jjs * lda, lda, ls);
+      }
+    }
+    for (i64 ii = is + bk; ii < m; ii += P) {
+      const i64 min_i = m - ii < P ? m - ii : P;
+      (t->*Pr::gemm_itcopy)(bk, min_i, a + ii + is * lda, lda, sa);
+      (t->*Pr::gemm_kernel)(min_i, jmin, bk, R(-1), sa, ub, a + ii + js * lda,
+                            lda);
+    }
+  }
+}
+
+// Panel width of a blocked factorization of mn = min(m, n): half of mn,
+// raised to a multiple of the unroll width, at most Q.
+inline i64 panel_width(i64 mn, i64 u, i64 q) {
+  const i64 b = ((mn / 2 + u - 1) / u) * u;
+  return b > q ? q : b;
+}
+
 // Recursive blocked LU: panels of about half the columns (a multiple of the
 // unroll width, at most Q), each factorized by recursion, the columns on
-// the right updated by the panel's interchanges, the triangular kernel
-// (rows of U) and the GEMM kernel (the trailing matrix); finally the later
-// panels' interchanges are applied to the earlier panels.
+// the right updated by update_right; finally the later panels'
+// interchanges are applied to the earlier panels.
 template <class Pr>
 int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
                  void* pack_b) {
@@ -163,63 +226,22 @@ int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
   if (s.m <= 0 || s.n <= 0) return 0;
   const target_table* t0 = table();
   const i64 u = t0->*Pr::gemm_unroll_n;
-  const i64 P = t0->*Pr::gemm_p, Q = t0->*Pr::gemm_q, Rb = t0->*Pr::gemm_r;
   const i64 mn = s.m < s.n ? s.m : s.n;
-  i64 blocking = ((mn / 2 + u - 1) / u) * u;
-  if (blocking > Q) blocking = Q;
+  const i64 blocking = panel_width(mn, u, t0->*Pr::gemm_q);
   if (blocking <= 2 * u) return getf2<Pr>(args, range_n, pack_b);
 
   const i64 lda = args->lda, off = s.offset;
   R* A = static_cast<R*>(args->a);
   R* a = A + off + off * lda;
-  int* ipiv = static_cast<int*>(args->c);
-  R* sb = static_cast<R*>(pack_b);
-  R* sa = static_cast<R*>(pack_a);
-  const i64 mask = t0->pack_align_mask;
-  const i64 tri_bytes = blocking * blocking * i64(sizeof(R));
-  R* ub = reinterpret_cast<R*>(
-      ((reinterpret_cast<std::uintptr_t>(sb) + tri_bytes + mask) & ~mask) +
-      t0->pack_b_offset);
-  // Column step: R - max(P, Q) columns of packed U, and never more than the
-  // second packing area (Q * R elements) holds behind the triangle.
-  const i64 room = (Q * Rb - (ub - sb)) / blocking;
-  i64 jstep = Rb - (P > Q ? P : Q);
-  if (jstep > room || jstep <= 0) jstep = room;
-  jstep = (jstep / u) * u;
-  if (jstep < u) jstep = u;
-
+  const int* ipiv = static_cast<const int*>(args->c);
   int info = 0;
   for (i64 is = 0; is < mn; is += blocking) {
     const i64 bk = mn - is < blocking ? mn - is : blocking;
     index_range panel{off + is, off + is + bk};
     const int iinfo = getrf_single<Pr>(args, &panel, pack_a, pack_b);
     if (iinfo != 0 && info == 0) info = iinfo + static_cast<int>(is);
-    if (is + bk >= s.n) continue;
-
-    const target_table* t = table();
-    (t->*S::trsm_iltucopy)(bk, bk, a + is + is * lda, lda, 0, sb);
-    for (i64 js = is + bk; js < s.n; js += jstep) {
-      const i64 jmin = s.n - js < jstep ? s.n - js : jstep;
-      for (i64 jjs = js; jjs < js + jmin; jjs += u) {
-        const i64 min_jj = js + jmin - jjs < u ? js + jmin - jjs : u;
-        (*S::laswp_plus)(min_jj, off + is + 1, off + is + bk, R(0),
-                         A + (off + jjs) * lda, lda, nullptr, 0, ipiv, 1,
-                         nullptr);
-        R* ubj = ub + (jjs - js) * bk;
-        (t->*Pr::gemm_oncopy)(bk, min_jj, a + is + jjs * lda, lda, ubj);
-        for (i64 ls = 0; ls < bk; ls += P) {
-          const i64 rows = bk - ls < P ? bk - ls : P;
-          (t->*S::trsm_kernel_LT)(rows, min_jj, bk, R(-1), sb + ls * bk, ubj,
-                                  a + is + ls + jjs * lda, lda, ls);
-        }
-      }
-      for (i64 ii = is + bk; ii < s.m; ii += P) {
-        const i64 min_i = s.m - ii < P ? s.m - ii : P;
-        (t->*Pr::gemm_itcopy)(bk, min_i, a + ii + is * lda, lda, sa);
-        (t->*Pr::gemm_kernel)(min_i, jmin, bk, R(-1), sa, ub,
-                              a + ii + js * lda, lda);
-      }
-    }
+    update_right<Pr>(A, a, lda, off, s.m, is, bk, is + bk, s.n, ipiv, pack_a,
+                     pack_b);
   }
   for (i64 is = 0; is < mn; is += blocking) {
     const i64 w = mn - is < blocking ? mn - is : blocking;

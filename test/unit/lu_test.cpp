@@ -4,7 +4,14 @@
 // argument checks of the entry points.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -261,6 +268,115 @@ TEST(Getrf, NaNAndInfinityStayVisible) {
     std::vector<int> pb(m);
     EXPECT_EQ(call_getrf(unblocked, m, m, b.data(), m, pb.data()), 0);
     EXPECT_TRUE(std::any_of(b.begin(), b.end(), [](double v) { return std::isnan(v); }));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The threaded factorization.
+
+// Ends the process when `f` has not returned after `seconds`: a hang shows
+// as a failed test instead of a stuck run.
+template <class F> void with_watchdog(int seconds, F f) {
+  std::atomic<bool> done{false};
+  std::thread dog([&] {
+    for (int i = 0; i < seconds * 20 && !done.load(std::memory_order_acquire); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done.load(std::memory_order_acquire)) {
+      std::fprintf(stderr, "the factorization did not finish in %d s\n", seconds);
+      std::_Exit(3);
+    }
+  });
+  f();
+  done.store(true, std::memory_order_release);
+  dog.join();
+}
+
+// Factorizes an m x n random matrix (with zero columns) through dgetrf_ and
+// checks INFO and the residual; true when both hold.
+bool factor_and_check(int m, int n, std::vector<int> zero_columns, unsigned seed,
+                      std::string* why) {
+  const int lda = m + 1;
+  auto a0 = random_matrix(n, lda, seed);
+  for (int z : zero_columns)
+    for (int r = 0; r < m; ++r) a0[r + z * lda] = 0;
+  auto lu = a0;
+  std::vector<int> ipiv(std::min(m, n));
+  const int info = call_getrf(false, m, n, lu.data(), lda, ipiv.data());
+  const int want = zero_columns.empty() ? 0 : zero_columns[0] + 1;
+  const double res = lu_residual(m, n, a0, lu, lda, ipiv);
+  if (info == want && res < 30.0) return true;
+  *why = std::to_string(m) + " x " + std::to_string(n) + ": info " +
+         std::to_string(info) + " (want " + std::to_string(want) +
+         "), residual " + std::to_string(res);
+  return false;
+}
+
+TEST(GetrfThreads, EveryThreadCountFactorsEveryShape) {
+  struct row {
+    int m, n;
+    std::vector<int> zeros;
+  };
+  const std::vector<row> rows = {
+      {400, 400, {}}, {700, 200, {}}, {110, 1000, {}}, {500, 500, {300, 420}}};
+  with_watchdog(240, [&] {
+    for (int threads = 1; threads <= 16; ++threads) {
+      scoped_threads th(threads);
+      for (const row& r : rows) {
+        std::string why;
+        EXPECT_TRUE(factor_and_check(r.m, r.n, r.zeros, unsigned(threads), &why))
+            << threads << " threads, " << why;
+      }
+    }
+  });
+}
+
+TEST(GetrfThreads, ConcurrentApplicationThreadsAllFinish) {
+  scoped_threads th(8);
+  for (int callers : {2, 4})
+    with_watchdog(240, [&] {
+      std::vector<std::thread> pool;
+      std::vector<std::string> why(callers);
+      std::vector<int> ok(callers, 0);
+      for (int c = 0; c < callers; ++c)
+        pool.emplace_back([&, c] {
+          int good = 0;
+          for (int rep = 0; rep < 4; ++rep)
+            good += factor_and_check(600 + 37 * c, 620, {}, unsigned(c * 10 + rep),
+                                     &why[c]);
+          ok[c] = good;
+        });
+      for (auto& p : pool) p.join();
+      for (int c = 0; c < callers; ++c) EXPECT_EQ(ok[c], 4) << why[c];
+    });
+}
+
+TEST(GetrfThreads, WideMatrixOnTwoThreadsFitsThePackingAreas) {
+  // Far more columns right of each panel than one column block of packed U
+  // holds: the workers' parts go in blocks that fit their areas.
+  scoped_threads th(2);
+  std::string why;
+  with_watchdog(240, [&] { EXPECT_TRUE(factor_and_check(100, 30000, {}, 9, &why)) << why; });
+}
+
+void* factor_on_small_stack(void* arg) {
+  auto* why = static_cast<std::string*>(arg);
+  if (!factor_and_check(500, 500, {}, 21, why)) return arg;
+  return nullptr;
+}
+
+TEST(GetrfThreads, RunsOnA256KiBStack) {
+  for (int threads : {1, 4}) {
+    scoped_threads th(threads);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t id;
+    std::string why;
+    ASSERT_EQ(pthread_create(&id, &attr, &factor_on_small_stack, &why), 0);
+    void* result = nullptr;
+    pthread_join(id, &result);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(result, nullptr) << threads << " threads: " << why;
   }
 }
 

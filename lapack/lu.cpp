@@ -1,5 +1,6 @@
-// Exported serial LU drivers and the interchange kernels of every
+// Exported LU drivers and the interchange kernels of every
 // precision, from the lists of lapack/lapack.h.
+#include "lapack/getrf_parallel.h"
 #include "lapack/lu_serial.h"
 
 #include "runtime/partition.h"
@@ -56,6 +57,10 @@ int getrs_parallel(driver_args* args, void* pack_a, void* pack_b) {
   TESMIRA_API int p##getrf_single TT_LU_DRIVER_PARAMS {                     \
     (void)range_m, (void)part_index;                                        \
     return getrf_single<prec_##p>(args, range_n, pack_a, pack_b);           \
+  }                                                                         \
+  TESMIRA_API int p##getrf_parallel TT_LU_DRIVER_PARAMS {                   \
+    (void)range_m, (void)part_index;                                        \
+    return getrf_parallel<prec_##p>(args, range_n, pack_a, pack_b);         \
   }                                                                         \
   TESMIRA_API int p##getrs_N_single TT_LU_DRIVER_PARAMS {                   \
     (void)part_index;                                                       \
