@@ -117,7 +117,12 @@ void getrs_entry(const char* TRANS, const int* N, const int* NRHS,
   level3_workspace<Pr> work(current_table(), name.text);
   driver_args args = lu_args(const_cast<void*>(A), B, const_cast<int*>(IPIV),
                              n, nrhs, lda, ldb);
-  args.num_threads = configured_threads() > 1 ? configured_threads() : 1;
+  // Threads only for a right-hand side of the size from which the
+  // factorization threads too: below it the start of the parts costs more
+  // than they save.
+  args.num_threads = factor_threads(n * nrhs, factor_min<Pr>) > 1
+                         ? configured_threads()
+                         : 1;
   const driver_fn f = args.num_threads > 1
                           ? lu_drivers<Pr>::getrs_parallel[trans]
                           : lu_drivers<Pr>::getrs_single[trans];
@@ -158,6 +163,8 @@ void gesv_entry(const int* N, const int* NRHS, void* A, const int* LDA,
   solve(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
 }
 
+inline constexpr i64 laswp_thread_min = 65536;
+
 // ?laswp_: no checks, no buffer, no INFO. One thread runs the kernel once;
 // more split the columns among them.
 template <class T, int C>
@@ -167,7 +174,10 @@ void laswp_entry(const int* N, T* A, const int* LDA, const int* K1,
   const i64 n = *N, k1 = *K1, lda = *LDA, k2 = *K2, incx = *INCX;
   if (incx == 0 || n <= 0) return;
   void* kernel = incx < 0 ? minus : plus;
-  const int t = configured_threads();
+  // Threads only for many moves: below laswp_thread_min element moves the
+  // kernel's one pass is quicker than the start of the parts.
+  const i64 moves = n * (k2 >= k1 ? k2 - k1 + 1 : 0);
+  const int t = moves >= laswp_thread_min ? configured_threads() : 1;
   T zero[2] = {T(0), T(0)};
   if (t <= 1) {
     if constexpr (C == 1)

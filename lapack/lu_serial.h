@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "driver/level2/tri_drivers.h"
 #include "driver/level3/level3.h"
 #include "include/tesmira_records.h"
 #include "lapack/lapack.h"
@@ -72,6 +73,10 @@ template <> struct lu_real<prec_d> {
   static constexpr auto trsm_LNUN = &::dtrsm_LNUN;
   static constexpr auto trsm_LTUN = &::dtrsm_LTUN;
   static constexpr auto trsm_LTLU = &::dtrsm_LTLU;
+  static constexpr auto trsv_NLU = &::dtrsv_NLU;
+  static constexpr auto trsv_NUN = &::dtrsv_NUN;
+  static constexpr auto trsv_TUN = &::dtrsv_TUN;
+  static constexpr auto trsv_TLU = &::dtrsv_TLU;
   static constexpr auto getf2 = &::dgetf2_k;
   static constexpr auto getrf_single = &::dgetrf_single;
 };
@@ -270,13 +275,28 @@ int getrs_single(driver_args* args, index_range* range_m, index_range* range_n,
   const i64 cols = to - from;
   if (cols <= 0 || n <= 0) return 0;
   R* bc = b + from * ldb;
+  // One right-hand side: the triangular matrix-vector solves, which pack
+  // nothing (pack_b is their scratch).
+  const R* a = static_cast<const R*>(args->a);
+  const i64 lda = args->lda;
+  R* scratch = static_cast<R*>(pack_b);
   if constexpr (!Trans) {
     (*S::laswp_plus)(cols, 1, n, R(0), bc, ldb, nullptr, 0, ipiv, 1, nullptr);
-    (*S::trsm_LNLU)(args, range_m, range_n, pack_a, pack_b, 0);
-    (*S::trsm_LNUN)(args, range_m, range_n, pack_a, pack_b, 0);
+    if (cols == 1) {
+      (*S::trsv_NLU)(n, a, lda, bc, 1, scratch);
+      (*S::trsv_NUN)(n, a, lda, bc, 1, scratch);
+    } else {
+      (*S::trsm_LNLU)(args, range_m, range_n, pack_a, pack_b, 0);
+      (*S::trsm_LNUN)(args, range_m, range_n, pack_a, pack_b, 0);
+    }
   } else {
-    (*S::trsm_LTUN)(args, range_m, range_n, pack_a, pack_b, 0);
-    (*S::trsm_LTLU)(args, range_m, range_n, pack_a, pack_b, 0);
+    if (cols == 1) {
+      (*S::trsv_TUN)(n, a, lda, bc, 1, scratch);
+      (*S::trsv_TLU)(n, a, lda, bc, 1, scratch);
+    } else {
+      (*S::trsm_LTUN)(args, range_m, range_n, pack_a, pack_b, 0);
+      (*S::trsm_LTLU)(args, range_m, range_n, pack_a, pack_b, 0);
+    }
     (*S::laswp_minus)(cols, 1, n, R(0), bc, ldb, nullptr, 0, ipiv, -1,
                       nullptr);
   }

@@ -161,7 +161,7 @@ TEST(Laswp, PlusThenMinusRestoresAndQuickReturnsTouchNothing) {
 TEST(Laswp, ComplexElementsMoveWholeAndThreadsGiveTheSerialResult) {
   const int lda = 6, k1 = 1, k2 = 6;
   std::vector<int> ipiv = {3, 3, 6, 4, 6, 6};
-  for (int n : {1, 3, 17}) {
+  for (int n : {1, 3, 17, 12000}) {
     std::vector<std::complex<double>> a(lda * n), want;
     for (int i = 0; i < lda * n; ++i) a[i] = {double(i), -double(i) - 0.5};
     want = a;
