@@ -182,6 +182,26 @@
 static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
               "the HASWELL double micro-kernels are 4 x 8 tiles");
 
+// Double-complex Level 1 (interleaved pairs); the dots split long vectors
+// among threads.
+#define HASWELL_Z_LEVEL1(K)                                              \
+  K(zamax_k, reduce, double, zl1::value<true>)                          \
+  K(zamin_k, reduce, double, zl1::value<false>)                         \
+  K(izamax_k, ireduce, double, zl1::index<true>)                        \
+  K(izamin_k, ireduce, double, zl1::index<false>)                       \
+  K(znrm2_k, reduce, double, zl1::nrm2)                                 \
+  K(zasum_k, reduce, double, zl1::sum<true>)                            \
+  K(zsum_k, reduce, double, zl1::sum<false>)                            \
+  K(zcopy_k, copy, double, zl1::copy)                                   \
+  K(zdotu_k, cdot, double, zl1::dot<false>)                             \
+  K(zdotc_k, cdot, double, zl1::dot<true>)                              \
+  K(zdrot_k, rot, double, zl1::rot)                                     \
+  K(zaxpy_k, cl1, double, zl1::axpy<false>)                             \
+  K(zaxpyc_k, cl1, double, zl1::axpy<true>)                             \
+  K(zscal_k, cl1, double, zl1::scal)                                    \
+  K(zswap_k, cl1, double, zl1::swap)                                    \
+  K(zaxpby_k, caxpby, double, zl1::axpby)
+
 // Every slot the set fills.
 #define HASWELL_KERNELS(K)                                                  \
   HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
@@ -189,4 +209,5 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
   HASWELL_D_UPDATE(K) HASWELL_D_LEVEL2(K) HASWELL_D_GEMM_KERNEL(K)          \
   HASWELL_D_GEMM_COPY(K) HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K)            \
   HASWELL_D_TRSM_COPIES(K) HASWELL_D_TRMM_COPIES(K) HASWELL_D_SYMM_COPIES(K) \
-  HASWELL_D_TRSM_KERNELS(K) HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K)
+  HASWELL_D_TRSM_KERNELS(K) HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K) \
+  HASWELL_Z_LEVEL1(K)

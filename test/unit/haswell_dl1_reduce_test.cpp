@@ -297,16 +297,7 @@ double threaded_dot_model(i64 n, const double* x, i64 incx, const double* y, i64
   return s;
 }
 
-class HaswellDReduceThreaded : public ::testing::Test {
- protected:
-  void SetUp() override {
-    blas_get_cpu_number();
-    saved_ = blas_cpu_number;
-    blas_thread_init();
-  }
-  void TearDown() override { pelk_set_num_threads(saved_); }
-  int saved_ = 1;
-};
+using HaswellDReduceThreaded = threads_fixture;
 
 }  // namespace
 

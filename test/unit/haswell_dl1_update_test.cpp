@@ -214,16 +214,7 @@ TEST(HaswellDUpdate, ScalFlagAndZeroStore) {
 
 namespace {
 
-class HaswellDUpdateThreaded : public ::testing::Test {
- protected:
-  void SetUp() override {
-    blas_get_cpu_number();
-    saved_ = blas_cpu_number;
-    blas_thread_init();
-  }
-  void TearDown() override { pelk_set_num_threads(saved_); }
-  int saved_ = 1;
-};
+using HaswellDUpdateThreaded = threads_fixture;
 
 }  // namespace
 

@@ -13,7 +13,9 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/counts.h"
 #include "runtime/target_table.h"
+#include "runtime/thread_server.h"
 
 namespace dl {
 
@@ -113,5 +115,18 @@ inline void fill_random(strided& v, rng& r) {
 inline double fma_(double a, double b, double c) { return std::fma(a, b, c); }
 
 inline const tesmira::target_table& hw() { return kolvane_HASWELL; }
+
+// Starts the thread server and restores the configured thread count after
+// a test that changes it.
+class threads_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    blas_get_cpu_number();
+    saved_ = blas_cpu_number;
+    blas_thread_init();
+  }
+  void TearDown() override { pelk_set_num_threads(saved_); }
+  int saved_ = 1;
+};
 
 }  // namespace dl

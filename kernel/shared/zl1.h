@@ -1,0 +1,460 @@
+// Double-complex Level-1 kernels: interleaved (re, im) pairs of doubles,
+// element i at 2*i*inc doubles from the pointer passed. The long contiguous
+// stretches of axpy, dot and scal run on 256-bit vectors of the AVX2
+// backend; everything else is scalar code whose order of operations is the
+// one the comments give: a product and a sum meet in one rounding only
+// where fma is written out.
+#pragma once
+#include <cstdint>
+
+#include "include/tesmira_records.h"
+#include "kernel/shared/l1_threaded.h"
+#include "kernel/shared/l1_update.h"
+#include "kernel/shared/vec_ops.h"
+#include "runtime/slot_families.h"
+
+#ifndef TESMIRA_KNS
+#error "shared kernel headers are included by kernel sources only"
+#endif
+
+// GCC's vectorizers turn the scalar complex products below
+// into fused multiply-add-subtract instructions even with -ffp-contract=off,
+// which would change their rounding; it is off for these kernels.
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
+
+namespace TESMIRA_KNS {
+namespace zl1 {
+
+using i64 = std::int64_t;
+using zpair = ::tesmira::cpair<double>;
+
+inline double zabs1(const double* p) { return __builtin_fabs(p[0]) + __builtin_fabs(p[1]); }
+inline bool not_finite(double v) { return !(v - v == 0.0); }
+
+#if defined(__AVX2__) && defined(__FMA__)
+using d4 = simd::avx2<double>;
+
+// y := y + alpha*x, or y + alpha*conj(x). Unit increments: the first
+// 16*floor(n/16) elements by two fused multiply-adds a vector, y := fma(x,
+// A, y) then fma(swap(x), B, y); the rest, and every element of strided
+// calls, by rounded products added to y. alpha is not tested.
+template <bool Conj>
+int axpy(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double* y,
+         i64 incy, double*, i64, double*) {
+  if (n <= 0) return 0;
+  i64 h = 0;
+  if (incx == 1 && incy == 1 && n >= 16) {
+    h = n / 16 * 16;
+    const auto A = Conj ? _mm256_setr_pd(ar, -ar, ar, -ar) : d4::set1(ar);
+    const auto B = Conj ? d4::set1(ai) : _mm256_setr_pd(-ai, ai, -ai, ai);
+    for (i64 i = 0; i < 2 * h; i += 32) {
+      d4::reg r[8];
+#pragma GCC unroll 8
+      for (int u = 0; u < 8; ++u) {
+        const auto xv = d4::loadu(x + i + 4 * u);
+        r[u] = d4::fma(xv, A, d4::loadu(y + i + 4 * u));
+        r[u] = d4::fma(d4::swap_pairs(xv), B, r[u]);
+      }
+#pragma GCC unroll 8
+      for (int u = 0; u < 8; ++u) d4::storeu(y + i + 4 * u, r[u]);
+    }
+  }
+  const double* px = x + 2 * h * incx;
+  double* py = y + 2 * h * incy;
+  for (i64 i = h; i < n; ++i, px += 2 * incx, py += 2 * incy) {
+    const double xr = px[0], xi = px[1];
+    if (Conj) {
+      py[0] = (ar * xr + ai * xi) + py[0];
+      py[1] = py[1] - (ar * xi - ai * xr);
+    } else {
+      py[0] = (ar * xr - ai * xi) + py[0];
+      py[1] = (ar * xi + ai * xr) + py[1];
+    }
+  }
+  return 0;
+}
+
+// The four partial sums s0 = sum xr*yr, s1 = sum xi*yi, s2 = sum xr*yi,
+// s3 = sum xi*yr. Unit increments: the first 8*floor(n/8) elements on eight
+// fused accumulators (j: fma(x_j, y_j), 4+j: fma(x_j, swap(y_j))), summed
+// (a0 + a1) + (a2 + a3) and folded upper half onto lower; the rest, and
+// every element of strided calls, by rounded products added in order.
+template <bool Conj>
+void dot_compute(i64 n, const double* x, i64 incx, const double* y, i64 incy,
+                 double* out) {
+  out[0] = 0.0;
+  out[1] = 0.0;
+  if (n <= 0) return;
+  double s[4] = {0.0, 0.0, 0.0, 0.0};
+  i64 h = 0;
+  if (incx == 1 && incy == 1) {
+    h = n / 8 * 8;
+    if (h > 0) {
+      d4::reg a[8];
+      for (auto& r : a) r = d4::zero();
+      const bool pf = h > 1280;
+      for (i64 i = 0; i < 2 * h; i += 16) {
+        if (pf) {
+          _mm_prefetch(reinterpret_cast<const char*>(x + i) + 512, _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(y + i) + 576, _MM_HINT_T0);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+          const auto xv = d4::loadu(x + i + 4 * j), yv = d4::loadu(y + i + 4 * j);
+          a[j] = d4::fma(xv, yv, a[j]);
+          a[4 + j] = d4::fma(xv, d4::swap_pairs(yv), a[4 + j]);
+        }
+      }
+      const auto p = d4::add(d4::add(a[0], a[1]), d4::add(a[2], a[3]));
+      const auto q = d4::add(d4::add(a[4], a[5]), d4::add(a[6], a[7]));
+      alignas(16) double pl[2], ql[2];
+      _mm_store_pd(pl, _mm_add_pd(d4::lo(p), d4::hi(p)));
+      _mm_store_pd(ql, _mm_add_pd(d4::lo(q), d4::hi(q)));
+      s[0] = pl[0];
+      s[1] = pl[1];
+      s[2] = ql[0];
+      s[3] = ql[1];
+    }
+  }
+  const double* px = x + 2 * h * incx;
+  const double* py = y + 2 * h * incy;
+  for (i64 i = h; i < n; ++i, px += 2 * incx, py += 2 * incy) {
+    s[0] = s[0] + px[0] * py[0];
+    s[1] = s[1] + px[1] * py[1];
+    s[2] = s[2] + px[0] * py[1];
+    s[3] = s[3] + px[1] * py[0];
+  }
+  out[0] = Conj ? s[0] + s[1] : s[0] - s[1];
+  out[1] = Conj ? s[2] - s[3] : s[2] + s[3];
+}
+
+template <bool Conj>
+int dot_part(i64 m, i64, i64, double, double, double* a, i64 lda, double* b, i64 ldb,
+             double* c, i64, double*) {
+  dot_compute<Conj>(m, a, lda, b, ldb, c);
+  return 0;
+}
+
+// Splits among threads when more than one is configured, n > 10000 and
+// neither increment is 0; the parts' complete results are added in part
+// order to (0, 0), real and imaginary parts apart.
+template <bool Conj>
+zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
+  const int threads = threaded::split_threads();
+  alignas(16) double r[2];
+  if (threads > 1 && n > 10000 && incx != 0 && incy != 0) {
+    alignas(16) double slots[2 * 16] = {};
+    double unused[2] = {0.0, 0.0};
+    blas_level1_thread_with_return_value(
+        tesmira::mode_complex | tesmira::mode_double, n, 0, 0, unused,
+        const_cast<double*>(x), incx, const_cast<double*>(y), incy, slots, 0,
+        reinterpret_cast<void*>(&dot_part<Conj>), threads);
+    r[0] = 0.0;
+    r[1] = 0.0;
+    for (int t = 0; t < threads; ++t) {
+      r[0] = r[0] + slots[2 * t];
+      r[1] = r[1] + slots[2 * t + 1];
+    }
+  } else {
+    dot_compute<Conj>(n, x, incx, y, incy, r);
+  }
+  return zpair{r[0], r[1]};
+}
+
+// x := alpha*x by the case of alpha (a part is zero when it compares equal
+// to 0.0): both zero store (+0, +0) without reading; a zero imaginary part
+// scales both parts by ar; a zero real part gives NaN for a part that is
+// NaN or infinite and the rotated product otherwise; else the full complex
+// product, products rounded apart. Unit increments: the first
+// 8*floor(n/8) elements in vectors (the full-product formula there also
+// for the zero-real-part case).
+inline void scal_one(double ar, double ai, int kind, double* p) {
+  const double re = p[0], im = p[1];
+  switch (kind) {
+    case 0: p[0] = 0.0; p[1] = 0.0; break;
+    case 1: p[0] = ar * re; p[1] = ar * im; break;
+    case 2:
+      p[0] = not_finite(re) ? __builtin_nan("") : -ai * im;
+      p[1] = not_finite(im) ? __builtin_nan("") : ai * re;
+      break;
+    default: p[0] = ar * re - ai * im; p[1] = ar * im + ai * re; break;
+  }
+}
+
+inline int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*,
+                i64, double*, i64, double*) {
+  if (n <= 0) return 0;
+  const bool rz = ar == 0.0, iz = ai == 0.0;
+  const int kind = rz && iz ? 0 : iz ? 1 : rz ? 2 : 3;
+  if (incx == 1) {
+    i64 h = 0;
+    if (n >= 8) {
+      h = n / 8 * 8;
+      if (kind == 0) {
+        for (i64 i = 0; i < 2 * h; i += 16)
+          for (int u = 0; u < 4; ++u) d4::storeu(x + i + 4 * u, d4::zero());
+      } else if (kind == 1 && ar == ar) {
+        const auto av = d4::set1(ar);
+        for (i64 i = 0; i < 2 * h; i += 16)
+          for (int u = 0; u < 4; ++u)
+            d4::storeu(x + i + 4 * u, d4::mul(d4::loadu(x + i + 4 * u), av));
+      } else {
+        const auto av = d4::set1(ar), bv = d4::set1(ai);
+        for (i64 i = 0; i < 2 * h; i += 16)
+          for (int u = 0; u < 4; ++u) {
+            const auto v = d4::loadu(x + i + 4 * u);
+            d4::storeu(x + i + 4 * u,
+                       d4::addsub(d4::mul(v, av), d4::mul(d4::swap_pairs(v), bv)));
+          }
+      }
+    }
+    for (i64 i = h; i < n; ++i) scal_one(ar, ai, kind, x + 2 * i);
+    return 0;
+  }
+  // Two elements a step, both read before either is written, then the odd one.
+  double* p = x;
+  i64 i = 0;
+  for (; i + 1 < n; i += 2, p += 4 * incx) {
+    double a[2] = {p[0], p[1]}, b[2] = {p[2 * incx], p[2 * incx + 1]};
+    scal_one(ar, ai, kind, a);
+    scal_one(ar, ai, kind, b);
+    p[0] = a[0];
+    p[1] = a[1];
+    p[2 * incx] = b[0];
+    p[2 * incx + 1] = b[1];
+  }
+  if (i < n) scal_one(ar, ai, kind, p);
+  return 0;
+}
+
+// The copy and the swap move bits only; unit increments run as 2n doubles.
+inline int copy(i64 n, const double* x, i64 incx, double* y, i64 incy) {
+  if (n <= 0) return 0;
+  if (incx == 1 && incy == 1) return update::copy_v<d4>(2 * n, x, 1, y, 1);
+  for (i64 i = 0; i < n; ++i) {
+    y[2 * i * incy] = x[2 * i * incx];
+    y[2 * i * incy + 1] = x[2 * i * incx + 1];
+  }
+  return 0;
+}
+
+inline int swap(i64 n, i64, i64, double, double, double* x, i64 incx, double* y,
+                i64 incy, double*, i64, double*) {
+  if (n <= 0) return 0;
+  if (incx == 1 && incy == 1) return update::swap_v<d4>(2 * n, x, 1, y, 1);
+  for (i64 i = 0; i < n; ++i) {
+    double* px = x + 2 * i * incx;
+    double* py = y + 2 * i * incy;
+    const double a0 = px[0], a1 = px[1], b0 = py[0], b1 = py[1];
+    px[0] = b0;
+    px[1] = b1;
+    py[0] = a0;
+    py[1] = a1;
+  }
+  return 0;
+}
+#endif
+
+// y := alpha*x + beta*y in one scalar loop; alpha (beta) is zero when both
+// its parts compare equal to 0.0, and a zero factor's operand is not read.
+inline int axpby(i64 n, double ar, double ai, const double* x, i64 incx, double br,
+                 double bi, double* y, i64 incy) {
+  if (n <= 0) return 0;
+  const bool az = ar == 0.0 && ai == 0.0, bz = br == 0.0 && bi == 0.0;
+  const double* px = x;
+  double* py = y;
+  for (i64 i = 0; i < n; ++i, px += 2 * incx, py += 2 * incy) {
+    if (az && bz) {
+      py[0] = 0.0;
+      py[1] = 0.0;
+    } else if (bz) {
+      const double xr = px[0], xi = px[1];
+      py[0] = ar * xr - ai * xi;
+      py[1] = ar * xi + ai * xr;
+    } else if (az) {
+      const double yr = py[0], yi = py[1];
+      py[0] = br * yr - bi * yi;
+      py[1] = br * yi + bi * yr;
+    } else {
+      const double xr = px[0], xi = px[1], yr = py[0], yi = py[1];
+      py[0] = (ar * xr - ai * xi) + (br * yr - bi * yi);
+      py[1] = (ar * xi + ai * xr) + (br * yi + bi * yr);
+    }
+  }
+  return 0;
+}
+
+// Plane rotation with real c and s on both parts, from the old values:
+// x' = c*x + s*y, y' = c*y - s*x, products rounded apart.
+inline int rot(i64 n, double* x, i64 incx, double* y, i64 incy, double c, double s) {
+  if (n <= 0) return 0;
+  for (i64 i = 0; i < n; ++i) {
+    double* px = x + 2 * i * incx;
+    double* py = y + 2 * i * incy;
+    for (int k = 0; k < 2; ++k) {
+      const double xv = px[k], yv = py[k];
+      px[k] = c * xv + s * yv;
+      py[k] = c * yv - s * xv;
+    }
+  }
+  return 0;
+}
+
+// Sum of |re| + |im| (Abs) or of re + im over four two-lane accumulators.
+// Unit increment: 2n doubles; a leading double 8 bytes off a 16-byte
+// boundary seeds lane 0 of a0; then 16 doubles a step (pair v into
+// a(v mod 4)), then blocks of 8 (a0..a3), 4 (a0, a1), 2 (a3) and 1 (lane 0
+// of a0). Strided: element g of each group of four into a(g), the rest
+// into a0. Result: (a0 + a1) + (a2 + a3), then lane 0 + lane 1.
+template <bool Abs>
+double sum(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0;
+  auto v = [](double d) { return Abs ? __builtin_fabs(d) : d; };
+  double a[4][2] = {};
+  auto add = [&](int k, const double* p) {
+    a[k][0] = a[k][0] + v(p[0]);
+    a[k][1] = a[k][1] + v(p[1]);
+  };
+  if (incx == 1) {
+    i64 m = 2 * n;
+    const double* p = x;
+    if (reinterpret_cast<std::uintptr_t>(p) & 8) {
+      a[0][0] = v(p[0]);
+      ++p;
+      --m;
+    }
+    for (; m >= 16; m -= 16, p += 16)
+      for (int u = 0; u < 8; ++u) add(u & 3, p + 2 * u);
+    if (m >= 8) {
+      for (int u = 0; u < 4; ++u) add(u, p + 2 * u);
+      p += 8;
+      m -= 8;
+    }
+    if (m >= 4) {
+      add(0, p);
+      add(1, p + 2);
+      p += 4;
+      m -= 4;
+    }
+    if (m >= 2) {
+      add(3, p);
+      p += 2;
+      m -= 2;
+    }
+    if (m >= 1) a[0][0] = a[0][0] + v(p[0]);
+  } else {
+    const double* p = x;
+    const i64 n4 = n & ~i64(3);
+    for (i64 i = 0; i < n4; i += 4, p += 8 * incx)
+      for (int g = 0; g < 4; ++g) add(g, p + 2 * g * incx);
+    for (i64 i = n4; i < n; ++i, p += 2 * incx) add(0, p);
+  }
+  const double r0 = (a[0][0] + a[1][0]) + (a[2][0] + a[3][0]);
+  const double r1 = (a[0][1] + a[1][1]) + (a[2][1] + a[3][1]);
+  return r0 + r1;
+}
+
+// Euclidean norm in the 80-bit extended format without scaling: of each
+// group of four elements, pairs (e, f) add re_e^2, im_e^2, re_f^2, im_f^2
+// to A, B, C, D; the rest add re^2 and im^2 to A and B. Result:
+// sqrt(D + ((C + A) + B)) in extended precision, rounded once.
+static_assert(__LDBL_MANT_DIG__ == 64, "the norm needs the x87 80-bit format");
+inline double nrm2(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx == 0) return 0.0;
+  long double A = 0.0L, B = 0.0L, C = 0.0L, D = 0.0L;
+  auto sq = [](double d) {
+    const long double e = d;
+    return e * e;
+  };
+  const double* p = x;
+  const i64 n4 = n & ~i64(3);
+  const i64 s = 2 * incx;
+  for (i64 i = 0; i < n4; i += 4, p += 4 * s)
+    for (int k = 0; k < 4; k += 2) {
+      A = A + sq(p[k * s]);
+      B = B + sq(p[k * s + 1]);
+      C = C + sq(p[(k + 1) * s]);
+      D = D + sq(p[(k + 1) * s + 1]);
+    }
+  for (i64 i = n4; i < n; ++i, p += s) {
+    A = A + sq(p[0]);
+    B = B + sq(p[1]);
+  }
+  return static_cast<double>(__builtin_sqrtl(D + ((C + A) + B)));
+}
+
+// Keeps the running value only when it is greater (less), so a NaN on
+// either side takes the incoming value.
+template <bool Max> inline double keep(double run, double in) {
+  return (Max ? run > in : run < in) ? run : in;
+}
+
+// The largest (smallest) |re| + |im| over eight lanes seeded with element
+// 0: elements 1 + 8g + l into lane l, then a group of four into lanes 0-3,
+// a pair into lanes 0-1, a last element into lane 4 (unit increment) or 6;
+// lanes reduced (0-1 with 2-3, 4-5 with 6-7, then the two), last the upper
+// lane against the lower.
+template <bool Max>
+double value(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0;
+  double l[8];
+  const double seed = zabs1(x);
+  for (double& v : l) v = seed;
+  const i64 s = 2 * incx;
+  const double* p = x + s;
+  i64 r = n - 1;
+  for (; r >= 8; r -= 8, p += 8 * s)
+    for (int k = 0; k < 8; ++k) l[k] = keep<Max>(l[k], zabs1(p + k * s));
+  if (r >= 4) {
+    for (int k = 0; k < 4; ++k) l[k] = keep<Max>(l[k], zabs1(p + k * s));
+    r -= 4;
+    p += 4 * s;
+  }
+  if (r >= 2) {
+    for (int k = 0; k < 2; ++k) l[k] = keep<Max>(l[k], zabs1(p + k * s));
+    r -= 2;
+    p += 2 * s;
+  }
+  if (r >= 1) {
+    const int k = incx == 1 ? 4 : 6;
+    l[k] = keep<Max>(l[k], zabs1(p));
+  }
+  double a[2], b[2];
+  for (int k = 0; k < 2; ++k) {
+    a[k] = keep<Max>(l[k], l[2 + k]);
+    b[k] = keep<Max>(l[4 + k], l[6 + k]);
+    a[k] = keep<Max>(a[k], b[k]);
+  }
+  return keep<Max>(a[1], a[0]);
+}
+
+// 1-based index of the first element whose value equals the extreme m:
+// groups of four are skipped when none equals m, otherwise the first equal
+// or unordered one is taken; then two single tests when n mod 4 is 2 or 3;
+// failing all, the count so far plus one (n + 1 for a NaN extreme and even
+// n, which callers clamp to n).
+template <bool Max>
+i64 index(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return 0;
+  const double m = value<Max>(n, x, incx);
+  auto hit = [m](double v) { return v == m || v != v || m != m; };
+  const i64 s = 2 * incx;
+  const double* p = x;
+  i64 c = 0;
+  for (; n - c >= 4; c += 4, p += 4 * s) {
+    const double v[4] = {zabs1(p), zabs1(p + s), zabs1(p + 2 * s), zabs1(p + 3 * s)};
+    if (v[0] == m || v[1] == m || v[2] == m || v[3] == m)
+      for (int k = 0; k < 4; ++k)
+        if (hit(v[k])) return c + k + 1;
+  }
+  if ((n & 3) >= 2)
+    for (int k = 0; k < 2; ++k, ++c, p += s)
+      if (hit(zabs1(p))) return c + 1;
+  return c + 1;
+}
+
+}  // namespace zl1
+}  // namespace TESMIRA_KNS
+
+#pragma GCC pop_options

@@ -1,0 +1,469 @@
+// Double-complex Level-1 kernels of the HASWELL set bit for bit against
+// scalar models of their order of operations (fused blocks, lane and
+// accumulator assignment, the zero and NaN rules of scal and axpby), with
+// canaries around every vector, every increment sign and both 16-byte
+// alignments. The split dot adds the parts' results in part order.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/counts.h"
+#include "runtime/l1_thread.h"
+#include "runtime/thread_server.h"
+#include "unit/haswell_dl_support.h"
+
+using namespace dl;
+
+namespace {
+
+// n complex elements, element i at 2*i*inc doubles from ptr() (the far end
+// for a negative increment), storage `offset` doubles after a 32-byte
+// boundary, canaries everywhere else.
+class zvec {
+ public:
+  zvec(i64 n, i64 inc, int offset = 0) : n_(n), inc_(inc) {
+    const i64 step = inc < 0 ? -inc : inc;
+    span_ = n > 0 ? 2 * (n - 1) * step + 2 : 0;
+    store_.assign(span_ + 2 * kPad + 8, kCanary);
+    auto base = reinterpret_cast<std::uintptr_t>(store_.data() + kPad);
+    first_ = reinterpret_cast<double*>((base + 31) & ~std::uintptr_t(31)) + offset;
+    for (i64 i = 0; i < n; ++i) re(i) = im(i) = 0.0;
+  }
+  double* ptr() { return inc_ < 0 ? first_ + span_ - 2 : first_; }
+  double* at(i64 i) { return ptr() + 2 * i * inc_; }
+  double& re(i64 i) { return at(i)[0]; }
+  double& im(i64 i) { return at(i)[1]; }
+  i64 inc() const { return inc_; }
+  std::vector<double> values() {
+    std::vector<double> v;
+    for (i64 i = 0; i < n_; ++i) v.push_back(re(i)), v.push_back(im(i));
+    return v;
+  }
+  bool canaries_intact() const {
+    const i64 step = inc_ < 0 ? -inc_ : inc_;
+    for (const double* p = store_.data(); p < store_.data() + store_.size(); ++p) {
+      if (p >= first_ && p < first_ + span_) {
+        const i64 k = (p - first_) / 2;
+        if (step == 0 || k % step == 0) continue;
+      }
+      if (bits(*p) != bits(kCanary)) return false;
+    }
+    return true;
+  }
+  void fill(rng& r) {
+    for (i64 i = 0; i < n_; ++i) re(i) = r.value(), im(i) = r.value();
+  }
+
+ private:
+  static constexpr i64 kPad = 16;
+  i64 n_, inc_, span_ = 0;
+  std::vector<double> store_;
+  double* first_ = nullptr;
+};
+
+const i64 kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17, 23, 31, 32, 33, 47, 64, 100};
+const std::pair<i64, i64> kIncs[] = {{1, 1}, {2, 1}, {1, 2}, {-1, 1}, {1, -3}, {-2, -1},
+                                     {0, 1}, {1, 0}};
+const std::pair<int, int> kOffsets[] = {{0, 0}, {1, 0}, {0, 1}, {3, 2}};
+
+template <class F> void for_all(std::uint64_t seed, F f) {
+  rng r(seed);
+  for (i64 n : kSizes)
+    for (auto [ix, iy] : kIncs)
+      for (auto [ox, oy] : kOffsets) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " incs " << ix << "," << iy
+                                        << " offsets " << ox << "," << oy);
+        f(n, ix, iy, ox, oy, r);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+}
+
+// Two copies of the same pair of vectors: one for the kernel, one for the model.
+struct twin {
+  zvec gx, gy, wx, wy;
+  twin(i64 n, i64 ix, i64 iy, int ox, int oy, rng& r)
+      : gx(n, ix, ox), gy(n, iy, oy), wx(n, ix, ox), wy(n, iy, oy) {
+    rng r2 = r;
+    gx.fill(r);
+    gy.fill(r);
+    wx.fill(r2);
+    wy.fill(r2);
+  }
+  void check() {
+    const auto a = gx.values(), b = wx.values(), c = gy.values(), d = wy.values();
+    ASSERT_TRUE(same_vec(a.data(), b.data(), i64(a.size()))) << "x";
+    ASSERT_TRUE(same_vec(c.data(), d.data(), i64(c.size()))) << "y";
+    ASSERT_TRUE(gx.canaries_intact() && gy.canaries_intact());
+  }
+};
+
+double abs1(zvec& v, i64 i) { return std::fabs(v.re(i)) + std::fabs(v.im(i)); }
+
+}  // namespace
+
+TEST(HaswellZL1, AxpyFusesTwiceInUnitBlocksOf16) {
+  const std::pair<double, double> alphas[] = {{1.7320508075688772, -0.6180339887}, {0.0, 0.0}, {-0.5, 2.25}};
+  for (bool conj : {false, true})
+    for (auto [ar, ai] : alphas)
+      for_all(1, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+        twin t(n, ix, iy, ox, oy, r);
+        (conj ? hw().zaxpyc_k : hw().zaxpy_k)(n, 0, 0, ar, ai, t.gx.ptr(), ix, t.gy.ptr(), iy,
+                                             nullptr, 0, nullptr);
+        const bool unit = ix == 1 && iy == 1;
+        const i64 h = n / 16 * 16;
+        for (i64 i = 0; i < n; ++i) {
+          const double xr = t.wx.re(i), xi = t.wx.im(i);
+          double& yr = t.wy.re(i);
+          double& yi = t.wy.im(i);
+          if (unit && i < h) {
+            yr = conj ? std::fma(-ai, -xi, std::fma(xr, ar, yr)) : std::fma(xi, -ai, std::fma(xr, ar, yr));
+            yi = conj ? std::fma(xr, ai, std::fma(xi, -ar, yi)) : std::fma(xr, ai, std::fma(xi, ar, yi));
+          } else if (conj) {
+            yr = (ar * xr + ai * xi) + yr;
+            yi = yi - (ar * xi - ai * xr);
+          } else {
+            yr = (ar * xr - ai * xi) + yr;
+            yi = (ar * xi + ai * xr) + yi;
+          }
+        }
+        t.check();
+      });
+  // alpha is not tested: a NaN in x reaches y.
+  zvec x(2, 1), y(2, 1);
+  x.re(1) = kNaN;
+  hw().zaxpy_k(2, 0, 0, 0.0, 0.0, x.ptr(), 1, y.ptr(), 1, nullptr, 0, nullptr);
+  EXPECT_EQ(y.re(0), 0.0);
+  EXPECT_TRUE(std::isnan(y.re(1)) && std::isnan(y.im(1)));
+}
+
+namespace {
+// Serial dot model: s0..s3 on fused accumulators over the unit blocks of 8.
+std::pair<double, double> dot_model(bool conj, i64 n, const double* x, i64 incx,
+                                    const double* y, i64 incy) {
+  if (n <= 0) return {0.0, 0.0};
+  double s[4] = {0, 0, 0, 0};
+  i64 h = 0;
+  if (incx == 1 && incy == 1 && n >= 8) {
+    h = n / 8 * 8;
+    double acc[8][4] = {};
+    for (i64 b = 0; b < 2 * h; b += 16)
+      for (int j = 0; j < 4; ++j)
+        for (int l = 0; l < 4; ++l) {
+          const double xv = x[b + 4 * j + l];
+          acc[j][l] = std::fma(xv, y[b + 4 * j + l], acc[j][l]);
+          acc[4 + j][l] = std::fma(xv, y[b + 4 * j + (l ^ 1)], acc[4 + j][l]);
+        }
+    double p[4], q[4];
+    for (int l = 0; l < 4; ++l) {
+      p[l] = (acc[0][l] + acc[1][l]) + (acc[2][l] + acc[3][l]);
+      q[l] = (acc[4][l] + acc[5][l]) + (acc[6][l] + acc[7][l]);
+    }
+    s[0] = p[0] + p[2];
+    s[1] = p[1] + p[3];
+    s[2] = q[0] + q[2];
+    s[3] = q[1] + q[3];
+  }
+  for (i64 i = h; i < n; ++i) {
+    const double* px = x + 2 * i * incx;
+    const double* py = y + 2 * i * incy;
+    s[0] = s[0] + px[0] * py[0];
+    s[1] = s[1] + px[1] * py[1];
+    s[2] = s[2] + px[0] * py[1];
+    s[3] = s[3] + px[1] * py[0];
+  }
+  return conj ? std::pair{s[0] + s[1], s[2] - s[3]} : std::pair{s[0] - s[1], s[2] + s[3]};
+}
+}  // namespace
+
+TEST(HaswellZL1, DotsSumFourPartialsInTheirOrder) {
+  for (bool conj : {false, true})
+    for_all(2, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+      twin t(n, ix, iy, ox, oy, r);
+      const auto got = (conj ? hw().zdotc_k : hw().zdotu_k)(n, t.gx.ptr(), ix, t.gy.ptr(), iy);
+      const auto want = dot_model(conj, n, t.wx.ptr(), ix, t.wy.ptr(), iy);
+      ASSERT_TRUE(same(got.re, want.first) && same(got.im, want.second))
+          << got.re << "," << got.im << " vs " << want.first << "," << want.second;
+    });
+  // An infinite imaginary sum leaves the real part alone.
+  zvec x(1, 1), y(1, 1);
+  x.re(0) = 1e10;
+  y.re(0) = 2.0;
+  y.im(0) = 1e308;
+  const auto r = hw().zdotc_k(1, x.ptr(), 1, y.ptr(), 1);
+  EXPECT_EQ(r.re, 2e10);
+  EXPECT_EQ(r.im, kInf);
+  const auto z = hw().zdotc_k(-1, nullptr, 1, nullptr, 1);
+  EXPECT_TRUE(bits(z.re) == 0 && bits(z.im) == 0);
+}
+
+namespace {
+using HaswellZDotThreaded = threads_fixture;
+}  // namespace
+
+TEST_F(HaswellZDotThreaded, PartsAddInOrder) {
+  rng r(3);
+  for (int threads : {1, 2, 4, 16})
+    for (auto [n, ix, iy] : {std::tuple<i64, i64, i64>{10001, 1, 1}, {10000, 1, 1},
+                             {23457, 2, 1}, {20000, 0, 1}, {30001, -1, 1}}) {
+      pelk_set_num_threads(threads);
+      zvec x(n, ix, 1), y(n, iy, 0);
+      x.fill(r);
+      y.fill(r);
+      for (bool conj : {false, true}) {
+        const auto got = (conj ? hw().zdotc_k : hw().zdotu_k)(n, x.ptr(), ix, y.ptr(), iy);
+        std::pair<double, double> want;
+        if (threads > 1 && n > 10000 && ix != 0 && iy != 0) {
+          want = {0.0, 0.0};
+          i64 start = 0, rest = n;
+          for (int p = threads; p > 0; --p) {
+            const i64 w = (rest + p - 1) / p;
+            const auto part = dot_model(conj, w, x.at(start), ix, y.at(start), iy);
+            want.first = want.first + part.first;
+            want.second = want.second + part.second;
+            start += w;
+            rest -= w;
+          }
+        } else {
+          want = dot_model(conj, n, x.ptr(), ix, y.ptr(), iy);
+        }
+        SCOPED_TRACE(testing::Message() << "threads " << threads << " n " << n << " incx " << ix);
+        EXPECT_TRUE(same(got.re, want.first) && same(got.im, want.second));
+      }
+    }
+}
+
+TEST(HaswellZL1, ScalFollowsTheCasesOfAlpha) {
+  const std::pair<double, double> alphas[] = {{0.0, 0.0}, {-0.0, 0.0}, {1.3, 0.0}, {0.0, 2.0},
+                                              {0.0, -0.7}, {1.1, -0.9}, {kNaN, 0.0}, {kNaN, 1.0},
+                                              {0.5, kNaN}};
+  rng r(4);
+  for (auto [ar, ai] : alphas)
+    for (i64 n : kSizes)
+      for (i64 inc : {1, 2, -1, 3})
+        for (int off : {0, 1}) {
+          zvec got(n, inc, off), want(n, inc, off);
+          for (i64 i = 0; i < n; ++i)
+            for (int k = 0; k < 2; ++k) {
+              const double v = (2 * i + k) % 7 == 3 ? kInf : (2 * i + k) % 11 == 5 ? kNaN : r.value();
+              got.at(i)[k] = want.at(i)[k] = v;
+            }
+          hw().zscal_k(n, 0, 0, ar, ai, got.ptr(), inc, nullptr, 0, nullptr, 1, nullptr);
+          const bool rz = ar == 0.0, iz = ai == 0.0;
+          const i64 head = inc == 1 && n >= 8 ? n / 8 * 8 : 0;
+          for (i64 i = 0; i < n; ++i) {
+            const double re = want.re(i), im = want.im(i);
+            if (rz && iz) {
+              want.re(i) = want.im(i) = 0.0;
+            } else if (iz) {
+              want.re(i) = ar * re;
+              want.im(i) = ar * im;
+            } else if (rz && i >= head) {
+              want.re(i) = std::isfinite(re) ? -ai * im : kNaN;
+              want.im(i) = std::isfinite(im) ? ai * re : kNaN;
+            } else {
+              want.re(i) = ar * re - ai * im;
+              want.im(i) = ar * im + ai * re;
+            }
+          }
+          SCOPED_TRACE(testing::Message() << "alpha " << ar << "," << ai << " n " << n
+                                          << " inc " << inc << " offset " << off);
+          const auto g = got.values(), w = want.values();
+          ASSERT_TRUE(same_vec(g.data(), w.data(), 2 * n));
+          ASSERT_TRUE(got.canaries_intact());
+        }
+  // Fixed cases: zero alpha clears NaN and infinity; (0, 2) and (2, 0).
+  struct ex {
+    double ar, ai, re, im, want_re, want_im;
+  };
+  for (ex e : {ex{0, 0, kNaN, kInf, 0, 0}, ex{0, 2, 3, 4, -8, 6}, ex{0, 2, kInf, 1, kNaN, kInf},
+               ex{0, 2, 1, kNaN, kNaN, kNaN}, ex{2, 0, 1, kInf, 2, kInf}, ex{kNaN, 1, 0, 0, kNaN, kNaN}}) {
+    zvec x(1, 1);
+    x.re(0) = e.re;
+    x.im(0) = e.im;
+    hw().zscal_k(1, 0, 0, e.ar, e.ai, x.ptr(), 1, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_TRUE(same(x.re(0), e.want_re) && same(x.im(0), e.want_im))
+        << e.ar << "," << e.ai << ": " << x.re(0) << "," << x.im(0);
+    if (e.ar == 0 && e.ai == 0) EXPECT_EQ(bits(x.re(0)) | bits(x.im(0)), 0u);
+  }
+}
+
+TEST(HaswellZL1, AxpbyOverwritesAndSkipsZeroFactors) {
+  const std::pair<double, double> factors[] = {{0.0, 0.0}, {-0.0, 0.0}, {1.25, -0.5}, {0.0, 3.0}, {kNaN, 0.0}};
+  for (auto [ar, ai] : factors)
+    for (auto [br, bi] : factors)
+      for_all(5, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+        if (iy == 0) return;
+        SCOPED_TRACE(testing::Message() << "alpha " << ar << "," << ai << " beta " << br << "," << bi);
+        twin t(n, ix, iy, ox, oy, r);
+        if (n > 2) t.gy.re(2) = t.wy.re(2) = kNaN;
+        hw().zaxpby_k(n, ar, ai, t.gx.ptr(), ix, br, bi, t.gy.ptr(), iy);
+        const bool az = ar == 0 && ai == 0, bz = br == 0 && bi == 0;
+        for (i64 i = 0; i < n; ++i) {
+          const double xr = t.wx.re(i), xi = t.wx.im(i), yr = t.wy.re(i), yi = t.wy.im(i);
+          const double axr = ar * xr - ai * xi, axi = ar * xi + ai * xr;
+          const double byr = br * yr - bi * yi, byi = br * yi + bi * yr;
+          t.wy.re(i) = az && bz ? 0.0 : bz ? axr : az ? byr : axr + byr;
+          t.wy.im(i) = az && bz ? 0.0 : bz ? axi : az ? byi : axi + byi;
+        }
+        t.check();
+      });
+}
+
+TEST(HaswellZL1, CopySwapRotMoveWholeElements) {
+  for_all(6, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+    twin t(n, ix, iy, ox, oy, r);
+    hw().zcopy_k(n, t.gx.ptr(), ix, t.gy.ptr(), iy);
+    for (i64 i = 0; i < n; ++i) t.wy.re(i) = t.wx.re(i), t.wy.im(i) = t.wx.im(i);
+    t.check();
+  });
+  for_all(7, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+    twin t(n, ix, iy, ox, oy, r);
+    hw().zswap_k(n, 0, 0, 0.0, 0.0, t.gx.ptr(), ix, t.gy.ptr(), iy, nullptr, 0, nullptr);
+    for (i64 i = 0; i < n; ++i) {
+      std::swap(t.wx.re(i), t.wy.re(i));
+      std::swap(t.wx.im(i), t.wy.im(i));
+    }
+    t.check();
+  });
+  for (auto [c, s] : {std::pair{0.8, 0.6}, std::pair{0.0, 1.0}, std::pair{-0.28, 0.96}})
+    for_all(8, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+      twin t(n, ix, iy, ox, oy, r);
+      hw().zdrot_k(n, t.gx.ptr(), ix, t.gy.ptr(), iy, c, s);
+      for (i64 i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k) {
+          const double xv = t.wx.at(i)[k], yv = t.wy.at(i)[k];
+          t.wx.at(i)[k] = c * xv + s * yv;
+          t.wy.at(i)[k] = c * yv - s * xv;
+        }
+      t.check();
+    });
+}
+
+namespace {
+// Eight lanes seeded with element 0, keep-if-greater merges and reduction.
+double value_model(bool mx, zvec& x, i64 n, bool unit) {
+  auto keep = [mx](double a, double b) { return (mx ? a > b : a < b) ? a : b; };
+  double l[8];
+  std::fill(l, l + 8, abs1(x, 0));
+  i64 e = 1, r = n - 1;
+  for (; r >= 8; r -= 8, e += 8)
+    for (int k = 0; k < 8; ++k) l[k] = keep(l[k], abs1(x, e + k));
+  for (int g : {4, 2})
+    if (r >= g) {
+      for (int k = 0; k < g; ++k) l[k] = keep(l[k], abs1(x, e + k));
+      r -= g;
+      e += g;
+    }
+  if (r == 1) l[unit ? 4 : 6] = keep(l[unit ? 4 : 6], abs1(x, e));
+  const double a0 = keep(keep(l[0], l[2]), keep(l[4], l[6]));
+  const double a1 = keep(keep(l[1], l[3]), keep(l[5], l[7]));
+  return keep(a1, a0);
+}
+}  // namespace
+
+TEST(HaswellZL1, SearchesKeepLanesAndTakeTheFirstIndex) {
+  rng r(9);
+  for (i64 n : kSizes)
+    for (i64 inc : {1, 2, 3})
+      for (int off : {0, 1}) {
+        zvec x(n, inc, off);
+        x.fill(r);
+        // Ties and a zero element.
+        if (n > 5) x.re(5) = x.re(2), x.im(5) = x.im(2), x.re(3) = x.im(3) = 0.0;
+        for (bool mx : {true, false}) {
+          const double got = (mx ? hw().zamax_k : hw().zamin_k)(n, x.ptr(), inc);
+          const i64 idx = (mx ? hw().izamax_k : hw().izamin_k)(n, x.ptr(), inc);
+          SCOPED_TRACE(testing::Message() << "max " << mx << " n " << n << " inc " << inc);
+          if (n == 0) {
+            EXPECT_EQ(got, 0.0);
+            EXPECT_EQ(idx, 0);
+            continue;
+          }
+          EXPECT_TRUE(same(got, value_model(mx, x, n, inc == 1)));
+          i64 want = 1;
+          for (i64 i = 1; i < n; ++i)
+            if (mx ? abs1(x, i) > abs1(x, want - 1) : abs1(x, i) < abs1(x, want - 1)) want = i + 1;
+          EXPECT_EQ(idx, want);
+        }
+      }
+  zvec v(4, 1);
+  const double vals[] = {1, 0, 0, -3, 3, 0, 2, 2};
+  std::copy(vals, vals + 8, v.ptr());
+  EXPECT_EQ(hw().izamax_k(4, v.ptr(), 1), 4);
+  const double tie[] = {3, 0, 0, 3, 1, 1};
+  std::copy(tie, tie + 6, v.ptr());
+  EXPECT_EQ(hw().izamax_k(3, v.ptr(), 1), 1);
+  EXPECT_EQ(hw().zamax_k(4, v.ptr(), -1), 0.0);
+  // A NaN first element survives in lanes 5 to 7: no group matches, n + 1.
+  zvec w(8, 1);
+  for (i64 i = 0; i < 8; ++i) w.re(i) = w.im(i) = 1.0;
+  w.re(0) = kNaN;
+  w.im(0) = 0.0;
+  EXPECT_EQ(hw().izamax_k(8, w.ptr(), 1), 9);
+  std::swap(w.re(0), w.re(3));
+  std::swap(w.im(0), w.im(3));
+  EXPECT_EQ(hw().izamax_k(8, w.ptr(), 1), 1);
+}
+
+TEST(HaswellZL1, SumsAndNormFollowTheirAccumulators) {
+  rng r(10);
+  for (i64 n : kSizes)
+    for (i64 inc : {1, 2, 3, -1})
+      for (int off : {0, 1}) {
+        zvec x(n, inc, off);
+        x.fill(r);
+        SCOPED_TRACE(testing::Message() << "n " << n << " inc " << inc << " off " << off);
+        for (bool ab : {true, false}) {
+          auto v = [ab](double d) { return ab ? std::fabs(d) : d; };
+          double a[4][2] = {};
+          if (inc == 1) {
+            const double* p = x.ptr();
+            i64 m = 2 * n;
+            if (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 8)) a[0][0] = v(*p++), --m;
+            for (; m >= 16; m -= 16)
+              for (int u = 0; u < 8; ++u) {
+                a[u & 3][0] += v(p[0]);
+                a[u & 3][1] += v(p[1]);
+                p += 2;
+              }
+            for (auto [len, slots] : {std::pair{8, std::vector<int>{0, 1, 2, 3}},
+                                      std::pair{4, std::vector<int>{0, 1}}, std::pair{2, std::vector<int>{3}}})
+              if (m >= len) {
+                for (int k : slots) a[k][0] += v(p[0]), a[k][1] += v(p[1]), p += 2;
+                m -= len;
+              }
+            if (m) a[0][0] += v(p[0]);
+          } else if (inc > 0) {
+            for (i64 i = 0; i < n; ++i) {
+              const int k = i < n / 4 * 4 ? int(i % 4) : 0;
+              a[k][0] += v(x.re(i));
+              a[k][1] += v(x.im(i));
+            }
+          }
+          const double want = ((a[0][0] + a[1][0]) + (a[2][0] + a[3][0])) +
+                              ((a[0][1] + a[1][1]) + (a[2][1] + a[3][1]));
+          EXPECT_TRUE(same((ab ? hw().zasum_k : hw().zsum_k)(n, x.ptr(), inc), want));
+        }
+        long double A = 0, B = 0, C = 0, D = 0;
+        for (i64 i = 0; i < n; ++i) {
+          const long double re = x.re(i), im = x.im(i);
+          if (i < n / 4 * 4 && i % 2 == 1)
+            C += re * re, D += im * im;
+          else
+            A += re * re, B += im * im;
+        }
+        EXPECT_TRUE(same(hw().znrm2_k(n, x.ptr(), inc), double(sqrtl(D + ((C + A) + B)))));
+      }
+  zvec s(2, 1);
+  const double vals[] = {1, -2, -3, 4};
+  std::copy(vals, vals + 4, s.ptr());
+  EXPECT_EQ(hw().zasum_k(2, s.ptr(), 1), 10.0);
+  EXPECT_EQ(hw().zsum_k(2, s.ptr(), 1), 0.0);
+  s.re(0) = 3, s.im(0) = 4;
+  EXPECT_EQ(hw().znrm2_k(1, s.ptr(), 1), 5.0);
+  s.re(0) = s.im(0) = 1e300;
+  EXPECT_NEAR(hw().znrm2_k(1, s.ptr(), 1) / 1e300, std::sqrt(2.0), 1e-15);
+  s.re(0) = s.re(1) = 1e-300, s.im(0) = s.im(1) = 0;
+  EXPECT_NEAR(hw().znrm2_k(2, s.ptr(), 1) / 1e-300, std::sqrt(2.0), 1e-15);
+}
