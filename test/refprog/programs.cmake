@@ -22,9 +22,8 @@ foreach(sel ${REFPROG_D_SELECTIONS})
     ENV ${env})
 endforeach()
 
-# Level 1, double precision: every routine of the Fortran-style program is
-# ours; the CBLAS program also calls cblas_dzasum and cblas_dznrm2, which
-# come from the reference library until the double-complex kernels exist.
+# Level 1, double precision: every routine of both programs is ours (the
+# CBLAS program also calls cblas_dzasum and cblas_dznrm2).
 foreach(sel ${REFPROG_D_SELECTIONS})
   if(sel STREQUAL "default")
     set(env "")
@@ -38,6 +37,7 @@ foreach(sel ${REFPROG_D_SELECTIONS})
   tesmira_refprog_test(NAME refprog_dcblat1_${sel} PROGRAM xdcblat1
     ROUTINES cblas_dasum cblas_daxpy cblas_dcopy cblas_ddot cblas_dnrm2
              cblas_drot cblas_drotg cblas_dscal cblas_dswap cblas_idamax
+             cblas_dzasum cblas_dznrm2
     MIN_PASS 10 ENV ${env})
 endforeach()
 
