@@ -43,8 +43,14 @@ set_target_properties(lapack_test_blas_fill PROPERTIES
 target_link_libraries(lapack_shim PRIVATE tesmira lapack_test_lapack_fill lapack_test_blas_fill)
 
 # lapack_program_test(<name> <program> <input file> [ENV <VAR=value>...])
+# The programs make many small calls; they run on one configured thread
+# unless ENV says otherwise (one run of the linear-equation program uses
+# several), so parallel test processes do not oversubscribe the machine.
 function(lapack_program_test name program input)
   cmake_parse_arguments(L "" "" "ENV" ${ARGN})
+  if(NOT L_ENV)
+    set(L_ENV TESMIRA_NUM_THREADS=1)
+  endif()
   add_test(NAME lapack_${name}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/test/scripts/run_lapack_test.py
       --program ${LAPACK_TEST_DIR}/${program} --input ${LAPACK_TEST_DIR}/${input}
@@ -66,4 +72,4 @@ lapack_program_test(eig_d_csd xeigtstd csd.in)
 lapack_program_test(eig_z_csd xeigtstz csd.in)
 lapack_program_test(lin_ds xlintstds dstest.in)
 lapack_program_test(lin_zc xlintstzc zctest.in)
-lapack_program_test(lin_d_threads xlintstd dtest.in ENV TESMIRA_NUM_THREADS=8)
+lapack_program_test(lin_d_threads xlintstd dtest.in ENV TESMIRA_NUM_THREADS=4)

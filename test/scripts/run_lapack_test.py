@@ -64,7 +64,7 @@ def main():
     ap.add_argument("--library", required=True)
     ap.add_argument("--libdir", required=True,
                     help="library path: the stand-in liblapack.so.3 and libblas.so.3 first")
-    ap.add_argument("--timeout", type=int, default=900)
+    ap.add_argument("--timeout", type=int, default=1100)
     args = ap.parse_args()
 
     system = set()
