@@ -91,7 +91,7 @@
         &::tesmira::target_table::saxpy_k>)
 
 // GEMM: the 4 x 8 AVX2/FMA3 micro-kernel, packing copies and beta.
-#define HASWELL_D_GEMM_KERNEL(K) K(dgemm_kernel, gemm_kernel, double, dgemm_kernel_4x8)
+#define HASWELL_D_GEMM_KERNEL(K) K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_4x8<simd::avx2<double>>)
 
 #define HASWELL_D_GEMM_COPY(K)                                           \
   K(dgemm_incopy, gcopy, double, gemm_ncopy<HASWELL_DM, double>)        \

@@ -58,11 +58,13 @@ namespace gemm_engine {
 
 using i64 = std::int64_t;
 
-// B of one column block: the columns [v*Piece, (v+1)*Piece) at q[v], step s
-// per depth step; column j of depth step kk at q[j / Piece][kk*s + j % Piece].
-template <class T, int NQ, int Piece> struct b_source {
+// B of one column block: the columns [v*Piece, (v+1)*Piece) at q[v], step S
+// per depth step; column j of depth step kk at q[j / Piece][kk*S + j % Piece].
+// The step is a constant of the type, so the depth loop indexes B with a
+// fixed scale instead of a multiplication by a value in memory.
+template <class T, int NQ, int Piece, int S> struct b_source {
+  static constexpr i64 s = S;
   const T* q[NQ];
-  i64 s;
   TK_ENGINE_INLINE const T* at(int j, i64 kk) const {
     return q[j / Piece] + kk * s + j % Piece;
   }
@@ -122,9 +124,9 @@ struct engine {
 
   // An H x W tile on backend B. a: the tile's A panel (H values a depth
   // step); b: its B; c: its first element.
-  template <class B, int H, int W, int NQ, int Piece>
+  template <class B, int H, int W, int NQ, int Piece, int Step>
   TK_ENGINE_INLINE static void tile(i64 k, T alpha, const T* a,
-                                    const b_source<T, NQ, Piece>& b, T* c, i64 ldc) {
+                                    const b_source<T, NQ, Piece, Step>& b, T* c, i64 ldc) {
     constexpr int L = B::width;
     constexpr int S = P::splits(H, W);
     using R = typename B::reg;
@@ -211,14 +213,24 @@ struct engine {
             acc[0][j][u] = B::mul(B::loadu(a + u * L), B::broadcast(b.at(j, 0)));
         kk = 1;
       }
-      for (; kk < k; ++kk) {
-        const int p = part<S>(kk, k);
+      auto step = [&](i64 kk, int p) __attribute__((always_inline)) {
         for (int u = 0; u < NA; ++u) {
           const R av = B::loadu(a + kk * H + u * L);
           for (int j = 0; j < W; ++j)
             acc[p][j][u] = madd<B>(av, B::broadcast(b.at(j, kk)), acc[p][j][u]);
         }
+      };
+      // Split sums: whole groups unrolled, so that each step's partial sum
+      // is a constant and the sums stay in registers; the steps past the
+      // last whole group go to sum 0.
+      constexpr int G = P::split_group;
+      const i64 kg = S > 1 ? k / G * G : 0;
+      for (; kk < kg && kk % G != 0; ++kk) step(kk, part<S>(kk, k));
+      for (; kk + G <= kg; kk += G) {
+#pragma GCC unroll 16
+        for (int t = 0; t < G; ++t) step(kk + t, t % S);
       }
+      for (; kk < k; ++kk) step(kk, 0);
       const R va = B::set1(alpha);
       for (int j = 0; j < W; ++j)
         for (int u = 0; u < NA; ++u) {
@@ -255,8 +267,8 @@ struct engine {
   }
 
   // The row tiles of one column block W wide: MR rows, then the tails.
-  template <int W, int H = P::MR, int NQ, int Piece>
-  __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const b_source<T, NQ, Piece>& b,
+  template <int W, int H = P::MR, int NQ, int Piece, int Step>
+  __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const b_source<T, NQ, Piece, Step>& b,
                    T* c, i64 ldc) {
     i64 i = 0;
     if constexpr (H == P::MR) {
@@ -271,7 +283,7 @@ struct engine {
   // One panel of width W (NR, or a tail), read in place.
   template <int W>
   static void panel(i64 m, i64 k, T alpha, const T* pa, const T* p, T* c, i64 ldc) {
-    const b_source<T, 1, W> b{{p}, W};
+    const b_source<T, 1, W, W> b{{p}};
     rows<W>(m, k, alpha, pa, b, c, ldc);
   }
   // The column tails of widths NR/2, ..., 1 by the bits of r.
@@ -301,17 +313,16 @@ struct engine {
     for (; j + G <= n; j += G) {
       for (int h = 0; h < G / E; ++h) {
         // Column col of the group lies in panel col / NR at column col % NR.
-        b_source<T, NQ, Piece> src{};
+        b_source<T, NQ, Piece, NR> src{};
         for (int v = 0; v < NQ; ++v) {
           const int col = h * E + v * Piece;
           src.q[v] = pb + (j + col / NR * NR) * k + col % NR;
         }
-        src.s = NR;
         T* ch = c + (j + h * E) * ldc;
         if (use_expand) {
           for (i64 kk = 0; kk < k; ++kk)
             for (int col = 0; col < E; ++col) expand[kk * E + col] = *src.at(col, kk);
-          const b_source<T, 1, E> b{{expand}, E};
+          const b_source<T, 1, E, E> b{{expand}};
           rows<E>(m, k, alpha, pa, b, ch, ldc);
         } else {
           rows<E>(m, k, alpha, pa, src, ch, ldc);
