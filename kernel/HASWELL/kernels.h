@@ -13,7 +13,10 @@
 // same dgemm_unroll_m and dgemm_unroll_n (checked where its table is made).
 #define HASWELL_DM 4
 #define HASWELL_DN 8
-#define HASWELL_UNROLLS(X) X(d, HASWELL_DM, HASWELL_DN)
+// Single-precision set: inner panels 8 wide, outer panels 4 wide.
+#define HASWELL_SM 8
+#define HASWELL_SN 4
+#define HASWELL_UNROLLS(X) X(d, HASWELL_DM, HASWELL_DN) X(s, HASWELL_SM, HASWELL_SN)
 
 // Level 1.
 #define HASWELL_D_SEARCH(K)                                              \
@@ -178,6 +181,21 @@
   K(dtrmm_kernel_RN, tri_kernel, double, dtrmm_kernel<false, false>) \
   K(dtrmm_kernel_RT, tri_kernel, double, dtrmm_kernel<false, true>)
 
+// Single-precision GEMM: the 8 x 4 micro-kernel on the engine over 256-bit
+// vectors with FMA3, packing copies and beta.
+#define HASWELL_S_GEMM_KERNEL(K) \
+  K(sgemm_kernel, gemm_kernel, float, sgemm_kernel_8x4<simd::avx2<float>>)
+
+#define HASWELL_S_GEMM_COPY(K)                                          \
+  K(sgemm_incopy, gcopy, float, gemm_ncopy<HASWELL_SM, float>)         \
+  K(sgemm_itcopy, gcopy, float, gemm_tcopy<HASWELL_SM, float>)         \
+  K(sgemm_oncopy, gcopy, float, gemm_ncopy<HASWELL_SN, float>)         \
+  K(sgemm_otcopy, gcopy, float, gemm_tcopy<HASWELL_SN, float>)         \
+  K(sgemm_beta, beta, float, gemm_beta_slot<float>)
+
+static_assert(HASWELL_SM == 8 && HASWELL_SN == 4,
+              "the HASWELL single micro-kernel is an 8 x 4 tile");
+
 // The micro-kernel, the TRMM kernels and the fused TRSM tile are 4 x 8.
 static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
               "the HASWELL double micro-kernels are 4 x 8 tiles");
@@ -210,4 +228,5 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
   HASWELL_D_GEMM_COPY(K) HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K)            \
   HASWELL_D_TRSM_COPIES(K) HASWELL_D_TRMM_COPIES(K) HASWELL_D_SYMM_COPIES(K) \
   HASWELL_D_TRSM_KERNELS(K) HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K) \
-  HASWELL_Z_LEVEL1(K)
+  HASWELL_Z_LEVEL1(K) \
+  HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K)

@@ -41,4 +41,11 @@ inline int gemm_beta(std::int64_t m, std::int64_t n, T beta, T* c,
   return 0;
 }
 
+// The beta kernel in the slot's argument list.
+template <class T>
+inline int gemm_beta_slot(std::int64_t m, std::int64_t n, std::int64_t, T beta, T*,
+                          std::int64_t, T*, std::int64_t, T* c, std::int64_t ldc) {
+  return gemm_beta<T>(m, n, beta, c, ldc);
+}
+
 }  // namespace TESMIRA_KNS

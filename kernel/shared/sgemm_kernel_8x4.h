@@ -1,0 +1,152 @@
+// The single-precision GEMM micro-kernel of the AVX2/FMA3 targets
+// (sgemm_kernel_8x4): C(0..m-1, 0..n-1) += alpha * PA * PB, PA an inner panel
+// block of width m (8-row panels, then tails of 4, 2 and 1) and PB an outer
+// panel block of width n (4-column panels, then tails of 2 and 1), both of
+// depth k, written as tiles of the GEMM engine over a vector backend.
+//
+// Columns: blocks of 12 (three panels), then one block of 8 or of 4, then
+// the 2- and 1-wide tails, all read in place. A 12-column block with at
+// least 16 rows runs a zig-zag over its halves L (columns 0-5) and R
+// (columns 6-11): L rows 0-7, then 16 x 6 tiles that alternate between the
+// halves with R 8 rows ahead, closed by an 8 x 6 tile in the half that is
+// behind; with 8 to 15 rows it runs one 8 x 12 tile. The rest of the rows
+// go in tails of 4, 2 and 1 rows across the block.
+//
+// Order of operations, fixed, so results repeat bit for bit:
+//  - each element's sum starts at +0.0 and takes the depths in increasing
+//    order, one fused multiply-add a step;
+//  - the 8 x 6 tiles that open and close a zig-zag and the 8 x 4 tiles of a
+//    4-column block keep two sums: with k8 = 8*floor(k/8), s1 takes the odd
+//    depths below k8, s0 the even ones and then every depth from k8 on, and
+//    the sum is s0 + s1 (one rounded addition);
+//  - C := fma(alpha, sum, C), one rounding.
+// alpha comparing equal to zero returns at once, C not touched.
+#pragma once
+#include <cstdint>
+
+#include "kernel/shared/gemm_engine.h"
+
+#define TK_SG_INLINE __attribute__((always_inline)) inline
+
+namespace TESMIRA_KNS {
+namespace gemm_engine {
+
+// S sums per element (1, or 2 for the two-sum tiles); the walk is the
+// kernel's own, so only the tile-level entries of the policy are read.
+template <class Backend, int S>
+struct policy_8x4 {
+  using V = Backend;
+  static constexpr int MR = 8, NR = 4, group = 12, block = 12;
+  static constexpr i64 expand_depth = 0;
+  static constexpr bool fused = true, fused_update = true;
+  static constexpr bool first_product(int, int, i64) { return false; }
+  static constexpr int splits(int, int) { return S; }
+  static constexpr int split_group = 8;
+};
+
+template <class Backend>
+struct sgemm_8x4 {
+  using T = float;
+  using one = engine<policy_8x4<Backend, 1>>;
+  using two = engine<policy_8x4<Backend, 2>>;
+
+  // An H x W tile at row r, one or two sums.
+  template <int H, int W, int S, int NQ, int Piece>
+  TK_SG_INLINE static void at(i64 r, i64 k, T alpha, const T* pa,
+                              const b_source<T, NQ, Piece>& b, T* c, i64 ldc) {
+    using E = std::conditional_t<S == 2, two, one>;
+    E::template tile<Backend, H, W>(k, alpha, pa + r * k, b, c + r, ldc);
+  }
+  // A 16 x W tile at row r from the two 8-row panels at r and r + 8 (the
+  // engine's tiles read one panel, so it runs as their two 8-row halves:
+  // each element keeps its single sum either way).
+  template <int W, int NQ, int Piece>
+  TK_SG_INLINE static void at16(i64 r, i64 k, T alpha, const T* pa,
+                                const b_source<T, NQ, Piece>& b, T* c, i64 ldc) {
+    at<8, W, 1>(r, k, alpha, pa, b, c, ldc);
+    at<8, W, 1>(r + 8, k, alpha, pa, b, c, ldc);
+  }
+  // Rows r .. m-1 of a W-column block in tails of 4, 2 and 1 rows.
+  template <int W, int NQ, int Piece>
+  TK_SG_INLINE static void tails(i64 r, i64 m, i64 k, T alpha, const T* pa,
+                                 const b_source<T, NQ, Piece>& b, T* c, i64 ldc) {
+    if (m - r >= 4) at<4, W, 1>(r, k, alpha, pa, b, c, ldc), r += 4;
+    if (m - r >= 2) at<2, W, 1>(r, k, alpha, pa, b, c, ldc), r += 2;
+    if (m - r >= 1) at<1, W, 1>(r, k, alpha, pa, b, c, ldc);
+  }
+  // A block of W columns read from NQ pieces; 8-row tiles with S sums.
+  template <int W, int S, int NQ, int Piece>
+  __attribute__((noinline)) static void narrow(i64 m, i64 k, T alpha, const T* pa,
+                                               const b_source<T, NQ, Piece>& b, T* c,
+                                               i64 ldc) {
+    i64 r = 0;
+    for (; r + 8 <= m; r += 8) at<8, W, S>(r, k, alpha, pa, b, c, ldc);
+    tails<W>(r, m, k, alpha, pa, b, c, ldc);
+  }
+  // The 12 columns of three panels at p (4 values of each per depth step).
+  __attribute__((noinline)) static void block12(i64 m, i64 k, T alpha, const T* pa,
+                                                const T* p, T* c, i64 ldc) {
+    const b_source<T, 3, 4> all{{p, p + 4 * k, p + 8 * k}, 4};
+    // Columns 6-11 start at the third column of the second panel.
+    const b_source<T, 3, 2> L{{p, p + 2, p + 4 * k}, 4};
+    const b_source<T, 3, 2> R{{p + 4 * k + 2, p + 8 * k, p + 8 * k + 2}, 4};
+    T* cr = c + 6 * ldc;
+    i64 r = 0;
+    if (m >= 16) {
+      at<8, 6, 2>(0, k, alpha, pa, L, c, ldc);
+      for (;;) {
+        at16<6>(r, k, alpha, pa, R, cr, ldc);
+        r += 8;
+        if (m - r < 16) {
+          at<8, 6, 2>(r, k, alpha, pa, L, c, ldc);
+          r += 8;
+          break;
+        }
+        at16<6>(r, k, alpha, pa, L, c, ldc);
+        r += 8;
+        if (m - r < 16) {
+          at<8, 6, 2>(r, k, alpha, pa, R, cr, ldc);
+          r += 8;
+          break;
+        }
+      }
+    } else if (m >= 8) {
+      at<8, 12, 1>(0, k, alpha, pa, all, c, ldc);
+      r = 8;
+    }
+    tails<12>(r, m, k, alpha, pa, all, c, ldc);
+  }
+
+  static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c,
+                    i64 ldc) {
+    if (m <= 0 || n <= 0 || k <= 0 || alpha == T(0)) return 0;
+    i64 j = 0;
+    for (; j + 12 <= n; j += 12) block12(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
+    const T* p = pb + j * k;
+    if (n - j >= 8) {
+      narrow<8, 1>(m, k, alpha, pa, b_source<T, 2, 4>{{p, p + 4 * k}, 4}, c + j * ldc, ldc);
+      j += 8;
+    } else if (n - j >= 4) {
+      narrow<4, 2>(m, k, alpha, pa, b_source<T, 1, 4>{{p}, 4}, c + j * ldc, ldc);
+      j += 4;
+    }
+    if (n - j >= 2) {
+      narrow<2, 1>(m, k, alpha, pa, b_source<T, 1, 2>{{pb + j * k}, 2}, c + j * ldc, ldc);
+      j += 2;
+    }
+    if (n - j >= 1)
+      narrow<1, 1>(m, k, alpha, pa, b_source<T, 1, 1>{{pb + j * k}, 1}, c + j * ldc, ldc);
+    return 0;
+  }
+};
+
+}  // namespace gemm_engine
+
+template <class Backend>
+int sgemm_kernel_8x4(std::int64_t m, std::int64_t n, std::int64_t k, float alpha,
+                     const float* pa, const float* pb, float* c, std::int64_t ldc) {
+  return gemm_engine::sgemm_8x4<Backend>::kernel(m, n, k, alpha, pa, pb, c, ldc);
+}
+
+}  // namespace TESMIRA_KNS
+#undef TK_SG_INLINE
