@@ -103,73 +103,80 @@
   K(dgemm_otcopy, gcopy, double, gemm_tcopy<HASWELL_DN, double>)        \
   K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 
-// Small-matrix permit (it always declines) and the eight small kernels.
-#define HASWELL_D_SMALL(K)                                                       \
-  K(dgemm_small_matrix_permit, permit, double, gemm_small_matrix_permit<double>) \
-  K(dgemm_small_kernel_nn, small, double, gemm_small_matrix_beta<double, false, false>) \
-  K(dgemm_small_kernel_nt, small, double, gemm_small_matrix_beta<double, false, true>)  \
-  K(dgemm_small_kernel_tn, small, double, gemm_small_matrix_beta<double, true, false>)  \
-  K(dgemm_small_kernel_tt, small, double, gemm_small_matrix_beta<double, true, true>)   \
-  K(dgemm_small_kernel_b0_nn, small_b0, double, gemm_small_matrix_b0<double, false, false>) \
-  K(dgemm_small_kernel_b0_nt, small_b0, double, gemm_small_matrix_b0<double, false, true>)  \
-  K(dgemm_small_kernel_b0_tn, small_b0, double, gemm_small_matrix_b0<double, true, false>)  \
-  K(dgemm_small_kernel_b0_tt, small_b0, double, gemm_small_matrix_b0<double, true, true>)
+// Small-matrix permit (it always declines) and the eight small kernels, for
+// prefix p over scalar T.
+#define HASWELL_SMALL(K, p, T)                                                   \
+  K(p##gemm_small_matrix_permit, permit, T, gemm_small_matrix_permit<T>)         \
+  K(p##gemm_small_kernel_nn, small, T, gemm_small_matrix_beta<T, false, false>)  \
+  K(p##gemm_small_kernel_nt, small, T, gemm_small_matrix_beta<T, false, true>)   \
+  K(p##gemm_small_kernel_tn, small, T, gemm_small_matrix_beta<T, true, false>)   \
+  K(p##gemm_small_kernel_tt, small, T, gemm_small_matrix_beta<T, true, true>)    \
+  K(p##gemm_small_kernel_b0_nn, small_b0, T, gemm_small_matrix_b0<T, false, false>) \
+  K(p##gemm_small_kernel_b0_nt, small_b0, T, gemm_small_matrix_b0<T, false, true>)  \
+  K(p##gemm_small_kernel_b0_tn, small_b0, T, gemm_small_matrix_b0<T, true, false>)  \
+  K(p##gemm_small_kernel_b0_tt, small_b0, T, gemm_small_matrix_b0<T, true, true>)
+#define HASWELL_D_SMALL(K) HASWELL_SMALL(K, d, double)
 
 // Matrix copy, transpose and add; the negating and row-interchange packing
-// copies (nothing calls them).
-#define HASWELL_D_MATCOPY(K)                                             \
-  K(domatcopy_k_cn, omatcopy, double, omatcopy_cn<double>)              \
-  K(domatcopy_k_ct, omatcopy, double, omatcopy_ct<double>)              \
-  K(domatcopy_k_rn, omatcopy, double, omatcopy_rn<double>)              \
-  K(domatcopy_k_rt, omatcopy, double, omatcopy_rt<double>)              \
-  K(dimatcopy_k_cn, imatcopy, double, imatcopy_cn<double>)              \
-  K(dimatcopy_k_ct, imatcopy, double, imatcopy_ct<double>)              \
-  K(dimatcopy_k_rn, imatcopy, double, imatcopy_rn<double>)              \
-  K(dimatcopy_k_rt, imatcopy, double, imatcopy_rt<double>)              \
-  K(dgeadd_k, geadd, double,                                            \
-    geadd<double, &::tesmira::target_table::dscal_k,                    \
-          &::tesmira::target_table::daxpby_k>)                          \
-  K(dneg_tcopy, gcopy, double, neg_tcopy<HASWELL_DM, double>)           \
-  K(dlaswp_ncopy, laswp, double, laswp_ncopy<HASWELL_DN, double>)
+// copies (nothing calls them), at inner width M and outer width N.
+#define HASWELL_MATCOPY(K, p, T, M, N)                                   \
+  K(p##omatcopy_k_cn, omatcopy, T, omatcopy_cn<T>)                      \
+  K(p##omatcopy_k_ct, omatcopy, T, omatcopy_ct<T>)                      \
+  K(p##omatcopy_k_rn, omatcopy, T, omatcopy_rn<T>)                      \
+  K(p##omatcopy_k_rt, omatcopy, T, omatcopy_rt<T>)                      \
+  K(p##imatcopy_k_cn, imatcopy, T, imatcopy_cn<T>)                      \
+  K(p##imatcopy_k_ct, imatcopy, T, imatcopy_ct<T>)                      \
+  K(p##imatcopy_k_rn, imatcopy, T, imatcopy_rn<T>)                      \
+  K(p##imatcopy_k_rt, imatcopy, T, imatcopy_rt<T>)                      \
+  K(p##geadd_k, geadd, T,                                               \
+    geadd<T, &::tesmira::target_table::p##scal_k,                       \
+          &::tesmira::target_table::p##axpby_k>)                        \
+  K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T>)                            \
+  K(p##laswp_ncopy, laswp, T, laswp_ncopy<N, T>)
+#define HASWELL_D_MATCOPY(K) HASWELL_MATCOPY(K, d, double, HASWELL_DM, HASWELL_DN)
 
-// The sixteen TRSM or TRMM packing copies: inner copies of width
-// HASWELL_DM, outer copies of width HASWELL_DN.
-#define HASWELL_D_TRI_COPIES(K, op, fam)                                            \
-  K(d##op##_iunucopy, fam, double, op##_uncopy<HASWELL_DM, real_elem<double>, true>)  \
-  K(d##op##_iunncopy, fam, double, op##_uncopy<HASWELL_DM, real_elem<double>, false>) \
-  K(d##op##_iutucopy, fam, double, op##_utcopy<HASWELL_DM, real_elem<double>, true>)  \
-  K(d##op##_iutncopy, fam, double, op##_utcopy<HASWELL_DM, real_elem<double>, false>) \
-  K(d##op##_ilnucopy, fam, double, op##_lncopy<HASWELL_DM, real_elem<double>, true>)  \
-  K(d##op##_ilnncopy, fam, double, op##_lncopy<HASWELL_DM, real_elem<double>, false>) \
-  K(d##op##_iltucopy, fam, double, op##_ltcopy<HASWELL_DM, real_elem<double>, true>)  \
-  K(d##op##_iltncopy, fam, double, op##_ltcopy<HASWELL_DM, real_elem<double>, false>) \
-  K(d##op##_ounucopy, fam, double, op##_uncopy<HASWELL_DN, real_elem<double>, true>)  \
-  K(d##op##_ounncopy, fam, double, op##_uncopy<HASWELL_DN, real_elem<double>, false>) \
-  K(d##op##_outucopy, fam, double, op##_utcopy<HASWELL_DN, real_elem<double>, true>)  \
-  K(d##op##_outncopy, fam, double, op##_utcopy<HASWELL_DN, real_elem<double>, false>) \
-  K(d##op##_olnucopy, fam, double, op##_lncopy<HASWELL_DN, real_elem<double>, true>)  \
-  K(d##op##_olnncopy, fam, double, op##_lncopy<HASWELL_DN, real_elem<double>, false>) \
-  K(d##op##_oltucopy, fam, double, op##_ltcopy<HASWELL_DN, real_elem<double>, true>)  \
-  K(d##op##_oltncopy, fam, double, op##_ltcopy<HASWELL_DN, real_elem<double>, false>)
-#define HASWELL_D_TRSM_COPIES(K) HASWELL_D_TRI_COPIES(K, trsm, trsm_copy)
-#define HASWELL_D_TRMM_COPIES(K) HASWELL_D_TRI_COPIES(K, trmm, pcopy)
+// The sixteen TRSM or TRMM packing copies: inner copies of width M, outer
+// copies of width N.
+#define HASWELL_TRI_COPIES(K, p, T, M, N, op, fam)                                  \
+  K(p##op##_iunucopy, fam, T, op##_uncopy<M, real_elem<T>, true>)                  \
+  K(p##op##_iunncopy, fam, T, op##_uncopy<M, real_elem<T>, false>)                 \
+  K(p##op##_iutucopy, fam, T, op##_utcopy<M, real_elem<T>, true>)                  \
+  K(p##op##_iutncopy, fam, T, op##_utcopy<M, real_elem<T>, false>)                 \
+  K(p##op##_ilnucopy, fam, T, op##_lncopy<M, real_elem<T>, true>)                  \
+  K(p##op##_ilnncopy, fam, T, op##_lncopy<M, real_elem<T>, false>)                 \
+  K(p##op##_iltucopy, fam, T, op##_ltcopy<M, real_elem<T>, true>)                  \
+  K(p##op##_iltncopy, fam, T, op##_ltcopy<M, real_elem<T>, false>)                 \
+  K(p##op##_ounucopy, fam, T, op##_uncopy<N, real_elem<T>, true>)                  \
+  K(p##op##_ounncopy, fam, T, op##_uncopy<N, real_elem<T>, false>)                 \
+  K(p##op##_outucopy, fam, T, op##_utcopy<N, real_elem<T>, true>)                  \
+  K(p##op##_outncopy, fam, T, op##_utcopy<N, real_elem<T>, false>)                 \
+  K(p##op##_olnucopy, fam, T, op##_lncopy<N, real_elem<T>, true>)                  \
+  K(p##op##_olnncopy, fam, T, op##_lncopy<N, real_elem<T>, false>)                 \
+  K(p##op##_oltucopy, fam, T, op##_ltcopy<N, real_elem<T>, true>)                  \
+  K(p##op##_oltncopy, fam, T, op##_ltcopy<N, real_elem<T>, false>)
+#define HASWELL_D_TRSM_COPIES(K) \
+  HASWELL_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trsm, trsm_copy)
+#define HASWELL_D_TRMM_COPIES(K) \
+  HASWELL_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trmm, pcopy)
 
-#define HASWELL_D_SYMM_COPIES(K)                                              \
-  K(dsymm_iutcopy, pcopy, double, symm_ucopy<HASWELL_DM, real_elem<double>>) \
-  K(dsymm_iltcopy, pcopy, double, symm_lcopy<HASWELL_DM, real_elem<double>>) \
-  K(dsymm_outcopy, pcopy, double, symm_ucopy<HASWELL_DN, real_elem<double>>) \
-  K(dsymm_oltcopy, pcopy, double, symm_lcopy<HASWELL_DN, real_elem<double>>)
+#define HASWELL_SYMM_COPIES(K, p, T, M, N)                                 \
+  K(p##symm_iutcopy, pcopy, T, symm_ucopy<M, real_elem<T>>)               \
+  K(p##symm_iltcopy, pcopy, T, symm_lcopy<M, real_elem<T>>)               \
+  K(p##symm_outcopy, pcopy, T, symm_ucopy<N, real_elem<T>>)               \
+  K(p##symm_oltcopy, pcopy, T, symm_lcopy<N, real_elem<T>>)
+#define HASWELL_D_SYMM_COPIES(K) HASWELL_SYMM_COPIES(K, d, double, HASWELL_DM, HASWELL_DN)
 
-// TRSM kernels on HASWELL_DM x HASWELL_DN tiles; they subtract the solved
-// part through the dgemm_kernel slot of the current table. RN has the fused
-// 4 x 8 tile.
-#define HASWELL_D_TRSM_KERNELS(K)                                              \
-  K(dtrsm_kernel_LN, tri_kernel, double,                                      \
-    tri_entry<&trsm_kernel_LN<real_elem<double>, HASWELL_DM, HASWELL_DN, false>, double>) \
-  K(dtrsm_kernel_LT, tri_kernel, double,                                      \
-    tri_entry<&trsm_kernel_LT<real_elem<double>, HASWELL_DM, HASWELL_DN, false>, double>) \
-  K(dtrsm_kernel_RT, tri_kernel, double,                                      \
-    tri_entry<&trsm_kernel_RT<real_elem<double>, HASWELL_DM, HASWELL_DN, false>, double>)
+// TRSM kernels on M x N tiles; they subtract the solved part through the
+// gemm_kernel slot of the current table. The double RN has the fused 4 x 8
+// tile.
+#define HASWELL_TRSM_KERNELS(K, p, T, M, N)                                            \
+  K(p##trsm_kernel_LN, tri_kernel, T,                                                 \
+    tri_entry<&trsm_kernel_LN<real_elem<T>, M, N, false>, T>)                         \
+  K(p##trsm_kernel_LT, tri_kernel, T,                                                 \
+    tri_entry<&trsm_kernel_LT<real_elem<T>, M, N, false>, T>)                         \
+  K(p##trsm_kernel_RT, tri_kernel, T,                                                 \
+    tri_entry<&trsm_kernel_RT<real_elem<T>, M, N, false>, T>)
+#define HASWELL_D_TRSM_KERNELS(K) HASWELL_TRSM_KERNELS(K, d, double, HASWELL_DM, HASWELL_DN)
 #define HASWELL_D_TRSM_KERNEL_RN(K)                                             \
   K(dtrsm_kernel_RN, tri_kernel, double,                                       \
     tri_entry<&trsm_kernel_RN<real_elem<double>, HASWELL_DM, HASWELL_DN, false, \
@@ -192,6 +199,25 @@
   K(sgemm_oncopy, gcopy, float, gemm_ncopy<HASWELL_SN, float>)         \
   K(sgemm_otcopy, gcopy, float, gemm_tcopy<HASWELL_SN, float>)         \
   K(sgemm_beta, beta, float, gemm_beta_slot<float>)
+
+#define HASWELL_S_SMALL(K) HASWELL_SMALL(K, s, float)
+#define HASWELL_S_MATCOPY(K) HASWELL_MATCOPY(K, s, float, HASWELL_SM, HASWELL_SN)
+#define HASWELL_S_TRSM_COPIES(K) \
+  HASWELL_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trsm, trsm_copy)
+#define HASWELL_S_TRMM_COPIES(K) \
+  HASWELL_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trmm, pcopy)
+#define HASWELL_S_SYMM_COPIES(K) HASWELL_SYMM_COPIES(K, s, float, HASWELL_SM, HASWELL_SN)
+#define HASWELL_S_TRSM_KERNELS(K)                                                \
+  HASWELL_TRSM_KERNELS(K, s, float, HASWELL_SM, HASWELL_SN)                     \
+  K(strsm_kernel_RN, tri_kernel, float,                                         \
+    tri_entry<&trsm_kernel_RN<real_elem<float>, HASWELL_SM, HASWELL_SN, false>, float>)
+// The single TRMM kernels: each element sums the depths of its own row or
+// column of the triangle.
+#define HASWELL_S_TRMM_KERNELS(K)                                                       \
+  K(strmm_kernel_LN, tri_kernel, float, trmm_kernel<float, HASWELL_SM, HASWELL_SN, true, false>) \
+  K(strmm_kernel_LT, tri_kernel, float, trmm_kernel<float, HASWELL_SM, HASWELL_SN, true, true>)  \
+  K(strmm_kernel_RN, tri_kernel, float, trmm_kernel<float, HASWELL_SM, HASWELL_SN, false, false>) \
+  K(strmm_kernel_RT, tri_kernel, float, trmm_kernel<float, HASWELL_SM, HASWELL_SN, false, true>)
 
 static_assert(HASWELL_SM == 8 && HASWELL_SN == 4,
               "the HASWELL single micro-kernel is an 8 x 4 tile");
@@ -229,4 +255,6 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
   HASWELL_D_TRSM_COPIES(K) HASWELL_D_TRMM_COPIES(K) HASWELL_D_SYMM_COPIES(K) \
   HASWELL_D_TRSM_KERNELS(K) HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K) \
   HASWELL_Z_LEVEL1(K) \
-  HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K)
+  HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)        \
+  HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)    \
+  HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)

@@ -435,6 +435,35 @@ TEST(L3GemmEntry, OtherPrecisionsOnReferenceKernels) {
           << "c fortran " << ta << tb;
 }
 
+// A copy of the HASWELL table whose single blocks are small enough that the
+// shapes below cross every block edge and every panel tail.
+inline target_table haswell_small_single_blocks() {
+  target_table t = kolvane_HASWELL;
+  ref3::set_dims<prec_s>(t, {24, 20, 48, 8, 4});
+  return t;
+}
+
+// The single entry points on the HASWELL single kernels, both layouts.
+TEST(L3GemmEntry, SingleOnHaswellKernels) {
+  target_table t = haswell_small_single_blocks();
+  ref3::scoped_table use(&t);
+  const i64 shapes[][3] = {{1, 1, 1}, {37, 29, 41}, {64, 23, 7}, {9, 50, 45}};
+  for (char ta : {'N', 'T'})
+    for (char tb : {'N', 'C'})
+      for (auto sh : shapes)
+        for (bool row : {false, true})
+          EXPECT_TRUE(check_gemm_entry<prec_s>(
+              row, ta, tb, sh[0], sh[1], sh[2],
+              [](int layout, int ta_, int tb_, int m, int n, int k, const float* alpha,
+                 const float* a, int lda, const float* b, int ldb, const float* beta,
+                 float* c, int ldc) {
+                gemm_cblas<prec_s>(layout, ta_, tb_, m, n, k, alpha, a, lda, b, ldb, beta,
+                                   c, ldc, "t");
+              }))
+              << (row ? "row " : "col ") << ta << tb << " " << sh[0] << 'x' << sh[1] << 'x'
+              << sh[2];
+}
+
 // m = 0 or n = 0 leaves C untouched whatever beta is; k = 0 scales C by
 // beta, and beta = 0 clears it without reading it.
 TEST(L3GemmEntry, QuickReturnAndZeroDepth) {
@@ -501,6 +530,23 @@ template <class Pr, bool Hermitian, class Call>
        cblas_uplo_of(uplo), int(m), int(n), &alpha, a.data(), int(lda),
        b.data(), int(ldb), &beta, c.data(), int(ldc));
   return c.matches(want);
+}
+
+TEST(L3SymmEntry, SingleOnHaswellKernels) {
+  target_table t = haswell_small_single_blocks();
+  ref3::scoped_table use(&t);
+  for (char side : {'L', 'R'})
+    for (char uplo : {'U', 'L'})
+      for (auto mn : {std::pair<int, int>{1, 1}, {33, 46}, {50, 9}})
+        for (bool row : {false, true})
+          EXPECT_TRUE((check_symm_entry<prec_s, false>(
+              row, side, uplo, mn.first, mn.second,
+              [](int layout, int s, int u, int m, int n, const float* alpha, const float* a,
+                 int lda, const float* b, int ldb, const float* beta, float* c, int ldc) {
+                symm_cblas<prec_s, false>(layout, s, u, m, n, alpha, a, lda, b, ldb, beta, c,
+                                          ldc, "t");
+              })))
+              << (row ? "row " : "col ") << side << uplo << " " << mn.first;
 }
 
 TEST(L3SymmEntry, ResultsBothConventionsAndLayouts) {

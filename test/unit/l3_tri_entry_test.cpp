@@ -246,6 +246,27 @@ TEST(L3TriEntry, OtherPrecisionsOnReferenceKernels) {
   other_precision_members<prec_z>();
 }
 
+// The single members on the HASWELL single kernels, at blocks small enough
+// that 37 x 29 crosses every block edge and panel tail.
+TEST(L3TriEntry, SingleOnHaswellKernels) {
+  target_table t = kolvane_HASWELL;
+  ref3::set_dims<prec_s>(t, {24, 20, 48, 8, 4});
+  ref3::scoped_table use(&t);
+  for (auto [m, n] : {std::pair<int, int>{37, 29}, {8, 45}, {1, 1}})
+    for_all_variants<prec_s>([&, m = m, n = n](const tri_variant_code& v) {
+      for (int layout : {0, int(CblasColMajor), int(CblasRowMajor)})
+        EXPECT_TRUE(check_layout<prec_s>(
+            v, layout, m, n,
+            [&](int l, const float* a, int lda, float* b, int ldb, const float* alpha) {
+              if (v.family == 0)
+                run_member<prec_s, 0>(l, v, m, n, a, lda, b, ldb, alpha);
+              else
+                run_member<prec_s, 1>(l, v, m, n, a, lda, b, ldb, alpha);
+            }))
+            << describe(v, {m, n}) << " layout " << layout << " " << m << 'x' << n;
+    });
+}
+
 // m = 0 or n = 0 returns without reading alpha, A or B; alpha = 0 clears B
 // without reading A.
 TEST(L3TriEntry, QuickReturnsAndZeroAlpha) {
