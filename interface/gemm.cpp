@@ -10,7 +10,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_GEMM_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_GEMM_REAL_ENTRIES(X) X(d, double) X(s, float)
 #define TESMIRA_GEMM_COMPLEX_ENTRIES(X)
 
 #define TT_GEMM_FORTRAN(p, T)                                                \

@@ -6,7 +6,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_GEMM_BATCH_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_GEMM_BATCH_REAL_ENTRIES(X) X(d, double) X(s, float)
 #define TESMIRA_GEMM_BATCH_COMPLEX_ENTRIES(X)
 
 #define TT_GEMM_BATCH_REAL(p, T)                                              \

@@ -43,7 +43,7 @@ void matcopy_temp_unavailable(const char* message) {
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_MATCOPY_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_MATCOPY_REAL_ENTRIES(X) X(d, double) X(s, float)
 #define TESMIRA_MATCOPY_COMPLEX_ENTRIES(X)
 
 #define TT_MATCOPY_FORTRAN(p, T)                                              \

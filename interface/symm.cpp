@@ -9,7 +9,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type, operation, Hermitian)
-#define TESMIRA_SYMM_REAL_ENTRIES(X) X(d, double, symm, false)
+#define TESMIRA_SYMM_REAL_ENTRIES(X) X(d, double, symm, false) X(s, float, symm, false)
 #define TESMIRA_SYMM_COMPLEX_ENTRIES(X)
 
 #define TT_SYMM_FORTRAN(p, T, op, herm)                                      \

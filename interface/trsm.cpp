@@ -9,7 +9,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_TRI_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_TRI_REAL_ENTRIES(X) X(d, double) X(s, float)
 #define TESMIRA_TRI_COMPLEX_ENTRIES(X)
 
 // Y(operation, family code)

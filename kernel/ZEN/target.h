@@ -5,12 +5,13 @@
 
 #define ZEN_ISA avx2
 #define ZEN_BASE HASWELL
-// Kernels of its own (kernel/ZEN/dkernels.cpp); every other slot holds the
-// HASWELL set's kernel, built again with ZEN's flags.
+// Kernels of its own (kernel/ZEN/dkernels.cpp and skernels.cpp); every other
+// slot holds the HASWELL set's kernel, built again with ZEN's flags.
 #define ZEN_OWN_dasum_k 1       // sum of absolute values in 128-bit registers, never split
 #define ZEN_OWN_sasum_k 1       // the same in single precision
 #define ZEN_OWN_dgemm_beta 1    // scalar beta that stores a zero or NaN beta itself
 #define ZEN_OWN_dgemm_oncopy 1  // outer copy in 8 x 8 tiles of plain scalar code
+#define ZEN_OWN_sgemm_beta 1    // scalar beta that stores a zero or NaN beta itself
 
 template <> struct tesmira::targets::def<tesmira::target_ZEN> {
   static constexpr unsigned built = prec_bit_d;

@@ -28,21 +28,22 @@ void* library() {
   return handle;
 }
 
-// Double precision runs on built kernels and is exported with its
+// Double and single precision run on built kernels and are exported with their
 // drivers; entry points of precisions whose kernels are not built are not
 // exported, so no program can reach an unbuilt kernel through them.
 TEST(L3GemmAbi, ExportedNames) {
   void* lib = library();
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* name : {"dgemm_", "cblas_dgemm", "dsymm_", "cblas_dsymm",
+                           "sgemm_", "cblas_sgemm", "ssymm_", "cblas_ssymm",
                            "dgemm_nn", "dgemm_tt", "sgemm_tn", "cgemm_rc",
                            "zgemm_cc", "dsymm_RL", "csymm_LU", "chemm_RU",
                            "zhemm_LL"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
   // A kernel issue that exports a precision moves its names to the list
   // above.
-  for (const char* name : {"sgemm_", "cgemm_", "zgemm_", "cblas_sgemm",
-                           "cblas_cgemm", "cblas_zgemm", "ssymm_", "csymm_",
+  for (const char* name : {"cgemm_", "zgemm_",
+                           "cblas_cgemm", "cblas_zgemm", "csymm_",
                            "zsymm_", "chemm_", "zhemm_", "cblas_zhemm"})
     EXPECT_EQ(dlsym(lib, name), nullptr) << name;
 }

@@ -26,9 +26,9 @@ TEST(L3ThreadAbi, ExportedNames) {
        {"dgemm_thread_nn", "sgemm_thread_tt", "cgemm_thread_rc", "zgemm_thread_cc",
         "dsymm_thread_RL", "csymm_thread_LU", "chemm_thread_RU", "zhemm_thread_LL",
         "sgemm_batch_thread", "dgemm_batch_thread", "cgemm_batch_thread",
-        "zgemm_batch_thread", "cblas_dgemm_batch"})
+        "zgemm_batch_thread", "cblas_dgemm_batch", "cblas_sgemm_batch"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
-  for (const char* name : {"cblas_sgemm_batch", "cblas_cgemm_batch", "cblas_zgemm_batch"})
+  for (const char* name : {"cblas_cgemm_batch", "cblas_zgemm_batch"})
     EXPECT_EQ(dlsym(lib, name), nullptr) << name;
 }
 

@@ -210,4 +210,30 @@ TEST(HaswellSgemmBeta, SpecialBetas) {
   }
 }
 
+// ZEN's own single beta stores a zero or NaN beta itself (sign and payload
+// kept, C unread); every other beta multiplies, as HASWELL's does.
+TEST(ZenSgemmBeta, StoresZeroOrNaNBetaItself) {
+  const float betas[] = {0.0f, -0.0f, from_fbits(0x7fc01234u), from_fbits(0xffc00042u), 2.0f,
+                         1.0f, std::numeric_limits<float>::infinity()};
+  for (auto [m, n, ldc] : {std::array<i64, 3>{13, 3, 16}, {8, 2, 8}, {7, 1, 9}, {17, 2, 17}})
+    for (float beta : betas) {
+      std::vector<float> c(ldc * n + 4, from_fbits(kSentinel));
+      for (i64 j = 0; j < n; ++j)
+        for (i64 i = 0; i < m; ++i)
+          c[i + j * ldc] = i == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.5f * float(i - j);
+      std::vector<float> want = c;
+      const bool fill = beta == 0.0f || beta != beta;
+      for (i64 j = 0; j < n; ++j)
+        for (i64 i = 0; i < m; ++i) want[i + j * ldc] = fill ? beta : want[i + j * ldc] * beta;
+      kolvane_ZEN.sgemm_beta(m, n, 0, beta, nullptr, 0, nullptr, 0, c.data(), ldc);
+      for (std::size_t x = 0; x < c.size(); ++x) {
+        if (!fill && std::isnan(want[x]) && std::isnan(c[x])) continue;
+        ASSERT_EQ(fbits(c[x]), fbits(want[x])) << "element " << x << " beta " << beta;
+      }
+    }
+  // Empty blocks touch nothing (C is null).
+  for (auto [m, n] : {std::pair<i64, i64>{0, 4}, {4, 0}, {-1, 3}})
+    EXPECT_EQ(kolvane_ZEN.sgemm_beta(m, n, 0, 0.0f, nullptr, 0, nullptr, 0, nullptr, 4), 0);
+}
+
 }  // namespace
