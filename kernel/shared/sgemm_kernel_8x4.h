@@ -50,35 +50,55 @@ struct sgemm_8x4 {
   using one = engine<policy_8x4<Backend, 1>>;
   using two = engine<policy_8x4<Backend, 2>>;
 
+  // A column source of NQ pieces of Piece columns at q, Step values a depth
+  // step, for either form of the engine's b_source (step held in the object
+  // or in the type).
+  template <template <class, int, int> class X, int NQ, int Piece, int Step>
+  static X<T, NQ, Piece> source_as(const T* const (&q)[NQ]) {
+    X<T, NQ, Piece> b{};
+    for (int v = 0; v < NQ; ++v) b.q[v] = q[v];
+    b.s = Step;
+    return b;
+  }
+  template <template <class, int, int, int> class X, int NQ, int Piece, int Step>
+  static X<T, NQ, Piece, Step> source_as(const T* const (&q)[NQ]) {
+    X<T, NQ, Piece, Step> b{};
+    for (int v = 0; v < NQ; ++v) b.q[v] = q[v];
+    return b;
+  }
+  template <int Piece, int Step, int NQ>
+  static auto source(const T* const (&q)[NQ]) {
+    return source_as<b_source, NQ, Piece, Step>(q);
+  }
+
   // An H x W tile at row r, one or two sums.
-  template <int H, int W, int S, int NQ, int Piece>
-  TK_SG_INLINE static void at(i64 r, i64 k, T alpha, const T* pa,
-                              const b_source<T, NQ, Piece>& b, T* c, i64 ldc) {
+  template <int H, int W, int S, class Src>
+  TK_SG_INLINE static void at(i64 r, i64 k, T alpha, const T* pa, const Src& b, T* c,
+                              i64 ldc) {
     using E = std::conditional_t<S == 2, two, one>;
     E::template tile<Backend, H, W>(k, alpha, pa + r * k, b, c + r, ldc);
   }
   // A 16 x W tile at row r from the two 8-row panels at r and r + 8 (the
   // engine's tiles read one panel, so it runs as their two 8-row halves:
   // each element keeps its single sum either way).
-  template <int W, int NQ, int Piece>
-  TK_SG_INLINE static void at16(i64 r, i64 k, T alpha, const T* pa,
-                                const b_source<T, NQ, Piece>& b, T* c, i64 ldc) {
+  template <int W, class Src>
+  TK_SG_INLINE static void at16(i64 r, i64 k, T alpha, const T* pa, const Src& b, T* c,
+                                i64 ldc) {
     at<8, W, 1>(r, k, alpha, pa, b, c, ldc);
     at<8, W, 1>(r + 8, k, alpha, pa, b, c, ldc);
   }
   // Rows r .. m-1 of a W-column block in tails of 4, 2 and 1 rows.
-  template <int W, int NQ, int Piece>
-  TK_SG_INLINE static void tails(i64 r, i64 m, i64 k, T alpha, const T* pa,
-                                 const b_source<T, NQ, Piece>& b, T* c, i64 ldc) {
+  template <int W, class Src>
+  TK_SG_INLINE static void tails(i64 r, i64 m, i64 k, T alpha, const T* pa, const Src& b,
+                                 T* c, i64 ldc) {
     if (m - r >= 4) at<4, W, 1>(r, k, alpha, pa, b, c, ldc), r += 4;
     if (m - r >= 2) at<2, W, 1>(r, k, alpha, pa, b, c, ldc), r += 2;
     if (m - r >= 1) at<1, W, 1>(r, k, alpha, pa, b, c, ldc);
   }
   // A block of W columns read from NQ pieces; 8-row tiles with S sums.
-  template <int W, int S, int NQ, int Piece>
+  template <int W, int S, class Src>
   __attribute__((noinline)) static void narrow(i64 m, i64 k, T alpha, const T* pa,
-                                               const b_source<T, NQ, Piece>& b, T* c,
-                                               i64 ldc) {
+                                               const Src& b, T* c, i64 ldc) {
     i64 r = 0;
     for (; r + 8 <= m; r += 8) at<8, W, S>(r, k, alpha, pa, b, c, ldc);
     tails<W>(r, m, k, alpha, pa, b, c, ldc);
@@ -86,10 +106,10 @@ struct sgemm_8x4 {
   // The 12 columns of three panels at p (4 values of each per depth step).
   __attribute__((noinline)) static void block12(i64 m, i64 k, T alpha, const T* pa,
                                                 const T* p, T* c, i64 ldc) {
-    const b_source<T, 3, 4> all{{p, p + 4 * k, p + 8 * k}, 4};
+    const auto all = source<4, 4>({p, p + 4 * k, p + 8 * k});
     // Columns 6-11 start at the third column of the second panel.
-    const b_source<T, 3, 2> L{{p, p + 2, p + 4 * k}, 4};
-    const b_source<T, 3, 2> R{{p + 4 * k + 2, p + 8 * k, p + 8 * k + 2}, 4};
+    const auto L = source<2, 4>({p, p + 2, p + 4 * k});
+    const auto R = source<2, 4>({p + 4 * k + 2, p + 8 * k, p + 8 * k + 2});
     T* cr = c + 6 * ldc;
     i64 r = 0;
     if (m >= 16) {
@@ -124,18 +144,18 @@ struct sgemm_8x4 {
     for (; j + 12 <= n; j += 12) block12(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
     const T* p = pb + j * k;
     if (n - j >= 8) {
-      narrow<8, 1>(m, k, alpha, pa, b_source<T, 2, 4>{{p, p + 4 * k}, 4}, c + j * ldc, ldc);
+      narrow<8, 1>(m, k, alpha, pa, source<4, 4>({p, p + 4 * k}), c + j * ldc, ldc);
       j += 8;
     } else if (n - j >= 4) {
-      narrow<4, 2>(m, k, alpha, pa, b_source<T, 1, 4>{{p}, 4}, c + j * ldc, ldc);
+      narrow<4, 2>(m, k, alpha, pa, source<4, 4>({p}), c + j * ldc, ldc);
       j += 4;
     }
     if (n - j >= 2) {
-      narrow<2, 1>(m, k, alpha, pa, b_source<T, 1, 2>{{pb + j * k}, 2}, c + j * ldc, ldc);
+      narrow<2, 1>(m, k, alpha, pa, source<2, 2>({pb + j * k}), c + j * ldc, ldc);
       j += 2;
     }
     if (n - j >= 1)
-      narrow<1, 1>(m, k, alpha, pa, b_source<T, 1, 1>{{pb + j * k}, 1}, c + j * ldc, ldc);
+      narrow<1, 1>(m, k, alpha, pa, source<1, 1>({pb + j * k}), c + j * ldc, ldc);
     return 0;
   }
 };
