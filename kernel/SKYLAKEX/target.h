@@ -1,9 +1,10 @@
 // SKYLAKEX: AVX-512 (F, CD, BW, DQ, VL).
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/SKYLAKEX/kernels.h"
 
 #define SKYLAKEX_ISA avx512
-#define SKYLAKEX_BASE NO_SET
+#define SKYLAKEX_BASE SKYLAKEX
 
 template <> struct tesmira::targets::def<tesmira::target_SKYLAKEX> {
   static constexpr unsigned built = 0;

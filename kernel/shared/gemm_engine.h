@@ -19,6 +19,11 @@
 //     // combined (p0 + p1) + (p2 + p3) (S = 1: no split)
 //     static constexpr int splits(int h, int w);
 //     static constexpr int split_group = 8;
+//     // optional: the group length of an h x w tile (else split_group),
+//     // and whether the k mod G rest is fused into the combined sum after
+//     // the partial sums are added (else into sum 0 before)
+//     static constexpr int split_group_of(int h, int w);
+//     static constexpr bool rest_after_combine = false;
 //     // optional, speed only: bytes ahead of A that MR-row tiles prefetch
 //     // every second depth step, and whether they prefetch their columns
 //     // of C before the depth loop
@@ -81,6 +86,18 @@ struct engine {
     else
       return 0;
   }
+  static constexpr int group_of(int h, int w) {
+    if constexpr (requires { P::split_group_of(1, 1); })
+      return P::split_group_of(h, w);
+    else
+      return P::split_group;
+  }
+  static constexpr bool rest_after_combine() {
+    if constexpr (requires { P::rest_after_combine; })
+      return P::rest_after_combine;
+    else
+      return false;
+  }
   static constexpr bool prefetch_c() {
     if constexpr (requires { P::prefetch_c; })
       return P::prefetch_c;
@@ -115,9 +132,8 @@ struct engine {
     return p[0];
   }
   // The partial sum that depth step kk goes to.
-  template <int S>
+  template <int S, i64 G = P::split_group>
   TK_ENGINE_INLINE static int part(i64 kk, i64 k) {
-    constexpr i64 G = P::split_group;
     if constexpr (S == 1) return 0;
     return kk < k / G * G ? int(kk % G % S) : 0;
   }
@@ -129,6 +145,13 @@ struct engine {
                                     const b_source<T, NQ, Piece, Step>& b, T* c, i64 ldc) {
     constexpr int L = B::width;
     constexpr int S = P::splits(H, W);
+    constexpr i64 G = group_of(H, W);
+    // With the rest fused after the combination, the steps before kmid go
+    // to the partial sums, which are then added into sum 0 (SF = 1 sum
+    // left); the rest continue that sum.
+    constexpr bool late = rest_after_combine() && S > 1;
+    constexpr int SF = late ? 1 : S;
+    const i64 kmid = late ? k / G * G : k;
     using R = typename B::reg;
     if constexpr (W % L == 0 && Piece % L == 0) {
       // Rows as vectors of columns.
@@ -152,7 +175,7 @@ struct engine {
         kk = 1;
       }
       auto step = [&](i64 kk) __attribute__((always_inline)) {
-        const int p = part<S>(kk, k);
+        const int p = part<S, G>(kk, k);
         R bv[NV];
         for (int v = 0; v < NV; ++v) bv[v] = bvec(v, kk);
         for (int i = 0; i < H; ++i) {
@@ -160,7 +183,7 @@ struct engine {
           for (int v = 0; v < NV; ++v) acc[p][i][v] = madd<B>(av, bv[v], acc[p][i][v]);
         }
       };
-      for (; kk + 8 <= k; kk += 8) {
+      for (; kk + 8 <= kmid; kk += 8) {
 #pragma GCC unroll 8
         for (int t = 0; t < 8; ++t) {
           if constexpr (H == P::MR && prefetch_a() > 0)
@@ -169,14 +192,23 @@ struct engine {
           step(kk + t);
         }
       }
-      for (; kk < k; ++kk) step(kk);
+      for (; kk < kmid; ++kk) step(kk);
+      if constexpr (late) {
+        for (int i = 0; i < H; ++i)
+          for (int v = 0; v < NV; ++v) {
+            R parts[S];
+            for (int p = 0; p < S; ++p) parts[p] = acc[p][i][v];
+            acc[0][i][v] = combine(parts, S, [](R x, R y) { return B::add(x, y); });
+          }
+        for (; kk < k; ++kk) step(kk);
+      }
       const R va = B::set1(alpha);
       R sum[H][NV];
       for (int i = 0; i < H; ++i)
         for (int v = 0; v < NV; ++v) {
           R parts[S];
           for (int p = 0; p < S; ++p) parts[p] = acc[p][i][v];
-          sum[i][v] = combine(parts, S, [](R x, R y) { return B::add(x, y); });
+          sum[i][v] = combine(parts, SF, [](R x, R y) { return B::add(x, y); });
         }
       if constexpr (H == L && !P::fused_update) {
         // Each H x H block transposed into columns of C, which are contiguous.
@@ -222,13 +254,21 @@ struct engine {
       };
       // Split sums: whole groups unrolled, so that each step's partial sum
       // is a constant and the sums stay in registers; the steps past the
-      // last whole group go to sum 0.
-      constexpr int G = P::split_group;
+      // last whole group go to sum 0 (after the partial sums are combined
+      // into it, with the rest fused after combining).
       const i64 kg = S > 1 ? k / G * G : 0;
-      for (; kk < kg && kk % G != 0; ++kk) step(kk, part<S>(kk, k));
+      for (; kk < kg && kk % G != 0; ++kk) step(kk, part<S, G>(kk, k));
       for (; kk + G <= kg; kk += G) {
 #pragma GCC unroll 16
         for (int t = 0; t < G; ++t) step(kk + t, t % S);
+      }
+      if constexpr (late) {
+        for (int j = 0; j < W; ++j)
+          for (int u = 0; u < NA; ++u) {
+            R parts[S];
+            for (int p = 0; p < S; ++p) parts[p] = acc[p][j][u];
+            acc[0][j][u] = combine(parts, S, [](R x, R y) { return B::add(x, y); });
+          }
       }
       for (; kk < k; ++kk) step(kk, 0);
       const R va = B::set1(alpha);
@@ -236,7 +276,7 @@ struct engine {
         for (int u = 0; u < NA; ++u) {
           R parts[S];
           for (int p = 0; p < S; ++p) parts[p] = acc[p][j][u];
-          const R sum = combine(parts, S, [](R x, R y) { return B::add(x, y); });
+          const R sum = combine(parts, SF, [](R x, R y) { return B::add(x, y); });
           T* cc = c + j * ldc + u * L;
           if constexpr (P::fused_update)
             B::storeu(cc, B::fma(va, sum, B::loadu(cc)));
@@ -256,11 +296,15 @@ struct engine {
             parts[0] = a[i] * *b.at(j, 0);
             kk = 1;
           }
-          for (; kk < k; ++kk) {
-            T& acc = parts[part<S>(kk, k)];
+          for (; kk < kmid; ++kk) {
+            T& acc = parts[part<S, G>(kk, k)];
             acc = madd1(a[kk * H + i], *b.at(j, kk), acc);
           }
-          const T sum = combine(parts, S, [](T x, T y) { return x + y; });
+          if constexpr (late) {
+            parts[0] = combine(parts, S, [](T x, T y) { return x + y; });
+            for (; kk < k; ++kk) parts[0] = madd1(a[kk * H + i], *b.at(j, kk), parts[0]);
+          }
+          const T sum = combine(parts, SF, [](T x, T y) { return x + y; });
           c[i + j * ldc] = update1(c[i + j * ldc], sum, alpha);
         }
     }

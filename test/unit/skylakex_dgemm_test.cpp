@@ -1,0 +1,143 @@
+// The SKYLAKEX 16 x 2 double GEMM micro-kernel, natively and on the AVX-512
+// emulation, bit for bit against a scalar model of its order of operations
+// (fused chains from +0.0, split sums in the 12-column blocks, alpha fused
+// into the update of C), on operands packed by the set's own copies, with
+// canaries around C.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "support/float_bits.h"
+#include "support/packed_panel_model.h"
+#include "unit/simd/gemm16x2.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using tesmira_test::bits;
+using tesmira_test::packed_offset;
+
+const tesmira::target_table& T = kolvane_SKYLAKEX;
+
+bool native_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
+// Height of the row tile that holds row i of an m-row block: 16-row tiles,
+// then one each of 8, 4, 2, 1 by the bits of m mod 16.
+int tile_height(i64 i, i64 m) {
+  if (i < m / 16 * 16) return 16;
+  i64 s = m / 16 * 16;
+  for (int h = 8; h >= 1; h /= 2)
+    if ((m & h) && i < (s += h)) return h;
+  return 0;
+}
+
+// The model: element (i, j) of C + alpha * A * B in the kernel's order.
+double model(const std::vector<double>& a, i64 lda, const std::vector<double>& b, i64 ldb,
+             i64 i, i64 j, i64 m, i64 n, i64 k, double alpha, double c) {
+  const bool wide = j < n / 12 * 12;
+  const int h = tile_height(i, m);
+  const int S = !wide ? 1 : h == 4 ? 2 : h <= 2 ? 4 : 1;
+  const i64 split_end = S == 1 ? 0 : k / S * S;
+  auto prod = [&](i64 l) { return std::pair{a[i + l * lda], b[l + j * ldb]}; };
+  double p[4] = {0.0, 0.0, 0.0, 0.0};
+  for (i64 l = 0; l < split_end; ++l) {
+    auto [x, y] = prod(l);
+    p[l % S] = std::fma(x, y, p[l % S]);
+  }
+  double sum = S == 4 ? (p[0] + p[1]) + (p[2] + p[3]) : p[0] + p[1];
+  for (i64 l = split_end; l < k; ++l) {
+    auto [x, y] = prod(l);
+    sum = std::fma(x, y, sum);
+  }
+  return std::fma(sum, alpha, c);
+}
+
+// Values with full significands, so that a changed order shows in the bits.
+double value(std::uint64_t& s) {
+  s = s * 6364136223846793005ull + 1442695040888963407ull;
+  return double(std::int64_t(s >> 11) % 2000001 - 1000000) / 997.0;
+}
+
+using kernel_fn = int (*)(i64, i64, i64, double, const double*, const double*, double*, i64);
+
+// Packs A (m x k, column-major, not transposed) and B (k x n) with the set's
+// copies, checks the packed layout, runs the kernel, and compares all of C
+// (canaries included) with the model.
+void check(kernel_fn kernel, const char* name, i64 m, i64 n, i64 k, double alpha,
+           std::uint64_t seed) {
+  const i64 lda = m + 1, ldb = k + 2, ldc = m + 3;
+  std::vector<double> a(lda * k + 1), b(ldb * n + 1), c(ldc * (n + 1));
+  for (double& x : a) x = value(seed);
+  for (double& x : b) x = value(seed);
+  for (double& x : c) x = value(seed);
+  std::vector<double> pa(m * k + 1, -7.0), pb(k * n + 1, -7.0);
+  T.dgemm_itcopy(k, m, a.data(), lda, pa.data());
+  T.dgemm_oncopy(k, n, b.data(), ldb, pb.data());
+  for (i64 l = 0; l < k; ++l) {
+    for (i64 i = 0; i < m; ++i)
+      ASSERT_EQ(bits(pa[packed_offset(i, l, m, k, 16)]), bits(a[i + l * lda])) << i << ',' << l;
+    for (i64 j = 0; j < n; ++j)
+      ASSERT_EQ(bits(pb[packed_offset(j, l, n, k, 2)]), bits(b[l + j * ldb])) << l << ',' << j;
+  }
+  ASSERT_EQ(pa[m * k], -7.0);
+  ASSERT_EQ(pb[k * n], -7.0);
+  const std::vector<double> c0 = c;
+  kernel(m, n, k, alpha, pa.data(), pb.data(), c.data(), ldc);
+  for (i64 x = 0; x < i64(c.size()); ++x) {
+    const i64 i = x % ldc, j = x / ldc;
+    const double want = i < m && j < n ? model(a, lda, b, ldb, i, j, m, n, k, alpha, c0[x]) : c0[x];
+    ASSERT_TRUE(bits(c[x]) == bits(want) || (std::isnan(c[x]) && std::isnan(want)))
+        << name << " m " << m << " n " << n << " k " << k << " at " << i << ',' << j << ": "
+        << c[x] << " where " << want << " was due";
+  }
+}
+
+// Every row tile (m = 31 holds 16, 8, 4, 2, 1), every column group (n up to
+// 13, and two 12-column groups), depths across the split-sum rests and the
+// kernel's step-group changeovers.
+void sweep(kernel_fn kernel, const char* name) {
+  std::uint64_t seed = 1;
+  for (i64 m : {1, 2, 3, 4, 5, 7, 8, 15, 16, 31, 33})
+    for (i64 n : {1, 2, 3, 5, 6, 8, 10, 11, 12, 13, 24, 25})
+      for (i64 k : {1, 2, 3, 4, 5, 7, 15, 16, 19, 20, 33})
+        for (double alpha : {1.0, -0.75}) {
+          check(kernel, name, m, n, k, alpha, ++seed);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+}
+
+TEST(SkylakexDgemmKernel, EmulatedMatchesModel) { sweep(&simd_test::gemm16x2_emulated, "emulated"); }
+
+TEST(SkylakexDgemmKernel, NativeMatchesModel) {
+  if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernel is not run";
+  sweep(T.dgemm_kernel, "native");
+}
+
+// alpha 0 still reads and rewrites C: a NaN in A reaches its row of C. An
+// empty depth leaves C as it is (an empty product adds nothing, whatever
+// alpha is), signed zeros included.
+TEST(SkylakexDgemmKernel, AlphaZeroAndEmptyDepth) {
+  for (kernel_fn kernel : {kernel_fn(&simd_test::gemm16x2_emulated), kernel_fn(T.dgemm_kernel)}) {
+    if (kernel != kernel_fn(&simd_test::gemm16x2_emulated) && !native_avx512()) continue;
+    const i64 m = 20, n = 13, k = 3;
+    std::vector<double> pa(m * k, 1.0), pb(k * n, 2.0), c(m * n, 5.0);
+    pa[packed_offset(17, 1, m, k, 16)] = __builtin_nan("");
+    kernel(m, n, k, 0.0, pa.data(), pb.data(), c.data(), m);
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < m; ++i)
+        if (i == 17) EXPECT_TRUE(std::isnan(c[i + j * m])) << i << ',' << j;
+        else EXPECT_EQ(c[i + j * m], 5.0) << i << ',' << j;
+    std::vector<double> z(m * n, -0.0);
+    kernel(m, n, 0, __builtin_inf(), pa.data(), pb.data(), z.data(), m);
+    for (double x : z) EXPECT_EQ(bits(x), bits(-0.0));
+  }
+}
+
+}  // namespace
