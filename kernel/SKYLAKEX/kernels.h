@@ -3,6 +3,7 @@
 // double-precision set is not complete yet: the slots without a line hold
 // traps, and the descriptor claims no built precision.
 #pragma once
+#include "kernel/HASWELL/kernels.h"
 
 // Panel widths of the double-precision set: inner panels (rows of A) 16
 // wide, outer panels (columns of B) 2 wide.
@@ -22,5 +23,13 @@
   K(dgemm_otcopy, gcopy, double, gemm_tcopy<SKYLAKEX_DN, double>)       \
   K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 
+// Level 1: the value and index searches, the Euclidean norm, copy and swap
+// are the HASWELL set's code, built again here.
+#define SKYLAKEX_D_AS_HASWELL(K)                                         \
+  HASWELL_D_SEARCH(K) HASWELL_D_COPY(K)                                 \
+  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                      \
+  K(dswap_k, l1, double, update::swap_k)
+
 // Every slot the set fills.
-#define SKYLAKEX_KERNELS(K) SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K)
+#define SKYLAKEX_KERNELS(K) \
+  SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_AS_HASWELL(K)
