@@ -127,6 +127,6 @@ TEST(TargetTable, BuiltKernelIsInItsSlot) {
 
 TEST(TargetTableDeathTest, UnbuiltSlotTrapsWithItsName) {
   double x = 1;
-  EXPECT_DEATH(kolvane_SKYLAKEX.dcopy_k(1, &x, 1, &x, 1),
-               "kernel slot dcopy_k of table kolvane_SKYLAKEX");
+  EXPECT_DEATH(kolvane_BARCELONA.dcopy_k(1, &x, 1, &x, 1),
+               "kernel slot dcopy_k of table kolvane_BARCELONA");
 }
