@@ -7,7 +7,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_GEADD_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_GEADD_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_GEADD_COMPLEX_ENTRIES(X)
 
 #define TT_GEADD_FORTRAN(p, T)                                                \

@@ -9,7 +9,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_RANK_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_RANK_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_RANK_COMPLEX_ENTRIES(X)
 #define TESMIRA_RANK_HERMITIAN_ENTRIES(X)
 
