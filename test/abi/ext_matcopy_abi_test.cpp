@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <type_traits>
 
 #include "include/public/cblas.h"
 
 extern "C" {
+void sgeadd_(const int*, const int*, const float*, const float*, const int*,
+             const float*, float*, const int*);
 void dgeadd_(const int*, const int*, const double*, const double*, const int*,
              const double*, double*, const int*);
 void domatcopy_(const char*, const char*, const int*, const int*,
@@ -18,23 +21,33 @@ void dimatcopy_(const char*, const char*, const int*, const int*,
 
 namespace {
 
-template <std::size_t N>
-void expect_values(const double (&got)[N], const double (&want)[N], const char* what) {
+template <class T, std::size_t N>
+void expect_values(const T (&got)[N], const std::type_identity_t<T> (&want)[N],
+                   const char* what) {
   for (std::size_t i = 0; i < N; ++i) EXPECT_EQ(got[i], want[i]) << what << " element " << i;
 }
 
+// A = [1 3 5; 2 4 6], 2 x 3 stored by columns.
+template <class T, class F, class C>
+void check_geadd(F fortran, C cblas, const char* fname, const char* cname) {
+  const T a[6] = {1, 2, 3, 4, 5, 6};
+  const int m = 2, n = 3, ld2 = 2;
+  const T two = 2, one = 1;
+  T c[6] = {1, 1, 1, 1, 1, 1};
+  fortran(&m, &n, &two, a, &ld2, &one, c, &ld2);
+  expect_values(c, {3, 5, 7, 9, 11, 13}, fname);
+  // The same storage read as a 3 x 2 matrix by rows.
+  cblas(CblasRowMajor, 3, 2, T(1), a, 2, T(-1), c, 2);
+  expect_values(c, {-2, -3, -4, -5, -6, -7}, cname);
+}
+
 TEST(ExtMatcopyAbi, BothConventionsOfEachEntryPoint) {
-  // A = [1 3 5; 2 4 6], 2 x 3 stored by columns.
   const double a[6] = {1, 2, 3, 4, 5, 6};
   const int m = 2, n = 3, ld2 = 2, ld3 = 3;
   const double two = 2, one = 1;
 
-  double c[6] = {1, 1, 1, 1, 1, 1};
-  dgeadd_(&m, &n, &two, a, &ld2, &one, c, &ld2);
-  expect_values(c, {3, 5, 7, 9, 11, 13}, "dgeadd_");
-  // The same storage read as a 3 x 2 matrix by rows.
-  cblas_dgeadd(CblasRowMajor, 3, 2, 1.0, a, 2, -1.0, c, 2);
-  expect_values(c, {-2, -3, -4, -5, -6, -7}, "cblas_dgeadd");
+  check_geadd<float>(sgeadd_, cblas_sgeadd, "sgeadd_", "cblas_sgeadd");
+  check_geadd<double>(dgeadd_, cblas_dgeadd, "dgeadd_", "cblas_dgeadd");
 
   double b[6] = {};
   domatcopy_("C", "T", &m, &n, &two, a, &ld2, b, &ld3);
