@@ -246,6 +246,42 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
   K(zswap_k, cl1, double, zl1::swap)                                    \
   K(zaxpby_k, caxpby, double, zl1::axpby)
 
+// Double-complex Level 2. gemv: row blocks of 1024, four-column helpers;
+// the symmetric and Hermitian U/L kernels scale x by alpha once and take
+// columns in pairs; V and M (the conjugated Hermitian) go through the copy
+// and gemv slots in blocks of 8; the rank-1 updates through the copy and
+// axpy slots (kernel/shared/cgemv_4.h, csymv.h, ger.h).
+#define HASWELL_Z_GEMV(K, T, V, NB)                                                     \
+  K(zgemv_n, cgemv, T, cgemv::gemv_n<V, NB, false, false>)                             \
+  K(zgemv_t, cgemv, T, cgemv::gemv_t<V, NB, false, false>)                             \
+  K(zgemv_r, cgemv, T, cgemv::gemv_n<V, NB, true, false>)                              \
+  K(zgemv_c, cgemv, T, cgemv::gemv_t<V, NB, true, false>)                              \
+  K(zgemv_o, cgemv, T, cgemv::gemv_n<V, NB, true, true>)                               \
+  K(zgemv_u, cgemv, T, cgemv::gemv_t<V, NB, true, true>)                               \
+  K(zgemv_s, cgemv, T, cgemv::gemv_n<V, NB, false, true>)                              \
+  K(zgemv_d, cgemv, T, cgemv::gemv_t<V, NB, false, true>)
+#define HASWELL_Z_HEMV_BLOCKED(K, upper, slot)                                          \
+  K(zhemv_##slot, csymv, double,                                                        \
+    csymv::blocked<double, upper, csymv::kind::herm_rev,                                \
+                   &::tesmira::target_table::zcopy_k, &::tesmira::target_table::zgemv_t, \
+                   &::tesmira::target_table::zgemv_r, &::tesmira::target_table::zgemv_n>)
+#define HASWELL_Z_GER(K, form, axpy, conj_y)                        \
+  K(zger##form##_k, cger, double,                                   \
+    cger<double, &::tesmira::target_table::zcopy_k,                 \
+         &::tesmira::target_table::axpy, conj_y>)
+#define HASWELL_Z_LEVEL2(K)                                          \
+  HASWELL_Z_GEMV(K, double, simd::avx2<double>, 1024)               \
+  K(zsymv_U, csymv, double, csymv::scaled<true, false>)             \
+  K(zsymv_L, csymv, double, csymv::scaled<false, false>)            \
+  K(zhemv_U, csymv, double, csymv::scaled<true, true>)              \
+  K(zhemv_L, csymv, double, csymv::scaled<false, true>)             \
+  HASWELL_Z_HEMV_BLOCKED(K, true, V)                                \
+  HASWELL_Z_HEMV_BLOCKED(K, false, M)                               \
+  HASWELL_Z_GER(K, u, zaxpy_k, false)                               \
+  HASWELL_Z_GER(K, c, zaxpy_k, true)                                \
+  HASWELL_Z_GER(K, v, zaxpyc_k, false)                              \
+  HASWELL_Z_GER(K, d, zaxpyc_k, true)
+
 // Every slot the set fills.
 #define HASWELL_KERNELS(K)                                                  \
   HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
@@ -254,7 +290,7 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
   HASWELL_D_GEMM_COPY(K) HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K)            \
   HASWELL_D_TRSM_COPIES(K) HASWELL_D_TRMM_COPIES(K) HASWELL_D_SYMM_COPIES(K) \
   HASWELL_D_TRSM_KERNELS(K) HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K) \
-  HASWELL_Z_LEVEL1(K) \
+  HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) \
   HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)        \
   HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)    \
   HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)

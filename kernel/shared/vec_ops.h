@@ -7,6 +7,16 @@
 #error "shared kernel headers are included by kernel sources only"
 #endif
 
+// Scalar complex products (ar*xr - ai*xi, ar*xi + ai*xr) are turned into
+// fused multiply-add-subtract instructions by GCC's vectorizers even under
+// -ffp-contract=off, which changes their rounding. Kernels whose order of
+// operations is fixed and that write such products as scalar code sit
+// between these two lines (their vector parts use the backend).
+#define TESMIRA_SCALAR_ORDER_BEGIN \
+  _Pragma("GCC push_options")      \
+  _Pragma("GCC optimize(\"no-tree-vectorize\", \"no-tree-slp-vectorize\")")
+#define TESMIRA_SCALAR_ORDER_END _Pragma("GCC pop_options")
+
 namespace TESMIRA_KNS {
 
 // a*b + c with one rounding (an FMA3 instruction where the flags have it).

@@ -17,11 +17,8 @@
 #error "shared kernel headers are included by kernel sources only"
 #endif
 
-// GCC's vectorizers turn the scalar complex products below
-// into fused multiply-add-subtract instructions even with -ffp-contract=off,
-// which would change their rounding; it is off for these kernels.
-#pragma GCC push_options
-#pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
+// Scalar complex products below: the vectorizers are off (vec_ops.h).
+TESMIRA_SCALAR_ORDER_BEGIN
 
 namespace TESMIRA_KNS {
 namespace zl1 {
@@ -457,4 +454,4 @@ i64 index(i64 n, const double* x, i64 incx) {
 }  // namespace zl1
 }  // namespace TESMIRA_KNS
 
-#pragma GCC pop_options
+TESMIRA_SCALAR_ORDER_END
