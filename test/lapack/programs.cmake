@@ -56,8 +56,13 @@ function(lapack_program_test name program input)
       --program ${LAPACK_TEST_DIR}/${program} --input ${LAPACK_TEST_DIR}/${input}
       --library $<TARGET_FILE:tesmira>
       --libdir ${LAPACK_SHIM_DIR}:${CMAKE_BINARY_DIR}/refprog:${CMAKE_BINARY_DIR}/lib)
+  # CTest reserves as many processors as the run has threads.
+  set(threads 1)
+  if("${L_ENV}" MATCHES "TESMIRA_NUM_THREADS=([0-9]+)")
+    set(threads ${CMAKE_MATCH_1})
+  endif()
   set_tests_properties(lapack_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200
-    ENVIRONMENT "${L_ENV}")
+    ENVIRONMENT "${L_ENV}" PROCESSORS ${threads})
 endfunction()
 
 foreach(p s d c z)
