@@ -120,6 +120,10 @@
 // Matrix copy, transpose and add; the negating and row-interchange packing
 // copies (nothing calls them), at inner width M and outer width N.
 #define HASWELL_MATCOPY(K, p, T, M, N)                                   \
+  HASWELL_MATCOPY_ADD(K, p, T)                                          \
+  K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T>)                            \
+  K(p##laswp_ncopy, laswp, T, laswp_ncopy<N, T>)
+#define HASWELL_MATCOPY_ADD(K, p, T)                                     \
   K(p##omatcopy_k_cn, omatcopy, T, omatcopy_cn<T>)                      \
   K(p##omatcopy_k_ct, omatcopy, T, omatcopy_ct<T>)                      \
   K(p##omatcopy_k_rn, omatcopy, T, omatcopy_rn<T>)                      \
@@ -130,9 +134,7 @@
   K(p##imatcopy_k_rt, imatcopy, T, imatcopy_rt<T>)                      \
   K(p##geadd_k, geadd, T,                                               \
     geadd<T, &::tesmira::target_table::p##scal_k,                       \
-          &::tesmira::target_table::p##axpby_k>)                        \
-  K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T>)                            \
-  K(p##laswp_ncopy, laswp, T, laswp_ncopy<N, T>)
+          &::tesmira::target_table::p##axpby_k>)
 #define HASWELL_D_MATCOPY(K) HASWELL_MATCOPY(K, d, double, HASWELL_DM, HASWELL_DN)
 
 // The sixteen TRSM or TRMM packing copies: inner copies of width M, outer

@@ -30,6 +30,44 @@
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                      \
   K(dswap_k, l1, double, update::swap_k)
 
+// The 512-bit double backend of the set's own Level-1 and Level-2 kernels.
+#define SKYLAKEX_DV simd::avx512<double>
+
+// Level 1 in the set's own orders; asum, dot and the plane rotation split
+// long vectors among threads. The float dot with a double result sums its
+// blocks of 32 in 256-bit float vectors.
+#define SKYLAKEX_D_REDUCE(K)                                                  \
+  K(dasum_k, reduce, double, threaded::asum<&avx512_l1::asum<SKYLAKEX_DV>>)   \
+  K(dsum_k, reduce, double, avx512_l1::sum<SKYLAKEX_DV>)                      \
+  K(ddot_k, dot, double, threaded::dot<&avx512_l1::dot<SKYLAKEX_DV>>)         \
+  K(dsdot_k, dsdot, float, avx512_l1::dsdot<simd::avx2<float>>)
+
+#define SKYLAKEX_D_UPDATE(K)                                                  \
+  K(daxpy_k, l1, double, avx512_l1::axpy_k<SKYLAKEX_DV>)                      \
+  K(dscal_k, l1, double, update::scal_kv<SKYLAKEX_DV, 2>)                     \
+  K(daxpby_k, axpby, double, update::axpby_t<double, true>)                   \
+  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_DV, true, true>>)
+
+// Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
+// shared 256-bit kernel; the rank-1 update through the copy and axpy slots.
+#define SKYLAKEX_D_LEVEL2(K)                                                  \
+  K(dgemv_n, gemv, double, avx512_l2::gemv_n<SKYLAKEX_DV>)                    \
+  K(dgemv_t, gemv, double, gemv::gemv_t_v<simd::avx2<double>>)                \
+  K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_DV>)                    \
+  K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_DV>)                    \
+  K(dger_k, ger, double,                                                     \
+    ger<double, &::tesmira::target_table::dcopy_k,                           \
+        &::tesmira::target_table::daxpy_k>)
+
+// Matrix copy, transpose and add; the negating copy at width 16 and the
+// row-interchange copy at width 2, rows two at a time.
+#define SKYLAKEX_D_MATCOPY(K)                                                 \
+  HASWELL_MATCOPY_ADD(K, d, double)                                          \
+  K(dneg_tcopy, gcopy, double, neg_tcopy<SKYLAKEX_DM, double>)               \
+  K(dlaswp_ncopy, laswp, double, laswp_ncopy_pairs<double>)
+
 // Every slot the set fills.
-#define SKYLAKEX_KERNELS(K) \
-  SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_AS_HASWELL(K)
+#define SKYLAKEX_KERNELS(K)                                                   \
+  SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_AS_HASWELL(K)  \
+  SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K)             \
+  SKYLAKEX_D_MATCOPY(K)

@@ -58,8 +58,10 @@ inline int axpy_v(i64 n, typename V::elem alpha, const typename V::elem* x,
 }
 // y := alpha*x + beta*y element by element in increasing i. alpha and beta
 // count as zero by ordered equality (-0.0 is zero, a NaN is not); a zero
-// factor's operand is not read, and both zero store +0.0.
-template <class T>
+// factor's operand is not read, and both zero store +0.0. With both
+// non-zero, y_i = alpha*x_i + beta*y_i with both products rounded, or with
+// Fused fma(alpha, x_i, beta*y_i).
+template <class T, bool Fused = false>
 inline int axpby_t(i64 n, T alpha, const T* x, i64 incx, T beta, T* y, i64 incy) {
   if (n <= 0) return 0;
   const bool az = alpha == T(0), bz = beta == T(0);
@@ -72,8 +74,12 @@ inline int axpby_t(i64 n, T alpha, const T* x, i64 incx, T beta, T* y, i64 incy)
   } else if (az) {
     for (i64 i = 0; i < n; ++i, py += incy) py[0] = beta * py[0];
   } else {
-    for (i64 i = 0; i < n; ++i, px += incx, py += incy)
-      py[0] = alpha * px[0] + beta * py[0];
+    for (i64 i = 0; i < n; ++i, px += incx, py += incy) {
+      if constexpr (Fused)
+        py[0] = fma1(alpha, px[0], beta * py[0]);
+      else
+        py[0] = alpha * px[0] + beta * py[0];
+    }
   }
   return 0;
 }
@@ -177,8 +183,13 @@ inline int swap_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
 }
 // Plane rotation, from the old values: x_i := fma(c, x_i, s*y_i) and
 // y_i := fma(c, y_i, -(s*x_i)), the products by s rounded first. The same
-// formula on every path, so the blocking does not change results.
-template <class V>
+// formula on every path, so the blocking does not change results. Unit
+// increments: four vectors a pass, then single vectors, then the last
+// n mod W either singly or (MaskedTail) as one vector of which only the
+// first lanes are read and written; each vector's x is stored before its y.
+// Other increments: pair by pair, x stored first, or y with YFirst (which
+// decides the outcome only where x and y share elements).
+template <class V, bool MaskedTail = false, bool YFirst = false>
 inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
                   i64 incy, typename V::elem c, typename V::elem s) {
   using T = typename V::elem;
@@ -186,21 +197,31 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
   if (n <= 0) return;
   if (incx == 1 && incy == 1) {
     const auto cv = V::set1(c), sv = V::set1(s);
-    auto rot1 = [&](T* px, T* py) __attribute__((always_inline)) {
-      const auto xv = V::loadu(px), yv = V::loadu(py);
+    auto rot1 = [&](T* px, T* py, int lanes) __attribute__((always_inline)) {
+      const auto xv = lanes == W ? V::loadu(px) : V::load_first(px, lanes);
+      const auto yv = lanes == W ? V::loadu(py) : V::load_first(py, lanes);
       const auto xn = V::fma(cv, xv, V::mul(sv, yv));
       const auto yn = V::fms(cv, yv, V::mul(sv, xv));
-      V::storeu(px, xn);
-      V::storeu(py, yn);
+      if (lanes == W) {
+        V::storeu(px, xn);
+        V::storeu(py, yn);
+      } else {
+        V::store_first(px, xn, lanes);
+        V::store_first(py, yn, lanes);
+      }
     };
     i64 i = 0;
     for (; n - i >= 4 * W; i += 4 * W) {
-      rot1(x + i, y + i);
-      rot1(x + i + W, y + i + W);
-      rot1(x + i + 2 * W, y + i + 2 * W);
-      rot1(x + i + 3 * W, y + i + 3 * W);
+      rot1(x + i, y + i, W);
+      rot1(x + i + W, y + i + W, W);
+      rot1(x + i + 2 * W, y + i + 2 * W, W);
+      rot1(x + i + 3 * W, y + i + 3 * W, W);
     }
-    for (; n - i >= W; i += W) rot1(x + i, y + i);
+    for (; n - i >= W; i += W) rot1(x + i, y + i, W);
+    if (MaskedTail && i < n) {
+      rot1(x + i, y + i, int(n - i));
+      return;
+    }
     for (; i < n; ++i) {
       const T xv = x[i], yv = y[i];
       x[i] = fma1(c, xv, s * yv);
@@ -212,8 +233,14 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
   T* py = y;
   for (i64 i = 0; i < n; ++i, px += incx, py += incy) {
     const T xv = px[0], yv = py[0];
-    px[0] = fma1(c, xv, s * yv);
-    py[0] = fma1(c, yv, -(s * xv));
+    const T xn = fma1(c, xv, s * yv), yn = fma1(c, yv, -(s * xv));
+    if constexpr (YFirst) {
+      py[0] = yn;
+      px[0] = xn;
+    } else {
+      px[0] = xn;
+      py[0] = yn;
+    }
   }
 }
 // x := alpha*x. alpha counts as zero by ordered equality. flag 1 with a zero
@@ -221,8 +248,8 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
 // zeros); any other flag with a zero alpha stores +0.0 without reading x; a
 // non-zero or NaN alpha always multiplies. Unit increment: 2W*floor(n/2W)
 // elements (W the width) in vectors, four a pass, then two, the rest singly.
-// Other increments: the first 8*floor(n/8) elements in groups of G (8 or
-// 4), each group read completely before it is written (with incx 0 a group
+// Other increments: the first 8*floor(n/8) elements in groups of G (8, 4
+// or 2), each group read completely before it is written (with incx 0 a group
 // scales x[0] once), then singly; the zero store writes pairs, then the odd
 // last element.
 template <class V, int G = 8>
@@ -276,7 +303,7 @@ inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
   }
   const i64 g8 = n & ~i64(7);
   T* p = x;
-  static_assert(G == 4 || G == 8, "groups of 4 or 8");
+  static_assert(G == 2 || G == 4 || G == 8, "groups of 2, 4 or 8");
   for (i64 i = 0; i < g8; i += G, p += G * incx) {
     T v[G];
     for (int j = 0; j < G; ++j) v[j] = p[j * incx];

@@ -23,11 +23,16 @@ namespace laswp_detail {
 
 using i64 = std::int64_t;
 
+// The pivot of row i (1-based); one outside 1 .. lda counts as none.
+inline i64 pivot_of(const int* ipiv, i64 i, i64 lda) {
+  const i64 p = ipiv[i - 1];
+  return p < 1 || p > lda ? i : p;
+}
+
 template <int w, class T>
 inline void group(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
   for (i64 i = k1; i <= k2; ++i) {
-    i64 p = ipiv[i - 1];
-    if (p < 1 || p > lda) p = i;
+    const i64 p = pivot_of(ipiv, i, lda);
     T* ri = a + (i - 1);
     T* rp = a + (p - 1);
     T row_i[w];
@@ -73,6 +78,58 @@ inline int laswp_ncopy(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
     a += W * lda;
   }
   laswp_detail::tail_groups<W / 2, T>(n % W, k1, k2, a, lda, ipiv, buf);
+  return 0;
+}
+
+// Row interchanges combined with packing into the 2-wide outer-panel
+// layout, with the rows taken two at a time: for columns in pairs (then the
+// odd last column) and rows i, i+1 from k1 (1-based), the values of rows i,
+// i+1 and of their pivot rows p1, p2 are all read first, and the buffer and
+// A receive the outcome of exchanging row i with p1 and then row i+1 with
+// p2. Rows i and i+1 themselves are never written (in particular not when
+// p1 == i+1, where the one-row walk above writes row i+1 and reads
+// it back); a pivot row outside the pair receives its displaced value
+// at once. An odd last row goes alone. The buffer and every row outside
+// k1 .. k2 end as with the one-row walk, and so do the bounds.
+namespace laswp_detail {
+
+// Rows k1 .. k2 of w adjacent columns (w = 1 or 2) into buf, w values a row.
+template <int w, class T>
+inline void pair_walk(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
+  i64 i = k1;
+  for (; i + 1 <= k2; i += 2) {
+    const i64 p1 = pivot_of(ipiv, i, lda), p2 = pivot_of(ipiv, i + 1, lda);
+    const bool p1_out = p1 != i && p1 != i + 1;
+    for (int c = 0; c < w; ++c) {
+      T* col = a + c * lda;
+      const T a1 = col[i - 1], a2 = col[i];
+      const T b1 = col[p1 - 1], b2 = col[p2 - 1];
+      // Row i takes p1's value; row i+1 then holds a1 if p1 was i+1.
+      const T first = p1 == i ? a1 : p1 == i + 1 ? a2 : b1;
+      const T next = p1 == i + 1 ? a1 : a2;
+      const T second = p2 == i + 1 ? next : p1_out && p2 == p1 ? a1 : b2;
+      buf[c] = first;
+      buf[w + c] = second;
+      if (p1_out) col[p1 - 1] = a1;
+      if (p2 != i + 1) col[p2 - 1] = next;
+    }
+    buf += 2 * w;
+  }
+  if (i == k2) group<w, T>(i, i, a, lda, ipiv, buf);
+}
+
+}  // namespace laswp_detail
+
+template <class T>
+inline int laswp_ncopy_pairs(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
+                             std::int64_t lda, const int* ipiv, T* buffer) {
+  using i64 = std::int64_t;
+  if (n <= 0 || k2 < k1) return 0;
+  if (k1 < 1 || k2 > lda) return 0;
+  T* buf = buffer;
+  for (i64 g = 0; g < n / 2; ++g, a += 2 * lda)
+    laswp_detail::pair_walk<2, T>(k1, k2, a, lda, ipiv, buf);
+  if (n & 1) laswp_detail::pair_walk<1, T>(k1, k2, a, lda, ipiv, buf);
   return 0;
 }
 

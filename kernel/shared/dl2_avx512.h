@@ -1,0 +1,321 @@
+// Double-precision Level-2 kernels of the AVX-512 sets with orders of their
+// own, written over a 512-bit backend V (kernel/shared/simd: 8 doubles a
+// vector, V::half the 256-bit backend); A is column-major (A(i, j) at
+// a[i + j*lda]). Every product and sum has a fixed order and a fixed choice
+// of fused or rounded operations, stated per step. The transposed product
+// has the order of kernel/shared/gemv_4.h at 256 bits and the rank-1
+// update is kernel/shared/ger.h.
+//
+//   gemv_n: y := y + alpha*A*x; work buffer min(m - m mod 4, 2048) doubles
+//           when incy != 1 (the block's partial results), else none.
+//   symv_U, symv_L: y += alpha times the contribution of `offset` columns
+//           of the symmetric A stored by its upper (last `offset` columns)
+//           or lower (first `offset` columns) triangle; no work buffer.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "kernel/shared/gemv_4.h"
+#include "kernel/shared/symv_4.h"
+
+#ifndef TESMIRA_KNS
+#error "shared kernel headers are included by kernel sources only"
+#endif
+
+namespace TESMIRA_KNS {
+namespace avx512_l2 {
+
+using i64 = std::int64_t;
+
+// Applies row(i, W) (W = 8 or 4 rows at i, in vectors of that width) over
+// `rows` rows (a multiple of 4): 8 at a time, then one step of 4.
+template <class F>
+__attribute__((always_inline)) inline void rows_8_then_4(i64 rows, F row) {
+  i64 i = 0;
+  for (; i + 8 <= rows; i += 8) row.template operator()<8>(i);
+  if (i < rows) row.template operator()<4>(i);
+}
+
+// The 512- or 256-bit backend of W lanes.
+template <class V, int W>
+using lanes_of = std::conditional_t<W == 8, V, typename V::half>;
+
+// ---- gemv, no transpose -------------------------------------------------
+
+// Four columns, per row: t = x1*a1, then t = fma(x0, a0, t), fma(x2, a2, t),
+// fma(x3, a3, t); target = fma(t, alpha, target).
+template <class V>
+inline void n_4x4(i64 rows, const double* const (&c)[4], const double* xv, double* t,
+                  double alpha) {
+  rows_8_then_4(rows, [&]<int W>(i64 i) __attribute__((always_inline)) {
+    using B = lanes_of<V, W>;
+    auto v = B::mul(B::set1(xv[1]), B::loadu(c[1] + i));
+    v = B::fma(B::set1(xv[0]), B::loadu(c[0] + i), v);
+    v = B::fma(B::set1(xv[2]), B::loadu(c[2] + i), v);
+    v = B::fma(B::set1(xv[3]), B::loadu(c[3] + i), v);
+    B::storeu(t + i, B::fma(v, B::set1(alpha), B::loadu(t + i)));
+  });
+}
+
+// Two columns, per row: t = x1*a1, t = fma(x0, a0, t); target = fma(t,
+// alpha, target); four rows a step.
+template <class V>
+inline void n_4x2(i64 rows, const double* a0, const double* a1, const double* xv,
+                  double* t, double alpha) {
+  using H = typename V::half;
+  const auto x0 = H::set1(xv[0]), x1 = H::set1(xv[1]), al = H::set1(alpha);
+  for (i64 i = 0; i < rows; i += 4) {
+    const auto v = H::fma(x0, H::loadu(a0 + i), H::mul(x1, H::loadu(a1 + i)));
+    H::storeu(t + i, H::fma(v, al, H::loadu(t + i)));
+  }
+}
+
+// The last row sums of y := y + alpha*A*x for the m mod 4 rows at `at`
+// (no row block): s from +0.0, y_r = fma(s, alpha, y_r). The order of s:
+// fma(a_rj, x_j, s) over the columns, unless the rows are the whole matrix
+// stored without gaps (lda == rows, incx 1): then groups of four columns,
+// for one row t = a1*x1, fma(a0, x0, t), fma(a2, x2, t), fma(a3, x3, t),
+// s = s + t; for two or three rows p = fma(x0, a0, x1*a1), q = fma(x2, a2,
+// x3*a3), s = (s + p) + q; the last n mod 4 columns fused.
+inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
+                   const double* x, i64 incx, double* y, i64 incy) {
+  for (i64 r = 0; r < rows; ++r) {
+    const double* ar = at + r;
+    double s = 0.0;
+    i64 j = 0;
+    if (lda == rows && incx == 1) {
+      for (; j + 4 <= n; j += 4) {
+        const double* a = ar + j * lda;
+        if (rows == 1) {
+          double t = a[lda] * x[j + 1];
+          t = fma1(a[0], x[j], t);
+          t = fma1(a[2 * lda], x[j + 2], t);
+          t = fma1(a[3 * lda], x[j + 3], t);
+          s = s + t;
+        } else {
+          const double p = fma1(x[j], a[0], x[j + 1] * a[lda]);
+          const double q = fma1(x[j + 2], a[2 * lda], x[j + 3] * a[3 * lda]);
+          s = (s + p) + q;
+        }
+      }
+    }
+    for (; j < n; ++j) s = fma1(ar[j * lda], x[j * incx], s);
+    y[r * incy] = fma1(s, alpha, y[r * incy]);
+  }
+}
+
+// Row blocks of up to 2048 rows (multiples of 4). Per block, the target is
+// y itself (incy 1) or the cleared buffer; four-column steps n_4x4; then
+// with incx 1 a two-column step n_4x2 if bit 1 of n is set and the
+// one-column step (gemv::n_kernel_4x1: c = x_j*alpha rounded, target +
+// a*c rounded) if n is odd, with any other incx each remaining column the
+// one-column step; the buffer added into y. The last m mod 4 rows: n_tail.
+template <class V>
+inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
+                  const double* x, i64 incx, double* y, i64 incy, double* buffer) {
+  using H = typename V::half;
+  if (m <= 0 || n <= 0) return 0;
+  const i64 m4 = m & ~i64(3), n4 = n / 4;
+  for (i64 r0 = 0; r0 < m4; r0 += gemv::block_rows) {
+    const i64 nb = m4 - r0 < gemv::block_rows ? m4 - r0 : gemv::block_rows;
+    double* t = incy == 1 ? y + r0 : buffer;
+    if (incy != 1) __builtin_memset(t, 0, std::size_t(nb) * sizeof(double));
+    const double* ap = a + r0;
+    for (i64 g = 0; g < n4; ++g, ap += 4 * lda) {
+      double xl[4];
+      const double* xv = x + 4 * g;
+      if (incx != 1) {
+        for (int k = 0; k < 4; ++k) xl[k] = x[(4 * g + k) * incx];
+        xv = xl;
+      }
+      const double* const c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
+      n_4x4<V>(nb, c, xv, t, alpha);
+    }
+    if (incx == 1) {
+      if (n & 2) {
+        n_4x2<V>(nb, ap, ap + lda, x + 4 * n4, t, alpha);
+        ap += 2 * lda;
+      }
+      if (n & 1) gemv::n_kernel_4x1<H>(nb, ap, x[n - 1], t, alpha);
+    } else {
+      for (i64 j = 4 * n4; j < n; ++j, ap += lda)
+        gemv::n_kernel_4x1<H>(nb, ap, x[j * incx], t, alpha);
+    }
+    if (incy != 1) gemv::n_add_y(nb, buffer, y + r0 * incy, incy);
+  }
+  if (m4 < m) n_tail(m - m4, n, alpha, a + m4, lda, x, incx, y + m4 * incy, incy);
+  return 0;
+}
+
+// ---- symv ---------------------------------------------------------------
+
+// Upper columns one at a time over [jfrom, jto): t1 = alpha*x_j, t2 from
+// +0.0; for rows i < j: y_i = fma(t1, a_ij, y_i), t2 = fma(a_ij, x_i, t2);
+// then y_j = fma(t1, a_jj, alpha*t2) + y_j.
+inline void upper_columns(i64 jfrom, i64 jto, double alpha, const double* a, i64 lda,
+                          const double* x, i64 incx, double* y, i64 incy) {
+  for (i64 j = jfrom; j < jto; ++j) {
+    const double* col = a + j * lda;
+    const double t1 = alpha * x[j * incx];
+    double t2 = 0.0;
+    for (i64 i = 0; i < j; ++i) {
+      y[i * incy] = fma1(t1, col[i], y[i * incy]);
+      t2 = fma1(col[i], x[i * incx], t2);
+    }
+    y[j * incy] = fma1(t1, col[j], alpha * t2) + y[j * incy];
+  }
+}
+
+// Lower columns one at a time over [jfrom, jto): t1 = alpha*x_j; y_j =
+// fma(a_jj, t1, y_j); t2 from +0.0; for rows i > j: y_i = fma(a_ij, t1,
+// y_i), t2 = fma(a_ij, x_i, t2); then y_j = fma(t2, alpha, y_j).
+inline void lower_columns(i64 m, i64 jfrom, i64 jto, double alpha, const double* a,
+                          i64 lda, const double* x, i64 incx, double* y, i64 incy) {
+  for (i64 j = jfrom; j < jto; ++j) {
+    const double* col = a + j * lda;
+    const double t1 = alpha * x[j * incx];
+    y[j * incy] = fma1(col[j], t1, y[j * incy]);
+    double t2 = 0.0;
+    for (i64 i = j + 1; i < m; ++i) {
+      y[i * incy] = fma1(col[i], t1, y[i * incy]);
+      t2 = fma1(col[i], x[i * incx], t2);
+    }
+    y[j * incy] = fma1(t2, alpha, y[j * incy]);
+  }
+}
+
+// The per-row update of y by four columns, t = t1_1*a1, fma(a0, t1_0, t)
+// (upper) or fma(t1_0, a0, t) (lower; the same value), fma(t1_2, a2, t),
+// fma(t1_3, a3, t), then y = t + y.
+__attribute__((always_inline)) inline double four_terms(const double* const (&c)[4],
+                                                        i64 i, const double* t1) {
+  double t = t1[1] * c[1][i];
+  t = fma1(c[0][i], t1[0], t);
+  t = fma1(t1[2], c[2][i], t);
+  return fma1(t1[3], c[3][i], t);
+}
+
+// Fast path with unit increments and offset >= 16: blocks of four columns;
+// rows below j - j mod 8 by symv::kernel_4x4 at 256 bits (y chained
+// through four fused steps, acc_c = fma(a_c, x, acc_c), t2_c =
+// hsum_fold(acc_c) + t2_c); the up to seven rows up to the block by
+// four_terms with row sums p_c = fma(a_ic, x_i, p_c), t2_c = t2_c + p_c;
+// the diagonal block column by column (fused steps into y and t2_c, then
+// y_jc = fma(t1_c, a_cc, alpha*t2_c) + y_jc). Otherwise, and for the last
+// offset mod 4 columns, upper_columns.
+template <class V>
+inline int symv_U(i64 m, i64 offset, double alpha, const double* a, i64 lda,
+                  const double* x, i64 incx, double* y, i64 incy, double*) {
+  using H = typename V::half;
+  if (offset <= 0) return 0;
+  const i64 first = m - offset;
+  if (incx != 1 || incy != 1 || offset < 16) {
+    upper_columns(first, m, alpha, a, lda, x, incx, y, incy);
+    return 0;
+  }
+  const i64 jend = m - (offset & 3);
+  for (i64 j = first; j < jend; j += 4) {
+    const double* const c[4] = {a + j * lda, a + (j + 1) * lda, a + (j + 2) * lda,
+                                a + (j + 3) * lda};
+    double t1[4], t2[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 4; ++k) t1[k] = alpha * x[j + k];
+    const i64 j1 = j & ~i64(7);
+    if (j1 > 0) symv::kernel_4x4<H>(0, j1, c[0], c[1], c[2], c[3], x, y, t1, t2);
+    double p[4] = {0.0, 0.0, 0.0, 0.0};
+    for (i64 i = j1; i < j; ++i) {
+      y[i] = four_terms(c, i, t1) + y[i];
+      for (int k = 0; k < 4; ++k) p[k] = fma1(c[k][i], x[i], p[k]);
+    }
+    for (int k = 0; k < 4; ++k) t2[k] = t2[k] + p[k];
+    for (int k = 0; k < 4; ++k) {
+      for (i64 i = j; i < j + k; ++i) {
+        y[i] = fma1(c[k][i], t1[k], y[i]);
+        t2[k] = fma1(c[k][i], x[i], t2[k]);
+      }
+      y[j + k] = fma1(t1[k], c[k][j + k], alpha * t2[k]) + y[j + k];
+    }
+  }
+  upper_columns(jend, m, alpha, a, lda, x, 1, y, 1);
+  return 0;
+}
+
+// Fast path with unit increments: blocks of four columns; the diagonal
+// (y_jc = fma(a_cc, t1_c, y_jc)) first, then the triangle inside the block
+// (fused steps into y and t2_c from +0.0); the rows below: when m - j > 12
+// the rows up to m - m mod 4 as vector rows (four_terms, y = t + y; acc_c =
+// fma(x, a_c, acc_c) in 8-lane vectors over whole 8-row steps, folded to
+// four lanes (l + l+4), then one 4-row step into those, then (l0 + l2) +
+// (l1 + l3); t2_c = t2_c + that), the rest as scalar rows (y_i chained
+// through fma(a0, t1_0, y), fma(t1_1, a1, y), ...; t2_c = fma(a_ic, x_i,
+// t2_c)); finally y_jc = fma(t2_c, alpha, y_jc). Otherwise, and for the
+// last offset mod 4 columns, lower_columns.
+template <class V>
+inline int symv_L(i64 m, i64 offset, double alpha, const double* a, i64 lda,
+                  const double* x, i64 incx, double* y, i64 incy, double*) {
+  using H = typename V::half;
+  if (offset <= 0) return 0;
+  if (incx != 1 || incy != 1) {
+    lower_columns(m, 0, offset, alpha, a, lda, x, incx, y, incy);
+    return 0;
+  }
+  const i64 off4 = offset & ~i64(3), m4 = m & ~i64(3);
+  for (i64 j = 0; j < off4; j += 4) {
+    const double* const c[4] = {a + j * lda, a + (j + 1) * lda, a + (j + 2) * lda,
+                                a + (j + 3) * lda};
+    double t1[4], t2[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 4; ++k) {
+      t1[k] = alpha * x[j + k];
+      y[j + k] = fma1(c[k][j + k], t1[k], y[j + k]);
+    }
+    for (int k = 0; k < 3; ++k)
+      for (i64 i = j + k + 1; i < j + 4; ++i) {
+        y[i] = fma1(c[k][i], t1[k], y[i]);
+        t2[k] = fma1(c[k][i], x[i], t2[k]);
+      }
+    i64 i = j + 4;
+    if (m - j > 12) {
+      typename V::reg z[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
+      const auto u0 = V::set1(t1[0]), u1 = V::set1(t1[1]);
+      const auto u2 = V::set1(t1[2]), u3 = V::set1(t1[3]);
+      for (; i + 8 <= m4; i += 8) {
+        const auto xv = V::loadu(x + i);
+        typename V::reg av[4];
+        for (int k = 0; k < 4; ++k) av[k] = V::loadu(c[k] + i);
+        auto t = V::mul(u1, av[1]);
+        t = V::fma(u0, av[0], t);
+        t = V::fma(u2, av[2], t);
+        t = V::fma(u3, av[3], t);
+        V::storeu(y + i, V::add(t, V::loadu(y + i)));
+        for (int k = 0; k < 4; ++k) z[k] = V::fma(xv, av[k], z[k]);
+      }
+      typename H::reg f[4];
+      for (int k = 0; k < 4; ++k) f[k] = V::fold(z[k]);
+      if (i < m4) {
+        const auto xv = H::loadu(x + i);
+        typename H::reg av[4];
+        for (int k = 0; k < 4; ++k) av[k] = H::loadu(c[k] + i);
+        auto t = H::mul(H::set1(t1[1]), av[1]);
+        t = H::fma(H::set1(t1[0]), av[0], t);
+        t = H::fma(H::set1(t1[2]), av[2], t);
+        t = H::fma(H::set1(t1[3]), av[3], t);
+        H::storeu(y + i, H::add(t, H::loadu(y + i)));
+        for (int k = 0; k < 4; ++k) f[k] = H::fma(xv, av[k], f[k]);
+        i += 4;
+      }
+      for (int k = 0; k < 4; ++k) t2[k] = t2[k] + H::hsum_fold(f[k]);
+    }
+    for (; i < m; ++i) {
+      double yi = fma1(c[0][i], t1[0], y[i]);
+      yi = fma1(t1[1], c[1][i], yi);
+      yi = fma1(t1[2], c[2][i], yi);
+      y[i] = fma1(t1[3], c[3][i], yi);
+      for (int k = 0; k < 4; ++k) t2[k] = fma1(c[k][i], x[i], t2[k]);
+    }
+    for (int k = 0; k < 4; ++k) y[j + k] = fma1(t2[k], alpha, y[j + k]);
+  }
+  lower_columns(m, off4, offset, alpha, a, lda, x, 1, y, 1);
+  return 0;
+}
+
+}  // namespace avx512_l2
+}  // namespace TESMIRA_KNS

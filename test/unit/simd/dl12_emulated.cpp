@@ -1,0 +1,33 @@
+#include "unit/simd/dl12.h"
+
+#include "kernel/shared/dl1_avx512.h"
+#include "kernel/shared/dl2_avx512.h"
+#include "kernel/shared/l1_update.h"
+#include "kernel/shared/laswp_ncopy.h"
+
+namespace {
+
+using namespace TESMIRA_KNS;
+using i64 = std::int64_t;
+using E = simd::avx512_emu<double>;
+
+template <bool Masked>
+int rot(i64 n, double* x, i64 incx, double* y, i64 incy, double c, double s) {
+  update::rot_v<E, Masked, true>(n, x, incx, y, incy, c, s);
+  return 0;
+}
+
+}  // namespace
+
+const simd_test::dl12_kernels& simd_test::dl12_emulated() {
+  static const dl12_kernels k = {
+      &avx512_l1::asum<E>,        &avx512_l1::sum<E>,
+      &avx512_l1::dot<E>,         &avx512_l1::dsdot<simd::avx2<float>>,
+      &avx512_l1::axpy_k<E>,      &update::scal_kv<E, 2>,
+      &update::axpby_t<double, true>, &rot<true>,
+      &avx512_l2::gemv_n<E>,      &gemv::gemv_t_v<simd::avx2<double>>,
+      &avx512_l2::symv_U<E>,      &avx512_l2::symv_L<E>,
+      &laswp_ncopy_pairs<double>, &rot<false>,
+  };
+  return k;
+}

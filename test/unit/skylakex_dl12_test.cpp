@@ -1,0 +1,419 @@
+// The SKYLAKEX double Level-1 and Level-2 kernels of their own orders, on
+// the exact AVX-512 emulation everywhere and natively where the processor
+// has AVX-512, bit for bit against scalar models of their orders (lane
+// partials, fused or rounded steps, where a long vector starts its wide
+// pass), with every increment sign and zero, lengths around each pass's
+// edges and canaries around the outputs; the threaded splits natively.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "unit/skylakex_dl_support.h"
+
+using namespace dl;
+using namespace skx;
+
+namespace {
+
+// ---- models of the reductions ------------------------------------------
+
+// Blocks of 8 into four two-lane partials, ((A0 + A1) + A2) + A3, lane 0 +
+// lane 1.
+double asum_short(const double* x, i64 count) {
+  double a[4][2] = {};
+  for (i64 b = 0; b < count; b += 8)
+    for (int k = 0; k < 4; ++k)
+      for (int l = 0; l < 2; ++l) a[k][l] = a[k][l] + std::fabs(x[b + 2 * k + l]);
+  double v[2];
+  for (int l = 0; l < 2; ++l) v[l] = ((a[0][l] + a[1][l]) + a[2][l]) + a[3][l];
+  return v[0] + v[1];
+}
+
+// ((l0 + l4) + (l2 + l6)) + ((l1 + l5) + (l3 + l7)).
+double halving(const double (&w)[8]) {
+  return ((w[0] + w[4]) + (w[2] + w[6])) + ((w[1] + w[5]) + (w[3] + w[7]));
+}
+
+double asum_model(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0;
+  double s = 0.0;
+  if (incx != 1) {
+    for (i64 i = 0; i < n; ++i) s = s + std::fabs(x[i * incx]);
+    return s;
+  }
+  i64 nl = 0;
+  if (n > 255) {
+    const i64 p = ((64 - i64(reinterpret_cast<std::uintptr_t>(x) % 64)) / 8) % 8;
+    for (i64 i = 0; i < p; ++i) s = s + std::fabs(x[i]);
+    x += p;
+    n -= p;
+    if (n > 255) {
+      nl = n / 256 * 256;
+      double z[4][8] = {};
+      for (i64 i = 0; i < nl; i += 32)
+        for (int k = 0; k < 4; ++k)
+          for (int l = 0; l < 8; ++l) z[k][l] = z[k][l] + std::fabs(x[i + 8 * k + l]);
+      double w[8];
+      for (int l = 0; l < 8; ++l) w[l] = ((z[0][l] + z[1][l]) + z[2][l]) + z[3][l];
+      s = s + halving(w);
+    }
+  }
+  const i64 q = n / 8 * 8;
+  if (q > nl) s = s + asum_short(x + nl, q - nl);
+  for (i64 i = q; i < n; ++i) s = s + std::fabs(x[i]);
+  return s;
+}
+
+double sum_model(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0;
+  double s = 0.0;
+  if (incx != 1) {
+    for (i64 i = 0; i < n; ++i) s = s + x[i * incx];
+    return s;
+  }
+  const i64 n32 = n / 32 * 32, n8 = n / 8 * 8;
+  double w[8] = {};
+  if (n32 > 0) {
+    double z[4][8] = {};
+    for (i64 i = 0; i < n32; i += 32)
+      for (int k = 0; k < 4; ++k)
+        for (int l = 0; l < 8; ++l) z[k][l] = z[k][l] + x[i + 8 * k + l];
+    for (int l = 0; l < 8; ++l) w[l] = (z[3][l] + z[2][l]) + (z[1][l] + z[0][l]);
+  }
+  for (i64 i = n32; i < n8; i += 8)
+    for (int l = 0; l < 8; ++l) w[l] = w[l] + x[i + l];
+  s = halving(w);
+  for (i64 i = n8; i < n; ++i) s = s + x[i];
+  return s;
+}
+
+double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
+  if (n <= 0) return 0.0;
+  if (incx == 1 && incy == 1) {
+    const i64 n16 = n / 16 * 16, n32 = n / 32 * 32;
+    double s = 0.0;
+    if (n16 > 0) {
+      double z[4][8] = {}, yk[4][4] = {};
+      for (i64 i = 0; i < n32; i += 32)
+        for (int k = 0; k < 4; ++k)
+          for (int l = 0; l < 8; ++l)
+            z[k][l] = std::fma(x[i + 8 * k + l], y[i + 8 * k + l], z[k][l]);
+      if (n32 > 0)
+        for (int k = 0; k < 4; ++k)
+          for (int l = 0; l < 4; ++l) yk[k][l] = z[k][l] + z[k][l + 4];
+      for (i64 i = n32; i < n16; i += 16)
+        for (int k = 0; k < 4; ++k)
+          for (int l = 0; l < 4; ++l)
+            yk[k][l] = std::fma(x[i + 4 * k + l], y[i + 4 * k + l], yk[k][l]);
+      double v[4];
+      for (int l = 0; l < 4; ++l) v[l] = ((yk[0][l] + yk[1][l]) + yk[2][l]) + yk[3][l];
+      s = (v[0] + v[2]) + (v[1] + v[3]);
+    }
+    for (i64 i = n16; i < n; ++i) s = std::fma(x[i], y[i], s);
+    return s;
+  }
+  double e = 0.0, o = 0.0;
+  const i64 n4 = n / 4 * 4;
+  auto X = [&](i64 i) { return x[i * incx]; };
+  auto Y = [&](i64 i) { return y[i * incy]; };
+  for (i64 i = 0; i < n4; i += 4) {
+    e = e + std::fma(X(i), Y(i), X(i + 2) * Y(i + 2));
+    o = o + std::fma(X(i + 1), Y(i + 1), X(i + 3) * Y(i + 3));
+  }
+  for (i64 i = n4; i < n; ++i) e = std::fma(X(i), Y(i), e);
+  return o + e;
+}
+
+double dsdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+  if (n <= 0) return 0.0;
+  double s = 0.0;
+  if (incx == 1 && incy == 1) {
+    const i64 n32 = n / 32 * 32;
+    for (i64 i = 0; i < n32; i += 32) {
+      float v[8];
+      for (int j = 0; j < 8; ++j) {
+        float p[4];
+        for (int k = 0; k < 4; ++k) p[k] = x[i + 8 * k + j] * y[i + 8 * k + j];
+        v[j] = ((p[0] + p[1]) + p[2]) + p[3];
+      }
+      float t[4];
+      for (int j = 0; j < 4; ++j) t[j] = v[j] + v[j + 4];
+      s = s + double((t[0] + t[1]) + (t[2] + t[3]));
+    }
+    double tail = 0.0;
+    for (i64 i = n32; i < n; ++i) tail = std::fma(double(x[i]), double(y[i]), tail);
+    return s + tail;
+  }
+  auto X = [&](i64 i) { return double(x[i * incx]); };
+  auto Y = [&](i64 i) { return double(y[i * incy]); };
+  i64 i = 0;
+  for (; i + 1 < n; i += 2) s = s + std::fma(X(i), Y(i), X(i + 1) * Y(i + 1));
+  if (i < n) s = std::fma(X(i), Y(i), s);
+  return s;
+}
+
+const i64 kIncs[] = {1, 2, -1, -3, 0};
+
+// Lengths around every pass edge of the reductions.
+const i64 kLengths[] = {-1, 0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 48, 63, 100,
+                        255, 256, 257, 263, 300, 511, 512, 519, 520, 777};
+
+TEST(SkylakexDReduce, SumsAndDotsMatchTheirOrders) {
+  rng r(1);
+  for_each_set([&](const set& k) {
+    for (i64 n : kLengths)
+      for (i64 ix : kIncs)
+        for (int off = 0; off < 8; ++off) {
+          const i64 iy = off % 2 ? ix : (ix == 1 ? 1 : -2);
+          strided x(std::max<i64>(n, 0), ix, off), y(std::max<i64>(n, 0), iy, 7 - off);
+          fill_random(x, r);
+          fill_random(y, r);
+          SCOPED_TRACE(testing::Message() << "n " << n << " incs " << ix << "," << iy
+                                          << " offset " << off);
+          EXPECT_TRUE(same(k.dasum_k(n, x.ptr(), ix), asum_model(n, x.ptr(), ix)));
+          EXPECT_TRUE(same(k.dsum_k(n, x.ptr(), ix), sum_model(n, x.ptr(), ix)));
+          EXPECT_TRUE(same(k.ddot_k(n, x.ptr(), ix, y.ptr(), iy),
+                           dot_model(n, x.ptr(), ix, y.ptr(), iy)));
+          // Both vectors unit-stride: the wide dot passes.
+          EXPECT_TRUE(same(k.ddot_k(n, x.ptr(), ix, x.ptr(), ix),
+                           dot_model(n, x.ptr(), ix, x.ptr(), ix)));
+          if (HasFailure()) return;
+        }
+  });
+}
+
+// NaN and infinities pass through every pass; +inf and -inf in one plain
+// sum give NaN, in an absolute sum +inf.
+TEST(SkylakexDReduce, SpecialValues) {
+  for_each_set([&](const set& k) {
+    for (i64 n : {5, 40, 300, 600})
+      for (i64 at : {i64(0), n / 2, n - 1}) {
+        std::vector<double> x(n, 0.5), y(n, 2.0);
+        x[at] = kNaN;
+        EXPECT_TRUE(std::isnan(k.dasum_k(n, x.data(), 1))) << n << " " << at;
+        EXPECT_TRUE(std::isnan(k.dsum_k(n, x.data(), 1))) << n << " " << at;
+        EXPECT_TRUE(std::isnan(k.ddot_k(n, x.data(), 1, y.data(), 1))) << n << " " << at;
+        x[at] = kInf;
+        x[(at + 1) % n] = -kInf;
+        EXPECT_EQ(k.dasum_k(n, x.data(), 1), kInf) << n << " " << at;
+        EXPECT_TRUE(std::isnan(k.dsum_k(n, x.data(), 1))) << n << " " << at;
+      }
+  });
+}
+
+TEST(SkylakexDReduce, FloatDotWithDoubleResult) {
+  rng r(2);
+  for_each_set([&](const set& k) {
+    for (i64 n : {0, 1, 2, 3, 31, 32, 33, 64, 95, 100})
+      for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {-1, -2}, {0, 1}, {1, 3}}) {
+        const i64 span = n * 3 + 4;
+        std::vector<float> xs(2 * span), ys(2 * span);
+        // Full 24-bit significands, so that the float block rounds.
+        for (float& v : xs) v = float(r.value());
+        for (float& v : ys) v = float(r.value());
+        const float* x = xs.data() + span;
+        const float* y = ys.data() + span;
+        SCOPED_TRACE(testing::Message() << "n " << n << " incs " << ix << "," << iy);
+        EXPECT_TRUE(same(k.dsdot_k(n, x, ix, y, iy), dsdot_model(n, x, ix, y, iy)));
+      }
+  });
+}
+
+// Part widths of the splitter: ceil(left / parts left).
+std::vector<i64> part_widths(i64 n, int parts) {
+  std::vector<i64> w;
+  for (int t = parts; t > 0; --t) {
+    w.push_back((n + t - 1) / t);
+    n -= w.back();
+  }
+  return w;
+}
+
+using SkylakexDThreaded = threads_fixture;
+
+// Each part's own serial sum (with its own 64-byte peel), added in part
+// order from +0.0; asum splits only into parts of at least 100000.
+TEST_F(SkylakexDThreaded, SplitSumsAddPartsInOrder) {
+  if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernels are not run";
+  const auto& t = kolvane_SKYLAKEX;
+  rng r(3);
+  const i64 n = 430001;
+  strided x(n, 1, 3), y(n, -1, 1);
+  fill_random(x, r);
+  fill_random(y, r);
+  for (int threads : {1, 2, 3, 4, 16}) {
+    pelk_set_num_threads(threads);
+    for (i64 len : {i64(10000), i64(10001), i64(100000), i64(200000), i64(399999), n}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << " n " << len);
+      const int aparts = int(std::min<i64>(threads, len / 100000));
+      double want = 0.0;
+      i64 start = 0;
+      for (i64 w : part_widths(len, std::max(aparts, 1))) {
+        want = aparts > 1 ? want + asum_model(w, x.ptr() + start, 1) : asum_model(w, x.ptr(), 1);
+        start += w;
+      }
+      EXPECT_TRUE(same(t.dasum_k(len, x.ptr(), 1), want));
+      // The dot splits into as many parts as threads above 10000, with
+      // negative increments too.
+      const double* py = y.ptr();
+      const bool split = threads > 1 && len > 10000;
+      want = 0.0;
+      start = 0;
+      for (i64 w : part_widths(len, split ? threads : 1)) {
+        const double d = dot_model(w, x.ptr() + start, 1, py - start, -1);
+        want = split ? want + d : d;
+        start += w;
+      }
+      EXPECT_TRUE(same(t.ddot_k(len, x.ptr(), 1, py, -1), want));
+      // A zero increment never splits.
+      EXPECT_TRUE(same(t.ddot_k(len, x.ptr(), 0, py, -1), dot_model(len, x.ptr(), 0, py, -1)));
+    }
+  }
+}
+
+// ---- updates ------------------------------------------------------------
+
+struct pair_of {
+  strided x, y;
+  pair_of(i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) : x(n, ix, ox), y(n, iy, oy) {
+    fill_random(x, r);
+    fill_random(y, r);
+  }
+};
+
+const i64 kUpdateSizes[] = {0, 1, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17, 31, 32, 37, 40, 47, 48, 63, 64, 100};
+const std::pair<i64, i64> kPairIncs[] = {{1, 1}, {2, 1}, {1, -2}, {-1, -1}, {0, 1}, {1, 0}, {3, 3}};
+
+// Runs op on one copy and model on another of the same data, for every
+// size and increment pair, and compares both vectors and the canaries.
+template <class Op, class Model>
+void for_all_pairs(std::uint64_t seed, Op op, Model model) {
+  rng r(seed);
+  for (i64 n : kUpdateSizes)
+    for (auto [ix, iy] : kPairIncs) {
+      rng r1 = r, r2 = r;
+      pair_of got(n, ix, iy, 1, 2, r1), want(n, ix, iy, 1, 2, r2);
+      r = r1;
+      op(n, got.x, got.y);
+      model(n, want.x, want.y);
+      SCOPED_TRACE(testing::Message() << "n " << n << " incs " << ix << "," << iy);
+      ASSERT_TRUE(same_vec(got.x.values().data(), want.x.values().data(), n)) << "x";
+      ASSERT_TRUE(same_vec(got.y.values().data(), want.y.values().data(), n)) << "y";
+      ASSERT_TRUE(got.x.canaries_intact() && got.y.canaries_intact());
+    }
+}
+
+// Every element fused, on every path; with incy 0 the one y takes the
+// terms in order.
+TEST(SkylakexDUpdate, AxpyFusesEveryElement) {
+  for_each_set([&](const set& k) {
+    for (double alpha : {1.7320508075688772, -0.5, 0.0})
+      for_all_pairs(
+          4,
+          [&](i64 n, strided& x, strided& y) {
+            k.daxpy_k(n, 0, 0, alpha, x.ptr(), x.inc(), y.ptr(), y.inc(), nullptr, 0, nullptr);
+          },
+          [&](i64 n, strided& x, strided& y) {
+            for (i64 i = 0; i < n; ++i) y[i] = std::fma(alpha, x[i], y[i]);
+          });
+  });
+}
+
+TEST(SkylakexDUpdate, AxpbyFollowsTheZeroTestsAndFusesTheSum) {
+  const double factors[] = {0.0, -0.0, 1.0, 1.25, kNaN};
+  for_each_set([&](const set& k) {
+    for (double alpha : factors)
+      for (double beta : factors)
+        for_all_pairs(
+            5,
+            [&](i64 n, strided& x, strided& y) {
+              k.daxpby_k(n, alpha, x.ptr(), x.inc(), beta, y.ptr(), y.inc());
+            },
+            [&](i64 n, strided& x, strided& y) {
+              for (i64 i = 0; i < n; ++i)
+                y[i] = beta == 0.0 ? (alpha == 0.0 ? 0.0 : alpha * x[i])
+                       : alpha == 0.0 ? beta * y[i]
+                                      : std::fma(alpha, x[i], beta * y[i]);
+            });
+    // A zero beta overwrites NaN in y; zero alpha and beta ignore NaN in x.
+    std::vector<double> x(9, kNaN), y(9, kNaN);
+    k.daxpby_k(9, 0.0, x.data(), 1, -0.0, y.data(), 1);
+    for (double v : y) EXPECT_EQ(bits(v), bits(0.0));
+  });
+}
+
+// With a non-unit increment the first 8*floor(n/8) elements go as pairs,
+// each read before it is written (incx 0 shows the grouping), the rest
+// singly; a zero alpha with flag 0 stores +0.0 without reading x.
+TEST(SkylakexDUpdate, ScalPairsAndZeroStore) {
+  for_each_set([&](const set& k) {
+    for (double alpha : {0.0, -0.0, 1.5, kNaN})
+      for (i64 flag : {0, 1})
+        for_all_pairs(
+            6,
+            [&](i64 n, strided& x, strided&) {
+              k.dscal_k(n, 0, 0, alpha, x.ptr(), x.inc(), nullptr, 0, nullptr, flag, nullptr);
+            },
+            [&](i64 n, strided& x, strided&) {
+              if (alpha == 0.0 && flag != 1) {
+                for (i64 i = 0; i < n; ++i) x[i] = 0.0;
+                return;
+              }
+              const i64 n8 = x.inc() == 1 ? 0 : n / 8 * 8;
+              for (i64 i = 0; i < n8; i += 2) {
+                const double a = x[i], b = x[i + 1];
+                x[i] = alpha * a;
+                x[i + 1] = alpha * b;
+              }
+              for (i64 i = n8; i < n; ++i) x[i] = alpha * x[i];
+            });
+    std::vector<double> x = {kNaN, kInf, -2.0, 3.0};
+    k.dscal_k(4, 0, 0, 0.0, x.data(), 1, nullptr, 0, nullptr, 1, nullptr);
+    EXPECT_TRUE(std::isnan(x[0]) && std::isnan(x[1]));
+    EXPECT_EQ(bits(x[2]), bits(-0.0));
+    EXPECT_EQ(bits(x[3]), bits(0.0));
+  });
+}
+
+// The same pair rule on every path (the masked and the scalar tail alike).
+TEST(SkylakexDUpdate, RotationPairRule) {
+  for_each_set([&](const set& k) {
+    for (auto* rot : {k.drot_k, k.drot_scalar_tail}) {
+      if (!rot) continue;
+      for (auto [c, s] : {std::pair{0.8, 0.6}, {1.0, 0.0}, {0.0, 1.0}, {-0.3, 1.7}})
+        for_all_pairs(
+            7, [&](i64 n, strided& x, strided& y) { rot(n, x.ptr(), x.inc(), y.ptr(), y.inc(), c, s); },
+            [&](i64 n, strided& x, strided& y) {
+              for (i64 i = 0; i < n; ++i) {
+                const double xv = x[i], yv = y[i];
+                x[i] = std::fma(c, xv, s * yv);
+                y[i] = std::fma(c, yv, -(s * xv));
+              }
+            });
+    }
+  });
+}
+
+// A split rotation equals the serial one; a zero increment stays serial.
+TEST_F(SkylakexDThreaded, SplitRotationEqualsSerial) {
+  if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernels are not run";
+  rng r(8);
+  for (int threads : {1, 3, 8})
+    for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {1, -1}, {2, 1}, {1, 0}}) {
+      pelk_set_num_threads(threads);
+      const i64 n = 150001;
+      rng r1 = r, r2 = r;
+      pair_of got(n, ix, iy, 0, 1, r1), want(n, ix, iy, 0, 1, r2);
+      r = r1;
+      kolvane_SKYLAKEX.drot_k(n, got.x.ptr(), ix, got.y.ptr(), iy, 0.6, -0.8);
+      simd_test::dl12_emulated().drot_k(n, want.x.ptr(), ix, want.y.ptr(), iy, 0.6, -0.8);
+      SCOPED_TRACE(testing::Message() << "threads " << threads << " incs " << ix << "," << iy);
+      ASSERT_TRUE(same_vec(got.x.values().data(), want.x.values().data(), n));
+      ASSERT_TRUE(same_vec(got.y.values().data(), want.y.values().data(), n));
+    }
+}
+
+}  // namespace
