@@ -48,6 +48,12 @@
   K(daxpby_k, axpby, double, update::axpby_t<double, true>)                   \
   K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_DV, true, true>>)
 
+// The plane rotation with the last n mod 8 unit-stride pairs done one by
+// one instead of under a mask (the same results), for a target whose own
+// rotation it is.
+#define SKYLAKEX_D_ROT_SCALAR_TAIL(K) \
+  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_DV, false, true>>)
+
 // Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
 // shared 256-bit kernel; the rank-1 update through the copy and axpy slots.
 #define SKYLAKEX_D_LEVEL2(K)                                                  \
