@@ -12,8 +12,8 @@ using symentry::op;
 
 // X(precision letter, real type)
 #define TESMIRA_SYM_PRODUCT_REAL_ENTRIES(X) X(d, double)
-#define TESMIRA_SYM_PRODUCT_COMPLEX_ENTRIES(X)
-#define TESMIRA_HERM_PRODUCT_ENTRIES(X)
+#define TESMIRA_SYM_PRODUCT_COMPLEX_ENTRIES(X) X(z, double)
+#define TESMIRA_HERM_PRODUCT_ENTRIES(X) X(z, double)
 
 // Fortran-style: (uplo, n, [k,] alpha, a, [lda,] x, incx, beta, y, incy).
 #define TT_SYMP_FORTRAN(p, T, name, herm)                                     \
@@ -51,7 +51,7 @@ using symentry::op;
   TT_SBMV_FORTRAN(p, T, s, false)      \
   TT_SPMV_FORTRAN(p, T, s, false)
 #define TT_HERM_PRODUCTS_FORTRAN(p, T) \
-  TT_SYMP_FORTRAN(p, T, he, true)      \
+  TT_SYMP_FORTRAN(p, T, hem, true)      \
   TT_SBMV_FORTRAN(p, T, h, true)       \
   TT_SPMV_FORTRAN(p, T, h, true)
 
@@ -112,7 +112,7 @@ using symentry::op;
   TT_SBMV_CBLAS(p, T, T, T, s, false, real)                 \
   TT_SPMV_CBLAS(p, T, T, T, s, false, real)
 #define TT_HERM_PRODUCTS_CBLAS(p, T)                                 \
-  TT_SYMP_CBLAS(p, T, const void*, void, he, true, complex)          \
+  TT_SYMP_CBLAS(p, T, const void*, void, hem, true, complex)          \
   TT_SBMV_CBLAS(p, T, const void*, void, h, true, complex)           \
   TT_SPMV_CBLAS(p, T, const void*, void, h, true, complex)
 
