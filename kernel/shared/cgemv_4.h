@@ -111,6 +111,13 @@ template <i64 NB, class F> inline void row_blocks(i64 m4, F&& block) {
   for (i64 r0 = 0; r0 < m4; r0 += NB) block(r0, m4 - r0 < NB ? m4 - r0 : NB);
 }
 
+// Software prefetch of every stream, kAhead reals ahead (192 bytes), once
+// per 64-byte line.
+template <class T> inline constexpr i64 kAheadOf = 192 / sizeof(T);
+template <class T> TK_SIMD void prefetch(const T* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+
 // ---- column forms ----------------------------------------------------------
 
 // acc(i) += sum over the K columns ap[k] of op(ap[k](i))*xv(k), rows a
@@ -118,12 +125,17 @@ template <i64 NB, class F> inline void row_blocks(i64 m4, F&& block) {
 template <class V, int K, bool ConjA, class T = typename V::elem>
 inline void n_kernel(i64 rows, const T* const* ap, const T* xv, T* acc) {
   constexpr int W = V::width;
+  constexpr i64 kAhead = kAheadOf<T>;
   typename V::reg xr[K], xi[K];
   for (int k = 0; k < K; ++k) {
     xr[k] = V::set1(xv[2 * k]);
     xi[k] = V::set1(xv[2 * k + 1]);
   }
   for (i64 i = 0; i < 2 * rows; i += W) {
+    if ((i & 7) == 0) {
+      for (int k = 0; k < K; ++k) prefetch(ap[k] + i + kAhead);
+      prefetch(acc + i + kAhead);
+    }
     const auto a0 = V::loadu(ap[0] + i);
     auto r = V::mul(xr[0], a0), im = V::mul(xi[0], a0);
 #pragma GCC unroll 4
@@ -218,9 +230,14 @@ TK_SIMD void lane_sum(typename V::reg v, T* out) {
 template <class V, int K, bool ConjA, bool ConjS, class T = typename V::elem>
 inline void t_kernel(i64 rows, const T* const* ap, const T* xb, T* out, T ar, T ai) {
   constexpr int W = V::width;
+  constexpr i64 kAhead = kAheadOf<T>;
   typename V::reg p[K], q[K];
   for (int k = 0; k < K; ++k) p[k] = q[k] = V::zero();
   for (i64 i = 0; i < 2 * rows; i += W) {
+    if ((i & 7) == 0) {
+      for (int k = 0; k < K; ++k) prefetch(ap[k] + i + kAhead);
+      prefetch(xb + i + kAhead);
+    }
     const auto xv = V::loadu(xb + i);
     const auto xr = V::dup_even(xv), xi = V::dup_odd(xv);
 #pragma GCC unroll 4
