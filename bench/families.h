@@ -29,6 +29,7 @@ template <class T> std::unique_ptr<Case> make_ger(const char*, const Shape&, uin
 
 template <class T> std::unique_ptr<Case> make_axpy(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_dot(const char*, const Shape&, uint64_t);
+template <class T> std::unique_ptr<Case> make_dotc(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_scal(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_copy(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_swap(const char*, const Shape&, uint64_t);

@@ -111,6 +111,29 @@ class Dot : public L1Case<T> {
   }
 };
 
+// The conjugated complex dot through its CBLAS subroutine form (the result
+// comes back through a pointer, the same in every library).
+template <class T>
+using DotcSubFn = void (*)(int, const T*, int, const T*, int, T*);
+
+template <class T>
+class Dotc : public L1Case<T> {
+ public:
+  Dotc(const char*, const Shape& s, uint64_t seed) : L1Case<T>(s, seed, true) {
+    this->flops = Num<T>::flops_per_fma * double(this->n);
+    this->bytes = 2 * bytes_of(this->x);
+  }
+  void call(void* fn) override {
+    reinterpret_cast<DotcSubFn<T>>(fn)(this->n, this->x.data(), 1, this->y.data(), 1,
+                                        this->result.data());
+  }
+  std::string verify() override {
+    Wide<T> s = 0;
+    for (int i = 0; i < this->n; ++i) s += std::conj(widen(this->x[i])) * widen(this->y[i]);
+    return widen(this->result[0]) == s ? std::string() : std::string("dot product is off");
+  }
+};
+
 template <class T>
 using ScalFn = void (*)(const int*, const T*, T*, const int*);
 
@@ -251,6 +274,10 @@ std::unique_ptr<Case> make_dot(const char* o, const Shape& s, uint64_t seed) {
   return std::make_unique<Dot<T>>(o, s, seed);
 }
 template <class T>
+std::unique_ptr<Case> make_dotc(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Dotc<T>>(o, s, seed);
+}
+template <class T>
 std::unique_ptr<Case> make_scal(const char* o, const Shape& s, uint64_t seed) {
   return std::make_unique<Scal<T>>(o, s, seed);
 }
@@ -296,5 +323,6 @@ BENCH_L1_TYPES(double)
 BENCH_L1_TYPES(std::complex<float>)
 BENCH_L1_TYPES(std::complex<double>)
 BENCH_L1_REAL_TYPES(double)
+template std::unique_ptr<Case> make_dotc<std::complex<double>>(const char*, const Shape&, uint64_t);
 
 }  // namespace bench
