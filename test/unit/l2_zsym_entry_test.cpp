@@ -3,13 +3,16 @@
 // zsyr_, zspr_, zsyr2_, zspr2_ against the naive reference on integer
 // data, both triangles, negative increments, on one thread and on four
 // (zsymv_ then always runs threaded); only the stored triangle changes.
-// (The Hermitian and general routines run in the reference programs.)
+// The Hermitian product above its thread threshold (the reference programs
+// stay below it), column-major and row-major: the threaded driver's column
+// ranges on the U, L, V and M kernels.
 #include <gtest/gtest.h>
 
 #include <complex>
 #include <string>
 #include <vector>
 
+#include "include/public/cblas.h"
 #include "l1_entry_support.h"
 #include "support/naive_blas.h"
 
@@ -28,6 +31,8 @@ void zsyr2_(const char*, const int*, const zc*, const zc*, const int*, const zc*
             zc*, const int*);
 void zspr2_(const char*, const int*, const zc*, const zc*, const int*, const zc*, const int*,
             zc*);
+void zhemv_(const char*, const int*, const zc*, const zc*, const int*, const zc*, const int*,
+            const zc*, zc*, const int*);
 }
 
 namespace {
@@ -101,4 +106,41 @@ TEST(L2ZsymEntry, ComplexSymmetricRoutinesMatchReference) {
             if (o < 3) EXPECT_TRUE(check(op(o), uplo, n, ix, iy, {1, 1}, {0, 0}));
           }
   }
+}
+
+TEST(L2ZsymEntry, HermitianProductAboveTheThreadThreshold) {
+  const zc alpha{1, -2}, beta{2, 1};
+  for (int threads : {1, 4})
+    for (int n : {362, 517})
+      for (char uplo : {'U', 'L'})
+        for (bool row_major : {false, true})
+          for (auto [incx, incy] : {std::pair<int, int>{1, 1}, {-2, 3}}) {
+            l1test::scoped_threads scope(threads);
+            const int lda = n + 3;
+            naive::guarded_vector<zc> x(n, incx), y(n, incy), a(lda * n, 1);
+            x.fill_int(1 + n);
+            y.fill_int(2 + n);
+            a.fill_int(3 + n);
+            // Row-major storage of one triangle is the other triangle by columns.
+            const char mu = row_major ? (uplo == 'U' ? 'L' : 'U') : uplo;
+            auto want = y.storage();
+            // The row-major matrix is the transpose of the stored one, conj(H).
+            if (row_major) {
+              auto x_c = x.storage(), w_c = want;
+              for (auto& v : x_c) v = std::conj(v);
+              for (auto& v : w_c) v = std::conj(v);
+              naive::hemv<zc>(mu, n, std::conj(alpha), a.data(), lda, x_c.data(), incx,
+                              std::conj(beta), w_c.data(), incy);
+              for (std::size_t i = 0; i < want.size(); ++i) want[i] = std::conj(w_c[i]);
+              cblas_zhemv(CblasRowMajor, uplo == 'U' ? CblasUpper : CblasLower, n, &alpha,
+                          a.data(), lda, x.data(), incx, &beta, y.data(), incy);
+            } else {
+              naive::hemv<zc>(mu, n, alpha, a.data(), lda, x.data(), incx, beta, want.data(),
+                              incy);
+              zhemv_(&uplo, &n, &alpha, a.data(), &lda, x.data(), &incx, &beta, y.data(), &incy);
+            }
+            EXPECT_TRUE(y.matches(want)) << threads << " threads, n " << n << " " << uplo
+                                         << (row_major ? " row-major" : "") << " incs " << incx
+                                         << "," << incy;
+          }
 }
