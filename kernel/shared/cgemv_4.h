@@ -111,9 +111,11 @@ template <i64 NB, class F> inline void row_blocks(i64 m4, F&& block) {
   for (i64 r0 = 0; r0 < m4; r0 += NB) block(r0, m4 - r0 < NB ? m4 - r0 : NB);
 }
 
-// Software prefetch of every stream, kAhead reals ahead (192 bytes), once
-// per 64-byte line.
-template <class T> inline constexpr i64 kAheadOf = 192 / sizeof(T);
+// Software prefetch of every stream 2048 bytes ahead, once per 64-byte line:
+// a block's column segments are short streams (16 KiB), and prefetching
+// this far ahead keeps memory busy where each one starts (on long columns
+// about 20% faster than 192 bytes ahead or none).
+template <class T> inline constexpr i64 kAheadOf = 2048 / sizeof(T);
 template <class T> TK_SIMD void prefetch(const T* p) {
   _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }

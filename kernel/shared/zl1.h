@@ -90,12 +90,7 @@ void dot_compute(i64 n, const double* x, i64 incx, const double* y, i64 incy,
     if (h > 0) {
       d4::reg a[8];
       for (auto& r : a) r = d4::zero();
-      const bool pf = h > 1280;
       for (i64 i = 0; i < 2 * h; i += 16) {
-        if (pf) {
-          _mm_prefetch(reinterpret_cast<const char*>(x + i) + 512, _MM_HINT_T0);
-          _mm_prefetch(reinterpret_cast<const char*>(y + i) + 576, _MM_HINT_T0);
-        }
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
           const auto xv = d4::loadu(x + i + 4 * j), yv = d4::loadu(y + i + 4 * j);
