@@ -16,7 +16,8 @@
 // Single-precision set: inner panels 8 wide, outer panels 4 wide.
 #define HASWELL_SM 8
 #define HASWELL_SN 4
-#define HASWELL_UNROLLS(X) X(d, HASWELL_DM, HASWELL_DN) X(s, HASWELL_SM, HASWELL_SN)
+#define HASWELL_UNROLLS(X) X(d, HASWELL_DM, HASWELL_DN) X(s, HASWELL_SM, HASWELL_SN) \
+  X(z, HASWELL_ZM, HASWELL_ZN) X(c, HASWELL_CM, HASWELL_CN)
 
 // Level 1.
 #define HASWELL_D_SEARCH(K)                                              \
@@ -283,6 +284,62 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
   HASWELL_Z_GER(K, c, zaxpy_k, true)                                \
   HASWELL_Z_GER(K, v, zaxpyc_k, false)                              \
   HASWELL_Z_GER(K, d, zaxpyc_k, true)
+// Complex GEMM (interleaved pairs): the micro-kernel in its four
+// conjugation letters (kernel/shared/cgemm_engine.h), packing copies and
+// beta, at inner width M and outer width 2, over 256-bit vectors with FMA3.
+#define HASWELL_CGEMM(K, p, T, M)                                                           \
+  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<simd::avx2<T>, M, 0>)   \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<simd::avx2<T>, M, 1>)   \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<simd::avx2<T>, M, 2>)   \
+  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<simd::avx2<T>, M, 3>)
+#define HASWELL_CGEMM_COPY(K, p, T, M)                                  \
+  K(p##gemm_incopy, gcopy, T, gemm_ncopy<M, T, 2>)                     \
+  K(p##gemm_itcopy, gcopy, T, gemm_tcopy<M, T, 2>)                     \
+  K(p##gemm_oncopy, gcopy, T, gemm_ncopy<2, T, 2>)                     \
+  K(p##gemm_otcopy, gcopy, T, gemm_tcopy<2, T, 2>)                     \
+  K(p##gemm_beta, cbeta, T, cgemm_beta_slot<T>)
+
+// Complex small-matrix permit (it always declines) and kernels; letters
+// n 0, t 1, r 2, c 3 on op(A), then op(B).
+#define HASWELL_CSMALL_PAIR(K, p, T, x, y, lx, ly)                                          \
+  K(p##gemm_small_kernel_##x##y, csmall, T, cgemm_small_matrix_beta<T, lx, ly>)             \
+  K(p##gemm_small_kernel_b0_##x##y, csmall_b0, T, cgemm_small_matrix_b0<T, lx, ly>)
+#define HASWELL_CSMALL_ROW(K, p, T, x, lx)                                                   \
+  HASWELL_CSMALL_PAIR(K, p, T, x, n, lx, 0) HASWELL_CSMALL_PAIR(K, p, T, x, t, lx, 1)       \
+  HASWELL_CSMALL_PAIR(K, p, T, x, r, lx, 2) HASWELL_CSMALL_PAIR(K, p, T, x, c, lx, 3)
+#define HASWELL_CSMALL(K, p, T)                                                              \
+  K(p##gemm_small_matrix_permit, cpermit, T, cgemm_small_matrix_permit<T>)                  \
+  HASWELL_CSMALL_ROW(K, p, T, n, 0) HASWELL_CSMALL_ROW(K, p, T, t, 1)                       \
+  HASWELL_CSMALL_ROW(K, p, T, r, 2) HASWELL_CSMALL_ROW(K, p, T, c, 3)
+
+// Complex SYMM and HEMM packing copies (the HEMM forms conjugate what they
+// mirror and keep the diagonal real).
+#define HASWELL_CSYMM_COPIES(K, p, T, M)                                     \
+  K(p##symm_iutcopy, pcopy, T, symm_ucopy<M, cplx_elem<T>>)                 \
+  K(p##symm_iltcopy, pcopy, T, symm_lcopy<M, cplx_elem<T>>)                 \
+  K(p##symm_outcopy, pcopy, T, symm_ucopy<2, cplx_elem<T>>)                 \
+  K(p##symm_oltcopy, pcopy, T, symm_lcopy<2, cplx_elem<T>>)                 \
+  K(p##hemm_iutcopy, pcopy, T, hemm_utcopy<M, cplx_elem<T>>)                \
+  K(p##hemm_iltcopy, pcopy, T, hemm_ltcopy<M, cplx_elem<T>>)                \
+  K(p##hemm_outcopy, pcopy, T, hemm_utcopy<2, cplx_elem<T>>)                \
+  K(p##hemm_oltcopy, pcopy, T, hemm_ltcopy<2, cplx_elem<T>>)
+
+// Double complex: inner panels 4 wide, outer panels 2 wide.
+#define HASWELL_ZM 4
+#define HASWELL_ZN 2
+#define HASWELL_Z_GEMM_KERNEL(K) HASWELL_CGEMM(K, z, double, HASWELL_ZM)
+#define HASWELL_Z_GEMM_COPY(K) HASWELL_CGEMM_COPY(K, z, double, HASWELL_ZM)
+#define HASWELL_Z_SMALL(K) HASWELL_CSMALL(K, z, double)
+#define HASWELL_Z_SYMM_COPIES(K) HASWELL_CSYMM_COPIES(K, z, double, HASWELL_ZM)
+
+// Single complex: inner panels 8 wide, outer panels 2 wide.
+#define HASWELL_CM 8
+#define HASWELL_CN 2
+#define HASWELL_C_GEMM_KERNEL(K) HASWELL_CGEMM(K, c, float, HASWELL_CM)
+#define HASWELL_C_GEMM_COPY(K) HASWELL_CGEMM_COPY(K, c, float, HASWELL_CM)
+#define HASWELL_C_SMALL(K) HASWELL_CSMALL(K, c, float)
+#define HASWELL_C_SYMM_COPIES(K) HASWELL_CSYMM_COPIES(K, c, float, HASWELL_CM)
+static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 2 wide");
 
 // Every slot the set fills.
 #define HASWELL_KERNELS(K)                                                  \
@@ -292,7 +349,11 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
   HASWELL_D_GEMM_COPY(K) HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K)            \
   HASWELL_D_TRSM_COPIES(K) HASWELL_D_TRMM_COPIES(K) HASWELL_D_SYMM_COPIES(K) \
   HASWELL_D_TRSM_KERNELS(K) HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K) \
-  HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) \
+  HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) HASWELL_Z_GEMM_KERNEL(K)     \
+  HASWELL_Z_GEMM_COPY(K)                                                    \
+  HASWELL_Z_SMALL(K) HASWELL_Z_SYMM_COPIES(K)                              \
+  HASWELL_C_GEMM_KERNEL(K) HASWELL_C_GEMM_COPY(K) HASWELL_C_SMALL(K)        \
+  HASWELL_C_SYMM_COPIES(K)                                                  \
   HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)        \
   HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)    \
   HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)

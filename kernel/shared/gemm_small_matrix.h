@@ -72,4 +72,75 @@ inline int gemm_small_matrix_b0(std::int64_t m, std::int64_t n, std::int64_t k,
                                              T(0), c, ldc);
 }
 
+// The complex forms: interleaved pairs, CA / CB conjugate op(A) / op(B)
+// (its imaginary part negated as loaded). Each term is
+// (xr*yr - xi*yi, xr*yi + xi*yr) from rounded products, added to the sum
+// (from (+0, +0)) in increasing l; the store is
+//   re = ((br*cr - bi*ci) + ar*sr) - ai*si, im = ((br*ci + bi*cr) + ar*si) + ai*sr
+// or, without beta, (ar*sr - ai*si, ar*si + ai*sr), left to right, each
+// operation rounded on its own. The vectorizers are kept out: they would
+// fuse these products into multiply-add-subtract instructions.
+template <class T>
+inline int cgemm_small_matrix_permit(int, int, std::int64_t, std::int64_t, std::int64_t, T, T,
+                                     T, T) {
+  return 0;
+}
+
+template <class T, bool TA, bool TB, bool CA, bool CB, bool WithBeta>
+__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize")))
+inline int cgemm_small_matrix(std::int64_t m, std::int64_t n, std::int64_t k, const T* a,
+                              std::int64_t lda, T alpha_r, T alpha_i, const T* b,
+                              std::int64_t ldb, T beta_r, T beta_i, T* c, std::int64_t ldc) {
+  using i64 = std::int64_t;
+  if (m <= 0 || n <= 0) return 0;
+  for (i64 i = 0; i < m; ++i) {
+    for (i64 j = 0; j < n; ++j) {
+      T sr = T(0), si = T(0);
+      for (i64 l = 0; l < k; ++l) {
+        const T* x = a + 2 * (TA ? l + i * lda : i + l * lda);
+        const T* y = b + 2 * (TB ? j + l * ldb : l + j * ldb);
+        const T xr = x[0], xi = CA ? -x[1] : x[1];
+        const T yr = y[0], yi = CB ? -y[1] : y[1];
+        const T p0 = xr * yr, p1 = xi * yi, p2 = xr * yi, p3 = xi * yr;
+        const T tr = p0 - p1, ti = p2 + p3;
+        sr = sr + tr;
+        si = si + ti;
+      }
+      T* cij = c + 2 * (i + j * ldc);
+      const T q0 = alpha_r * sr, q1 = alpha_i * si, q2 = alpha_r * si, q3 = alpha_i * sr;
+      if constexpr (WithBeta) {
+        const T cr = cij[0], ci = cij[1];
+        const T b0 = beta_r * cr, b1 = beta_i * ci, b2 = beta_r * ci, b3 = beta_i * cr;
+        const T rr = b0 - b1, ri = b2 + b3;
+        const T r1 = rr + q0, i1 = ri + q2;
+        cij[0] = r1 - q1;
+        cij[1] = i1 + q3;
+      } else {
+        cij[0] = q0 - q1;
+        cij[1] = q2 + q3;
+      }
+    }
+  }
+  return 0;
+}
+
+// The slot forms of the sixteen letter pairs; L is the letter of op(A) or
+// op(B): 0 n, 1 t, 2 r, 3 c (bit 0 transposes, bit 1 conjugates).
+template <class T, int LA, int LB>
+inline int cgemm_small_matrix_beta(std::int64_t m, std::int64_t n, std::int64_t k, const T* a,
+                                   std::int64_t lda, T alpha_r, T alpha_i, const T* b,
+                                   std::int64_t ldb, T beta_r, T beta_i, T* c,
+                                   std::int64_t ldc) {
+  return cgemm_small_matrix<T, (LA & 1) != 0, (LB & 1) != 0, (LA & 2) != 0, (LB & 2) != 0, true>(
+      m, n, k, a, lda, alpha_r, alpha_i, b, ldb, beta_r, beta_i, c, ldc);
+}
+template <class T, int LA, int LB>
+inline int cgemm_small_matrix_b0(std::int64_t m, std::int64_t n, std::int64_t k, const T* a,
+                                 std::int64_t lda, T alpha_r, T alpha_i, const T* b,
+                                 std::int64_t ldb, T* c, std::int64_t ldc) {
+  return cgemm_small_matrix<T, (LA & 1) != 0, (LB & 1) != 0, (LA & 2) != 0, (LB & 2) != 0,
+                            false>(m, n, k, a, lda, alpha_r, alpha_i, b, ldb, T(0), T(0), c,
+                                   ldc);
+}
+
 }  // namespace TESMIRA_KNS

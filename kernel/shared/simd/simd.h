@@ -32,7 +32,8 @@
 //   neg [sign bit flipped] and_ or_ xor_ andnot
 //   fma(a, b, c) = a*b + c, fms(a, b, c) = a*b - c, fnma(a, b, c) = c - a*b,
 //   fmaddsub(a, b, c) = a*b - c in even lanes, a*b + c in odd lanes, each
-//   with one rounding [fused backends only]; addsub(a, b) = a - b in even
+//   with one rounding [fused backends only]; fmsubadd(a, b, c) = a*b + c in
+//   even lanes, a*b - c in odd lanes [fma3_128 and avx2 only]; addsub(a, b) = a - b in even
 //   lanes, a + b in odd lanes
 //   eq_bits(a, b) [bit l set when lane l compares equal, ordered]
 //   lane(v, l) first(v) [lane 0]

@@ -189,6 +189,7 @@ struct avx2<double> : avx<double> {
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm256_fmsub_pd(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm256_fnmadd_pd(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm256_fmaddsub_pd(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm256_fmsubadd_pd(a, b, c); }
 };
 template <>
 struct avx2<float> : avx<float> {
@@ -198,6 +199,7 @@ struct avx2<float> : avx<float> {
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm256_fmsub_ps(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm256_fnmadd_ps(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm256_fmaddsub_ps(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm256_fmsubadd_ps(a, b, c); }
 };
 #endif
 

@@ -132,6 +132,7 @@ struct fma3_128<double> : sse<double> {
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm_fmsub_pd(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm_fnmadd_pd(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm_fmaddsub_pd(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm_fmsubadd_pd(a, b, c); }
 };
 template <>
 struct fma3_128<float> : sse<float> {
@@ -140,6 +141,7 @@ struct fma3_128<float> : sse<float> {
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm_fmsub_ps(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm_fnmadd_ps(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm_fmaddsub_ps(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm_fmsubadd_ps(a, b, c); }
 };
 #endif
 
