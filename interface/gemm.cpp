@@ -11,7 +11,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_GEMM_REAL_ENTRIES(X) X(d, double) X(s, float)
-#define TESMIRA_GEMM_COMPLEX_ENTRIES(X)
+#define TESMIRA_GEMM_COMPLEX_ENTRIES(X) X(z, double) X(c, float)
 
 #define TT_GEMM_FORTRAN(p, T)                                                \
   TESMIRA_API void p##gemm_(const char* transa, const char* transb,          \

@@ -7,7 +7,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_GEMM_BATCH_REAL_ENTRIES(X) X(d, double) X(s, float)
-#define TESMIRA_GEMM_BATCH_COMPLEX_ENTRIES(X)
+#define TESMIRA_GEMM_BATCH_COMPLEX_ENTRIES(X) X(z, double) X(c, float)
 
 #define TT_GEMM_BATCH_REAL(p, T)                                              \
   TESMIRA_API void cblas_##p##gemm_batch(                                     \

@@ -10,7 +10,9 @@ using namespace tesmira;
 
 // X(precision letter, real type, operation, Hermitian)
 #define TESMIRA_SYMM_REAL_ENTRIES(X) X(d, double, symm, false) X(s, float, symm, false)
-#define TESMIRA_SYMM_COMPLEX_ENTRIES(X)
+#define TESMIRA_SYMM_COMPLEX_ENTRIES(X)                                  \
+  X(z, double, symm, false) X(z, double, hemm, true) X(c, float, symm, false) \
+  X(c, float, hemm, true)
 
 #define TT_SYMM_FORTRAN(p, T, op, herm)                                      \
   TESMIRA_API void p##op##_(const char* side, const char* uplo, const int* m, \

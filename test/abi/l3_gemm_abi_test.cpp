@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <complex>
 #include <vector>
 
 #include "include/public/cblas.h"
@@ -18,6 +20,22 @@ void dgemm_(const char*, const char*, const int*, const int*, const int*,
 void dsymm_(const char*, const char*, const int*, const int*, const double*,
             const double*, const int*, const double*, const int*,
             const double*, double*, const int*);
+void zgemm_(const char*, const char*, const int*, const int*, const int*,
+            const void*, const void*, const int*, const void*, const int*,
+            const void*, void*, const int*);
+void cgemm_(const char*, const char*, const int*, const int*, const int*,
+            const void*, const void*, const int*, const void*, const int*,
+            const void*, void*, const int*);
+void zhemm_(const char*, const char*, const int*, const int*, const void*,
+            const void*, const int*, const void*, const int*, const void*,
+            void*, const int*);
+void zherk_(const char*, const char*, const int*, const int*, const double*, const void*,
+            const int*, const double*, void*, const int*);
+void zsyr2k_(const char*, const char*, const int*, const int*, const void*, const void*,
+             const int*, const void*, const int*, const void*, void*, const int*);
+void csymm_(const char*, const char*, const int*, const int*, const void*,
+            const void*, const int*, const void*, const int*, const void*,
+            void*, const int*);
 }
 
 namespace {
@@ -28,24 +46,19 @@ void* library() {
   return handle;
 }
 
-// Double and single precision run on built kernels and are exported with their
-// drivers; entry points of precisions whose kernels are not built are not
-// exported, so no program can reach an unbuilt kernel through them.
+// Every precision runs on built kernels and is exported with its drivers.
 TEST(L3GemmAbi, ExportedNames) {
   void* lib = library();
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* name : {"dgemm_", "cblas_dgemm", "dsymm_", "cblas_dsymm",
                            "sgemm_", "cblas_sgemm", "ssymm_", "cblas_ssymm",
+                           "cgemm_", "zgemm_", "cblas_cgemm", "cblas_zgemm",
+                           "csymm_", "zsymm_", "chemm_", "zhemm_", "cblas_zhemm",
+                           "cblas_chemm", "cblas_cgemm_batch", "cblas_zgemm_batch",
                            "dgemm_nn", "dgemm_tt", "sgemm_tn", "cgemm_rc",
                            "zgemm_cc", "dsymm_RL", "csymm_LU", "chemm_RU",
                            "zhemm_LL"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
-  // A kernel issue that exports a precision moves its names to the list
-  // above.
-  for (const char* name : {"cgemm_", "zgemm_",
-                           "cblas_cgemm", "cblas_zgemm", "csymm_",
-                           "zsymm_", "chemm_", "zhemm_", "cblas_zhemm"})
-    EXPECT_EQ(dlsym(lib, name), nullptr) << name;
 }
 
 TEST(L3GemmAbi, DoubleProductsThroughTheLibrary) {
@@ -90,6 +103,81 @@ TEST(L3GemmAbi, DoubleProductsThroughTheLibrary) {
   dsymm_("L", "U", &sm, &sn, &one, s.data(), &sm, g.data(), &sm, &minus,
          d.data(), &sm);
   EXPECT_TRUE(d.matches(dwant));
+}
+
+// Complex products across the block sizes of both complex kernel sets, with
+// the conjugating letters (each picks its own micro-kernel letter), and the
+// Hermitian and symmetric products on both sides.
+template <class T, class Gemm, class Symm>
+void complex_products(Gemm gemm, Symm symm_or_hemm, bool herm) {
+  const T alpha(0.5, -1), beta(2, 1);
+  for (auto [ta, tb, m, n, k] : {std::tuple{'N', 'N', 203, 190, 517}, {'C', 'T', 261, 77, 300},
+                                 {'T', 'R', 67, 265, 33}, {'R', 'C', 9, 13, 260}}) {
+    const int ra = ta == 'N' || ta == 'R' ? m : k, ca = ta == 'N' || ta == 'R' ? k : m;
+    const int rb = tb == 'N' || tb == 'R' ? k : n, cb = tb == 'N' || tb == 'R' ? n : k;
+    auto a = naive::int_matrix<T>(ra, ca, ra + 2, 1);
+    auto b = naive::int_matrix<T>(rb, cb, rb, 2);
+    naive::guarded_matrix<T> c(m, n, m + 1);
+    c.fill_int(3);
+    auto want = c.storage();
+    naive::gemm<T>(ta, tb, m, n, k, alpha, a.data(), ra + 2, b.data(), rb, beta, want.data(), m + 1);
+    const char sa[2] = {ta, 0}, sb[2] = {tb, 0};
+    const int lda = ra + 2, ldc = m + 1;
+    gemm(sa, sb, &m, &n, &k, &alpha, a.data(), &lda, b.data(), &rb, &beta, c.data(), &ldc);
+    EXPECT_TRUE(c.matches(want)) << ta << tb;
+  }
+  for (char side : {'L', 'R'})
+    for (char uplo : {'U', 'L'}) {
+      const int m = side == 'L' ? 270 : 31, n = side == 'L' ? 29 : 205, ka = side == 'L' ? m : n;
+      auto s = naive::int_matrix<T>(ka, ka, ka, 4);
+      auto g = naive::int_matrix<T>(m, n, m, 5);
+      naive::guarded_matrix<T> d(m, n, m);
+      d.fill_int(6);
+      auto dwant = d.storage();
+      if (herm)
+        naive::hemm<T>(side, uplo, m, n, alpha, s.data(), ka, g.data(), m, beta, dwant.data(), m);
+      else
+        naive::symm<T>(side, uplo, m, n, alpha, s.data(), ka, g.data(), m, beta, dwant.data(), m);
+      const char ss[2] = {side, 0}, su[2] = {uplo, 0};
+      symm_or_hemm(ss, su, &m, &n, &alpha, s.data(), &ka, g.data(), &m, &beta, d.data(), &m);
+      EXPECT_TRUE(d.matches(dwant)) << side << uplo;
+    }
+}
+
+TEST(L3GemmAbi, ComplexProductsThroughTheLibrary) {
+  complex_products<std::complex<double>>(zgemm_, zhemm_, true);
+  complex_products<std::complex<float>>(cgemm_, csymm_, false);
+}
+
+// Double-complex rank-k and rank-2k updates across the block sizes: only
+// the stored triangle changes.
+TEST(L3GemmAbi, DoubleComplexRankUpdatesThroughTheLibrary) {
+  using Z = std::complex<double>;
+  for (char uplo : {'U', 'L'})
+    for (char trans : {'N', 'C'}) {
+      const int n = 203, k = 261, ra = trans == 'N' ? n : k, ca = trans == 'N' ? k : n;
+      auto a = naive::int_matrix<Z>(ra, ca, ra, 1);
+      auto b = naive::int_matrix<Z>(ra, ca, ra, 2);
+      naive::guarded_matrix<Z> c(n, n, n + 1);
+      c.fill_int(3);
+      // A Hermitian C keeps a real diagonal.
+      for (int i = 0; i < n; ++i) c(i, i) = Z(c(i, i).real(), 0);
+      c.snapshot();
+      auto want = c.storage();
+      const char su[2] = {uplo, 0}, st[2] = {trans, 0};
+      const int ldc = n + 1;
+      const double alpha = 0.5, beta = 2;
+      naive::herk<Z>(uplo, trans, n, k, alpha, a.data(), ra, beta, want.data(), ldc);
+      zherk_(su, st, &n, &k, &alpha, a.data(), &ra, &beta, c.data(), &ldc);
+      EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "herk " << uplo << trans;
+      const char sy[2] = {trans == 'N' ? 'N' : 'T', 0};
+      const Z za(1, -2), zb(0.5, 1);
+      c.snapshot();
+      want = c.storage();
+      naive::syr2k<Z>(uplo, sy[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(), ldc);
+      zsyr2k_(su, sy, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
+      EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "syr2k " << uplo << trans;
+    }
 }
 
 }  // namespace
