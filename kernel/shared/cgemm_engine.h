@@ -119,6 +119,11 @@ struct engine {
     constexpr int NA = H / CPR;
     const R far = pattern<B>(cf.ar), fai = pattern<B>(cf.ai);
     if constexpr (Alt) {
+      // C arrives while the depth loop runs.
+      for (int j = 0; j < W; ++j) {
+        simd::prefetch(c + 2 * j * ldc);
+        simd::prefetch(c + 2 * (j * ldc + H) - 1);
+      }
       R acc[W][NA];
       for (int j = 0; j < W; ++j)
         for (int u = 0; u < NA; ++u) acc[j][u] = B::zero();
