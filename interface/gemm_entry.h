@@ -125,14 +125,16 @@ template <class Pr> struct gemm_family {
   static constexpr int twin_offset = 16;
 };
 
-template <class Pr>
+// F: the family (gemm_family<Pr> or a variant of it with its own name,
+// drivers and small-matrix path).
+template <class Pr, class F = gemm_family<Pr>>
 void gemm_fortran(const char* transa, const char* transb, const int* m,
                   const int* n, const int* k, const typename Pr::real* alpha,
                   const typename Pr::real* a, const int* lda,
                   const typename Pr::real* b, const int* ldb,
                   const typename Pr::real* beta, typename Pr::real* c,
                   const int* ldc, const char* routine) {
-  level3_entry<gemm_family<Pr>>(
+  level3_entry<F>(
       0, routine,
       {gemm_trans_letter<Pr>(option_letter(transa)),
        gemm_trans_letter<Pr>(option_letter(transb)), *m, *n, *k, alpha, a,
@@ -143,21 +145,21 @@ void gemm_fortran(const char* transa, const char* transb, const int* m,
 // so m and n, A and B with their leading dimensions, and the two
 // transposition options trade places. Errors are reported at the positions
 // of the mapped call.
-template <class Pr>
+template <class Pr, class F = gemm_family<Pr>>
 void gemm_cblas(int layout, int trans_a, int trans_b, int m, int n, int k,
                 const typename Pr::real* alpha, const typename Pr::real* a,
                 int lda, const typename Pr::real* b, int ldb,
                 const typename Pr::real* beta, typename Pr::real* c, int ldc,
                 const char* routine) {
-  const int order = level3_layout(layout, gemm_name<Pr>);
+  const int order = level3_layout(layout, F::name);
   if (order < 0) return;
   if (order == 0)
-    level3_entry<gemm_family<Pr>>(
+    level3_entry<F>(
         -1, routine,
         {gemm_trans_cblas<Pr>(trans_a), gemm_trans_cblas<Pr>(trans_b), m, n, k,
          alpha, a, lda, b, ldb, beta, c, ldc});
   else
-    level3_entry<gemm_family<Pr>>(
+    level3_entry<F>(
         -1, routine,
         {gemm_trans_cblas<Pr>(trans_b), gemm_trans_cblas<Pr>(trans_a), n, m, k,
          alpha, b, ldb, a, lda, beta, c, ldc});

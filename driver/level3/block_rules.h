@@ -35,6 +35,18 @@ inline i64 depth_block(i64 rest, i64 q) {
   return rest;
 }
 
+// Rows of a further row block (threaded drivers) with x rows left: P while
+// two blocks or more remain, half of them (rounded up, then to u) between
+// one and two blocks.
+inline i64 further_rows(i64 x, i64 P, i64 u) {
+  if (x >= 2 * P) return P;
+  if (x > P) {
+    const i64 h = round_up((x + 1) / 2, u);
+    return h < P ? h : P;
+  }
+  return x;
+}
+
 // Width of the next B sub-panel with `left` columns left: three kernel
 // widths where the block allows, else one, else what is left.
 inline i64 subpanel_width(i64 left, i64 un) {

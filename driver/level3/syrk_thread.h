@@ -111,17 +111,6 @@ inline void syrk_clear(panel_mailbox& box, i64 parts) {
           syrk_slot(box, o, r, s, par).store(0, std::memory_order_relaxed);
 }
 
-// Rows of a further row block with x rows left: P while two blocks or more
-// remain, half of them (rounded up, then to u) between one and two blocks.
-inline i64 further_rows(i64 x, i64 P, i64 u) {
-  if (x >= 2 * P) return P;
-  if (x > P) {
-    const i64 h = round_up((x + 1) / 2, u);
-    return h < P ? h : P;
-  }
-  return x;
-}
-
 template <class Pr, bool Upper, bool Trans, bool Herm>
 int syrk_inner_thread(driver_args* args, index_range*, index_range*,
                       void* pack_a, void* pack_b, std::int64_t part_index) {

@@ -118,6 +118,34 @@
   K(p##gemm_small_kernel_b0_tt, small_b0, T, gemm_small_matrix_b0<T, true, true>)
 #define HASWELL_D_SMALL(K) HASWELL_SMALL(K, d, double)
 
+// 3M products: the micro-kernel (one fused chain per element on the GEMM
+// engine, then one fused update of each part of C), the GEMM3M copies and
+// the SYMM3M/HEMM3M copies of one kind k (0 b, 1 r, 2 i); single complex
+// with inner panels 8 and outer panels 4 wide, double complex 4 and 4.
+#define HASWELL_3M_KIND(K, p, T, M, N, k, x)                                      \
+  K(p##gemm3m_incopy##k, gcopy, T, gemm3m::gemm3m_icopy<M, T, x, true>)           \
+  K(p##gemm3m_itcopy##k, gcopy, T, gemm3m::gemm3m_icopy<M, T, x, false>)          \
+  K(p##gemm3m_oncopy##k, gcopy3m, T, gemm3m::gemm3m_ocopy<N, T, x, true>)         \
+  K(p##gemm3m_otcopy##k, gcopy3m, T, gemm3m::gemm3m_ocopy<N, T, x, false>)        \
+  K(p##symm3m_iucopy##k, pcopy, T, gemm3m::symm3m_icopy<M, T, x, true, false>)    \
+  K(p##symm3m_ilcopy##k, pcopy, T, gemm3m::symm3m_icopy<M, T, x, false, false>)   \
+  K(p##symm3m_oucopy##k, pcopy3m, T, gemm3m::symm3m_ocopy<N, T, x, true, false>)  \
+  K(p##symm3m_olcopy##k, pcopy3m, T, gemm3m::symm3m_ocopy<N, T, x, false, false>) \
+  K(p##hemm3m_iucopy##k, pcopy, T, gemm3m::symm3m_icopy<M, T, x, true, true>)     \
+  K(p##hemm3m_ilcopy##k, pcopy, T, gemm3m::symm3m_icopy<M, T, x, false, true>)    \
+  K(p##hemm3m_oucopy##k, pcopy3m, T, gemm3m::symm3m_ocopy<N, T, x, true, true>)   \
+  K(p##hemm3m_olcopy##k, pcopy3m, T, gemm3m::symm3m_ocopy<N, T, x, false, true>)
+#define HASWELL_3M(K, p, T, M, N)                                                  \
+  K(p##gemm3m_kernel, cgemm_kernel, T, gemm3m::gemm3m_kernel<simd::avx2<T>, M, N>) \
+  HASWELL_3M_KIND(K, p, T, M, N, b, 0) HASWELL_3M_KIND(K, p, T, M, N, r, 1)        \
+  HASWELL_3M_KIND(K, p, T, M, N, i, 2)
+#define HASWELL_C_3M(K) HASWELL_3M(K, c, float, 8, 4)
+#define HASWELL_Z_3M(K) HASWELL_3M(K, z, double, 4, 4)
+
+// Every slot the set fills: the groups listed at the end of the file and
+// the 3M group.
+#define HASWELL_KERNELS(K) HASWELL_KERNELS_LISTED(K) HASWELL_C_3M(K) HASWELL_Z_3M(K)
+
 // Matrix copy, transpose and add; the negating and row-interchange packing
 // copies (nothing calls them), at inner width M and outer width N.
 #define HASWELL_MATCOPY(K, p, T, M, N)                                   \
@@ -342,7 +370,7 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
 static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 2 wide");
 
 // Every slot the set fills.
-#define HASWELL_KERNELS(K)                                                  \
+#define HASWELL_KERNELS_LISTED(K)                                                \
   HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
   HASWELL_D_SEARCH(K) HASWELL_D_REDUCE(K) HASWELL_D_COPY(K)                 \
   HASWELL_D_UPDATE(K) HASWELL_D_LEVEL2(K) HASWELL_D_GEMM_KERNEL(K)          \
