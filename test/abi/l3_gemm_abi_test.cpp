@@ -33,6 +33,8 @@ void zherk_(const char*, const char*, const int*, const int*, const double*, con
             const int*, const double*, void*, const int*);
 void zsyr2k_(const char*, const char*, const int*, const int*, const void*, const void*,
              const int*, const void*, const int*, const void*, void*, const int*);
+void zgemmt_(const char*, const char*, const char*, const int*, const int*, const void*,
+             const void*, const int*, const void*, const int*, const void*, void*, const int*);
 void csymm_(const char*, const char*, const int*, const int*, const void*,
             const void*, const int*, const void*, const int*, const void*,
             void*, const int*);
@@ -55,6 +57,7 @@ TEST(L3GemmAbi, ExportedNames) {
                            "cgemm_", "zgemm_", "cblas_cgemm", "cblas_zgemm",
                            "csymm_", "zsymm_", "chemm_", "zhemm_", "cblas_zhemm",
                            "cblas_chemm", "cblas_cgemm_batch", "cblas_zgemm_batch",
+                           "zgemmt_", "cblas_zgemmt", "zherk_", "cblas_zsyr2k",
                            "dgemm_nn", "dgemm_tt", "sgemm_tn", "cgemm_rc",
                            "zgemm_cc", "dsymm_RL", "csymm_LU", "chemm_RU",
                            "zhemm_LL"})
@@ -149,8 +152,8 @@ TEST(L3GemmAbi, ComplexProductsThroughTheLibrary) {
   complex_products<std::complex<float>>(cgemm_, csymm_, false);
 }
 
-// Double-complex rank-k and rank-2k updates across the block sizes: only
-// the stored triangle changes.
+// Double-complex rank-k and rank-2k updates and the triangle of a product
+// (GEMMT) across the block sizes: only the stored triangle changes.
 TEST(L3GemmAbi, DoubleComplexRankUpdatesThroughTheLibrary) {
   using Z = std::complex<double>;
   for (char uplo : {'U', 'L'})
@@ -177,6 +180,14 @@ TEST(L3GemmAbi, DoubleComplexRankUpdatesThroughTheLibrary) {
       naive::syr2k<Z>(uplo, sy[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(), ldc);
       zsyr2k_(su, sy, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
       EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "syr2k " << uplo << trans;
+      const char sc[2] = {trans == 'N' ? 'C' : 'N', 0};
+      c.snapshot();
+      want = c.storage();
+      // op(A) n x k from a (as stored, or conjugate-transposed), op(B) k x n from b.
+      const char ga[2] = {trans, 0};
+      naive::gemmt<Z>(uplo, ga[0], sc[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(), ldc);
+      zgemmt_(su, ga, sc, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
+      EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "gemmt " << uplo << trans;
     }
 }
 
