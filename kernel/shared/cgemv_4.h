@@ -111,13 +111,26 @@ template <i64 NB, class F> inline void row_blocks(i64 m4, F&& block) {
   for (i64 r0 = 0; r0 < m4; r0 += NB) block(r0, m4 - r0 < NB ? m4 - r0 : NB);
 }
 
-// Software prefetch of every stream 2048 bytes ahead, once per 64-byte line:
-// a block's column segments are short streams (16 KiB), and prefetching
-// this far ahead keeps memory busy where each one starts (on long columns
-// about 20% faster than 192 bytes ahead or none).
+// Software prefetch of the columns 2048 bytes ahead, once per 64-byte line.
+// A block's column segments are short streams (16 KiB); near the end of
+// the segments of one four-column call the prefetch runs on into those of
+// the next call, so that memory stays busy where each segment starts (on
+// long columns 1.1-1.5 times as fast as prefetching inside the segments
+// only, and faster again than 192 bytes ahead or none).
 template <class T> inline constexpr i64 kAheadOf = 2048 / sizeof(T);
 template <class T> TK_SIMD void prefetch(const T* p) {
   _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+// Offset `at` (reals) of the K column segments of `len` reals; past their
+// end the prefetch goes on into the columns of the next helper call, `next`
+// reals further on (0: none), so that no stream starts cold.
+template <int K, class T>
+TK_SIMD void prefetch_columns(const T* const* ap, i64 at, i64 len, i64 next) {
+  if (at < len) {
+    for (int k = 0; k < K; ++k) prefetch(ap[k] + at);
+  } else if (next != 0) {
+    for (int k = 0; k < K; ++k) prefetch(ap[k] + next + (at - len));
+  }
 }
 
 // ---- column forms ----------------------------------------------------------
@@ -125,7 +138,7 @@ template <class T> TK_SIMD void prefetch(const T* p) {
 // acc(i) += sum over the K columns ap[k] of op(ap[k](i))*xv(k), rows a
 // multiple of 4.
 template <class V, int K, bool ConjA, class T = typename V::elem>
-inline void n_kernel(i64 rows, const T* const* ap, const T* xv, T* acc) {
+inline void n_kernel(i64 rows, const T* const* ap, const T* xv, T* acc, i64 next = 0) {
   constexpr int W = V::width;
   constexpr i64 kAhead = kAheadOf<T>;
   typename V::reg xr[K], xi[K];
@@ -135,8 +148,7 @@ inline void n_kernel(i64 rows, const T* const* ap, const T* xv, T* acc) {
   }
   for (i64 i = 0; i < 2 * rows; i += W) {
     if ((i & 7) == 0) {
-      for (int k = 0; k < K; ++k) prefetch(ap[k] + i + kAhead);
-      prefetch(acc + i + kAhead);
+      prefetch_columns<K>(ap, i + kAhead, 2 * rows, next);
     }
     const auto a0 = V::loadu(ap[0] + i);
     auto r = V::mul(xr[0], a0), im = V::mul(xi[0], a0);
@@ -176,7 +188,7 @@ inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
     auto advance = [&](i64 cols) { c.advance(cols); };
     if (incx == 1) {
       for (i64 g = 0; g < n4; ++g, advance(4))
-        n_kernel<V, 4, ConjA>(rows, ap, x + 8 * g, buffer);
+        n_kernel<V, 4, ConjA>(rows, ap, x + 8 * g, buffer, g + 1 < n4 ? 8 * lda : 0);
       if (n & 2) {
         n_kernel<V, 2, ConjA>(rows, ap, x + 8 * n4, buffer);
         advance(2);
@@ -189,7 +201,7 @@ inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
           xv[2 * k] = x[2 * (4 * g + k) * incx];
           xv[2 * k + 1] = x[2 * (4 * g + k) * incx + 1];
         }
-        n_kernel<V, 4, ConjA>(rows, ap, xv, buffer);
+        n_kernel<V, 4, ConjA>(rows, ap, xv, buffer, g + 1 < n4 ? 8 * lda : 0);
       }
       for (i64 j = 4 * n4; j < n; ++j, advance(1)) {
         xv[0] = x[2 * j * incx];
@@ -230,15 +242,15 @@ TK_SIMD void lane_sum(typename V::reg v, T* out) {
 // out(k) += alpha*s_k (or alpha*conj(s_k)), s_k = sum over the rows of
 // op(ap[k](i))*xb(i), for the K columns; rows a multiple of 4.
 template <class V, int K, bool ConjA, bool ConjS, class T = typename V::elem>
-inline void t_kernel(i64 rows, const T* const* ap, const T* xb, T* out, T ar, T ai) {
+inline void t_kernel(i64 rows, const T* const* ap, const T* xb, T* out, T ar, T ai,
+                     i64 next = 0) {
   constexpr int W = V::width;
   constexpr i64 kAhead = kAheadOf<T>;
   typename V::reg p[K], q[K];
   for (int k = 0; k < K; ++k) p[k] = q[k] = V::zero();
   for (i64 i = 0; i < 2 * rows; i += W) {
     if ((i & 7) == 0) {
-      for (int k = 0; k < K; ++k) prefetch(ap[k] + i + kAhead);
-      prefetch(xb + i + kAhead);
+      prefetch_columns<K>(ap, i + kAhead, 2 * rows, next);
     }
     const auto xv = V::loadu(xb + i);
     const auto xr = V::dup_even(xv), xi = V::dup_odd(xv);
@@ -276,7 +288,7 @@ inline int gemv_t(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
     }
     if (incy == 1) {
       for (i64 g = 0; g < n4; ++g, advance(4))
-        t_kernel<V, 4, ConjA, ConjS>(rows, ap, xb, y + 8 * g, ar, ai);
+        t_kernel<V, 4, ConjA, ConjS>(rows, ap, xb, y + 8 * g, ar, ai, g + 1 < n4 ? 8 * lda : 0);
       if (n & 2) {
         t_kernel<V, 2, ConjA, ConjS>(rows, ap, xb, y + 8 * n4, ar, ai);
         advance(2);
@@ -286,7 +298,7 @@ inline int gemv_t(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
       T part[8];
       for (i64 g = 0; g < n4; ++g, advance(4)) {
         for (T& v : part) v = T(0);
-        t_kernel<V, 4, ConjA, ConjS>(rows, ap, xb, part, ar, ai);
+        t_kernel<V, 4, ConjA, ConjS>(rows, ap, xb, part, ar, ai, g + 1 < n4 ? 8 * lda : 0);
         for (int k = 0; k < 4; ++k) {
           T* yk = y + 2 * (4 * g + k) * incy;
           yk[0] = yk[0] + part[2 * k];
