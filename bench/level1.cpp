@@ -116,10 +116,15 @@ class Dot : public L1Case<T> {
 template <class T>
 using DotcSubFn = void (*)(int, const T*, int, const T*, int, T*);
 
+// Double sums of the small-integer operands are exact; float ones are
+// checked within a rounding tolerance of the sum of |x_i| |y_i|.
 template <class T>
 class Dotc : public L1Case<T> {
+  static constexpr bool kExact = sizeof(typename Num<T>::Real) == 8;
+
  public:
   Dotc(const char*, const Shape& s, uint64_t seed) : L1Case<T>(s, seed, true) {
+    this->exact = kExact;
     this->flops = Num<T>::flops_per_fma * double(this->n);
     this->bytes = 2 * bytes_of(this->x);
   }
@@ -129,8 +134,14 @@ class Dotc : public L1Case<T> {
   }
   std::string verify() override {
     Wide<T> s = 0;
-    for (int i = 0; i < this->n; ++i) s += std::conj(widen(this->x[i])) * widen(this->y[i]);
-    return widen(this->result[0]) == s ? std::string() : std::string("dot product is off");
+    long double bound = 0;
+    for (int i = 0; i < this->n; ++i) {
+      s += std::conj(widen(this->x[i])) * widen(this->y[i]);
+      bound += abs1(widen(this->x[i])) * abs1(widen(this->y[i]));
+    }
+    const long double err = abs1(widen(this->result[0]) - s);
+    const bool ok = kExact ? err == 0 : err <= tolerance<T>(this->n) * bound;
+    return ok ? std::string() : std::string("dot product is off");
   }
 };
 
@@ -324,5 +335,6 @@ BENCH_L1_TYPES(std::complex<float>)
 BENCH_L1_TYPES(std::complex<double>)
 BENCH_L1_REAL_TYPES(double)
 template std::unique_ptr<Case> make_dotc<std::complex<double>>(const char*, const Shape&, uint64_t);
+template std::unique_ptr<Case> make_dotc<std::complex<float>>(const char*, const Shape&, uint64_t);
 
 }  // namespace bench

@@ -7,7 +7,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_AXPBY_REAL(X) X(s, float) X(d, double)
-#define TESMIRA_AXPBY_COMPLEX(X) X(z, double)
+#define TESMIRA_AXPBY_COMPLEX(X) X(c, float) X(z, double)
 
 #define TT_AXPBY_REAL(p, T)                                                  \
   TESMIRA_API void p##axpby_(const int* n, const T* alpha, const T* x,       \

@@ -9,7 +9,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_AXPY_REAL(X) X(s, float) X(d, double)
-#define TESMIRA_AXPY_COMPLEX(X) X(z, double)
+#define TESMIRA_AXPY_COMPLEX(X) X(c, float) X(z, double)
 
 #define TT_AXPY_REAL(p, T)                                                   \
   TESMIRA_API void p##axpy_(const int* n, const T* alpha, const T* x,        \

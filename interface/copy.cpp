@@ -7,7 +7,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_COPY_REAL(X) X(s, float) X(d, double)
-#define TESMIRA_COPY_COMPLEX(X) X(z, double)
+#define TESMIRA_COPY_COMPLEX(X) X(c, float) X(z, double)
 
 #define TT_COPY_FORTRAN(p, T)                                                \
   TESMIRA_API void p##copy_(const int* n, const T* x, const int* incx, T* y, \

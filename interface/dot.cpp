@@ -28,7 +28,7 @@ template <class T> void store_pair(void* result, cpair<T> v) {
 
 // X(precision letter, real type)
 #define TESMIRA_DOT_REAL(X) X(s, float) X(d, double)
-#define TESMIRA_DOT_COMPLEX(X) X(z, double)
+#define TESMIRA_DOT_COMPLEX(X) X(c, float) X(z, double)
 
 #define TT_DOT_REAL(p, T)                                                    \
   TESMIRA_API T p##dot_(const int* n, const T* x, const int* incx,           \

@@ -9,7 +9,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_GEMV_REAL_ENTRIES(X) X(d, double)
-#define TESMIRA_GEMV_COMPLEX_ENTRIES(X) X(z, double)
+#define TESMIRA_GEMV_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 
 #define TT_GEMV_FORTRAN(p, T)                                                 \
   TESMIRA_API void p##gemv_(const char* trans, const int* m, const int* n,    \

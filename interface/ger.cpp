@@ -10,7 +10,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_GER_REAL_ENTRIES(X) X(s, float) X(d, double)
-#define TESMIRA_GER_COMPLEX_ENTRIES(X) X(z, double)
+#define TESMIRA_GER_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 
 #define TT_GER_FORTRAN(p, T, suffix, form)                                  \
   TESMIRA_API void p##ger##suffix##_(const int* m, const int* n,            \

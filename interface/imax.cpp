@@ -16,7 +16,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_IMAX_REAL(X) X(s, float) X(d, double)
-#define TESMIRA_IMAX_COMPLEX(X) X(z, double)
+#define TESMIRA_IMAX_COMPLEX(X) X(c, float) X(z, double)
 
 #define TT_ISEARCH_FORTRAN(p, T, V, op)                                      \
   TESMIRA_API int i##p##op##_(const int* n, const V* x, const int* incx) {   \

@@ -10,7 +10,7 @@ using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
 #define TESMIRA_MAX_REAL(X) X(s, float, s) X(d, double, d)
-#define TESMIRA_MAX_COMPLEX(X) X(z, double, dz)
+#define TESMIRA_MAX_COMPLEX(X) X(c, float, sc) X(z, double, dz)
 
 #define TT_VSEARCH_FORTRAN(p, T, name, V, op, abs)                           \
   TESMIRA_API T name##op##_(const int* n, const V* x, const int* incx) {     \

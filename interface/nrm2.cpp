@@ -7,7 +7,7 @@ using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
 #define TESMIRA_NRM2_REAL(X) X(s, float, s) X(d, double, d)
-#define TESMIRA_NRM2_COMPLEX(X) X(z, double, dz)
+#define TESMIRA_NRM2_COMPLEX(X) X(c, float, sc) X(z, double, dz)
 
 #define TT_NRM2(p, T, name, V)                                               \
   TESMIRA_API T name##nrm2_(const int* n, const V* x, const int* incx) {     \

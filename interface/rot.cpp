@@ -8,7 +8,7 @@ using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
 #define TESMIRA_ROT_REAL(X) X(s, float, s) X(d, double, d)
-#define TESMIRA_ROT_COMPLEX(X) X(z, double, zd)
+#define TESMIRA_ROT_COMPLEX(X) X(c, float, cs) X(z, double, zd)
 
 #define TT_ROT(p, T, name, V)                                                \
   TESMIRA_API void name##rot_(const int* n, V* x, const int* incx, V* y,     \

@@ -8,7 +8,7 @@ using namespace tesmira;
 // X(precision letter, real type); complex lists also take the name of the
 // real-factor form (cs, zd).
 #define TESMIRA_SCAL_REAL(X) X(s, float) X(d, double)
-#define TESMIRA_SCAL_COMPLEX(X) X(z, double, zd)
+#define TESMIRA_SCAL_COMPLEX(X) X(c, float, cs) X(z, double, zd)
 
 #define TT_SCAL_REAL(p, T)                                                   \
   TESMIRA_API void p##scal_(const int* n, const T* alpha, T* x,              \

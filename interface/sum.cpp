@@ -8,7 +8,7 @@ using namespace tesmira;
 
 // X(precision letter, real type, name prefix)
 #define TESMIRA_SUM_REAL(X) X(s, float, s) X(d, double, d)
-#define TESMIRA_SUM_COMPLEX(X) X(z, double, dz)
+#define TESMIRA_SUM_COMPLEX(X) X(c, float, sc) X(z, double, dz)
 
 #define TT_SUM(p, T, name, V)                                                \
   TESMIRA_API T name##sum_(const int* n, const V* x, const int* incx) {      \

@@ -7,7 +7,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_SWAP_REAL(X) X(s, float) X(d, double)
-#define TESMIRA_SWAP_COMPLEX(X) X(z, double)
+#define TESMIRA_SWAP_COMPLEX(X) X(c, float) X(z, double)
 
 #define TT_SWAP_FORTRAN(p, T)                                                \
   TESMIRA_API void p##swap_(const int* n, T* x, const int* incx, T* y,       \

@@ -12,8 +12,8 @@ using symentry::op;
 
 // X(precision letter, real type)
 #define TESMIRA_SYM_PRODUCT_REAL_ENTRIES(X) X(d, double)
-#define TESMIRA_SYM_PRODUCT_COMPLEX_ENTRIES(X) X(z, double)
-#define TESMIRA_HERM_PRODUCT_ENTRIES(X) X(z, double)
+#define TESMIRA_SYM_PRODUCT_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
+#define TESMIRA_HERM_PRODUCT_ENTRIES(X) X(c, float) X(z, double)
 
 // Fortran-style: (uplo, n, [k,] alpha, a, [lda,] x, incx, beta, y, incy).
 #define TT_SYMP_FORTRAN(p, T, name, herm)                                     \

@@ -11,8 +11,8 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_SYM_UPDATE_REAL_ENTRIES(X) X(d, double)
-#define TESMIRA_SYM_UPDATE_COMPLEX_ENTRIES(X) X(z, double)
-#define TESMIRA_HERM_UPDATE_ENTRIES(X) X(z, double)
+#define TESMIRA_SYM_UPDATE_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
+#define TESMIRA_HERM_UPDATE_ENTRIES(X) X(c, float) X(z, double)
 
 #define TT_UPD_RUN(p, herm, packed, rank2) \
   symentry::update_run<prec_##p, herm, packed, rank2>

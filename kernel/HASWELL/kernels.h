@@ -257,6 +257,27 @@ static_assert(HASWELL_SM == 8 && HASWELL_SN == 4,
 static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
               "the HASWELL double micro-kernels are 4 x 8 tiles");
 
+// Single-complex Level 1: the searches, sums, norm and scal of their own
+// order (cl1.h), the rest the double-complex templates at float width;
+// nothing is split among threads.
+#define HASWELL_C_LEVEL1(K)                                              \
+  K(camax_k, reduce, float, cl1::value<true>)                           \
+  K(camin_k, reduce, float, cl1::value<false>)                          \
+  K(icamax_k, ireduce, float, cl1::index<true>)                         \
+  K(icamin_k, ireduce, float, cl1::index<false>)                        \
+  K(cnrm2_k, reduce, float, cl1::nrm2)                                  \
+  K(casum_k, reduce, float, cl1::sum<true>)                             \
+  K(csum_k, reduce, float, cl1::sum<false>)                             \
+  K(ccopy_k, copy, float, zl1::copy<float>)                             \
+  K(cdotu_k, cdot, float, zl1::dot_serial<false, float>)                \
+  K(cdotc_k, cdot, float, zl1::dot_serial<true, float>)                 \
+  K(csrot_k, rot, float, zl1::rot<float>)                               \
+  K(caxpy_k, cl1, float, zl1::axpy<false, float>)                       \
+  K(caxpyc_k, cl1, float, zl1::axpy<true, float>)                       \
+  K(cscal_k, cl1, float, cl1::scal)                                     \
+  K(cswap_k, cl1, float, zl1::swap<float>)                              \
+  K(caxpby_k, caxpby, float, zl1::axpby<float>)
+
 // Double-complex Level 1 (interleaved pairs); the dots split long vectors
 // among threads.
 #define HASWELL_Z_LEVEL1(K)                                              \
@@ -277,41 +298,61 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
   K(zswap_k, cl1, double, zl1::swap)                                    \
   K(zaxpby_k, caxpby, double, zl1::axpby)
 
-// Double-complex Level 2. gemv: row blocks of 1024, four-column helpers;
-// the symmetric and Hermitian U/L kernels scale x by alpha once and take
-// columns in pairs; V and M (the conjugated Hermitian) go through the copy
-// and gemv slots in blocks of 8; the rank-1 updates through the copy and
-// axpy slots (kernel/shared/cgemv_4.h, csymv.h, ger.h).
-#define HASWELL_Z_GEMV(K, T, V, NB)                                                     \
-  K(zgemv_n, cgemv, T, cgemv::gemv_n<V, NB, false, false>)                             \
-  K(zgemv_t, cgemv, T, cgemv::gemv_t<V, NB, false, false>)                             \
-  K(zgemv_r, cgemv, T, cgemv::gemv_n<V, NB, true, false>)                              \
-  K(zgemv_c, cgemv, T, cgemv::gemv_t<V, NB, true, false>)                              \
-  K(zgemv_o, cgemv, T, cgemv::gemv_n<V, NB, true, true>)                               \
-  K(zgemv_u, cgemv, T, cgemv::gemv_t<V, NB, true, true>)                               \
-  K(zgemv_s, cgemv, T, cgemv::gemv_n<V, NB, false, true>)                              \
-  K(zgemv_d, cgemv, T, cgemv::gemv_t<V, NB, false, true>)
-#define HASWELL_Z_HEMV_BLOCKED(K, upper, slot)                                          \
-  K(zhemv_##slot, csymv, double,                                                        \
-    csymv::blocked<double, upper, csymv::kind::herm_rev,                                \
-                   &::tesmira::target_table::zcopy_k, &::tesmira::target_table::zgemv_t, \
-                   &::tesmira::target_table::zgemv_r, &::tesmira::target_table::zgemv_n>)
-#define HASWELL_Z_GER(K, form, axpy, conj_y)                        \
-  K(zger##form##_k, cger, double,                                   \
-    cger<double, &::tesmira::target_table::zcopy_k,                 \
-         &::tesmira::target_table::axpy, conj_y>)
-#define HASWELL_Z_LEVEL2(K)                                          \
-  HASWELL_Z_GEMV(K, double, simd::avx2<double>, 1024)               \
-  K(zsymv_U, csymv, double, csymv::scaled<true, false>)             \
-  K(zsymv_L, csymv, double, csymv::scaled<false, false>)            \
-  K(zhemv_U, csymv, double, csymv::scaled<true, true>)              \
-  K(zhemv_L, csymv, double, csymv::scaled<false, true>)             \
-  HASWELL_Z_HEMV_BLOCKED(K, true, V)                                \
-  HASWELL_Z_HEMV_BLOCKED(K, false, M)                               \
-  HASWELL_Z_GER(K, u, zaxpy_k, false)                               \
-  HASWELL_Z_GER(K, c, zaxpy_k, true)                                \
-  HASWELL_Z_GER(K, v, zaxpyc_k, false)                              \
-  HASWELL_Z_GER(K, d, zaxpyc_k, true)
+// Complex Level 2 over prefix p and real type T (kernel/shared/cgemv_4.h,
+// csymv.h, ger.h). gemv: row blocks of NB, four-column helpers; the
+// blocked symmetric and Hermitian kernels go through the copy and gemv
+// slots in blocks of 8 (matrix kind, off-diagonal slots beside and mirrored
+// as named); the rank-1 updates through the copy and axpy slots.
+#define HASWELL_CPLX_GEMV(K, p, T, NB)                                                  \
+  K(p##gemv_n, cgemv, T, cgemv::gemv_n<simd::avx2<T>, NB, false, false>)               \
+  K(p##gemv_t, cgemv, T, cgemv::gemv_t<simd::avx2<T>, NB, false, false>)               \
+  K(p##gemv_r, cgemv, T, cgemv::gemv_n<simd::avx2<T>, NB, true, false>)                \
+  K(p##gemv_c, cgemv, T, cgemv::gemv_t<simd::avx2<T>, NB, true, false>)                \
+  K(p##gemv_o, cgemv, T, cgemv::gemv_n<simd::avx2<T>, NB, true, true>)                 \
+  K(p##gemv_u, cgemv, T, cgemv::gemv_t<simd::avx2<T>, NB, true, true>)                 \
+  K(p##gemv_s, cgemv, T, cgemv::gemv_n<simd::avx2<T>, NB, false, true>)                \
+  K(p##gemv_d, cgemv, T, cgemv::gemv_t<simd::avx2<T>, NB, false, true>)
+#define HASWELL_CPLX_SYMV_BLOCKED(K, p, T, slot, upper, mat, beside, mirror)           \
+  K(p##slot, csymv, T,                                                                  \
+    csymv::blocked<T, upper, csymv::kind::mat, &::tesmira::target_table::p##copy_k,    \
+                   &::tesmira::target_table::p##beside,                                 \
+                   &::tesmira::target_table::p##mirror,                                 \
+                   &::tesmira::target_table::p##gemv_n>)
+#define HASWELL_CPLX_GER(K, p, T, form, axpy, conj_y)                \
+  K(p##ger##form##_k, cger, T,                                      \
+    cger<T, &::tesmira::target_table::p##copy_k,                    \
+         &::tesmira::target_table::p##axpy, conj_y>)
+#define HASWELL_CPLX_GERS(K, p, T)                                   \
+  HASWELL_CPLX_GER(K, p, T, u, axpy_k, false)                       \
+  HASWELL_CPLX_GER(K, p, T, c, axpy_k, true)                        \
+  HASWELL_CPLX_GER(K, p, T, v, axpyc_k, false)                      \
+  HASWELL_CPLX_GER(K, p, T, d, axpyc_k, true)
+
+// Double complex: row blocks of 1024; the symmetric and Hermitian U/L
+// kernels scale x by alpha once and take columns in pairs; V and M (the
+// conjugated Hermitian) are blocked.
+#define HASWELL_Z_LEVEL2(K)                                                         \
+  HASWELL_CPLX_GEMV(K, z, double, 1024)                                            \
+  K(zsymv_U, csymv, double, csymv::scaled<true, false>)                            \
+  K(zsymv_L, csymv, double, csymv::scaled<false, false>)                           \
+  K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \
+  K(zhemv_L, csymv, double, csymv::scaled<false, true>)                            \
+  HASWELL_CPLX_SYMV_BLOCKED(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r)   \
+  HASWELL_CPLX_SYMV_BLOCKED(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r)  \
+  HASWELL_CPLX_GERS(K, z, double)
+
+// Single complex: row blocks of 2048; all six symmetric and Hermitian
+// kernels blocked.
+#define HASWELL_C_LEVEL2(K)                                                        \
+  HASWELL_CPLX_GEMV(K, c, float, 2048)                                            \
+  HASWELL_CPLX_SYMV_BLOCKED(K, c, float, symv_U, true, sym, gemv_t, gemv_n)        \
+  HASWELL_CPLX_SYMV_BLOCKED(K, c, float, symv_L, false, sym, gemv_t, gemv_n)       \
+  HASWELL_CPLX_SYMV_BLOCKED(K, c, float, hemv_U, true, herm, gemv_c, gemv_n)       \
+  HASWELL_CPLX_SYMV_BLOCKED(K, c, float, hemv_L, false, herm, gemv_c, gemv_n)      \
+  HASWELL_CPLX_SYMV_BLOCKED(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r)   \
+  HASWELL_CPLX_SYMV_BLOCKED(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r)  \
+  HASWELL_CPLX_GERS(K, c, float)
+
 // Complex GEMM (interleaved pairs): the micro-kernel in its four
 // conjugation letters (kernel/shared/cgemm_engine.h), packing copies and
 // beta, at inner width M and outer width 2, over 256-bit vectors with FMA3.
@@ -377,6 +418,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   HASWELL_D_GEMM_COPY(K) HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K)            \
   HASWELL_D_TRSM_COPIES(K) HASWELL_D_TRMM_COPIES(K) HASWELL_D_SYMM_COPIES(K) \
   HASWELL_D_TRSM_KERNELS(K) HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K) \
+  HASWELL_C_LEVEL1(K) HASWELL_C_LEVEL2(K)                                   \
   HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) HASWELL_Z_GEMM_KERNEL(K)     \
   HASWELL_Z_GEMM_COPY(K)                                                    \
   HASWELL_Z_SMALL(K) HASWELL_Z_SYMM_COPIES(K)                              \

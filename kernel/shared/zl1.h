@@ -1,9 +1,12 @@
-// Double-complex Level-1 kernels: interleaved (re, im) pairs of doubles,
-// element i at 2*i*inc doubles from the pointer passed. The long contiguous
-// stretches of axpy, dot and scal run on 256-bit vectors of the AVX2
-// backend; everything else is scalar code whose order of operations is the
-// one the comments give: a product and a sum meet in one rounding only
-// where fma is written out.
+// Complex Level-1 kernels: interleaved (re, im) pairs, element i at 2*i*inc
+// reals from the pointer passed. All of them serve double complex; axpy,
+// dot, copy, swap, axpby and the rotation, whose order is the same at both
+// widths, serve single complex too (templates over the real type, with the
+// other single-complex kernels in cl1.h). The long contiguous stretches of
+// axpy, dot and scal run on 256-bit vectors of the AVX2 backend; everything
+// else is scalar code whose order of operations is the one the comments
+// give: a product and a sum meet in one rounding only where fma is written
+// out.
 #pragma once
 #include <cstdint>
 
@@ -33,34 +36,37 @@ inline bool not_finite(double v) { return !(v - v == 0.0); }
 using d4 = simd::avx2<double>;
 
 // y := y + alpha*x, or y + alpha*conj(x). Unit increments: the first
-// 16*floor(n/16) elements by two fused multiply-adds a vector, y := fma(x,
-// A, y) then fma(swap(x), B, y); the rest, and every element of strided
-// calls, by rounded products added to y. alpha is not tested.
-template <bool Conj>
-int axpy(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double* y,
-         i64 incy, double*, i64, double*) {
+// elements in steps of eight vectors (16 double or 32 float elements) by two
+// fused multiply-adds a vector, y := fma(x, A, y) then fma(swap(x), B, y);
+// the rest, and every element of strided calls, by rounded products added
+// to y. alpha is not tested.
+template <bool Conj, class T = double>
+int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T*) {
+  using V = simd::avx2<T>;
+  constexpr int W = V::width;
+  constexpr unsigned odd = V::alternate();
   if (n <= 0) return 0;
   i64 h = 0;
-  if (incx == 1 && incy == 1 && n >= 16) {
-    h = n / 16 * 16;
-    const auto A = Conj ? _mm256_setr_pd(ar, -ar, ar, -ar) : d4::set1(ar);
-    const auto B = Conj ? d4::set1(ai) : _mm256_setr_pd(-ai, ai, -ai, ai);
-    for (i64 i = 0; i < 2 * h; i += 32) {
-      d4::reg r[8];
+  if (incx == 1 && incy == 1 && n >= 4 * W) {
+    h = n / (4 * W) * (4 * W);
+    const auto A = Conj ? V::template blend<odd>(V::set1(ar), V::set1(-ar)) : V::set1(ar);
+    const auto B = Conj ? V::set1(ai) : V::template blend<odd>(V::set1(-ai), V::set1(ai));
+    for (i64 i = 0; i < 2 * h; i += 8 * W) {
+      typename V::reg r[8];
 #pragma GCC unroll 8
       for (int u = 0; u < 8; ++u) {
-        const auto xv = d4::loadu(x + i + 4 * u);
-        r[u] = d4::fma(xv, A, d4::loadu(y + i + 4 * u));
-        r[u] = d4::fma(d4::swap_pairs(xv), B, r[u]);
+        const auto xv = V::loadu(x + i + W * u);
+        r[u] = V::fma(xv, A, V::loadu(y + i + W * u));
+        r[u] = V::fma(V::swap_pairs(xv), B, r[u]);
       }
 #pragma GCC unroll 8
-      for (int u = 0; u < 8; ++u) d4::storeu(y + i + 4 * u, r[u]);
+      for (int u = 0; u < 8; ++u) V::storeu(y + i + W * u, r[u]);
     }
   }
-  const double* px = x + 2 * h * incx;
-  double* py = y + 2 * h * incy;
+  const T* px = x + 2 * h * incx;
+  T* py = y + 2 * h * incy;
   for (i64 i = h; i < n; ++i, px += 2 * incx, py += 2 * incy) {
-    const double xr = px[0], xi = px[1];
+    const T xr = px[0], xi = px[1];
     if (Conj) {
       py[0] = (ar * xr + ai * xi) + py[0];
       py[1] = py[1] - (ar * xi - ai * xr);
@@ -73,44 +79,55 @@ int axpy(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double* y,
 }
 
 // The four partial sums s0 = sum xr*yr, s1 = sum xi*yi, s2 = sum xr*yi,
-// s3 = sum xi*yr. Unit increments: the first 8*floor(n/8) elements on eight
-// fused accumulators (j: fma(x_j, y_j), 4+j: fma(x_j, swap(y_j))), summed
-// (a0 + a1) + (a2 + a3) and folded upper half onto lower; the rest, and
-// every element of strided calls, by rounded products added in order.
-template <bool Conj>
-void dot_compute(i64 n, const double* x, i64 incx, const double* y, i64 incy,
-                 double* out) {
-  out[0] = 0.0;
-  out[1] = 0.0;
+// s3 = sum xi*yr. Unit increments: the first elements in steps of four
+// vectors (8 double or 16 float elements) on eight fused accumulators
+// (j: fma(x_j, y_j), 4+j: fma(x_j, swap(y_j))), summed (a0 + a1) + (a2 + a3)
+// and folded upper half onto lower; of the four float lanes left, lanes 0
+// and 2 (1 and 3) are added. The rest, and every element of strided calls,
+// by rounded products added in order.
+template <bool Conj, class T = double>
+void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
+  using V = simd::avx2<T>;
+  constexpr int W = V::width;
+  out[0] = 0;
+  out[1] = 0;
   if (n <= 0) return;
-  double s[4] = {0.0, 0.0, 0.0, 0.0};
+  T s[4] = {0, 0, 0, 0};
   i64 h = 0;
   if (incx == 1 && incy == 1) {
-    h = n / 8 * 8;
+    h = n / (2 * W) * (2 * W);
     if (h > 0) {
-      d4::reg a[8];
-      for (auto& r : a) r = d4::zero();
-      for (i64 i = 0; i < 2 * h; i += 16) {
+      typename V::reg a[8];
+      for (auto& r : a) r = V::zero();
+      for (i64 i = 0; i < 2 * h; i += 4 * W) {
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
-          const auto xv = d4::loadu(x + i + 4 * j), yv = d4::loadu(y + i + 4 * j);
-          a[j] = d4::fma(xv, yv, a[j]);
-          a[4 + j] = d4::fma(xv, d4::swap_pairs(yv), a[4 + j]);
+          const auto xv = V::loadu(x + i + W * j), yv = V::loadu(y + i + W * j);
+          a[j] = V::fma(xv, yv, a[j]);
+          a[4 + j] = V::fma(xv, V::swap_pairs(yv), a[4 + j]);
         }
       }
-      const auto p = d4::add(d4::add(a[0], a[1]), d4::add(a[2], a[3]));
-      const auto q = d4::add(d4::add(a[4], a[5]), d4::add(a[6], a[7]));
-      alignas(16) double pl[2], ql[2];
-      _mm_store_pd(pl, _mm_add_pd(d4::lo(p), d4::hi(p)));
-      _mm_store_pd(ql, _mm_add_pd(d4::lo(q), d4::hi(q)));
-      s[0] = pl[0];
-      s[1] = pl[1];
-      s[2] = ql[0];
-      s[3] = ql[1];
+      const auto p = V::add(V::add(a[0], a[1]), V::add(a[2], a[3]));
+      const auto q = V::add(V::add(a[4], a[5]), V::add(a[6], a[7]));
+      constexpr int L = 16 / int(sizeof(T));
+      alignas(16) T pl[L], ql[L];
+      V::half::storeu(pl, V::fold(p));
+      V::half::storeu(ql, V::fold(q));
+      if constexpr (L == 2) {
+        s[0] = pl[0];
+        s[1] = pl[1];
+        s[2] = ql[0];
+        s[3] = ql[1];
+      } else {
+        s[0] = pl[0] + pl[2];
+        s[1] = pl[1] + pl[3];
+        s[2] = ql[0] + ql[2];
+        s[3] = ql[1] + ql[3];
+      }
     }
   }
-  const double* px = x + 2 * h * incx;
-  const double* py = y + 2 * h * incy;
+  const T* px = x + 2 * h * incx;
+  const T* py = y + 2 * h * incy;
   for (i64 i = h; i < n; ++i, px += 2 * incx, py += 2 * incy) {
     s[0] = s[0] + px[0] * py[0];
     s[1] = s[1] + px[1] * py[1];
@@ -119,6 +136,14 @@ void dot_compute(i64 n, const double* x, i64 incx, const double* y, i64 incy,
   }
   out[0] = Conj ? s[0] + s[1] : s[0] - s[1];
   out[1] = Conj ? s[2] - s[3] : s[2] + s[3];
+}
+
+// One call, never split.
+template <bool Conj, class T>
+::tesmira::cpair<T> dot_serial(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
+  alignas(8) T r[2];
+  dot_compute<Conj, T>(n, x, incx, y, incy, r);
+  return {r[0], r[1]};
 }
 
 template <bool Conj>
@@ -220,10 +245,11 @@ inline int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, doub
   return 0;
 }
 
-// The copy and the swap move bits only; unit increments run as 2n doubles.
-inline int copy(i64 n, const double* x, i64 incx, double* y, i64 incy) {
+// The copy and the swap move bits only; unit increments run as 2n reals.
+template <class T = double>
+int copy(i64 n, const T* x, i64 incx, T* y, i64 incy) {
   if (n <= 0) return 0;
-  if (incx == 1 && incy == 1) return update::copy_v<d4>(2 * n, x, 1, y, 1);
+  if (incx == 1 && incy == 1) return update::copy_v<simd::avx2<T>>(2 * n, x, 1, y, 1);
   for (i64 i = 0; i < n; ++i) {
     y[2 * i * incy] = x[2 * i * incx];
     y[2 * i * incy + 1] = x[2 * i * incx + 1];
@@ -231,14 +257,14 @@ inline int copy(i64 n, const double* x, i64 incx, double* y, i64 incy) {
   return 0;
 }
 
-inline int swap(i64 n, i64, i64, double, double, double* x, i64 incx, double* y,
-                i64 incy, double*, i64, double*) {
+template <class T = double>
+int swap(i64 n, i64, i64, T, T, T* x, i64 incx, T* y, i64 incy, T*, i64, T*) {
   if (n <= 0) return 0;
-  if (incx == 1 && incy == 1) return update::swap_v<d4>(2 * n, x, 1, y, 1);
+  if (incx == 1 && incy == 1) return update::swap_v<simd::avx2<T>>(2 * n, x, 1, y, 1);
   for (i64 i = 0; i < n; ++i) {
-    double* px = x + 2 * i * incx;
-    double* py = y + 2 * i * incy;
-    const double a0 = px[0], a1 = px[1], b0 = py[0], b1 = py[1];
+    T* px = x + 2 * i * incx;
+    T* py = y + 2 * i * incy;
+    const T a0 = px[0], a1 = px[1], b0 = py[0], b1 = py[1];
     px[0] = b0;
     px[1] = b1;
     py[0] = a0;
@@ -250,26 +276,26 @@ inline int swap(i64 n, i64, i64, double, double, double* x, i64 incx, double* y,
 
 // y := alpha*x + beta*y in one scalar loop; alpha (beta) is zero when both
 // its parts compare equal to 0.0, and a zero factor's operand is not read.
-inline int axpby(i64 n, double ar, double ai, const double* x, i64 incx, double br,
-                 double bi, double* y, i64 incy) {
+template <class T = double>
+int axpby(i64 n, T ar, T ai, const T* x, i64 incx, T br, T bi, T* y, i64 incy) {
   if (n <= 0) return 0;
-  const bool az = ar == 0.0 && ai == 0.0, bz = br == 0.0 && bi == 0.0;
-  const double* px = x;
-  double* py = y;
+  const bool az = ar == 0 && ai == 0, bz = br == 0 && bi == 0;
+  const T* px = x;
+  T* py = y;
   for (i64 i = 0; i < n; ++i, px += 2 * incx, py += 2 * incy) {
     if (az && bz) {
-      py[0] = 0.0;
-      py[1] = 0.0;
+      py[0] = 0;
+      py[1] = 0;
     } else if (bz) {
-      const double xr = px[0], xi = px[1];
+      const T xr = px[0], xi = px[1];
       py[0] = ar * xr - ai * xi;
       py[1] = ar * xi + ai * xr;
     } else if (az) {
-      const double yr = py[0], yi = py[1];
+      const T yr = py[0], yi = py[1];
       py[0] = br * yr - bi * yi;
       py[1] = br * yi + bi * yr;
     } else {
-      const double xr = px[0], xi = px[1], yr = py[0], yi = py[1];
+      const T xr = px[0], xi = px[1], yr = py[0], yi = py[1];
       py[0] = (ar * xr - ai * xi) + (br * yr - bi * yi);
       py[1] = (ar * xi + ai * xr) + (br * yi + bi * yr);
     }
@@ -279,13 +305,14 @@ inline int axpby(i64 n, double ar, double ai, const double* x, i64 incx, double 
 
 // Plane rotation with real c and s on both parts, from the old values:
 // x' = c*x + s*y, y' = c*y - s*x, products rounded apart.
-inline int rot(i64 n, double* x, i64 incx, double* y, i64 incy, double c, double s) {
+template <class T = double>
+int rot(i64 n, T* x, i64 incx, T* y, i64 incy, T c, T s) {
   if (n <= 0) return 0;
   for (i64 i = 0; i < n; ++i) {
-    double* px = x + 2 * i * incx;
-    double* py = y + 2 * i * incy;
+    T* px = x + 2 * i * incx;
+    T* py = y + 2 * i * incy;
     for (int k = 0; k < 2; ++k) {
-      const double xv = px[k], yv = py[k];
+      const T xv = px[k], yv = py[k];
       px[k] = c * xv + s * yv;
       py[k] = c * yv - s * xv;
     }

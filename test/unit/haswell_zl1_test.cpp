@@ -11,11 +11,14 @@
 #include "runtime/counts.h"
 #include "runtime/l1_thread.h"
 #include "runtime/thread_server.h"
-#include "unit/haswell_zl_support.h"
+#include "unit/haswell_cplx_support.h"
 
 using namespace dl;
 
 namespace {
+
+using zvec = cplx_vec<double>;
+using twin = cplx_twin<double>;
 
 const i64 kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17, 23, 31, 32, 33, 47, 64, 100};
 const std::pair<i64, i64> kIncs[] = {{1, 1}, {2, 1}, {1, 2}, {-1, 1}, {1, -3}, {-2, -1},
@@ -34,25 +37,6 @@ template <class F> void for_all(std::uint64_t seed, F f) {
       }
 }
 
-// Two copies of the same pair of vectors: one for the kernel, one for the model.
-struct twin {
-  zvec gx, gy, wx, wy;
-  twin(i64 n, i64 ix, i64 iy, int ox, int oy, rng& r)
-      : gx(n, ix, ox), gy(n, iy, oy), wx(n, ix, ox), wy(n, iy, oy) {
-    rng r2 = r;
-    gx.fill(r);
-    gy.fill(r);
-    wx.fill(r2);
-    wy.fill(r2);
-  }
-  void check() {
-    const auto a = gx.values(), b = wx.values(), c = gy.values(), d = wy.values();
-    ASSERT_TRUE(same_vec(a.data(), b.data(), i64(a.size()))) << "x";
-    ASSERT_TRUE(same_vec(c.data(), d.data(), i64(c.size()))) << "y";
-    ASSERT_TRUE(gx.canaries_intact() && gy.canaries_intact());
-  }
-};
-
 double abs1(zvec& v, i64 i) { return std::fabs(v.re(i)) + std::fabs(v.im(i)); }
 
 }  // namespace
@@ -65,23 +49,7 @@ TEST(HaswellZL1, AxpyFusesTwiceInUnitBlocksOf16) {
         twin t(n, ix, iy, ox, oy, r);
         (conj ? hw().zaxpyc_k : hw().zaxpy_k)(n, 0, 0, ar, ai, t.gx.ptr(), ix, t.gy.ptr(), iy,
                                              nullptr, 0, nullptr);
-        const bool unit = ix == 1 && iy == 1;
-        const i64 h = n / 16 * 16;
-        for (i64 i = 0; i < n; ++i) {
-          const double xr = t.wx.re(i), xi = t.wx.im(i);
-          double& yr = t.wy.re(i);
-          double& yi = t.wy.im(i);
-          if (unit && i < h) {
-            yr = conj ? std::fma(-ai, -xi, std::fma(xr, ar, yr)) : std::fma(xi, -ai, std::fma(xr, ar, yr));
-            yi = conj ? std::fma(xr, ai, std::fma(xi, -ar, yi)) : std::fma(xr, ai, std::fma(xi, ar, yi));
-          } else if (conj) {
-            yr = (ar * xr + ai * xi) + yr;
-            yi = yi - (ar * xi - ai * xr);
-          } else {
-            yr = (ar * xr - ai * xi) + yr;
-            yi = (ar * xi + ai * xr) + yi;
-          }
-        }
+        cmodel::axpy(conj, ix == 1 && iy == 1, n, ar, ai, t.wx, t.wy);
         t.check();
       });
   // alpha is not tested: a NaN in x reaches y.
@@ -93,41 +61,9 @@ TEST(HaswellZL1, AxpyFusesTwiceInUnitBlocksOf16) {
 }
 
 namespace {
-// Serial dot model: s0..s3 on fused accumulators over the unit blocks of 8.
 std::pair<double, double> dot_model(bool conj, i64 n, const double* x, i64 incx,
                                     const double* y, i64 incy) {
-  if (n <= 0) return {0.0, 0.0};
-  double s[4] = {0, 0, 0, 0};
-  i64 h = 0;
-  if (incx == 1 && incy == 1 && n >= 8) {
-    h = n / 8 * 8;
-    double acc[8][4] = {};
-    for (i64 b = 0; b < 2 * h; b += 16)
-      for (int j = 0; j < 4; ++j)
-        for (int l = 0; l < 4; ++l) {
-          const double xv = x[b + 4 * j + l];
-          acc[j][l] = std::fma(xv, y[b + 4 * j + l], acc[j][l]);
-          acc[4 + j][l] = std::fma(xv, y[b + 4 * j + (l ^ 1)], acc[4 + j][l]);
-        }
-    double p[4], q[4];
-    for (int l = 0; l < 4; ++l) {
-      p[l] = (acc[0][l] + acc[1][l]) + (acc[2][l] + acc[3][l]);
-      q[l] = (acc[4][l] + acc[5][l]) + (acc[6][l] + acc[7][l]);
-    }
-    s[0] = p[0] + p[2];
-    s[1] = p[1] + p[3];
-    s[2] = q[0] + q[2];
-    s[3] = q[1] + q[3];
-  }
-  for (i64 i = h; i < n; ++i) {
-    const double* px = x + 2 * i * incx;
-    const double* py = y + 2 * i * incy;
-    s[0] = s[0] + px[0] * py[0];
-    s[1] = s[1] + px[1] * py[1];
-    s[2] = s[2] + px[0] * py[1];
-    s[3] = s[3] + px[1] * py[0];
-  }
-  return conj ? std::pair{s[0] + s[1], s[2] - s[3]} : std::pair{s[0] - s[1], s[2] + s[3]};
+  return cmodel::dot(conj, n, x, incx, y, incy);
 }
 }  // namespace
 
@@ -253,14 +189,7 @@ TEST(HaswellZL1, AxpbyOverwritesAndSkipsZeroFactors) {
         twin t(n, ix, iy, ox, oy, r);
         if (n > 2) t.gy.re(2) = t.wy.re(2) = kNaN;
         hw().zaxpby_k(n, ar, ai, t.gx.ptr(), ix, br, bi, t.gy.ptr(), iy);
-        const bool az = ar == 0 && ai == 0, bz = br == 0 && bi == 0;
-        for (i64 i = 0; i < n; ++i) {
-          const double xr = t.wx.re(i), xi = t.wx.im(i), yr = t.wy.re(i), yi = t.wy.im(i);
-          const double axr = ar * xr - ai * xi, axi = ar * xi + ai * xr;
-          const double byr = br * yr - bi * yi, byi = br * yi + bi * yr;
-          t.wy.re(i) = az && bz ? 0.0 : bz ? axr : az ? byr : axr + byr;
-          t.wy.im(i) = az && bz ? 0.0 : bz ? axi : az ? byi : axi + byi;
-        }
+        cmodel::axpby(n, ar, ai, br, bi, t.wx, t.wy);
         t.check();
       });
 }
@@ -269,28 +198,20 @@ TEST(HaswellZL1, CopySwapRotMoveWholeElements) {
   for_all(6, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
     twin t(n, ix, iy, ox, oy, r);
     hw().zcopy_k(n, t.gx.ptr(), ix, t.gy.ptr(), iy);
-    for (i64 i = 0; i < n; ++i) t.wy.re(i) = t.wx.re(i), t.wy.im(i) = t.wx.im(i);
+    cmodel::copy(n, t.wx, t.wy);
     t.check();
   });
   for_all(7, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
     twin t(n, ix, iy, ox, oy, r);
     hw().zswap_k(n, 0, 0, 0.0, 0.0, t.gx.ptr(), ix, t.gy.ptr(), iy, nullptr, 0, nullptr);
-    for (i64 i = 0; i < n; ++i) {
-      std::swap(t.wx.re(i), t.wy.re(i));
-      std::swap(t.wx.im(i), t.wy.im(i));
-    }
+    cmodel::swap(n, t.wx, t.wy);
     t.check();
   });
   for (auto [c, s] : {std::pair{0.8, 0.6}, std::pair{0.0, 1.0}, std::pair{-0.28, 0.96}})
     for_all(8, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
       twin t(n, ix, iy, ox, oy, r);
       hw().zdrot_k(n, t.gx.ptr(), ix, t.gy.ptr(), iy, c, s);
-      for (i64 i = 0; i < n; ++i)
-        for (int k = 0; k < 2; ++k) {
-          const double xv = t.wx.at(i)[k], yv = t.wy.at(i)[k];
-          t.wx.at(i)[k] = c * xv + s * yv;
-          t.wy.at(i)[k] = c * yv - s * xv;
-        }
+      cmodel::rot(n, c, s, t.wx, t.wy);
       t.check();
     });
 }

@@ -1,0 +1,221 @@
+// Complex vectors for the kernel tests of both complex precisions: n
+// interleaved (re, im) elements at any increment, placed at a chosen offset
+// from a 32-byte boundary with canaries around and between them, and a pair
+// of identical vector pairs (one for the kernel, one for the model).
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "unit/haswell_dl_support.h"
+
+namespace dl {
+
+// Bit patterns of the element type.
+inline std::uint64_t elem_bits(double v) { return bits(v); }
+inline std::uint32_t elem_bits(float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  return u;
+}
+
+template <class T> T canary_value();
+template <> inline double canary_value<double>() { return kCanary; }
+template <> inline float canary_value<float>() {
+  const std::uint32_t u = 0x7fa5c0deu;
+  float v;
+  std::memcpy(&v, &u, 4);
+  return v;
+}
+
+// A value with a full significand scaled by 2^-3 .. 2^3: sums and products
+// of such values round in different places, so that fused and unfused forms
+// and different orders of addition give different bits.
+template <class T> T random_value(rng& r);
+template <> inline double random_value<double>(rng& r) { return r.value(); }
+template <> inline float random_value<float>(rng& r) {
+  return std::ldexp(float(std::int32_t(r.next() >> 40) - (1 << 23)) / float(1 << 23),
+                    r.below(7) - 3);
+}
+
+// n complex elements, element i at 2*i*inc reals from ptr() (the far end
+// of the storage for a negative increment), storage `offset` reals after a
+// 32-byte boundary, canaries everywhere else.
+template <class T> class cplx_vec {
+ public:
+  cplx_vec(i64 n, i64 inc, int offset = 0) : n_(n), inc_(inc) {
+    const i64 step = inc < 0 ? -inc : inc;
+    span_ = n > 0 ? 2 * (n - 1) * step + 2 : 0;
+    store_.assign(span_ + 2 * kPad + 8, canary_value<T>());
+    auto base = reinterpret_cast<std::uintptr_t>(store_.data() + kPad);
+    first_ = reinterpret_cast<T*>((base + 31) & ~std::uintptr_t(31)) + offset;
+    for (i64 i = 0; i < n; ++i) re(i) = im(i) = T(0);
+  }
+  T* ptr() { return inc_ < 0 ? first_ + span_ - 2 : first_; }
+  T* at(i64 i) { return ptr() + 2 * i * inc_; }
+  T& re(i64 i) { return at(i)[0]; }
+  T& im(i64 i) { return at(i)[1]; }
+  i64 inc() const { return inc_; }
+  i64 n() const { return n_; }
+  std::vector<T> values() {
+    std::vector<T> v;
+    for (i64 i = 0; i < n_; ++i) v.push_back(re(i)), v.push_back(im(i));
+    return v;
+  }
+  bool canaries_intact() const {
+    const i64 step = inc_ < 0 ? -inc_ : inc_;
+    for (const T* p = store_.data(); p < store_.data() + store_.size(); ++p) {
+      if (p >= first_ && p < first_ + span_) {
+        const i64 k = (p - first_) / 2;
+        if (step == 0 || k % step == 0) continue;
+      }
+      if (elem_bits(*p) != elem_bits(canary_value<T>())) return false;
+    }
+    return true;
+  }
+  void fill(rng& r) {
+    for (i64 i = 0; i < n_; ++i) re(i) = random_value<T>(r), im(i) = random_value<T>(r);
+  }
+
+ private:
+  static constexpr i64 kPad = 16;
+  i64 n_, inc_, span_ = 0;
+  std::vector<T> store_;
+  T* first_ = nullptr;
+};
+
+// Equal bits, or both NaN, for every real of two vectors; canaries intact.
+template <class T>
+::testing::AssertionResult same_cplx(cplx_vec<T>& got, cplx_vec<T>& want) {
+  const auto g = got.values(), w = want.values();
+  for (std::size_t i = 0; i < g.size(); ++i)
+    if (!((std::isnan(g[i]) && std::isnan(w[i])) || elem_bits(g[i]) == elem_bits(w[i])))
+      return ::testing::AssertionFailure() << "real " << i << ": got " << g[i] << " (0x"
+                                           << std::hex << elem_bits(g[i]) << "), want " << w[i]
+                                           << " (0x" << elem_bits(w[i]) << ")";
+  if (!got.canaries_intact()) return ::testing::AssertionFailure() << "canary overwritten";
+  return ::testing::AssertionSuccess();
+}
+
+// Two copies of the same pair of vectors: one for the kernel, one for the model.
+template <class T> struct cplx_twin {
+  cplx_vec<T> gx, gy, wx, wy;
+  cplx_twin(i64 n, i64 ix, i64 iy, int ox, int oy, rng& r)
+      : gx(n, ix, ox), gy(n, iy, oy), wx(n, ix, ox), wy(n, iy, oy) {
+    rng r2 = r;
+    gx.fill(r);
+    gy.fill(r);
+    wx.fill(r2);
+    wy.fill(r2);
+  }
+  void check() {
+    ASSERT_TRUE(same_cplx(gx, wx)) << "x";
+    ASSERT_TRUE(same_cplx(gy, wy)) << "y";
+  }
+};
+
+// Scalar models of the complex kernels whose order is the same at both
+// widths (the vector blocks hold 8 double or 16 float elements for dot, 16
+// or 32 for axpy; W reals fill one 256-bit vector).
+namespace cmodel {
+
+template <class T> constexpr int W = 32 / int(sizeof(T));
+
+// y += alpha*x (or alpha*conj(x)): two fused multiply-adds an element in
+// the unit-increment blocks of 4W elements, rounded products elsewhere.
+template <class T>
+void axpy(bool conj, bool unit, i64 n, T ar, T ai, cplx_vec<T>& x, cplx_vec<T>& y) {
+  const i64 h = unit ? n / (4 * W<T>) * (4 * W<T>) : 0;
+  for (i64 i = 0; i < n; ++i) {
+    const T xr = x.re(i), xi = x.im(i);
+    T& yr = y.re(i);
+    T& yi = y.im(i);
+    if (i < h) {
+      yr = conj ? std::fma(xi, ai, std::fma(ar, xr, yr)) : std::fma(xi, -ai, std::fma(ar, xr, yr));
+      yi = conj ? std::fma(xr, ai, std::fma(-ar, xi, yi)) : std::fma(xr, ai, std::fma(ar, xi, yi));
+    } else if (conj) {
+      yr = (ar * xr + ai * xi) + yr;
+      yi = yi - (ar * xi - ai * xr);
+    } else {
+      yr = (ar * xr - ai * xi) + yr;
+      yi = (ar * xi + ai * xr) + yi;
+    }
+  }
+}
+
+// The four sums over fused blocks of 2W elements (eight accumulators of W
+// lanes, summed (a0 + a1) + (a2 + a3), then folded upper half onto lower
+// until two lanes are left), the rest added product by product.
+template <class T>
+std::pair<T, T> dot(bool conj, i64 n, const T* x, i64 incx, const T* y, i64 incy) {
+  constexpr int L = W<T>;
+  if (n <= 0) return {T(0), T(0)};
+  T s[4] = {0, 0, 0, 0};
+  i64 h = 0;
+  if (incx == 1 && incy == 1 && n >= 2 * L) {
+    h = n / (2 * L) * (2 * L);
+    T acc[8][L] = {};
+    for (i64 b = 0; b < 2 * h; b += 4 * L)
+      for (int j = 0; j < 4; ++j)
+        for (int l = 0; l < L; ++l) {
+          const T xv = x[b + L * j + l];
+          acc[j][l] = std::fma(xv, y[b + L * j + l], acc[j][l]);
+          acc[4 + j][l] = std::fma(xv, y[b + L * j + (l ^ 1)], acc[4 + j][l]);
+        }
+    T p[L], q[L];
+    for (int l = 0; l < L; ++l) {
+      p[l] = (acc[0][l] + acc[1][l]) + (acc[2][l] + acc[3][l]);
+      q[l] = (acc[4][l] + acc[5][l]) + (acc[6][l] + acc[7][l]);
+    }
+    for (int w = L / 2; w >= 2; w /= 2)
+      for (int l = 0; l < w; ++l) p[l] = p[l] + p[l + w], q[l] = q[l] + q[l + w];
+    s[0] = p[0], s[1] = p[1], s[2] = q[0], s[3] = q[1];
+  }
+  for (i64 i = h; i < n; ++i) {
+    const T* px = x + 2 * i * incx;
+    const T* py = y + 2 * i * incy;
+    s[0] = s[0] + px[0] * py[0];
+    s[1] = s[1] + px[1] * py[1];
+    s[2] = s[2] + px[0] * py[1];
+    s[3] = s[3] + px[1] * py[0];
+  }
+  return conj ? std::pair{s[0] + s[1], s[2] - s[3]} : std::pair{s[0] - s[1], s[2] + s[3]};
+}
+
+// y := alpha*x + beta*y; a factor whose parts are both zero drops its term.
+template <class T>
+void axpby(i64 n, T ar, T ai, T br, T bi, cplx_vec<T>& x, cplx_vec<T>& y) {
+  const bool az = ar == 0 && ai == 0, bz = br == 0 && bi == 0;
+  for (i64 i = 0; i < n; ++i) {
+    const T xr = x.re(i), xi = x.im(i), yr = y.re(i), yi = y.im(i);
+    const T axr = ar * xr - ai * xi, axi = ar * xi + ai * xr;
+    const T byr = br * yr - bi * yi, byi = br * yi + bi * yr;
+    y.re(i) = az && bz ? T(0) : bz ? axr : az ? byr : axr + byr;
+    y.im(i) = az && bz ? T(0) : bz ? axi : az ? byi : axi + byi;
+  }
+}
+
+// Copy, swap and the real rotation, element after element.
+template <class T> void copy(i64 n, cplx_vec<T>& x, cplx_vec<T>& y) {
+  for (i64 i = 0; i < n; ++i) y.re(i) = x.re(i), y.im(i) = x.im(i);
+}
+template <class T> void swap(i64 n, cplx_vec<T>& x, cplx_vec<T>& y) {
+  for (i64 i = 0; i < n; ++i) {
+    std::swap(x.re(i), y.re(i));
+    std::swap(x.im(i), y.im(i));
+  }
+}
+template <class T> void rot(i64 n, T c, T s, cplx_vec<T>& x, cplx_vec<T>& y) {
+  for (i64 i = 0; i < n; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const T xv = x.at(i)[k], yv = y.at(i)[k];
+      x.at(i)[k] = c * xv + s * yv;
+      y.at(i)[k] = c * yv - s * xv;
+    }
+}
+
+}  // namespace cmodel
+
+}  // namespace dl
