@@ -96,7 +96,20 @@ struct tile_ops_f {
     return _mm256_castpd_ps(_mm256_set1_pd(v));
   }
   static R fma(R a, R b, R c) { return _mm256_fmadd_ps(a, b, c); }
-  static void store(T* p, R v) { _mm256_store_ps(p, v); }
+  static R weights(T wr, T wi) { return _mm256_setr_ps(wr, wi, wr, wi, wr, wi, wr, wi); }
+  static void add(T* p, R w, R v) { _mm256_storeu_ps(p, _mm256_fmadd_ps(w, v, _mm256_loadu_ps(p))); }
+  // Columns c0, c1 (rows 0-7) from the even and odd accumulators of their
+  // pair: rows 0-3 and 4-7 as (column c0, column c1) pairs, then each value
+  // duplicated to meet the weights (w_r, w_i) of one complex element.
+  static void update(T* c0, T* c1, R e, R o, R w) {
+    const R lo = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(e), _mm256_castps_pd(o)));
+    const R hi = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(e), _mm256_castps_pd(o)));
+    const R r03 = _mm256_permute2f128_ps(lo, hi, 0x20), r47 = _mm256_permute2f128_ps(lo, hi, 0x31);
+    add(c0, w, _mm256_moveldup_ps(r03));
+    add(c0 + 8, w, _mm256_moveldup_ps(r47));
+    add(c1, w, _mm256_movehdup_ps(r03));
+    add(c1 + 8, w, _mm256_movehdup_ps(r47));
+  }
 };
 struct tile_ops_d {
   using T = double;
@@ -108,7 +121,17 @@ struct tile_ops_d {
   static R odd(R a) { return _mm256_permute_pd(a, 0xf); }  // rows 1 1 3 3
   static R pair(const T* p) { return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p)); }
   static R fma(R a, R b, R c) { return _mm256_fmadd_pd(a, b, c); }
-  static void store(T* p, R v) { _mm256_store_pd(p, v); }
+  static R weights(T wr, T wi) { return _mm256_setr_pd(wr, wi, wr, wi); }
+  static void add(T* p, R w, R v) { _mm256_storeu_pd(p, _mm256_fmadd_pd(w, v, _mm256_loadu_pd(p))); }
+  // Columns c0, c1 (rows 0-3): each column's rows gathered, each value
+  // duplicated to meet the weights (w_r, w_i) of one complex element.
+  static void update(T* c0, T* c1, R e, R o, R w) {
+    const R col0 = _mm256_unpacklo_pd(e, o), col1 = _mm256_unpackhi_pd(e, o);
+    add(c0, w, _mm256_permute4x64_pd(col0, 0x50));
+    add(c0 + 4, w, _mm256_permute4x64_pd(col0, 0xfa));
+    add(c1, w, _mm256_permute4x64_pd(col1, 0x50));
+    add(c1 + 4, w, _mm256_permute4x64_pd(col1, 0xfa));
+  }
 };
 
 // One MR x 12 tile: a the tile's A panel, b the first of three consecutive
@@ -143,22 +166,11 @@ __attribute__((always_inline)) inline void gemm3m_tile(i64 k, typename X::T wr,
   }
   for (; kk < k; ++kk) step(kk);
   // Lane 2r + s of the even (odd) accumulator of pair q holds row 2r
-  // (2r + 1) of column 2q + s.
-  for (int q = 0; q < 6; ++q) {
-    alignas(32) T e[MR], o[MR];
-    X::store(e, acc[q][0]);
-    X::store(o, acc[q][1]);
-    for (int s = 0; s < 2; ++s) {
-      T* cc = c + (2 * q + s) * ldc * 2;
-      for (int r = 0; r < MR / 2; ++r) {
-        const T p0 = e[2 * r + s], p1 = o[2 * r + s];
-        cc[4 * r] = simd::fma_scalar(wr, p0, cc[4 * r]);
-        cc[4 * r + 1] = simd::fma_scalar(wi, p0, cc[4 * r + 1]);
-        cc[4 * r + 2] = simd::fma_scalar(wr, p1, cc[4 * r + 2]);
-        cc[4 * r + 3] = simd::fma_scalar(wi, p1, cc[4 * r + 3]);
-      }
-    }
-  }
+  // (2r + 1) of column 2q + s; every part of C takes one fused
+  // multiply-add by its weight.
+  const R w = X::weights(wr, wi);
+  for (int q = 0; q < 6; ++q)
+    X::update(c + 2 * q * ldc * 2, c + (2 * q + 1) * ldc * 2, acc[q][0], acc[q][1], w);
 }
 
 // The bulk in MR x 12 tiles, the edges on the engine.
