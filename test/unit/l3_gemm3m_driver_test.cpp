@@ -43,11 +43,16 @@ template <class Pr> void all_gemm3m_pairs() {
           << Pr::letter << "gemm3m letters " << trans_letter[idx & 3]
           << trans_letter[idx >> 2] << " m " << s.m << " n " << s.n << " k " << s.k;
     }
-  // A real alpha: the conjugated-B members negate a zero imaginary part.
-  for (int idx = 0; idx < 16; ++idx) {
-    case3m<Pr> x(idx & 3, idx >> 2, {9, 8, 7}, E(3, 0), E(0, 0));
-    EXPECT_TRUE(x.run(drivers3m<Pr>::gemm[0][idx])) << "real alpha, index " << idx;
-  }
+  // Scalars with a zero part: a real alpha (the conjugated-B members negate
+  // its zero imaginary part), an imaginary alpha and beta (alpha is never
+  // conjugated by a letter: nr adds i A conj(B)).
+  const E scalars[][2] = {{E(3, 0), E(0, 0)}, {E(0, 2), E(0, -1)}, {E(0, 1), E(1, 0)}};
+  for (int idx = 0; idx < 16; ++idx)
+    for (const auto& sc : scalars) {
+      case3m<Pr> x(idx & 3, idx >> 2, {9, 8, 7}, sc[0], sc[1]);
+      EXPECT_TRUE(x.run(drivers3m<Pr>::gemm[0][idx]))
+          << "alpha " << sc[0] << " beta " << sc[1] << ", index " << idx;
+    }
 }
 TEST_F(Serial3m, EveryLetterPairMatchesNaive) {
   all_gemm3m_pairs<prec_c>();
