@@ -10,8 +10,8 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_RANK_REAL_ENTRIES(X) X(s, float) X(d, double)
-#define TESMIRA_RANK_COMPLEX_ENTRIES(X) X(z, double)
-#define TESMIRA_RANK_HERMITIAN_ENTRIES(X) X(z, double)
+#define TESMIRA_RANK_COMPLEX_ENTRIES(X) X(z, double) X(c, float)
+#define TESMIRA_RANK_HERMITIAN_ENTRIES(X) X(z, double) X(c, float)
 
 // Fortran-style, every precision: scalars by reference.
 #define TT_RANK_FORTRAN(p, T, rk, r2k, herm)                                  \

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <complex>
 #include <vector>
 
@@ -35,6 +36,10 @@ void zsyr2k_(const char*, const char*, const int*, const int*, const void*, cons
              const int*, const void*, const int*, const void*, void*, const int*);
 void zgemmt_(const char*, const char*, const char*, const int*, const int*, const void*,
              const void*, const int*, const void*, const int*, const void*, void*, const int*);
+void cherk_(const char*, const char*, const int*, const int*, const float*, const void*,
+            const int*, const float*, void*, const int*);
+void csyr2k_(const char*, const char*, const int*, const int*, const void*, const void*,
+             const int*, const void*, const int*, const void*, void*, const int*);
 void csymm_(const char*, const char*, const int*, const int*, const void*,
             const void*, const int*, const void*, const int*, const void*,
             void*, const int*);
@@ -57,7 +62,7 @@ TEST(L3GemmAbi, ExportedNames) {
                            "cgemm_", "zgemm_", "cblas_cgemm", "cblas_zgemm",
                            "csymm_", "zsymm_", "chemm_", "zhemm_", "cblas_zhemm",
                            "cblas_chemm", "cblas_cgemm_batch", "cblas_zgemm_batch",
-                           "zgemmt_", "cblas_zgemmt", "zherk_", "cblas_zsyr2k",
+                           "zgemmt_", "cblas_zgemmt", "zherk_", "cblas_zsyr2k", "cherk_", "cblas_csyrk",
                            "dgemm_nn", "dgemm_tt", "sgemm_tn", "cgemm_rc",
                            "zgemm_cc", "dsymm_RL", "csymm_LU", "chemm_RU",
                            "zhemm_LL"})
@@ -152,13 +157,14 @@ TEST(L3GemmAbi, ComplexProductsThroughTheLibrary) {
   complex_products<std::complex<float>>(cgemm_, csymm_, false);
 }
 
-// Double-complex rank-k and rank-2k updates and the triangle of a product
-// (GEMMT) across the block sizes: only the stored triangle changes.
-TEST(L3GemmAbi, DoubleComplexRankUpdatesThroughTheLibrary) {
-  using Z = std::complex<double>;
+// Complex rank-k and rank-2k updates and (double complex) the triangle of a
+// product (GEMMT) across the block sizes: only the stored triangle changes.
+template <class Z, class Herk, class Syr2k, class Gemmt>
+void rank_updates(Herk herk, Syr2k syr2k, Gemmt gemmt) {
+  using R = typename Z::value_type;
   for (char uplo : {'U', 'L'})
     for (char trans : {'N', 'C'}) {
-      const int n = 203, k = 261, ra = trans == 'N' ? n : k, ca = trans == 'N' ? k : n;
+      const int n = 267, k = 261, ra = trans == 'N' ? n : k, ca = trans == 'N' ? k : n;
       auto a = naive::int_matrix<Z>(ra, ca, ra, 1);
       auto b = naive::int_matrix<Z>(ra, ca, ra, 2);
       naive::guarded_matrix<Z> c(n, n, n + 1);
@@ -169,26 +175,33 @@ TEST(L3GemmAbi, DoubleComplexRankUpdatesThroughTheLibrary) {
       auto want = c.storage();
       const char su[2] = {uplo, 0}, st[2] = {trans, 0};
       const int ldc = n + 1;
-      const double alpha = 0.5, beta = 2;
+      const R alpha = 0.5, beta = 2;
       naive::herk<Z>(uplo, trans, n, k, alpha, a.data(), ra, beta, want.data(), ldc);
-      zherk_(su, st, &n, &k, &alpha, a.data(), &ra, &beta, c.data(), &ldc);
+      herk(su, st, &n, &k, &alpha, a.data(), &ra, &beta, c.data(), &ldc);
       EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "herk " << uplo << trans;
       const char sy[2] = {trans == 'N' ? 'N' : 'T', 0};
       const Z za(1, -2), zb(0.5, 1);
       c.snapshot();
       want = c.storage();
       naive::syr2k<Z>(uplo, sy[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(), ldc);
-      zsyr2k_(su, sy, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
+      syr2k(su, sy, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
       EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "syr2k " << uplo << trans;
-      const char sc[2] = {trans == 'N' ? 'C' : 'N', 0};
-      c.snapshot();
-      want = c.storage();
-      // op(A) n x k from a (as stored, or conjugate-transposed), op(B) k x n from b.
-      const char ga[2] = {trans, 0};
-      naive::gemmt<Z>(uplo, ga[0], sc[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(), ldc);
-      zgemmt_(su, ga, sc, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
-      EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "gemmt " << uplo << trans;
+      if constexpr (!std::is_same_v<Gemmt, std::nullptr_t>) {
+        const char sc[2] = {trans == 'N' ? 'C' : 'N', 0};
+        c.snapshot();
+        want = c.storage();
+        // op(A) n x k from a (as stored, or conjugate-transposed), op(B) k x n from b.
+        naive::gemmt<Z>(uplo, trans, sc[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(),
+                        ldc);
+        gemmt(su, st, sc, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
+        EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "gemmt " << uplo << trans;
+      }
     }
+}
+
+TEST(L3GemmAbi, ComplexRankUpdatesThroughTheLibrary) {
+  rank_updates<std::complex<double>>(zherk_, zsyr2k_, zgemmt_);
+  rank_updates<std::complex<float>>(cherk_, csyr2k_, nullptr);
 }
 
 }  // namespace

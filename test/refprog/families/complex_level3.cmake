@@ -1,5 +1,5 @@
 # Level 3, complex: GEMM, HEMM and SYMM in both complex precisions, the
-# rank-k and rank-2k updates (HERK, SYRK, HER2K, SYR2K) in double complex;
+# rank-k and rank-2k updates (HERK, SYRK, HER2K, SYR2K) in both as well;
 # Fortran-style and CBLAS (both layouts), error exits on, under the default
 # selection, each target with complex Level-3 kernels, and with eight
 # threads (sizes to 48: the threaded complex drivers start at a measure of
@@ -24,7 +24,7 @@ foreach(sel default Haswell Zen threads)
       INPUT ${p}cblat3_gemm_symm${suffix}.in
       ROUTINES cblas_${p}gemm cblas_${p}hemm cblas_${p}symm MIN_PASS 9 ENV ${env})
   endforeach()
-  foreach(p z)
+  foreach(p c z)
     tesmira_refprog_test(NAME refprog_${p}blat3_syrk_${sel} PROGRAM xblat3${p}
       INPUT ${p}blat3_syrk${suffix}.in ROUTINES ${p}herk_ ${p}syrk_ ${p}her2k_ ${p}syr2k_
       MIN_PASS 8 ENV ${env})
