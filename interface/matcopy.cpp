@@ -44,7 +44,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_MATCOPY_REAL_ENTRIES(X) X(d, double) X(s, float)
-#define TESMIRA_MATCOPY_COMPLEX_ENTRIES(X)
+#define TESMIRA_MATCOPY_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 
 #define TT_MATCOPY_FORTRAN(p, T)                                              \
   TESMIRA_API void p##omatcopy_(const char* order, const char* trans,         \

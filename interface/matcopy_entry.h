@@ -13,7 +13,8 @@
 // imatcopy works in place when it can: with lda == ldb, through the in-place
 // slot (a transposition only for a square matrix). Otherwise it copies
 // alpha op(A) into a temporary with the out-of-place slot and copies that
-// back with the plain slot of the same order. The temporary, of
+// back: with the plain slot of the same order (alpha 1) for real data, as
+// it stands for complex data. The temporary, of
 // max(rows, cols) * ldb elements, is sized in size_t with an overflow check.
 // When it cannot be had, the call never ends the application:
 //   - a matrix that is not transposed, or is square, needs no temporary:
@@ -248,12 +249,24 @@ void imatcopy_run(int order, int op, mc_int rows, mc_int cols,
 
   R* tmp = static_cast<R*>(temp);
   const mc_int ldt = matcopy_result_span(order, op, rows, cols);
-  const R one[2] = {R(1), R(0)};
+  const mc_int out_rows = transposes ? cols : rows, out_cols = transposes ? rows : cols;
   matcopy_out_of_place<Pr>(t, slots::out_of_place[order][op], rows, cols,
                            alpha, ab, lda, tmp, ldt);
-  matcopy_out_of_place<Pr>(t, slots::out_of_place[order][0],
-                           transposes ? cols : rows, transposes ? rows : cols,
-                           one, tmp, ldt, ab, ldb);
+  if constexpr (Pr::is_complex) {
+    // Moved back as they stand: the plain complex copy multiplies by
+    // (1, 0), which would turn an infinite part into NaN in the other part
+    // and a -0 real part into +0.
+    const mc_int lines = order == matcopy_col ? out_cols : out_rows;
+    const std::size_t line_bytes =
+        static_cast<std::size_t>(order == matcopy_col ? out_rows : out_cols) *
+        static_cast<std::size_t>(elem_bytes<Pr>);
+    for (mc_int l = 0; l < lines; ++l)
+      std::memcpy(ab + l * ldb * Pr::comp, tmp + l * ldt * Pr::comp, line_bytes);
+  } else {
+    const R one[1] = {R(1)};
+    matcopy_out_of_place<Pr>(t, slots::out_of_place[order][0], out_rows, out_cols,
+                             one, tmp, ldt, ab, ldb);
+  }
   matcopy_temp_release(temp);
 }
 

@@ -167,24 +167,26 @@
 #define HASWELL_D_MATCOPY(K) HASWELL_MATCOPY(K, d, double, HASWELL_DM, HASWELL_DN)
 
 // The sixteen TRSM or TRMM packing copies: inner copies of width M, outer
-// copies of width N.
-#define HASWELL_TRI_COPIES(K, p, T, M, N, op, fam)                                  \
-  K(p##op##_iunucopy, fam, T, op##_uncopy<M, real_elem<T>, true>)                  \
-  K(p##op##_iunncopy, fam, T, op##_uncopy<M, real_elem<T>, false>)                 \
-  K(p##op##_iutucopy, fam, T, op##_utcopy<M, real_elem<T>, true>)                  \
-  K(p##op##_iutncopy, fam, T, op##_utcopy<M, real_elem<T>, false>)                 \
-  K(p##op##_ilnucopy, fam, T, op##_lncopy<M, real_elem<T>, true>)                  \
-  K(p##op##_ilnncopy, fam, T, op##_lncopy<M, real_elem<T>, false>)                 \
-  K(p##op##_iltucopy, fam, T, op##_ltcopy<M, real_elem<T>, true>)                  \
-  K(p##op##_iltncopy, fam, T, op##_ltcopy<M, real_elem<T>, false>)                 \
-  K(p##op##_ounucopy, fam, T, op##_uncopy<N, real_elem<T>, true>)                  \
-  K(p##op##_ounncopy, fam, T, op##_uncopy<N, real_elem<T>, false>)                 \
-  K(p##op##_outucopy, fam, T, op##_utcopy<N, real_elem<T>, true>)                  \
-  K(p##op##_outncopy, fam, T, op##_utcopy<N, real_elem<T>, false>)                 \
-  K(p##op##_olnucopy, fam, T, op##_lncopy<N, real_elem<T>, true>)                  \
-  K(p##op##_olnncopy, fam, T, op##_lncopy<N, real_elem<T>, false>)                 \
-  K(p##op##_oltucopy, fam, T, op##_ltcopy<N, real_elem<T>, true>)                  \
-  K(p##op##_oltncopy, fam, T, op##_ltcopy<N, real_elem<T>, false>)
+// copies of width N, elements of kind E (real_elem<T> or cplx_elem<T>).
+#define HASWELL_TRI_COPIES_E(K, p, T, E, M, N, op, fam)             \
+  K(p##op##_iunucopy, fam, T, op##_uncopy<M, E, true>)              \
+  K(p##op##_iunncopy, fam, T, op##_uncopy<M, E, false>)             \
+  K(p##op##_iutucopy, fam, T, op##_utcopy<M, E, true>)              \
+  K(p##op##_iutncopy, fam, T, op##_utcopy<M, E, false>)             \
+  K(p##op##_ilnucopy, fam, T, op##_lncopy<M, E, true>)              \
+  K(p##op##_ilnncopy, fam, T, op##_lncopy<M, E, false>)             \
+  K(p##op##_iltucopy, fam, T, op##_ltcopy<M, E, true>)              \
+  K(p##op##_iltncopy, fam, T, op##_ltcopy<M, E, false>)             \
+  K(p##op##_ounucopy, fam, T, op##_uncopy<N, E, true>)              \
+  K(p##op##_ounncopy, fam, T, op##_uncopy<N, E, false>)             \
+  K(p##op##_outucopy, fam, T, op##_utcopy<N, E, true>)              \
+  K(p##op##_outncopy, fam, T, op##_utcopy<N, E, false>)             \
+  K(p##op##_olnucopy, fam, T, op##_lncopy<N, E, true>)              \
+  K(p##op##_olnncopy, fam, T, op##_lncopy<N, E, false>)             \
+  K(p##op##_oltucopy, fam, T, op##_ltcopy<N, E, true>)              \
+  K(p##op##_oltncopy, fam, T, op##_ltcopy<N, E, false>)
+#define HASWELL_TRI_COPIES(K, p, T, M, N, op, fam) \
+  HASWELL_TRI_COPIES_E(K, p, T, real_elem<T>, M, N, op, fam)
 #define HASWELL_D_TRSM_COPIES(K) \
   HASWELL_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trsm, trsm_copy)
 #define HASWELL_D_TRMM_COPIES(K) \
@@ -410,6 +412,67 @@ static_assert(HASWELL_DM == 4 && HASWELL_DN == 8,
 #define HASWELL_C_SYMM_COPIES(K) HASWELL_CSYMM_COPIES(K, c, float, HASWELL_CM)
 static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 2 wide");
 
+// Complex triangular kernels and copies for prefix p over real type T at
+// inner width M (outer width 2): TRSM and TRMM copies, the TRSM kernels
+// (subtracting through the gemm_kernel_n, _l or _r slot of the current
+// table) and the TRMM micro-kernels; R and C conjugate the triangle.
+#define HASWELL_CTRI_COPIES(K, p, T, M)                                           \
+  HASWELL_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, 2, trsm, trsm_copy)             \
+  HASWELL_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, 2, trmm, pcopy)
+#define HASWELL_CTRSM_KERNEL(K, p, T, M, v, side, conj)                            \
+  K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
+    ctri_entry<&trsm_kernel_##side<cplx_elem<T>, M, 2, conj>, T>)
+#define HASWELL_CTRI_KERNELS(K, p, T, M)                                          \
+  HASWELL_CTRSM_KERNEL(K, p, T, M, LN, LN, false)                                \
+  HASWELL_CTRSM_KERNEL(K, p, T, M, LT, LT, false)                                \
+  HASWELL_CTRSM_KERNEL(K, p, T, M, LR, LN, true)                                 \
+  HASWELL_CTRSM_KERNEL(K, p, T, M, LC, LT, true)                                 \
+  HASWELL_CTRSM_KERNEL(K, p, T, M, RN, RN, false)                                \
+  HASWELL_CTRSM_KERNEL(K, p, T, M, RT, RT, false)                                \
+  HASWELL_CTRSM_KERNEL(K, p, T, M, RR, RN, true)                                 \
+  HASWELL_CTRSM_KERNEL(K, p, T, M, RC, RT, true)                                 \
+  K(p##trmm_kernel_LN, ctri_kernel, T, ctrmm_kernel<T, M, true, false, false>)   \
+  K(p##trmm_kernel_LT, ctri_kernel, T, ctrmm_kernel<T, M, true, true, false>)    \
+  K(p##trmm_kernel_LR, ctri_kernel, T, ctrmm_kernel<T, M, true, false, true>)    \
+  K(p##trmm_kernel_LC, ctri_kernel, T, ctrmm_kernel<T, M, true, true, true>)     \
+  K(p##trmm_kernel_RN, ctri_kernel, T, ctrmm_kernel<T, M, false, false, false>)  \
+  K(p##trmm_kernel_RT, ctri_kernel, T, ctrmm_kernel<T, M, false, true, false>)   \
+  K(p##trmm_kernel_RR, ctri_kernel, T, ctrmm_kernel<T, M, false, false, true>)   \
+  K(p##trmm_kernel_RC, ctri_kernel, T, ctrmm_kernel<T, M, false, true, true>)
+
+// Complex matrix copy, transpose and add (through the p scal and axpby
+// slots of the current table); the negating and row-interchange packing
+// copies (nothing calls them), at inner width M.
+#define HASWELL_CMATCOPY(K, p, T, M)                                               \
+  K(p##omatcopy_k_cn, comatcopy, T, comatcopy<T, false, false, false>)             \
+  K(p##omatcopy_k_rn, comatcopy, T, comatcopy<T, true, false, false>)              \
+  K(p##omatcopy_k_ct, comatcopy, T, comatcopy<T, false, true, false>)              \
+  K(p##omatcopy_k_rt, comatcopy, T, comatcopy<T, true, true, false>)               \
+  K(p##omatcopy_k_cnc, comatcopy, T, comatcopy<T, false, false, true>)             \
+  K(p##omatcopy_k_rnc, comatcopy, T, comatcopy<T, true, false, true>)              \
+  K(p##omatcopy_k_ctc, comatcopy, T, comatcopy<T, false, true, true>)              \
+  K(p##omatcopy_k_rtc, comatcopy, T, comatcopy<T, true, true, true>)               \
+  K(p##imatcopy_k_cn, cimatcopy, T, cimatcopy_n<T, false, false, true>)            \
+  K(p##imatcopy_k_rn, cimatcopy, T, cimatcopy_n<T, true, false, false>)            \
+  K(p##imatcopy_k_cnc, cimatcopy, T, cimatcopy_n<T, false, true, false>)           \
+  K(p##imatcopy_k_rnc, cimatcopy, T, cimatcopy_n<T, true, true, false>)            \
+  K(p##imatcopy_k_ct, cimatcopy, T, cimatcopy_t<T, false>)                         \
+  K(p##imatcopy_k_rt, cimatcopy, T, cimatcopy_t<T, false>)                         \
+  K(p##imatcopy_k_ctc, cimatcopy, T, cimatcopy_t<T, true>)                         \
+  K(p##imatcopy_k_rtc, cimatcopy, T, cimatcopy_t<T, true>)                         \
+  K(p##geadd_k, cgeadd, T,                                                         \
+    cgeadd<T, &::tesmira::target_table::p##scal_k,                                 \
+           &::tesmira::target_table::p##axpby_k>)                                  \
+  K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T, 2>)                                    \
+  K(p##laswp_ncopy, laswp, T, laswp_ncopy<2, T, 2>)
+
+#define HASWELL_C_TRI_COPIES(K) HASWELL_CTRI_COPIES(K, c, float, HASWELL_CM)
+#define HASWELL_C_TRI_KERNELS(K) HASWELL_CTRI_KERNELS(K, c, float, HASWELL_CM)
+#define HASWELL_C_MATCOPY(K) HASWELL_CMATCOPY(K, c, float, HASWELL_CM)
+#define HASWELL_Z_TRI_COPIES(K) HASWELL_CTRI_COPIES(K, z, double, HASWELL_ZM)
+#define HASWELL_Z_TRI_KERNELS(K) HASWELL_CTRI_KERNELS(K, z, double, HASWELL_ZM)
+#define HASWELL_Z_MATCOPY(K) HASWELL_CMATCOPY(K, z, double, HASWELL_ZM)
+
 // Every slot the set fills.
 #define HASWELL_KERNELS_LISTED(K)                                                \
   HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
@@ -426,4 +489,6 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   HASWELL_C_SYMM_COPIES(K)                                                  \
   HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)        \
   HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)    \
-  HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)
+  HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K) \
+  HASWELL_C_TRI_COPIES(K) HASWELL_C_TRI_KERNELS(K) HASWELL_C_MATCOPY(K)      \
+  HASWELL_Z_TRI_COPIES(K) HASWELL_Z_TRI_KERNELS(K) HASWELL_Z_MATCOPY(K)

@@ -29,44 +29,48 @@ inline i64 pivot_of(const int* ipiv, i64 i, i64 lda) {
   return p < 1 || p > lda ? i : p;
 }
 
-template <int w, class T>
+template <int w, class T, int R = 1>
 inline void group(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
+  constexpr int n = w * R;
+  const i64 col = lda * R;
   for (i64 i = k1; i <= k2; ++i) {
     const i64 p = pivot_of(ipiv, i, lda);
-    T* ri = a + (i - 1);
-    T* rp = a + (p - 1);
-    T row_i[w];
+    T* ri = a + (i - 1) * R;
+    T* rp = a + (p - 1) * R;
+    T row_i[n];
 #pragma GCC unroll 16
-    for (int j = 0; j < w; ++j) row_i[j] = ri[j * lda];
+    for (int x = 0; x < n; ++x) row_i[x] = ri[x / R * col + x % R];
     if (p == i) {
 #pragma GCC unroll 16
-      for (int j = 0; j < w; ++j) buf[j] = row_i[j];
+      for (int x = 0; x < n; ++x) buf[x] = row_i[x];
     } else {
 #pragma GCC unroll 16
-      for (int j = 0; j < w; ++j) {
-        buf[j] = rp[j * lda];
-        rp[j * lda] = row_i[j];
+      for (int x = 0; x < n; ++x) {
+        buf[x] = rp[x / R * col + x % R];
+        rp[x / R * col + x % R] = row_i[x];
       }
     }
-    buf += w;
+    buf += n;
   }
 }
 
-template <int w, class T>
+template <int w, class T, int R>
 inline void tail_groups(i64 rest, i64 k1, i64 k2, T*& a, i64 lda,
                         const int* ipiv, T*& buf) {
   if constexpr (w >= 1) {
     if (rest & w) {
-      group<w, T>(k1, k2, a, lda, ipiv, buf);
-      a += w * lda;
+      group<w, T, R>(k1, k2, a, lda, ipiv, buf);
+      a += w * lda * R;
     }
-    tail_groups<w / 2, T>(rest, k1, k2, a, lda, ipiv, buf);
+    tail_groups<w / 2, T, R>(rest, k1, k2, a, lda, ipiv, buf);
   }
 }
 
 }  // namespace laswp_detail
 
-template <int W, class T>
+// An element is R consecutive reals (R = 2 for a complex value, real part
+// first); lda and the pivots count elements.
+template <int W, class T, int R = 1>
 inline int laswp_ncopy(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
                        std::int64_t lda, const int* ipiv, T* buffer) {
   using i64 = std::int64_t;
@@ -74,10 +78,10 @@ inline int laswp_ncopy(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
   if (k1 < 1 || k2 > lda) return 0;
   T* buf = buffer;
   for (i64 g = 0; g < n / W; ++g) {
-    laswp_detail::group<W, T>(k1, k2, a, lda, ipiv, buf);
-    a += W * lda;
+    laswp_detail::group<W, T, R>(k1, k2, a, lda, ipiv, buf);
+    a += W * lda * R;
   }
-  laswp_detail::tail_groups<W / 2, T>(n % W, k1, k2, a, lda, ipiv, buf);
+  laswp_detail::tail_groups<W / 2, T, R>(n % W, k1, k2, a, lda, ipiv, buf);
   return 0;
 }
 

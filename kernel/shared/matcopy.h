@@ -1,5 +1,6 @@
-// Scaled whole-matrix copies of real values, out of place (omatcopy) and in
-// place (imatcopy), for both storage orders and both transpositions.
+// Scaled whole-matrix copies, out of place (omatcopy) and in place
+// (imatcopy), for both storage orders and both transpositions; real values
+// first, the complex forms (with conjugation) at the end.
 //
 // A has `rows` x `cols` elements: A(i, j) = a[i + j*lda] in the column-major
 // (c) forms, a[i*lda + j] in the row-major (r) forms; B follows the order of
@@ -175,6 +176,90 @@ inline int imatcopy_rt(std::int64_t rows, std::int64_t cols, T alpha, T* a,
                        std::int64_t lda) {
   if (rows <= 0 || cols <= 0 || rows != cols) return 0;
   matcopy_detail::exchange_walk<T, true>(rows, alpha, a, lda);
+  return 0;
+}
+
+
+// Complex forms (interleaved (re, im) pairs of T, sizes and leading
+// dimensions in complex elements). An element z becomes f(z) = alpha * z,
+// or alpha * conj(z) in the conjugating forms (nc, tc), each product
+// rounded on its own:
+//   alpha * z       = (ar*re - ai*im, ar*im + ai*re)
+//   alpha * conj(z) = (ar*re + ai*im, ai*re - ar*im)
+// alpha is never tested, except by the column-major in-place copy without
+// conjugation, which leaves A alone for alpha == (1, 0): a zero alpha still
+// reads A (NaN or infinity gives NaN) and alpha (1, 0) elsewhere still
+// multiplies (an infinite part turns the other one into NaN).
+namespace matcopy_detail {
+
+template <class T, bool Conj>
+inline void cscale(T ar, T ai, const T* s, T* d) {
+  const T re = s[0], im = s[1];
+  if constexpr (Conj) {
+    d[0] = ar * re + ai * im;
+    d[1] = ai * re - ar * im;
+  } else {
+    d[0] = ar * re - ai * im;
+    d[1] = ar * im + ai * re;
+  }
+}
+
+}  // namespace matcopy_detail
+
+// B := f(op(A)) out of place. Row picks the storage order, Trans the
+// transposition: element x of line l of A (a column in column-major, a row
+// in row-major order) goes to element x of line l of B, or to element l
+// of line x when transposing.
+template <class T, bool Row, bool Trans, bool Conj>
+inline int comatcopy(std::int64_t rows, std::int64_t cols, T ar, T ai, const T* a,
+                     std::int64_t lda, T* b, std::int64_t ldb) {
+  using i64 = std::int64_t;
+  if (rows <= 0 || cols <= 0) return 0;
+  const i64 lines = Row ? rows : cols, len = Row ? cols : rows;
+  for (i64 l = 0; l < lines; ++l)
+    for (i64 x = 0; x < len; ++x)
+      matcopy_detail::cscale<T, Conj>(ar, ai, a + 2 * (x + l * lda),
+                                      b + 2 * (Trans ? l + x * ldb : x + l * ldb));
+  return 0;
+}
+
+// A := f(A) in place, line by line; SkipOne returns at once for alpha
+// (1, 0) (the column-major form without conjugation).
+template <class T, bool Row, bool Conj, bool SkipOne>
+inline int cimatcopy_n(std::int64_t rows, std::int64_t cols, T ar, T ai, T* a,
+                       std::int64_t lda) {
+  using i64 = std::int64_t;
+  if (SkipOne && ar == T(1) && ai == T(0)) return 0;
+  if (rows <= 0 || cols <= 0) return 0;
+  const i64 lines = Row ? rows : cols, len = Row ? cols : rows;
+  for (i64 l = 0; l < lines; ++l)
+    for (i64 x = 0; x < len; ++x) {
+      T* p = a + 2 * (x + l * lda);
+      matcopy_detail::cscale<T, Conj>(ar, ai, p, p);
+    }
+  return 0;
+}
+
+// A := f(A^T) in place for a square matrix: the diagonal scaled, each
+// mirror pair read and then written scaled in exchange. Both storage
+// orders are this walk (each element is touched once); any other shape is
+// left untouched.
+template <class T, bool Conj>
+inline int cimatcopy_t(std::int64_t rows, std::int64_t cols, T ar, T ai, T* a,
+                       std::int64_t lda) {
+  using i64 = std::int64_t;
+  if (rows <= 0 || cols <= 0 || rows != cols) return 0;
+  for (i64 i = 0; i < rows; ++i) {
+    T* d = a + 2 * (i + i * lda);
+    matcopy_detail::cscale<T, Conj>(ar, ai, d, d);
+    for (i64 j = i + 1; j < rows; ++j) {
+      T* lo = a + 2 * (j + i * lda);
+      T* hi = a + 2 * (i + j * lda);
+      const T u[2] = {lo[0], lo[1]}, v[2] = {hi[0], hi[1]};
+      matcopy_detail::cscale<T, Conj>(ar, ai, u, hi);
+      matcopy_detail::cscale<T, Conj>(ar, ai, v, lo);
+    }
+  }
   return 0;
 }
 

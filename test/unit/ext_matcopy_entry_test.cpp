@@ -533,8 +533,7 @@ template <class Pr> void check_slot_selection() {
   const R alpha[2] = {R(2), R(-3)}, beta[2] = {R(5), R(7)};
   const std::vector<double> alphas = Pr::is_complex ? std::vector<double>{2, -3}
                                                     : std::vector<double>{2};
-  const std::vector<double> ones = Pr::is_complex ? std::vector<double>{1, 0}
-                                                  : std::vector<double>{1};
+  const std::vector<double> ones{1};
   std::vector<R> a(256), b(256);
   const void* pa = a.data();
   const void* pb = b.data();
@@ -576,19 +575,21 @@ template <class Pr> void check_slot_selection() {
       }
 
       // Through the temporary: alpha op(A) into it with its own leading
-      // dimension, then the plain slot of the order copies it back.
+      // dimension, then (real data) the plain slot of the order copies it
+      // back; complex data is moved back as it stands.
       {
         scoped_temp_system sys(false);
         slot_log.clear();
         imatcopy_cblas<Pr>(o, v, rows, cols, alpha, b.data(), lda, ldb);
-        ASSERT_EQ(slot_log.size(), 2u);
+        ASSERT_EQ(slot_log.size(), Pr::is_complex ? 1u : 2u);
         ASSERT_EQ(slot_log[0].ptrs.size(), 2u);
         const void* tmp = slot_log[0].ptrs[1];
         const i64 ldt = ((order == 'C') != tr) ? 5 : 3;
         EXPECT_TRUE(is_call(slot_log[0], form_slot<Pr>("omatcopy", order, op),
                             {5, 3, 7, ldt}, alphas, {pb, tmp}));
-        EXPECT_TRUE(is_call(slot_log[1], form_slot<Pr>("omatcopy", order, 'N'),
-                            {tr ? 3 : 5, tr ? 5 : 3, ldt, 6}, ones, {tmp, pb}));
+        if (!Pr::is_complex)
+          EXPECT_TRUE(is_call(slot_log[1], form_slot<Pr>("omatcopy", order, 'N'),
+                              {tr ? 3 : 5, tr ? 5 : 3, ldt, 6}, ones, {tmp, pb}));
         EXPECT_EQ(tlog.allocs, 1);
         EXPECT_EQ(tlog.releases, 1);
       }

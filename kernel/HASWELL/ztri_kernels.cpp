@@ -1,0 +1,12 @@
+// TRSM kernels and TRMM micro-kernels of the HASWELL double-complex set
+// (kernels.h). The solves are scalar complex arithmetic, which GCC's
+// vectorizers would fuse into multiply-add-subtract instructions even with
+// -ffp-contract=off; they are off for this unit.
+#pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
+#include "kernel/shared/trmm_kernel.h"
+#include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+HASWELL_Z_TRI_KERNELS(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
