@@ -8,7 +8,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_GBMV_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_GBMV_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_GBMV_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 
 #define TT_GBMV_FORTRAN(p, T)                                                \

@@ -8,7 +8,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_GEMMT_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_GEMMT_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_GEMMT_COMPLEX_ENTRIES(X) X(z, double)
 
 #define TT_GEMMT_FORTRAN(p, T)                                                \

@@ -8,7 +8,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_GEMV_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_GEMV_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_GEMV_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 
 #define TT_GEMV_FORTRAN(p, T)                                                 \

@@ -11,7 +11,7 @@ using namespace tesmira;
 using symentry::op;
 
 // X(precision letter, real type)
-#define TESMIRA_SYM_PRODUCT_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_SYM_PRODUCT_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_SYM_PRODUCT_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 #define TESMIRA_HERM_PRODUCT_ENTRIES(X) X(c, float) X(z, double)
 

@@ -10,7 +10,7 @@
 using namespace tesmira;
 
 // X(precision letter, real type)
-#define TESMIRA_SYM_UPDATE_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_SYM_UPDATE_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_SYM_UPDATE_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 #define TESMIRA_HERM_UPDATE_ENTRIES(X) X(c, float) X(z, double)
 

@@ -10,7 +10,7 @@
 using namespace tesmira;
 
 // X(precision letter, element type of the C interface)
-#define TESMIRA_TRI_REAL_ENTRIES(X) X(d, double)
+#define TESMIRA_TRI_REAL_ENTRIES(X) X(s, float) X(d, double)
 #define TESMIRA_TRI_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 
 // F(name, storage, solve, Fortran extra parameters, extra arguments, CBLAS

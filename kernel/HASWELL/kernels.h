@@ -87,9 +87,15 @@
   K(sswap_k, l1, float, update::swap_kv<simd::avx2<float>>)             \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 
-// Single-precision Level 2: the rank-1 update through the copy and axpy
-// slots of the current table.
+// Single-precision Level 2 (kernel/HASWELL/sl2.h): row blocks of 4096 with
+// eight- and four-column helpers, the symmetric products on the shared
+// templates; the rank-1 update through the copy and axpy slots of the
+// current table.
 #define HASWELL_S_LEVEL2(K)                                              \
+  K(sgemv_n, gemv, float, sl2::gemv_n)                                  \
+  K(sgemv_t, gemv, float, sl2::gemv_t)                                  \
+  K(ssymv_U, symv, float, sl2::symv_U)                                  \
+  K(ssymv_L, symv, float, sl2::symv_L)                                  \
   K(sger_k, ger, float,                                                 \
     ger<float, &::tesmira::target_table::scopy_k,                       \
         &::tesmira::target_table::saxpy_k>)

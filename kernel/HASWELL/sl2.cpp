@@ -1,4 +1,5 @@
 // Level-2 kernels of the HASWELL single set (kernels.h).
+#include "kernel/HASWELL/sl2.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"
 

@@ -81,47 +81,13 @@ inline void n_add_y(i64 count, const T* src, T* y, i64 incy) {
   for (i64 i = 0; i < count; ++i) y[i * incy] = y[i * incy] + src[i];
 }
 
-template <class V, class T = typename V::elem>
-inline int gemv_n_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
-                    i64 incx, T* y, i64 incy, T* buffer) {
-  static_assert(V::width == 4, "the tail rows follow the order of 4-row blocks");
-  if (m <= 0 || n <= 0) return 0;
-  const i64 m1 = m & ~i64(3), m3 = m & 3;
-  const i64 n4 = n >> 2, nrest = n & 3;
-  const T* ablk = a;
-  T* yblk = y;
-  for (i64 done = 0; done < m1;) {
-    const i64 nb = m1 - done < block_rows ? m1 - done : block_rows;
-    T* t = incy == 1 ? yblk : buffer;
-    if (incy != 1)
-      for (i64 i = 0; i < nb; ++i) t[i] = T(0);
-    const T* ap = ablk;
-    if (incx == 1) {
-      for (i64 g = 0; g < n4; ++g, ap += 4 * lda)
-        n_kernel_4x4<V>(nb, ap, ap + lda, ap + 2 * lda, ap + 3 * lda, x + 4 * g, t,
-                        alpha);
-      if (nrest & 2) {
-        n_kernel_4x2<V>(nb, ap, ap + lda, x + 4 * n4, t, alpha);
-        ap += 2 * lda;
-      }
-      if (nrest & 1) n_kernel_4x1<V>(nb, ap, x[n - 1], t, alpha);
-    } else {
-      for (i64 g = 0; g < n4; ++g, ap += 4 * lda) {
-        T xv[4];
-        for (int c = 0; c < 4; ++c) xv[c] = x[(4 * g + c) * incx];
-        n_kernel_4x4<V>(nb, ap, ap + lda, ap + 2 * lda, ap + 3 * lda, xv, t, alpha);
-      }
-      for (i64 c = 0; c < nrest; ++c, ap += lda)
-        n_kernel_4x1<V>(nb, ap, x[(4 * n4 + c) * incx], t, alpha);
-    }
-    if (incy != 1) n_add_y(nb, buffer, yblk, incy);
-    ablk += nb;
-    yblk += nb * incy;
-    done += nb;
-  }
-  if (m3 == 0) return 0;
-
-  // Tail rows: a plain dot product per row, then y_r = t_r*alpha + y_r.
+// The last m3 (1 to 3) rows, from row m1, of y := y + alpha*A*x: a plain
+// dot product per row, then y_r = t_r*alpha + y_r. Where the matrix is these
+// rows alone, stored without gaps (lda = m3) with contiguous x, the products
+// are summed in groups of four columns (one row) or pairs (two or three).
+template <class T>
+inline void n_tail_rows(i64 m1, i64 m3, i64 n, T alpha, const T* a, i64 lda,
+                        const T* x, i64 incx, T* y, i64 incy) {
   T t[3] = {T(0), T(0), T(0)};
   const T* at = a + m1;
   if (lda == m3 && incx == 1) {
@@ -149,7 +115,69 @@ inline int gemv_n_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
   }
   T* yt = y + m1 * incy;
   for (i64 r = 0; r < m3; ++r) yt[r * incy] = t[r] * alpha + yt[r * incy];
+}
+
+// The row-block frame of gemv_n: rows in blocks of up to K::block_rows (a
+// multiple of 4 each); K::sweep(nb, a, lda, x, incx, n, t, alpha) adds the
+// block's product into t, which is y itself when incy = 1 and otherwise the
+// cleared buffer, then added to y; the last m mod 4 rows by n_tail_rows.
+template <class K, class T>
+inline int gemv_n_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
+                        i64 incx, T* y, i64 incy, T* buffer) {
+  if (m <= 0 || n <= 0) return 0;
+  const i64 m1 = m & ~i64(3), m3 = m & 3;
+  const T* ablk = a;
+  T* yblk = y;
+  for (i64 done = 0; done < m1;) {
+    const i64 nb = m1 - done < K::block_rows ? m1 - done : K::block_rows;
+    T* t = incy == 1 ? yblk : buffer;
+    if (incy != 1)
+      for (i64 i = 0; i < nb; ++i) t[i] = T(0);
+    K::sweep(nb, ablk, lda, x, incx, n, t, alpha);
+    if (incy != 1) n_add_y(nb, buffer, yblk, incy);
+    ablk += nb;
+    yblk += nb * incy;
+    done += nb;
+  }
+  if (m3 != 0) n_tail_rows(m1, m3, n, alpha, a, lda, x, incx, y, incy);
   return 0;
+}
+
+// The column sweep of the plain gemv_n over one row block: four columns at
+// a time, then a pair and a single column (x contiguous); strided x is
+// gathered four values at a time, the last n mod 4 columns one by one.
+template <class V> struct n_sweep_4 {
+  using T = typename V::elem;
+  static constexpr i64 block_rows = gemv::block_rows;
+  static void sweep(i64 nb, const T* ap, i64 lda, const T* x, i64 incx, i64 n, T* t,
+                    T alpha) {
+    const i64 n4 = n >> 2, nrest = n & 3;
+    if (incx == 1) {
+      for (i64 g = 0; g < n4; ++g, ap += 4 * lda)
+        n_kernel_4x4<V>(nb, ap, ap + lda, ap + 2 * lda, ap + 3 * lda, x + 4 * g, t,
+                        alpha);
+      if (nrest & 2) {
+        n_kernel_4x2<V>(nb, ap, ap + lda, x + 4 * n4, t, alpha);
+        ap += 2 * lda;
+      }
+      if (nrest & 1) n_kernel_4x1<V>(nb, ap, x[n - 1], t, alpha);
+    } else {
+      for (i64 g = 0; g < n4; ++g, ap += 4 * lda) {
+        T xv[4];
+        for (int c = 0; c < 4; ++c) xv[c] = x[(4 * g + c) * incx];
+        n_kernel_4x4<V>(nb, ap, ap + lda, ap + 2 * lda, ap + 3 * lda, xv, t, alpha);
+      }
+      for (i64 c = 0; c < nrest; ++c, ap += lda)
+        n_kernel_4x1<V>(nb, ap, x[(4 * n4 + c) * incx], t, alpha);
+    }
+  }
+};
+
+template <class V, class T = typename V::elem>
+inline int gemv_n_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
+                    i64 incx, T* y, i64 incy, T* buffer) {
+  static_assert(V::width == 4, "the tail rows follow the order of 4-row blocks");
+  return gemv_n_frame<n_sweep_4<V>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
 // ---- transposed ------------------------------------------------------------
@@ -220,18 +248,27 @@ inline void t_add_y(i64 count, T alpha, const T* src, T* y, i64 incy) {
   for (i64 i = 0; i < count; ++i) y[i * incy] = fma1(src[i], alpha, y[i * incy]);
 }
 
-template <class V, class T = typename V::elem>
-inline int gemv_t_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
-                    i64 incx, T* y, i64 incy, T* buffer) {
-  static_assert(V::width == 4, "the tail rows follow the order of 4-row blocks");
+// The row-block frame of gemv_t: rows in blocks of up to K::block_rows,
+// the block's x copied to the buffer when incx != 1; per block the column
+// sums of 4-column groups go to the buffer after the x copy (at most
+// K::block_rows of them at a time) and into y by K::add_y(count, alpha,
+// sums, y, incy); then a pair of columns by K::cols2(nb, a, lda, x, y,
+// incy, alpha) and a single one by K::col1(nb, a, x, y, alpha), which
+// update y themselves; the last m mod 4 rows by K::tail(m1, m3, n, alpha,
+// a, lda, x, incx, y, incy).
+// Work buffer: min(m, K::block_rows) + min(n - n mod 4, K::block_rows).
+template <class K, class T>
+inline int gemv_t_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
+                        i64 incx, T* y, i64 incy, T* buffer) {
+  constexpr i64 nbmax = K::block_rows;
   if (m <= 0 || n <= 0) return 0;
   const i64 m1 = m & ~i64(3), m3 = m & 3;
   const i64 n4 = n >> 2;
   T* xbuf = buffer;
-  T* sums = buffer + (m < block_rows ? m : block_rows);
+  T* sums = buffer + (m < nbmax ? m : nbmax);
   const T* ablk = a;
   for (i64 done = 0; done < m1;) {
-    const i64 nb = m1 - done < block_rows ? m1 - done : block_rows;
+    const i64 nb = m1 - done < nbmax ? m1 - done : nbmax;
     const T* xb = x + done * incx;
     if (incx != 1) {
       for (i64 i = 0; i < nb; ++i) xbuf[i] = xb[i * incx];
@@ -239,47 +276,74 @@ inline int gemv_t_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
     }
     const T* ap = ablk;
     T* yj = y;
-    i64 g = 0;
-    while (g < n4) {
-      const i64 groups = n4 - g >= block_rows / 4 ? block_rows / 4 : n4 - g;
+    for (i64 g = 0; g < n4;) {
+      const i64 groups = n4 - g >= nbmax / 4 ? nbmax / 4 : n4 - g;
       for (i64 k = 0; k < groups; ++k, ap += 4 * lda)
-        t_kernel_4x4<V>(nb, ap, ap + lda, ap + 2 * lda, ap + 3 * lda, xb, sums + 4 * k);
-      t_add_y<V>(4 * groups, alpha, sums, yj, incy);
+        K::cols4(nb, ap, lda, xb, sums + 4 * k);
+      K::add_y(4 * groups, alpha, sums, yj, incy);
       yj += 4 * groups * incy;
       g += groups;
     }
     if (n & 2) {
-      T s[2];
-      t_kernel_4x2<V>(nb, ap, ap + lda, xb, s);
-      yj[0] = fma1(alpha, s[0], yj[0]);
-      yj[incy] = fma1(alpha, s[1], yj[incy]);
+      K::cols2(nb, ap, lda, xb, yj, incy, alpha);
       ap += 2 * lda;
       yj += 2 * incy;
     }
-    if (n & 1) yj[0] = fma1(alpha, t_kernel_4x1<V>(nb, ap, xb), yj[0]);
+    if (n & 1) K::col1(nb, ap, xb, yj, alpha);
     ablk += nb;
     done += nb;
   }
-  if (m3 == 0) return 0;
+  if (m3 != 0) K::tail(m1, m3, n, alpha, a, lda, x, incx, y, incy);
+  return 0;
+}
 
+// The helpers of the plain gemv_t: y_j += fma(alpha, s) for the pair and
+// the single column; tail rows with alpha*x_r and short fused sums.
+template <class V> struct t_parts_4 {
+  using T = typename V::elem;
+  static constexpr i64 block_rows = gemv::block_rows;
+  static void cols4(i64 nb, const T* ap, i64 lda, const T* x, T* out) {
+    t_kernel_4x4<V>(nb, ap, ap + lda, ap + 2 * lda, ap + 3 * lda, x, out);
+  }
+  static void add_y(i64 count, T alpha, const T* src, T* y, i64 incy) {
+    t_add_y<V>(count, alpha, src, y, incy);
+  }
+  static void cols2(i64 nb, const T* ap, i64 lda, const T* x, T* yj, i64 incy, T alpha) {
+    T s[2];
+    t_kernel_4x2<V>(nb, ap, ap + lda, x, s);
+    yj[0] = fma1(alpha, s[0], yj[0]);
+    yj[incy] = fma1(alpha, s[1], yj[incy]);
+  }
+  static void col1(i64 nb, const T* ap, const T* x, T* yj, T alpha) {
+    yj[0] = fma1(alpha, t_kernel_4x1<V>(nb, ap, x), yj[0]);
+  }
   // Tail rows: ax_r = alpha*x_r, then per column a short fused sum.
-  const T* at = a + m1;
-  const T* xt = x + m1 * incx;
-  const T ax0 = alpha * xt[0];
-  const T ax1 = m3 > 1 ? alpha * xt[incx] : T(0);
-  const T ax2 = m3 > 2 ? alpha * xt[2 * incx] : T(0);
-  T* yj = y;
-  for (i64 j = 0; j < n; ++j, at += lda, yj += incy) {
-    if (m3 == 1) {
-      yj[0] = fma1(at[0], ax0, yj[0]);
-    } else {
-      T s = ax1 * at[1];
-      s = fma1(ax0, at[0], s);
-      if (m3 == 3) s = fma1(ax2, at[2], s);
-      yj[0] = s + yj[0];
+  static void tail(i64 m1, i64 m3, i64 n, T alpha, const T* a, i64 lda, const T* x,
+                   i64 incx, T* y, i64 incy) {
+    const T* at = a + m1;
+    const T* xt = x + m1 * incx;
+    const T ax0 = alpha * xt[0];
+    const T ax1 = m3 > 1 ? alpha * xt[incx] : T(0);
+    const T ax2 = m3 > 2 ? alpha * xt[2 * incx] : T(0);
+    T* yj = y;
+    for (i64 j = 0; j < n; ++j, at += lda, yj += incy) {
+      if (m3 == 1) {
+        yj[0] = fma1(at[0], ax0, yj[0]);
+      } else {
+        T s = ax1 * at[1];
+        s = fma1(ax0, at[0], s);
+        if (m3 == 3) s = fma1(ax2, at[2], s);
+        yj[0] = s + yj[0];
+      }
     }
   }
-  return 0;
+};
+
+template <class V, class T = typename V::elem>
+inline int gemv_t_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
+                    i64 incx, T* y, i64 incy, T* buffer) {
+  static_assert(V::width == 4, "the tail rows follow the order of 4-row blocks");
+  return gemv_t_frame<t_parts_4<V>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
 #if defined(__AVX2__) && defined(__FMA__)

@@ -24,11 +24,19 @@ namespace symv {
 using i64 = std::int64_t;
 
 
+// The reduction of a lane accumulator to its sum: the backend's hsum_fold
+// (for W = 4: (l0 + l2) + (l1 + l3)). A kernel set with another lane order
+// passes its own reduction R (R::template sum<V>(reg)).
+struct fold_sum {
+  template <class V> static typename V::elem sum(typename V::reg v) {
+    return V::hsum_fold(v);
+  }
+};
+
 // Rows [from, to) (a multiple of W rows) of four columns c0..c3: per W rows
 // y = fma(a_c, t1[c], y) for c = 0..3 in order, stored back, and
-// acc_c = fma(a_c, x, acc_c); at the end t2[c] = hsum_fold(acc_c) + t2[c]
-// (for W = 4: ((l0 + l2) + (l1 + l3)) + t2[c]).
-template <class V, class T = typename V::elem>
+// acc_c = fma(a_c, x, acc_c); at the end t2[c] = R::sum(acc_c) + t2[c].
+template <class V, class R = fold_sum, class T = typename V::elem>
 inline void kernel_4x4(i64 from, i64 to, const T* c0, const T* c1, const T* c2,
                        const T* c3, const T* x, T* y, const T* t1, T* t2) {
   const auto u0 = V::set1(t1[0]), u1 = V::set1(t1[1]);
@@ -49,10 +57,10 @@ inline void kernel_4x4(i64 from, i64 to, const T* c0, const T* c1, const T* c2,
     s2 = V::fma(a2, xv, s2);
     s3 = V::fma(a3, xv, s3);
   }
-  t2[0] = V::hsum_fold(s0) + t2[0];
-  t2[1] = V::hsum_fold(s1) + t2[1];
-  t2[2] = V::hsum_fold(s2) + t2[2];
-  t2[3] = V::hsum_fold(s3) + t2[3];
+  t2[0] = R::template sum<V>(s0) + t2[0];
+  t2[1] = R::template sum<V>(s1) + t2[1];
+  t2[2] = R::template sum<V>(s2) + t2[2];
+  t2[3] = R::template sum<V>(s3) + t2[3];
 }
 
 // Column by column for j in [jfrom, jto): t1 = alpha*x_j, t2 = 0; for rows
@@ -92,12 +100,13 @@ inline void lower_columns(i64 m, i64 jfrom, i64 jto, T alpha, const T* a, i64 ld
   }
 }
 
-// The 4-column steps, the rows between them and the diagonal (j mod 8) and
-// the split at row 11 below the diagonal are those of 4-row vectors.
-template <class V, class T = typename V::elem>
+// The 4-column steps, the rows between the vector part and the diagonal
+// (j mod 8) and the split at row 11 below the diagonal are those of 4-row
+// vectors; symv_U also runs its vector part on 8-row vectors.
+template <class V, class R = fold_sum, class T = typename V::elem>
 inline int symv_U_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T*) {
-  static_assert(V::width == 4, "the row split follows 4-row vectors");
+  static_assert(V::width == 4 || V::width == 8, "the vector part ends at a multiple of 8 rows");
   if (offset <= 0) return 0;
   const i64 jfirst = m - offset;
   if (incx != 1 || incy != 1 || offset < 16) {
@@ -111,7 +120,7 @@ inline int symv_U_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
     T t1[4], t2[4] = {T(0), T(0), T(0), T(0)};
     for (int k = 0; k < 4; ++k) t1[k] = alpha * x[j + k];
     const i64 j1 = j & ~i64(7);
-    if (j1 > 0) kernel_4x4<V>(0, j1, c[0], c[1], c[2], c[3], x, y, t1, t2);
+    if (j1 > 0) kernel_4x4<V, R>(0, j1, c[0], c[1], c[2], c[3], x, y, t1, t2);
     // The up to seven rows between the kernel's rows and the diagonal block.
     T part[4] = {T(0), T(0), T(0), T(0)};
     for (i64 i = j1; i < j; ++i) {
@@ -133,7 +142,7 @@ inline int symv_U_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
   return 0;
 }
 
-template <class V, class T = typename V::elem>
+template <class V, class R = fold_sum, class T = typename V::elem>
 inline int symv_L_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T*) {
   static_assert(V::width == 4, "the row split follows 4-row vectors");
@@ -160,7 +169,7 @@ inline int symv_L_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
       }
     i64 i = j + 4;
     if (m - j - 1 > 11) {
-      kernel_4x4<V>(i, m2, c[0], c[1], c[2], c[3], x, y, t1, t2);
+      kernel_4x4<V, R>(i, m2, c[0], c[1], c[2], c[3], x, y, t1, t2);
       i = m2;
     }
     for (; i < m; ++i)

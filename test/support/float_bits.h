@@ -1,5 +1,5 @@
-// Bit patterns of doubles, for tests that compare results bit for bit and
-// plant NaN payloads as markers.
+// Bit patterns of doubles and floats, for tests that compare results bit for
+// bit and plant NaN payloads as markers.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -14,6 +14,18 @@ inline std::uint64_t bits(double v) {
 
 inline double from_bits(std::uint64_t b) {
   double v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+inline std::uint32_t fbits(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+inline float from_fbits(std::uint32_t b) {
+  float v;
   std::memcpy(&v, &b, sizeof v);
   return v;
 }

@@ -1,0 +1,287 @@
+// Single-precision Level-2 kernels of the HASWELL set: the matrix-vector
+// products gemv_n and gemv_t, and the symmetric products symv_U and symv_L.
+// gemv_n and gemv_t walk rows in blocks of up to 4096 (a multiple of 4 rows
+// each) and have their own orders of operations, given at each helper; the
+// last m mod 4 rows are done apart. symv_U and symv_L are the shared
+// symmetric templates on 8-row (upper) and 4-row (lower) vectors, their lane
+// sums taken in pairs.
+//
+// Work buffer (no alignment needed):
+//   gemv_n: min(m - m mod 4, 4096) floats when incy != 1 (partial results of
+//           the current block), else none.
+//   gemv_t: min(m, 4096) floats for a contiguous copy of the block's x when
+//           incx != 1, then min(n - n mod 4, 4096) column sums.
+//   symv:   none.
+#pragma once
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "kernel/shared/gemv_4.h"
+#include "kernel/shared/simd/simd.h"
+#include "kernel/shared/symv_4.h"
+
+#ifndef TESMIRA_KNS
+#error "shared kernel headers are included by kernel sources only"
+#endif
+
+namespace TESMIRA_KNS {
+namespace sl2 {
+
+using i64 = std::int64_t;
+using f8 = simd::avx2<float>;
+
+inline constexpr i64 block_rows = 4096;
+
+// (l0 + l1) + (l2 + l3) of a 4-lane register.
+inline float pair_sum4(__m128 v) {
+  alignas(16) float l[4];
+  _mm_store_ps(l, v);
+  return (l[0] + l[1]) + (l[2] + l[3]);
+}
+
+// An 8-lane register as u_l = l_(l+4) + l_l, then (u0 + u1) + (u2 + u3).
+inline float pair_sum8(__m256 v) {
+  return pair_sum4(_mm_add_ps(_mm256_extractf128_ps(v, 1), _mm256_castps256_ps128(v)));
+}
+
+// The lane sums of the symmetric kernels.
+struct pair_sum {
+  template <class V> static float sum(typename V::reg v) {
+    if constexpr (V::width == 8)
+      return pair_sum8(v);
+    else
+      return pair_sum4(v);
+  }
+};
+
+// ---- no transpose ----------------------------------------------------------
+
+// W = 8 or 4 columns c[0..W-1] with values xv[0..W-1], nb rows (a multiple
+// of 4) added into t. Rows in this order:
+//   a 4-row head if nb mod 8 >= 4, then an 8-row head if nb mod 16 >= 8:
+//     E = fma(c_k, x_k, E) over the even columns, O the same over the odd
+//     ones, both from +0; t = ((O + E)*alpha) + t, each step rounded;
+//   16-row blocks: S = fma(c_k, x_k, S) for k = 0..W-1 from +0;
+//     t = fma(S, alpha, t).
+template <int W>
+inline void n_kernel_cols(i64 nb, const float* const* c, const float* xv, float* t,
+                          float alpha) {
+  __m256 xb[W];
+  for (int k = 0; k < W; ++k) xb[k] = _mm256_set1_ps(xv[k]);
+  const __m256 al = _mm256_set1_ps(alpha);
+  i64 i = 0;
+  if (nb & 4) {
+    __m128 e = _mm_setzero_ps(), o = e;
+    for (int k = 0; k < W; k += 2) {
+      e = _mm_fmadd_ps(_mm_loadu_ps(c[k] + i), _mm256_castps256_ps128(xb[k]), e);
+      o = _mm_fmadd_ps(_mm_loadu_ps(c[k + 1] + i), _mm256_castps256_ps128(xb[k + 1]), o);
+    }
+    const __m128 s = _mm_mul_ps(_mm_add_ps(o, e), _mm256_castps256_ps128(al));
+    _mm_storeu_ps(t + i, _mm_add_ps(s, _mm_loadu_ps(t + i)));
+    i += 4;
+  }
+  if (nb & 8) {
+    __m256 e = _mm256_setzero_ps(), o = e;
+    for (int k = 0; k < W; k += 2) {
+      e = _mm256_fmadd_ps(_mm256_loadu_ps(c[k] + i), xb[k], e);
+      o = _mm256_fmadd_ps(_mm256_loadu_ps(c[k + 1] + i), xb[k + 1], o);
+    }
+    const __m256 s = _mm256_mul_ps(_mm256_add_ps(o, e), al);
+    _mm256_storeu_ps(t + i, _mm256_add_ps(s, _mm256_loadu_ps(t + i)));
+    i += 8;
+  }
+  for (; i < nb; i += 16) {
+    __m256 s0 = _mm256_setzero_ps(), s1 = s0;
+    for (int k = 0; k < W; ++k) {
+      s0 = _mm256_fmadd_ps(_mm256_loadu_ps(c[k] + i), xb[k], s0);
+      s1 = _mm256_fmadd_ps(_mm256_loadu_ps(c[k] + i + 8), xb[k], s1);
+    }
+    _mm256_storeu_ps(t + i, _mm256_fmadd_ps(s0, al, _mm256_loadu_ps(t + i)));
+    _mm256_storeu_ps(t + i + 8, _mm256_fmadd_ps(s1, al, _mm256_loadu_ps(t + i + 8)));
+  }
+}
+
+// Two columns: x'_k = alpha*x_k, then per row t = (t + c0*x'_0) + c1*x'_1,
+// every product and sum rounded.
+inline void n_kernel_4x2(i64 nb, const float* c0, const float* c1, const float* xv,
+                         float* t, float alpha) {
+  const __m128 x0 = _mm_set1_ps(alpha * xv[0]), x1 = _mm_set1_ps(alpha * xv[1]);
+  for (i64 i = 0; i < nb; i += 4) {
+    __m128 y = _mm_add_ps(_mm_loadu_ps(t + i), _mm_mul_ps(_mm_loadu_ps(c0 + i), x0));
+    y = _mm_add_ps(y, _mm_mul_ps(_mm_loadu_ps(c1 + i), x1));
+    _mm_storeu_ps(t + i, y);
+  }
+}
+
+// The column sweep of one row block: groups of 8 columns, then one of 4, a
+// pair and a single column (x contiguous); strided x is gathered four
+// values at a time into a local array, the last n mod 4 columns one by one.
+struct n_sweep {
+  static constexpr i64 block_rows = sl2::block_rows;
+  static void sweep(i64 nb, const float* ap, i64 lda, const float* x, i64 incx, i64 n,
+                    float* t, float alpha) {
+    i64 j = 0;
+    if (incx == 1) {
+      for (; n - j >= 8; j += 8, ap += 8 * lda) {
+        const float* c[8];
+        for (int k = 0; k < 8; ++k) c[k] = ap + k * lda;
+        n_kernel_cols<8>(nb, c, x + j, t, alpha);
+      }
+      if (n - j >= 4) {
+        const float* c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
+        n_kernel_cols<4>(nb, c, x + j, t, alpha);
+        j += 4;
+        ap += 4 * lda;
+      }
+      if (n & 2) {
+        n_kernel_4x2(nb, ap, ap + lda, x + j, t, alpha);
+        j += 2;
+        ap += 2 * lda;
+      }
+      if (n & 1) gemv::n_kernel_4x1<f8>(nb, ap, x[j], t, alpha);
+      return;
+    }
+    for (; n - j >= 4; j += 4, ap += 4 * lda) {
+      const float xv[4] = {x[j * incx], x[(j + 1) * incx], x[(j + 2) * incx],
+                           x[(j + 3) * incx]};
+      const float* c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
+      n_kernel_cols<4>(nb, c, xv, t, alpha);
+    }
+    for (; j < n; ++j, ap += lda) gemv::n_kernel_4x1<f8>(nb, ap, x[j * incx], t, alpha);
+  }
+};
+
+inline int gemv_n(i64 m, i64 n, i64, float alpha, const float* a, i64 lda,
+                  const float* x, i64 incx, float* y, i64 incy, float* buffer) {
+  return gemv::gemv_n_frame<n_sweep>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
+}
+
+// ---- transposed ------------------------------------------------------------
+
+// Four column sums over nb rows (a multiple of 4), written to out[0..3]: an
+// 8-lane accumulator per column from +0 takes a 4-row head (nb mod 8 >= 4)
+// into lanes 0-3, an 8-row head (nb mod 16 >= 8), then blocks of 16 rows as
+// two groups of 8, by acc = fma(x_i, c(i), acc); each sum is pair_sum8.
+inline void t_kernel_4x4(i64 nb, const float* const* c, const float* x, float* out) {
+  __m256 s[4];
+  i64 i = 0;
+  for (int k = 0; k < 4; ++k) s[k] = _mm256_setzero_ps();
+  if (nb & 4) {
+    const __m128 xv = _mm_loadu_ps(x);
+    for (int k = 0; k < 4; ++k)
+      s[k] = _mm256_zextps128_ps256(_mm_fmadd_ps(xv, _mm_loadu_ps(c[k]), _mm_setzero_ps()));
+    i = 4;
+  }
+  if (nb & 8) {
+    const __m256 xv = _mm256_loadu_ps(x + i);
+    for (int k = 0; k < 4; ++k) s[k] = _mm256_fmadd_ps(xv, _mm256_loadu_ps(c[k] + i), s[k]);
+    i += 8;
+  }
+  for (; i < nb; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(x + i) + 384, _MM_HINT_T0);
+    for (int k = 0; k < 4; ++k)
+      _mm_prefetch(reinterpret_cast<const char*>(c[k] + i) + 384, _MM_HINT_T0);
+    const __m256 xa = _mm256_loadu_ps(x + i), xb = _mm256_loadu_ps(x + i + 8);
+    for (int k = 0; k < 4; ++k) {
+      s[k] = _mm256_fmadd_ps(xa, _mm256_loadu_ps(c[k] + i), s[k]);
+      s[k] = _mm256_fmadd_ps(xb, _mm256_loadu_ps(c[k] + i + 8), s[k]);
+    }
+  }
+  for (int k = 0; k < 4; ++k) out[k] = pair_sum8(s[k]);
+}
+
+// Two column sums: a 4-lane accumulator each from +0, a 4-row head if
+// nb mod 8 = 4, then groups of 4 rows; acc = acc + c(i)*x_i, rounded.
+inline void t_kernel_4x2(i64 nb, const float* c0, const float* c1, const float* x,
+                         float* out) {
+  __m128 s0 = _mm_setzero_ps(), s1 = s0;
+  for (i64 i = 0; i < nb; i += 4) {
+    const __m128 xv = _mm_loadu_ps(x + i);
+    s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(c0 + i), xv));
+    s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(c1 + i), xv));
+  }
+  out[0] = pair_sum4(s0);
+  out[1] = pair_sum4(s1);
+}
+
+// One column sum: P takes the 4-row head (nb mod 8 = 4) and the first 4 rows
+// of every 8-row block, Q the last 4; unfused; the sum is pair_sum4(P + Q).
+inline float t_kernel_4x1(i64 nb, const float* c, const float* x) {
+  __m128 p = _mm_setzero_ps(), q = p;
+  i64 i = 0;
+  if (nb & 4) {
+    p = _mm_add_ps(p, _mm_mul_ps(_mm_loadu_ps(c), _mm_loadu_ps(x)));
+    i = 4;
+  }
+  for (; i < nb; i += 8) {
+    p = _mm_add_ps(p, _mm_mul_ps(_mm_loadu_ps(c + i), _mm_loadu_ps(x + i)));
+    q = _mm_add_ps(q, _mm_mul_ps(_mm_loadu_ps(c + i + 4), _mm_loadu_ps(x + i + 4)));
+  }
+  return pair_sum4(_mm_add_ps(p, q));
+}
+
+// The helpers of the frame: y_j = alpha*s + y_j (product rounded) for the
+// sums of every group; tail rows with x'_r = alpha*x_r, then per column
+// p_r = x'_r*A(r, j) and y_j = ((p_0 + p_1) + p_2) + y_j over the rows there
+// are, unfused.
+struct t_parts {
+  static constexpr i64 block_rows = sl2::block_rows;
+  static void cols4(i64 nb, const float* ap, i64 lda, const float* x, float* out) {
+    const float* c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
+    t_kernel_4x4(nb, c, x, out);
+  }
+  static void add_y(i64 count, float alpha, const float* src, float* y, i64 incy) {
+    if (incy == 1) {
+      const __m128 al = _mm_set1_ps(alpha);
+      for (i64 i = 0; i < count; i += 4)
+        _mm_storeu_ps(y + i, _mm_add_ps(_mm_mul_ps(al, _mm_loadu_ps(src + i)),
+                                        _mm_loadu_ps(y + i)));
+      return;
+    }
+    for (i64 i = 0; i < count; ++i) y[i * incy] = alpha * src[i] + y[i * incy];
+  }
+  static void cols2(i64 nb, const float* ap, i64 lda, const float* x, float* yj, i64 incy,
+                    float alpha) {
+    float s[2];
+    t_kernel_4x2(nb, ap, ap + lda, x, s);
+    yj[0] = alpha * s[0] + yj[0];
+    yj[incy] = alpha * s[1] + yj[incy];
+  }
+  static void col1(i64 nb, const float* ap, const float* x, float* yj, float alpha) {
+    yj[0] = alpha * t_kernel_4x1(nb, ap, x) + yj[0];
+  }
+  static void tail(i64 m1, i64 m3, i64 n, float alpha, const float* a, i64 lda,
+                   const float* x, i64 incx, float* y, i64 incy) {
+    const float* at = a + m1;
+    const float* xt = x + m1 * incx;
+    float xs[3];
+    for (i64 r = 0; r < m3; ++r) xs[r] = alpha * xt[r * incx];
+    for (i64 j = 0; j < n; ++j, at += lda, y += incy) {
+      float s = xs[0] * at[0];
+      if (m3 > 1) s = s + xs[1] * at[1];
+      if (m3 > 2) s = s + xs[2] * at[2];
+      y[0] = s + y[0];
+    }
+  }
+};
+
+inline int gemv_t(i64 m, i64 n, i64, float alpha, const float* a, i64 lda,
+                  const float* x, i64 incx, float* y, i64 incy, float* buffer) {
+  return gemv::gemv_t_frame<t_parts>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
+}
+
+// ---- symmetric -------------------------------------------------------------
+
+inline int symv_U(i64 m, i64 offset, float alpha, const float* a, i64 lda,
+                  const float* x, i64 incx, float* y, i64 incy, float* w) {
+  return symv::symv_U_v<f8, pair_sum>(m, offset, alpha, a, lda, x, incx, y, incy, w);
+}
+
+inline int symv_L(i64 m, i64 offset, float alpha, const float* a, i64 lda,
+                  const float* x, i64 incx, float* y, i64 incy, float* w) {
+  return symv::symv_L_v<f8::half, pair_sum>(m, offset, alpha, a, lda, x, incx, y, incy, w);
+}
+
+}  // namespace sl2
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,458 @@
+// The single-precision matrix-vector kernels of the HASWELL and ZEN tables
+// (gemv_n, gemv_t, symv_U, symv_L) bit for bit against scalar models of
+// their orders: the 4-row and 8-row heads and the 16-row blocks of a row
+// block, the 4096-row blocks and the 4096-column blocks of sums, every
+// column-group tail, the tail rows and their gap-free form, increments 1,
+// 2, 3 and -1, with NaN, infinity and signed zeros mixed in; canaries
+// around every vector and right after the work buffer the kernels state.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "unit/haswell_dl_support.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using tesmira::target_table;
+using tesmira_test::fbits;
+using tesmira_test::from_fbits;
+
+const float kNaNf = std::numeric_limits<float>::quiet_NaN();
+const float kInff = std::numeric_limits<float>::infinity();
+const float kCanary = from_fbits(0x7fa0c0deu);  // a signalling NaN no kernel writes
+bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a) == fbits(b); }
+float fmaf_(float a, float b, float c) { return std::fma(a, b, c); }
+
+const target_table* const kTables[] = {&kolvane_HASWELL, &kolvane_ZEN};
+
+// A strided float vector with canaries in its gaps and around it; ptr() is
+// logical element 0 (the far end of the storage for a negative increment).
+struct fvec {
+  fvec(i64 n, i64 inc) : n_(n), inc_(inc) {
+    span_ = n > 0 ? (n - 1) * (inc < 0 ? -inc : inc) + 1 : 0;
+    store_.assign(span_ + 2 * kPad, kCanary);
+  }
+  float* ptr() { return store_.data() + kPad + (inc_ < 0 ? span_ - 1 : 0); }
+  float& operator[](i64 i) { return ptr()[i * inc_]; }
+  bool canaries_intact() const {
+    const i64 step = inc_ < 0 ? -inc_ : inc_;
+    for (i64 k = 0; k < i64(store_.size()); ++k) {
+      const i64 p = k - kPad;
+      if (p >= 0 && p < span_ && p % step == 0) continue;
+      if (fbits(store_[k]) != fbits(kCanary)) return false;
+    }
+    return true;
+  }
+  static constexpr i64 kPad = 8;
+  i64 n_, inc_, span_;
+  std::vector<float> store_;
+};
+
+// Full-significand values of mixed scale; with `specials`, about one in 64
+// is a NaN, an infinity or a signed zero.
+float value(dl::rng& r, bool specials) {
+  if (specials && r.below(64) == 0) {
+    const float s[] = {kNaNf, kInff, -kInff, 0.0f, -0.0f};
+    return s[r.below(5)];
+  }
+  return std::ldexp(float(std::int32_t(r.next() >> 40) - (1 << 23)) / float(1 << 23),
+                    r.below(7) - 3);
+}
+
+struct matrix {
+  i64 m, n, lda;
+  std::vector<float> v;
+  matrix(i64 m_, i64 n_, i64 lda_, dl::rng& r, bool specials)
+      : m(m_), n(n_), lda(lda_), v(std::max<i64>(lda_ * n_, 1)) {
+    for (float& f : v) f = value(r, specials);
+  }
+  float at(i64 i, i64 j) const { return v[i + j * lda]; }
+};
+
+// (l0 + l1) + (l2 + l3); for 8 lanes first u_l = l_(l+4) + l_l.
+float pairs4(const float* l) { return (l[0] + l[1]) + (l[2] + l[3]); }
+float pairs8(const float* l) {
+  const float u[4] = {l[4] + l[0], l[5] + l[1], l[6] + l[2], l[7] + l[3]};
+  return pairs4(u);
+}
+
+// Row blocks of the first m - m mod 4 rows: {first row, rows}.
+std::vector<std::pair<i64, i64>> row_blocks(i64 m) {
+  std::vector<std::pair<i64, i64>> b;
+  const i64 m1 = m & ~i64(3);
+  for (i64 r = 0; r < m1; r += 4096) b.push_back({r, std::min<i64>(4096, m1 - r)});
+  return b;
+}
+
+// ------------------------------------------------------------------ gemv_n
+void gemv_n_model(const matrix& A, float alpha, fvec& x, fvec& y) {
+  const i64 m = A.m, n = A.n, m1 = m & ~i64(3), m3 = m & 3;
+  for (auto [b0, nb] : row_blocks(m)) {
+    for (i64 r = 0; r < nb; ++r) {
+      const i64 i = b0 + r;
+      // Which part of the 8- and 4-column helpers the row falls in.
+      const bool head = r < (nb & 12);
+      float t = y.inc_ == 1 ? y[i] : 0.0f;
+      auto group = [&](i64 j, int w, const float* xv) {
+        if (head) {
+          float e = 0.0f, o = 0.0f;
+          for (int k = 0; k < w; k += 2) {
+            e = fmaf_(A.at(i, j + k), xv[k], e);
+            o = fmaf_(A.at(i, j + k + 1), xv[k + 1], o);
+          }
+          t = ((o + e) * alpha) + t;
+        } else {
+          float s = 0.0f;
+          for (int k = 0; k < w; ++k) s = fmaf_(A.at(i, j + k), xv[k], s);
+          t = fmaf_(s, alpha, t);
+        }
+      };
+      i64 j = 0;
+      if (x.inc_ == 1) {
+        for (; n - j >= 8; j += 8) group(j, 8, &x[j]);
+        if (n - j >= 4) group(j, 4, &x[j]), j += 4;
+        if (n & 2) {
+          const float x0 = alpha * x[j], x1 = alpha * x[j + 1];
+          t = (t + A.at(i, j) * x0) + A.at(i, j + 1) * x1;
+          j += 2;
+        }
+        if (n & 1) t = t + A.at(i, j) * (alpha * x[j]);
+      } else {
+        for (; n - j >= 4; j += 4) {
+          const float xv[4] = {x[j], x[j + 1], x[j + 2], x[j + 3]};
+          group(j, 4, xv);
+        }
+        for (; j < n; ++j) t = t + A.at(i, j) * (alpha * x[j]);
+      }
+      y[i] = y.inc_ == 1 ? t : y[i] + t;
+    }
+  }
+  if (m3 == 0) return;
+  float acc[3] = {0.0f, 0.0f, 0.0f};
+  i64 j = 0;
+  auto p = [&](i64 r, i64 c) { return A.at(m1 + r, c) * x[c]; };
+  if (A.lda == m3 && x.inc_ == 1) {
+    for (; j + 4 <= n; j += 4)
+      for (i64 r = 0; r < m3; ++r) {
+        if (m3 == 1) {
+          acc[r] = acc[r] + (((p(r, j) + p(r, j + 1)) + p(r, j + 2)) + p(r, j + 3));
+        } else {
+          acc[r] = acc[r] + (p(r, j) + p(r, j + 1));
+          acc[r] = acc[r] + (p(r, j + 2) + p(r, j + 3));
+        }
+      }
+  }
+  for (; j < n; ++j)
+    for (i64 r = 0; r < m3; ++r) acc[r] = acc[r] + p(r, j);
+  for (i64 r = 0; r < m3; ++r) y[m1 + r] = (alpha * acc[r]) + y[m1 + r];
+}
+
+// ------------------------------------------------------------------ gemv_t
+void gemv_t_model(const matrix& A, float alpha, fvec& x, fvec& y) {
+  const i64 m = A.m, n = A.n, m1 = m & ~i64(3), m3 = m & 3, n4 = n & ~i64(3);
+  for (i64 j = 0; j < n; ++j) {
+    for (auto [b0, nb] : row_blocks(m)) {
+      auto px = [&](i64 r) { return x[b0 + r]; };
+      auto pa = [&](i64 r) { return A.at(b0 + r, j); };
+      float s;
+      if (j < n4) {
+        // A 4-row head into lanes 0-3, then groups of 8 rows.
+        float l[8] = {};
+        for (i64 r = 0; r < nb; ++r) {
+          const i64 lane = r < (nb & 4) ? r : (r - (nb & 4)) % 8;
+          l[lane] = fmaf_(px(r), pa(r), l[lane]);
+        }
+        s = pairs8(l);
+      } else if ((n & 2) && j < n4 + 2) {
+        float l[4] = {};
+        for (i64 r = 0; r < nb; ++r) l[r % 4] = l[r % 4] + pa(r) * px(r);
+        s = pairs4(l);
+      } else {
+        float P[4] = {}, Q[4] = {};
+        i64 r = 0;
+        if (nb & 4)
+          for (; r < 4; ++r) P[r] = P[r] + pa(r) * px(r);
+        for (; r < nb; r += 8)
+          for (int l = 0; l < 4; ++l) {
+            P[l] = P[l] + pa(r + l) * px(r + l);
+            Q[l] = Q[l] + pa(r + 4 + l) * px(r + 4 + l);
+          }
+        const float pq[4] = {P[0] + Q[0], P[1] + Q[1], P[2] + Q[2], P[3] + Q[3]};
+        s = pairs4(pq);
+      }
+      y[j] = alpha * s + y[j];
+    }
+    if (m3 == 0) continue;
+    float s = (alpha * x[m1]) * A.at(m1, j);
+    for (i64 r = 1; r < m3; ++r) s = s + (alpha * x[m1 + r]) * A.at(m1 + r, j);
+    y[j] = s + y[j];
+  }
+}
+
+// ------------------------------------------------------------------ symv
+void upper_plain(const matrix& A, i64 j0, i64 j1, float alpha, fvec& x, fvec& y) {
+  for (i64 j = j0; j < j1; ++j) {
+    const float t1 = alpha * x[j];
+    float t2 = 0.0f;
+    for (i64 i = 0; i < j; ++i) {
+      y[i] = t1 * A.at(i, j) + y[i];
+      t2 = t2 + A.at(i, j) * x[i];
+    }
+    y[j] = (t1 * A.at(j, j) + alpha * t2) + y[j];
+  }
+}
+
+void lower_plain(const matrix& A, i64 j0, i64 j1, float alpha, fvec& x, fvec& y) {
+  for (i64 j = j0; j < j1; ++j) {
+    const float t1 = alpha * x[j];
+    y[j] = t1 * A.at(j, j) + y[j];
+    float t2 = 0.0f;
+    for (i64 i = j + 1; i < A.m; ++i) {
+      y[i] = t1 * A.at(i, j) + y[i];
+      t2 = t2 + A.at(i, j) * x[i];
+    }
+    y[j] = alpha * t2 + y[j];
+  }
+}
+
+void symv_u_model(const matrix& A, i64 offset, float alpha, fvec& x, fvec& y) {
+  const i64 m = A.m;
+  if (offset <= 0) return;
+  if (x.inc_ != 1 || y.inc_ != 1 || offset <= 15) return upper_plain(A, m - offset, m, alpha, x, y);
+  for (i64 b = 0; b < offset / 4; ++b) {
+    const i64 j = m - offset + 4 * b, j8 = j & ~i64(7);
+    float t1[4], t2[4] = {}, s[4] = {};
+    for (int c = 0; c < 4; ++c) t1[c] = alpha * x[j + c];
+    if (j8 > 0) {
+      float l[4][8] = {};
+      for (i64 i = 0; i < j8; ++i) {
+        float yi = y[i];
+        for (int c = 0; c < 4; ++c) yi = fmaf_(A.at(i, j + c), t1[c], yi);
+        y[i] = yi;
+        for (int c = 0; c < 4; ++c) l[c][i % 8] = fmaf_(A.at(i, j + c), x[i], l[c][i % 8]);
+      }
+      for (int c = 0; c < 4; ++c) t2[c] = pairs8(l[c]) + t2[c];
+    }
+    for (i64 i = j8; i < j; ++i) {
+      y[i] = (((A.at(i, j) * t1[0] + A.at(i, j + 1) * t1[1]) + A.at(i, j + 2) * t1[2]) +
+              A.at(i, j + 3) * t1[3]) + y[i];
+      for (int c = 0; c < 4; ++c) s[c] = s[c] + A.at(i, j + c) * x[i];
+    }
+    for (int c = 0; c < 4; ++c) t2[c] = t2[c] + s[c];
+    for (int c = 0; c < 4; ++c) {
+      for (int l = 0; l < c; ++l) {
+        y[j + l] = t1[c] * A.at(j + l, j + c) + y[j + l];
+        t2[c] = t2[c] + A.at(j + l, j + c) * x[j + l];
+      }
+      y[j + c] = (t1[c] * A.at(j + c, j + c) + alpha * t2[c]) + y[j + c];
+    }
+  }
+  upper_plain(A, m - offset % 4, m, alpha, x, y);
+}
+
+void symv_l_model(const matrix& A, i64 offset, float alpha, fvec& x, fvec& y) {
+  const i64 m = A.m;
+  if (offset <= 0) return;
+  if (x.inc_ != 1 || y.inc_ != 1) return lower_plain(A, 0, offset, alpha, x, y);
+  for (i64 j = 0; j + 4 <= offset; j += 4) {
+    float t1[4], t2[4] = {};
+    for (int c = 0; c < 4; ++c) t1[c] = alpha * x[j + c];
+    for (int c = 0; c < 4; ++c) y[j + c] = t1[c] * A.at(j + c, j + c) + y[j + c];
+    for (int c = 0; c < 3; ++c)
+      for (i64 i = j + c + 1; i < j + 4; ++i) {
+        y[i] = t1[c] * A.at(i, j + c) + y[i];
+        t2[c] = t2[c] + A.at(i, j + c) * x[i];
+      }
+    i64 i = j + 4;
+    if (m - j > 12) {
+      const i64 m4 = m & ~i64(3);
+      float l[4][4] = {};
+      for (; i < m4; ++i) {
+        float yi = y[i];
+        for (int c = 0; c < 4; ++c) yi = fmaf_(A.at(i, j + c), t1[c], yi);
+        y[i] = yi;
+        for (int c = 0; c < 4; ++c)
+          l[c][(i - j) % 4] = fmaf_(A.at(i, j + c), x[i], l[c][(i - j) % 4]);
+      }
+      for (int c = 0; c < 4; ++c) t2[c] = pairs4(l[c]) + t2[c];
+    }
+    for (; i < m; ++i)
+      for (int c = 0; c < 4; ++c) {
+        y[i] = t1[c] * A.at(i, j + c) + y[i];
+        t2[c] = t2[c] + A.at(i, j + c) * x[i];
+      }
+    for (int c = 0; c < 4; ++c) y[j + c] = alpha * t2[c] + y[j + c];
+  }
+  lower_plain(A, offset & ~i64(3), offset, alpha, x, y);
+}
+
+::testing::AssertionResult same_vec(fvec& got, fvec& want, i64 n) {
+  if (!got.canaries_intact()) return ::testing::AssertionFailure() << "canary overwritten";
+  for (i64 i = 0; i < n; ++i)
+    if (!same(got[i], want[i]))
+      return ::testing::AssertionFailure() << "element " << i << ": got " << got[i]
+                                           << ", want " << want[i];
+  return ::testing::AssertionSuccess();
+}
+
+struct gemv_case {
+  i64 m, n, lda_extra, incx, incy;
+};
+
+// Runs one gemv kernel against its model on a buffer of exactly `buf` floats
+// followed by canaries.
+template <class Model>
+void check_gemv(bool trans, const gemv_case& c, float alpha, bool specials, Model model) {
+  dl::rng r(std::uint64_t(c.m * 7919 + c.n * 31 + c.incx * 5 + c.incy + (trans ? 1 : 0)));
+  const i64 lda = std::max<i64>(c.m, 1) + c.lda_extra;
+  const matrix A(c.m, c.n, lda, r, specials);
+  const i64 lx = trans ? c.m : c.n, ly = trans ? c.n : c.m;
+  const i64 m1 = c.m & ~i64(3), n4 = c.n & ~i64(3);
+  const i64 buf = trans ? std::min<i64>(c.m, 4096) + std::min<i64>(n4, 4096)
+                        : (c.incy != 1 ? std::min<i64>(m1, 4096) : 0);
+  for (const target_table* t : kTables) {
+    fvec x(lx, c.incx), y(ly, c.incy), want(ly, c.incy);
+    for (i64 i = 0; i < lx; ++i) x[i] = value(r, specials);
+    for (i64 i = 0; i < ly; ++i) y[i] = want[i] = value(r, specials);
+    std::vector<float> work(buf + 16, kCanary);
+    const auto slot = trans ? t->sgemv_t : t->sgemv_n;
+    EXPECT_EQ(slot(c.m, c.n, 0, alpha, A.v.data(), lda, x.ptr(), c.incx, y.ptr(), c.incy,
+                   work.data()), 0);
+    model(A, alpha, x, want);
+    EXPECT_TRUE(same_vec(y, want, ly))
+        << (t == &kolvane_ZEN ? "ZEN" : "HASWELL") << (trans ? " gemv_t" : " gemv_n")
+        << " m=" << c.m << " n=" << c.n << " lda=" << lda << " incx=" << c.incx
+        << " incy=" << c.incy;
+    EXPECT_TRUE(x.canaries_intact());
+    for (i64 k = buf; k < buf + 16; ++k) ASSERT_EQ(fbits(work[k]), fbits(kCanary)) << k;
+  }
+}
+
+const gemv_case kShapes[] = {
+    // Heads and 16-row blocks of one row block, with every tail-row count.
+    {4, 9, 0, 1, 1},    {8, 9, 0, 1, 1},    {12, 9, 0, 1, 1},   {16, 9, 0, 1, 1},
+    {28, 9, 1, 1, 1},   {36, 17, 0, 1, 1},  {45, 15, 2, 1, 1},  {46, 16, 0, 1, 1},
+    {47, 23, 0, 1, 1},  {61, 8, 0, 1, 1},   {63, 1, 0, 1, 1},   {21, 2, 0, 1, 1},
+    {22, 3, 0, 1, 1},   {23, 4, 0, 1, 1},   {27, 5, 0, 1, 1},   {30, 6, 0, 1, 1},
+    {31, 7, 0, 1, 1},
+    // Strided x, strided y, both, backwards.
+    {45, 15, 0, 2, 1},  {45, 15, 0, 1, 3},  {47, 13, 1, -1, -2}, {44, 7, 0, 3, 2},
+    // The tail rows alone, gap-free or not.
+    {1, 13, 0, 1, 1},   {2, 13, 0, 1, 1},   {3, 13, 0, 1, 1},   {3, 13, 1, 1, 1},
+    {3, 9, 0, 2, 1},    {2, 7, 0, 1, 2},
+    // Row blocks of 4096.
+    {4096, 3, 0, 1, 1}, {4097, 5, 0, 1, 1}, {4100, 5, 0, 2, 3}, {8194, 2, 0, 1, 1},
+    {8204, 9, 0, 1, -1},
+};
+
+TEST(HaswellSl2, GemvNMatchesModel) {
+  for (const auto& c : kShapes) {
+    check_gemv(false, c, 0.75f + 1.0f / 1024, false, gemv_n_model);
+    check_gemv(false, c, -1.3f, true, gemv_n_model);
+  }
+}
+
+TEST(HaswellSl2, GemvTMatchesModel) {
+  for (const auto& c : kShapes) {
+    check_gemv(true, c, 0.75f + 1.0f / 1024, false, gemv_t_model);
+    check_gemv(true, c, -1.3f, true, gemv_t_model);
+  }
+  // 4096-column blocks of sums, then the pair and single column.
+  check_gemv(true, {12, 4099, 0, 1, 1}, 1.1f, false, gemv_t_model);
+  check_gemv(true, {17, 8197, 0, -1, 2}, 1.1f, false, gemv_t_model);
+}
+
+TEST(HaswellSl2, GemvEdgeCases) {
+  for (const target_table* t : kTables) {
+    // Nothing is read or written for an empty product.
+    float y[4] = {1, 2, 3, 4};
+    EXPECT_EQ(t->sgemv_n(0, 5, 0, 1.0f, nullptr, 1, nullptr, 1, y, 1, nullptr), 0);
+    EXPECT_EQ(t->sgemv_n(5, 0, 0, 1.0f, nullptr, 5, nullptr, 1, y, 1, nullptr), 0);
+    EXPECT_EQ(t->sgemv_t(0, 4, 0, 1.0f, nullptr, 1, nullptr, 1, y, 1, nullptr), 0);
+    EXPECT_EQ(t->sgemv_t(4, 0, 0, 1.0f, nullptr, 4, nullptr, 1, y, 1, nullptr), 0);
+    EXPECT_EQ(y[0], 1.0f);
+    EXPECT_EQ(y[3], 4.0f);
+    // alpha = 0 still adds 0 * (...): a NaN or infinity in A reaches y.
+    std::vector<float> a(16 * 2, 1.0f);
+    a[5] = kInff;
+    float x[16], yy[16];
+    for (int i = 0; i < 16; ++i) x[i] = 1.0f, yy[i] = 2.0f;
+    t->sgemv_n(16, 2, 0, 0.0f, a.data(), 16, x, 1, yy, 1, nullptr);
+    EXPECT_TRUE(std::isnan(yy[5]));
+    EXPECT_EQ(yy[4], 2.0f);
+    // m = 12 (two heads) and m = 16 (a fused block) round differently: the
+    // row sum 3 times alpha = 1 + 2^-23 is rounded before y = -3 is added in
+    // the heads (giving 2^-21), fused in the block (giving 3 * 2^-23).
+    std::vector<float> a4(16 * 4, 1.0f);
+    const float x4[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    std::vector<float> y12(16, -3.0f), y16(16, -3.0f);
+    t->sgemv_n(12, 4, 0, 1.0f + 0x1p-23f, a4.data(), 16, x4, 1, y12.data(), 1, nullptr);
+    t->sgemv_n(16, 4, 0, 1.0f + 0x1p-23f, a4.data(), 16, x4, 1, y16.data(), 1, nullptr);
+    EXPECT_EQ(y12[0], 0x1p-21f);
+    EXPECT_EQ(y16[0], 3 * 0x1p-23f);
+  }
+}
+
+struct symv_case {
+  i64 m, offset, inc;
+};
+
+TEST(HaswellSl2, SymvMatchesModel) {
+  const symv_case cases[] = {
+      {1, 1, 1},   {1, 0, 1},   {15, 15, 1}, {16, 16, 1}, {18, 18, 1}, {37, 20, 1},
+      {37, 37, 1}, {13, 13, 1}, {12, 12, 1}, {16, 7, 1},  {40, 33, 1}, {70, 70, 1},
+      {69, 23, 1}, {24, 24, 2}, {21, 17, -1}, {30, 30, 3},
+  };
+  for (const auto& c : cases) {
+    for (bool upper : {true, false}) {
+      for (bool specials : {false, true}) {
+        dl::rng r(std::uint64_t(c.m * 131 + c.offset * 3 + c.inc + 7 * upper + specials));
+        const matrix A(c.m, c.m, c.m + 1, r, specials);
+        const float alpha = specials ? -0.7f : 1.25f + 1.0f / 512;
+        for (const target_table* t : kTables) {
+          fvec x(c.m, c.inc), y(c.m, c.inc), want(c.m, c.inc);
+          for (i64 i = 0; i < c.m; ++i) x[i] = value(r, specials);
+          for (i64 i = 0; i < c.m; ++i) y[i] = want[i] = value(r, specials);
+          const auto slot = upper ? t->ssymv_U : t->ssymv_L;
+          // The buffer is never touched: null.
+          EXPECT_EQ(slot(c.m, c.offset, alpha, A.v.data(), A.lda, x.ptr(), c.inc, y.ptr(),
+                         c.inc, nullptr), 0);
+          (upper ? symv_u_model : symv_l_model)(A, c.offset, alpha, x, want);
+          EXPECT_TRUE(same_vec(y, want, c.m))
+              << (upper ? "symv_U" : "symv_L") << " m=" << c.m << " offset=" << c.offset
+              << " inc=" << c.inc << " specials=" << specials;
+        }
+      }
+    }
+  }
+}
+
+// A band of columns and the rest of them add up to the whole product (the
+// threaded drivers rely on it): on integer data the sums are exact.
+TEST(HaswellSl2, SymvBandsAddUp) {
+  const i64 m = 41;
+  dl::rng r(5);
+  std::vector<float> a(m * m), x(m);
+  for (float& v : a) v = float(r.below(9) - 4);
+  for (float& v : x) v = float(r.below(7) - 3);
+  for (const target_table* t : kTables) {
+    for (i64 k : {0, 5, 16, 20, 41}) {
+      std::vector<float> whole(m, 1.0f), parts(m, 1.0f);
+      t->ssymv_U(m, m, 2.0f, a.data(), m, x.data(), 1, whole.data(), 1, nullptr);
+      t->ssymv_U(m, k, 2.0f, a.data(), m, x.data(), 1, parts.data(), 1, nullptr);
+      t->ssymv_U(m - k, m - k, 2.0f, a.data(), m, x.data(), 1, parts.data(), 1, nullptr);
+      EXPECT_EQ(whole, parts) << "upper k=" << k;
+      std::vector<float> lw(m, 1.0f), lp(m, 1.0f);
+      t->ssymv_L(m, m, 2.0f, a.data(), m, x.data(), 1, lw.data(), 1, nullptr);
+      t->ssymv_L(m, k, 2.0f, a.data(), m, x.data(), 1, lp.data(), 1, nullptr);
+      t->ssymv_L(m - k, m - k, 2.0f, a.data() + k * (m + 1), m, x.data() + k, 1,
+                 lp.data() + k, 1, nullptr);
+      EXPECT_EQ(lw, lp) << "lower k=" << k;
+    }
+  }
+}
+
+}  // namespace
