@@ -195,11 +195,15 @@ template <class T>
 using NormFn = T (*)(const int*, const T*, const int*);
 
 // nrm2 (sqrt of the sum of squares) and asum (sum of magnitudes), real types.
+// A single-precision sum of magnitudes of a long vector passes 2^24, so it
+// is checked within the tolerance too.
 template <class T, bool Nrm2>
 class Norm : public L1Case<T> {
+  static constexpr bool inexact = Nrm2 || sizeof(T) < sizeof(double);
+
  public:
   Norm(const char*, const Shape& s, uint64_t seed) : L1Case<T>(s, seed, false) {
-    this->exact = !Nrm2;
+    this->exact = !inexact;
     this->flops = (Nrm2 ? 2.0 : 1.0) * this->n;
     this->bytes = bytes_of(this->x);
   }
@@ -215,7 +219,7 @@ class Norm : public L1Case<T> {
     }
     if (Nrm2) s = std::sqrt(s);
     long double err = std::fabs(widen(this->result[0]) - s);
-    long double tol = Nrm2 ? tolerance<T>(this->n) * s : 0;
+    long double tol = inexact ? tolerance<T>(this->n) * s : 0;
     return err <= tol ? std::string() : std::string(Nrm2 ? "norm is off" : "sum is off");
   }
 };
@@ -333,6 +337,7 @@ BENCH_L1_TYPES(float)
 BENCH_L1_TYPES(double)
 BENCH_L1_TYPES(std::complex<float>)
 BENCH_L1_TYPES(std::complex<double>)
+BENCH_L1_REAL_TYPES(float)
 BENCH_L1_REAL_TYPES(double)
 template std::unique_ptr<Case> make_dotc<std::complex<double>>(const char*, const Shape&, uint64_t);
 template std::unique_ptr<Case> make_dotc<std::complex<float>>(const char*, const Shape&, uint64_t);

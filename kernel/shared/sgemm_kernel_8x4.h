@@ -78,14 +78,35 @@ struct sgemm_8x4 {
     using E = std::conditional_t<S == 2, two, one>;
     E::template tile<Backend, H, W>(k, alpha, pa + r * k, b, c + r, ldc);
   }
-  // A 16 x W tile at row r from the two 8-row panels at r and r + 8 (the
-  // engine's tiles read one panel, so it runs as their two 8-row halves:
-  // each element keeps its single sum either way).
+  // A 16 x W tile at row r from the two 8-row panels at r and r + 8, with
+  // the engine's order: each element's sum from +0.0, the depths in order,
+  // one fused multiply-add a step, then C := fma(alpha, sum, C). Two
+  // accumulators a column (2 W in flight, enough to hide the latency of the
+  // fused steps, which one 8-row tile of 6 columns is not).
   template <int W, class Src>
   TK_SG_INLINE static void at16(i64 r, i64 k, T alpha, const T* pa, const Src& b, T* c,
                                 i64 ldc) {
-    at<8, W, 1>(r, k, alpha, pa, b, c, ldc);
-    at<8, W, 1>(r + 8, k, alpha, pa, b, c, ldc);
+    using V = Backend;
+    using R = typename V::reg;
+    static_assert(V::width == 8, "two 8-row panels, one register of each a column");
+    const T* a0 = pa + r * k;
+    const T* a1 = a0 + 8 * k;
+    R s0[W], s1[W];
+    for (int j = 0; j < W; ++j) s0[j] = s1[j] = V::zero();
+    for (i64 kk = 0; kk < k; ++kk) {
+      const R x0 = V::loadu(a0 + 8 * kk), x1 = V::loadu(a1 + 8 * kk);
+      for (int j = 0; j < W; ++j) {
+        const R bj = V::broadcast(b.at(j, kk));
+        s0[j] = V::fma(x0, bj, s0[j]);
+        s1[j] = V::fma(x1, bj, s1[j]);
+      }
+    }
+    const R al = V::set1(alpha);
+    for (int j = 0; j < W; ++j) {
+      T* cj = c + r + j * ldc;
+      V::storeu(cj, V::fma(al, s0[j], V::loadu(cj)));
+      V::storeu(cj + 8, V::fma(al, s1[j], V::loadu(cj + 8)));
+    }
   }
   // Rows r .. m-1 of a W-column block in tails of 4, 2 and 1 rows.
   template <int W, class Src>
