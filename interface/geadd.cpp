@@ -8,7 +8,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_GEADD_REAL_ENTRIES(X) X(s, float) X(d, double)
-#define TESMIRA_GEADD_COMPLEX_ENTRIES(X) X(z, double)
+#define TESMIRA_GEADD_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 
 #define TT_GEADD_FORTRAN(p, T)                                                \
   TESMIRA_API void p##geadd_(const int* m, const int* n, const T* alpha,      \

@@ -1,5 +1,5 @@
 // The complex scaled matrix copies (comatcopy, zomatcopy, cimatcopy,
-// zimatcopy) and zgeadd through their exported Fortran-style and CBLAS
+// zimatcopy) and cgeadd, zgeadd through their exported Fortran-style and CBLAS
 // names: results against a naive model on Gaussian-integer data in both
 // orders, every operation (N, T, R, C), in place and through the temporary,
 // and values with infinite parts, which the temporary must give back as the
@@ -24,6 +24,8 @@ void cimatcopy_(const char*, const char*, const int*, const int*, const float*, 
                 const int*, const int*);
 void zimatcopy_(const char*, const char*, const int*, const int*, const double*, double*,
                 const int*, const int*);
+void cgeadd_(const int*, const int*, const float*, const float*, const int*, const float*,
+             float*, const int*);
 void zgeadd_(const int*, const int*, const double*, const double*, const int*, const double*,
              double*, const int*);
 }
@@ -38,12 +40,16 @@ template <> struct api<float> {
   static constexpr auto imat = cimatcopy_;
   static constexpr auto comat = cblas_comatcopy;
   static constexpr auto cimat = cblas_cimatcopy;
+  static constexpr auto geadd = cgeadd_;
+  static constexpr auto cgeadd = cblas_cgeadd;
 };
 template <> struct api<double> {
   static constexpr auto omat = zomatcopy_;
   static constexpr auto imat = zimatcopy_;
   static constexpr auto comat = cblas_zomatcopy;
   static constexpr auto cimat = cblas_zimatcopy;
+  static constexpr auto geadd = zgeadd_;
+  static constexpr auto cgeadd = cblas_zgeadd;
 };
 
 int cblas_order(char o) { return o == 'C' ? CblasColMajor : CblasRowMajor; }
@@ -170,11 +176,11 @@ TEST(ExtComplexMatcopy, TemporaryKeepsInfiniteParts) {
   }
 }
 
-// zgeadd: C := alpha A + beta C, a row-major call on the transposed view;
+// geadd: C := alpha A + beta C, a row-major call on the transposed view;
 // a zero alpha leaves A (NaN here) unread, a zero beta C (NaN here).
-TEST(ExtComplexGeadd, ResultsBothConventionsAndLayouts) {
-  using C = std::complex<double>;
-  const C nan(std::numeric_limits<double>::quiet_NaN(), 0);
+template <class R> void geadd_matches_model() {
+  using C = std::complex<R>;
+  const C nan(std::numeric_limits<R>::quiet_NaN(), 0);
   for (auto s : {std::pair<int, int>{1, 1}, {5, 3}, {2, 7}})
     for (int conv : {0, int(CblasColMajor), int(CblasRowMajor)})
       for (C alpha : {C(2, -1), C(0, 0)})
@@ -200,16 +206,21 @@ TEST(ExtComplexGeadd, ResultsBothConventionsAndLayouts) {
               const C bw = beta == C(0, 0) ? C(0, 0) : beta * w;
               w = alpha == C(0, 0) ? bw : alpha * a[std::size_t(i + j * lda)] + bw;
             }
-          const double* al = reinterpret_cast<const double*>(&alpha);
-          const double* be = reinterpret_cast<const double*>(&beta);
+          const R* al = reinterpret_cast<const R*>(&alpha);
+          const R* be = reinterpret_cast<const R*>(&beta);
           if (conv == 0)
-            zgeadd_(&m, &n, al, reinterpret_cast<const double*>(a.data()), &lda, be,
-                    reinterpret_cast<double*>(c.data()), &ldc);
+            api<R>::geadd(&m, &n, al, reinterpret_cast<const R*>(a.data()), &lda, be,
+                          reinterpret_cast<R*>(c.data()), &ldc);
           else
-            cblas_zgeadd(CBLAS_LAYOUT(conv), m, n, al, a.data(), lda, be, c.data(), ldc);
+            api<R>::cgeadd(CBLAS_LAYOUT(conv), m, n, al, a.data(), lda, be, c.data(), ldc);
           EXPECT_TRUE(c.matches(want)) << "convention " << conv << " " << m << "x" << n
                                        << " alpha " << alpha << " beta " << beta;
         }
+}
+
+TEST(ExtComplexGeadd, ResultsBothConventionsAndLayouts) {
+  geadd_matches_model<float>();
+  geadd_matches_model<double>();
 }
 
 }  // namespace
