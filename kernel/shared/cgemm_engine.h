@@ -10,20 +10,16 @@
 // remain, then one group of 4, of 2 (as 4 or 5, or 2 or 3 remain) and of 1.
 // Rows go in tiles of MR while MR remain, then MR/2, ..., 1 by the bits of
 // what is left. Every element keeps its own sums over the depth, each step
-// in increasing kk; the tile decides which of two orders:
+// in increasing kk, in one order whatever tile it falls in (vector lanes or,
+// for a single row of floats, scalar code), so an element's bits never
+// depend on its place in the call's row and column ranges, nor on how a
+// caller or the threads split C: a pair (e, o) from +0, two fused
+// operations a step with the packed a = (ar, ai) and b = (br, bi): n and
+// b: e <- ar*br - e, o <- ai*br + o, then e <- ai*bi - e, o <- ar*bi + o
+// (the even lane changes sign at each operation); l and r, the mirror:
+// e <- ar*br + e, o <- ai*br - o, then e <- ai*bi + e, o <- ar*bi - o.
 //
-//  alternating (MR-row tiles of the 6- and 4-column groups): a pair (e, o)
-//    from +0, two fused operations a step with the packed a = (ar, ai) and
-//    b = (br, bi): n and b: e <- ar*br - e, o <- ai*br + o, then
-//    e <- ai*bi - e, o <- ar*bi + o (the even lane changes sign at each
-//    operation); l and r, the mirror: e <- ar*br + e, o <- ai*br - o, then
-//    e <- ai*bi + e, o <- ar*bi - o.
-//  split (every other tile): P = (sum ar*br, sum ar*bi) and Q = (sum ai*br,
-//    sum ai*bi), each a chain of fused multiply-adds from +0 (for l and r Q
-//    subtracts: Q <- Q - ai*b), combined once: n and b e = Qi - Pr,
-//    o = Qr + Pi; l and r e = Pr - Qi, o = Pi + Qr.
-//
-// Either way n and b end with (e, o) = (-Re S, Im S), S = sum a*b; l and r
+// Then n and b end with (e, o) = (-Re S, Im S), S = sum a*b; l and r
 // with (Re T, -Im T), T = sum a*conj(b). The value added is alpha * U with
 // U = (-e, o) for n, (-e, -o) for b, (e, -o) for r, (e, o) for l (exact
 // sign changes), by two fused multiply-adds a part:
@@ -51,20 +47,6 @@ using i64 = std::int64_t;
 
 // Scalar forms of the lane operations, one rounding each.
 template <class T> TK_CENGINE_INLINE T fma1(T a, T b, T c) { return simd::fma_scalar(a, b, c); }
-
-// One complex pair broadcast to every pair of a register.
-template <class B>
-TK_CENGINE_INLINE typename B::reg bcast_pair(const typename B::elem* p) {
-  using T = typename B::elem;
-  if constexpr (std::is_same_v<T, float> && B::width == 8)
-    return _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
-  else if constexpr (std::is_same_v<T, float> && B::width == 4)
-    return _mm_castpd_ps(_mm_loaddup_pd(reinterpret_cast<const double*>(p)));
-  else if constexpr (std::is_same_v<T, double> && B::width == 4)
-    return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p));
-  else
-    return B::loadu(p);
-}
 
 template <class V, int MR, int Letter>
 struct engine {
@@ -111,88 +93,70 @@ struct engine {
   }
 
   // An H x W tile on backend B (H a multiple of its pairs per register).
-  template <class B, int H, int W, int PS, bool Alt>
+  template <class B, int H, int W, int PS>
   TK_CENGINE_INLINE static void tile(i64 k, const T* a, const T* b0, T* c, i64 ldc,
                                      const coef& cf) {
     using R = typename B::reg;
     constexpr int CPR = B::width / 2;  // complex values a register
     constexpr int NA = H / CPR;
     const R far = pattern<B>(cf.ar), fai = pattern<B>(cf.ai);
-    if constexpr (Alt) {
-      // C arrives while the depth loop runs.
-      for (int j = 0; j < W; ++j) {
-        simd::prefetch(c + 2 * j * ldc);
-        simd::prefetch(c + 2 * (j * ldc + H) - 1);
-      }
-      R acc[W][NA];
-      for (int j = 0; j < W; ++j)
-        for (int u = 0; u < NA; ++u) acc[j][u] = B::zero();
-#pragma GCC unroll 4
-      for (i64 kk = 0; kk < k; ++kk) {
-        const T* ak = a + kk * H * 2;
-        simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
-        R av[NA];
-        for (int u = 0; u < NA; ++u) av[u] = B::loadu(ak + u * CPR * 2);
-        for (int j = 0; j < W; ++j) {
-          const R br = B::broadcast(bat<PS>(b0, k, j, kk));
-          for (int u = 0; u < NA; ++u)
-            acc[j][u] = mirror ? B::fmsubadd(av[u], br, acc[j][u]) : B::fmaddsub(av[u], br, acc[j][u]);
-        }
-        for (int u = 0; u < NA; ++u) av[u] = B::swap_pairs(av[u]);
-        for (int j = 0; j < W; ++j) {
-          const R bi = B::broadcast(bat<PS>(b0, k, j, kk) + 1);
-          for (int u = 0; u < NA; ++u)
-            acc[j][u] = mirror ? B::fmsubadd(av[u], bi, acc[j][u]) : B::fmaddsub(av[u], bi, acc[j][u]);
-        }
-      }
-      for (int j = 0; j < W; ++j)
-        for (int u = 0; u < NA; ++u) update<B>(c + (u * CPR + j * ldc) * 2, acc[j][u], far, fai);
-    } else {
-      R p[W][NA], q[W][NA];
-      for (int j = 0; j < W; ++j)
-        for (int u = 0; u < NA; ++u) p[j][u] = q[j][u] = B::zero();
-#pragma GCC unroll 2
-      for (i64 kk = 0; kk < k; ++kk) {
-        const T* ak = a + kk * H * 2;
-        R are[NA], aim[NA];
-        for (int u = 0; u < NA; ++u) {
-          const R av = B::loadu(ak + u * CPR * 2);
-          are[u] = B::dup_even(av);
-          aim[u] = B::dup_odd(av);
-        }
-        for (int j = 0; j < W; ++j) {
-          const R bp = bcast_pair<B>(bat<PS>(b0, k, j, kk));
-          for (int u = 0; u < NA; ++u) {
-            p[j][u] = B::fma(are[u], bp, p[j][u]);
-            q[j][u] = mirror ? B::fnma(aim[u], bp, q[j][u]) : B::fma(aim[u], bp, q[j][u]);
-          }
-        }
-      }
-      for (int j = 0; j < W; ++j)
-        for (int u = 0; u < NA; ++u) {
-          const R eo = mirror ? B::addsub(p[j][u], B::swap_pairs(q[j][u]))
-                              : B::addsub(B::swap_pairs(q[j][u]), p[j][u]);
-          update<B>(c + (u * CPR + j * ldc) * 2, eo, far, fai);
-        }
+    // C arrives while the depth loop runs.
+    for (int j = 0; j < W; ++j) {
+      simd::prefetch(c + 2 * j * ldc);
+      simd::prefetch(c + 2 * (j * ldc + H) - 1);
     }
+    R acc[W][NA];
+    for (int j = 0; j < W; ++j)
+      for (int u = 0; u < NA; ++u) acc[j][u] = B::zero();
+#pragma GCC unroll 4
+    for (i64 kk = 0; kk < k; ++kk) {
+      const T* ak = a + kk * H * 2;
+      simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
+      R av[NA];
+      for (int u = 0; u < NA; ++u) av[u] = B::loadu(ak + u * CPR * 2);
+      for (int j = 0; j < W; ++j) {
+        const R br = B::broadcast(bat<PS>(b0, k, j, kk));
+        for (int u = 0; u < NA; ++u)
+          acc[j][u] = mirror ? B::fmsubadd(av[u], br, acc[j][u]) : B::fmaddsub(av[u], br, acc[j][u]);
+      }
+      for (int u = 0; u < NA; ++u) av[u] = B::swap_pairs(av[u]);
+      for (int j = 0; j < W; ++j) {
+        const R bi = B::broadcast(bat<PS>(b0, k, j, kk) + 1);
+        for (int u = 0; u < NA; ++u)
+          acc[j][u] = mirror ? B::fmsubadd(av[u], bi, acc[j][u]) : B::fmaddsub(av[u], bi, acc[j][u]);
+      }
+    }
+    for (int j = 0; j < W; ++j)
+      for (int u = 0; u < NA; ++u) update<B>(c + (u * CPR + j * ldc) * 2, acc[j][u], far, fai);
   }
 
-  // A single row (split order) in scalar code, for widths below a register.
+  // a*b - c and a*b + c with one rounding, as the even and odd lanes of the
+  // vector step. The sum goes through an empty asm first: the compiler may
+  // otherwise rewrite -fma(x, y, z) as fma(-x, y, -z), which differs in the
+  // sign of an exact zero.
+  TK_CENGINE_INLINE static T fms1(T a, T b, T c) {
+    asm("" : "+x"(c));
+    return fma1(a, b, -c);
+  }
+
+  // A single row in scalar code, for widths below a register: the lane
+  // operations of the vector tiles one element at a time.
   template <int W, int PS>
   TK_CENGINE_INLINE static void row1(i64 k, const T* a, const T* b0, T* c, i64 ldc,
                                      const coef& cf) {
     for (int j = 0; j < W; ++j) {
-      T pr = 0, pi = 0, qr = 0, qi = 0;
+      T e = 0, o = 0;
       for (i64 kk = 0; kk < k; ++kk) {
         const T ar = a[2 * kk], ai = a[2 * kk + 1];
         const T* b = bat<PS>(b0, k, j, kk);
-        pr = fma1(ar, b[0], pr);
-        pi = fma1(ar, b[1], pi);
-        qr = fma1(mirror ? -ai : ai, b[0], qr);
-        qi = fma1(mirror ? -ai : ai, b[1], qi);
+        if constexpr (mirror) {
+          e = fma1(ar, b[0], e), o = fms1(ai, b[0], o);
+          e = fma1(ai, b[1], e), o = fms1(ar, b[1], o);
+        } else {
+          e = fms1(ar, b[0], e), o = fma1(ai, b[0], o);
+          e = fms1(ai, b[1], e), o = fma1(ar, b[1], o);
+        }
       }
-      const T e = mirror ? pr - qi : qi - pr;
-      const T o = mirror ? pi + qr : qr + pi;
       T* cc = c + 2 * j * ldc;
       T re = cc[0], im = cc[1];
       if constexpr (alpha_i_first) {
@@ -213,13 +177,13 @@ struct engine {
 
   // Picks the backend for an H-row tile: the widest whose register holds no
   // more than H pairs.
-  template <class B, int H, int W, int PS, bool Alt>
+  template <class B, int H, int W, int PS>
   TK_CENGINE_INLINE static void tile_any(i64 k, const T* a, const T* b0, T* c, i64 ldc,
                                          const coef& cf) {
     if constexpr (H % (B::width / 2) == 0)
-      tile<B, H, W, PS, Alt>(k, a, b0, c, ldc, cf);
+      tile<B, H, W, PS>(k, a, b0, c, ldc, cf);
     else if constexpr (!std::is_void_v<typename B::half>)
-      tile_any<typename B::half, H, W, PS, Alt>(k, a, b0, c, ldc, cf);
+      tile_any<typename B::half, H, W, PS>(k, a, b0, c, ldc, cf);
     else
       row1<W, PS>(k, a, b0, c, ldc, cf);
   }
@@ -231,9 +195,9 @@ struct engine {
     i64 i = 0;
     if constexpr (H == MR) {
       for (; i + H <= m; i += H)
-        tile_any<V, H, W, PS, (W >= 4)>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
+        tile_any<V, H, W, PS>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
     } else if (m & H) {
-      tile_any<V, H, W, PS, false>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
+      tile_any<V, H, W, PS>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
       i += H;
     }
     if constexpr (H > 1) rows<W, PS, H / 2>(m - i, k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);

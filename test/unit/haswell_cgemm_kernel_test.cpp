@@ -1,9 +1,9 @@
 // Complex GEMM kernels of the HASWELL set (ZEN builds the same), single and
 // double: the micro-kernels in their four conjugation letters bit for bit
-// against a scalar model of their order of operations (alternating pairs in
-// the full-height tiles of the 6- and 4-column groups, split sums in every
-// other tile) over every tile shape and depth split, with signed zeros and
-// NaN or infinity in either part; the packing copies against the panel
+// against a scalar model of their one order of operations (alternating
+// pairs, the same in every tile) over every tile shape and depth split, with
+// signed zeros and NaN or infinity in either part; an element's bits the
+// same wherever it sits in the call's ranges; the packing copies against the panel
 // layout; the beta kernel's special values; the SYMM/HEMM copies against the
 // full matrix they stand for; the small-matrix kernels on worked cases.
 #include <gtest/gtest.h>
@@ -103,33 +103,28 @@ template <class T> auto kernel_slot(int letter) {
   return letter == 0 ? P::kernel_n : letter == 1 ? P::kernel_l : letter == 2 ? P::kernel_r : P::kernel_b;
 }
 
-// The model of one element of C after kernel `letter` (0 n, 1 l, 2 r, 3 b).
+// a*b - c with one rounding; the empty asm keeps the compiler from turning
+// -fma(x, y, z) into fma(-x, y, -z) (another sign of an exact zero).
+template <class T> T fms(T a, T b, T c) {
+  asm("" : "+x"(c));
+  return std::fma(a, b, -c);
+}
+
+// The model of one element of C after kernel `letter` (0 n, 1 l, 2 r, 3 b),
+// whatever tile holds it.
 template <class T>
-void model(int letter, bool alternating, i64 k, T ar_, T ai_, const T* a, i64 astep, const T* b,
-           i64 bstep, T* cc) {
+void model(int letter, i64 k, T ar_, T ai_, const T* a, i64 astep, const T* b, i64 bstep, T* cc) {
   const bool mirror = letter == 1 || letter == 2;
   T e = 0, o = 0;
-  if (alternating) {
-    for (i64 kk = 0; kk < k; ++kk) {
-      const T xr = a[kk * astep], xi = a[kk * astep + 1], yr = b[kk * bstep], yi = b[kk * bstep + 1];
-      if (mirror) {
-        e = std::fma(xr, yr, e), o = std::fma(xi, yr, -o);
-        e = std::fma(xi, yi, e), o = std::fma(xr, yi, -o);
-      } else {
-        e = std::fma(xr, yr, -e), o = std::fma(xi, yr, o);
-        e = std::fma(xi, yi, -e), o = std::fma(xr, yi, o);
-      }
+  for (i64 kk = 0; kk < k; ++kk) {
+    const T xr = a[kk * astep], xi = a[kk * astep + 1], yr = b[kk * bstep], yi = b[kk * bstep + 1];
+    if (mirror) {
+      e = std::fma(xr, yr, e), o = fms(xi, yr, o);
+      e = std::fma(xi, yi, e), o = fms(xr, yi, o);
+    } else {
+      e = fms(xr, yr, e), o = std::fma(xi, yr, o);
+      e = fms(xi, yi, e), o = std::fma(xr, yi, o);
     }
-  } else {
-    T pr = 0, pi = 0, qr = 0, qi = 0;
-    for (i64 kk = 0; kk < k; ++kk) {
-      const T xr = a[kk * astep], xi = a[kk * astep + 1], yr = b[kk * bstep], yi = b[kk * bstep + 1];
-      const T sxi = mirror ? -xi : xi;
-      pr = std::fma(xr, yr, pr), pi = std::fma(xr, yi, pi);
-      qr = std::fma(sxi, yr, qr), qi = std::fma(sxi, yi, qi);
-    }
-    e = mirror ? pr - qi : qi - pr;
-    o = mirror ? pi + qr : qr + pi;
   }
   const T ur = (letter == 0 || letter == 3) ? -e : e;
   const T ui = (letter == 2 || letter == 3) ? -o : o;
@@ -170,12 +165,10 @@ void check_kernel(const target_table& t, int letter, i64 m, i64 n, i64 k, T ar, 
   std::vector<T> want = c;
   const bool quiet = m == 0 || n == 0 || k == 0 || (ar == T(0) && ai == T(0));
   if (!quiet) {
-    const i64 n6 = n / 6 * 6, n4 = n - n6 >= 4 ? n6 + 4 : n6;
     for (i64 j = 0; j < n; ++j)
       for (i64 i = 0; i < m; ++i) {
-        const bool alt = i < m / MR * MR && j < n4;
         const i64 pw = tesmira_test::panel_of(i, m, MR).width, qw = tesmira_test::panel_of(j, n, 2).width;
-        model<T>(letter, alt, k, ar, ai, pa.data() + 2 * packed_offset(i, 0, m, k, MR), 2 * pw,
+        model<T>(letter, k, ar, ai, pa.data() + 2 * packed_offset(i, 0, m, k, MR), 2 * pw,
                  pb.data() + 2 * packed_offset(j, 0, n, k, 2), 2 * qw, want.data() + 2 * (i + j * ldc));
       }
   }
@@ -195,6 +188,50 @@ template <class T> void kernel_grid() {
 }
 TEST(HaswellCgemmKernel, MatchesOrderModelOverGrid) { kernel_grid<float>(); }
 TEST(HaswellZgemmKernel, MatchesOrderModelOverGrid) { kernel_grid<double>(); }
+
+// One element's A row, B column and C value placed at every row of every
+// call height and every column of every call width (so in every row tile
+// and column group, in vector lanes or scalar code) give the same bits as
+// the 1 x 1 call: nothing of the result depends on the element's place.
+template <class T> void position_independence() {
+  constexpr int MR = prec<T>::MR;
+  const i64 k = 13;
+  lcg g{77};
+  auto full = [&] { return T(g.next() + g.next() * 0x1p-29); };
+  std::vector<T> x(2 * k), y(2 * k);
+  for (T& v : x) v = full();
+  for (T& v : y) v = full();
+  const T c0[2] = {full(), full()};
+  for (const target_table* t : tables)
+    for (int letter = 0; letter < 4; ++letter) {
+      T ref[2] = {c0[0], c0[1]};
+      (t->*kernel_slot<T>(letter))(1, 1, k, T(0.75), T(-1.25), x.data(), y.data(), ref, 1);
+      for (i64 m = 1; m <= 2 * MR + 1; ++m)
+        for (i64 n = 1; n <= 13; ++n) {
+          std::vector<T> pa(2 * m * k), pb(2 * k * n), c(2 * m * n);
+          for (T& v : pa) v = full();
+          for (T& v : pb) v = full();
+          for (T& v : c) v = full();
+          for (i64 r = 0; r < m; ++r)
+            for (i64 s = 0; s < n; ++s) {
+              std::vector<T> pa1 = pa, pb1 = pb, c1 = c;
+              for (i64 kk = 0; kk < k; ++kk)
+                for (int h = 0; h < 2; ++h) {
+                  pa1[2 * packed_offset(r, kk, m, k, MR) + h] = x[2 * kk + h];
+                  pb1[2 * packed_offset(s, kk, n, k, 2) + h] = y[2 * kk + h];
+                }
+              c1[2 * (r + s * m)] = c0[0];
+              c1[2 * (r + s * m) + 1] = c0[1];
+              (t->*kernel_slot<T>(letter))(m, n, k, T(0.75), T(-1.25), pa1.data(), pb1.data(), c1.data(), m);
+              for (int h = 0; h < 2; ++h)
+                ASSERT_EQ(ubits(c1[2 * (r + s * m) + h]), ubits(ref[h]))
+                    << "letter " << letter << " m " << m << " n " << n << " at " << r << ',' << s << " part " << h;
+            }
+        }
+    }
+}
+TEST(HaswellCgemmKernel, ElementBitsIndependentOfPlace) { position_independence<float>(); }
+TEST(HaswellZgemmKernel, ElementBitsIndependentOfPlace) { position_independence<double>(); }
 
 template <class T> void kernel_specials() {
   const T nan = std::numeric_limits<T>::quiet_NaN();
