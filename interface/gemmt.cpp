@@ -9,7 +9,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_GEMMT_REAL_ENTRIES(X) X(s, float) X(d, double)
-#define TESMIRA_GEMMT_COMPLEX_ENTRIES(X) X(z, double)
+#define TESMIRA_GEMMT_COMPLEX_ENTRIES(X) X(c, float) X(z, double)
 
 #define TT_GEMMT_FORTRAN(p, T)                                                \
   TESMIRA_API void p##gemmt_(const char* uplo, const char* transa,           \

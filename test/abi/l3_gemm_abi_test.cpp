@@ -36,6 +36,8 @@ void zsyr2k_(const char*, const char*, const int*, const int*, const void*, cons
              const int*, const void*, const int*, const void*, void*, const int*);
 void zgemmt_(const char*, const char*, const char*, const int*, const int*, const void*,
              const void*, const int*, const void*, const int*, const void*, void*, const int*);
+void cgemmt_(const char*, const char*, const char*, const int*, const int*, const void*,
+             const void*, const int*, const void*, const int*, const void*, void*, const int*);
 void cherk_(const char*, const char*, const int*, const int*, const float*, const void*,
             const int*, const float*, void*, const int*);
 void csyr2k_(const char*, const char*, const int*, const int*, const void*, const void*,
@@ -62,7 +64,8 @@ TEST(L3GemmAbi, ExportedNames) {
                            "cgemm_", "zgemm_", "cblas_cgemm", "cblas_zgemm",
                            "csymm_", "zsymm_", "chemm_", "zhemm_", "cblas_zhemm",
                            "cblas_chemm", "cblas_cgemm_batch", "cblas_zgemm_batch",
-                           "zgemmt_", "cblas_zgemmt", "zherk_", "cblas_zsyr2k", "cherk_", "cblas_csyrk",
+                           "zgemmt_", "cblas_zgemmt", "cgemmt_", "cblas_cgemmt",
+                           "zherk_", "cblas_zsyr2k", "cherk_", "cblas_csyrk",
                            "dgemm_nn", "dgemm_tt", "sgemm_tn", "cgemm_rc",
                            "zgemm_cc", "dsymm_RL", "csymm_LU", "chemm_RU",
                            "zhemm_LL"})
@@ -157,8 +160,8 @@ TEST(L3GemmAbi, ComplexProductsThroughTheLibrary) {
   complex_products<std::complex<float>>(cgemm_, csymm_, false);
 }
 
-// Complex rank-k and rank-2k updates and (double complex) the triangle of a
-// product (GEMMT) across the block sizes: only the stored triangle changes.
+// Complex rank-k and rank-2k updates and the triangle of a product (GEMMT)
+// across the block sizes: only the stored triangle changes.
 template <class Z, class Herk, class Syr2k, class Gemmt>
 void rank_updates(Herk herk, Syr2k syr2k, Gemmt gemmt) {
   using R = typename Z::value_type;
@@ -186,22 +189,20 @@ void rank_updates(Herk herk, Syr2k syr2k, Gemmt gemmt) {
       naive::syr2k<Z>(uplo, sy[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(), ldc);
       syr2k(su, sy, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
       EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "syr2k " << uplo << trans;
-      if constexpr (!std::is_same_v<Gemmt, std::nullptr_t>) {
-        const char sc[2] = {trans == 'N' ? 'C' : 'N', 0};
-        c.snapshot();
-        want = c.storage();
-        // op(A) n x k from a (as stored, or conjugate-transposed), op(B) k x n from b.
-        naive::gemmt<Z>(uplo, trans, sc[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(),
-                        ldc);
-        gemmt(su, st, sc, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
-        EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "gemmt " << uplo << trans;
-      }
+      const char sc[2] = {trans == 'N' ? 'C' : 'N', 0};
+      c.snapshot();
+      want = c.storage();
+      // op(A) n x k from a (as stored, or conjugate-transposed), op(B) k x n from b.
+      naive::gemmt<Z>(uplo, trans, sc[0], n, k, za, a.data(), ra, b.data(), ra, zb, want.data(),
+                      ldc);
+      gemmt(su, st, sc, &n, &k, &za, a.data(), &ra, b.data(), &ra, &zb, c.data(), &ldc);
+      EXPECT_TRUE(c.matches(want, naive::triangle(uplo))) << "gemmt " << uplo << trans;
     }
 }
 
 TEST(L3GemmAbi, ComplexRankUpdatesThroughTheLibrary) {
   rank_updates<std::complex<double>>(zherk_, zsyr2k_, zgemmt_);
-  rank_updates<std::complex<float>>(cherk_, csyr2k_, nullptr);
+  rank_updates<std::complex<float>>(cherk_, csyr2k_, cgemmt_);
 }
 
 }  // namespace
