@@ -200,7 +200,7 @@ TEST(L3TriEntry, DoubleResultsBothConventionsAndLayouts) {
   });
 }
 
-// The single and complex members (not exported yet) on reference kernels:
+// The single and complex members on reference kernels:
 // conjugated letters (R, C / 114, 113) and the row-major mapping, which
 // conjugates nothing.
 template <class Pr, int Family>
@@ -246,25 +246,40 @@ TEST(L3TriEntry, OtherPrecisionsOnReferenceKernels) {
   other_precision_members<prec_z>();
 }
 
-// The single members on the HASWELL single kernels, at blocks small enough
-// that 37 x 29 crosses every block edge and panel tail.
-TEST(L3TriEntry, SingleOnHaswellKernels) {
-  target_table t = kolvane_HASWELL;
-  ref3::set_dims<prec_s>(t, {24, 20, 48, 8, 4});
+// The members of a precision on a kernel set's own kernels, at blocks small
+// enough that 37 x 29 crosses every block edge and panel tail.
+template <class Pr> void members_on_kernels(const target_table& set, ref3::ref_dims dims) {
+  target_table t = set;
+  ref3::set_dims<Pr>(t, dims);
   ref3::scoped_table use(&t);
   for (auto [m, n] : {std::pair<int, int>{37, 29}, {8, 45}, {1, 1}})
-    for_all_variants<prec_s>([&, m = m, n = n](const tri_variant_code& v) {
+    for_all_variants<Pr>([&, m = m, n = n](const tri_variant_code& v) {
       for (int layout : {0, int(CblasColMajor), int(CblasRowMajor)})
-        EXPECT_TRUE(check_layout<prec_s>(
+        EXPECT_TRUE(check_layout<Pr>(
             v, layout, m, n,
-            [&](int l, const float* a, int lda, float* b, int ldb, const float* alpha) {
+            [&](int l, const elem<Pr>* a, int lda, elem<Pr>* b, int ldb,
+                const elem<Pr>* alpha) {
               if (v.family == 0)
-                run_member<prec_s, 0>(l, v, m, n, a, lda, b, ldb, alpha);
+                run_member<Pr, 0>(l, v, m, n, a, lda, b, ldb, alpha);
               else
-                run_member<prec_s, 1>(l, v, m, n, a, lda, b, ldb, alpha);
+                run_member<Pr, 1>(l, v, m, n, a, lda, b, ldb, alpha);
             }))
-            << describe(v, {m, n}) << " layout " << layout << " " << m << 'x' << n;
+            << Pr::letter << " " << describe(v, {m, n}) << " layout " << layout << " " << m
+            << 'x' << n;
     });
+}
+
+TEST(L3TriEntry, SingleOnHaswellKernels) {
+  members_on_kernels<prec_s>(kolvane_HASWELL, {24, 20, 48, 8, 4});
+}
+
+// Both complex precisions on the HASWELL and ZEN kernels (the conjugated
+// letters included).
+TEST(L3TriEntry, ComplexOnHaswellAndZenKernels) {
+  for (const target_table* set : {&kolvane_HASWELL, &kolvane_ZEN}) {
+    members_on_kernels<prec_c>(*set, {24, 20, 48, 8, 2});
+    members_on_kernels<prec_z>(*set, {24, 20, 48, 4, 2});
+  }
 }
 
 // m = 0 or n = 0 returns without reading alpha, A or B; alpha = 0 clears B
