@@ -16,6 +16,13 @@
 #define SKYLAKEX_D_GEMM_KERNEL(K) \
   K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_16x2<simd::avx512<double>>)
 
+// TRMM: the micro-kernel's tiles over triangular windows.
+#define SKYLAKEX_D_TRMM_KERNELS(K)                                                       \
+  K(dtrmm_kernel_LN, tri_kernel, double, gemm_engine::trmm_16x2<simd::avx512<double>, true, true>)   \
+  K(dtrmm_kernel_LT, tri_kernel, double, gemm_engine::trmm_16x2<simd::avx512<double>, true, false>)  \
+  K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_16x2<simd::avx512<double>, false, true>)  \
+  K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_16x2<simd::avx512<double>, false, false>)
+
 #define SKYLAKEX_D_GEMM_COPY(K)                                          \
   K(dgemm_incopy, gcopy, double, gemm_ncopy<SKYLAKEX_DM, double>)       \
   K(dgemm_itcopy, gcopy, double, gemm_tcopy<SKYLAKEX_DM, double>)       \
@@ -72,8 +79,27 @@
   K(dneg_tcopy, gcopy, double, neg_tcopy<SKYLAKEX_DM, double>)               \
   K(dlaswp_ncopy, laswp, double, laswp_ncopy_pairs<double>)
 
+// The TRSM, TRMM and SYMM packing copies: the shared copies at widths 16
+// and 2.
+#define SKYLAKEX_D_TRI_COPIES(K)                                                   \
+  HASWELL_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trsm, trsm_copy)     \
+  HASWELL_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trmm, pcopy)         \
+  HASWELL_SYMM_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN)
+
+// TRSM kernels on 16 x 2 tiles: the solved part is subtracted through the
+// gemm_kernel slot of the current table, the tile's own triangle solved with
+// fused updates.
+#define SKYLAKEX_TRSM_KERNEL(K, x)                                              \
+  K(dtrsm_kernel_##x, tri_kernel, double,                                      \
+    tri_entry<&trsm_kernel_##x<real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, \
+                               false>, double>)
+#define SKYLAKEX_D_TRSM_KERNELS(K)                                            \
+  SKYLAKEX_TRSM_KERNEL(K, LN) SKYLAKEX_TRSM_KERNEL(K, LT)                     \
+  SKYLAKEX_TRSM_KERNEL(K, RN) SKYLAKEX_TRSM_KERNEL(K, RT)
+
 // Every slot the set fills.
 #define SKYLAKEX_KERNELS(K)                                                   \
   SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_AS_HASWELL(K)  \
-  SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K)             \
-  SKYLAKEX_D_MATCOPY(K)
+  SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K) \
+  SKYLAKEX_D_MATCOPY(K) SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) \
+  SKYLAKEX_D_TRMM_KERNELS(K)

@@ -14,6 +14,8 @@ namespace TESMIRA_KNS {
 
 inline float elem_abs(float x) { return __builtin_fabsf(x); }
 inline double elem_abs(double x) { return __builtin_fabs(x); }
+inline float elem_fma(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+inline double elem_fma(double a, double b, double c) { return __builtin_fma(a, b, c); }
 
 template <class T> struct real_elem {
   using real = T;
@@ -32,6 +34,14 @@ template <class T> struct real_elem {
   // c := c - x * t, the product rounded before the subtraction.
   template <bool Conj> static void sub_mul(T* c, const T* x, const T* t) {
     c[0] = c[0] - x[0] * t[0];
+  }
+};
+
+// A real element whose triangular-solve update is one fused multiply-add,
+// c := fma(-x, t, c), rounded once.
+template <class T> struct real_elem_fma : real_elem<T> {
+  template <bool Conj> static void sub_mul(T* c, const T* x, const T* t) {
+    c[0] = elem_fma(-x[0], t[0], c[0]);
   }
 };
 

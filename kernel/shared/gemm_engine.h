@@ -131,27 +131,35 @@ struct engine {
     if (S == 2) return add(p[0], p[1]);
     return p[0];
   }
-  // The partial sum that depth step kk goes to.
-  template <int S, i64 G = P::split_group>
-  TK_ENGINE_INLINE static int part(i64 kk, i64 k) {
-    if constexpr (S == 1) return 0;
-    return kk < k / G * G ? int(kk % G % S) : 0;
+  // The split steps of a tile of depth k whose steps all split: the whole
+  // groups of G from step 0.
+  template <int S, i64 G>
+  TK_ENGINE_INLINE static i64 split_steps(i64 k) {
+    return S > 1 ? k / G * G : 0;
   }
 
   // An H x W tile on backend B. a: the tile's A panel (H values a depth
-  // step); b: its B; c: its first element.
-  template <class B, int H, int W, int NQ, int Piece, int Step>
-  TK_ENGINE_INLINE static void tile(i64 k, T alpha, const T* a,
+  // step); b: its B; c: its first element. S partial sums over groups of G:
+  // the steps [pre, pre + split) (split a multiple of G) go to sum
+  // (kk - pre) mod G mod S, the others to sum 0. Over: C := alpha * sum,
+  // C not read (else C is updated).
+  template <class B, int H, int W, int S, i64 G, bool Over, int NQ, int Piece, int Step>
+  TK_ENGINE_INLINE static void tile_split(i64 k, i64 pre, i64 split, T alpha, const T* a,
                                     const b_source<T, NQ, Piece, Step>& b, T* c, i64 ldc) {
     constexpr int L = B::width;
-    constexpr int S = P::splits(H, W);
-    constexpr i64 G = group_of(H, W);
     // With the rest fused after the combination, the steps before kmid go
-    // to the partial sums, which are then added into sum 0 (SF = 1 sum
-    // left); the rest continue that sum.
+    // to the partial sums (and sum 0), which are then added into sum 0
+    // (SF = 1 sum left); the rest continue that sum.
     constexpr bool late = rest_after_combine() && S > 1;
     constexpr int SF = late ? 1 : S;
-    const i64 kmid = late ? k / G * G : k;
+    const i64 kend = pre + split;
+    const i64 kmid = late ? kend : k;
+    auto part = [pre, kend](i64 kk) __attribute__((always_inline)) -> int {
+      if constexpr (S == 1)
+        return 0;
+      else
+        return kk >= pre && kk < kend ? int((kk - pre) % G % S) : 0;
+    };
     using R = typename B::reg;
     if constexpr (W % L == 0 && Piece % L == 0) {
       // Rows as vectors of columns.
@@ -175,7 +183,7 @@ struct engine {
         kk = 1;
       }
       auto step = [&](i64 kk) __attribute__((always_inline)) {
-        const int p = part<S, G>(kk, k);
+        const int p = part(kk);
         R bv[NV];
         for (int v = 0; v < NV; ++v) bv[v] = bvec(v, kk);
         for (int i = 0; i < H; ++i) {
@@ -218,7 +226,10 @@ struct engine {
           B::transpose(col);
           for (int t = 0; t < L; ++t) {
             T* cc = c + (v * L + t) * ldc;
-            B::storeu(cc, B::add(B::loadu(cc), col[t]));
+            if constexpr (Over)
+              B::storeu(cc, col[t]);
+            else
+              B::storeu(cc, B::add(B::loadu(cc), col[t]));
           }
         }
       } else {
@@ -227,7 +238,10 @@ struct engine {
             const auto s = B::spill(sum[i][v]);
             for (int t = 0; t < L; ++t) {
               T* cc = c + i + (v * L + t) * ldc;
-              *cc = update1(*cc, s.t[t], alpha);
+              if constexpr (Over)
+                *cc = alpha * s.t[t];
+              else
+                *cc = update1(*cc, s.t[t], alpha);
             }
           }
       }
@@ -256,8 +270,9 @@ struct engine {
       // is a constant and the sums stay in registers; the steps past the
       // last whole group go to sum 0 (after the partial sums are combined
       // into it, with the rest fused after combining).
-      const i64 kg = S > 1 ? k / G * G : 0;
-      for (; kk < kg && kk % G != 0; ++kk) step(kk, part<S, G>(kk, k));
+      const i64 kg = S > 1 ? kend : 0;
+      for (; kk < kg && kk < pre; ++kk) step(kk, 0);
+      for (; kk < kg && (kk - pre) % G != 0; ++kk) step(kk, part(kk));
       for (; kk + G <= kg; kk += G) {
 #pragma GCC unroll 16
         for (int t = 0; t < G; ++t) step(kk + t, t % S);
@@ -278,13 +293,15 @@ struct engine {
           for (int p = 0; p < S; ++p) parts[p] = acc[p][j][u];
           const R sum = combine(parts, SF, [](R x, R y) { return B::add(x, y); });
           T* cc = c + j * ldc + u * L;
-          if constexpr (P::fused_update)
+          if constexpr (Over)
+            B::storeu(cc, B::mul(va, sum));
+          else if constexpr (P::fused_update)
             B::storeu(cc, B::fma(va, sum, B::loadu(cc)));
           else
             B::storeu(cc, B::add(B::loadu(cc), B::mul(sum, va)));
         }
     } else if constexpr (!std::is_void_v<typename B::half>) {
-      tile<typename B::half, H, W>(k, alpha, a, b, c, ldc);
+      tile_split<typename B::half, H, W, S, G, Over>(k, pre, split, alpha, a, b, c, ldc);
     } else {
       // Scalar: each element its own sum.
       for (int j = 0; j < W; ++j)
@@ -297,7 +314,7 @@ struct engine {
             kk = 1;
           }
           for (; kk < kmid; ++kk) {
-            T& acc = parts[part<S, G>(kk, k)];
+            T& acc = parts[part(kk)];
             acc = madd1(a[kk * H + i], *b.at(j, kk), acc);
           }
           if constexpr (late) {
@@ -305,9 +322,21 @@ struct engine {
             for (; kk < k; ++kk) parts[0] = madd1(a[kk * H + i], *b.at(j, kk), parts[0]);
           }
           const T sum = combine(parts, SF, [](T x, T y) { return x + y; });
-          c[i + j * ldc] = update1(c[i + j * ldc], sum, alpha);
+          if constexpr (Over)
+            c[i + j * ldc] = alpha * sum;
+          else
+            c[i + j * ldc] = update1(c[i + j * ldc], sum, alpha);
         }
     }
+  }
+
+  // An H x W GEMM tile with the policy's split sums over its whole depth.
+  template <class B, int H, int W, int NQ, int Piece, int Step>
+  TK_ENGINE_INLINE static void tile(i64 k, T alpha, const T* a,
+                                    const b_source<T, NQ, Piece, Step>& b, T* c, i64 ldc) {
+    constexpr int S = P::splits(H, W);
+    constexpr i64 G = group_of(H, W);
+    tile_split<B, H, W, S, G, false>(k, 0, split_steps<S, G>(k), alpha, a, b, c, ldc);
   }
 
   // The row tiles of one column block W wide: MR rows, then the tails.
@@ -375,6 +404,128 @@ struct engine {
     }
     for (; n - j >= NR; j += NR) panel<NR>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
     tails(n - j, m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
+    return 0;
+  }
+
+  // TRMM: C := alpha * the sum over each tile's window of steps, C not read.
+  // Left (A is the triangle, row r meets the diagonal at step r + d): a tile
+  // of rows [i, i + h) takes [i + d, K) when Upper, else [0, i + h + d);
+  // split sums as in the GEMM kernel over the window. Right (B is the
+  // triangle, column j meets it at step j - d): the column pair from j
+  // takes [0, j + 2 - d) when Upper, else [j - d, K), and the last odd
+  // column c [0, c + 1 - d) or [c - d, K). In a block of `block` columns the
+  // split tiles take the steps all its pairs share as split sums and the
+  // others (the staircase) one at a time into sum 0: Upper after the split
+  // sums are combined, else before them. Windows are clamped to [0, K); an
+  // empty one stores alpha * 0.
+  static void clamp(i64 K, i64& lo, i64& hi) {
+    if (lo < 0) lo = 0;
+    if (hi > K) hi = K;
+    if (hi < lo) hi = lo;
+  }
+  template <int NQ, int Piece, int Step>
+  static b_source<T, NQ, Piece, Step> shifted(b_source<T, NQ, Piece, Step> b, i64 lo) {
+    for (int v = 0; v < NQ; ++v) b.q[v] += lo * Step;
+    return b;
+  }
+
+  template <bool Upper, int W, int H = P::MR, int NQ, int Piece, int Step>
+  __attribute__((noinline)) static void rows_left(i64 m, i64 K, i64 d, T alpha, const T* pa,
+                                                  const b_source<T, NQ, Piece, Step>& b, T* c,
+                                                  i64 ldc, i64 i = 0) {
+    constexpr int S = P::splits(H, W);
+    constexpr i64 G = group_of(H, W);
+    auto one = [&](i64 r) {
+      i64 lo = Upper ? r + d : 0, hi = Upper ? K : r + H + d;
+      clamp(K, lo, hi);
+      const i64 len = hi - lo;
+      tile_split<V, H, W, S, G, true>(len, 0, split_steps<S, G>(len), alpha, pa + r * K + lo * H,
+                                shifted(b, lo), c + r, ldc);
+    };
+    if constexpr (H == P::MR) {
+      for (; i + H <= m; i += H) one(i);
+    } else if ((m - i) & H) {
+      one(i);
+      i += H;
+    }
+    if constexpr (H > 1) rows_left<Upper, W, H / 2>(m, K, d, alpha, pa, b, c, ldc, i);
+  }
+
+  // The row tiles of one column pair (or the last column) of a right TRMM:
+  // window [lo, lo + len); in a block, the split tiles take the steps
+  // [lo + pre, lo + pre + common) as split sums.
+  template <bool Block, int W, int H = P::MR>
+  __attribute__((noinline)) static void rows_right(i64 m, i64 K, T alpha, const T* pa,
+                                                   const T* pb, T* c, i64 ldc, i64 lo, i64 len,
+                                                   i64 pre, i64 common, i64 i = 0) {
+    constexpr int S = Block ? P::splits(H, P::block) : 1;
+    constexpr i64 G = group_of(H, P::block);
+    const i64 split = S > 1 ? common / G * G : 0;
+    const b_source<T, 1, W, W> b{{pb + lo * W}};
+    auto one = [&](i64 r) {
+      tile_split<V, H, W, S, G, true>(len, pre, split, alpha, pa + r * K + lo * H, b, c + r, ldc);
+    };
+    if constexpr (H == P::MR) {
+      for (; i + H <= m; i += H) one(i);
+    } else if ((m - i) & H) {
+      one(i);
+      i += H;
+    }
+    if constexpr (H > 1)
+      rows_right<Block, W, H / 2>(m, K, alpha, pa, pb, c, ldc, lo, len, pre, common, i);
+  }
+
+  template <bool Left, bool Upper>
+  static int trmm(i64 m, i64 n, i64 K, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
+                  i64 d) {
+    constexpr int E = P::block, NR = P::NR;
+    static_assert(NR == 2 && P::expand_depth == 0 && P::group == E,
+                  "the TRMM windows are built for 2-column panels read in place");
+    if (m <= 0 || n <= 0) return 0;
+    i64 j = 0;
+    if constexpr (Left) {
+      for (; j + E <= n; j += E) {
+        b_source<T, E / NR, NR, NR> src{};
+        for (int v = 0; v < E / NR; ++v) src.q[v] = pb + (j + v * NR) * K;
+        rows_left<Upper, E>(m, K, d, alpha, pa, src, c + j * ldc, ldc);
+      }
+      for (; j + NR <= n; j += NR)
+        rows_left<Upper, NR>(m, K, d, alpha, pa, b_source<T, 1, NR, NR>{{pb + j * K}},
+                             c + j * ldc, ldc);
+      if (j < n)
+        rows_left<Upper, 1>(m, K, d, alpha, pa, b_source<T, 1, 1, 1>{{pb + j * K}},
+                            c + j * ldc, ldc);
+    } else {
+      // The window of the pair (or last column) from column jj, w wide, in
+      // a block from column jb (common part and staircase), or alone.
+      auto pair = [&](auto block, auto width, i64 jb, i64 jj) {
+        constexpr bool B = decltype(block)::value;
+        constexpr int w = decltype(width)::value;
+        i64 lo = Upper ? 0 : jj - d, hi = Upper ? jj + w - d : K;
+        clamp(K, lo, hi);
+        const i64 len = hi - lo;
+        // Upper: the block's common steps are [0, jb + 2 - d), at the start
+        // of every window; else [jb + E - 2 - d, K), at its end.
+        i64 pre = 0, common = len;
+        if constexpr (B) {
+          if constexpr (Upper) {
+            common = jb + 2 - d - lo;
+          } else {
+            pre = jb + E - 2 - d - lo;
+            pre = pre < 0 ? 0 : pre > len ? len : pre;
+            common = len - pre;
+          }
+          common = common < 0 ? 0 : common > len - pre ? len - pre : common;
+        }
+        rows_right<B, w>(m, K, alpha, pa, pb + jj * K, c + jj * ldc, ldc, lo, len, pre, common);
+      };
+      using yes = std::true_type;
+      using no = std::false_type;
+      for (; j + E <= n; j += E)
+        for (i64 jj = j; jj < j + E; jj += NR) pair(yes{}, std::integral_constant<int, NR>{}, j, jj);
+      for (; j + NR <= n; j += NR) pair(no{}, std::integral_constant<int, NR>{}, j, j);
+      if (j < n) pair(no{}, std::integral_constant<int, 1>{}, j, j);
+    }
     return 0;
   }
 };

@@ -34,5 +34,16 @@ int gemm_16x2(i64 m, i64 n, i64 k, typename Backend::elem alpha,
   return engine<policy_16x2<Backend>>::kernel(m, n, k, alpha, pa, pb, c, ldc);
 }
 
+// The TRMM micro-kernels: the same tiles over triangular windows of the
+// depth, C overwritten with alpha times the product (Left: A is the
+// triangle; Upper: it is upper in the packed frame).
+template <class Backend, bool Left, bool Upper>
+int trmm_16x2(i64 m, i64 n, i64 k, typename Backend::elem alpha,
+              typename Backend::elem* pa, typename Backend::elem* pb,
+              typename Backend::elem* c, i64 ldc, i64 diag_offset) {
+  return engine<policy_16x2<Backend>>::template trmm<Left, Upper>(m, n, k, alpha, pa, pb, c,
+                                                                   ldc, diag_offset);
+}
+
 }  // namespace gemm_engine
 }  // namespace TESMIRA_KNS

@@ -9,7 +9,8 @@
 // contribution of every depth already solved is subtracted through the
 // precision's GEMM kernel slot of the current table with alpha -1; the tile's
 // own small system is then solved by multiplying with the reciprocals, each
-// update a rounded product followed by a rounded subtraction.
+// update a rounded product followed by a rounded subtraction (one fused
+// multiply-add with the element kind real_elem_fma).
 //
 //   LT: rows forward,     diagonal of row i at depth i + diag_offset
 //   LN: rows backward,    same placement
@@ -40,6 +41,8 @@ template <bool Left, bool Conj> struct tri_gemm_sub<real_elem<double>, Left, Con
     kolvane->dgemm_kernel(m, n, k, -1.0, a, b, c, ldc);
   }
 };
+template <class T, bool Left, bool Conj>
+struct tri_gemm_sub<real_elem_fma<T>, Left, Conj> : tri_gemm_sub<real_elem<T>, Left, Conj> {};
 template <bool Left, bool Conj> struct tri_gemm_sub<cplx_elem<float>, Left, Conj> {
   static void run(std::int64_t m, std::int64_t n, std::int64_t k, const float* a,
                   const float* b, float* c, std::int64_t ldc) {

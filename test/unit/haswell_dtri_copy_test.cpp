@@ -1,4 +1,5 @@
-// HASWELL double-precision TRMM, TRSM and SYMM packing copies against an
+// The double-precision TRMM, TRSM and SYMM packing copies of the HASWELL
+// set (widths 4 and 8) and the SKYLAKEX set (16 and 2) against an
 // element-wise model of the packed content. Places that must stay unwritten
 // are prefilled with a marker NaN, and every source element that a copy may
 // not read (the other triangle, a unit diagonal, anything outside the block)
@@ -16,8 +17,9 @@ namespace {
 
 struct tri_copy_case {
   const char* name;
-  void* fn;      // the slot of kolvane_HASWELL
-  bool inner;    // width 4 (inner) or 8 (outer)
+  void* fn;      // the slot of the set's table
+  bool inner;    // inner or outer copy
+  int u;         // its panel width
   bool upper;
   bool trans;
   bool unit;
@@ -26,26 +28,28 @@ struct tri_copy_case {
 
 template <class F> void* fn_of(F* f) { return reinterpret_cast<void*>(f); }
 
-#define TRI_CASES(op)                                                        \
-  {#op "_iunucopy", fn_of(kolvane_HASWELL.d##op##_iunucopy), true, true, false, true},   \
-  {#op "_iunncopy", fn_of(kolvane_HASWELL.d##op##_iunncopy), true, true, false, false},  \
-  {#op "_iutucopy", fn_of(kolvane_HASWELL.d##op##_iutucopy), true, true, true, true},    \
-  {#op "_iutncopy", fn_of(kolvane_HASWELL.d##op##_iutncopy), true, true, true, false},   \
-  {#op "_ilnucopy", fn_of(kolvane_HASWELL.d##op##_ilnucopy), true, false, false, true},  \
-  {#op "_ilnncopy", fn_of(kolvane_HASWELL.d##op##_ilnncopy), true, false, false, false}, \
-  {#op "_iltucopy", fn_of(kolvane_HASWELL.d##op##_iltucopy), true, false, true, true},   \
-  {#op "_iltncopy", fn_of(kolvane_HASWELL.d##op##_iltncopy), true, false, true, false},  \
-  {#op "_ounucopy", fn_of(kolvane_HASWELL.d##op##_ounucopy), false, true, false, true},  \
-  {#op "_ounncopy", fn_of(kolvane_HASWELL.d##op##_ounncopy), false, true, false, false}, \
-  {#op "_outucopy", fn_of(kolvane_HASWELL.d##op##_outucopy), false, true, true, true},   \
-  {#op "_outncopy", fn_of(kolvane_HASWELL.d##op##_outncopy), false, true, true, false},  \
-  {#op "_olnucopy", fn_of(kolvane_HASWELL.d##op##_olnucopy), false, false, false, true}, \
-  {#op "_olnncopy", fn_of(kolvane_HASWELL.d##op##_olnncopy), false, false, false, false},\
-  {#op "_oltucopy", fn_of(kolvane_HASWELL.d##op##_oltucopy), false, false, true, true},  \
-  {#op "_oltncopy", fn_of(kolvane_HASWELL.d##op##_oltncopy), false, false, true, false}
+#define TRI_CASES(t, um, un, op)                                             \
+  {#op "_iunucopy", fn_of(t.d##op##_iunucopy), true, um, true, false, true},   \
+  {#op "_iunncopy", fn_of(t.d##op##_iunncopy), true, um, true, false, false},  \
+  {#op "_iutucopy", fn_of(t.d##op##_iutucopy), true, um, true, true, true},    \
+  {#op "_iutncopy", fn_of(t.d##op##_iutncopy), true, um, true, true, false},   \
+  {#op "_ilnucopy", fn_of(t.d##op##_ilnucopy), true, um, false, false, true},  \
+  {#op "_ilnncopy", fn_of(t.d##op##_ilnncopy), true, um, false, false, false}, \
+  {#op "_iltucopy", fn_of(t.d##op##_iltucopy), true, um, false, true, true},   \
+  {#op "_iltncopy", fn_of(t.d##op##_iltncopy), true, um, false, true, false},  \
+  {#op "_ounucopy", fn_of(t.d##op##_ounucopy), false, un, true, false, true},  \
+  {#op "_ounncopy", fn_of(t.d##op##_ounncopy), false, un, true, false, false}, \
+  {#op "_outucopy", fn_of(t.d##op##_outucopy), false, un, true, true, true},   \
+  {#op "_outncopy", fn_of(t.d##op##_outncopy), false, un, true, true, false},  \
+  {#op "_olnucopy", fn_of(t.d##op##_olnucopy), false, un, false, false, true}, \
+  {#op "_olnncopy", fn_of(t.d##op##_olnncopy), false, un, false, false, false},\
+  {#op "_oltucopy", fn_of(t.d##op##_oltucopy), false, un, false, true, true},  \
+  {#op "_oltncopy", fn_of(t.d##op##_oltncopy), false, un, false, true, false}
 
-const tri_copy_case kTrmmCopies[] = {TRI_CASES(trmm)};
-const tri_copy_case kTrsmCopies[] = {TRI_CASES(trsm)};
+const tri_copy_case kTrmmCopies[] = {TRI_CASES(kolvane_HASWELL, 4, 8, trmm)};
+const tri_copy_case kTrsmCopies[] = {TRI_CASES(kolvane_HASWELL, 4, 8, trsm)};
+const tri_copy_case kSkxTrmmCopies[] = {TRI_CASES(kolvane_SKYLAKEX, 16, 2, trmm)};
+const tri_copy_case kSkxTrsmCopies[] = {TRI_CASES(kolvane_SKYLAKEX, 16, 2, trsm)};
 
 template <class Fn> Fn* slot_of(void* fn) { return reinterpret_cast<Fn*>(fn); }
 
@@ -84,7 +88,7 @@ void expect_buffer(const std::vector<double>& got, const std::vector<double>& wa
 // diag_offset d.
 void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
                   i64 d, i64 pos_k, rng& g, int* failures) {
-  const int u = cs.inner ? 4 : 8;
+  const int u = cs.u;
   // A diagonal before the block (d < 0) moves the block down the matrix.
   const i64 pk = trsm ? 0 : pos_k + (d < 0 ? -d : 0);
   const i64 pos_w = trsm ? 0 : pk + d;
@@ -136,9 +140,10 @@ void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
 // on multiples of the panel width (as the drivers place them) and, beyond
 // that, anywhere in or just outside the block.
 void sweep(const tri_copy_case& cs, bool trsm) {
-  const std::vector<i64> depths = cs.inner
-      ? std::vector<i64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20}
-      : std::vector<i64>{0, 1, 5, 8, 9, 10, 13, 16, 17, 23};
+  const std::vector<i64> depths =
+      cs.u == 16 ? std::vector<i64>{0, 1, 5, 16, 17, 20, 31, 33}
+      : cs.inner ? std::vector<i64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20}
+                 : std::vector<i64>{0, 1, 5, 8, 9, 10, 13, 16, 17, 23};
   std::uint64_t seed = trsm;
   for (const char* c = cs.name; *c; ++c) seed = seed * 131 + std::uint64_t(*c);
   rng g(seed);
@@ -161,6 +166,14 @@ TEST(HaswellDtriCopy, TrmmCopiesMatchContentModel) {
 
 TEST(HaswellDtriCopy, TrsmCopiesMatchContentModel) {
   for (const auto& cs : kTrsmCopies) sweep(cs, true);
+}
+
+TEST(SkylakexDtriCopy, TrmmCopiesMatchContentModel) {
+  for (const auto& cs : kSkxTrmmCopies) sweep(cs, false);
+}
+
+TEST(SkylakexDtriCopy, TrsmCopiesMatchContentModel) {
+  for (const auto& cs : kSkxTrsmCopies) sweep(cs, true);
 }
 
 // The worked examples, place by place: an inner t copy of a 6 x 6 upper
@@ -213,8 +226,11 @@ TEST(HaswellDtriCopy, WorkedExamples) {
 // SYMM copies: element (j, kk) is M(pos_w + j, pos_k + kk) of the full
 // symmetric matrix, from upper or lower storage alike; the unstored triangle
 // is poison and every place of the block is written.
-TEST(HaswellDtriCopy, SymmCopiesPackTheFullMatrix) {
-  const i64 N = 22, lda = 25;
+namespace {
+
+// The four SYMM copies of a table at inner width um and outer width un.
+void symm_sweep(const tesmira::target_table& t, int um, int un) {
+  const i64 N = 40, lda = 43;
   rng g(99);
   std::vector<double> sym(std::size_t(N * N));
   for (i64 c = 0; c < N; ++c)
@@ -234,17 +250,17 @@ TEST(HaswellDtriCopy, SymmCopiesPackTheFullMatrix) {
     int u;
     const std::vector<double>* src;
   } cases[] = {
-      {"dsymm_iutcopy", kolvane_HASWELL.dsymm_iutcopy, 4, &up},
-      {"dsymm_iltcopy", kolvane_HASWELL.dsymm_iltcopy, 4, &lo},
-      {"dsymm_outcopy", kolvane_HASWELL.dsymm_outcopy, 8, &up},
-      {"dsymm_oltcopy", kolvane_HASWELL.dsymm_oltcopy, 8, &lo},
+      {"dsymm_iutcopy", t.dsymm_iutcopy, um, &up},
+      {"dsymm_iltcopy", t.dsymm_iltcopy, um, &lo},
+      {"dsymm_outcopy", t.dsymm_outcopy, un, &up},
+      {"dsymm_oltcopy", t.dsymm_oltcopy, un, &lo},
   };
   int failures = 0;
   for (const auto& cs : cases)
-    for (i64 pos_w : {0, 3, 8, 13})
+    for (i64 pos_w : {0, 3, 8, 13, 16})
       for (i64 pos_k : {0, 2, 8, 17})
         for (i64 width = 0; pos_w + width <= N && width <= 2 * cs.u + 3; ++width)
-          for (i64 k : {0, 1, 5, 8, 13}) {
+          for (i64 k : {0, 1, 5, 8, 13, 17}) {
             if (pos_k + k > N) continue;
             std::vector<double> want(std::size_t(width * k + 3), kUnwritten), buf(want);
             for (i64 j = 0; j < width; ++j)
@@ -256,3 +272,8 @@ TEST(HaswellDtriCopy, SymmCopiesPackTheFullMatrix) {
           }
   EXPECT_EQ(failures, 0);
 }
+
+}  // namespace
+
+TEST(HaswellDtriCopy, SymmCopiesPackTheFullMatrix) { symm_sweep(kolvane_HASWELL, 4, 8); }
+TEST(SkylakexDtriCopy, SymmCopiesPackTheFullMatrix) { symm_sweep(kolvane_SKYLAKEX, 16, 2); }

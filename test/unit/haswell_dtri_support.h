@@ -81,19 +81,23 @@ std::vector<double> pack_panel(i64 width, i64 k_extent, int u, F get, int r = 1)
 }
 
 // Scalar GEMM kernels of the slot contract: every element its own sum over
-// the depth, one fused multiply-add a step from +0, then C + alpha*sum.
+// the depth, one fused multiply-add a step from +0, then C + alpha*sum (the
+// double one on the panel widths of the current table_guard).
 int model_dgemm(i64 m, i64 n, i64 k, double alpha, const double* pa,
                 const double* pb, double* c, i64 ldc);
 template <char L>
 int model_zgemm(i64 m, i64 n, i64 k, double ar, double ai, const double* pa,
                 const double* pb, double* c, i64 ldc);
 
-// While alive, `kolvane` points at a copy of the HASWELL table whose GEMM
-// slots are the models above (or, with real_gemm, the table itself, whose
-// dgemm_kernel is then the target's own).
+// While alive, `kolvane` points at a copy of a set's table (HASWELL unless
+// named, with its double widths um and un) whose GEMM slots are the models
+// above (or, with real_gemm, the table itself, whose dgemm_kernel is then
+// the target's own).
 class table_guard {
  public:
-  explicit table_guard(bool real_gemm = false);
+  explicit table_guard(bool real_gemm = false,
+                       const tesmira::target_table& base = kolvane_HASWELL, int um = 4,
+                       int un = 8);
   ~table_guard();
   table_guard(const table_guard&) = delete;
   table_guard& operator=(const table_guard&) = delete;

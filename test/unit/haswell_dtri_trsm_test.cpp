@@ -1,11 +1,12 @@
-// HASWELL double-precision TRSM kernels. They subtract the solved part
-// through the table's dgemm_kernel slot, so the tests point `kolvane` at a
-// copy of the HASWELL table whose slot holds a scalar model of the GEMM
-// contract, and again at the HASWELL table itself when its own kernel is
-// built. The order model below makes the same GEMM calls and solves each
-// tile in scalar code (the fused 4 x 8 tile of RN with its fused
-// multiply-adds); kernel and model must agree bit for bit in C and in both
-// panels.
+// Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles) and the
+// SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve). They
+// subtract the solved part through the table's dgemm_kernel slot, so the
+// tests point `kolvane` at a copy of the set's table whose slot holds a
+// scalar model of the GEMM contract, and again at the set's table itself
+// when its own kernel can run here. The order model below makes the same
+// GEMM calls and solves each tile in scalar code (the fused 4 x 8 tile of
+// HASWELL's RN with its fused multiply-adds); kernel and model must agree
+// bit for bit in C and in both panels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,11 +33,29 @@ std::vector<tile_span> spans(i64 extent, int u, bool backward) {
 }
 
 enum class kind { LN, LT, RN, RT };
+
+// A kernel set under test: its table, tile widths and solve order.
+struct set_desc {
+  const char* name;
+  const tesmira::target_table* t;
+  int um, un;
+  bool fused_solve;    // the tile solve's updates are fused multiply-adds
+  bool rn_fused_tile;  // RN's full tiles are HASWELL's fused 4 x 8 tile
+  bool (*own_gemm_runs)();
+};
+
+bool skylakex_gemm_runs() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
+const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, 4, 8, false, true, &haswell_dgemm_built};
+const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, 16, 2, true, false, &skylakex_gemm_runs};
 bool is_left(kind k) { return k == kind::LN || k == kind::LT; }
 bool is_forward(kind k) { return k == kind::LT || k == kind::RN; }
 
-tesmira::tf_tri_kernel<double>* kernel_of(kind k) {
-  const auto& t = kolvane_HASWELL;
+tesmira::tf_tri_kernel<double>* kernel_of(kind k, const set_desc& sd) {
+  const auto& t = *sd.t;
   switch (k) {
     case kind::LN: return t.dtrsm_kernel_LN;
     case kind::LT: return t.dtrsm_kernel_LT;
@@ -55,19 +74,22 @@ void gemm_sub(i64 h, i64 w, i64 depth, const double* a, const double* b, double*
 
 // The order of operations of the four kernels, tile by tile.
 void model(kind kd, i64 m, i64 n, i64 k, double* pa, double* pb, double* c, i64 ldc,
-           i64 doff) {
+           i64 doff, const set_desc& sd) {
+  auto sub = [&](double cv, double x, double t) {
+    return sd.fused_solve ? std::fma(-x, t, cv) : cv - x * t;
+  };
   if (m <= 0 || n <= 0) return;
   const bool left = is_left(kd), fwd = is_forward(kd);
   i64 d = left ? 0 : (fwd ? -doff : n - doff);
-  for (const auto& cg : spans(n, 8, !left && !fwd)) {
+  for (const auto& cg : spans(n, sd.un, !left && !fwd)) {
     if (left) d = fwd ? doff : m + doff;
-    for (const auto& rt : spans(m, 4, left && !fwd)) {
+    for (const auto& rt : spans(m, sd.um, left && !fwd)) {
       const i64 h = rt.size, w = cg.size;
       double* a = pa + rt.start * k;
       double* b = pb + cg.start * k;
       double* ct = c + rt.start + cg.start * ldc;
       auto C = [&](i64 i, i64 j) -> double& { return ct[i + j * ldc]; };
-      if (kd == kind::RN && h == 4 && w == 8) {
+      if (sd.rn_fused_tile && kd == kind::RN && h == 4 && w == 8) {
         // Fused tile: product of the solved depths by fused multiply-adds,
         // subtracted once, then the solve with fused updates.
         double t[4][8];
@@ -96,7 +118,7 @@ void model(kind kd, i64 m, i64 n, i64 k, double* pa, double* pb, double* c, i64 
             b[(base + i) * w + j] = x;
             C(i, j) = x;
             for (i64 l = fwd ? i + 1 : 0; l < (fwd ? h : i); ++l)
-              C(l, j) = C(l, j) - x * a[(base + i) * h + l];
+              C(l, j) = sub(C(l, j), x, a[(base + i) * h + l]);
           }
         }
         d += fwd ? h : -h;
@@ -111,7 +133,7 @@ void model(kind kd, i64 m, i64 n, i64 k, double* pa, double* pb, double* c, i64 
             a[(base + i) * h + j] = x;
             C(j, i) = x;
             for (i64 l = fwd ? i + 1 : 0; l < (fwd ? w : i); ++l)
-              C(j, l) = C(j, l) - x * b[(base + i) * w + l];
+              C(j, l) = sub(C(j, l), x, b[(base + i) * w + l]);
           }
         }
       }
@@ -127,11 +149,11 @@ struct problem {
   i64 m, n, k, doff, ldc;
   std::vector<double> pa, pb, c;
 
-  problem(kind kd_, i64 m_, i64 n_, i64 k_, i64 doff_, rng& g)
+  problem(kind kd_, i64 m_, i64 n_, i64 k_, i64 doff_, rng& g, const set_desc& sd)
       : kd(kd_), m(m_), n(n_), k(k_), doff(doff_), ldc(m_ + 2) {
     const bool left = is_left(kd);
     const i64 tw = left ? m : n;  // width of the triangle's panel
-    const int u = left ? 4 : 8;
+    const int u = left ? sd.um : sd.un;
     std::vector<double> tri(std::size_t(tw * k), kPoison);
     for (i64 j = 0; j < tw; ++j) {
       const i64 dj = left ? j + doff : j - doff;  // diagonal depth of j
@@ -167,12 +189,17 @@ std::string label(const problem& p, const char* part) {
 // Kernel against the model over sizes with every tail, diagonal positions
 // inside the depth, alpha 2 (which the kernels ignore); afterwards the
 // solved values stand in the right-hand-side panel exactly as in C.
-void sweep_against_model() {
+void sweep_against_model(const set_desc& sd) {
   rng g(23);
   int failures = 0;
+  const bool wide = sd.um == 16;
+  const std::vector<i64> ms = wide ? std::vector<i64>{0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 40}
+                                   : std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13};
+  const std::vector<i64> ns = wide ? std::vector<i64>{0, 1, 2, 3, 5, 6}
+                                   : std::vector<i64>{0, 1, 2, 3, 4, 7, 8, 9, 12, 16, 17, 25};
   for (kind kd : {kind::LN, kind::LT, kind::RN, kind::RT})
-    for (i64 m : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13})
-      for (i64 n : {0, 1, 2, 3, 4, 7, 8, 9, 12, 16, 17, 25})
+    for (i64 m : ms)
+      for (i64 n : ns)
         for (i64 extra : {0, 4, 5}) {
           // Right side: the whole diagonal block, diag_offset 0 and n = k;
           // left side: m rows of a block of depth m + extra.
@@ -181,10 +208,11 @@ void sweep_against_model() {
           std::vector<i64> doffs = {0};
           if (extra) doffs.push_back(extra);
           for (i64 doff : doffs) {
-            problem want(kd, m, n, k, doff, g);
+            problem want(kd, m, n, k, doff, g, sd);
             problem got = want;
-            kernel_of(kd)(m, n, k, 2.0, got.pa.data(), got.pb.data(), got.c.data(), got.ldc, doff);
-            model(kd, m, n, k, want.pa.data(), want.pb.data(), want.c.data(), want.ldc, doff);
+            kernel_of(kd, sd)(m, n, k, 2.0, got.pa.data(), got.pb.data(), got.c.data(), got.ldc,
+                              doff);
+            model(kd, m, n, k, want.pa.data(), want.pb.data(), want.c.data(), want.ldc, doff, sd);
             expect_same(got.c, want.c, label(got, "C"), &failures);
             expect_same(got.pa, want.pa, label(got, "pack_a"), &failures);
             expect_same(got.pb, want.pb, label(got, "pack_b"), &failures);
@@ -193,8 +221,8 @@ void sweep_against_model() {
               for (i64 i = 0; i < m; ++i) {
                 const double x = got.c[std::size_t(i + j * got.ldc)];
                 const double packed =
-                    is_left(kd) ? got.pb[std::size_t(panel_place(n, k, 8, j, i + doff))]
-                                : got.pa[std::size_t(panel_place(m, k, 4, i, j - doff))];
+                    is_left(kd) ? got.pb[std::size_t(panel_place(n, k, sd.un, j, i + doff))]
+                                : got.pa[std::size_t(panel_place(m, k, sd.um, i, j - doff))];
                 if (!same(x, packed) && ++failures <= 10)
                   ADD_FAILURE() << label(got, "packed solution") << " (" << i << ", " << j << ")";
               }
@@ -207,13 +235,24 @@ void sweep_against_model() {
 
 TEST(HaswellDtriTrsm, KernelsMatchOrderModelWithModelGemm) {
   table_guard guard;
-  sweep_against_model();
+  sweep_against_model(kHaswell);
 }
 
 TEST(HaswellDtriTrsm, KernelsMatchOrderModelWithHaswellGemm) {
   if (!haswell_dgemm_built()) GTEST_SKIP() << "dgemm_kernel_HASWELL is not built";
   table_guard guard(true);
-  sweep_against_model();
+  sweep_against_model(kHaswell);
+}
+
+TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithModelGemm) {
+  table_guard guard(false, kolvane_SKYLAKEX, 16, 2);
+  sweep_against_model(kSkylakex);
+}
+
+TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithSkylakexGemm) {
+  if (!skylakex_gemm_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
+  table_guard guard(true, kolvane_SKYLAKEX, 16, 2);
+  sweep_against_model(kSkylakex);
 }
 
 // A left solve cut into row slices of one packed triangle (as the
@@ -225,11 +264,11 @@ TEST(HaswellDtriTrsm, LeftSolveInRowSlicesEqualsOneCall) {
   for (kind kd : {kind::LT, kind::LN})
     for (i64 n : {3, 8, 13}) {
       const i64 m = 11, k = 11, cut = 8;
-      problem whole(kd, m, n, k, 0, g);
+      problem whole(kd, m, n, k, 0, g, kHaswell);
       problem parts = whole;
-      kernel_of(kd)(m, n, k, -1.0, whole.pa.data(), whole.pb.data(), whole.c.data(), whole.ldc, 0);
+      kernel_of(kd, kHaswell)(m, n, k, -1.0, whole.pa.data(), whole.pb.data(), whole.c.data(), whole.ldc, 0);
       auto slice = [&](i64 r0, i64 rows) {
-        kernel_of(kd)(rows, n, k, -1.0, parts.pa.data() + r0 * k, parts.pb.data(),
+        kernel_of(kd, kHaswell)(rows, n, k, -1.0, parts.pa.data() + r0 * k, parts.pb.data(),
                       parts.c.data() + r0, parts.ldc, r0);
       };
       if (kd == kind::LT) {
@@ -255,16 +294,17 @@ struct trsm_pair {
   kind kd;
 };
 
-}  // namespace
-
 // Every copy with the kernel its side, triangle and transposition call for,
-// packed as the drivers pack a diagonal block (left side in row blocks of 8
-// with diag_offset = first row, in the order of the solve; right side whole),
+// packed as the drivers pack a diagonal block (left side in row blocks of 8,
+// or 16 for 16-row tiles, with diag_offset = first row, in the order of the
+// solve; right side whole),
 // solves op(A) X = B or X op(A) = B exactly: X and the triangle are small
 // integers, the diagonal powers of two. The unstored triangle and a unit
 // diagonal are poison.
-TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) {
-  const auto& t = kolvane_HASWELL;
+void solve_exactly(const set_desc& sd) {
+  const auto& t = *sd.t;
+  const bool wide = sd.um == 16;
+  const i64 blk = wide ? 16 : 8;  // row block of the left solves
   const trsm_pair pairs[] = {
       {"LNUU", true, true, false, true, t.dtrsm_iutucopy, kind::LN},
       {"LNUN", true, true, false, false, t.dtrsm_iutncopy, kind::LN},
@@ -284,11 +324,11 @@ TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) {
       {"RTLN", false, false, true, false, t.dtrsm_oltncopy, kind::RN},
   };
   for (bool real_gemm : {false, true}) {
-    if (real_gemm && !haswell_dgemm_built()) continue;
-    table_guard guard(real_gemm);
+    if (real_gemm && !sd.own_gemm_runs()) continue;
+    table_guard guard(real_gemm, t, sd.um, sd.un);
     rng g(41);
     for (const auto& p : pairs) {
-      const i64 N = p.left ? 13 : 17, other = p.left ? 10 : 9, lda = N + 1;
+      const i64 N = p.left ? (wide ? 37 : 13) : 17, other = p.left ? 10 : 9, lda = N + 1;
       std::vector<double> a(std::size_t(lda * N), kPoison);
       const double pow2[] = {1.0, 2.0, 0.5, -2.0, 4.0, -1.0};
       for (i64 c = 0; c < N; ++c)
@@ -314,14 +354,15 @@ TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) {
             s += p.left ? op(i, l) * x[std::size_t(l + j * xm)] : x[std::size_t(i + l * xm)] * op(l, j);
           c[std::size_t(i + j * ldc)] = s;
         }
-      auto* kern = kernel_of(p.kd);
+      auto* kern = kernel_of(p.kd, sd);
       if (p.left) {
         // Right-hand sides as the outer GEMM copy packs rows of B.
-        auto pb = pack_panel(xn, N, 8, [&](i64 j, i64 kk, int) { return c[std::size_t(kk + j * ldc)]; });
-        std::vector<i64> starts = {0, 8};
+        auto pb = pack_panel(xn, N, sd.un, [&](i64 j, i64 kk, int) { return c[std::size_t(kk + j * ldc)]; });
+        std::vector<i64> starts;
+        for (i64 is = 0; is < N; is += blk) starts.push_back(is);
         if (p.kd == kind::LN) std::reverse(starts.begin(), starts.end());
         for (i64 is : starts) {
-          const i64 rows = std::min<i64>(8, N - is);
+          const i64 rows = std::min<i64>(blk, N - is);
           // Block rows is ... for a t copy, columns for an n copy.
           const double* src = a.data() + (p.trans ? is * lda : is);
           std::vector<double> pa(std::size_t(rows * N), kUnwritten);
@@ -329,7 +370,7 @@ TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) {
           kern(rows, xn, N, -1.0, pa.data(), pb.data(), c.data() + is, ldc, is);
         }
       } else {
-        auto pa = pack_panel(xm, N, 4, [&](i64 i, i64 kk, int) { return c[std::size_t(i + kk * ldc)]; });
+        auto pa = pack_panel(xm, N, sd.um, [&](i64 i, i64 kk, int) { return c[std::size_t(i + kk * ldc)]; });
         std::vector<double> pb(std::size_t(N * N), kUnwritten);
         p.copy(N, N, a.data(), lda, 0, pb.data());
         kern(xm, N, N, -1.0, pa.data(), pb.data(), c.data(), ldc, 0);
@@ -337,8 +378,13 @@ TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) {
       for (i64 j = 0; j < xn; ++j)
         for (i64 i = 0; i < xm; ++i)
           ASSERT_EQ(c[std::size_t(i + j * ldc)], x[std::size_t(i + j * xm)])
-              << p.name << (real_gemm ? " (HASWELL gemm)" : " (model gemm)") << " at (" << i
-              << ", " << j << ")";
+              << sd.name << " " << p.name << (real_gemm ? " (own gemm)" : " (model gemm)")
+              << " at (" << i << ", " << j << ")";
     }
   }
 }
+
+}  // namespace
+
+TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kHaswell); }
+TEST(SkylakexDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSkylakex); }

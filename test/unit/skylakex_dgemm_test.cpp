@@ -1,8 +1,8 @@
-// The SKYLAKEX 16 x 2 double GEMM micro-kernel, natively and on the AVX-512
-// emulation, bit for bit against a scalar model of its order of operations
-// (fused chains from +0.0, split sums in the 12-column blocks, alpha fused
-// into the update of C), on operands packed by the set's own copies, with
-// canaries around C.
+// The SKYLAKEX 16 x 2 double GEMM micro-kernel and its TRMM kernels,
+// natively and on the AVX-512 emulation, bit for bit against scalar models
+// of their order of operations (fused chains from +0.0, split sums in the
+// 12-column blocks, alpha fused into the update of C or, for TRMM, C
+// overwritten), with canaries around C.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,6 +143,142 @@ TEST(SkylakexDgemmKernel, AlphaZeroAndEmptyDepth) {
 }  // namespace
 
 namespace {
+
+// TRMM kernels: each tile (L) or column pair (R) takes the steps of its
+// triangular window, split sums over the window in the 12-column blocks
+// (R: over the steps all pairs of the block share, the staircase steps one
+// at a time, after the combination for RN and before it into sum 0 for RT),
+// then C := alpha * sum, C not read. Packed places outside every window
+// hold NaN, so a read outside the window shows.
+enum class tk { LN, LT, RN, RT };
+using trmm_fn = int (*)(i64, i64, i64, double, double*, double*, double*, i64, i64);
+
+i64 tile_start(i64 i, i64 m) {
+  if (i < m / 16 * 16) return i / 16 * 16;
+  i64 s = m / 16 * 16;
+  for (int h = 8; h >= 1; h /= 2)
+    if (m & h) {
+      if (i < s + h) return s;
+      s += h;
+    }
+  return -1;
+}
+
+struct window {
+  i64 lo, hi, pre, split;
+  int S;
+};
+
+window window_of(tk kind, i64 i, i64 j, i64 m, i64 n, i64 K, i64 d) {
+  const bool left = kind == tk::LN || kind == tk::LT, upper = kind == tk::LN || kind == tk::RN;
+  const int h = tile_height(i, m);
+  const int S = j < n / 12 * 12 ? (h == 4 ? 2 : h <= 2 ? 4 : 1) : 1;
+  window w{0, 0, 0, 0, S};
+  if (left) {
+    const i64 r0 = tile_start(i, m);
+    w.lo = upper ? r0 + d : 0;
+    w.hi = upper ? K : r0 + h + d;
+    w.split = (w.hi - w.lo) / S * S;
+    return w;
+  }
+  const bool pair = j < n / 2 * 2;
+  const i64 jj = pair ? j / 2 * 2 : j, width = pair ? 2 : 1;
+  w.lo = upper ? 0 : jj - d;
+  w.hi = upper ? jj + width - d : K;
+  if (S > 1) {
+    const i64 jb = j / 12 * 12;
+    if (upper) {
+      w.split = (jb + 2 - d) / S * S;
+    } else {
+      const i64 common = jb + 10 - d;
+      w.pre = common - w.lo;
+      w.split = (K - common) / S * S;
+    }
+  }
+  return w;
+}
+
+void check_trmm(trmm_fn kernel, const char* name, tk kind, i64 m, i64 n, i64 K, i64 d,
+                double alpha, std::uint64_t seed) {
+  const double nan = __builtin_nan("");
+  std::vector<double> pa(m * K + 1, -7.0), pb(K * n + 1, -7.0);
+  // Steps that some window of a row (L: of the other operand) reads.
+  auto reads = [&](i64 i, i64 j, i64 l) {
+    const window w = window_of(kind, i, j, m, n, K, d);
+    return l >= w.lo && l < w.hi;
+  };
+  for (i64 i = 0; i < m; ++i)
+    for (i64 l = 0; l < K; ++l) {
+      bool r = false;
+      for (i64 j = 0; j < n && !r; ++j) r = reads(i, j, l);
+      pa[packed_offset(i, l, m, K, 16)] = r ? value(seed) : nan;
+    }
+  for (i64 j = 0; j < n; ++j)
+    for (i64 l = 0; l < K; ++l) {
+      bool r = false;
+      for (i64 i = 0; i < m && !r; ++i) r = reads(i, j, l);
+      pb[packed_offset(j, l, n, K, 2)] = r ? value(seed) : nan;
+    }
+  const i64 ldc = m + 3;
+  std::vector<double> c(ldc * (n + 1), nan);
+  for (i64 x = 0; x < i64(c.size()); ++x)
+    if (x % ldc >= m || x / ldc >= n) c[x] = value(seed);
+  const std::vector<double> c0 = c;
+  kernel(m, n, K, alpha, pa.data(), pb.data(), c.data(), ldc, d);
+  for (i64 x = 0; x < i64(c.size()); ++x) {
+    const i64 i = x % ldc, j = x / ldc;
+    double want = c0[x];
+    if (i < m && j < n) {
+      const window w = window_of(kind, i, j, m, n, K, d);
+      auto prod = [&](i64 l) {
+        return std::pair{pa[packed_offset(i, l, m, K, 16)], pb[packed_offset(j, l, n, K, 2)]};
+      };
+      double p[4] = {0.0, 0.0, 0.0, 0.0};
+      i64 l = w.lo;
+      for (; l < w.lo + w.pre; ++l) p[0] = std::fma(prod(l).first, prod(l).second, p[0]);
+      for (; l < w.lo + w.pre + w.split; ++l) {
+        const int q = int((l - w.lo - w.pre) % w.S);
+        p[q] = std::fma(prod(l).first, prod(l).second, p[q]);
+      }
+      double sum = w.S == 4 ? (p[0] + p[1]) + (p[2] + p[3]) : w.S == 2 ? p[0] + p[1] : p[0];
+      for (; l < w.hi; ++l) sum = std::fma(prod(l).first, prod(l).second, sum);
+      want = alpha * sum;
+    }
+    ASSERT_TRUE(bits(c[x]) == bits(want) || (std::isnan(c[x]) && std::isnan(want)))
+        << name << " kind " << int(kind) << " m " << m << " n " << n << " K " << K << " d " << d
+        << " at " << i << ',' << j << ": " << c[x] << " where " << want << " was due";
+  }
+}
+
+// Every row tile and column group; L with the diagonal at 0, 5 and 16 steps
+// in and depths just past the triangle, R with d 0, -2 and -12.
+void sweep_trmm(const trmm_fn (&kernels)[4], const char* name) {
+  std::uint64_t seed = 3;
+  for (tk kind : {tk::LN, tk::LT, tk::RN, tk::RT}) {
+    const bool left = kind == tk::LN || kind == tk::LT;
+    for (i64 m : {1, 2, 3, 4, 5, 7, 8, 16, 20, 31})
+      for (i64 n : {1, 2, 3, 5, 11, 12, 13, 25})
+        for (i64 d : {0, 5, 16})
+          for (i64 extra : {0, 3}) {
+            const i64 dd = left ? d : -d, K = left ? m + d + extra : n + d + extra;
+            check_trmm(kernels[int(kind)], name, kind, m, n, K, dd, (m + n) % 2 ? 1.0 : -0.75,
+                       ++seed);
+            if (::testing::Test::HasFatalFailure()) return;
+          }
+  }
+}
+
+TEST(SkylakexDtrmmKernel, EmulatedMatchesModel) {
+  const trmm_fn k[4] = {&simd_test::trmm16x2_LN_emulated, &simd_test::trmm16x2_LT_emulated,
+                        &simd_test::trmm16x2_RN_emulated, &simd_test::trmm16x2_RT_emulated};
+  sweep_trmm(k, "emulated");
+}
+
+TEST(SkylakexDtrmmKernel, NativeMatchesModel) {
+  if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernel is not run";
+  const trmm_fn k[4] = {T.dtrmm_kernel_LN, T.dtrmm_kernel_LT, T.dtrmm_kernel_RN, T.dtrmm_kernel_RT};
+  sweep_trmm(k, "native");
+}
 
 // The Level-1 slots that are the HASWELL set's code give HASWELL's results
 // (NaN placement, zero and negative increments, lengths around the blocks).
