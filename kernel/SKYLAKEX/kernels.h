@@ -97,9 +97,18 @@
   SKYLAKEX_TRSM_KERNEL(K, LN) SKYLAKEX_TRSM_KERNEL(K, LT)                     \
   SKYLAKEX_TRSM_KERNEL(K, RN) SKYLAKEX_TRSM_KERNEL(K, RT)
 
+// Small-matrix permit and kernels on the callers' unpacked operands.
+#define SKYLAKEX_SMALL_K(K, x, ta, tb)                                                    \
+  K(dgemm_small_kernel_##x, small, double, small8::small_beta<simd::avx512<double>, ta, tb>) \
+  K(dgemm_small_kernel_b0_##x, small_b0, double, small8::small_b0<simd::avx512<double>, ta, tb>)
+#define SKYLAKEX_D_SMALL(K)                                                 \
+  K(dgemm_small_matrix_permit, permit, double, small8::permit)              \
+  SKYLAKEX_SMALL_K(K, nn, false, false) SKYLAKEX_SMALL_K(K, nt, false, true) \
+  SKYLAKEX_SMALL_K(K, tn, true, false) SKYLAKEX_SMALL_K(K, tt, true, true)
+
 // Every slot the set fills.
 #define SKYLAKEX_KERNELS(K)                                                   \
   SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_AS_HASWELL(K)  \
   SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K) \
   SKYLAKEX_D_MATCOPY(K) SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) \
-  SKYLAKEX_D_TRMM_KERNELS(K)
+  SKYLAKEX_D_TRMM_KERNELS(K) SKYLAKEX_D_SMALL(K)

@@ -3,7 +3,8 @@
 beyond the target's instruction-set class (VEX in an SSE class, EVEX in an
 AVX2 class, FMA or AVX2 in an AVX class, and so on). Arguments: the library,
 then <TARGET>=<class> for each target with kernels (the classes the target
-descriptors kernel/<TARGET>/target.h name).
+descriptors kernel/<TARGET>/target.h name). The kernels of an AVX-512 class
+must hold EVEX code.
 
 With --objects KIND=FILE ..., checks objects of the kernels' vector layer
 instead: "emulated" and "avx2" objects must hold no EVEX and no FMA4 code,
@@ -146,6 +147,7 @@ def main():
     targets = list(classes)
     current = None
     checked = {t: 0 for t in targets}
+    evex = {t: 0 for t in targets}
     errors = []
     for item in disassembly(lib):
         if item[1] is None:
@@ -160,12 +162,15 @@ def main():
         if current is None:
             continue
         enc, mnem, text = item
+        evex[current] += enc == "evex"
         why = violation(CLASSES[classes[current]], enc, mnem, text)
         if why:
             errors.append("%s: %s in %s: %s" % (current, why, fn, text))
     for t, n in checked.items():
         if n == 0:
             errors.append("%s: no kernel symbols found" % t)
+        elif "evex" in CLASSES[classes[t]] and evex[t] == 0:
+            errors.append("%s: no EVEX instruction in its %d kernel functions" % (t, n))
     print("\n".join(errors[:50]) if errors else
           "ok: " + ", ".join("%s (%d functions)" % kv for kv in checked.items()))
     return 1 if errors else 0
