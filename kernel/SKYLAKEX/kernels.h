@@ -1,7 +1,5 @@
 // The SKYLAKEX kernel set (AVX-512): which shared template fills which slot,
-// at which widths, one line per slot as in kernel/HASWELL/kernels.h. The
-// double-precision set is not complete yet: the slots without a line hold
-// traps, and the descriptor claims no built precision.
+// at which widths, one line per slot as in kernel/HASWELL/kernels.h.
 #pragma once
 #include "kernel/HASWELL/kernels.h"
 
@@ -9,7 +7,8 @@
 // wide, outer panels (columns of B) 2 wide.
 #define SKYLAKEX_DM 16
 #define SKYLAKEX_DN 2
-#define SKYLAKEX_UNROLLS(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN)
+// Single precision is the HASWELL set's code for now (its widths).
+#define SKYLAKEX_UNROLLS(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN) X(s, HASWELL_SM, HASWELL_SN)
 
 // GEMM: the 16 x 2 micro-kernel (12-column blocks of B read in place),
 // packing copies and beta.
@@ -36,6 +35,33 @@
   HASWELL_D_SEARCH(K) HASWELL_D_COPY(K)                                 \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                      \
   K(dswap_k, l1, double, update::swap_k)
+
+// The TRSM, TRMM and SYMM packing copies: the shared copies at widths 16
+// and 2.
+#define SKYLAKEX_D_TRI_COPIES(K)                                                   \
+  HASWELL_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trsm, trsm_copy)     \
+  HASWELL_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trmm, pcopy)         \
+  HASWELL_SYMM_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN)
+
+// TRSM kernels on 16 x 2 tiles: the solved part is subtracted through the
+// gemm_kernel slot of the current table, the tile's own triangle solved with
+// fused updates.
+#define SKYLAKEX_TRSM_KERNEL(K, x)                                              \
+  K(dtrsm_kernel_##x, tri_kernel, double,                                      \
+    tri_entry<&trsm_kernel_##x<real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, \
+                               false>, double>)
+#define SKYLAKEX_D_TRSM_KERNELS(K)                                            \
+  SKYLAKEX_TRSM_KERNEL(K, LN) SKYLAKEX_TRSM_KERNEL(K, LT)                     \
+  SKYLAKEX_TRSM_KERNEL(K, RN) SKYLAKEX_TRSM_KERNEL(K, RT)
+
+// Small-matrix permit and kernels on the callers' unpacked operands.
+#define SKYLAKEX_SMALL_K(K, x, ta, tb)                                                    \
+  K(dgemm_small_kernel_##x, small, double, small8::small_beta<simd::avx512<double>, ta, tb>) \
+  K(dgemm_small_kernel_b0_##x, small_b0, double, small8::small_b0<simd::avx512<double>, ta, tb>)
+#define SKYLAKEX_D_SMALL(K)                                                 \
+  K(dgemm_small_matrix_permit, permit, double, small8::permit)              \
+  SKYLAKEX_SMALL_K(K, nn, false, false) SKYLAKEX_SMALL_K(K, nt, false, true) \
+  SKYLAKEX_SMALL_K(K, tn, true, false) SKYLAKEX_SMALL_K(K, tt, true, true)
 
 // The 512-bit double backend of the set's own Level-1 and Level-2 kernels.
 #define SKYLAKEX_DV simd::avx512<double>
@@ -79,36 +105,19 @@
   K(dneg_tcopy, gcopy, double, neg_tcopy<SKYLAKEX_DM, double>)               \
   K(dlaswp_ncopy, laswp, double, laswp_ncopy_pairs<double>)
 
-// The TRSM, TRMM and SYMM packing copies: the shared copies at widths 16
-// and 2.
-#define SKYLAKEX_D_TRI_COPIES(K)                                                   \
-  HASWELL_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trsm, trsm_copy)     \
-  HASWELL_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trmm, pcopy)         \
-  HASWELL_SYMM_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN)
-
-// TRSM kernels on 16 x 2 tiles: the solved part is subtracted through the
-// gemm_kernel slot of the current table, the tile's own triangle solved with
-// fused updates.
-#define SKYLAKEX_TRSM_KERNEL(K, x)                                              \
-  K(dtrsm_kernel_##x, tri_kernel, double,                                      \
-    tri_entry<&trsm_kernel_##x<real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, \
-                               false>, double>)
-#define SKYLAKEX_D_TRSM_KERNELS(K)                                            \
-  SKYLAKEX_TRSM_KERNEL(K, LN) SKYLAKEX_TRSM_KERNEL(K, LT)                     \
-  SKYLAKEX_TRSM_KERNEL(K, RN) SKYLAKEX_TRSM_KERNEL(K, RT)
-
-// Small-matrix permit and kernels on the callers' unpacked operands.
-#define SKYLAKEX_SMALL_K(K, x, ta, tb)                                                    \
-  K(dgemm_small_kernel_##x, small, double, small8::small_beta<simd::avx512<double>, ta, tb>) \
-  K(dgemm_small_kernel_b0_##x, small_b0, double, small8::small_b0<simd::avx512<double>, ta, tb>)
-#define SKYLAKEX_D_SMALL(K)                                                 \
-  K(dgemm_small_matrix_permit, permit, double, small8::permit)              \
-  SKYLAKEX_SMALL_K(K, nn, false, false) SKYLAKEX_SMALL_K(K, nt, false, true) \
-  SKYLAKEX_SMALL_K(K, tn, true, false) SKYLAKEX_SMALL_K(K, tt, true, true)
+// The single-precision and double-complex slots that exported names reach
+// hold the HASWELL set's kernels, built again here, until the set has its
+// own.
+#define SKYLAKEX_SZ_AS_HASWELL(K)                                                \
+  HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
+  HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)              \
+  HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)          \
+  HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)    \
+  HASWELL_Z_LEVEL1(K)
 
 // Every slot the set fills.
 #define SKYLAKEX_KERNELS(K)                                                   \
   SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_AS_HASWELL(K)  \
-  SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K) \
-  SKYLAKEX_D_MATCOPY(K) SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) \
-  SKYLAKEX_D_TRMM_KERNELS(K) SKYLAKEX_D_SMALL(K)
+  SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) SKYLAKEX_D_TRMM_KERNELS(K)   \
+  SKYLAKEX_D_SMALL(K) SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K) \
+  SKYLAKEX_D_MATCOPY(K) SKYLAKEX_SZ_AS_HASWELL(K)

@@ -5,7 +5,7 @@
 
 # Selections of the double-precision programs: the default and the targets
 # with double-precision kernels (TESMIRA_CORETYPE names).
-set(REFPROG_D_SELECTIONS default Haswell Zen)
+set(REFPROG_D_SELECTIONS default Haswell Zen SkylakeX Cooperlake)
 
 # Level 3: GEMM and SYMM (Fortran-style and CBLAS, both layouts), error
 # exits included.
