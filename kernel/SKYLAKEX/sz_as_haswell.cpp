@@ -1,6 +1,8 @@
 // The single-precision and double-complex kernels of the SKYLAKEX set, which
 // are the HASWELL set's code (kernels.h).
 #include "kernel/HASWELL/sl1.h"
+#include "kernel/shared/cgemv_4.h"
+#include "kernel/shared/csymv.h"
 #include "kernel/shared/gemm_beta.h"
 #include "kernel/shared/gemm_copy.h"
 #include "kernel/shared/gemm_small_matrix.h"

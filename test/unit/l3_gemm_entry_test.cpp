@@ -732,10 +732,11 @@ void exhaust_pool_then_multiply() {
   const pool_system none{[](std::size_t) -> void* { return nullptr; }, &fake_unmap,
                          [](std::size_t) -> void* { return nullptr; }, nullptr};
   pool_set_system(&none);
-  double a[4] = {1, 1, 1, 1}, b[4] = {1, 1, 1, 1}, c[4] = {};
-  const int two = 2;
+  // Past every small-matrix permit (m*n*k above 10^6), so the call blocks.
+  const int n = 128;
+  std::vector<double> a(n * n, 1.0), b(n * n, 1.0), c(n * n, 0.0);
   const double one = 1;
-  dgemm_("N", "N", &two, &two, &two, &one, a, &two, b, &two, &one, c, &two);
+  dgemm_("N", "N", &n, &n, &n, &one, a.data(), &n, b.data(), &n, &one, c.data(), &n);
   std::fprintf(stderr, "returned with c = %g\n", c[0]);
   std::exit(0);
 }
