@@ -7,8 +7,10 @@
 // wide, outer panels (columns of B) 2 wide.
 #define SKYLAKEX_DM 16
 #define SKYLAKEX_DN 2
-// Single precision is the HASWELL set's code for now (its widths).
-#define SKYLAKEX_UNROLLS(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN) X(s, HASWELL_SM, HASWELL_SN)
+// Single precision and the complex precisions are the HASWELL set's code
+// for now (its widths).
+#define SKYLAKEX_UNROLLS(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN) X(s, HASWELL_SM, HASWELL_SN) \
+  X(z, HASWELL_ZM, HASWELL_ZN) X(c, HASWELL_CM, HASWELL_CN)
 
 // GEMM: the 16 x 2 micro-kernel (12-column blocks of B read in place),
 // packing copies and beta.
@@ -105,7 +107,7 @@
   K(dneg_tcopy, gcopy, double, neg_tcopy<SKYLAKEX_DM, double>)               \
   K(dlaswp_ncopy, laswp, double, laswp_ncopy_pairs<double>)
 
-// The single-precision and double-complex slots that exported names reach
+// The single-precision and complex slots that exported names reach
 // hold the HASWELL set's kernels, built again here, until the set has its
 // own.
 #define SKYLAKEX_SZ_AS_HASWELL(K)                                                \
@@ -113,7 +115,9 @@
   HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)              \
   HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)          \
   HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)    \
-  HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K)
+  HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) HASWELL_Z_GEMM_KERNEL(K) HASWELL_Z_GEMM_COPY(K) \
+  HASWELL_Z_SMALL(K) HASWELL_Z_SYMM_COPIES(K) HASWELL_C_GEMM_KERNEL(K)            \
+  HASWELL_C_GEMM_COPY(K) HASWELL_C_SMALL(K) HASWELL_C_SYMM_COPIES(K)
 
 // Every slot the set fills.
 #define SKYLAKEX_KERNELS(K)                                                   \

@@ -1,6 +1,7 @@
-// The single-precision and double-complex kernels of the SKYLAKEX set, which
+// The single-precision and complex kernels of the SKYLAKEX set, which
 // are the HASWELL set's code (kernels.h).
 #include "kernel/HASWELL/sl1.h"
+#include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/cgemv_4.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/gemm_beta.h"
