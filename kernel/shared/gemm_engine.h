@@ -259,11 +259,14 @@ struct engine {
             acc[0][j][u] = B::mul(B::loadu(a + u * L), B::broadcast(b.at(j, 0)));
         kk = 1;
       }
+      // Each B value is broadcast once and used at once, so that only the
+      // accumulators and the A vectors stay in registers.
       auto step = [&](i64 kk, int p) __attribute__((always_inline)) {
-        for (int u = 0; u < NA; ++u) {
-          const R av = B::loadu(a + kk * H + u * L);
-          for (int j = 0; j < W; ++j)
-            acc[p][j][u] = madd<B>(av, B::broadcast(b.at(j, kk)), acc[p][j][u]);
+        R av[NA];
+        for (int u = 0; u < NA; ++u) av[u] = B::loadu(a + kk * H + u * L);
+        for (int j = 0; j < W; ++j) {
+          const R bj = B::broadcast(b.at(j, kk));
+          for (int u = 0; u < NA; ++u) acc[p][j][u] = madd<B>(av[u], bj, acc[p][j][u]);
         }
       };
       // Split sums: whole groups unrolled, so that each step's partial sum
