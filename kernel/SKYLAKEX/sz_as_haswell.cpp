@@ -4,6 +4,8 @@
 #include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/cgemv_4.h"
 #include "kernel/shared/csymv.h"
+#include "kernel/shared/gemm3m_copy.h"
+#include "kernel/shared/gemm3m_kernel.h"
 #include "kernel/shared/gemm_beta.h"
 #include "kernel/shared/gemm_copy.h"
 #include "kernel/shared/gemm_small_matrix.h"
