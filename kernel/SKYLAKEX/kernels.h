@@ -109,7 +109,9 @@
 
 // The single-precision and complex slots that exported names reach
 // hold the HASWELL set's kernels, built again here, until the set has its
-// own.
+// own. Every non-double group of HASWELL_KERNELS belongs here (with its
+// headers in sz_as_haswell.cpp): without it the AVX-512 tables hold traps
+// where exported names arrive (TableWalk.NoExportedNameReachesATrap).
 #define SKYLAKEX_SZ_AS_HASWELL(K) \
   HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) \
   HASWELL_S_LEVEL2(K) HASWELL_C_LEVEL1(K) HASWELL_C_LEVEL2(K) \
