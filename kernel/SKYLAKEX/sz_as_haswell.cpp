@@ -1,6 +1,7 @@
 // The single-precision and complex kernels of the SKYLAKEX set, which
 // are the HASWELL set's code (kernels.h).
 #include "kernel/HASWELL/sl1.h"
+#include "kernel/HASWELL/sl2.h"
 #include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/cgemv_4.h"
 #include "kernel/shared/cl1.h"
