@@ -194,17 +194,11 @@ int gemm3m_loop(driver_args* args, index_range* range_m, index_range* range_n,
                 void* pack_a, void* pack_b) {
   using R = typename P3::real;
   const target_table* t = kolvane;
-  i64 m_from = 0, m_to = args->m, n_from = 0, n_to = args->n;
-  if (range_m) m_from = range_m->begin, m_to = range_m->end;
-  if (range_n) n_from = range_n->begin, n_to = range_n->end;
+  const auto [m_from, m_to, n_from, n_to] = own_part_scaled<P3>(t, args, range_m, range_n);
 
   R* c = static_cast<R*>(args->c);
   const i64 ldc = args->ldc;
-  const R* beta = static_cast<const R*>(args->beta);
   const R* alpha = static_cast<const R*>(args->alpha);
-  if (beta != nullptr && !scalar_is_one<P3>(beta))
-    call_beta<P3>(t, m_to - m_from, n_to - n_from, beta,
-                  c + (m_from + n_from * ldc) * 2, ldc);
 
   const i64 k = Op::depth(args);
   if (k == 0 || alpha == nullptr || scalar_is_zero<P3>(alpha)) return 0;

@@ -33,6 +33,29 @@ inline void call_beta(const target_table* t, i64 m, i64 n,
     (t->*Pr::gemm_beta)(m, n, 0, beta[0], nullptr, 0, nullptr, 0, c, ldc);
 }
 
+// The rows and columns of C a call owns (all of C without ranges), scaled by
+// beta before any product is added.
+struct c_part {
+  i64 m_from, m_to, n_from, n_to;
+};
+
+template <class Pr>
+inline c_part own_part_scaled(const target_table* t, const driver_args* args,
+                              const index_range* range_m,
+                              const index_range* range_n) {
+  c_part p{0, args->m, 0, args->n};
+  if (range_m) p.m_from = range_m->begin, p.m_to = range_m->end;
+  if (range_n) p.n_from = range_n->begin, p.n_to = range_n->end;
+  using R = typename Pr::real;
+  const R* beta = static_cast<const R*>(args->beta);
+  if (beta != nullptr && !scalar_is_one<Pr>(beta))
+    call_beta<Pr>(t, p.m_to - p.m_from, p.n_to - p.n_from, beta,
+                  static_cast<R*>(args->c) +
+                      (p.m_from + p.n_from * args->ldc) * Pr::comp,
+                  args->ldc);
+  return p;
+}
+
 // Complex kernel letters: bit 0 conjugates A, bit 1 conjugates B.
 enum kernel_letter : int { kernel_n = 0, kernel_l = 1, kernel_r = 2, kernel_b = 3 };
 
@@ -59,19 +82,11 @@ int gemm_loop(driver_args* args, index_range* range_m, index_range* range_n,
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
   const target_table* t = kolvane;
-
-  i64 m_from = 0, m_to = args->m, n_from = 0, n_to = args->n;
-  if (range_m) m_from = range_m->begin, m_to = range_m->end;
-  if (range_n) n_from = range_n->begin, n_to = range_n->end;
+  const auto [m_from, m_to, n_from, n_to] = own_part_scaled<Pr>(t, args, range_m, range_n);
 
   R* c = static_cast<R*>(args->c);
   const i64 ldc = args->ldc;
-  const R* beta = static_cast<const R*>(args->beta);
   const R* alpha = static_cast<const R*>(args->alpha);
-
-  if (beta != nullptr && !scalar_is_one<Pr>(beta))
-    call_beta<Pr>(t, m_to - m_from, n_to - n_from, beta,
-                  c + (m_from + n_from * ldc) * cs, ldc);
 
   const i64 k = Op::depth(args);
   if (k == 0 || alpha == nullptr || scalar_is_zero<Pr>(alpha)) return 0;
