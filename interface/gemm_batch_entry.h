@@ -157,7 +157,9 @@ void gemm_batch_cblas(int layout, const Trans* transa, const Trans* transb,
     const R* be = beta + cs * g;
     void* routine;
     std::int32_t mode = Pr::mode;
-    if (mnk <= 1000000.0) {
+    // The small kernels read A and B whatever alpha is: alpha 0 goes to the
+    // blocked driver, which then only scales C by beta.
+    if (mnk <= 1000000.0 && !scalar_is_zero<Pr>(al)) {
       if (scalar_is_zero<Pr>(be)) {
         routine = reinterpret_cast<void*>(t->*small::table_b0[index]);
         mode |= mode_small_kernel | mode_small_beta0;

@@ -68,10 +68,14 @@ template <class Pr> struct gemm_family {
   static bool empty(const problem& p) { return p.m == 0 || p.n == 0; }
   static int index(const problem& p) { return p.transa | (p.transb << 2); }
 
-  // Small-matrix path: no buffer, no threads.
+  // Small-matrix path: no buffer, no threads. Not with alpha 0: the small
+  // kernels multiply whatever A and B hold (NaN or infinity included) before
+  // scaling by alpha, and such a call only scales C by beta, which the
+  // blocked drivers do without reading A or B.
   static bool shortcut(const target_table* t, const problem& p) {
     const R* alpha = p.alpha;
     const R* beta = p.beta;
+    if (scalar_is_zero<Pr>(alpha)) return false;
     int permit;
     if constexpr (Pr::is_complex)
       permit = (t->*Pr::gemm_permit)(p.transa, p.transb, p.m, p.n, p.k,

@@ -140,13 +140,16 @@ void gesv_entry(const int* N, const int* NRHS, void* A, const int* LDA,
                                 {lda < at_least_one(n), 4},
                                 {ldb < at_least_one(n), 7}});
   if (!arguments_ok(name, bad, INFO)) return;
-  if (n == 0 || nrhs == 0) return;
+  // A is factored also without right-hand sides, as LAPACK does (INFO then
+  // still reports a singular A).
+  if (n == 0) return;
 
   level3_workspace<Pr> work(current_table(), name.text);
   driver_args args = lu_args(A, B, IPIV, n, n, lda, ldb);
   const int t = configured_threads();
+  const i64 size = nrhs > 0 ? n * nrhs : n * n;
   args.num_threads =
-      (t <= 1 || n * nrhs < (Pr::letter == 'd' || Pr::letter == 'z' ? 10000 : 40000))
+      (t <= 1 || size < (Pr::letter == 'd' || Pr::letter == 'z' ? 10000 : 40000))
           ? 1
           : t;
   const bool parallel = args.num_threads > 1;
@@ -157,6 +160,7 @@ void gesv_entry(const int* N, const int* NRHS, void* A, const int* LDA,
     *INFO = info;
     return;
   }
+  if (nrhs == 0) return;
   args.n = nrhs;
   const driver_fn solve = parallel ? lu_drivers<Pr>::getrs_parallel[0]
                                    : lu_drivers<Pr>::getrs_single[0];

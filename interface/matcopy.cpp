@@ -9,6 +9,7 @@
 
 #include "include/public/cblas.h"
 #include "interface/matcopy_entry.h"
+#include "runtime/errors.h"
 
 namespace tesmira {
 namespace {
@@ -33,9 +34,19 @@ void matcopy_temp_release(void* p) {
     std::free(p);
 }
 
-void matcopy_temp_unavailable(const char* message) {
-  std::printf("%s\n", message);
-  std::fflush(stdout);
+void matcopy_temp_unavailable(const char* name, std::size_t bytes) {
+  char line[160];
+  if (bytes == 0)
+    std::snprintf(line, sizeof line,
+                  "Tesmira : %.12s: its temporary is too large to allocate; "
+                  "the matrix is left unchanged.\n",
+                  name);
+  else
+    std::snprintf(line, sizeof line,
+                  "Tesmira : %.12s: memory allocation of %zu bytes failed; "
+                  "the matrix is left unchanged.\n",
+                  name, bytes);
+  tesmira_warning(0, line);
 }
 
 }  // namespace tesmira

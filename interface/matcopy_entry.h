@@ -14,15 +14,17 @@
 // slot (a transposition only for a square matrix). Otherwise it copies
 // alpha op(A) into a temporary with the out-of-place slot and copies that
 // back: with the plain slot of the same order (alpha 1) for real data, as
-// it stands for complex data. The temporary, of
-// max(rows, cols) * ldb elements, is sized in size_t with an overflow check.
-// When it cannot be had, the call never ends the application:
+// it stands for complex data. The temporary holds just the result,
+// rows * cols elements at the result's own spacing, sized in size_t with an
+// overflow check. When it cannot be had, the call never ends the
+// application:
 //   - a matrix that is not transposed, or is square, needs no temporary:
 //     it is scaled (and transposed) where it stands by the in-place slot,
 //     and its lines are then moved to the spacing ldb;
 //   - a transposed matrix that is not square cannot be rearranged that way:
-//     the family's message ("Memory alloc failed in imatcopy") is written
-//     to standard output and the call returns with the array untouched.
+//     the failure is reported on standard error through the library's
+//     message outlet (tesmira_warning, always printed) and the call returns
+//     with the array untouched.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -95,11 +97,6 @@ template <class Pr>
 inline constexpr routine_name imatcopy_name{imatcopy_name_text<Pr>.text,
                                             sizeof(imatcopy_name_text<Pr>.text)};
 
-template <class Pr>
-inline constexpr const char* imatcopy_temp_message =
-    Pr::is_complex ? "Memory alloc failed in zimatcopy"
-                   : "Memory alloc failed in imatcopy";
-
 // The span ldb must cover: the rows of the stored op(A) in column-major
 // order, its columns in row-major order. It is also the temporary's leading
 // dimension.
@@ -158,16 +155,18 @@ struct matcopy_temp_system {
 void matcopy_set_temp_system(const matcopy_temp_system* sys);
 void* matcopy_temp_alloc(std::size_t bytes);
 void matcopy_temp_release(void* p);
-// Writes `message` and a newline on standard output.
-void matcopy_temp_unavailable(const char* message);
+// Reports on standard error that routine `name` found no room for a
+// temporary of `bytes` bytes (0: a size beyond size_t) and left its matrix
+// as it was.
+void matcopy_temp_unavailable(const char* name, std::size_t bytes);
 
-// Bytes of max(rows, cols) * ldb elements of `elem` bytes; false when the
-// product does not fit a size_t. rows, cols and ldb are positive here.
-inline bool matcopy_temp_bytes(mc_int rows, mc_int cols, mc_int ldb,
-                               std::size_t elem, std::size_t* bytes) {
+// Bytes of rows * cols elements of `elem` bytes; false when the product does
+// not fit a size_t. rows and cols are positive here.
+inline bool matcopy_temp_bytes(mc_int rows, mc_int cols, std::size_t elem,
+                               std::size_t* bytes) {
   std::size_t count;
-  return !__builtin_mul_overflow(static_cast<std::size_t>(std::max(rows, cols)),
-                                 static_cast<std::size_t>(ldb), &count) &&
+  return !__builtin_mul_overflow(static_cast<std::size_t>(rows),
+                                 static_cast<std::size_t>(cols), &count) &&
          !__builtin_mul_overflow(count, elem, bytes);
 }
 
@@ -237,13 +236,15 @@ void imatcopy_run(int order, int op, mc_int rows, mc_int cols,
 
   std::size_t bytes = 0;
   void* temp = nullptr;
-  if (matcopy_temp_bytes(rows, cols, ldb, elem_bytes<Pr>, &bytes))
+  if (matcopy_temp_bytes(rows, cols, elem_bytes<Pr>, &bytes))
     temp = matcopy_temp_alloc(bytes);
+  else
+    bytes = 0;  // beyond size_t
   if (temp == nullptr) {
     if (!transposes || rows == cols)
       imatcopy_restride<Pr>(t, order, op, rows, cols, alpha, ab, lda, ldb);
     else
-      matcopy_temp_unavailable(imatcopy_temp_message<Pr>);
+      matcopy_temp_unavailable(imatcopy_name<Pr>.text, bytes);
     return;
   }
 

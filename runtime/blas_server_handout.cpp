@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/errors.h"
 #include "runtime/memory.h"
 #include "runtime/server_internal.h"
 #include "runtime/thread_server.h"
@@ -64,6 +65,20 @@ void wait_done(queue_entry* e) {
   }
 }
 
+// A threaded job started inside an OpenMP parallel region: said once per
+// process, with what the user can do about it.
+void note_openmp_region() {
+  static std::atomic<bool> said{false};
+  if (!omp_in_parallel || omp_in_parallel() <= 0) return;
+  if (said.load(std::memory_order_relaxed) || said.exchange(true)) return;
+  tesmira_warning(0,
+                  "Tesmira Warning : a threaded call was made inside an OpenMP "
+                  "parallel region; it completes, but the library's threads "
+                  "then compete with OpenMP's for the processors. Set "
+                  "TESMIRA_NUM_THREADS=1 or call tesmira_set_num_threads(1) "
+                  "to run the library's calls on the calling thread.\n");
+}
+
 }  // namespace
 }  // namespace tesmira
 
@@ -114,11 +129,7 @@ TESMIRA_API int exec_blas(std::int64_t n, queue_entry* queue) {
   }
   queue_entry* rest = n > 1 ? queue->next : nullptr;
   if (rest != nullptr) {
-    if (omp_in_parallel && omp_in_parallel() > 0)
-      std::fputs("Tesmira Warning : Detect OpenMP Loop and this application "
-                 "may hang. Please rebuild the library with USE_OPENMP=1 "
-                 "option.\n",
-                 stderr);
+    note_openmp_region();
     exec_blas_async(1, rest);
   }
   run_entry_here(queue, 0);

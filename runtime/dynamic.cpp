@@ -222,8 +222,10 @@ struct decider {
   int by_override(const char* value) {
     for (int i = 1; i <= 25; ++i)
       if (same_name(value, corename[i])) return corename_target[i];
+    // At most 110 bytes of the value, so that the notice, newline included,
+    // fits its 128 bytes and the program's next output starts a line.
     char text[128];
-    std::snprintf(text, sizeof text, "Core not found: %s\n", value);
+    std::snprintf(text, sizeof text, "Core not found: %.110s\n", value);
     note(1, text);
     return feature_fallback();
   }

@@ -36,13 +36,19 @@ namespace {
 using i64 = std::int64_t;
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
 
-template <class F> std::string stdout_of(F call) {
-  std::fflush(stdout);
-  ::testing::internal::CaptureStdout();
+// What `call` wrote on standard output (or, with Err, standard error).
+template <bool Err = false, class F> std::string output_of(F call) {
+  std::FILE* stream = Err ? stderr : stdout;
+  std::fflush(stream);
+  if (Err) ::testing::internal::CaptureStderr();
+  else ::testing::internal::CaptureStdout();
   call();
-  std::fflush(stdout);
-  return ::testing::internal::GetCapturedStdout();
+  std::fflush(stream);
+  return Err ? ::testing::internal::GetCapturedStderr()
+             : ::testing::internal::GetCapturedStdout();
 }
+template <class F> std::string stdout_of(F call) { return output_of<false>(call); }
+template <class F> std::string stderr_of(F call) { return output_of<true>(call); }
 
 struct report {
   std::string name;
@@ -395,8 +401,8 @@ class scoped_temp_system {
   ~scoped_temp_system() { matcopy_set_temp_system(nullptr); }
 };
 
-// max(rows, cols) * ldb elements, taken only off the in-place paths and
-// always given back.
+// rows * cols elements (the result and no more), taken only off the
+// in-place paths and always given back.
 TEST(ExtImatcopy, TemporarySizeAndRelease) {
   for (const auto& e : imat_cases) {
     scoped_temp_system sys(false);
@@ -407,8 +413,7 @@ TEST(ExtImatcopy, TemporarySizeAndRelease) {
     ASSERT_EQ(tlog.allocs, e.temporary ? 1 : 0) << what;
     EXPECT_EQ(tlog.releases, tlog.allocs) << what;
     if (e.temporary) {
-      EXPECT_EQ(tlog.sizes[0], std::size_t(std::max(e.rows, e.cols)) * std::size_t(e.ldb) * 8)
-          << what;
+      EXPECT_EQ(tlog.sizes[0], std::size_t(e.rows) * std::size_t(e.cols) * 8) << what;
     }
   }
   // Empty matrices take nothing.
@@ -422,7 +427,8 @@ TEST(ExtImatcopy, TemporarySizeAndRelease) {
 
 // Without a temporary the call still returns: a matrix that is not
 // transposed, or is square, is done where it stands; a non-square transpose
-// prints the message and leaves the array as it was.
+// reports the failure on standard error (nothing on standard output) and
+// leaves the array as it was.
 TEST(ExtImatcopy, FailingAllocatorNeverEndsTheProgram) {
   for (const auto& e : imat_cases) {
     if (!e.temporary) continue;
@@ -430,30 +436,54 @@ TEST(ExtImatcopy, FailingAllocatorNeverEndsTheProgram) {
       for (double alpha : {2.0, 1.0, 0.0}) {
         scoped_temp_system sys(true);
         const bool done_in_place = !transposing(op) || e.rows == e.cols;
-        const std::string out = stdout_of([&] {
-          EXPECT_TRUE(check_imatcopy(e, op, alpha, true, !done_in_place));
+        std::string out;
+        const std::string err = stderr_of([&] {
+          out = stdout_of([&] { EXPECT_TRUE(check_imatcopy(e, op, alpha, true, !done_in_place)); });
         });
-        EXPECT_EQ(out, done_in_place ? "" : "Memory alloc failed in imatcopy\n")
-            << e.order << op << " " << e.rows << "x" << e.cols;
+        const std::string want =
+            "Tesmira : DIMATCOPY: memory allocation of " +
+            std::to_string(std::size_t(e.rows) * std::size_t(e.cols) * 8) +
+            " bytes failed; the matrix is left unchanged.\n";
+        EXPECT_EQ(err, done_in_place ? "" : want) << e.order << op << " " << e.rows << "x" << e.cols;
+        EXPECT_EQ(out, "");
         EXPECT_EQ(tlog.allocs, 1);
         EXPECT_EQ(tlog.releases, 0);
       }
   }
 }
 
-// rows 1073764994 and ldb 2147437309 pass the checks of a column-major
-// transpose of one column; their 2^61 + 67194 elements are 2^64 + 537552
-// bytes, which 64-bit arithmetic would wrap to a 525 KiB temporary that the
-// copy then overruns. No allocation is asked for.
+// A column-major transpose of 2^31 - 1 rows by 2^31 - 2 columns passes the
+// checks; its (2^31 - 1)(2^31 - 2) elements are about 2^65 bytes, which
+// 64-bit arithmetic would wrap to a small temporary that the copy then
+// overruns. No allocation is asked for, and the failure is reported.
 TEST(ExtImatcopy, TemporarySizeThatOverflowsIsNotAllocated) {
   scoped_temp_system sys(false);
-  const int rows = 1073764994, cols = 1, lda = rows, ldb = 2147437309;
+  const int rows = 2147483647, cols = 2147483646, lda = rows, ldb = cols;
   double x[4] = {1, 2, 3, 4};
-  const std::string out = stdout_of([&] {
+  const std::string err = stderr_of([&] {
     cblas_dimatcopy(CblasColMajor, CblasTrans, rows, cols, 2, x, lda, ldb);
   });
-  EXPECT_EQ(out, "Memory alloc failed in imatcopy\n");
+  EXPECT_EQ(err, "Tesmira : DIMATCOPY: its temporary is too large to allocate; the matrix is "
+                 "left unchanged.\n");
   EXPECT_EQ(tlog.allocs, 0);
+  EXPECT_EQ(x[0], 1);
+  EXPECT_EQ(x[3], 4);
+}
+
+// With the system's own allocator: a transpose of 2^25 x 2^22 elements needs
+// 2^50 bytes, more than any address space holds, so the allocation fails
+// for certain. The failure is reported on standard error and nothing of the
+// array is read or written (the array passed is only four elements long).
+TEST(ExtImatcopy, AllocationThatCannotSucceedIsReported) {
+  const int rows = 1 << 25, cols = 1 << 22, lda = rows, ldb = cols;
+  double x[4] = {1, 2, 3, 4};
+  std::string out;
+  const std::string err = stderr_of([&] {
+    out = stdout_of([&] { dimatcopy_("C", "T", &rows, &cols, x, x, &lda, &ldb); });
+  });
+  EXPECT_EQ(err, "Tesmira : DIMATCOPY: memory allocation of 1125899906842624 bytes failed; the "
+                 "matrix is left unchanged.\n");
+  EXPECT_EQ(out, "");
   EXPECT_EQ(x[0], 1);
   EXPECT_EQ(x[3], 4);
 }
@@ -633,14 +663,16 @@ template <class Pr> void check_slot_selection() {
   EXPECT_EQ(got[2].position, 1);
 
   // Without the temporary a non-square transpose reaches no slot and says
-  // so with the family's message.
+  // so on standard error, under the precision's name, asking for the
+  // result's 15 elements.
   scoped_temp_system failing(true);
   slot_log.clear();
-  const std::string out = stdout_of(
+  const std::string err = stderr_of(
       [&] { imatcopy_cblas<Pr>(CblasRowMajor, CblasTrans, 5, 3, alpha, b.data(), 3, 5); });
   EXPECT_TRUE(slot_log.empty());
-  EXPECT_EQ(out, Pr::is_complex ? "Memory alloc failed in zimatcopy\n"
-                                : "Memory alloc failed in imatcopy\n");
+  EXPECT_EQ(err, "Tesmira : " + letter + "IMATCOPY: memory allocation of " +
+                     std::to_string(15 * elem_bytes<Pr>) +
+                     " bytes failed; the matrix is left unchanged.\n");
 }
 
 TEST(ExtMatrixSlots, EveryPrecisionOrderAndOperation) {

@@ -503,10 +503,38 @@ TEST(LuEntries, ReportTheLowestBadArgumentAndReturnEarlyOnEmptyProblems) {
   int info = -1, zero = 0, two = 2, one = 1;
   dgetrf_(&zero, &two, a, &one, ipiv, &info);
   EXPECT_EQ(info, 0);
-  info = -1;
-  dgesv_(&two, &zero, a, &two, ipiv, b, &two, &info);
-  EXPECT_EQ(info, 0);
   EXPECT_EQ(ipiv[0], -5);
+}
+
+TEST(Gesv, FactorsAWithoutRightHandSides) {
+  // NRHS = 0 still factors A as dgetrf_ does, singular or not; B is not
+  // touched.
+  for (int threads : {1, 4})
+    for (bool singular : {false, true}) {
+      scoped_threads th(threads);
+      const int n = 300, lda = n + 3, ldb = n, zero = 0;
+      auto a = random_matrix(n, lda, 7);
+      if (singular)
+        for (int r = 0; r < n; ++r) a[r + 41 * lda] = 0;
+      auto want = a;
+      std::vector<int> ipiv(n, -5), want_ipiv(n, -5);
+      int info = -99, want_info = -99;
+      dgetrf_(&n, &n, want.data(), &lda, want_ipiv.data(), &want_info);
+      double b = 7;
+      dgesv_(&n, &zero, a.data(), &lda, ipiv.data(), &b, &ldb, &info);
+      EXPECT_EQ(info, singular ? 42 : 0) << "threads " << threads;
+      EXPECT_EQ(info, want_info);
+      EXPECT_EQ(a, want) << "threads " << threads;
+      EXPECT_EQ(ipiv, want_ipiv);
+      EXPECT_EQ(b, 7);
+    }
+  // The 2 x 2 singular matrix of rank one: INFO 2.
+  double a[4] = {1, 2, 2, 4}, b = 0;
+  int ipiv[2] = {-5, -5}, info = -1, two = 2, zero = 0;
+  dgesv_(&two, &zero, a, &two, ipiv, &b, &two, &info);
+  EXPECT_EQ(info, 2);
+  EXPECT_EQ(ipiv[0], 2);
+  EXPECT_EQ(ipiv[1], 2);
 }
 
 }  // namespace

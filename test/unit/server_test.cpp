@@ -29,6 +29,11 @@
 using namespace tesmira;
 
 namespace {
+std::atomic<int> in_parallel_region{0};
+}
+extern "C" int omp_in_parallel(void) { return in_parallel_region.load(); }
+
+namespace {
 
 // Ends the process if a test hangs, so a deadlock fails fast.
 struct watchdog {
@@ -661,6 +666,32 @@ TEST_F(ServerTest, KolvanePthreadRunsEveryPart) {
       EXPECT_GE(pseen.on_caller.load(), 1);
     }
   }
+}
+
+// Inside an OpenMP parallel region (this program's own omp_in_parallel
+// stands in for the runtime's): threaded jobs still run, and the warning,
+// which names the library's thread-count controls, comes once per process.
+
+TEST_F(ServerTest, OpenMpRegionWarningOncePerProcess) {
+  watchdog w(30);
+  pelk_set_num_threads(4);
+  static char base[4 * 64];
+  ::testing::internal::CaptureStderr();
+  in_parallel_region = 1;
+  for (int i = 0; i < 20; ++i) {
+    pseen.args.clear();
+    kolvane_pthread(4, reinterpret_cast<void*>(record_arg), base, 64);
+    EXPECT_EQ(pseen.args.size(), 4u);
+  }
+  in_parallel_region = 0;
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string head = "Tesmira Warning : a threaded call was made inside an OpenMP";
+  ASSERT_EQ(err.find(head), 0u) << err;
+  EXPECT_EQ(err.find(head, 1), std::string::npos) << "said more than once";
+  EXPECT_NE(err.find("TESMIRA_NUM_THREADS=1"), std::string::npos);
+  EXPECT_NE(err.find("tesmira_set_num_threads(1)"), std::string::npos);
+  EXPECT_EQ(err.find("USE_OPENMP"), std::string::npos);
+  EXPECT_EQ(err.back(), '\n');
 }
 
 TEST_F(ServerTest, KolvanePthreadWithoutWorkers) {

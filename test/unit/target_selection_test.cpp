@@ -244,15 +244,19 @@ TEST(TargetSelection, ProcessorRules) { check_cases(rule_cases()); }
 
 TEST(TargetSelection, CoretypeOverride) { check_cases(override_cases()); }
 
-TEST(TargetSelection, CoreNotFoundMessageIsCutAt128Bytes) {
-  std::string value(300, 'q');
+TEST(TargetSelection, CoreNotFoundMessageIsCutButKeepsItsNewline) {
+  // The value is cut at 110 bytes, so the notice is at most 127 bytes and
+  // always ends its line.
   fake_cpu cpu = intel(3, 12, has_avx2);
-  target_decision d = decide_target(cpu.source(), value.c_str());
-  ASSERT_EQ(d.notice_count, 1);
-  std::string expected = "Core not found: " + value;
-  expected.resize(127);
-  EXPECT_EQ(d.notices[0].text, expected);
-  EXPECT_EQ(d.target, target_HASWELL);
+  for (std::size_t length : {109u, 110u, 111u, 300u}) {
+    std::string value(length, 'q');
+    target_decision d = decide_target(cpu.source(), value.c_str());
+    ASSERT_EQ(d.notice_count, 1);
+    const std::string expected = "Core not found: " + value.substr(0, 110) + "\n";
+    EXPECT_EQ(d.notices[0].text, expected) << length;
+    EXPECT_LE(expected.size(), 127u);
+    EXPECT_EQ(d.target, target_HASWELL);
+  }
 }
 
 TEST(TargetSelection, FeatureTests) {
