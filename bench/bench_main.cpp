@@ -62,6 +62,7 @@ const Peer kPeers[] = {
 
 struct Options {
   bool quick = false;
+  bool full = false;      // the longer sweep
   bool fetch = true;
   bool plot = true;
   bool list = false;
@@ -83,6 +84,7 @@ struct Options {
 const char* kUsage =
     "usage: tesmira_bench [options]\n"
     "  --quick              tiny sizes and short timings (a smoke run of a few seconds)\n"
+    "  --full               the longer sweep: larger sizes (the default sweep takes minutes)\n"
     "  --routines=LIST      routines to run: names (dgemm_nn), prefixes (dgemm, dtr) or\n"
     "                       level1, level2, level3; default all (see --list)\n"
     "  --sizes=LIST         square sizes (n, or m=n=k) in place of each routine's sweep\n"
@@ -154,6 +156,8 @@ bool parse_options(int argc, char** argv, Options& o) {
       std::exit(0);
     } else if (name == "--quick") {
       o.quick = true;
+    } else if (name == "--full") {
+      o.full = true;
     } else if (name == "--no-fetch") {
       o.fetch = false;
     } else if (name == "--no-plot") {
@@ -240,7 +244,7 @@ std::vector<Shape> shapes_of(const Routine& r, const Options& o) {
   }
   const SizeList* list = find_sizes(r.sizes);
   if (!list) return {};
-  return o.quick ? list->quick : list->normal;
+  return o.quick ? list->quick : o.full ? list->full : list->normal;
 }
 
 bool file_exists(const std::string& p) {
@@ -379,20 +383,6 @@ double footprint_bound(const Routine& r, const Shape& s) {
   return 0;
 }
 
-std::string cell_text(const Result& r) {
-  char buf[64];
-  switch (r.status) {
-    case Status::Ok:
-      std::snprintf(buf, sizeof buf, "%.4g (%.0f%%)%s", r.figure, 100 * r.fraction,
-                    r.reused ? "*" : "");
-      return buf;
-    case Status::Absent: return "absent";
-    case Status::Skipped: return "skipped";
-    case Status::Wrong: return "WRONG";
-  }
-  return "?";
-}
-
 // What the program is doing, for the message when a library crashes: a
 // fault inside a library ends the run (its state cannot be trusted after),
 // but says which library and call it was.
@@ -423,6 +413,56 @@ double thread_cpu_seconds() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// CPU time all CPUs of the machine spent busy so far, from /proc/stat (in
+// clock ticks, so to a hundredth of a second per CPU).
+double machine_busy_seconds() {
+  FILE* f = std::fopen("/proc/stat", "r");
+  if (!f) return 0;
+  unsigned long long v[8] = {};
+  const int got = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1],
+                              &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+  std::fclose(f);
+  if (got < 4) return 0;
+  // user, nice, system, irq, softirq, steal; not idle (3) nor iowait (4).
+  const unsigned long long busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+  return double(busy) / double(sysconf(_SC_CLK_TCK));
+}
+
+// How many CPUs other programs kept busy, on average, over a stretch of
+// time: the machine's busy time less this process's, over the wall time.
+// The load average would count this process's own threads too.
+struct LoadMeter {
+  double busy0 = 0, own0 = 0;
+  Clock::time_point w0;
+  void start() {
+    w0 = Clock::now();
+    busy0 = machine_busy_seconds();
+    own0 = process_cpu_seconds();
+  }
+  double others() const {
+    const double wall = since(w0);
+    if (wall <= 0) return 0;
+    const double v = (machine_busy_seconds() - busy0 - (process_cpu_seconds() - own0)) / wall;
+    return v > 0 ? v : 0;
+  }
+};
+
+double load_average() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
+}
+
+std::string minutes(double seconds) {
+  char buf[32];
+  const long s = std::lround(seconds);
+  std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+  return buf;
 }
 
 // Times one stretch of calls. With one thread it counts the calling
@@ -479,6 +519,11 @@ struct Runner {
   std::map<std::tuple<const Routine*, size_t, size_t>, Result> single;
   int wrong = 0;
   std::vector<std::string> wrong_notes;
+  // Figures taken while other programs kept more CPUs busy are unreliable.
+  double load_limit = machine.cores() / 4.0;
+  // Progress: rows done and to do in the whole run, and when it started.
+  size_t rows_total = 0;
+  Clock::time_point start = Clock::now();
 
   double work_of(const Routine& r, const Case& c) const {
     return r.level == Level::L3 ? c.flops : c.bytes;
@@ -513,6 +558,8 @@ struct Runner {
 
     set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
     c.reset();
+    LoadMeter load;
+    load.start();
     Stopwatch watch{res.threads_used == 1};
     watch.start();
     c.call(fn);
@@ -570,6 +617,8 @@ struct Runner {
       }
     }
     res.status = Status::Ok;
+    res.other_load = load.others();
+    res.unreliable = res.other_load > load_limit;
     if (watch.used_wall) res.note = "wall time: the library worked on other threads too";
     res.seconds = best;
     res.calls = calls;
@@ -585,37 +634,37 @@ struct Runner {
 
   std::vector<Comparison> comps = comparisons(libs);
 
-  int ratio_width(const Comparison& c) const {
-    return static_cast<int>(std::max<size_t>(8, c.label.size()));
-  }
-
-  void print_header(int threads, Level level) {
-    std::printf("\n== %d thread%s, Level %d: %s (in brackets: share of the measured %s)%s ==\n",
-                threads, threads == 1 ? "" : "s", static_cast<int>(level), unit_of(level),
-                level == Level::L3 ? "FMA peak" : "triad bandwidth",
-                threads == 1 ? "; times: the calling thread's CPU time" : "");
-    std::printf("%-11s %-22s", "routine", "size");
-    for (const Library& l : libs) std::printf(" %-16s", l.label.c_str());
-    for (const Comparison& c : comps) std::printf(" %-*s", ratio_width(c), c.label.c_str());
-    std::printf("\n");
-  }
-
-  void print_row(const Row& row) {
-    std::printf("%-11s %-22s", row.routine->name, row.dims.c_str());
-    for (const Result& r : row.results) std::printf(" %-16s", cell_text(r).c_str());
-    for (const Comparison& c : comps) {
-      char buf[32] = "-";
-      if (const double v = c.ratio(row); v > 0) std::snprintf(buf, sizeof buf, "%.2f", v);
-      std::printf(" %-*s", ratio_width(c), buf);
+  // One line per row as it is done: how far the run is, and Tesmira's
+  // figure against the best peer's.
+  void print_progress(const Row& row) {
+    std::printf("[%3zu/%zu %6s] %-11s %-11s %-22s", rows.size(), rows_total,
+                minutes(since(start)).c_str(), row.pass.c_str(), row.routine->name,
+                row.dims.c_str());
+    const Result* mine = nullptr;
+    double busy = 0;
+    for (size_t i = 0; i < libs.size(); ++i) {
+      if (libs[i].key == "tesmira") mine = &row.results[i];
+      if (row.results[i].status == Status::Ok) busy = std::max(busy, row.results[i].other_load);
     }
+    if (mine && mine->status == Status::Ok)
+      std::printf(" Tesmira %.4g %s", mine->figure, unit_of(row.routine->level));
+    else if (mine)
+      std::printf(" Tesmira %s", status_word(mine->status));
+    bool unreliable = false;
+    if (const double v = ratio_to_best_peer(libs, row, &unreliable); v > 0)
+      std::printf(", over the best peer %.2f%s", v, unreliable ? "?" : "");
+    if (busy > load_limit)
+      std::printf("  (busy: others used %.1f CPUs)", std::min<double>(busy, machine.cores()));
     std::printf("\n");
     std::fflush(stdout);
   }
 
   void run_pass(int threads) {
     auto pass_start = Clock::now();
-    Level level{};
-    bool header = false;
+    LoadMeter pass_load;
+    pass_load.start();
+    const std::string pass = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    std::printf("\n== pass: %s (load average %.1f) ==\n", pass.c_str(), load_average());
     const double memory = available_memory();
     uint64_t seed = 1;
     for (const Routine& r : routine_table()) {
@@ -623,12 +672,7 @@ struct Runner {
       std::vector<Shape> shapes = shapes_of(r, o);
       for (size_t si = 0; si < shapes.size(); ++si, ++seed) {
         const Shape& shape = shapes[si];
-        if (!header || level != r.level) {
-          level = r.level;
-          header = true;
-          print_header(threads, level);
-        }
-        Row row{threads, &r, shape, {}, std::vector<Result>(libs.size())};
+        Row row{threads, pass, &r, shape, {}, std::vector<Result>(libs.size())};
         bool anyone = false;
         for (size_t i = 0; i < libs.size(); ++i) {
           Result& res = row.results[i];
@@ -686,8 +730,8 @@ struct Runner {
           if (!lib.threaded) single[skey] = res;
           cur = res;
         }
-        print_row(row);
         rows.push_back(std::move(row));
+        print_progress(rows.back());
       }
     }
     // Threads each library ran with in this pass.
@@ -699,12 +743,10 @@ struct Runner {
                   libs[i].thread_how.c_str());
     }
     std::printf("\n");
-    bool reused = false;
-    for (const Row& row : rows)
-      for (const Result& res : row.results) reused = reused || (res.reused && row.pass_threads == threads);
-    if (reused) std::printf("*: a single-threaded library; its figure from the first pass\n");
-    std::printf("(pass of %d thread%s took %.0f s)\n", threads, threads == 1 ? "" : "s",
-                since(pass_start));
+    std::printf("(pass of %s took %s; other programs kept %.1f CPUs busy on average, load "
+                "average %.1f)\n",
+                pass.c_str(), minutes(since(pass_start)).c_str(), pass_load.others(),
+                load_average());
   }
 };
 
@@ -740,15 +782,10 @@ int run(int argc, char** argv) {
     std::printf("machine: 256-bit FMA (double) %.1f GFLOPS on 1 core (%s); shares of peak use "
                 "the figure above\n",
                 machine.fma256_gflops_1, machine.fma256_isa.c_str());
-  double load = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-    std::fclose(f);
-  }
-  if (load > 1.0)
-    std::printf("note: load average %.1f on %d CPUs: other programs are running, so figures "
-                "(above all the all-core ones) are low and noisy\n",
-                load, machine.cores());
+  if (const double load = load_average(); load > machine.cores() / 4.0)
+    std::printf("note: load average %.1f on %d CPUs: other programs are running; figures taken "
+                "while they keep more than %.1f CPUs busy are marked unreliable (?)\n",
+                load, machine.cores(), machine.cores() / 4.0);
   std::printf("libraries:\n");
   for (const Library& l : libs) {
     if (l.present())
@@ -764,8 +801,14 @@ int run(int argc, char** argv) {
     if (std::find(passes.begin(), passes.end(), n) == passes.end()) passes.push_back(n);
   }
 
-  Runner runner{o, machine, libs, {}, {}, {}, 0, {}};
+  Runner runner{o, machine, libs};
+  for (const Routine& r : routine_table())
+    if (selected(r, o.routines)) runner.rows_total += passes.size() * shapes_of(r, o).size();
+  std::printf("%zu rows (routine and size) in %zu pass%s; a line per row as it is done\n",
+              runner.rows_total, passes.size(), passes.size() == 1 ? "" : "es");
   for (int t : passes) runner.run_pass(t);
+
+  print_tables(libs, runner.comps, runner.rows, runner.load_limit);
 
   mkdir(o.out_dir.c_str(), 0755);
   std::string csv_path = o.out_dir + "/bench.csv";
@@ -773,15 +816,16 @@ int run(int argc, char** argv) {
               write_csv(csv_path, machine, libs, runner.comps, runner.rows)
                   ? ""
                   : " (cannot be written)");
-  if (o.plot) std::printf("%s\n", write_plot(o.out_dir, machine, libs, runner.rows).c_str());
+  if (o.plot) std::printf("%s\n", write_plots(o.out_dir, machine, libs, runner.rows).c_str());
   if (runner.wrong) {
     std::printf("WRONG results (their times do not count):\n");
     for (const std::string& w : runner.wrong_notes) std::printf("  %s\n", w.c_str());
   }
-  std::printf("checks: %s; run took %.0f s\n",
+  print_summary(libs, runner.rows);
+  std::printf("checks: %s; run took %s (load average now %.1f)\n",
               runner.wrong ? (std::to_string(runner.wrong) + " wrong results").c_str()
                            : "every measured result verified",
-              since(start));
+              minutes(since(start)).c_str(), load_average());
   return runner.wrong ? 3 : 0;
 }
 

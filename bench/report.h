@@ -22,12 +22,17 @@ struct Result {
   double figure = 0;      // GFLOPS (Level 3) or GB/s (Level 1/2)
   double fraction = 0;    // of the machine's peak at threads_used
   bool reused = false;    // a single-threaded library's figure from the 1-thread pass
+  // CPUs that other programs kept busy, on average, while this result was
+  // measured; above the run's limit (a quarter of the CPUs) it is unreliable.
+  double other_load = 0;
+  bool unreliable = false;
 };
 
 // One line of the table: a routine at one shape in one thread pass, with a
 // result per library.
 struct Row {
   int pass_threads;
+  std::string pass;  // the pass's name, e.g. "1 thread" or "15 threads"
   const Routine* routine;
   Shape shape;
   std::string dims;
@@ -55,13 +60,29 @@ struct Comparison {
 // library over each other one.
 std::vector<Comparison> comparisons(const std::vector<Library>& libs);
 
+// Tesmira's figure over the best peer's (every library whose key does not
+// start with "tesmira"); 0 when either has no figure. `unreliable` tells
+// whether either figure is.
+double ratio_to_best_peer(const std::vector<Library>& libs, const Row& row,
+                          bool* unreliable = nullptr);
+
+// The tables of a run: one section per pass and level, each figure taken
+// while the machine was busy marked as unreliable.
+void print_tables(const std::vector<Library>& libs, const std::vector<Comparison>& comps,
+                  const std::vector<Row>& rows, double load_limit);
+
+// One screen at the end: per family and pass, Tesmira's worst and median
+// ratio to the best peer.
+void print_summary(const std::vector<Library>& libs, const std::vector<Row>& rows);
+
 bool write_csv(const std::string& path, const Machine& m, const std::vector<Library>& libs,
                const std::vector<Comparison>& comps, const std::vector<Row>& rows);
 
-// Writes <dir>/<stem>.dat, .gp and .png: the figure against size of each
-// library for one routine's square sweep, one panel per thread pass. Returns
-// a line for the terminal saying what was written (or why not).
-std::string write_plot(const std::string& dir, const Machine& m, const std::vector<Library>& libs,
+// Writes <dir>/<family>.dat, .gp and .png for each Level 3 family: the
+// figure against size of each library, one panel per routine of the family
+// and pass. Returns lines for the terminal saying what was written (or why
+// not).
+std::string write_plots(const std::string& dir, const Machine& m, const std::vector<Library>& libs,
                        const std::vector<Row>& rows);
 
 }  // namespace bench

@@ -38,15 +38,18 @@ const std::vector<Shape> kGemmShapesQuick = {
     {120, 120, 5, "rank-k"},
 };
 
+// name, default sweep, longer sweep (--full), quick run.
 const std::vector<SizeList> kSizeLists = {
-    {"gemm",
+    {"gemm", plus(square({16, 32, 64, 128, 256, 512, 1024, 2048}), kGemmShapes),
      plus(square({16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8000}), kGemmShapes),
      plus(square({1, 16, 33, 64}), kGemmShapesQuick)},
-    {"symm", square({64, 256, 1024, 2048, 4000}), square({1, 17, 40})},
-    {"l3", square({200, 1000, 2000}), square({9, 40})},
-    {"l3small", square({100, 500, 1500}), square({5, 21})},
-    {"l2", square({256, 1024, 4096}), square({1, 8, 33})},
-    {"l1", square({4096, 262144, 8388608}), square({0, 1, 1000, 4099})},
+    {"symm", square({64, 256, 1024, 2048}), square({64, 256, 1024, 2048, 4000}),
+     square({1, 17, 40})},
+    {"l3", square({200, 1000}), square({200, 1000, 2000}), square({9, 40})},
+    {"l3small", square({100, 500}), square({100, 500, 1500}), square({5, 21})},
+    {"l2", square({256, 1024, 4096}), square({256, 1024, 4096}), square({1, 8, 33})},
+    {"l1", square({4096, 262144, 8388608}), square({4096, 262144, 8388608}),
+     square({0, 1, 1000, 4099})},
 };
 
 // name, symbol, level, family, options, sizes, peak factor
@@ -98,6 +101,18 @@ const std::vector<Routine> kRoutines = {
 }  // namespace
 
 const std::vector<Routine>& routine_table() { return kRoutines; }
+
+std::string family_of(const Routine& r) {
+  std::string s = r.symbol;
+  if (s.rfind("cblas_", 0) == 0) s.erase(0, 6);
+  for (const char* tail : {"_sub", "_"})
+    if (const size_t n = std::strlen(tail); s.size() > n && s.compare(s.size() - n, n, tail) == 0)
+      s.erase(s.size() - n);
+  auto precision = [](char ch) { return std::strchr("sdcz", ch) != nullptr; };
+  if (s.size() > 2 && s[0] == 'i' && precision(s[1])) return "i" + s.substr(2);
+  if (s.size() > 1 && precision(s[0])) s.erase(0, 1);
+  return s;
+}
 
 const SizeList* find_sizes(const char* name) {
   for (const SizeList& s : kSizeLists)

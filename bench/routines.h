@@ -48,9 +48,12 @@ class Case {
 
 using MakeCase = std::unique_ptr<Case> (*)(const char* opts, const Shape& shape, uint64_t seed);
 
+// The sizes of one kind of routine in each sweep, smallest first (a size's
+// time predicts the next one's, which the skip rule uses).
 struct SizeList {
   const char* name;
-  std::vector<Shape> normal;  // the default sweep
+  std::vector<Shape> normal;  // the default sweep: minutes for the whole run
+  std::vector<Shape> full;    // the longer sweep (--full), larger sizes
   std::vector<Shape> quick;   // tiny sizes for a quick run
 };
 
@@ -68,5 +71,10 @@ struct Routine {
 
 const std::vector<Routine>& routine_table();
 const SizeList* find_sizes(const char* name);
+
+// The family of a routine, from its symbol without the precision letter and
+// the interface's decorations: dgemm_ and zgemm_ are "gemm", idamax_ is
+// "iamax", cblas_zdotc_sub is "dotc". The summary and the plots group by it.
+std::string family_of(const Routine& r);
 
 }  // namespace bench

@@ -108,11 +108,29 @@ def reference(bench, work, faulty):
     check_figures(rows)
     # The reference is not threaded: the all-core pass shows its 1-thread figure.
     expect(all(r["threads_used"] == "1" for r in ref), "reference used more than one thread")
-    png = os.path.join(work, "reference", "dgemm_nn.png")
-    if shutil.which("gnuplot"):
-        expect(os.path.getsize(png) > 1000, "plot not written")
-    else:
-        expect("gnuplot not found" in out, "missing gnuplot not reported")
+    # A progress line per row, as it is done, numbered through both passes.
+    progress = [l for l in out.splitlines() if l.startswith("[")]
+    total = len({(r["pass_threads"], r["routine"], r["dims"]) for r in rows})
+    expect([int(l[1:].split("/")[0]) for l in progress] == list(range(1, total + 1)),
+           "progress lines: %d for %d rows" % (len(progress), total))
+    # The summary names every family with a ratio in both passes.
+    summary = out[out.index("== summary"):].splitlines()
+    for family in ("gemm", "symm", "syrk", "syr2k", "trmm", "trsm", "gemv", "axpy", "iamax"):
+        line = [l for l in summary if l.split()[:1] == [family]]
+        cells = line[0].split("|")[1:] if line else []
+        expect(len(cells) == 2 and all(c.split()[:1] != ["-"] for c in cells),
+               "summary of %s: %s" % (family, line))
+    # A plot per Level 3 family, with both passes.
+    for family in ("gemm", "symm", "syrk", "syr2k", "trmm", "trsm"):
+        stem = os.path.join(work, "reference", family)
+        with open(stem + ".gp") as f:
+            script = f.read()
+        expect("key outside" in script and script.count("\nplot ") >= 2,
+               family + " plot script")
+        if shutil.which("gnuplot"):
+            expect(os.path.getsize(stem + ".png") > 1000, family + " plot not written")
+        else:
+            expect("gnuplot not found" in out, "missing gnuplot not reported")
 
 
 def faulty(bench, work, faulty_lib):
