@@ -26,8 +26,14 @@ std::vector<Shape> plus(std::vector<Shape> a, const std::vector<Shape>& b) {
 }
 
 // Non-square GEMM shapes: a tall-skinny and a short-wide result, and the
-// rank-k update of blocked factorizations (large m = n, small k).
+// rank-k update of blocked factorizations (large m = n, small k); the
+// longer sweep has them twice as large.
 const std::vector<Shape> kGemmShapes = {
+    {8000, 128, 1000, "tall-skinny"},
+    {128, 8000, 1000, "short-wide"},
+    {4000, 4000, 128, "rank-k"},
+};
+const std::vector<Shape> kGemmShapesFull = {
     {16000, 128, 2000, "tall-skinny"},
     {128, 16000, 2000, "short-wide"},
     {8000, 8000, 128, "rank-k"},
@@ -41,14 +47,14 @@ const std::vector<Shape> kGemmShapesQuick = {
 // name, default sweep, longer sweep (--full), quick run.
 const std::vector<SizeList> kSizeLists = {
     {"gemm", plus(square({16, 32, 64, 128, 256, 512, 1024, 2048}), kGemmShapes),
-     plus(square({16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8000}), kGemmShapes),
+     plus(square({16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8000}), kGemmShapesFull),
      plus(square({1, 16, 33, 64}), kGemmShapesQuick)},
     {"symm", square({64, 256, 1024, 2048}), square({64, 256, 1024, 2048, 4000}),
      square({1, 17, 40})},
     {"l3", square({200, 1000}), square({200, 1000, 2000}), square({9, 40})},
     {"l3small", square({100, 500}), square({100, 500, 1500}), square({5, 21})},
     {"l2", square({256, 1024, 4096}), square({256, 1024, 4096}), square({1, 8, 33})},
-    {"l1", square({4096, 262144, 8388608}), square({4096, 262144, 8388608}),
+    {"l1", square({4096, 262144, 4194304}), square({4096, 262144, 8388608}),
      square({0, 1, 1000, 4099})},
 };
 
