@@ -111,8 +111,11 @@ def make_root(root, reference, lapacke_file):
 
 
 def dpkg(root, *args):
+    # dpkg wants ldconfig and start-stop-daemon on the PATH, which a user's
+    # PATH may lack.
+    env = dict(os.environ, PATH=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
     return run(["dpkg", "--root=" + root, "--force-script-chrootless", "--force-not-root",
-                "--force-depends", "--log=" + root + "/var/log/dpkg.log", *args])
+                "--force-depends", "--log=" + root + "/var/log/dpkg.log", *args], env=env)
 
 
 def resolve(root, path):
