@@ -137,7 +137,12 @@ void print_tables(const std::vector<Library>& libs, const std::vector<Comparison
   for (const std::string& pass : passes) {
     bool reused = false, unreliable = false;
     int threads = 1;
-    for (Level level : {Level::L3, Level::L2, Level::L1}) {
+    // A section per level, in the order the rows ran.
+    std::vector<Level> levels;
+    for (const Row& r : rows)
+      if (r.pass == pass && std::find(levels.begin(), levels.end(), r.routine->level) == levels.end())
+        levels.push_back(r.routine->level);
+    for (Level level : levels) {
       bool header = false;
       for (const Row& row : rows) {
         if (row.pass != pass || row.routine->level != level) continue;
