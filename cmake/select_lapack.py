@@ -9,9 +9,17 @@ library links (the GNU Fortran runtime, libm, libc). The second rule keeps the
 library self-contained while some BLAS routines are not built yet: a LAPACK
 routine joins as soon as everything it calls is there.
 
-Writes the chosen objects into an archive (linked whole into the library) and
-two lists beside it: the chosen objects with the names they define, and the
-objects left out with the reason.
+Objects of a support archive (the test-matrix generators that LAPACKE's
+?lagge, ?laghe, ?lagsy and ?latms wrappers call) are not candidates of their
+own: one joins when a chosen object needs a name it defines, and its names
+are kept out of the library's dynamic symbol table.
+
+Writes the chosen objects into an archive (linked whole into the library),
+the library's version script (the given one with the support names made
+local), and lists beside the archive: the chosen objects with the names they
+define, the objects the library's own routines replace (`replaced`), and the
+objects left out because something they need is missing (`left_out`, empty
+when the whole interface is there).
 """
 import argparse
 import os
@@ -62,6 +70,10 @@ def main():
     ap.add_argument("--own", required=True, help="file: names the library implements itself")
     ap.add_argument("--objects", required=True, help="file: the library's own object files, one a line")
     ap.add_argument("--archive", action="append", required=True)
+    ap.add_argument("--support-archive", action="append", default=[])
+    ap.add_argument("--exports-map", required=True, help="the library's version script")
+    ap.add_argument("--exports-output", required=True,
+                    help="the version script to link with: the given one, support names local")
     ap.add_argument("--system-lib", action="append", default=[])
     ap.add_argument("--work", required=True, help="directory for the unpacked objects")
     ap.add_argument("--output", required=True, help="archive of the chosen objects")
@@ -87,17 +99,22 @@ def main():
     if os.path.isdir(args.work):
         shutil.rmtree(args.work)
     os.makedirs(args.work)
-    candidates = {}  # unpacked object path -> (defined, undefined)
-    for i, archive in enumerate(args.archive):
-        sub = os.path.join(args.work, "a%d" % i)
-        os.makedirs(sub)
-        subprocess.run(["ar", "x", os.path.abspath(archive)], cwd=sub, check=True)
-        prefix = os.path.abspath(archive) + "("
-        for member, table in symbol_tables([os.path.abspath(archive)]).items():
-            if member.startswith(prefix) and member.endswith(")"):
-                candidates[os.path.join(sub, member[len(prefix):-1])] = table
+    def unpack(archives, tag):
+        members = {}  # unpacked object path -> (defined, undefined)
+        for i, archive in enumerate(archives):
+            sub = os.path.join(args.work, "%s%d" % (tag, i))
+            os.makedirs(sub)
+            subprocess.run(["ar", "x", os.path.abspath(archive)], cwd=sub, check=True)
+            prefix = os.path.abspath(archive) + "("
+            for member, table in symbol_tables([os.path.abspath(archive)]).items():
+                if member.startswith(prefix) and member.endswith(")"):
+                    members[os.path.join(sub, member[len(prefix):-1])] = table
+        return members
 
-    left_out = {}
+    candidates = unpack(args.archive, "a")
+    support = unpack(args.support_archive, "s")
+
+    left_out, replaced = {}, {}
     for path, (defs, _) in candidates.items():
         clash = sorted(defs & library_defined)
         if clash:
@@ -105,8 +122,25 @@ def main():
             if unlisted:
                 sys.exit("select_lapack: the library defines %s, which %s also defines; add the name to %s"
                          % (" ".join(unlisted), os.path.basename(path), args.own))
-            left_out[path] = "the library defines " + " ".join(clash[:4])
-    chosen = {p: v for p, v in candidates.items() if p not in left_out}
+            replaced[path] = "the library defines " + " ".join(clash[:4])
+    chosen = {p: v for p, v in candidates.items() if p not in replaced}
+
+    # Support objects join while a chosen object needs one of their names.
+    supporting = set()
+    while True:
+        available = library_defined | system_defined
+        for defs, _ in chosen.values():
+            available |= defs
+        needed = set()
+        for _, undefs in chosen.values():
+            needed |= undefs - available
+        joining = [p for p, (defs, _) in support.items()
+                   if p not in chosen and defs & needed and not defs & library_defined]
+        if not joining:
+            break
+        for p in joining:
+            chosen[p] = support[p]
+            supporting.add(p)
 
     # Leave out objects with unresolved names until nothing changes.
     while True:
@@ -142,10 +176,28 @@ def main():
     with open(base + ".chosen.txt", "w") as fh:
         for path in paths:
             fh.write("%s %s\n" % (os.path.basename(path), " ".join(sorted(chosen[path][0]))))
-    with open(base + ".left_out.txt", "w") as fh:
-        for path in sorted(left_out):
-            fh.write("%s: %s\n" % (os.path.basename(path), left_out[path]))
-    print("select_lapack: %d reference objects chosen, %d left out" % (len(chosen), len(left_out)))
+    for name, table in (("replaced", replaced), ("left_out", left_out)):
+        with open("%s.%s.txt" % (base, name), "w") as fh:
+            for path in sorted(table):
+                fh.write("%s: %s\n" % (os.path.basename(path), table[path]))
+
+    # The version script: the given one, with the support names local (an
+    # exact name takes precedence over the script's global wildcard).
+    hidden = sorted(set().union(*(chosen[p][0] for p in supporting)) if supporting else set())
+    script = open(args.exports_map).read()
+    marker = "local:"
+    if marker not in script:
+        sys.exit("select_lapack: %s has no local: list" % args.exports_map)
+    lines = "".join("    %s;\n" % n for n in hidden)
+    script = script.replace(marker, marker + "\n    /* test-matrix generators behind LAPACKE */\n"
+                            + lines, 1) if hidden else script
+    with open(args.exports_output, "w") as fh:
+        fh.write(script)
+    with open(base + ".support.txt", "w") as fh:
+        fh.write("".join(n + "\n" for n in hidden))
+    print("select_lapack: %d reference objects chosen (%d support objects, their names local), "
+          "%d replaced by the library's own, %d left out"
+          % (len(chosen), len(supporting), len(replaced), len(left_out)))
 
 
 if __name__ == "__main__":

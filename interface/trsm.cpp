@@ -10,7 +10,7 @@ using namespace tesmira;
 
 // X(precision letter, real type)
 #define TESMIRA_TRI_REAL_ENTRIES(X) X(d, double) X(s, float)
-#define TESMIRA_TRI_COMPLEX_ENTRIES(X) X(z, double)
+#define TESMIRA_TRI_COMPLEX_ENTRIES(X) X(z, double) X(c, float)
 
 // Y(operation, family code)
 #define TT_TRI_OPERATIONS(Y, p, T) Y(p, T, trsm, 0) Y(p, T, trmm, 1)

@@ -3,7 +3,9 @@
 
 - every name the library implements itself (cmake/lapack_own.txt) is exported
   and no chosen reference object defines it: the exported definition is ours;
-- every name a chosen reference object defines is exported, once;
+- every name a chosen reference object defines is exported, once, but the
+  names of the support objects (the test-matrix generators behind LAPACKE,
+  listed in <archive base>.support.txt), which are not exported;
 - the reference objects reach the library's own routines through the exported
   names (a dynamic relocation per called name), so an application's own
   definition, or a preloaded library, replaces them as it would replace the
@@ -54,7 +56,10 @@ def main():
     exported = dynamic_symbols(lib)
     exported_set = set(exported)
     chosen_defined, chosen_undefined = archive_symbols(archive)
-    failures = []
+    support_list = archive[:-len(".a")] + ".support.txt"
+    support = {l.strip() for l in open(support_list) if l.strip()}
+    chosen_defined -= support
+    failures = ["support name %s is exported" % n for n in sorted(support & exported_set)]
     for name in own:
         if name not in exported_set:
             failures.append("own name %s is not exported" % name)

@@ -1,4 +1,4 @@
-# Level 3, double complex: TRMM and TRSM (Fortran-style and CBLAS,
+# Level 3, both complex precisions: TRMM and TRSM (Fortran-style and CBLAS,
 # both layouts), error exits on, under the default selection, each target
 # with complex Level-3 kernels, and with eight threads.
 foreach(sel default Haswell Zen threads)
@@ -12,7 +12,7 @@ foreach(sel default Haswell Zen threads)
     set(env TESMIRA_CORETYPE=${sel})
     set(suffix "")
   endif()
-  foreach(p z)
+  foreach(p z c)
     tesmira_refprog_test(NAME refprog_${p}blat3_trsm_trmm_${sel} PROGRAM xblat3${p}
       INPUT ${p}blat3_trsm_trmm${suffix}.in ROUTINES ${p}trmm_ ${p}trsm_ MIN_PASS 4
       ENV ${env})
