@@ -73,6 +73,8 @@ const std::vector<Routine> kRoutines = {
     {"dtrmm_llnu", "dtrmm_", Level::L3, make_trmm<double>, "LLNU", "l3", 1},
     {"dtrsm_llnn", "dtrsm_", Level::L3, make_trsm<double>, "LLNN", "l3", 1},
     {"dtrsm_runn", "dtrsm_", Level::L3, make_trsm<double>, "RUNN", "l3", 1},
+    {"ctrmm_llnu", "ctrmm_", Level::L3, make_trmm<c>, "LLNU", "l3small", 2},
+    {"ctrsm_llnn", "ctrsm_", Level::L3, make_trsm<c>, "LLNN", "l3small", 2},
     {"dgemv_n", "dgemv_", Level::L2, make_gemv<double>, "N", "l2", 1},
     {"dgemv_t", "dgemv_", Level::L2, make_gemv<double>, "T", "l2", 1},
     {"sgemv_n", "sgemv_", Level::L2, make_gemv<float>, "N", "l2", 2},
