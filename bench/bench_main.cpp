@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "busy.h"
 #include "libraries.h"
 #include "machine.h"
 #include "report.h"
@@ -66,6 +67,7 @@ struct Options {
   bool fetch = true;
   bool plot = true;
   bool list = false;
+  bool busy = false;  // the busy pass (busy.cpp) in place of the others
   std::vector<std::string> routines;  // selections; empty: all
   std::vector<int64_t> sizes;         // square sizes replacing the sweeps
   std::vector<std::string> threads = {"1", "all"};
@@ -104,7 +106,9 @@ const char* kUsage =
     "                       verified result counts (default 1; more for a busy machine)\n"
     "  --settle-ms=MS       longest wait, before each measurement, for the threads of the\n"
     "                       library before to stop spinning (default 1000)\n"
-    "  --list               list the routines and their sizes, and exit\n";
+    "  --list               list the routines and their sizes, and exit\n"
+    "  --busy               the busy pass instead: Tesmira on all threads against one\n"
+    "                       thread, free and with spinning processes on its cores\n";
 
 std::vector<std::string> split(const std::string& s) {
   std::vector<std::string> out;
@@ -164,6 +168,8 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.plot = false;
     } else if (name == "--list") {
       o.list = true;
+    } else if (name == "--busy") {
+      o.busy = true;
     } else if (name == "--routines") {
       if (!need()) return false;
       o.routines = split(value);
@@ -794,6 +800,10 @@ int run(int argc, char** argv) {
     else
       std::printf("  %-10s absent  %s\n", l.label.c_str(), l.absent.c_str());
   }
+
+  if (o.busy)
+    for (Library& l : libs)
+      if (l.key == "tesmira") return run_busy_pass(l, machine.cores(), o.quick);
 
   std::vector<int> passes;
   for (const std::string& t : o.threads) {

@@ -107,8 +107,13 @@ template <class Pr>
 inline constexpr double level3_threshold =
     Pr::is_complex ? level3_threshold_complex : level3_threshold_real;
 
+// The configured thread count, lowered to the processors the process may
+// run on now.
 inline int configured_threads() {
-  return std::atomic_ref<int>(blas_cpu_number).load(std::memory_order_relaxed);
+  const int t = std::atomic_ref<int>(blas_cpu_number).load(std::memory_order_relaxed);
+  if (t <= 1) return t;
+  const int usable = usable_processors();
+  return usable < t ? usable : t;
 }
 
 inline int level3_thread_count(double measure, double threshold, int cpus) {

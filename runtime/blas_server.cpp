@@ -7,8 +7,13 @@
 // of an entry handed to the worker. Entries are only ever placed on a worker
 // whose word is idle, by compare-and-swap, so a hand-out never waits for a
 // busy worker: an independent entry that finds no idle worker runs on the
-// submitting thread. Coupled jobs claim their workers first (claim never
-// waits either) and so always have every part running at once.
+// submitting thread. A worker takes an entry by turning its word from the
+// entry's address into "running"; the submitter, when it comes to wait,
+// takes back by the same exchange (into "idle") every entry no worker has
+// taken and runs it itself, so a worker that the system does not schedule
+// holds up nothing. While idle a worker yields its core every few
+// microseconds before it sleeps. Coupled jobs claim their workers first
+// (claim never waits either) and so always have every part running at once.
 //
 // Completion is tracked per entry (a flag in the entry's reserved area), so a
 // waiter never confuses its part with a later part the same worker took.
@@ -21,6 +26,7 @@
 #include "runtime/thread_server.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <x86intrin.h>
@@ -52,6 +58,7 @@ std::atomic<int> live_slots{0};
 std::atomic<unsigned> thread_timeout{1u << 28};
 
 constinit thread_local int tls_worker = -1;
+std::atomic<worker_start_hook_fn> worker_start_hook{nullptr};
 
 }  // namespace server
 
@@ -79,19 +86,27 @@ void* blas_thread_server(void* arg) {
   const int w = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
   tls_worker = w;
   thread_slot& s = thread_status[w];
+  unsigned spins = 0;
   for (;;) {
     unsigned start = tsc32();
     for (;;) {
       std::uintptr_t q = s.queue_word.load(std::memory_order_acquire);
       if (q > q_gone) {
+        if (worker_start_hook_fn hook = worker_start_hook.load(std::memory_order_acquire))
+          hook(w);
+        // Taken only by turning the word from the entry into "running": the
+        // submitter may have taken the entry back to run it itself.
+        if (!s.queue_word.compare_exchange_strong(q, q_running,
+                                                  std::memory_order_acq_rel))
+          continue;
         queue_entry* e = reinterpret_cast<queue_entry*>(q);
-        s.queue_word.store(q_running, std::memory_order_relaxed);
         run_on_worker(w, e);
         // Idle first, so the next hand-out finds this worker at once; the
         // entry may vanish as soon as it is marked done.
         s.queue_word.store(q_idle, std::memory_order_release);
-        done_flag(e).store(1, std::memory_order_release);
+        mark_done(e);
         start = tsc32();
+        spins = 0;
         continue;
       }
       if (s.exit_request.load(std::memory_order_acquire)) {
@@ -104,6 +119,10 @@ void* blas_thread_server(void* arg) {
         continue;
       }
       pause8();
+      // Other threads on this core (of this process or another) get it
+      // every few microseconds while this worker waits for work; once they
+      // take it, the worker sleeps instead of spinning against them.
+      if (++spins % 512 == 0 && yield_was_contended()) break;
       if (static_cast<unsigned>(tsc32() - start) >
           thread_timeout.load(std::memory_order_relaxed))
         break;

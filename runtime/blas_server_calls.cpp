@@ -108,7 +108,7 @@ void run_inline(queue_entry* e, void** temp) {
   void *pa, *pb;
   substitute_packs(e, buffer, &pa, &pb);
   call_work(e, pa, pb, e->part_index);
-  done_flag(e).store(1, std::memory_order_release);
+  mark_done(e);
 }
 
 }  // namespace server

@@ -53,16 +53,78 @@ bool place(queue_entry* e) {
   return false;
 }
 
+// Takes back an entry handed to a worker that has not started it; true when
+// the entry is now the caller's to run. A worker takes an entry only by the
+// same exchange on its word, so exactly one of them runs it.
+bool take_back(queue_entry* e) {
+  if (e->worker < 0) return done_flag(e).load(std::memory_order_acquire) == 0;
+  std::uintptr_t mine = reinterpret_cast<std::uintptr_t>(e);
+  if (!thread_status[e->worker].queue_word.compare_exchange_strong(
+          mine, q_idle, std::memory_order_acq_rel))
+    return false;
+  e->worker = -1;
+  return true;
+}
+
+// Waits for an entry a worker has started: spins a few microseconds (the
+// part is normally about to end), then yields the core for a while, then
+// sleeps until the worker marks the entry done (at once when a yield shows
+// that other threads want the core), so that a waiter never keeps a
+// slowed-down worker from a core.
 void wait_done(queue_entry* e) {
   auto flag = done_flag(e);
-  unsigned spins = 0;
+  const unsigned long long start = __rdtsc();
   while (flag.load(std::memory_order_acquire) == 0) {
-    pause8();
-    if (++spins > 4096) {
-      spins = 0;
-      sched_yield();
+    const unsigned long long waited = __rdtsc() - start;
+    if (waited < (1u << 16)) {
+      pause8();
+    } else if (waited >= (1u << 20) || yield_was_contended()) {
+      flag.wait(0, std::memory_order_acquire);
     }
   }
+}
+
+// Runs the entries of the chain that no worker has taken on the calling
+// thread (through the threads callback when one is installed), then waits
+// for the ones workers have started. Parts of a coupled job run at the same
+// time: without `take_back_unstarted` only the entries that found no worker
+// run here, and the others are waited for.
+void finish_entries(std::int64_t n, queue_entry* queue, bool take_back_unstarted) {
+  void* temp = nullptr;
+  // First every entry no worker has started (up to a job's worth; any
+  // further ones are taken in the pass below).
+  queue_entry* left[max_threads];
+  int count = 0;
+  queue_entry* e = queue;
+  for (std::int64_t i = 0; i < n && e != nullptr && count < max_threads; ++i, e = e->next)
+    if (done_flag(e).load(std::memory_order_acquire) == 0 &&
+        (take_back_unstarted ? take_back(e) : e->worker < 0))
+      left[count++] = e;
+  threads_callback_fn cb =
+      std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
+          .load(std::memory_order_acquire);
+  if (cb != nullptr && count > 0 && take_back_unstarted) {
+    // The callback takes consecutive entries: copies of the ones left.
+    queue_entry copies[max_threads];
+    for (int i = 0; i < count; ++i) {
+      copies[i] = *left[i];
+      copies[i].next = i + 1 < count ? &copies[i + 1] : nullptr;
+    }
+    cb(1, exec_threads, count, int(sizeof(queue_entry)), copies, 0);
+    for (int i = 0; i < count; ++i) mark_done(left[i]);
+  } else {
+    for (int i = 0; i < count; ++i) run_inline(left[i], &temp);
+  }
+  e = queue;
+  for (std::int64_t i = 0; i < n && e != nullptr; ++i) {
+    queue_entry* next = e->next;  // read before the part can end
+    if (done_flag(e).load(std::memory_order_acquire) == 0) {
+      if (take_back_unstarted ? take_back(e) : e->worker < 0) run_inline(e, &temp);
+      else wait_done(e);
+    }
+    e = next;
+  }
+  if (temp != nullptr) blas_memory_free(temp);
 }
 
 // A threaded job started inside an OpenMP parallel region: said once per
@@ -87,11 +149,17 @@ using namespace tesmira::server;
 
 TESMIRA_API int exec_blas_async(std::int64_t first_index, queue_entry* queue) {
   if (!avail_ref().load(std::memory_order_acquire)) blas_thread_init();
+  // With a threads callback installed the entries wait for
+  // exec_blas_async_wait, which hands them to the callback.
+  const bool to_callback =
+      std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
+          .load(std::memory_order_acquire) != nullptr;
   std::int64_t index = first_index;
   for (queue_entry* e = queue; e != nullptr; e = e->next) {
     e->part_index = index++;
     done_flag(e).store(0, std::memory_order_relaxed);
-    place(e);
+    if (to_callback) e->worker = -1;
+    else place(e);
   }
   for (queue_entry* e = queue; e != nullptr; e = e->next)
     if (e->worker >= 0) wake_for(int(e->worker), reinterpret_cast<std::uintptr_t>(e));
@@ -99,19 +167,7 @@ TESMIRA_API int exec_blas_async(std::int64_t first_index, queue_entry* queue) {
 }
 
 TESMIRA_API int exec_blas_async_wait(std::int64_t n, queue_entry* queue) {
-  void* temp = nullptr;
-  // Entries that found no worker run here first; then wait for the others.
-  queue_entry* e = queue;
-  for (std::int64_t i = 0; i < n && e != nullptr; ++i, e = e->next)
-    if (e->worker < 0 && done_flag(e).load(std::memory_order_acquire) == 0)
-      run_inline(e, &temp);
-  e = queue;
-  for (std::int64_t i = 0; i < n && e != nullptr; ++i) {
-    queue_entry* next = e->next;  // read before the part can end
-    wait_done(e);
-    e = next;
-  }
-  if (temp != nullptr) blas_memory_free(temp);
+  finish_entries(n, queue, true);
   return 0;
 }
 
@@ -161,15 +217,23 @@ TESMIRA_API void blas_thread_release(worker_claim* claim) {
   claim->count = 1;
 }
 
-TESMIRA_API int exec_blas_async_claimed(worker_claim* claim,
-                                        std::int64_t first_index,
-                                        queue_entry* queue) {
+namespace tesmira {
+namespace {
+
+// The hand-out to claimed workers. With `to_callback` the claim is given
+// back and the entries wait for exec_blas_async_wait, which hands them to
+// the threads callback.
+void hand_out_claimed(worker_claim* claim, std::int64_t first_index,
+                      queue_entry* queue, bool to_callback) {
   int used = 0;
   std::int64_t index = first_index;
+  if (to_callback) blas_thread_release(claim);
   for (queue_entry* e = queue; e != nullptr; e = e->next) {
     e->part_index = index++;
     done_flag(e).store(0, std::memory_order_relaxed);
-    if (used < claim->count - 1) {
+    if (to_callback) {
+      e->worker = -1;
+    } else if (used < claim->count - 1) {
       const int w = claim->workers[used++];
       e->worker = w;
       thread_status[w].queue_word.store(reinterpret_cast<std::uintptr_t>(e),
@@ -186,6 +250,17 @@ TESMIRA_API int exec_blas_async_claimed(worker_claim* claim,
   claim->count = 1;
   for (queue_entry* e = queue; e != nullptr; e = e->next)
     if (e->worker >= 0) wake_for(int(e->worker), reinterpret_cast<std::uintptr_t>(e));
+}
+
+}  // namespace
+}  // namespace tesmira
+
+TESMIRA_API int exec_blas_async_claimed(worker_claim* claim,
+                                        std::int64_t first_index,
+                                        queue_entry* queue) {
+  hand_out_claimed(claim, first_index, queue,
+                   std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
+                           .load(std::memory_order_acquire) != nullptr);
   return 0;
 }
 
@@ -201,10 +276,12 @@ TESMIRA_API int exec_blas_claimed(worker_claim* claim, std::int64_t n,
   for (std::int64_t i = 1; i < n && last->next != nullptr; ++i) last = last->next;
   queue_entry* after = last->next;
   last->next = nullptr;
-  if (rest != nullptr) exec_blas_async_claimed(claim, 1, rest);
+  // Parts that wait on each other: never through the threads callback,
+  // which need not run them at the same time.
+  if (rest != nullptr) hand_out_claimed(claim, 1, rest, false);
   else blas_thread_release(claim);
   run_entry_here(queue, 0);
-  if (rest != nullptr) exec_blas_async_wait(n - 1, rest);
+  if (rest != nullptr) finish_entries(n - 1, rest, false);
   last->next = after;
   return 0;
 }

@@ -22,6 +22,15 @@ TESMIRA_API int blas_get_cpu_number(void);
 // Processors the process may run on (at least 1): the configured count,
 // lowered by the calling thread's affinity mask. Never grows.
 TESMIRA_API int get_num_procs(void);
+// The most threads a call may use for the processors the calling thread
+// may run on now (its affinity mask, read again at most every few
+// milliseconds): their count when the mask holds fewer processors than when
+// the thread count was settled, else no limit (a large number). So a process
+// narrowed to fewer processors after start-up (taskset, a container's CPU
+// set) does not split its calls into parts that then wait for each other's
+// processors, while a count set above the processors of an unchanged mask
+// stands.
+TESMIRA_API int usable_processors(void);
 
 namespace tesmira {
 

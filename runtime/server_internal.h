@@ -99,11 +99,25 @@ inline void pause8() {
 }
 inline unsigned tsc32() { return static_cast<unsigned>(__rdtsc()); }
 
-// The entry's completion flag, kept in its reserved area.
-inline std::atomic_ref<std::int64_t> done_flag(queue_entry* e) {
-  return std::atomic_ref<std::int64_t>(
-      *reinterpret_cast<std::int64_t*>(e->reserved_sync));
+// The entry's completion flag, kept in its reserved area (a 32-bit word, so
+// that a waiter can sleep on it).
+inline std::atomic_ref<std::uint32_t> done_flag(queue_entry* e) {
+  return std::atomic_ref<std::uint32_t>(
+      *reinterpret_cast<std::uint32_t*>(e->reserved_sync));
 }
+// Marks the entry done and wakes a waiter that sleeps on it. The entry may
+// vanish as soon as the flag is seen; the wake-up only names its address.
+inline void mark_done(queue_entry* e) {
+  auto flag = done_flag(e);
+  flag.store(1, std::memory_order_release);
+  flag.notify_all();
+}
+
+// Test hook: called by worker w when it finds an entry handed to it, before
+// it takes the entry; a hook that blocks holds the worker up, and the
+// submitter then runs the entry itself.
+using worker_start_hook_fn = void (*)(int w);
+extern std::atomic<worker_start_hook_fn> worker_start_hook;
 
 // Starts worker w; under server_lock, slot w not running.
 bool start_worker(int w, bool report);

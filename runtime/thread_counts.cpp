@@ -2,6 +2,7 @@
 // the process may run on.
 #include <sched.h>
 #include <unistd.h>
+#include <x86intrin.h>
 
 #include <atomic>
 
@@ -18,6 +19,8 @@ namespace {
 
 // Cached processor count: 0 until first computed, only lowered afterwards.
 std::atomic<int> nums{0};
+// The processors when the thread count was settled (0: not yet).
+std::atomic<int> procs_at_settle{0};
 
 long real_configured() { return sysconf(_SC_NPROCESSORS_CONF); }
 int real_getaffinity(std::size_t setsize, cpu_set_t* set) {
@@ -59,6 +62,7 @@ void set_proc_count_system(const proc_count_system* s) {
 
 void reset_counts_for_tests() {
   nums.store(0, std::memory_order_relaxed);
+  procs_at_settle.store(0, std::memory_order_relaxed);
   std::atomic_ref<int>(blas_num_threads).store(0, std::memory_order_relaxed);
   std::atomic_ref<int>(blas_cpu_number).store(0, std::memory_order_relaxed);
 }
@@ -106,12 +110,33 @@ extern "C" int get_num_procs(void) {
   return n;
 }
 
+extern "C" int usable_processors(void) {
+  constexpr int no_limit = 1 << 30;
+  static std::atomic<int> cached{0};
+  static std::atomic<unsigned long long> read_at{0};
+  const unsigned long long now = __rdtsc();
+  int c = cached.load(std::memory_order_relaxed);
+  if (c == 0 || now - read_at.load(std::memory_order_relaxed) >= (1ull << 24)) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    auto getaff = sys().getaffinity ? sys().getaffinity : real_getaffinity;
+    c = getaff(sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (c <= 0) c = no_limit;  // a mask beyond the set's size, or no answer
+    cached.store(c, std::memory_order_relaxed);
+    read_at.store(now, std::memory_order_relaxed);
+  }
+  const int at_start = procs_at_settle.load(std::memory_order_relaxed);
+  return at_start > 0 && c < at_start ? c : no_limit;
+}
+
 extern "C" int blas_get_cpu_number(void) {
   std::atomic_ref<int> settled(blas_num_threads);
   int t = settled.load(std::memory_order_acquire);
   if (t != 0) return t;
+  const int procs = get_num_procs();
+  procs_at_settle.store(procs, std::memory_order_relaxed);
   t = thread_count_from(tesmira_num_threads_env(), tesmira_pelk_num_threads_env(),
-                        tesmira_omp_num_threads_env(), get_num_procs());
+                        tesmira_omp_num_threads_env(), procs);
   std::atomic_ref<int>(blas_cpu_number).store(t, std::memory_order_relaxed);
   settled.store(t, std::memory_order_release);
   return t;

@@ -3,19 +3,26 @@
 // the first entry runs on the calling thread.
 //
 // Two kinds of job:
-//  - Independent parts (exec_blas, exec_blas_async): parts never wait on each
-//    other. An entry that finds no idle worker runs on the submitting thread,
-//    so a job always completes, also when submitted from a part that already
-//    runs on a worker (nested jobs).
-//  - Coupled parts, which wait on each other (threaded GEMM/SYRK/3M drivers,
-//    the parallel LU): first claim workers with blas_thread_claim, which never
-//    waits and says how many threads the job may use (the caller included);
-//    build that many parts, then run them with exec_blas_claimed (or
-//    exec_blas_async_claimed + exec_blas_async_wait). All parts of such a job
-//    run at the same time. An installed threads callback is not used for
-//    coupled jobs, since it need not run entries concurrently.
+//  - Independent parts (exec_blas, exec_blas_async; the threaded GEMM and
+//    rank-k drivers, the partitioners, the parallel LU): no part waits for a
+//    part that has not started. An entry that finds no idle worker, and an
+//    entry whose worker has not taken it yet when the submitter comes to
+//    wait (a worker slow to be scheduled), runs on the submitting thread, so
+//    a job never waits for a worker it cannot get, also when submitted from
+//    a part that already runs on a worker (nested jobs). An installed threads
+//    callback runs these jobs (the asynchronous ones when their waiter
+//    comes).
+//  - Coupled parts, which wait on each other (the threaded 3M driver): first
+//    claim workers with blas_thread_claim, which never waits and says how
+//    many threads the job may use (the caller included); build that many
+//    parts, then run them with exec_blas_claimed. All parts of such a job run
+//    at the same time. An installed threads callback is not used for coupled
+//    jobs, since it need not run entries concurrently.
+//    exec_blas_async_claimed + exec_blas_async_wait run independent parts on
+//    claimed workers (the parallel LU sizes its steps by the claim).
 #pragma once
 #include <sched.h>
+#include <x86intrin.h>
 
 #include <atomic>
 #include <cstddef>
@@ -54,6 +61,15 @@ int run_entry_here(queue_entry* entry, std::int64_t part_index);
 inline std::atomic<std::uint32_t> fork_generation_count{0};
 inline std::uint32_t fork_generation() {
   return fork_generation_count.load(std::memory_order_acquire);
+}
+
+// Yields the core; true when other threads ran meanwhile (the yield took
+// more than a few tens of microseconds): the core is wanted, so a thread
+// that only waits had better sleep than go on spinning.
+inline bool yield_was_contended() {
+  const unsigned long long t0 = __rdtsc();
+  sched_yield();
+  return __rdtsc() - t0 > (1ull << 17);
 }
 
 // Test hooks: number of worker threads alive, and the worker number of the

@@ -6,24 +6,31 @@
 // ?hemm_thread_SU) chooses a grid of row_parts x column_groups threads for
 // the rows and columns of C given; a grid of one thread runs the serial
 // driver. Otherwise it takes that many units of the variant's thread budget
-// (at most 16 threads of one variant run at once), claims the workers from
-// the thread server (a claim never waits and may give fewer: the grid is
-// then chosen again for what was claimed), and runs one job of T parts, all
-// at the same time, each part the per-thread body inner_thread.
+// (at most 16 threads of one variant run at once; fewer units give a grid
+// chosen again for them) and runs one job of T parts through the thread
+// server, each part the per-thread body inner_thread. The parts need not
+// run at the same time: any of them may be left to the submitting thread
+// (no idle worker, a worker slow to start, a threads callback that runs the
+// parts one after another), and the job still ends, with the same result.
 //
 // Thread p belongs to column group g = p div row_parts. The columns go in
-// steps of R x T (R = the block_n of the precision); in each step thread p
-// owns column part p, and the parts of group g tile the group's columns.
-// For every depth block, thread p packs its own column part of op(B) in two
-// halves into its pack_b and publishes them to its group through the panel
-// mailbox; then the threads of the group share the rows of C in chunks,
-// taken one at a time from the group's counter: a thread packs the chunk's
-// rows of op(A) into its pack_a and multiplies them by every half of the
-// group. Threads that run faster take more chunks, so a thread slowed down
-// by other work on its core holds up its group less. When nothing is to be
-// multiplied (depth 0, alpha 0), each thread scales its fixed row part of
-// its group's columns by beta.
+// steps of R x T (R = the block_n of the precision); in each step column
+// part p is the p-th of the split, and the parts of group g tile the
+// group's columns. The threads of a group share the rows of C in chunks,
+// taken one at a time from the group's counter, depth block by depth block:
+// a thread packs the chunk's rows of op(A) into its pack_a and multiplies
+// them by both halves of every column part of the group, each half packed
+// once per depth block by the first thread that needs it. Threads that run
+// faster take more chunks, so a thread slowed down by other work on its
+// core holds up its group less, and a part that never started holds up
+// nothing. Which chunk and which half a kernel call covers does not depend
+// on the thread that makes it, so the result has the same bits however the
+// chunks fall. When nothing is to be multiplied (depth 0, alpha 0), each
+// part scales its fixed row part of its group's columns by beta.
 #pragma once
+#include <sched.h>
+#include <x86intrin.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -94,12 +101,18 @@ inline constexpr i64 split_multiple = sizeof(typename Pr::real) == 4 ? 8 : 4;
 
 // ------------------------------------------------------------------- job
 
+// The state of one column group, on cache lines of its own.
+struct alignas(64) gemm_group_state {
+  // Chunks taken: ticket t is chunk t mod chunks of the group's depth block
+  // t div chunks, counted over all column steps (a depth block of a step is
+  // a phase of the group).
+  std::atomic<i64> ticket{0};
+  alignas(64) std::atomic<i64> done{0};  // chunks finished, over all phases
+};
+
 // Everything the parts of one job share, on the heap for the length of the
-// job (with the mailbox it is 33 KiB, which the calling thread's stack
-// cannot spare beside the micro-kernel's own buffer). args.shared_job points
-// here.
+// job. args.shared_job points here.
 struct gemm_job {
-  panel_mailbox mailbox;
   driver_args args;
   const target_table* table;
   i64 threads;
@@ -110,12 +123,23 @@ struct gemm_job {
   i64 block_k, unroll_n;
   i64 m_from, m_to;         // the rows of C of the job
   i64 chunk_rows, chunks;   // a depth block's rows go in `chunks` chunks
-  // Chunks taken by each group: ticket t is chunk t mod chunks of the
-  // group's depth block t div chunks, counted over all column steps.
-  alignas(64) std::atomic<i64> ticket[job_max_threads];
+  i64 phases;               // depth blocks over all steps (0: no product)
+  gemm_group_state group[job_max_threads];
+  // Half h of column part o in the current phase of its group: its state
+  // (2 phase + 1 while being packed, 2 phase + 2 once packed; any lower
+  // value belongs to an earlier phase) and, once packed, its address.
+  alignas(64) std::atomic<i64> half_state[job_max_threads][2];
+  const void* half_address[job_max_threads][2];
   queue_entry queue[job_max_threads];
-};
 
+  // True when every chunk of every phase ran.
+  bool complete() const {
+    const i64 groups = threads / row_parts;
+    for (i64 g = 0; g < groups; ++g)
+      if (group[g].done.load(std::memory_order_acquire) != phases * chunks) return false;
+    return true;
+  }
+};
 
 // Test hook: called on the calling thread after every job has ended.
 using gemm_job_observer_fn = void (*)(const gemm_job& job);
@@ -186,13 +210,50 @@ inline void give_units(thread_budget& b, i64 units) {
 
 // ------------------------------------------------------- per-thread body
 
+// Waits until `word` reaches at least `value`: it counts work that running
+// threads have taken, so the wait is short; spins, then yields, then sleeps
+// until the next store.
+inline void wait_at_least(const std::atomic<i64>& word, i64 value) {
+  const std::uint64_t start = __rdtsc();
+  for (;;) {
+    const i64 v = word.load(std::memory_order_acquire);
+    if (v >= value) return;
+    const std::uint64_t waited = __rdtsc() - start;
+    if (waited < spin_ticks) _mm_pause();
+    else if (waited >= 4 * spin_ticks || yield_was_contended())
+      word.wait(v, std::memory_order_acquire);
+  }
+}
+
+inline void add_and_wake(std::atomic<i64>& word, i64 v) {
+  word.fetch_add(v, std::memory_order_release);
+  word.notify_all();
+}
+
+// Elements a packed half of `width` columns takes (whole unroll widths,
+// kept 64-element aligned so that every half starts where the first would).
+template <class Pr>
+inline i64 half_elements(i64 width, i64 block_k, i64 unroll_n) {
+  return round_up(block_k * unroll_n * ((width + unroll_n - 1) / unroll_n) * Pr::comp, 64);
+}
+
+// The thread body. Part p belongs to column group g = p div row_parts and
+// takes the group's row chunks by ticket, depth block by depth block; a
+// chunk of depth block d starts only when every chunk of block d - 1 has
+// ended (all of them were taken before, by threads that run). Each half of
+// the group's column parts is packed once per depth block, by the first
+// thread that needs it, into that thread's own pack_b; the others wait for
+// it only while it is being packed. So no thread ever waits for a part
+// that has not started: a part that no worker took runs later on the
+// submitting thread and finds what is left of its group, or nothing. A
+// thread returns only when the chunks of the last depth block it packed
+// for have ended, since they read its pack_b.
 template <class Pr, class Op>
 int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
                  void* pack_b, std::int64_t part_index) {
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
   gemm_job& job = *static_cast<gemm_job*>(args->shared_job);
-  panel_mailbox& box = job.mailbox;
   const target_table* t = job.table;
   const i64 p = part_index, T = job.threads, rp = job.row_parts;
   const i64 g = p / rp, q = p - g * rp;
@@ -205,20 +266,21 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
   const R* beta = static_cast<const R*>(args->beta);
   const bool scale = beta != nullptr && !scalar_is_one<Pr>(beta);
   const i64 K = Op::depth(args);
-  const bool multiply = K > 0 && alpha != nullptr && !scalar_is_zero<Pr>(alpha);
+  const bool multiply = job.phases > 0;
   R* pa = static_cast<R*>(pack_a);
-  R* pb = static_cast<R*>(pack_b);
+  R* const pb = static_cast<R*>(pack_b);
   auto at_c = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
-  std::atomic<i64>& tickets = job.ticket[g];
+  gemm_group_state& gs = job.group[g];
   const i64 C = job.chunks, cr = job.chunk_rows;
-  i64 held = -1;      // a ticket taken but not yet run
-  i64 kblock = 0;     // k blocks done by this thread, over all steps
+  i64 held = -1;       // a ticket taken but not yet run
+  i64 kblock = 0;      // depth blocks passed by this thread, over all steps
+  i64 packed = -1;     // the last depth block this thread packed a half for
+  i64 used = 0;        // elements of pack_b holding halves of block `packed`
 
   i64 cb[job_max_threads + 1];
   for (i64 s_from = job.n_from; s_from < job.n_to; s_from += job.step) {
     const i64 width = job.n_to - s_from < job.step ? job.n_to - s_from : job.step;
     split_parts(s_from, width, T, job.min_width, job.multiple, cb);
-    const i64 n_from = cb[p], n_to = cb[p + 1];
     const i64 N_from = cb[first], N_to = cb[end];
 
     if (!multiply) {
@@ -227,32 +289,41 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
         call_beta<Pr>(t, m, N_to - N_from, beta, at_c(m_from, N_from), ldc);
       continue;
     }
-    const i64 hw = (n_to - n_from + 1) >> 1;
-    R* const half_area[2] = {pb, pb + Q * UN * ((hw + UN - 1) / UN) * cs};
 
     for (i64 ls = 0; ls < K; ++kblock) {
       const i64 min_l = depth_block(K - ls, Q);
-      // Own column part, packed and published.
-      for (int h = 0; h < 2; ++h) {
-        const i64 xs = n_from + h * hw;
-        if (xs >= n_to) break;
-        for (i64 r = first; r < end; ++r) wait_released(box.half_slot(p, r, h));
-        const i64 xe = xs + hw < n_to ? xs + hw : n_to;
-        for (i64 jj = xs; jj < xe;) {
-          const i64 min_jj = half_subpanel(xe - jj, UN);
-          Op::pack_b(t, args, min_l, min_jj, jj, ls, half_area[h] + (jj - xs) * min_l * cs);
-          jj += min_jj;
+      // Half h of column part o for this depth block, packed here if no
+      // thread has taken it yet.
+      auto half = [&](i64 o, int h, i64 js, i64 je) -> const R* {
+        std::atomic<i64>& st = job.half_state[o][h];
+        const i64 packing = 2 * kblock + 1, ready = packing + 1;
+        for (;;) {
+          i64 v = st.load(std::memory_order_acquire);
+          if (v == ready) return static_cast<const R*>(job.half_address[o][h]);
+          if (v < packing) {
+            if (!st.compare_exchange_strong(v, packing, std::memory_order_acq_rel)) continue;
+            if (packed != kblock) packed = kblock, used = 0;
+            R* dst = pb + used;
+            used += half_elements<Pr>(je - js, Q, UN);
+            for (i64 jj = js; jj < je;) {
+              const i64 min_jj = half_subpanel(je - jj, UN);
+              Op::pack_b(t, args, min_l, min_jj, jj, ls, dst + (jj - js) * min_l * cs);
+              jj += min_jj;
+            }
+            job.half_address[o][h] = dst;
+            st.store(ready, std::memory_order_release);
+            st.notify_all();
+            return dst;
+          }
+          wait_at_least(st, ready);  // being packed by a running thread
         }
-        const auto address = reinterpret_cast<std::uintptr_t>(half_area[h]);
-        for (i64 r = first; r < end; ++r) store_slot(box.half_slot(p, r, h), address);
-      }
-      // Row chunks of this k block, as many as this thread gets.
-      std::uintptr_t seen[job_max_threads][2] = {};
+      };
       for (;;) {
-        if (held < 0) held = tickets.fetch_add(1, std::memory_order_relaxed);
-        if (held >= (kblock + 1) * C) break;  // a chunk of a later k block
+        if (held < 0) held = gs.ticket.fetch_add(1, std::memory_order_relaxed);
+        if (held >= (kblock + 1) * C) break;  // a chunk of a later depth block
         const i64 chunk = held - kblock * C;
         held = -1;
+        if (kblock > 0) wait_at_least(gs.done, kblock * C);
         const i64 is = job.m_from + chunk * cr;
         const i64 rows = job.m_to - is < cr ? job.m_to - is : cr;
         if (ls == 0 && scale)
@@ -265,48 +336,40 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
           for (int h = 0; h < 2; ++h) {
             const i64 js = o_from + h * hw_o;
             if (js >= o_to) break;
-            std::uintptr_t& v = seen[o - first][h];
-            if (v == 0) v = wait_published(box.half_slot(o, p, h));
-            Op::kernel(t, rows, o_to - js < hw_o ? o_to - js : hw_o, min_l, alpha, pa,
-                       reinterpret_cast<const R*>(v), at_c(is, js), ldc);
+            const i64 je = o_to - js < hw_o ? o_to : js + hw_o;
+            Op::kernel(t, rows, je - js, min_l, alpha, pa, half(o, h, js, je), at_c(is, js),
+                       ldc);
           }
         }
-      }
-      // Done with the group's halves of this k block.
-      for (i64 o = first; o < end; ++o) {
-        const i64 o_from = cb[o], o_to = cb[o + 1];
-        const i64 hw_o = (o_to - o_from + 1) >> 1;
-        for (int h = 0; h < 2; ++h) {
-          if (o_from + h * hw_o >= o_to) break;
-          if (seen[o - first][h] == 0) wait_published(box.half_slot(o, p, h));
-          store_slot(box.half_slot(o, p, h), 0);
-        }
+        add_and_wake(gs.done, 1);
       }
       ls += min_l;
     }
-    for (i64 r = first; r < end; ++r) {
-      wait_released(box.half_slot(p, r, 0));
-      wait_released(box.half_slot(p, r, 1));
-    }
   }
+  if (packed >= 0) wait_at_least(gs.done, (packed + 1) * C);
   return 0;
 }
 
 // ----------------------------------------------------------------- entry
 
-// Bytes a thread's pack_b needs for the widest column part of a step of
-// `width` columns.
+// Bytes a thread's pack_b needs for every half of the widest column group
+// of a step of `width` columns (a thread may pack them all).
 template <class Pr>
-inline i64 column_part_bytes(i64 width, i64 threads, i64 min_width,
-                             i64 block_k, i64 unroll_n) {
+inline i64 group_halves_bytes(i64 width, i64 threads, i64 row_parts, i64 min_width,
+                              i64 block_k, i64 unroll_n) {
   i64 cb[job_max_threads + 1];
   split_parts(0, width, threads, min_width, split_multiple<Pr>, cb);
   i64 widest = 0;
-  for (i64 i = 0; i < threads; ++i)
-    if (cb[i + 1] - cb[i] > widest) widest = cb[i + 1] - cb[i];
-  const i64 hw = (widest + 1) >> 1;
-  return 2 * block_k * unroll_n * ((hw + unroll_n - 1) / unroll_n) *
-         elem_bytes<Pr>;
+  for (i64 first = 0; first < threads; first += row_parts) {
+    i64 sum = 0;
+    for (i64 o = first; o < first + row_parts; ++o) {
+      const i64 w = cb[o + 1] - cb[o], hw = (w + 1) >> 1;
+      sum += half_elements<Pr>(hw, block_k, unroll_n) +
+             half_elements<Pr>(w - hw, block_k, unroll_n);
+    }
+    if (sum > widest) widest = sum;
+  }
+  return widest * i64(sizeof(typename Pr::real));
 }
 
 template <class Pr, class Op, driver_fn Serial>
@@ -326,35 +389,29 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     return 0;
   }
 
-  // Units of the variant's budget, then the workers; each may give fewer
-  // threads than the grid asked for, and the grid follows.
+  // Units of the variant's budget, which may give fewer threads than the
+  // grid asked for; the grid follows. How many workers are free does not
+  // change the grid: parts that find none run on this thread.
   thread_budget& budget = budget_of<Op>::value;
   const i64 units =
       take_units(budget, grid.threads(), server_current_worker() < 0);
   if (units < grid.threads()) grid = choose_grid(m, n, units, w);
-  worker_claim claim;
-  claim.count = 1;
-  if (grid.threads() > 1) {
-    const int got = blas_thread_claim(static_cast<int>(grid.threads()), &claim);
-    if (got < grid.threads()) grid = choose_grid(m, n, got, w);
-  }
 
   const i64 T = grid.threads();
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;
   const i64 UN = t->*Pr::gemm_unroll_n;
-  // Column steps whose parts fit the packing areas of one pool buffer.
+  // Column steps whose groups' halves fit the packing area of one pool
+  // buffer.
   const i64 room = level3_buffer_bytes - level3_pack_layout<Pr>(*t).b_offset;
+  auto need = [&](i64 st) {
+    return group_halves_bytes<Pr>(st < n ? st : n, T, grid.row_parts, w, Q, UN);
+  };
   i64 step = (R > 0 ? R : 1) * T;
   if (T > 1)
-    while (step > T &&
-           column_part_bytes<Pr>(step < n ? step : n, T, w, Q, UN) > room)
-      step = (step + 1) / 2;
+    while (step > T && need(step) > room) step = (step + 1) / 2;
   gemm_job* const shared =
-      T <= 1 || column_part_bytes<Pr>(step < n ? step : n, T, w, Q, UN) > room
-          ? nullptr
-          : new_job_record<gemm_job>();
+      T <= 1 || need(step) > room ? nullptr : new_job_record<gemm_job>();
   if (shared == nullptr) {  // one thread, parts that do not fit, or no memory
-    blas_thread_release(&claim);
     give_units(budget, units);
     Serial(args, range_m, range_n, pack_a, pack_b, 0);
     return 0;
@@ -377,7 +434,6 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   job.multiple = split_multiple<Pr>;
   job.block_k = Q;
   job.unroll_n = UN;
-  job.mailbox.clear(T);
   job.m_from = m_from;
   job.m_to = m_to;
   {
@@ -390,7 +446,24 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     job.chunk_rows = cr;
     job.chunks = (m + cr - 1) / cr;
   }
-  for (auto& x : job.ticket) x.store(0, std::memory_order_relaxed);
+  {
+    // Depth blocks over all column steps, when there is a product at all.
+    const i64 K = Op::depth(args);
+    const bool multiply = K > 0 && args->alpha != nullptr &&
+                          !scalar_is_zero<Pr>(static_cast<const typename Pr::real*>(args->alpha));
+    i64 blocks = 0;
+    if (multiply)
+      for (i64 ls = 0; ls < K; ls += depth_block(K - ls, Q)) ++blocks;
+    job.phases = blocks * ((n + step - 1) / step);
+  }
+  for (auto& x : job.group) {
+    x.ticket.store(0, std::memory_order_relaxed);
+    x.done.store(0, std::memory_order_relaxed);
+  }
+  for (auto& x : job.half_state) {
+    x[0].store(0, std::memory_order_relaxed);
+    x[1].store(0, std::memory_order_relaxed);
+  }
 
   queue_entry* const queue = job.queue;
   std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * T);
@@ -402,7 +475,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   }
   queue[0].pack_a = pack_a;
   queue[0].pack_b = pack_b;
-  exec_blas_claimed(&claim, T, queue);
+  exec_blas(T, queue);
 
   if (gemm_job_observer_fn observe =
           gemm_job_observer.load(std::memory_order_acquire))

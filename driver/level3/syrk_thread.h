@@ -4,27 +4,24 @@
 //
 // The launcher cuts the order n of C into T index ranges whose rows of the
 // stored triangle hold about the same number of elements (square-root
-// rule, bounds on multiples of u = unroll_mn), claims T - 1 workers (a
-// claim never waits and may give fewer; the cut is then made for what was
-// claimed) and runs one job of T parts, all at the same time.
+// rule, bounds on multiples of u = unroll_mn) and runs one job of T
+// independent parts through the thread server; a part that no worker takes
+// runs on the submitting thread.
 //
 // Part p owns rows [b[p], b[p+1]) of C: it alone scales and updates them
-// inside the stored triangle. Both factors come from A, so the same range
-// names the columns whose B side part p packs: per depth block it packs
-// them once, in two halves, into its pack_b and lends the halves by address
-// to the parts that need them (upper: the parts above, lower: the parts
-// below) through the panel mailbox, before any arithmetic of its own. Then
-// it multiplies its first row block by its own halves and by the other
-// parts' halves as they are published, and each further row block by every
-// half; after its last row block it gives back what it read. Even and odd
-// depth blocks use two sets of halves (and of flags), so that an owner
-// repacks a set only after its readers gave back the set of two depth
-// blocks before: parts drift by a depth block instead of meeting at each
-// one. An owner returns only when every reader gave everything back.
+// inside the stored triangle. Both factors come from A, so per depth block
+// the part packs, into its own pack_b, the B side of its own columns (in
+// two halves) and of the columns of the parts its rows meet (upper: the
+// parts after it, lower: the parts before it), each of those in the two
+// halves its owner would cut. Then it multiplies its first row block by
+// its own halves and by the other parts' halves, and each further row
+// block by every half. No part waits for another; each kernel call covers
+// the same rows, columns and depth whichever thread runs it, so the result
+// has the same bits however the parts are run.
 //
-// Part widths are capped at R / 2 (R = the block_n of the precision) so
-// that the two sets of halves, Q x w elements each, fit every part's pack_b
-// of Q x R; an order too large for T capped parts runs on the serial driver.
+// Part widths are capped at R / 2 (R = the block_n of the precision), the
+// cut the parts were always made with; an order whose halves do not fit
+// one pack_b, or too large for T capped parts, runs on the serial driver.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -32,6 +29,7 @@
 
 #include "driver/level3/gemm_thread.h"
 #include "driver/level3/panel_mailbox.h"
+#include "runtime/pack_layout.h"
 #include "driver/level3/syrk_driver.h"
 #include "include/tesmira_records.h"
 #include "runtime/precision.h"
@@ -89,26 +87,31 @@ inline int syrk_partition(i64 n, i64 T, i64 u, bool upper, i64 cap,
 // Everything the parts of one job share; on the heap for the length of the
 // job (new_job_record), so that the launching thread's stack keeps room.
 struct syrk_job {
-  panel_mailbox mailbox;
   driver_args args;
   i64 parts;
   i64 bounds[job_max_threads + 1];
   queue_entry queue[job_max_threads];
 };
 
-// The flag of half s of owner o for reader r in depth blocks of parity
-// par: words 0 and 8 of the row for even blocks, 4 and 12 for odd ones (each
-// pair on its own cache line).
-inline std::atomic<std::uintptr_t>& syrk_slot(panel_mailbox& box, i64 o, i64 r,
-                                              int s, int par) {
-  return box.word[o][r][s * 8 + par * 4];
+// Elements of pack_b the halves of `width` columns take: Q x width, the
+// width rounded up to whole units and the area to 64 elements.
+template <class Pr>
+inline i64 syrk_area_elements(i64 width, i64 Q, i64 U) {
+  return round_up(Q * round_up(width, U) * Pr::comp, 64);
 }
-inline void syrk_clear(panel_mailbox& box, i64 parts) {
-  for (i64 o = 0; o < parts; ++o)
-    for (i64 r = 0; r < parts; ++r)
-      for (int par = 0; par < 2; ++par)
-        for (int s = 0; s < 2; ++s)
-          syrk_slot(box, o, r, s, par).store(0, std::memory_order_relaxed);
+
+// Elements of pack_b the part that reads the most takes (its own columns
+// and those of the parts its rows meet).
+template <class Pr, bool Upper>
+inline i64 syrk_pack_elements(const i64* b, i64 parts, i64 Q, i64 U) {
+  i64 most = 0;
+  for (i64 p = 0; p < parts; ++p) {
+    const i64 from = Upper ? p : 0, to = Upper ? parts : p + 1;
+    i64 sum = 0;
+    for (i64 q = from; q < to; ++q) sum += syrk_area_elements<Pr>(b[q + 1] - b[q], Q, U);
+    if (sum > most) most = sum;
+  }
+  return most;
 }
 
 template <class Pr, bool Upper, bool Trans, bool Herm>
@@ -118,7 +121,6 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
   constexpr i64 cs = Pr::comp;
   constexpr int kind = rank_kind<Trans, Herm>;
   syrk_job& job = *static_cast<syrk_job*>(args->shared_job);
-  panel_mailbox& box = job.mailbox;
   const target_table* t = kolvane;
   const i64 T = job.parts, p = part_index;
   const i64* b = job.bounds;
@@ -137,15 +139,22 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
 
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, U = t->*Pr::gemm_unroll_mn;
   auto half_width = [&](i64 q) { return round_up((b[q + 1] - b[q] + 1) / 2, U); };
-  const i64 h = half_width(p);
   R* pa = static_cast<R*>(pack_a);
-  // Two sets of halves, for even and odd depth blocks, Q x w elements each.
-  R* const pb = static_cast<R*>(pack_b);
-  R* const area[2][2] = {{pb, pb + Q * h * cs},
-                         {pb + Q * w * cs, pb + Q * (w + h) * cs}};
-  // Readers of the own halves and the parts whose halves this part reads.
-  const i64 rd_from = Upper ? 0 : p + 1, rd_to = Upper ? p : T;
+  // The parts whose halves this part reads besides its own, and where in
+  // pack_b each part's two halves go (own first).
   const i64 src_from = Upper ? p + 1 : 0, src_to = Upper ? T : p;
+  R* area[job_max_threads][2] = {};
+  {
+    R* next = static_cast<R*>(pack_b);
+    auto place = [&](i64 q) {
+      area[q][0] = next;
+      area[q][1] = next + Q * half_width(q) * cs;
+      next += syrk_area_elements<Pr>(b[q + 1] - b[q], Q, U);
+    };
+    place(p);
+    for (i64 q = src_from; q < src_to; ++q) place(q);
+  }
+  const i64 h = half_width(p);
 
   // First row block: upper at the top; lower at the bottom, lowered so that
   // the rows above it are whole P-row blocks.
@@ -157,40 +166,39 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
     tri_kernel<Pr, Upper, kind, false>(mm, nn, kb, alpha, pa, pbx, at(i, j),
                                        ldc, i - j, 1);
   };
+  // Packs the halves of part q for the depth block at ls.
+  auto pack_halves = [&](i64 q, i64 kb, i64 ls) {
+    const i64 hq = half_width(q);
+    for (int s = 0; s < 2; ++s) {
+      const i64 xs = b[q] + s * hq;
+      if (xs >= b[q + 1]) break;
+      const i64 xe = xs + hq < b[q + 1] ? xs + hq : b[q + 1];
+      rank_pack_outer<Pr, Trans>(t, kb, xe - xs, a, lda, xs, ls, area[q][s]);
+    }
+  };
+  // Part q's halves against the row block of mb rows at i0.
+  auto against = [&](i64 q, i64 mb, i64 kb, i64 i0) {
+    const i64 hq = half_width(q);
+    for (int s = 0; s < 2; ++s) {
+      const i64 x = b[q] + s * hq;
+      if (x >= b[q + 1]) break;
+      const i64 nb = b[q + 1] - x < hq ? b[q + 1] - x : hq;
+      kernel(mb, nb, kb, area[q][s], i0, x);
+    }
+  };
 
-  for (i64 ls = 0, block = 0; ls < k; ++block) {
+  for (i64 ls = 0; ls < k;) {
     const i64 kb = depth_block(k - ls, Q);
-    const int par = static_cast<int>(block & 1);
-    R* const* half_area = area[par];
-    std::uintptr_t seen[job_max_threads][2] = {};
-
     if (mb_first > 0) rank_pack_inner<Pr, Trans>(t, kb, mb_first, a, lda, first, ls, pa);
-    // Own halves: packed and published at once, so that the readers never
-    // wait for this part's arithmetic; then the first row block against them.
+    pack_halves(p, kb, ls);
     for (int s = 0; s < 2; ++s) {
       const i64 xs = r0 + s * h;
       if (xs >= r1) break;
-      const i64 xe = xs + h < r1 ? xs + h : r1;
-      for (i64 r = rd_from; r < rd_to; ++r) wait_released(syrk_slot(box, p, r, s, par));
-      rank_pack_outer<Pr, Trans>(t, kb, xe - xs, a, lda, xs, ls, half_area[s]);
-      const auto address = reinterpret_cast<std::uintptr_t>(half_area[s]);
-      for (i64 r = rd_from; r < rd_to; ++r) store_slot(syrk_slot(box, p, r, s, par), address);
+      kernel(mb_first, (r1 - xs < h ? r1 - xs : h), kb, area[p][s], first, xs);
     }
-    for (int s = 0; s < 2; ++s) {
-      const i64 xs = r0 + s * h;
-      if (xs >= r1) break;
-      kernel(mb_first, (r1 - xs < h ? r1 - xs : h), kb, half_area[s], first, xs);
-    }
-    // The other parts' halves against the first row block, as they come.
     for (i64 q = src_from; q < src_to; ++q) {
-      const i64 hq = half_width(q);
-      for (int s = 0; s < 2; ++s) {
-        const i64 x = b[q] + s * hq;
-        if (x >= b[q + 1]) break;
-        seen[q][s] = wait_published(syrk_slot(box, q, p, s, par));
-        const i64 nb = b[q + 1] - x < hq ? b[q + 1] - x : hq;
-        kernel(mb_first, nb, kb, reinterpret_cast<const R*>(seen[q][s]), first, x);
-      }
+      pack_halves(q, kb, ls);
+      against(q, mb_first, kb, first);
     }
     // Further row blocks against every half, own ones first.
     const i64 rows_from = Upper ? r0 + mb_first : r0;
@@ -202,28 +210,12 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
         const i64 xs = r0 + s * h;
         if (xs >= r1) break;
         const i64 nb = r1 - xs < h ? r1 - xs : h;
-        kernel(mb, nb, kb, half_area[s], i0, xs);
+        kernel(mb, nb, kb, area[p][s], i0, xs);
       }
-      for (i64 q = src_from; q < src_to; ++q) {
-        const i64 hq = half_width(q);
-        for (int s = 0; s < 2; ++s) {
-          const i64 x = b[q] + s * hq;
-          if (x >= b[q + 1]) break;
-          const i64 nb = b[q + 1] - x < hq ? b[q + 1] - x : hq;
-          kernel(mb, nb, kb, reinterpret_cast<const R*>(seen[q][s]), i0, x);
-        }
-      }
+      for (i64 q = src_from; q < src_to; ++q) against(q, mb, kb, i0);
       i0 += mb;
     }
-    // Give back the halves read in this depth block.
-    for (i64 q = src_from; q < src_to; ++q)
-      for (int s = 0; s < 2; ++s)
-        if (seen[q][s] != 0) store_slot(syrk_slot(box, q, p, s, par), 0);
     ls += kb;
-  }
-  for (i64 r = rd_from; r < rd_to; ++r) {
-    for (int par = 0; par < 2; ++par)
-      for (int s = 0; s < 2; ++s) wait_released(syrk_slot(box, p, r, s, par));
   }
   return 0;
 }
@@ -249,16 +241,19 @@ int syrk_thread_driver(driver_args* args, index_range* range_m,
   if (T <= 1 || n < T * t_min || range_m != nullptr || range_n != nullptr)
     return serial();
 
-  worker_claim claim;
-  T = blas_thread_claim(static_cast<int>(T), &claim);
   syrk_job* const shared = new_job_record<syrk_job>();
   const i64 u = t->*Pr::gemm_unroll_mn;
-  const i64 parts = shared == nullptr || n < T * t_min
-                        ? 0
-                        : syrk_partition(n, T, u, Upper, i64(t->*Pr::gemm_r) / 2,
-                                         shared->bounds);
+  i64 parts = shared == nullptr
+                  ? 0
+                  : syrk_partition(n, T, u, Upper, i64(t->*Pr::gemm_r) / 2, shared->bounds);
+  // The halves a part packs must fit its pack_b in one pool buffer.
+  const i64 room = level3_buffer_bytes - level3_pack_layout<Pr>(*t).b_offset;
+  if (parts > 1 &&
+      syrk_pack_elements<Pr, Upper>(shared->bounds, parts, t->*Pr::gemm_q, u) *
+              i64(sizeof(typename Pr::real)) >
+          room)
+    parts = 0;
   if (parts <= 1) {
-    blas_thread_release(&claim);
     if (shared != nullptr) delete_job_record(shared);
     return serial();
   }
@@ -267,7 +262,6 @@ int syrk_thread_driver(driver_args* args, index_range* range_m,
   job.args.shared_job = &job;
   job.args.num_threads = parts;
   job.parts = parts;
-  syrk_clear(job.mailbox, parts);
 
   queue_entry* const queue = job.queue;
   std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * parts);
@@ -279,7 +273,7 @@ int syrk_thread_driver(driver_args* args, index_range* range_m,
   }
   queue[0].pack_a = pack_a;
   queue[0].pack_b = pack_b;
-  exec_blas_claimed(&claim, parts, queue);
+  exec_blas(parts, queue);
   if (syrk_job_observer_fn observe = syrk_job_observer.load(std::memory_order_acquire))
     observe(job);
   delete_job_record(shared);

@@ -24,9 +24,13 @@ namespace threaded {
 using i64 = std::int64_t;
 
 // The configured thread count, clamped to what one split can hold (16
-// slots). 0 (not yet settled) and 1 mean: do not split.
+// slots) and to the processors the process may run on now. 0 (not yet
+// settled) and 1 mean: do not split.
 inline int split_threads() {
-  const int t = __atomic_load_n(&blas_cpu_number, __ATOMIC_RELAXED);
+  int t = __atomic_load_n(&blas_cpu_number, __ATOMIC_RELAXED);
+  if (t <= 1) return t;
+  const int usable = usable_processors();
+  if (usable < t) t = usable;
   return t > 16 ? 16 : t;
 }
 

@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "interface/frame.h"
 #include "runtime/counts.h"
 #include "runtime/env.h"
 
@@ -112,6 +115,26 @@ TEST_F(Counts, ProcessorCountNeverGrows) {
   EXPECT_EQ(get_num_procs(), 1);
   fake.fail = true;
   EXPECT_EQ(get_num_procs(), 1);
+}
+
+// A mask narrowed after the thread count was settled lowers the threads a
+// call uses, and widened again gives them back; a count set above the
+// processors of an unchanged mask stands.
+TEST_F(Counts, UsableProcessorsFollowTheAffinityMask) {
+  fake = fake_system{16, 12, false, false, 0};
+  blas_get_cpu_number();  // settled with 12 processors
+  blas_cpu_number = 14;  // set above the 12 processors
+  struct row {
+    int allowed, threads;
+  } rows[] = {{3, 3}, {12, 14}, {11, 11}, {16, 14}, {1, 1}};
+  for (const row& r : rows) {
+    fake.allowed = r.allowed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(tesmira::configured_threads(), r.threads) << r.allowed;
+  }
+  fake.fail = true;  // no answer: the configured count stands
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(tesmira::configured_threads(), 14);
 }
 
 TEST_F(Counts, ThreadCount) {

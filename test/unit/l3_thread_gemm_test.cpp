@@ -308,7 +308,9 @@ TEST_F(L3ThreadGemm, BudgetWaitsForUnits) {
 // A threaded GEMM called from a part that runs on a worker never waits for
 // units (the job it belongs to could be the one holding them): with the
 // budget used up it runs serially.
+std::atomic<bool> worker_part_started{false};
 int call_from_worker(void* arg) {
+  worker_part_started = true;
   auto* ok = static_cast<std::atomic<int>*>(arg);
   if (tesmira::server_current_worker() < 0) {
     ok->store(-1);
@@ -320,7 +322,14 @@ int call_from_worker(void* arg) {
                 : 0);
   return 0;
 }
-int do_nothing(void*) { return 0; }
+// The first part waits (a few seconds at most) for the worker to take the
+// second, which the submitting thread would otherwise take back and run.
+int wait_for_worker_part(void*) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!worker_part_started.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  return 0;
+}
 
 TEST_F(L3ThreadGemm, WorkerCallerDoesNotWait) {
   using level3::budget_of;
@@ -329,7 +338,8 @@ TEST_F(L3ThreadGemm, WorkerCallerDoesNotWait) {
   ASSERT_EQ(level3::take_units(budget, 16, true), 16);
   std::atomic<int> ok{0};
   queue_entry q[2] = {};
-  q[0].work_fn = reinterpret_cast<void*>(&do_nothing);
+  worker_part_started = false;
+  q[0].work_fn = reinterpret_cast<void*>(&wait_for_worker_part);
   q[0].mode = mode_thread_call;
   q[0].next = &q[1];
   q[1].work_fn = reinterpret_cast<void*>(&call_from_worker);
@@ -340,9 +350,10 @@ TEST_F(L3ThreadGemm, WorkerCallerDoesNotWait) {
   EXPECT_EQ(ok.load(), 1) << "-1: the part did not run on a worker";
 }
 
-// Workers held by someone else: the job runs on what it can claim, with the
-// grid chosen for that, or serially.
-TEST_F(L3ThreadGemm, RunsOnTheWorkersItCanClaim) {
+// Workers busy elsewhere: the job keeps the grid of its thread count and
+// the parts no worker takes run on the calling thread, with the result of
+// a job whose parts all ran on workers.
+TEST_F(L3ThreadGemm, KeepsItsGridWhenWorkersAreBusy) {
   const shape s{240, 200, 30};
   const i64 w = kolvane->thread_min_width;
   // C := A B of ones on 16 threads; returns the threads of the job (1: no
@@ -360,29 +371,38 @@ TEST_F(L3ThreadGemm, RunsOnTheWorkersItCanClaim) {
     for (double v : c) EXPECT_EQ(v, double(s.k));
     return jobs_seen().jobs == 0 ? i64(1) : jobs_seen().last_threads.load();
   };
+  const i64 grid = choose_grid(s.m, s.n, 16, w).threads();
   tesmira::worker_claim held;
   ASSERT_EQ(blas_thread_claim(12, &held), 12);  // 11 workers: 4 stay idle
-  EXPECT_EQ(ones(), choose_grid(s.m, s.n, 5, w).threads());
+  EXPECT_EQ(ones(), grid);
   blas_thread_release(&held);
 
   ASSERT_EQ(blas_thread_claim(16, &held), 16);  // every worker
-  EXPECT_EQ(ones(), 1);
+  EXPECT_EQ(ones(), grid);
   blas_thread_release(&held);
-  EXPECT_EQ(ones(), 16);
+  EXPECT_EQ(ones(), grid);
 }
 
-// An application's threads callback may run entries one after another, so
-// the threaded GEMM does not hand its job to it.
+// An application's threads callback runs the threaded GEMM's parts, also
+// one after another.
+std::atomic<int> dispatched{0};
 void one_by_one(int, tesmira_dispatch_fn dispatch, int n, int size,
                 void* entries, int) {
-  for (int i = 0; i < n; ++i) dispatch(i, static_cast<char*>(entries) + i * size);
+  for (int i = 0; i < n; ++i) {
+    dispatched.fetch_add(1);
+    dispatch(i, static_cast<char*>(entries) + i * size);
+  }
 }
 
 TEST_F(L3ThreadGemm, SequentialThreadsCallback) {
+  dispatched = 0;
   tesmira_set_threads_callback_function(&one_by_one);
   const bool right = check_threaded<prec_d>(0, 0, {300, 300, 100}, 16, 1.0, 1.0);
+  const bool right_t = check_threaded<prec_d>(1, 1, {260, 310, 90}, 7, 2.0, 0.0);
   tesmira_set_threads_callback_function(nullptr);
   EXPECT_TRUE(right);
+  EXPECT_TRUE(right_t);
+  EXPECT_GT(dispatched.load(), 16) << "the parts did not go through the callback";
 }
 
 }  // namespace

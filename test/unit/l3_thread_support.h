@@ -1,8 +1,7 @@
 // Shared pieces of the threaded Level-3 driver tests: a fixture that runs
 // each test with 16 configured threads under a watchdog (a protocol fault
 // ends the test instead of hanging it), and a recorder of the jobs the
-// threaded drivers run, which checks that the panel mailbox is clear after
-// every job.
+// threaded drivers run, which checks that every chunk of every job ran.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,7 +19,7 @@ namespace l3test {
 
 struct job_record {
   std::atomic<int> jobs{0};
-  std::atomic<int> unclear{0};          // jobs that left a slot set
+  std::atomic<int> unclear{0};          // jobs that left a chunk undone
   std::atomic<std::int64_t> last_threads{0};
   std::atomic<std::int64_t> last_row_parts{0};
 
@@ -39,7 +38,7 @@ inline job_record& jobs_seen() {
 
 inline void record_job(const tesmira::level3::gemm_job& job) {
   job_record& r = jobs_seen();
-  if (!job.mailbox.is_clear(job.threads)) r.unclear.fetch_add(1);
+  if (!job.complete()) r.unclear.fetch_add(1);
   r.last_threads.store(job.threads);
   r.last_row_parts.store(job.row_parts);
   r.jobs.fetch_add(1);
@@ -61,7 +60,7 @@ class ThreadedL3 : public ::testing::Test {
   }
   void TearDown() override {
     tesmira::level3::gemm_job_observer.store(nullptr);
-    EXPECT_EQ(jobs_seen().unclear.load(), 0) << "a job left its mailbox set";
+    EXPECT_EQ(jobs_seen().unclear.load(), 0) << "a job left chunks undone";
     tesmira_set_num_threads(saved_threads_);
     tesmira::set_server_thread_timeout(saved_timeout_);
     alarm(0);

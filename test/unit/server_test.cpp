@@ -25,6 +25,7 @@
 #include "runtime/server_internal.h"
 #include "runtime/target_table.h"
 #include "runtime/thread_server.h"
+#include "test/support/held_worker.h"
 
 using namespace tesmira;
 
@@ -453,6 +454,90 @@ TEST_F(ServerTest, CoupledHandOutWithCallerTakingPart) {
   EXPECT_EQ(r.arrived.load(), c);
   EXPECT_EQ(r.timed_out.load(), 0);
   for (int i = 0; i < c - 1; ++i) EXPECT_EQ(q[i].part_index, i);
+}
+
+// A worker that was handed an entry but is slow to take it (held in the
+// start hook): the submitter takes the entry back and runs it itself, once;
+// the worker, let go later, finds nothing to run.
+int wait_until_held(void*) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (heldtest::arrivals.load() == 0 && std::chrono::steady_clock::now() < until)
+    usleep(100);
+  return 0;
+}
+
+TEST_F(ServerTest, EntryNotTakenByItsWorkerRunsOnTheSubmitter) {
+  watchdog w(60);
+  pelk_set_num_threads(4);
+  heldtest::hold(true);
+  {
+    // A first job whose own part waits until worker 0, handed the second
+    // part, is in the hook; it stays there for the jobs below.
+    queue_entry q[2];
+    std::memset(q, 0, sizeof q);
+    q[0].work_fn = reinterpret_cast<void*>(&wait_until_held);
+    q[0].mode = mode_thread_call;
+    q[0].next = &q[1];
+    q[1].work_fn = reinterpret_cast<void*>(&thread_call_part);
+    part_record r;
+    q[1].args = reinterpret_cast<driver_args*>(&r);
+    q[1].mode = mode_thread_call;
+    exec_blas(2, q);
+    EXPECT_EQ(r.runs.load(), 1);
+    EXPECT_TRUE(r.on_caller.load());
+  }
+  for (form f : {form::thread_call, form::driver}) {
+    job j(4, f);
+    exec_blas(4, j.q.data());
+    int on_caller = 0;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(j.rec[i].runs.load(), 1) << "entry " << i;
+      on_caller += j.rec[i].on_caller.load() ? 1 : 0;
+    }
+    EXPECT_GE(on_caller, 2) << "the held worker's entry ran elsewhere";
+  }
+  // The asynchronous hand-out: the waiter takes the entry back.
+  job j(3, form::thread_call);
+  exec_blas_async(0, j.q.data());
+  exec_blas_async_wait(3, j.q.data());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(j.rec[i].runs.load(), 1) << "async entry " << i;
+  EXPECT_EQ(heldtest::arrivals.load(), 1);
+  heldtest::hold(false);
+  // Released, the worker runs later jobs again.
+  job again(4, form::thread_call);
+  exec_blas(4, again.q.data());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(again.rec[i].runs.load(), 1);
+}
+
+// With a threads callback installed the asynchronous hand-out, claimed or
+// not, also goes through it: the waiter hands it the entries.
+TEST_F(ServerTest, CallbackRunsAsynchronousJobs) {
+  watchdog w(30);
+  pelk_set_num_threads(4);
+  tesmira_set_threads_callback_function(sequential_callback);
+  seen = callback_seen{};
+  job j(3, form::driver);
+  exec_blas_async(0, j.q.data());
+  exec_blas_async_wait(3, j.q.data());
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.n, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(j.rec[i].runs.load(), 1);
+    EXPECT_EQ(j.rec[i].part.load(), i);
+    EXPECT_TRUE(j.rec[i].on_caller.load());
+  }
+  seen = callback_seen{};
+  worker_claim claim;
+  blas_thread_claim(3, &claim);
+  job k(2, form::driver);
+  exec_blas_async_claimed(&claim, 0, k.q.data());
+  exec_blas_async_wait(2, k.q.data());
+  EXPECT_EQ(seen.calls, 1);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(k.rec[i].runs.load(), 1);
+  // The claim was given back: every worker can be claimed again.
+  worker_claim again;
+  EXPECT_EQ(blas_thread_claim(4, &again), 4);
+  blas_thread_release(&again);
 }
 
 // Jobs started from parts that run on workers, independent and coupled,

@@ -1,0 +1,15 @@
+// The busy pass of the benchmark (--busy): threaded calls of one library
+// while spinning processes take cores, against the same calls on one
+// thread and on the free machine, in one run.
+#pragma once
+
+#include "libraries.h"
+
+namespace bench {
+
+// Runs the pass for `lib` with `threads` threads; 0 when every threaded
+// result agreed with the one-thread result, 3 when one did not, 2 when the
+// pass cannot run.
+int run_busy_pass(Library& lib, int threads, bool quick);
+
+}  // namespace bench
