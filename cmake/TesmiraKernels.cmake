@@ -1,12 +1,17 @@
 # Per-target kernel compilation, driven by the target descriptors
-# (kernel/<TARGET>/target.h). Of each descriptor this reads two lines:
-#   #define <T>_ISA <class>   the instruction-set class, whose flags are below
-#   #define <T>_BASE <SET>    the kernel set the target builds (NO_SET: none)
-# A target's kernel sources are kernel/<SET>/*.cpp and, when the target is
-# not the set itself, its own kernel/<T>/*.cpp. They are compiled with the
-# class's flags, inside a namespace of the target's own, into an object
-# library that joins the shared library. Each target's table instance is a
-# generated unit that includes runtime/target_instance.h.
+# (kernel/<TARGET>/target.h). Of each descriptor this reads these lines:
+#   #define <T>_ISA <class>     the instruction-set class, whose flags are below
+#   #define <T>_BASE <SET>      the kernel set the target builds (NO_SET: none)
+#   #define <T>_SET_<p> <SET>   the set of precision p (s, d, c, z) where it is
+#                               not the base
+# The kernel sources of precision p of a set are kernel/<SET>/<p>*.cpp. A
+# target's kernel sources are those of each of its precisions' sets and, when
+# the target is not itself one of its sets, its own kernel/<T>/*.cpp. They
+# are compiled with the class's flags, inside a namespace of the target's
+# own, into an object library that joins the shared library: a precision
+# that comes from another target's set is that set's code built again for
+# this target. Each target's table instance is a generated unit that
+# includes runtime/target_instance.h.
 
 # Compile flags of each instruction-set class. No FMA4 hardware is assumed:
 # the FMA4 classes build on AVX and get their fused operations from a layer
@@ -24,15 +29,23 @@ set(TESMIRA_ISA_FLAGS_avx2 -mavx2 -mfma)
 set(TESMIRA_ISA_FLAGS_avx512 -mavx2 -mfma -mavx512f -mavx512cd -mavx512bw -mavx512dq -mavx512vl)
 set(TESMIRA_ISA_FLAGS_avx512_bf16 ${TESMIRA_ISA_FLAGS_avx512} -mavx512bf16)
 
-# Reads <T>_ISA and <T>_BASE of target t into TESMIRA_ISA_<t> and
-# TESMIRA_BASE_<t> in the caller.
+# Reads <T>_ISA, <T>_BASE and <T>_SET_<p> of target t into TESMIRA_ISA_<t>,
+# TESMIRA_BASE_<t> and TESMIRA_SET_<p>_<t> (the base where the descriptor
+# names no set of its own for p) in the caller.
 function(tesmira_read_descriptor t)
   set(file ${PROJECT_SOURCE_DIR}/kernel/${t}/target.h)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
-  file(STRINGS ${file} lines REGEX "^#define ${t}_(ISA|BASE) ")
+  file(STRINGS ${file} lines REGEX "^#define ${t}_(ISA|BASE|SET_[sdcz]) ")
+  set(base)
   foreach(line ${lines})
-    if(line MATCHES "^#define ${t}_(ISA|BASE) +([A-Za-z0-9_]+)")
+    if(line MATCHES "^#define ${t}_(ISA|BASE|SET_[sdcz]) +([A-Za-z0-9_]+)")
       set(TESMIRA_${CMAKE_MATCH_1}_${t} ${CMAKE_MATCH_2} PARENT_SCOPE)
+      set(value_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  foreach(p s d c z)
+    if(NOT DEFINED value_SET_${p})
+      set(TESMIRA_SET_${p}_${t} ${value_BASE} PARENT_SCOPE)
     endif()
   endforeach()
 endfunction()
@@ -60,18 +73,40 @@ function(tesmira_add_kernel_targets)
     endif()
 
     set(table ${CMAKE_BINARY_DIR}/tables/table_${t}.cpp)
-    file(CONFIGURE OUTPUT ${table} CONTENT
-      "// Generated: the table instance of ${t}.\n#define TESMIRA_TARGET ${t}\n#include \"runtime/target_instance.h\"\n")
+    set(content "// Generated: the table instance of ${t}.\n#define TESMIRA_TARGET ${t}\n")
+    set(srcs)
+    set(own_dir_is_set FALSE)
+    foreach(p s d c z)
+      set(pset ${TESMIRA_SET_${p}_${t}})
+      string(APPEND content "#define TESMIRA_BUILT_SET_${p} \"${pset}\"\n")
+      if(pset STREQUAL "NO_SET")
+        continue()
+      endif()
+      if(NOT EXISTS ${PROJECT_SOURCE_DIR}/kernel/${pset}/kernels.h)
+        message(FATAL_ERROR "kernel/${t}/target.h: the ${p} set ${pset} has no kernel/${pset}/kernels.h")
+      endif()
+      file(GLOB set_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kernel/${pset}/*.cpp)
+      foreach(src ${set_srcs})
+        get_filename_component(name ${src} NAME)
+        if(NOT name MATCHES "^[sdcz]")
+          message(FATAL_ERROR "kernel/${pset}/${name}: a set's source begins with its precision (s, d, c or z)")
+        endif()
+        if(name MATCHES "^${p}")
+          list(APPEND srcs ${src})
+        endif()
+      endforeach()
+      if(pset STREQUAL t)
+        set(own_dir_is_set TRUE)
+      endif()
+    endforeach()
+    if(srcs AND NOT own_dir_is_set)
+      file(GLOB own CONFIGURE_DEPENDS ${dir}/*.cpp)
+      list(APPEND srcs ${own})
+    endif()
+    string(APPEND content "#include \"runtime/target_instance.h\"\n")
+    file(CONFIGURE OUTPUT ${table} CONTENT "${content}")
     list(APPEND tables ${table})
 
-    set(srcs)
-    if(NOT base STREQUAL "NO_SET")
-      file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kernel/${base}/*.cpp)
-      if(NOT base STREQUAL t)
-        file(GLOB own CONFIGURE_DEPENDS ${dir}/*.cpp)
-        list(APPEND srcs ${own})
-      endif()
-    endif()
     if(srcs)
       add_library(kernels_${t} OBJECT ${srcs})
       target_compile_options(kernels_${t} PRIVATE ${TESMIRA_ISA_FLAGS_${isa}})

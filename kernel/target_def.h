@@ -10,18 +10,23 @@
 //                               compiled again in <T>'s own namespace with
 //                               <T>'s flags and exported as <slot>_<T>;
 //                               NO_SET for a target without kernels
+//   #define <T>_SET_<p> <SET>   the kernel set of precision p (s, d, c or z)
+//                               when it is not the base's: the set's lines of
+//                               that precision (<SET>_LINES_<p>) and its
+//                               sources kernel/<SET>/<p>*.cpp, compiled with
+//                               <T>'s flags in <T>'s namespace all the same
 //   #define <T>_OWN_<slot> 1    a kernel of its own replaces the set's for
 //                               that slot (defined in kernel/<T>/*.cpp)
 //   tesmira::targets::def<target_<T>>, with
-//     built     the precisions whose every slot its kernels fill
 //     fallback  the targets, nearest first, whose kernels run wherever its
 //               own run
 //     ints      the static integer fields of its table
 //     blocking  how the GEMM block sizes P and Q are chosen
 //
 // The table instance kolvane_<T> is generated from the descriptor and the
-// set's list (runtime/target_instance.h); the kernel set's unroll widths are
-// checked there against the descriptor's.
+// sets' lists (runtime/target_instance.h); the kernel sets' unroll widths are
+// checked there against the descriptor's. Which precisions a target has
+// built follows from the slots its table fills (runtime/dynamic.h).
 #pragma once
 #include "runtime/target_table.h"
 
@@ -37,7 +42,7 @@ struct fallback_chain {
 namespace targets {
 
 // Precisions of a table: a precision is built when the target's kernels
-// fill every slot of its block and its extension slots.
+// fill every slot of its block and its extension slots (TT_SLOTS_<p>).
 enum precision_bit : unsigned {
   prec_bit_s = 1u,
   prec_bit_d = 2u,
@@ -103,9 +108,16 @@ template <int Target> struct def;
 }  // namespace targets
 }  // namespace tesmira
 
-// The base of a target without kernels: an empty set.
-#define NO_SET_KERNELS(K)
-#define NO_SET_UNROLLS(X)
+// The set of a precision without kernels: no lines.
+#define NO_SET_IS_SET ~, NO_SET
+#define NO_SET_LINES_s(K)
+#define NO_SET_LINES_d(K)
+#define NO_SET_LINES_c(K)
+#define NO_SET_LINES_z(K)
+#define NO_SET_UNROLLS_s(X)
+#define NO_SET_UNROLLS_d(X)
+#define NO_SET_UNROLLS_c(X)
+#define NO_SET_UNROLLS_z(X)
 
 // Whether target T has a kernel of its own for `slot`: 1 when its
 // descriptor defines T_OWN_<slot> as 1, else 0.
@@ -126,6 +138,16 @@ template <int Target> struct def;
 #define TESMIRA_DROP_1(...) __VA_ARGS__
 #define TESMIRA_IF_OWN(T, slot, ...) \
   TESMIRA_CAT(TESMIRA_DROP_, TESMIRA_IS_OWN(T, slot))(__VA_ARGS__)
-// The list of every slot target T's base set fills: <BASE>_KERNELS.
-#define TESMIRA_BASE_KERNELS(T) TESMIRA_CAT(TESMIRA_CAT(T, _BASE), _KERNELS)
-#define TESMIRA_BASE_UNROLLS(T) TESMIRA_CAT(TESMIRA_CAT(T, _BASE), _UNROLLS)
+// The kernel set of precision p of target T: T_SET_<p> when the descriptor
+// defines it, else T_BASE. A set's kernels.h says that it is one with
+// `#define <SET>_IS_SET ~, <SET>`, which the probe reads.
+#define TESMIRA_SET(T, p)                                                                   \
+  TESMIRA_SECOND_(TESMIRA_CAT(TESMIRA_CAT(TESMIRA_CAT(T, _SET_), p), _IS_SET), \
+                  TESMIRA_CAT(T, _BASE), ~)
+// The lines of precision p that target T binds, K(slot, family, scalar
+// type, kernel) each, and the set's unroll widths of that precision,
+// X(p, m, n).
+#define TESMIRA_SET_LINES(T, p) TESMIRA_CAT(TESMIRA_SET(T, p), TESMIRA_CAT(_LINES_, p))
+#define TESMIRA_SET_UNROLLS(T, p) TESMIRA_CAT(TESMIRA_SET(T, p), TESMIRA_CAT(_UNROLLS_, p))
+#define TESMIRA_STR_(x) #x
+#define TESMIRA_STR(x) TESMIRA_STR_(x)

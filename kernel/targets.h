@@ -21,12 +21,31 @@
 
 namespace tesmira::targets {
 
-// By target id, for the filled targets.
-#define TT_DEF_BUILT(t) def<target_##t>::built,
+// The precisions each target has built, by target id: a precision is built
+// when the lines of its kernel set fill every slot of it (TT_SLOTS_<p>).
+// The table instance checks this against the slots it actually fills
+// (runtime/target_instance.h).
+struct slot_marks {
+  bool marked[slot_count];
+};
+#define TT_MARK(slot, ...) m.marked[::tesmira::slot_##slot] = true;
+#define TT_COVERED(name, T, fam) &&m.marked[::tesmira::slot_##name]
+#define TT_BUILT_P(t, p)                                     \
+  ([] {                                                      \
+    slot_marks m{};                                          \
+    TESMIRA_SET_LINES(t, p)(TT_MARK) return true TT_SLOTS_##p(TT_COVERED); \
+  }()                                                        \
+       ? unsigned(prec_bit_##p)                              \
+       : 0u)
+#define TT_DEF_BUILT(t) (TT_BUILT_P(t, s) | TT_BUILT_P(t, d) | TT_BUILT_P(t, c) | TT_BUILT_P(t, z)),
 inline constexpr unsigned built_precisions[filled_target_count] = {
     TESMIRA_FILLED_TARGETS(TT_DEF_BUILT)};
 #undef TT_DEF_BUILT
+#undef TT_BUILT_P
+#undef TT_COVERED
+#undef TT_MARK
 
+// By target id, for the filled targets.
 #define TT_DEF_CHAIN(t) def<target_##t>::fallback,
 inline constexpr fallback_chain fallback_chains[filled_target_count] = {
     TESMIRA_FILLED_TARGETS(TT_DEF_CHAIN)};

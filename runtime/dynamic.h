@@ -34,8 +34,8 @@ bool avx512_usable(const processor_source& cpu);
 bool avx512_bf16_usable(const processor_source& cpu);
 bool amx_bf16_usable(const processor_source& cpu);
 
-// Whether a target's kernel set is built: its descriptor lists at least one
-// built precision (kernel/<TARGET>/target.h). A selection that ends on any
+// Whether a target's kernel set is built: its kernel sets fill every slot of
+// at least one precision (kernel/targets.h: precisions_built). A selection that ends on any
 // other target moves down that target's fallback chain to the nearest
 // target with a built set.
 constexpr bool kernel_set_built(int target) { return targets::precisions_built(target) != 0; }

@@ -5,14 +5,17 @@
 //   #define TESMIRA_TARGET ZEN
 //   #include "runtime/target_instance.h"
 //
-// A slot holds <slot>_<TARGET> when the target's base set has a line for it
-// (kernel/<SET>/kernels.h) or the target has a kernel of its own for it;
-// every other slot holds a trap of its own. The instance is constant-
-// initialised data: it is valid before any constructor runs.
+// A slot of precision p holds <slot>_<TARGET> when the target's set of that
+// precision has a line for it (<SET>_LINES_<p> in kernel/<SET>/kernels.h)
+// or the target has a kernel of its own for it; every other slot holds a
+// trap of its own. The instance is constant-initialised data: it is valid
+// before any constructor runs.
 //
 // Checked here at compile time: the target's unroll widths equal those its
-// kernel set is instantiated at, and every precision the descriptor calls
-// built has all its slots filled.
+// kernel sets are instantiated at, every line of a precision's list is a
+// slot of that precision, and the sets this header reads are those the
+// build compiled (TESMIRA_BUILT_SET_<p>, written into the generated unit by
+// cmake/TesmiraKernels.cmake from the same descriptor).
 #pragma once
 #include "kernel/targets.h"
 #include "runtime/target_table.h"
@@ -57,15 +60,56 @@ template <int Target, int Slot> struct slot_fn {
   TT_SLOT_HOLDS(slot, &slot##_##TGT)
 #define TT_BIND(TGT, slot) TT_BIND_(TGT, slot)
 
-// The base set's lines the target keeps, then its own kernels.
-#define TT_BASE_SLOT(slot, ...) \
+// The precision of each slot, from the table's lists by precision.
+namespace tesmira::table_fill {
+template <int Slot> constexpr unsigned slot_precision = 0;
+#define TT_PRECISION_OF(p, name) \
+  template <> constexpr unsigned slot_precision<::tesmira::slot_##name> = ::tesmira::targets::prec_bit_##p;
+#define TT_PRECISION_s(name, T, fam) TT_PRECISION_OF(s, name)
+#define TT_PRECISION_d(name, T, fam) TT_PRECISION_OF(d, name)
+#define TT_PRECISION_c(name, T, fam) TT_PRECISION_OF(c, name)
+#define TT_PRECISION_z(name, T, fam) TT_PRECISION_OF(z, name)
+TT_SLOTS_s(TT_PRECISION_s) TT_SLOTS_OPEN_s(TT_PRECISION_s) TT_SLOTS_d(TT_PRECISION_d)
+TT_SLOTS_c(TT_PRECISION_c) TT_SLOTS_z(TT_PRECISION_z)
+}  // namespace tesmira::table_fill
+
+// The lines of each precision's set that the target keeps, then its own
+// kernels.
+#define TT_SET_SLOT(p, slot)                                                  \
+  static_assert(::tesmira::table_fill::slot_precision<::tesmira::slot_##slot> == \
+                    ::tesmira::targets::prec_bit_##p,                         \
+                "a line of the " #p " list of a kernel set is not a slot of that precision"); \
   TESMIRA_UNLESS_OWN(TESMIRA_TARGET, slot, TT_BIND(TESMIRA_TARGET, slot))
+#define TT_SET_SLOT_s(slot, ...) TT_SET_SLOT(s, slot)
+#define TT_SET_SLOT_d(slot, ...) TT_SET_SLOT(d, slot)
+#define TT_SET_SLOT_c(slot, ...) TT_SET_SLOT(c, slot)
+#define TT_SET_SLOT_z(slot, ...) TT_SET_SLOT(z, slot)
 #define TT_OWN_SLOT(name, T, fam) \
   TESMIRA_IF_OWN(TESMIRA_TARGET, name, TT_BIND(TESMIRA_TARGET, name))
 #define TT_NO_INT(name)
 
-TESMIRA_BASE_KERNELS(TESMIRA_TARGET)(TT_BASE_SLOT)
+TESMIRA_SET_LINES(TESMIRA_TARGET, s)(TT_SET_SLOT_s)
+TESMIRA_SET_LINES(TESMIRA_TARGET, d)(TT_SET_SLOT_d)
+TESMIRA_SET_LINES(TESMIRA_TARGET, c)(TT_SET_SLOT_c)
+TESMIRA_SET_LINES(TESMIRA_TARGET, z)(TT_SET_SLOT_z)
 TESMIRA_TABLE(TT_NO_INT, TT_OWN_SLOT)
+
+// The build compiled the sources of the same sets.
+#define TT_SAME_SET(p)                                                        \
+  static_assert(::tesmira::table_fill::same_text(TESMIRA_STR(TESMIRA_SET(TESMIRA_TARGET, p)), \
+                                                 TESMIRA_BUILT_SET_##p),      \
+                "the " #p " kernel set read from the descriptor differs from the one " \
+                "the build compiled (is the set's kernels.h included?)");
+namespace tesmira::table_fill {
+constexpr bool same_text(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+}  // namespace tesmira::table_fill
+TT_SAME_SET(s)
+TT_SAME_SET(d)
+TT_SAME_SET(c)
+TT_SAME_SET(z)
 
 // The set-up routine (runtime/setparam.h).
 #define TT_SETUP_(TGT)                                                        \
@@ -76,25 +120,28 @@ TESMIRA_TABLE(TT_NO_INT, TT_OWN_SLOT)
 #define TT_SETUP(TGT) TT_SETUP_(TGT)
 TT_SETUP(TESMIRA_TARGET)
 
-// The unroll widths of the table against those of the kernel set.
+// The unroll widths of the table against those of the kernel sets.
 #define TT_CHECK_UNROLLS(p, m, n)                                             \
   static_assert(TT_THIS::ints.p##gemm_unroll_m == (m) &&                      \
                     TT_THIS::ints.p##gemm_unroll_n == (n),                    \
                 "the descriptor's " #p "gemm unroll widths differ from "      \
                 "those its kernel set is built at");
-TESMIRA_BASE_UNROLLS(TESMIRA_TARGET)(TT_CHECK_UNROLLS)
+TESMIRA_SET_UNROLLS(TESMIRA_TARGET, s)(TT_CHECK_UNROLLS)
+TESMIRA_SET_UNROLLS(TESMIRA_TARGET, d)(TT_CHECK_UNROLLS)
+TESMIRA_SET_UNROLLS(TESMIRA_TARGET, c)(TT_CHECK_UNROLLS)
+TESMIRA_SET_UNROLLS(TESMIRA_TARGET, z)(TT_CHECK_UNROLLS)
 
-// Every precision called built has all its slots filled.
+// The precisions selection counts as built (kernel/targets.h, from the
+// sets' lists) are those whose every slot this table fills.
 namespace tesmira::table_fill {
 #define TT_FILLED(name, T, fam) \
   &&slot_fn<TT_TARGET_ID(TESMIRA_TARGET), ::tesmira::slot_##name>::bound
-#define TT_PRECISION_FILLED(p) \
-  (!(TT_THIS::built & ::tesmira::targets::prec_bit_##p) || (true TT_SLOTS_##p(TT_FILLED)))
-static_assert(TT_PRECISION_FILLED(s), "a built precision (s) has a slot without a kernel");
-static_assert(TT_PRECISION_FILLED(d), "a built precision (d) has a slot without a kernel");
-static_assert(TT_PRECISION_FILLED(c), "a built precision (c) has a slot without a kernel");
-static_assert(TT_PRECISION_FILLED(z), "a built precision (z) has a slot without a kernel");
-#undef TT_PRECISION_FILLED
+#define TT_FILLED_BIT(p) ((true TT_SLOTS_##p(TT_FILLED)) ? unsigned(::tesmira::targets::prec_bit_##p) : 0u)
+static_assert(::tesmira::targets::precisions_built(TT_TARGET_ID(TESMIRA_TARGET)) ==
+                  (TT_FILLED_BIT(s) | TT_FILLED_BIT(d) | TT_FILLED_BIT(c) | TT_FILLED_BIT(z)),
+              "the precisions counted as built differ from those the table fills "
+              "(a kernel of the target's own fills a slot its set leaves open?)");
+#undef TT_FILLED_BIT
 #undef TT_FILLED
 
 // Which slots hold a kernel (runtime/target_table.h: slot_bound).

@@ -6,7 +6,6 @@
 #define BARCELONA_BASE NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_BARCELONA> {
-  static constexpr unsigned built = 0;
   static constexpr fallback_chain fallback = chain(target_PRESCOTT);
   static constexpr table_ints ints = make_ints(48, 2, 64, 832, 4095,
       /* s */ {8, 4, 8}, /* syrk_separate_panels */ 1, /* d */ {4, 4, 4},

@@ -6,7 +6,6 @@
 #define CORE2_BASE NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_CORE2> {
-  static constexpr unsigned built = 0;
   static constexpr fallback_chain fallback = chain(target_PRESCOTT);
   static constexpr table_ints ints = make_ints(256, 4, 448, 128, 16383,
       /* s */ {8, 4, 8}, /* syrk_separate_panels */ 0, /* d */ {4, 4, 4},

@@ -6,7 +6,6 @@
 #define EXCAVATOR_BASE NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_EXCAVATOR> {
-  static constexpr unsigned built = 0;
   static constexpr fallback_chain fallback =
       chain(target_STEAMROLLER, target_PILEDRIVER, target_HASWELL, target_BULLDOZER,
             target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);

@@ -8,6 +8,9 @@
 // it has kernels of its own for; its table is generated from the same lines.
 #pragma once
 
+// A kernel set (kernel/target_def.h: TESMIRA_SET).
+#define HASWELL_IS_SET ~, HASWELL
+
 // Panel widths of the double-precision set: inner panels (rows of A) 4 wide,
 // outer panels (columns of B) 8 wide. A target on this set must declare the
 // same dgemm_unroll_m and dgemm_unroll_n (checked where its table is made).
@@ -16,8 +19,6 @@
 // Single-precision set: inner panels 8 wide, outer panels 4 wide.
 #define HASWELL_SM 8
 #define HASWELL_SN 4
-#define HASWELL_UNROLLS(X) X(d, HASWELL_DM, HASWELL_DN) X(s, HASWELL_SM, HASWELL_SN) \
-  X(z, HASWELL_ZM, HASWELL_ZN) X(c, HASWELL_CM, HASWELL_CN)
 
 // Level 1.
 #define HASWELL_D_SEARCH(K)                                              \
@@ -148,9 +149,6 @@
 #define HASWELL_C_3M(K) HASWELL_3M(K, c, float, 8, 4)
 #define HASWELL_Z_3M(K) HASWELL_3M(K, z, double, 4, 4)
 
-// Every slot the set fills: the groups listed at the end of the file and
-// the 3M group.
-#define HASWELL_KERNELS(K) HASWELL_KERNELS_LISTED(K) HASWELL_C_3M(K) HASWELL_Z_3M(K)
 
 // Matrix copy, transpose and add; the negating and row-interchange packing
 // copies (nothing calls them), at inner width M and outer width N.
@@ -479,22 +477,28 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_Z_TRI_KERNELS(K) HASWELL_CTRI_KERNELS(K, z, double, HASWELL_ZM)
 #define HASWELL_Z_MATCOPY(K) HASWELL_CMATCOPY(K, z, double, HASWELL_ZM)
 
-// Every slot the set fills.
-#define HASWELL_KERNELS_LISTED(K)                                                \
+// The slots the set fills, by precision (the table's TT_SLOTS_<p>), and
+// the unroll widths of each precision, X(p, m, n).
+#define HASWELL_LINES_s(K)                                                    \
   HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
-  HASWELL_D_SEARCH(K) HASWELL_D_REDUCE(K) HASWELL_D_COPY(K)                 \
-  HASWELL_D_UPDATE(K) HASWELL_D_LEVEL2(K) HASWELL_D_GEMM_KERNEL(K)          \
-  HASWELL_D_GEMM_COPY(K) HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K)            \
-  HASWELL_D_TRSM_COPIES(K) HASWELL_D_TRMM_COPIES(K) HASWELL_D_SYMM_COPIES(K) \
-  HASWELL_D_TRSM_KERNELS(K) HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K) \
-  HASWELL_C_LEVEL1(K) HASWELL_C_LEVEL2(K)                                   \
-  HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) HASWELL_Z_GEMM_KERNEL(K)     \
-  HASWELL_Z_GEMM_COPY(K)                                                    \
-  HASWELL_Z_SMALL(K) HASWELL_Z_SYMM_COPIES(K)                              \
-  HASWELL_C_GEMM_KERNEL(K) HASWELL_C_GEMM_COPY(K) HASWELL_C_SMALL(K)        \
-  HASWELL_C_SYMM_COPIES(K)                                                  \
-  HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)        \
-  HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)    \
-  HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K) \
-  HASWELL_C_TRI_COPIES(K) HASWELL_C_TRI_KERNELS(K) HASWELL_C_MATCOPY(K)      \
-  HASWELL_Z_TRI_COPIES(K) HASWELL_Z_TRI_KERNELS(K) HASWELL_Z_MATCOPY(K)
+  HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)           \
+  HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)       \
+  HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)
+#define HASWELL_LINES_d(K)                                                    \
+  HASWELL_D_SEARCH(K) HASWELL_D_REDUCE(K) HASWELL_D_COPY(K) HASWELL_D_UPDATE(K) \
+  HASWELL_D_LEVEL2(K) HASWELL_D_GEMM_KERNEL(K) HASWELL_D_GEMM_COPY(K)          \
+  HASWELL_D_SMALL(K) HASWELL_D_MATCOPY(K) HASWELL_D_TRSM_COPIES(K)             \
+  HASWELL_D_TRMM_COPIES(K) HASWELL_D_SYMM_COPIES(K) HASWELL_D_TRSM_KERNELS(K)  \
+  HASWELL_D_TRSM_KERNEL_RN(K) HASWELL_D_TRMM_KERNELS(K)
+#define HASWELL_LINES_c(K)                                                    \
+  HASWELL_C_LEVEL1(K) HASWELL_C_LEVEL2(K) HASWELL_C_GEMM_KERNEL(K)             \
+  HASWELL_C_GEMM_COPY(K) HASWELL_C_SMALL(K) HASWELL_C_SYMM_COPIES(K)           \
+  HASWELL_C_TRI_COPIES(K) HASWELL_C_TRI_KERNELS(K) HASWELL_C_MATCOPY(K) HASWELL_C_3M(K)
+#define HASWELL_LINES_z(K)                                                    \
+  HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) HASWELL_Z_GEMM_KERNEL(K)             \
+  HASWELL_Z_GEMM_COPY(K) HASWELL_Z_SMALL(K) HASWELL_Z_SYMM_COPIES(K)           \
+  HASWELL_Z_TRI_COPIES(K) HASWELL_Z_TRI_KERNELS(K) HASWELL_Z_MATCOPY(K) HASWELL_Z_3M(K)
+#define HASWELL_UNROLLS_s(X) X(s, HASWELL_SM, HASWELL_SN)
+#define HASWELL_UNROLLS_d(X) X(d, HASWELL_DM, HASWELL_DN)
+#define HASWELL_UNROLLS_c(X) X(c, HASWELL_CM, HASWELL_CN)
+#define HASWELL_UNROLLS_z(X) X(z, HASWELL_ZM, HASWELL_ZN)

@@ -7,7 +7,6 @@
 #define HASWELL_BASE HASWELL
 
 template <> struct tesmira::targets::def<tesmira::target_HASWELL> {
-  static constexpr unsigned built = prec_bit_s | prec_bit_d;
   static constexpr fallback_chain fallback =
       chain(target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
   static constexpr table_ints ints = make_ints(64, 8, 0, 0, 16383,

@@ -6,7 +6,6 @@
 #define NEHALEM_BASE NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_NEHALEM> {
-  static constexpr unsigned built = 0;
   static constexpr fallback_chain fallback = chain(target_CORE2, target_PRESCOTT);
   static constexpr table_ints ints = make_ints(64, 4, 32, 0, 16383,
       /* s */ {4, 8, 8}, /* syrk_separate_panels */ 0, /* d */ {2, 8, 8},

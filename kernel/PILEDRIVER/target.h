@@ -6,7 +6,6 @@
 #define PILEDRIVER_BASE NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_PILEDRIVER> {
-  static constexpr unsigned built = 0;
   static constexpr fallback_chain fallback =
       chain(target_BULLDOZER, target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
   static constexpr table_ints ints = make_ints(64, 2, 64, 832, 4095,

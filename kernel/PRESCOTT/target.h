@@ -7,7 +7,6 @@
 #define PRESCOTT_BASE NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_PRESCOTT> {
-  static constexpr unsigned built = 0;
   static constexpr fallback_chain fallback = chain();
   static constexpr table_ints ints = make_ints(64, 2, 0, 256, 65535,
       /* s */ {8, 4, 8}, /* syrk_separate_panels */ 0, /* d */ {4, 4, 4},

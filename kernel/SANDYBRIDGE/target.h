@@ -6,7 +6,6 @@
 #define SANDYBRIDGE_BASE NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_SANDYBRIDGE> {
-  static constexpr unsigned built = 0;
   static constexpr fallback_chain fallback = chain(target_NEHALEM, target_CORE2, target_PRESCOTT);
   static constexpr table_ints ints = make_ints(64, 4, 0, 0, 16383,
       /* s */ {16, 4, 16}, /* syrk_separate_panels */ 0, /* d */ {8, 4, 8},

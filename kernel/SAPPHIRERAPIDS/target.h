@@ -5,16 +5,19 @@
 
 #define SAPPHIRERAPIDS_ISA avx512_bf16
 #define SAPPHIRERAPIDS_BASE SKYLAKEX
-// A kernel of its own (kernel/SAPPHIRERAPIDS/drot.cpp); every other slot holds the
-// SKYLAKEX set's kernel, built again with SAPPHIRERAPIDS's flags.
+// Single precision and the complex precisions: the HASWELL sets, built
+// again with SAPPHIRERAPIDS's flags.
+#define SAPPHIRERAPIDS_SET_s HASWELL
+#define SAPPHIRERAPIDS_SET_c HASWELL
+#define SAPPHIRERAPIDS_SET_z HASWELL
+// A kernel of its own (kernel/SAPPHIRERAPIDS/drot.cpp); every other double slot
+// holds the SKYLAKEX set's kernel, built again with SAPPHIRERAPIDS's flags.
 #define SAPPHIRERAPIDS_OWN_drot_k 1  // the rotation with a scalar tail
 
 template <> struct tesmira::targets::def<tesmira::target_SAPPHIRERAPIDS> {
-  static constexpr unsigned built = prec_bit_d;
   static constexpr fallback_chain fallback =
       chain(target_COOPERLAKE, target_SKYLAKEX, target_HASWELL, target_SANDYBRIDGE, target_NEHALEM,
             target_CORE2, target_PRESCOTT);
-  // Single unrolls: the widths of the HASWELL single kernels the set holds.
   static constexpr table_ints ints = make_ints(64, 16, 0, 0, 16383,
       /* s */ {8, 4, 8}, /* syrk_separate_panels */ 0, /* d */ {16, 2, 32},
       /* c */ {8, 2, 8}, /* c3m */ {8, 4, 8}, /* z */ {4, 2, 4}, /* z3m */ {4, 4, 4},

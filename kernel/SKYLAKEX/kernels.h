@@ -1,16 +1,16 @@
-// The SKYLAKEX kernel set (AVX-512): which shared template fills which slot,
-// at which widths, one line per slot as in kernel/HASWELL/kernels.h.
+// The SKYLAKEX kernel set (AVX-512), double precision: which shared template
+// fills which slot, at which widths, one line per slot as in
+// kernel/HASWELL/kernels.h.
 #pragma once
 #include "kernel/HASWELL/kernels.h"
+
+// A kernel set (kernel/target_def.h: TESMIRA_SET).
+#define SKYLAKEX_IS_SET ~, SKYLAKEX
 
 // Panel widths of the double-precision set: inner panels (rows of A) 16
 // wide, outer panels (columns of B) 2 wide.
 #define SKYLAKEX_DM 16
 #define SKYLAKEX_DN 2
-// Single precision and the complex precisions are the HASWELL set's code
-// for now (its widths).
-#define SKYLAKEX_UNROLLS(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN) X(s, HASWELL_SM, HASWELL_SN) \
-  X(z, HASWELL_ZM, HASWELL_ZN) X(c, HASWELL_CM, HASWELL_CN)
 
 // GEMM: the 16 x 2 micro-kernel (12-column blocks of B read in place),
 // packing copies and beta.
@@ -32,8 +32,8 @@
   K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 
 // Level 1: the value and index searches, the Euclidean norm, copy and swap
-// are the HASWELL set's code, built again here.
-#define SKYLAKEX_D_AS_HASWELL(K)                                         \
+// in the same code as the HASWELL set's.
+#define SKYLAKEX_D_SEARCH_COPY(K)                                        \
   HASWELL_D_SEARCH(K) HASWELL_D_COPY(K)                                 \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                      \
   K(dswap_k, l1, double, update::swap_k)
@@ -107,27 +107,12 @@
   K(dneg_tcopy, gcopy, double, neg_tcopy<SKYLAKEX_DM, double>)               \
   K(dlaswp_ncopy, laswp, double, laswp_ncopy_pairs<double>)
 
-// The single-precision and complex slots that exported names reach
-// hold the HASWELL set's kernels, built again here, until the set has its
-// own. Every non-double group of HASWELL_KERNELS belongs here (with its
-// headers in sz_as_haswell.cpp): without it the AVX-512 tables hold traps
-// where exported names arrive (TableWalk.NoExportedNameReachesATrap).
-#define SKYLAKEX_SZ_AS_HASWELL(K) \
-  HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) \
-  HASWELL_S_LEVEL2(K) HASWELL_C_LEVEL1(K) HASWELL_C_LEVEL2(K) \
-  HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) HASWELL_Z_GEMM_KERNEL(K) \
-  HASWELL_Z_GEMM_COPY(K) HASWELL_Z_SMALL(K) HASWELL_Z_SYMM_COPIES(K) \
-  HASWELL_C_GEMM_KERNEL(K) HASWELL_C_GEMM_COPY(K) HASWELL_C_SMALL(K) \
-  HASWELL_C_SYMM_COPIES(K) HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) \
-  HASWELL_S_SMALL(K) HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) \
-  HASWELL_S_TRMM_COPIES(K) HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) \
-  HASWELL_S_TRMM_KERNELS(K) HASWELL_C_TRI_COPIES(K) HASWELL_C_TRI_KERNELS(K) \
-  HASWELL_C_MATCOPY(K) HASWELL_Z_TRI_COPIES(K) HASWELL_Z_TRI_KERNELS(K) \
-  HASWELL_Z_MATCOPY(K) HASWELL_C_3M(K) HASWELL_Z_3M(K)
-
-// Every slot the set fills.
-#define SKYLAKEX_KERNELS(K)                                                   \
-  SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_AS_HASWELL(K)  \
+// The slots the set fills: double precision only (the descriptors of the
+// targets on this set name other sets for s, c and z), and its unroll
+// widths, X(p, m, n).
+#define SKYLAKEX_LINES_d(K)                                                   \
+  SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_SEARCH_COPY(K) \
   SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) SKYLAKEX_D_TRMM_KERNELS(K)   \
   SKYLAKEX_D_SMALL(K) SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K) \
-  SKYLAKEX_D_MATCOPY(K) SKYLAKEX_SZ_AS_HASWELL(K)
+  SKYLAKEX_D_MATCOPY(K)
+#define SKYLAKEX_UNROLLS_d(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN)

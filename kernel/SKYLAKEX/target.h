@@ -5,12 +5,15 @@
 
 #define SKYLAKEX_ISA avx512
 #define SKYLAKEX_BASE SKYLAKEX
+// Single precision and the complex precisions: the HASWELL sets, built
+// again with SKYLAKEX's flags.
+#define SKYLAKEX_SET_s HASWELL
+#define SKYLAKEX_SET_c HASWELL
+#define SKYLAKEX_SET_z HASWELL
 
 template <> struct tesmira::targets::def<tesmira::target_SKYLAKEX> {
-  static constexpr unsigned built = prec_bit_d;
   static constexpr fallback_chain fallback =
       chain(target_HASWELL, target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
-  // Single unrolls: the widths of the HASWELL single kernels the set holds.
   static constexpr table_ints ints = make_ints(64, 16, 0, 0, 16383,
       /* s */ {8, 4, 8}, /* syrk_separate_panels */ 0, /* d */ {16, 2, 32},
       /* c */ {8, 2, 8}, /* c3m */ {8, 4, 8}, /* z */ {4, 2, 4}, /* z3m */ {4, 4, 4},

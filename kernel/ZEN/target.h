@@ -14,7 +14,6 @@
 #define ZEN_OWN_sgemm_beta 1    // scalar beta that stores a zero or NaN beta itself
 
 template <> struct tesmira::targets::def<tesmira::target_ZEN> {
-  static constexpr unsigned built = prec_bit_s | prec_bit_d;
   static constexpr fallback_chain fallback =
       chain(target_HASWELL, target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
   static constexpr table_ints ints = make_ints(64, 8, 0, 0, 16383,
