@@ -1,6 +1,7 @@
 // COOPERLAKE: AVX-512 with BF16.
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/HASWELL/kernels.h"
 #include "kernel/SKYLAKEX/kernels.h"
 
 #define COOPERLAKE_ISA avx512_bf16

@@ -1,6 +1,7 @@
 // SAPPHIRERAPIDS: AVX-512 with BF16 and AMX (no kernel uses AMX).
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/HASWELL/kernels.h"
 #include "kernel/SKYLAKEX/kernels.h"
 
 #define SAPPHIRERAPIDS_ISA avx512_bf16

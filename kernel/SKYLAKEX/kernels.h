@@ -1,8 +1,12 @@
-// The SKYLAKEX kernel set (AVX-512), double precision: which shared template
-// fills which slot, at which widths, one line per slot as in
+// The SKYLAKEX kernel set (AVX-512), double precision: its panel widths,
+// its vector backend and its lines, one per slot as in
 // kernel/HASWELL/kernels.h.
 #pragma once
-#include "kernel/HASWELL/kernels.h"
+#include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/level1.h"
+#include "kernel/shared/lines/level2.h"
+#include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/tri.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
 #define SKYLAKEX_IS_SET ~, SKYLAKEX
@@ -12,98 +16,90 @@
 #define SKYLAKEX_DM 16
 #define SKYLAKEX_DN 2
 
+// The 512-bit double backend of the set's own kernels.
+#define SKYLAKEX_V_d simd::avx512<double>
+
 // GEMM: the 16 x 2 micro-kernel (12-column blocks of B read in place),
 // packing copies and beta.
 #define SKYLAKEX_D_GEMM_KERNEL(K) \
-  K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_16x2<simd::avx512<double>>)
+  K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_16x2<SKYLAKEX_V_d>)
 
 // TRMM: the micro-kernel's tiles over triangular windows.
 #define SKYLAKEX_D_TRMM_KERNELS(K)                                                       \
-  K(dtrmm_kernel_LN, tri_kernel, double, gemm_engine::trmm_16x2<simd::avx512<double>, true, true>)   \
-  K(dtrmm_kernel_LT, tri_kernel, double, gemm_engine::trmm_16x2<simd::avx512<double>, true, false>)  \
-  K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_16x2<simd::avx512<double>, false, true>)  \
-  K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_16x2<simd::avx512<double>, false, false>)
+  K(dtrmm_kernel_LN, tri_kernel, double, gemm_engine::trmm_16x2<SKYLAKEX_V_d, true, true>)   \
+  K(dtrmm_kernel_LT, tri_kernel, double, gemm_engine::trmm_16x2<SKYLAKEX_V_d, true, false>)  \
+  K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_16x2<SKYLAKEX_V_d, false, true>)  \
+  K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_16x2<SKYLAKEX_V_d, false, false>)
 
-#define SKYLAKEX_D_GEMM_COPY(K)                                          \
-  K(dgemm_incopy, gcopy, double, gemm_ncopy<SKYLAKEX_DM, double>)       \
-  K(dgemm_itcopy, gcopy, double, gemm_tcopy<SKYLAKEX_DM, double>)       \
-  K(dgemm_oncopy, gcopy, double, gemm_ncopy<SKYLAKEX_DN, double>)       \
-  K(dgemm_otcopy, gcopy, double, gemm_tcopy<SKYLAKEX_DN, double>)       \
-  K(dgemm_beta, beta, double, gemm_beta_slot<double>)
+#define SKYLAKEX_D_GEMM_COPY(K) LINES_GEMM_COPY(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN)
 
 // Level 1: the value and index searches, the Euclidean norm, copy and swap
-// in the same code as the HASWELL set's.
+// on the shared templates (the HASWELL set has the same lines).
 #define SKYLAKEX_D_SEARCH_COPY(K)                                        \
-  HASWELL_D_SEARCH(K) HASWELL_D_COPY(K)                                 \
+  LINES_SEARCH(K, d, double, search)                                    \
+  K(dcopy_k, copy, double, update::copy)                                \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                      \
   K(dswap_k, l1, double, update::swap_k)
 
 // The TRSM, TRMM and SYMM packing copies: the shared copies at widths 16
 // and 2.
 #define SKYLAKEX_D_TRI_COPIES(K)                                                   \
-  HASWELL_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trsm, trsm_copy)     \
-  HASWELL_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trmm, pcopy)         \
-  HASWELL_SYMM_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN)
+  LINES_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trsm, trsm_copy)       \
+  LINES_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trmm, pcopy)           \
+  LINES_SYMM_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN)
 
 // TRSM kernels on 16 x 2 tiles: the solved part is subtracted through the
 // gemm_kernel slot of the current table, the tile's own triangle solved with
 // fused updates.
-#define SKYLAKEX_TRSM_KERNEL(K, x)                                              \
-  K(dtrsm_kernel_##x, tri_kernel, double,                                      \
-    tri_entry<&trsm_kernel_##x<real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, \
-                               false>, double>)
+#define SKYLAKEX_TRSM_KERNEL(K, x) \
+  LINES_TRSM_KERNEL(K, d, double, real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, x)
 #define SKYLAKEX_D_TRSM_KERNELS(K)                                            \
   SKYLAKEX_TRSM_KERNEL(K, LN) SKYLAKEX_TRSM_KERNEL(K, LT)                     \
   SKYLAKEX_TRSM_KERNEL(K, RN) SKYLAKEX_TRSM_KERNEL(K, RT)
 
 // Small-matrix permit and kernels on the callers' unpacked operands.
 #define SKYLAKEX_SMALL_K(K, x, ta, tb)                                                    \
-  K(dgemm_small_kernel_##x, small, double, small8::small_beta<simd::avx512<double>, ta, tb>) \
-  K(dgemm_small_kernel_b0_##x, small_b0, double, small8::small_b0<simd::avx512<double>, ta, tb>)
+  K(dgemm_small_kernel_##x, small, double, small8::small_beta<SKYLAKEX_V_d, ta, tb>) \
+  K(dgemm_small_kernel_b0_##x, small_b0, double, small8::small_b0<SKYLAKEX_V_d, ta, tb>)
 #define SKYLAKEX_D_SMALL(K)                                                 \
   K(dgemm_small_matrix_permit, permit, double, small8::permit)              \
   SKYLAKEX_SMALL_K(K, nn, false, false) SKYLAKEX_SMALL_K(K, nt, false, true) \
   SKYLAKEX_SMALL_K(K, tn, true, false) SKYLAKEX_SMALL_K(K, tt, true, true)
 
-// The 512-bit double backend of the set's own Level-1 and Level-2 kernels.
-#define SKYLAKEX_DV simd::avx512<double>
-
 // Level 1 in the set's own orders; asum, dot and the plane rotation split
 // long vectors among threads. The float dot with a double result sums its
 // blocks of 32 in 256-bit float vectors.
 #define SKYLAKEX_D_REDUCE(K)                                                  \
-  K(dasum_k, reduce, double, threaded::asum<&avx512_l1::asum<SKYLAKEX_DV>>)   \
-  K(dsum_k, reduce, double, avx512_l1::sum<SKYLAKEX_DV>)                      \
-  K(ddot_k, dot, double, threaded::dot<&avx512_l1::dot<SKYLAKEX_DV>>)         \
+  K(dasum_k, reduce, double, threaded::asum<&avx512_l1::asum<SKYLAKEX_V_d>>)   \
+  K(dsum_k, reduce, double, avx512_l1::sum<SKYLAKEX_V_d>)                      \
+  K(ddot_k, dot, double, threaded::dot<&avx512_l1::dot<SKYLAKEX_V_d>>)         \
   K(dsdot_k, dsdot, float, avx512_l1::dsdot<simd::avx2<float>>)
 
 #define SKYLAKEX_D_UPDATE(K)                                                  \
-  K(daxpy_k, l1, double, avx512_l1::axpy_k<SKYLAKEX_DV>)                      \
-  K(dscal_k, l1, double, update::scal_kv<SKYLAKEX_DV, 2>)                     \
+  K(daxpy_k, l1, double, avx512_l1::axpy_k<SKYLAKEX_V_d>)                      \
+  K(dscal_k, l1, double, update::scal_kv<SKYLAKEX_V_d, 2>)                     \
   K(daxpby_k, axpby, double, update::axpby_t<double, true>)                   \
-  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_DV, true, true>>)
+  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_V_d, true, true>>)
 
 // The plane rotation with the last n mod 8 unit-stride pairs done one by
 // one instead of under a mask (the same results), for a target whose own
 // rotation it is.
 #define SKYLAKEX_D_ROT_SCALAR_TAIL(K) \
-  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_DV, false, true>>)
+  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_V_d, false, true>>)
 
 // Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
 // shared 256-bit kernel; the rank-1 update through the copy and axpy slots.
 #define SKYLAKEX_D_LEVEL2(K)                                                  \
-  K(dgemv_n, gemv, double, avx512_l2::gemv_n<SKYLAKEX_DV>)                    \
+  K(dgemv_n, gemv, double, avx512_l2::gemv_n<SKYLAKEX_V_d>)                    \
   K(dgemv_t, gemv, double, gemv::gemv_t_v<simd::avx2<double>>)                \
-  K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_DV>)                    \
-  K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_DV>)                    \
-  K(dger_k, ger, double,                                                     \
-    ger<double, &::tesmira::target_table::dcopy_k,                           \
-        &::tesmira::target_table::daxpy_k>)
+  K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_V_d>)                    \
+  K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_V_d>)                    \
+  LINES_GER(K, d, double)
 
 // Matrix copy, transpose and add; the negating copy at width 16 and the
 // row-interchange copy at width 2, rows two at a time.
 #define SKYLAKEX_D_MATCOPY(K)                                                 \
-  HASWELL_MATCOPY_ADD(K, d, double)                                          \
+  LINES_MATCOPY_ADD(K, d, double)                                            \
   K(dneg_tcopy, gcopy, double, neg_tcopy<SKYLAKEX_DM, double>)               \
   K(dlaswp_ncopy, laswp, double, laswp_ncopy_pairs<double>)
 

@@ -1,6 +1,7 @@
 // SKYLAKEX: AVX-512 (F, CD, BW, DQ, VL).
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/HASWELL/kernels.h"
 #include "kernel/SKYLAKEX/kernels.h"
 
 #define SKYLAKEX_ISA avx512

@@ -1,0 +1,76 @@
+// Line families of the GEMM-family kernels: K(slot, family, scalar type,
+// kernel) lines over a slot prefix p, scalar type T, a vector backend V
+// (kernel/shared/simd/) and the panel widths, inner M (rows of A) and outer N
+// (columns of B), composed by the kernel sets (kernel/<SET>/kernels.h).
+#pragma once
+
+// Real packing copies and beta (kernel/shared/gemm_copy.h, gemm_beta.h).
+#define LINES_GEMM_COPY(K, p, T, M, N)                                   \
+  K(p##gemm_incopy, gcopy, T, gemm_ncopy<M, T>)                          \
+  K(p##gemm_itcopy, gcopy, T, gemm_tcopy<M, T>)                          \
+  K(p##gemm_oncopy, gcopy, T, gemm_ncopy<N, T>)                          \
+  K(p##gemm_otcopy, gcopy, T, gemm_tcopy<N, T>)                          \
+  K(p##gemm_beta, beta, T, gemm_beta_slot<T>)
+
+// Real small-matrix permit (it always declines) and the eight small kernels
+// (kernel/shared/gemm_small_matrix.h).
+#define LINES_SMALL(K, p, T)                                                     \
+  K(p##gemm_small_matrix_permit, permit, T, gemm_small_matrix_permit<T>)         \
+  K(p##gemm_small_kernel_nn, small, T, gemm_small_matrix_beta<T, false, false>)  \
+  K(p##gemm_small_kernel_nt, small, T, gemm_small_matrix_beta<T, false, true>)   \
+  K(p##gemm_small_kernel_tn, small, T, gemm_small_matrix_beta<T, true, false>)   \
+  K(p##gemm_small_kernel_tt, small, T, gemm_small_matrix_beta<T, true, true>)    \
+  K(p##gemm_small_kernel_b0_nn, small_b0, T, gemm_small_matrix_b0<T, false, false>) \
+  K(p##gemm_small_kernel_b0_nt, small_b0, T, gemm_small_matrix_b0<T, false, true>)  \
+  K(p##gemm_small_kernel_b0_tn, small_b0, T, gemm_small_matrix_b0<T, true, false>)  \
+  K(p##gemm_small_kernel_b0_tt, small_b0, T, gemm_small_matrix_b0<T, true, true>)
+
+// Complex GEMM (interleaved pairs): the micro-kernel in its four conjugation
+// letters, n 0, l 1, r 2, b 3 (kernel/shared/cgemm_engine.h), at inner width M.
+#define LINES_CGEMM(K, p, T, V, M)                                          \
+  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0>) \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1>) \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2>) \
+  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3>)
+
+// Complex packing copies (pairs of T) and beta.
+#define LINES_CGEMM_COPY(K, p, T, M, N)                                  \
+  K(p##gemm_incopy, gcopy, T, gemm_ncopy<M, T, 2>)                       \
+  K(p##gemm_itcopy, gcopy, T, gemm_tcopy<M, T, 2>)                       \
+  K(p##gemm_oncopy, gcopy, T, gemm_ncopy<N, T, 2>)                       \
+  K(p##gemm_otcopy, gcopy, T, gemm_tcopy<N, T, 2>)                       \
+  K(p##gemm_beta, cbeta, T, cgemm_beta_slot<T>)
+
+// Complex small-matrix permit (it always declines) and kernels; letters
+// n 0, t 1, r 2, c 3 on op(A), then op(B).
+#define LINES_CSMALL_PAIR(K, p, T, x, y, lx, ly)                                            \
+  K(p##gemm_small_kernel_##x##y, csmall, T, cgemm_small_matrix_beta<T, lx, ly>)             \
+  K(p##gemm_small_kernel_b0_##x##y, csmall_b0, T, cgemm_small_matrix_b0<T, lx, ly>)
+#define LINES_CSMALL_ROW(K, p, T, x, lx)                                                     \
+  LINES_CSMALL_PAIR(K, p, T, x, n, lx, 0) LINES_CSMALL_PAIR(K, p, T, x, t, lx, 1)           \
+  LINES_CSMALL_PAIR(K, p, T, x, r, lx, 2) LINES_CSMALL_PAIR(K, p, T, x, c, lx, 3)
+#define LINES_CSMALL(K, p, T)                                                                \
+  K(p##gemm_small_matrix_permit, cpermit, T, cgemm_small_matrix_permit<T>)                  \
+  LINES_CSMALL_ROW(K, p, T, n, 0) LINES_CSMALL_ROW(K, p, T, t, 1)                           \
+  LINES_CSMALL_ROW(K, p, T, r, 2) LINES_CSMALL_ROW(K, p, T, c, 3)
+
+// 3M products (kernel/shared/gemm3m_kernel.h, gemm3m_copy.h): the
+// micro-kernel, the GEMM3M copies and the SYMM3M/HEMM3M copies of each kind
+// k (0 b, 1 r, 2 i), at inner width M and outer width N.
+#define LINES_3M_KIND(K, p, T, M, N, k, x)                                        \
+  K(p##gemm3m_incopy##k, gcopy, T, gemm3m::gemm3m_icopy<M, T, x, true>)           \
+  K(p##gemm3m_itcopy##k, gcopy, T, gemm3m::gemm3m_icopy<M, T, x, false>)          \
+  K(p##gemm3m_oncopy##k, gcopy3m, T, gemm3m::gemm3m_ocopy<N, T, x, true>)         \
+  K(p##gemm3m_otcopy##k, gcopy3m, T, gemm3m::gemm3m_ocopy<N, T, x, false>)        \
+  K(p##symm3m_iucopy##k, pcopy, T, gemm3m::symm3m_icopy<M, T, x, true, false>)    \
+  K(p##symm3m_ilcopy##k, pcopy, T, gemm3m::symm3m_icopy<M, T, x, false, false>)   \
+  K(p##symm3m_oucopy##k, pcopy3m, T, gemm3m::symm3m_ocopy<N, T, x, true, false>)  \
+  K(p##symm3m_olcopy##k, pcopy3m, T, gemm3m::symm3m_ocopy<N, T, x, false, false>) \
+  K(p##hemm3m_iucopy##k, pcopy, T, gemm3m::symm3m_icopy<M, T, x, true, true>)     \
+  K(p##hemm3m_ilcopy##k, pcopy, T, gemm3m::symm3m_icopy<M, T, x, false, true>)    \
+  K(p##hemm3m_oucopy##k, pcopy3m, T, gemm3m::symm3m_ocopy<N, T, x, true, true>)   \
+  K(p##hemm3m_olcopy##k, pcopy3m, T, gemm3m::symm3m_ocopy<N, T, x, false, true>)
+#define LINES_3M(K, p, T, V, M, N)                                      \
+  K(p##gemm3m_kernel, cgemm_kernel, T, gemm3m::gemm3m_kernel<V, M, N>)  \
+  LINES_3M_KIND(K, p, T, M, N, b, 0) LINES_3M_KIND(K, p, T, M, N, r, 1) \
+  LINES_3M_KIND(K, p, T, M, N, i, 2)

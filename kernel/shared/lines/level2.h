@@ -1,0 +1,44 @@
+// Line families of Level-2 kernels: K(slot, family, scalar type, kernel)
+// lines over a slot prefix p, scalar type T and a vector backend V
+// (kernel/shared/simd/), composed by the kernel sets (kernel/<SET>/kernels.h).
+#pragma once
+
+// The real rank-1 update through the copy and axpy slots of the current
+// table (kernel/shared/ger.h).
+#define LINES_GER(K, p, T)                                               \
+  K(p##ger_k, ger, T,                                                    \
+    ger<T, &::tesmira::target_table::p##copy_k,                          \
+        &::tesmira::target_table::p##axpy_k>)
+
+// Complex gemv in its eight forms (kernel/shared/cgemv_4.h): row blocks of
+// NB, four-column helpers.
+#define LINES_CPLX_GEMV(K, p, T, V, NB)                                  \
+  K(p##gemv_n, cgemv, T, cgemv::gemv_n<V, NB, false, false>)             \
+  K(p##gemv_t, cgemv, T, cgemv::gemv_t<V, NB, false, false>)             \
+  K(p##gemv_r, cgemv, T, cgemv::gemv_n<V, NB, true, false>)              \
+  K(p##gemv_c, cgemv, T, cgemv::gemv_t<V, NB, true, false>)              \
+  K(p##gemv_o, cgemv, T, cgemv::gemv_n<V, NB, true, true>)               \
+  K(p##gemv_u, cgemv, T, cgemv::gemv_t<V, NB, true, true>)               \
+  K(p##gemv_s, cgemv, T, cgemv::gemv_n<V, NB, false, true>)              \
+  K(p##gemv_d, cgemv, T, cgemv::gemv_t<V, NB, false, true>)
+
+// A blocked complex symmetric or Hermitian product (kernel/shared/csymv.h)
+// through the copy and gemv slots of the current table in blocks of 8:
+// matrix kind, off-diagonal slots beside and mirrored as named.
+#define LINES_CPLX_SYMV_BLOCKED(K, p, T, slot, upper, mat, beside, mirror) \
+  K(p##slot, csymv, T,                                                   \
+    csymv::blocked<T, upper, csymv::kind::mat, &::tesmira::target_table::p##copy_k, \
+                   &::tesmira::target_table::p##beside,                  \
+                   &::tesmira::target_table::p##mirror,                  \
+                   &::tesmira::target_table::p##gemv_n>)
+
+// The four complex rank-1 updates through the copy and axpy slots.
+#define LINES_CPLX_GER(K, p, T, form, axpy, conj_y)                      \
+  K(p##ger##form##_k, cger, T,                                           \
+    cger<T, &::tesmira::target_table::p##copy_k,                         \
+         &::tesmira::target_table::p##axpy, conj_y>)
+#define LINES_CPLX_GERS(K, p, T)                                         \
+  LINES_CPLX_GER(K, p, T, u, axpy_k, false)                              \
+  LINES_CPLX_GER(K, p, T, c, axpy_k, true)                               \
+  LINES_CPLX_GER(K, p, T, v, axpyc_k, false)                             \
+  LINES_CPLX_GER(K, p, T, d, axpyc_k, true)

@@ -1,0 +1,85 @@
+// Line families of the triangular and symmetric packing copies and of the
+// TRSM kernels: K(slot, family, scalar type, kernel) lines over a slot
+// prefix p, scalar type T, element kind E (real_elem<T> or cplx_elem<T>,
+// kernel/shared/elem_ops.h) and the panel widths, inner M and outer N,
+// composed by the kernel sets (kernel/<SET>/kernels.h).
+#pragma once
+
+// The sixteen TRSM or TRMM packing copies (op trsm or trmm, slot family
+// fam): inner copies of width M, outer copies of width N
+// (kernel/shared/tri_copy.h).
+#define LINES_TRI_COPIES_E(K, p, T, E, M, N, op, fam)               \
+  K(p##op##_iunucopy, fam, T, op##_uncopy<M, E, true>)              \
+  K(p##op##_iunncopy, fam, T, op##_uncopy<M, E, false>)             \
+  K(p##op##_iutucopy, fam, T, op##_utcopy<M, E, true>)              \
+  K(p##op##_iutncopy, fam, T, op##_utcopy<M, E, false>)             \
+  K(p##op##_ilnucopy, fam, T, op##_lncopy<M, E, true>)              \
+  K(p##op##_ilnncopy, fam, T, op##_lncopy<M, E, false>)             \
+  K(p##op##_iltucopy, fam, T, op##_ltcopy<M, E, true>)              \
+  K(p##op##_iltncopy, fam, T, op##_ltcopy<M, E, false>)             \
+  K(p##op##_ounucopy, fam, T, op##_uncopy<N, E, true>)              \
+  K(p##op##_ounncopy, fam, T, op##_uncopy<N, E, false>)             \
+  K(p##op##_outucopy, fam, T, op##_utcopy<N, E, true>)              \
+  K(p##op##_outncopy, fam, T, op##_utcopy<N, E, false>)             \
+  K(p##op##_olnucopy, fam, T, op##_lncopy<N, E, true>)              \
+  K(p##op##_olnncopy, fam, T, op##_lncopy<N, E, false>)             \
+  K(p##op##_oltucopy, fam, T, op##_ltcopy<N, E, true>)              \
+  K(p##op##_oltncopy, fam, T, op##_ltcopy<N, E, false>)
+#define LINES_TRI_COPIES(K, p, T, M, N, op, fam) \
+  LINES_TRI_COPIES_E(K, p, T, real_elem<T>, M, N, op, fam)
+
+// Real SYMM packing copies (kernel/shared/symm_copy.h).
+#define LINES_SYMM_COPIES(K, p, T, M, N)                                  \
+  K(p##symm_iutcopy, pcopy, T, symm_ucopy<M, real_elem<T>>)               \
+  K(p##symm_iltcopy, pcopy, T, symm_lcopy<M, real_elem<T>>)               \
+  K(p##symm_outcopy, pcopy, T, symm_ucopy<N, real_elem<T>>)               \
+  K(p##symm_oltcopy, pcopy, T, symm_lcopy<N, real_elem<T>>)
+
+// Real TRSM kernels LN, LT and RT on M x N tiles of element kind E
+// (kernel/shared/trsm_kernel.h); they subtract the solved part through the
+// gemm_kernel slot of the current table.
+#define LINES_TRSM_KERNEL(K, p, T, E, M, N, x) \
+  K(p##trsm_kernel_##x, tri_kernel, T, tri_entry<&trsm_kernel_##x<E, M, N, false>, T>)
+#define LINES_TRSM_KERNELS_3(K, p, T, E, M, N)                             \
+  LINES_TRSM_KERNEL(K, p, T, E, M, N, LN) LINES_TRSM_KERNEL(K, p, T, E, M, N, LT) \
+  LINES_TRSM_KERNEL(K, p, T, E, M, N, RT)
+
+// Complex SYMM and HEMM packing copies (the HEMM forms conjugate what they
+// mirror and keep the diagonal real).
+#define LINES_CSYMM_COPIES(K, p, T, M, N)                                    \
+  K(p##symm_iutcopy, pcopy, T, symm_ucopy<M, cplx_elem<T>>)                 \
+  K(p##symm_iltcopy, pcopy, T, symm_lcopy<M, cplx_elem<T>>)                 \
+  K(p##symm_outcopy, pcopy, T, symm_ucopy<N, cplx_elem<T>>)                 \
+  K(p##symm_oltcopy, pcopy, T, symm_lcopy<N, cplx_elem<T>>)                 \
+  K(p##hemm_iutcopy, pcopy, T, hemm_utcopy<M, cplx_elem<T>>)                \
+  K(p##hemm_iltcopy, pcopy, T, hemm_ltcopy<M, cplx_elem<T>>)                \
+  K(p##hemm_outcopy, pcopy, T, hemm_utcopy<N, cplx_elem<T>>)                \
+  K(p##hemm_oltcopy, pcopy, T, hemm_ltcopy<N, cplx_elem<T>>)
+
+// Complex TRSM and TRMM copies, the TRSM kernels (subtracting through the
+// gemm_kernel_n, _l or _r slot of the current table) and the TRMM
+// micro-kernels (kernel/shared/trmm_kernel.h); R and C conjugate the
+// triangle.
+#define LINES_CTRI_COPIES(K, p, T, M, N)                                          \
+  LINES_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, N, trsm, trsm_copy)               \
+  LINES_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, N, trmm, pcopy)
+#define LINES_CTRSM_KERNEL(K, p, T, M, N, v, side, conj)                           \
+  K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
+    ctri_entry<&trsm_kernel_##side<cplx_elem<T>, M, N, conj>, T>)
+#define LINES_CTRI_KERNELS(K, p, T, M, N)                                         \
+  LINES_CTRSM_KERNEL(K, p, T, M, N, LN, LN, false)                               \
+  LINES_CTRSM_KERNEL(K, p, T, M, N, LT, LT, false)                               \
+  LINES_CTRSM_KERNEL(K, p, T, M, N, LR, LN, true)                                \
+  LINES_CTRSM_KERNEL(K, p, T, M, N, LC, LT, true)                                \
+  LINES_CTRSM_KERNEL(K, p, T, M, N, RN, RN, false)                               \
+  LINES_CTRSM_KERNEL(K, p, T, M, N, RT, RT, false)                               \
+  LINES_CTRSM_KERNEL(K, p, T, M, N, RR, RN, true)                                \
+  LINES_CTRSM_KERNEL(K, p, T, M, N, RC, RT, true)                                \
+  K(p##trmm_kernel_LN, ctri_kernel, T, ctrmm_kernel<T, M, true, false, false>)   \
+  K(p##trmm_kernel_LT, ctri_kernel, T, ctrmm_kernel<T, M, true, true, false>)    \
+  K(p##trmm_kernel_LR, ctri_kernel, T, ctrmm_kernel<T, M, true, false, true>)    \
+  K(p##trmm_kernel_LC, ctri_kernel, T, ctrmm_kernel<T, M, true, true, true>)     \
+  K(p##trmm_kernel_RN, ctri_kernel, T, ctrmm_kernel<T, M, false, false, false>)  \
+  K(p##trmm_kernel_RT, ctri_kernel, T, ctrmm_kernel<T, M, false, true, false>)   \
+  K(p##trmm_kernel_RR, ctri_kernel, T, ctrmm_kernel<T, M, false, false, true>)   \
+  K(p##trmm_kernel_RC, ctri_kernel, T, ctrmm_kernel<T, M, false, true, true>)
