@@ -112,7 +112,8 @@ function(tesmira_add_kernel_targets)
       target_compile_options(kernels_${t} PRIVATE ${TESMIRA_ISA_FLAGS_${isa}})
       target_link_libraries(kernels_${t} PRIVATE tesmira_build_flags)
       target_compile_definitions(kernels_${t} PRIVATE
-        TESMIRA_TARGET=${t} TESMIRA_KNS=tesmira_k_${t})
+        TESMIRA_TARGET=${t} TESMIRA_KNS=tesmira_k_${t}
+        TESMIRA_DESCRIPTOR="kernel/${t}/target.h")
       target_include_directories(kernels_${t} PRIVATE ${PROJECT_SOURCE_DIR})
       set_target_properties(kernels_${t} PROPERTIES POSITION_INDEPENDENT_CODE ON)
       list(APPEND objects $<TARGET_OBJECTS:kernels_${t}>)

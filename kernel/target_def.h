@@ -20,7 +20,10 @@
 //   tesmira::targets::def<target_<T>>, with
 //     fallback  the targets, nearest first, whose kernels run wherever its
 //               own run
-//     ints      the static integer fields of its table
+//     head      the static integer fields of its table other than the
+//               unroll widths, which come from its kernel sets
+//     unrolls   (only with a precision that has no set) that precision's
+//               unroll widths
 //     blocking  how the GEMM block sizes P and Q are chosen
 //
 // The table instance kolvane_<T> is generated from the descriptor and the
@@ -54,35 +57,40 @@ template <class... T> constexpr fallback_chain chain(T... t) {
   return {int(sizeof...(t)), {t...}};
 }
 
-// Unroll widths (m, n, mn) of one precision block.
+// The static integers of a table that are not unroll widths.
+struct table_head {
+  int level2_block, thread_min_width, pack_a_offset, pack_b_offset, pack_align_mask;
+  int syrk_separate_panels;
+  int spare[4];
+};
+
+// Unroll widths (m, n, mn) of one precision block, and of all six. A
+// precision's kernel set gives its widths (<SET>_UNROLLS_<p>); a descriptor
+// states them, in `unrolls`, only for the precisions it has no set for.
 struct unrolls {
   int m, n, mn;
 };
+struct unroll_table {
+  unrolls s, d, c, c3m, z, z3m;
+};
 
-// The static integer fields, in the order of the groups of the record.
-constexpr table_ints make_ints(int level2_block, int thread_min_width,
-                               int pack_a_offset, int pack_b_offset,
-                               int pack_align_mask, unrolls s,
-                               int syrk_separate_panels, unrolls d, unrolls c,
-                               unrolls c3m, unrolls z, unrolls z3m, int spare0,
-                               int spare1, int spare2, int spare3) {
+// The table's static integer fields.
+constexpr table_ints make_ints(const table_head& h, const unroll_table& u) {
   table_ints t{};
-  t.level2_block = level2_block;
-  t.thread_min_width = thread_min_width;
-  t.pack_a_offset = pack_a_offset;
-  t.pack_b_offset = pack_b_offset;
-  t.pack_align_mask = pack_align_mask;
-  t.sgemm_unroll_m = s.m, t.sgemm_unroll_n = s.n, t.sgemm_unroll_mn = s.mn;
-  t.syrk_separate_panels = syrk_separate_panels;
-  t.dgemm_unroll_m = d.m, t.dgemm_unroll_n = d.n, t.dgemm_unroll_mn = d.mn;
-  t.cgemm_unroll_m = c.m, t.cgemm_unroll_n = c.n, t.cgemm_unroll_mn = c.mn;
-  t.cgemm3m_unroll_m = c3m.m, t.cgemm3m_unroll_n = c3m.n;
-  t.cgemm3m_unroll_mn = c3m.mn;
-  t.zgemm_unroll_m = z.m, t.zgemm_unroll_n = z.n, t.zgemm_unroll_mn = z.mn;
-  t.zgemm3m_unroll_m = z3m.m, t.zgemm3m_unroll_n = z3m.n;
-  t.zgemm3m_unroll_mn = z3m.mn;
-  t.spare_int_0 = spare0, t.spare_int_1 = spare1;
-  t.spare_int_2 = spare2, t.spare_int_3 = spare3;
+  t.level2_block = h.level2_block;
+  t.thread_min_width = h.thread_min_width;
+  t.pack_a_offset = h.pack_a_offset;
+  t.pack_b_offset = h.pack_b_offset;
+  t.pack_align_mask = h.pack_align_mask;
+  t.syrk_separate_panels = h.syrk_separate_panels;
+  t.sgemm_unroll_m = u.s.m, t.sgemm_unroll_n = u.s.n, t.sgemm_unroll_mn = u.s.mn;
+  t.dgemm_unroll_m = u.d.m, t.dgemm_unroll_n = u.d.n, t.dgemm_unroll_mn = u.d.mn;
+  t.cgemm_unroll_m = u.c.m, t.cgemm_unroll_n = u.c.n, t.cgemm_unroll_mn = u.c.mn;
+  t.cgemm3m_unroll_m = u.c3m.m, t.cgemm3m_unroll_n = u.c3m.n, t.cgemm3m_unroll_mn = u.c3m.mn;
+  t.zgemm_unroll_m = u.z.m, t.zgemm_unroll_n = u.z.n, t.zgemm_unroll_mn = u.z.mn;
+  t.zgemm3m_unroll_m = u.z3m.m, t.zgemm3m_unroll_n = u.z3m.n, t.zgemm3m_unroll_mn = u.z3m.mn;
+  t.spare_int_0 = h.spare[0], t.spare_int_1 = h.spare[1];
+  t.spare_int_2 = h.spare[2], t.spare_int_3 = h.spare[3];
   return t;
 }
 
@@ -93,12 +101,15 @@ enum class block_rule { fixed, prescott_l2, core2_l2 };
 struct pq {
   int p, q;
 };
+struct block_sizes {
+  pq s, d, c, c3m, z, z3m;
+};
 struct gemm_blocking {
   block_rule rule;
   pq s, d, c, c3m, z, z3m;
 };
-constexpr gemm_blocking fixed_blocks(pq s, pq d, pq c, pq c3m, pq z, pq z3m) {
-  return {block_rule::fixed, s, d, c, c3m, z, z3m};
+constexpr gemm_blocking fixed_blocks(block_sizes b) {
+  return {block_rule::fixed, b.s, b.d, b.c, b.c3m, b.z, b.z3m};
 }
 constexpr gemm_blocking l2_blocks(block_rule rule) { return {rule, {}, {}, {}, {}, {}, {}}; }
 

@@ -93,30 +93,53 @@ struct decider {
   bool bf16() const { return avx512_bf16_usable(cpu); }
   bool amx() const { return amx_bf16_usable(cpu); }
 
-  int sandybridge_chain() {
-    return avx() ? target_SANDYBRIDGE : warn(w_avx, target_NEHALEM);
+  // Whether the processor and the operating system allow a target's kernels
+  // by the features the rules test; the targets below SANDYBRIDGE need none
+  // of them.
+  bool feature_tested(int t) const {
+    return t == target_SAPPHIRERAPIDS || t == target_COOPERLAKE || t == target_SKYLAKEX ||
+           t == target_HASWELL || t == target_SANDYBRIDGE;
   }
-  // The warned form says that AVX-512 VL was missing when AVX2 is there.
-  int haswell_chain(bool warned) {
-    if (avx2()) return warned ? warn(w_avx512, target_HASWELL) : target_HASWELL;
-    if (avx()) return warn(w_avx2, target_SANDYBRIDGE);
-    return warn(w_avx, target_NEHALEM);
+  bool allowed(int t) const {
+    switch (t) {
+      case target_SAPPHIRERAPIDS: return amx();
+      case target_COOPERLAKE: return bf16();
+      case target_SKYLAKEX: return avx512();
+      case target_HASWELL: return avx2();
+      case target_SANDYBRIDGE: return avx();
+      default: return true;
+    }
   }
-  int skylake_chain(bool warned) {
-    return avx512() ? target_SKYLAKEX : haswell_chain(warned);
+  // Target t, or the first target down its fallback chain (its descriptor)
+  // that the processor allows. A step down to SANDYBRIDGE says that AVX2 is
+  // missing, to NEHALEM that AVX is; reaching HASWELL says that AVX-512 VL is
+  // missing when `warned`.
+  int chain_from(int t, bool warned) {
+    const fallback_chain& down = fallback_chain_of(t);
+    for (int i = -1; i < down.count; ++i) {
+      const int c = i < 0 ? t : down.targets[i];
+      if (!allowed(c)) continue;
+      if (c == target_HASWELL && warned) return warn(w_avx512, c);
+      if (i >= 0 && c == target_SANDYBRIDGE) return warn(w_avx2, c);
+      if (i >= 0 && c == target_NEHALEM) return warn(w_avx, c);
+      return c;
+    }
+    return t;
   }
-  int cooperlake_chain(bool warned) {
-    return bf16() ? target_COOPERLAKE : skylake_chain(warned);
-  }
-  int sapphire_rapids_chain() {
-    return amx() ? target_SAPPHIRERAPIDS : cooperlake_chain(false);
-  }
+  int sandybridge_chain() { return chain_from(target_SANDYBRIDGE, false); }
+  int haswell_chain(bool warned) { return chain_from(target_HASWELL, warned); }
+  int skylake_chain(bool warned) { return chain_from(target_SKYLAKEX, warned); }
+  int cooperlake_chain(bool warned) { return chain_from(target_COOPERLAKE, warned); }
+  int sapphire_rapids_chain() { return chain_from(target_SAPPHIRERAPIDS, false); }
   int barcelona_chain(int x) { return avx() ? x : warn(w_barcelona, target_BARCELONA); }
+  // By features alone: the first target down COOPERLAKE's chain whose tested
+  // features the processor has, else the table of last resort; no notice.
   int feature_fallback() {
-    if (bf16()) return target_COOPERLAKE;
-    if (avx512()) return target_SKYLAKEX;
-    if (avx2()) return target_HASWELL;
-    if (avx()) return target_SANDYBRIDGE;
+    const fallback_chain& down = fallback_chain_of(target_COOPERLAKE);
+    for (int i = -1; i < down.count; ++i) {
+      const int c = i < 0 ? int(target_COOPERLAKE) : down.targets[i];
+      if (feature_tested(c) && allowed(c)) return c;
+    }
     return target_PRESCOTT;
   }
 

@@ -11,8 +11,8 @@
 // trap of its own. The instance is constant-initialised data: it is valid
 // before any constructor runs.
 //
-// Checked here at compile time: the target's unroll widths equal those its
-// kernel sets are instantiated at, every line of a precision's list is a
+// Checked here at compile time: each precision's unroll widths come from
+// its kernel set or, for a precision without one, the descriptor, every line of a precision's list is a
 // slot of that precision, and the sets this header reads are those the
 // build compiled (TESMIRA_BUILT_SET_<p>, written into the generated unit by
 // cmake/TesmiraKernels.cmake from the same descriptor).
@@ -120,16 +120,69 @@ TT_SAME_SET(z)
 #define TT_SETUP(TGT) TT_SETUP_(TGT)
 TT_SETUP(TESMIRA_TARGET)
 
-// The unroll widths of the table against those of the kernel sets.
-#define TT_CHECK_UNROLLS(p, m, n)                                             \
-  static_assert(TT_THIS::ints.p##gemm_unroll_m == (m) &&                      \
-                    TT_THIS::ints.p##gemm_unroll_n == (n),                    \
-                "the descriptor's " #p "gemm unroll widths differ from "      \
-                "those its kernel set is built at");
-TESMIRA_SET_UNROLLS(TESMIRA_TARGET, s)(TT_CHECK_UNROLLS)
-TESMIRA_SET_UNROLLS(TESMIRA_TARGET, d)(TT_CHECK_UNROLLS)
-TESMIRA_SET_UNROLLS(TESMIRA_TARGET, c)(TT_CHECK_UNROLLS)
-TESMIRA_SET_UNROLLS(TESMIRA_TARGET, z)(TT_CHECK_UNROLLS)
+// The static integers: the descriptor's head, the unroll widths of each
+// precision's set, and the descriptor's own unrolls for a precision without
+// a set.
+namespace tesmira::table_fill {
+template <class D> constexpr targets::unroll_table stated_unrolls() {
+  if constexpr (requires { D::unrolls; })
+    return D::unrolls;
+  else
+    return {};
+}
+// The six blocks in the order of the record.
+constexpr targets::unrolls& block(targets::unroll_table& t, int i) {
+  switch (i) {
+    case 0: return t.s;
+    case 1: return t.d;
+    case 2: return t.c;
+    case 3: return t.c3m;
+    case 4: return t.z;
+    default: return t.z3m;
+  }
+}
+#define TT_BLOCK_s 0
+#define TT_BLOCK_d 1
+#define TT_BLOCK_c 2
+#define TT_BLOCK_c3m 3
+#define TT_BLOCK_z 4
+#define TT_BLOCK_z3m 5
+struct unroll_sources {
+  targets::unroll_table widths;
+  bool from_set[6];
+};
+#define TT_SET_UNROLL(q, m_, n_, mn_) \
+  u.widths.q = {m_, n_, mn_};         \
+  u.from_set[TT_BLOCK_##q] = true;
+constexpr unroll_sources set_unrolls = [] {
+  unroll_sources u{};
+  TESMIRA_SET_UNROLLS(TESMIRA_TARGET, s)(TT_SET_UNROLL)
+  TESMIRA_SET_UNROLLS(TESMIRA_TARGET, d)(TT_SET_UNROLL)
+  TESMIRA_SET_UNROLLS(TESMIRA_TARGET, c)(TT_SET_UNROLL)
+  TESMIRA_SET_UNROLLS(TESMIRA_TARGET, z)(TT_SET_UNROLL)
+  return u;
+}();
+#undef TT_SET_UNROLL
+constexpr targets::unroll_table stated = stated_unrolls<TT_THIS>();
+// Each precision block's widths come from exactly one place.
+constexpr bool one_source(int i) {
+  targets::unroll_table t = stated;
+  const targets::unrolls& w = block(t, i);
+  const bool said = w.m != 0 || w.n != 0 || w.mn != 0;
+  return said != set_unrolls.from_set[i];
+}
+static_assert(one_source(0) && one_source(1) && one_source(2) && one_source(3) &&
+                  one_source(4) && one_source(5),
+              "a precision's unrolls are stated by the descriptor and by its kernel set, "
+              "or by neither (the descriptor states them only for a precision without a set)");
+constexpr targets::unroll_table table_unrolls = [] {
+  targets::unroll_table t = stated, w = set_unrolls.widths;
+  for (int i = 0; i < 6; ++i)
+    if (set_unrolls.from_set[i]) block(t, i) = block(w, i);
+  return t;
+}();
+constexpr table_ints ints = targets::make_ints(TT_THIS::head, table_unrolls);
+}  // namespace tesmira::table_fill
 
 // The precisions selection counts as built (kernel/targets.h, from the
 // sets' lists) are those whose every slot this table fills.
@@ -158,7 +211,7 @@ TT_BOUND_ARRAY(TESMIRA_TARGET)
 }  // namespace tesmira::table_fill
 
 // The instance.
-#define TT_INIT_I(name) .name = TT_THIS::ints.name,
+#define TT_INIT_I(name) .name = tesmira::table_fill::ints.name,
 #define TT_INIT_S(name, T, fam) \
   .name = tesmira::table_fill::slot_fn<TT_TARGET_ID(TESMIRA_TARGET), tesmira::slot_##name>::value,
 #define TT_INSTANCE_(TGT)                                                     \

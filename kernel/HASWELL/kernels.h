@@ -21,8 +21,8 @@
 #define HASWELL_IS_SET ~, HASWELL
 
 // Panel widths: inner panels (rows of A) M wide, outer panels (columns of B)
-// N wide, per precision. A target on this set must declare the same unrolls
-// (checked where its table is made).
+// N wide, per precision. A target on this set has these unrolls in its table
+// (HASWELL_UNROLLS_<p> below).
 #define HASWELL_SM 8
 #define HASWELL_SN 4
 #define HASWELL_DM 4
@@ -249,7 +249,9 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, HASWELL_ZM, HASWELL_ZN)
 #define HASWELL_Z_3M(K) LINES_3M(K, z, double, HASWELL_V_z, HASWELL_Z3M_M, HASWELL_Z3M_N)
 // The slots the set fills, by precision (the table's TT_SLOTS_<p>), and
-// the unroll widths of each precision, X(p, m, n).
+// the unroll widths of each precision block, X(block, m, n, mn): the panel
+// widths and the step of the SYRK diagonal blocks (unroll_mn); the complex
+// precisions give their 3M blocks too. They are the table's unrolls.
 #define HASWELL_LINES_s(K)                                                    \
   HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
   HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)           \
@@ -269,7 +271,9 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   HASWELL_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) HASWELL_Z_GEMM_KERNEL(K)             \
   HASWELL_Z_GEMM_COPY(K) HASWELL_Z_SMALL(K) HASWELL_Z_SYMM_COPIES(K)           \
   HASWELL_Z_TRI_COPIES(K) HASWELL_Z_TRI_KERNELS(K) HASWELL_Z_MATCOPY(K) HASWELL_Z_3M(K)
-#define HASWELL_UNROLLS_s(X) X(s, HASWELL_SM, HASWELL_SN)
-#define HASWELL_UNROLLS_d(X) X(d, HASWELL_DM, HASWELL_DN)
-#define HASWELL_UNROLLS_c(X) X(c, HASWELL_CM, HASWELL_CN)
-#define HASWELL_UNROLLS_z(X) X(z, HASWELL_ZM, HASWELL_ZN)
+#define HASWELL_UNROLLS_s(X) X(s, HASWELL_SM, HASWELL_SN, 8)
+#define HASWELL_UNROLLS_d(X) X(d, HASWELL_DM, HASWELL_DN, 8)
+#define HASWELL_UNROLLS_c(X) \
+  X(c, HASWELL_CM, HASWELL_CN, 8) X(c3m, HASWELL_C3M_M, HASWELL_C3M_N, 8)
+#define HASWELL_UNROLLS_z(X) \
+  X(z, HASWELL_ZM, HASWELL_ZN, 4) X(z3m, HASWELL_Z3M_M, HASWELL_Z3M_N, 4)

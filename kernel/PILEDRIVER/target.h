@@ -8,11 +8,15 @@
 template <> struct tesmira::targets::def<tesmira::target_PILEDRIVER> {
   static constexpr fallback_chain fallback =
       chain(target_BULLDOZER, target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
-  static constexpr table_ints ints = make_ints(64, 2, 64, 832, 4095,
-      /* s */ {16, 2, 16}, /* syrk_separate_panels */ 1, /* d */ {8, 2, 8},
-      /* c */ {4, 2, 4}, /* c3m */ {8, 4, 8}, /* z */ {2, 2, 2}, /* z3m */ {4, 4, 4},
-      /* spare */ 8, 4, 1, 0);
+  static constexpr table_head head = {
+      .level2_block = 64, .thread_min_width = 2, .pack_a_offset = 64,
+      .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
+      .spare = {8, 4, 1, 0}};
+  // The unroll widths of the precisions without a kernel set.
+  static constexpr unroll_table unrolls = {
+      .s = {16, 2, 16}, .d = {8, 2, 8}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
+      .z3m = {4, 4, 4}};
   static constexpr gemm_blocking blocking =
-      fixed_blocks(/* s */ {768, 192}, /* d */ {768, 168}, /* c */ {768, 168},
-                   /* c3m */ {448, 224}, /* z */ {384, 168}, /* z3m */ {224, 224});
+      fixed_blocks({.s = {768, 192}, .d = {768, 168}, .c = {768, 168},
+                    .c3m = {448, 224}, .z = {384, 168}, .z3m = {224, 224}});
 };

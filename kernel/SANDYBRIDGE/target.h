@@ -7,11 +7,15 @@
 
 template <> struct tesmira::targets::def<tesmira::target_SANDYBRIDGE> {
   static constexpr fallback_chain fallback = chain(target_NEHALEM, target_CORE2, target_PRESCOTT);
-  static constexpr table_ints ints = make_ints(64, 4, 0, 0, 16383,
-      /* s */ {16, 4, 16}, /* syrk_separate_panels */ 0, /* d */ {8, 4, 8},
-      /* c */ {8, 2, 8}, /* c3m */ {4, 8, 8}, /* z */ {1, 4, 4}, /* z3m */ {2, 8, 8},
-      /* spare */ 8, 4, 1, 0);
+  static constexpr table_head head = {
+      .level2_block = 64, .thread_min_width = 4, .pack_a_offset = 0,
+      .pack_b_offset = 0, .pack_align_mask = 16383, .syrk_separate_panels = 0,
+      .spare = {8, 4, 1, 0}};
+  // The unroll widths of the precisions without a kernel set.
+  static constexpr unroll_table unrolls = {
+      .s = {16, 4, 16}, .d = {8, 4, 8}, .c = {8, 2, 8}, .c3m = {4, 8, 8}, .z = {1, 4, 4},
+      .z3m = {2, 8, 8}};
   static constexpr gemm_blocking blocking =
-      fixed_blocks(/* s */ {768, 384}, /* d */ {512, 256}, /* c */ {768, 512},
-                   /* c3m */ {448, 224}, /* z */ {512, 192}, /* z3m */ {224, 224});
+      fixed_blocks({.s = {768, 384}, .d = {512, 256}, .c = {768, 512},
+                    .c3m = {448, 224}, .z = {512, 192}, .z3m = {224, 224}});
 };

@@ -19,11 +19,11 @@ template <> struct tesmira::targets::def<tesmira::target_SAPPHIRERAPIDS> {
   static constexpr fallback_chain fallback =
       chain(target_COOPERLAKE, target_SKYLAKEX, target_HASWELL, target_SANDYBRIDGE, target_NEHALEM,
             target_CORE2, target_PRESCOTT);
-  static constexpr table_ints ints = make_ints(64, 16, 0, 0, 16383,
-      /* s */ {8, 4, 8}, /* syrk_separate_panels */ 0, /* d */ {16, 2, 32},
-      /* c */ {8, 2, 8}, /* c3m */ {8, 4, 8}, /* z */ {4, 2, 4}, /* z3m */ {4, 4, 4},
-      /* spare */ 16, 8, 1, 0);
+  static constexpr table_head head = {
+      .level2_block = 64, .thread_min_width = 16, .pack_a_offset = 0,
+      .pack_b_offset = 0, .pack_align_mask = 16383, .syrk_separate_panels = 0,
+      .spare = {16, 8, 1, 0}};
   static constexpr gemm_blocking blocking =
-      fixed_blocks(/* s */ {640, 320}, /* d */ {192, 384}, /* c */ {384, 192},
-                   /* c3m */ {320, 320}, /* z */ {256, 128}, /* z3m */ {256, 256});
+      fixed_blocks({.s = {640, 320}, .d = {192, 384}, .c = {384, 192},
+                    .c3m = {320, 320}, .z = {256, 128}, .z3m = {256, 256}});
 };

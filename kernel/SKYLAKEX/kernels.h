@@ -105,10 +105,10 @@
 
 // The slots the set fills: double precision only (the descriptors of the
 // targets on this set name other sets for s, c and z), and its unroll
-// widths, X(p, m, n).
+// widths, X(block, m, n, mn) as in kernel/HASWELL/kernels.h.
 #define SKYLAKEX_LINES_d(K)                                                   \
   SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_SEARCH_COPY(K) \
   SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) SKYLAKEX_D_TRMM_KERNELS(K)   \
   SKYLAKEX_D_SMALL(K) SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K) \
   SKYLAKEX_D_MATCOPY(K)
-#define SKYLAKEX_UNROLLS_d(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN)
+#define SKYLAKEX_UNROLLS_d(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN, 32)

@@ -3,22 +3,28 @@
 //   TESMIRA_TARGET  the target's name (HASWELL)
 //   TESMIRA_KNS     a namespace of that target's own (tesmira_k_HASWELL)
 // so that kernel templates instantiated for one target are never shared with
-// another. TESMIRA_KERNEL(slot, family, T, impl) defines the exported
+// another, and with
+//   TESMIRA_DESCRIPTOR  "kernel/<TARGET>/target.h"
+// TESMIRA_KERNEL(slot, family, T, impl) defines the exported
 // function <slot>_<TARGET> with the family's argument list, forwarding to
 // impl; the declaration from the slot's own type makes a family that does not
 // match the slot a compile error.
 //
-// TESMIRA_SET_KERNEL(slot, family, T, impl) is a line of the target's base
-// set (kernel/<SET>/kernels.h): the same export, unless the target's
+// TESMIRA_SET_KERNEL(slot, family, T, impl) is a line of one of the target's
+// kernel sets (kernel/<SET>/kernels.h): the same export, unless the target's
 // descriptor says it has a kernel of its own for the slot.
 #pragma once
 #include "include/tesmira_export.h"
-#include "kernel/targets.h"
+#include "kernel/target_def.h"
 #include "runtime/target_table.h"
 
-#ifndef TESMIRA_TARGET
-#error "kernel sources are compiled with TESMIRA_TARGET set"
+#if !defined(TESMIRA_TARGET) || !defined(TESMIRA_DESCRIPTOR)
+#error "kernel sources are compiled with TESMIRA_TARGET and TESMIRA_DESCRIPTOR set"
 #endif
+// The target's own descriptor, and through it the kernel sets it names; no
+// other target's, so that editing one descriptor rebuilds only the kernels of
+// that target.
+#include TESMIRA_DESCRIPTOR
 
 #define TK_CAT2(a, b) a##b
 #define TK_CAT(a, b) TK_CAT2(a, b)
