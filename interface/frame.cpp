@@ -13,15 +13,11 @@
 
 namespace tesmira {
 
-const target_table* current_table() {
-  const target_table* t = kolvane;
-  if (t == nullptr) {
-    // The pool's first use selects the target and settles the thread
-    // count under its own lock.
-    blas_memory_free(take_pool_buffer(0, "the library's start-up"));
-    t = kolvane;
-  }
-  return t;
+const target_table* table_at_first_use() {
+  // The pool's first use selects the target and settles the thread count
+  // under its own lock.
+  blas_memory_free(take_pool_buffer(0, "the library's start-up"));
+  return kolvane;
 }
 
 void work_buffer_unavailable(const char* routine) {

@@ -125,10 +125,6 @@ inline int level3_thread_count(double measure, double threshold, int cpus) {
   return n < 1 ? 1 : n;
 }
 
-// The selected table. Before any pool use has selected one (a call that
-// comes before the library's start-up), the pool's one-time work selects it.
-const target_table* current_table();
-
 // Step 7, work buffers. A pool buffer, or the end of the process.
 [[noreturn]] void work_buffer_unavailable(const char* routine);
 inline void* take_pool_buffer(int procpos, const char* routine) {

@@ -172,7 +172,7 @@ void gemmt_rectangle(const gemmt_problem<Pr>& p, const char* routine,
     level3_entry<F>(fortran_all_good, routine, g);
     return;
   }
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   if (F::shortcut(t, g)) return;
   level3_workspace<Pr> work(t, routine);
   driver_args args{};
@@ -257,7 +257,7 @@ template <class Pr> struct gemmt_parts {
     const job* jb = static_cast<const job*>(args->shared_job);
     const gemmt_problem<Pr>& p = *jb->p;
     const l2_int c0 = range_n->begin, c1 = range_n->end;
-    const target_table* t = kolvane;
+    const target_table* t = current_table();
     auto* scratch = static_cast<typename Pr::real*>(pack_b);
     if (p.uplo == uplo_u) {
       if (c0 > 0)

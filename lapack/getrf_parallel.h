@@ -57,7 +57,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   using S = lu_real<Pr>;
   const lu_range sub = sub_problem(args, range_n);
   if (sub.m <= 0 || sub.n <= 0) return 0;
-  const target_table* t = table();
+  const target_table* t = current_table();
   const i64 u = t->*Pr::gemm_unroll_n;
   const i64 mn = sub.m < sub.n ? sub.m : sub.n;
   // Panels of an eighth of min(m, n), whole unroll widths, at least four

@@ -81,8 +81,6 @@ template <> struct lu_real<prec_d> {
   static constexpr auto getrf_single = &::dgetrf_single;
 };
 
-inline const target_table* table() { return kolvane; }
-
 // Sub-problem of a column range: its first element (offset, offset), its
 // rows and columns.
 struct lu_range {
@@ -108,7 +106,7 @@ int getf2(driver_args* args, index_range* range_n, void* pack_b) {
   int info = 0;
 
   for (i64 j = 0; j < s.n; ++j) {
-    const target_table* t = table();
+    const target_table* t = current_table();
     R* b = a + j * lda;
     const i64 k = j < m ? j : m;
     for (i64 i = 0; i < k; ++i) {
@@ -170,7 +168,7 @@ void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   using R = typename Pr::real;
   using S = lu_real<Pr>;
   if (c1 <= c0 || bk <= 0) return;
-  const target_table* t = table();
+  const target_table* t = current_table();
   const i64 u = t->*Pr::gemm_unroll_n;
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, Rb = t->*Pr::gemm_r;
   R* sb = static_cast<R*>(pack_b);
@@ -229,7 +227,7 @@ int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
   using S = lu_real<Pr>;
   const lu_range s = sub_problem(args, range_n);
   if (s.m <= 0 || s.n <= 0) return 0;
-  const target_table* t0 = table();
+  const target_table* t0 = current_table();
   const i64 u = t0->*Pr::gemm_unroll_n;
   const i64 mn = s.m < s.n ? s.m : s.n;
   const i64 blocking = panel_width(mn, u, t0->*Pr::gemm_q);

@@ -145,7 +145,7 @@ int potf2(driver_args* args, index_range*, index_range* range_n, void*,
   const i64 n = A.n, lda = A.lda;
   R* buf = static_cast<R*>(pack_b);
   for (i64 j = 0; j < n; ++j) {
-    const target_table* t = kolvane;
+    const target_table* t = current_table();
     R* col = A.at(0, j);
     R* row = A.at(j, 0);
     R ajj = A(j, j);
@@ -186,7 +186,7 @@ template <class Pr, bool Upper>
 int potrf(driver_args* args, index_range*, index_range* range_n, void* pack_a,
           void* pack_b, i64) {
   using L = tri_lapack<Pr>;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
   const block_plan plan = plan_blocks<Pr>(t, n, args->num_threads, 4,
@@ -240,7 +240,7 @@ inline void scale_keeping_nan(i64 n, typename Pr::real alpha,
     for (i64 k = 0; k < n; ++k) x[k * incx] *= alpha;
     return;
   }
-  (kolvane->*tri_lapack<Pr>::scal)(n, 0, 0, alpha, x, incx, nullptr, 0,
+  (current_table()->*tri_lapack<Pr>::scal)(n, 0, 0, alpha, x, incx, nullptr, 0,
                                    nullptr, 0, nullptr);
 }
 
@@ -253,7 +253,7 @@ int lauu2(driver_args* args, index_range*, index_range* range_n, void*,
   const i64 n = A.n, lda = A.lda;
   R* buf = static_cast<R*>(pack_b);
   for (i64 i = 0; i < n; ++i) {
-    const target_table* t = kolvane;
+    const target_table* t = current_table();
     const R aii = A(i, i);
     const i64 rest = n - i - 1;
     if (Upper) {
@@ -286,7 +286,7 @@ template <class Pr, bool Upper>
 int lauum(driver_args* args, index_range*, index_range* range_n, void* pack_a,
           void* pack_b, i64) {
   using L = tri_lapack<Pr>;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
   const block_plan plan = plan_blocks<Pr>(t, n, args->num_threads, 2,
@@ -337,7 +337,7 @@ template <class Pr, bool Upper, bool Unit>
 inline void triangle_times(i64 n, const typename Pr::real* a, i64 lda,
                            typename Pr::real* x) {
   using R = typename Pr::real;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   auto column = [&](i64 j, i64 first, i64 len) {
     const R xj = x[j];
     if (len > 0)
@@ -370,7 +370,7 @@ int trti2(driver_args* args, index_range*, index_range* range_n, void*, void*,
     if (len <= 0) return;
     R* x = A.at(first, j);
     triangle_times<Pr, Upper, Unit>(len, A.at(first, first), lda, x);
-    (kolvane->*tri_lapack<Pr>::scal)(len, 0, 0, -d, x, 1, nullptr, 0, nullptr,
+    (current_table()->*tri_lapack<Pr>::scal)(len, 0, 0, -d, x, 1, nullptr, 0, nullptr,
                                      0, nullptr);
   };
   if (Upper) {
@@ -392,7 +392,7 @@ int trtri_single(driver_args* args, index_range*, index_range* range_n,
   constexpr int v = (Upper ? 0 : 2) + (Unit ? 0 : 1);
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
-  const i64 q = kolvane->*Pr::gemm_q;
+  const i64 q = current_table()->*Pr::gemm_q;
   auto invert = [&](i64 i, i64 bk) {
     driver_args r = block_record(A.at(i, i), bk, lda, 1);
     trti2<Pr, Upper, Unit>(&r, nullptr, nullptr, pack_a, pack_b, 0);
@@ -441,7 +441,7 @@ int trtri_parallel(driver_args* args, index_range*, index_range* range_n,
   using L = tri_lapack<Pr>;
   using R = typename Pr::real;
   constexpr int v = (Upper ? 0 : 2) + (Unit ? 0 : 1);
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
   const i64 threads = args->num_threads < 1 ? 1 : args->num_threads;

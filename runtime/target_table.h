@@ -1,6 +1,7 @@
 // The per-target table: blocking parameters and one function slot per kernel.
 // Its layout comes from the ordered list in target_table_list.h; drivers and
-// entry points reach every kernel only through the selected table `kolvane`.
+// entry points reach every kernel only through the selected table, which
+// current_table() gives them.
 #pragma once
 #include <cstddef>
 
@@ -113,3 +114,17 @@ TESMIRA_FILLED_TARGETS(TT_DECLARE_INSTANCE)
 TESMIRA_ZERO_TARGETS(TT_DECLARE_INSTANCE)
 #undef TT_DECLARE_INSTANCE
 }
+
+namespace tesmira {
+
+// The table for a call that comes before any pool use has selected one: the
+// pool's one-time work selects it (interface/frame.cpp).
+const target_table* table_at_first_use();
+
+// The selected table: the one way drivers and entry points reach it.
+inline const target_table* current_table() {
+  const target_table* t = kolvane;
+  return t != nullptr ? t : table_at_first_use();
+}
+
+}  // namespace tesmira

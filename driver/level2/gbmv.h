@@ -53,7 +53,7 @@ template <class Pr, int Code> struct gbmv_ops {
   // The column's contribution r to y_j (before alpha).
   static l2_complex<R> dot(l2_int len, const R* col, const R* x,
                            l2_int incx) {
-    const target_table* t = kolvane;
+    const target_table* t = current_table();
     if constexpr (Pr::is_complex) {
       const auto slot = (conj_a != conj_x) ? t->*K::dotc : t->*K::dotu;
       const auto r = slot(len, col, 1, x, incx);
@@ -101,7 +101,7 @@ int gbmv_serial(l2_int m, l2_int n, l2_int ku, l2_int kl,
   const R* X = x;
   l2_int incX = incx;
   if (copies && incy != 1) {
-    (kolvane->*l2_kernels<Pr>::copy)(len_y, y, incy, buffer, 1);
+    (current_table()->*l2_kernels<Pr>::copy)(len_y, y, incy, buffer, 1);
     Y = buffer;
     incY = 1;
   }
@@ -111,7 +111,7 @@ int gbmv_serial(l2_int m, l2_int n, l2_int ku, l2_int kl,
       const auto at = reinterpret_cast<std::uintptr_t>(buffer + len_y * comp);
       xc = reinterpret_cast<R*>((at + 4095) & ~std::uintptr_t(4095));
     }
-    (kolvane->*l2_kernels<Pr>::copy)(len_x, x, incx, xc, 1);
+    (current_table()->*l2_kernels<Pr>::copy)(len_x, x, incx, xc, 1);
     X = xc;
     incX = 1;
   }
@@ -134,7 +134,7 @@ int gbmv_serial(l2_int m, l2_int n, l2_int ku, l2_int kl,
       }
     }
   }
-  if (Y != y) (kolvane->*l2_kernels<Pr>::copy)(len_y, Y, 1, y, incy);
+  if (Y != y) (current_table()->*l2_kernels<Pr>::copy)(len_y, Y, 1, y, incy);
   return 0;
 }
 
@@ -183,7 +183,7 @@ template <class Pr, int Code> struct gbmv_thread {
     if (j1 > m + ku) j1 = m + ku;
     l2_int incX = incx;
     if (ops::row_form && incx != 1) {
-      (kolvane->*l2_kernels<Pr>::copy)(m, x, incx, static_cast<R*>(pack_b),
+      (current_table()->*l2_kernels<Pr>::copy)(m, x, incx, static_cast<R*>(pack_b),
                                        1);
       x = static_cast<const R*>(pack_b);
       incX = 1;

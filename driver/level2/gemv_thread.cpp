@@ -42,7 +42,7 @@ template <class Pr, int Code> struct gemv_thread {
   static int call_slot(l2_int rows, l2_int cols, const R* alpha, const R* a,
                        l2_int lda, const R* x, l2_int incx, R* y, l2_int incy,
                        void* work) {
-    const auto slot = kolvane->*l2_kernels<Pr>::gemv[Code];
+    const auto slot = current_table()->*l2_kernels<Pr>::gemv[Code];
     if constexpr (Pr::is_complex)
       return slot(rows, cols, 0, alpha[0], alpha[1], a, lda, x, incx, y, incy,
                   static_cast<R*>(work));

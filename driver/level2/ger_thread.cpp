@@ -38,7 +38,7 @@ template <class Pr, int Form> struct ger_thread {
     }
     l2_int block = m;
     if (incx != 1) {
-      const l2_int fit = level2_worker_bytes<Pr>(kolvane) / elem_bytes<Pr>;
+      const l2_int fit = level2_worker_bytes<Pr>(current_table()) / elem_bytes<Pr>;
       if (block > ger_copy_rows) block = ger_copy_rows;
       if (block > fit && fit > 0) block = fit;
     }
@@ -46,7 +46,7 @@ template <class Pr, int Form> struct ger_thread {
       const l2_int rows = m - r0 < block ? m - r0 : block;
       const R* xs = x + r0 * incx * comp;
       if (incx != 1) {
-        (kolvane->*l2_kernels<Pr>::copy)(rows, xs, incx,
+        (current_table()->*l2_kernels<Pr>::copy)(rows, xs, incx,
                                          static_cast<R*>(pack_b), 1);
         xs = static_cast<const R*>(pack_b);
       }

@@ -199,7 +199,7 @@ inline void l2_axpy(l2_int_t len, typename Pr::real sr, typename Pr::real si,
                     const typename Pr::real* x, l2_int_t incx,
                     typename Pr::real* y, l2_int_t incy) {
   using R = typename Pr::real;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   if constexpr (Pr::is_complex) {
     const auto slot = Conj ? t->*l2_kernels<Pr>::axpyc : t->*l2_kernels<Pr>::axpy;
     slot(len, 0, 0, sr, si, const_cast<R*>(x), incx, y, incy, nullptr, 0,
@@ -215,7 +215,7 @@ inline void l2_axpy(l2_int_t len, typename Pr::real sr, typename Pr::real si,
 template <class Pr>
 inline void l2_clear(l2_int_t len, typename Pr::real* y) {
   using R = typename Pr::real;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   if constexpr (Pr::is_complex)
     (t->*l2_kernels<Pr>::scal)(len, 0, 0, R(0), R(0), y, 1, nullptr, 0,
                                nullptr, 0, nullptr);

@@ -135,17 +135,17 @@ template <class Pr> struct vec {
   }
 
   static void copy(i64 n, const R* x, i64 incx, R* y, i64 incy) {
-    (kolvane->*S::copy)(n, x, incx, y, incy);
+    (current_table()->*S::copy)(n, x, incx, y, incy);
   }
   // y += s * x, or s * conj(x) with Conj.
   template <bool Conj = false>
   static void axpy(i64 n, scalar s, const R* x, i64 incx, R* y, i64 incy) {
     if constexpr (Pr::is_complex) {
       constexpr auto f = Conj ? S::axpyc : S::axpy;
-      (kolvane->*f)(n, 0, 0, s.re, s.im, const_cast<R*>(x), incx, y, incy,
+      (current_table()->*f)(n, 0, 0, s.re, s.im, const_cast<R*>(x), incx, y, incy,
                     nullptr, 0, nullptr);
     } else {
-      (kolvane->*S::axpy)(n, 0, 0, s, const_cast<R*>(x), incx, y, incy,
+      (current_table()->*S::axpy)(n, 0, 0, s, const_cast<R*>(x), incx, y, incy,
                           nullptr, 0, nullptr);
     }
   }
@@ -154,19 +154,19 @@ template <class Pr> struct vec {
   static scalar dot(i64 n, const R* x, i64 incx, const R* y, i64 incy) {
     if constexpr (Pr::is_complex) {
       constexpr auto f = Conj ? S::dotc : S::dotu;
-      const auto r = (kolvane->*f)(n, x, incx, y, incy);
+      const auto r = (current_table()->*f)(n, x, incx, y, incy);
       return {r.re, r.im};
     } else {
-      return (kolvane->*S::dot)(n, x, incx, y, incy);
+      return (current_table()->*S::dot)(n, x, incx, y, incy);
     }
   }
   // Stores zeros into n elements without reading them.
   static void zero(i64 n, R* x) {
     if constexpr (Pr::is_complex)
-      (kolvane->*S::scal)(n, 0, 0, R(0), R(0), x, 1, nullptr, 0, nullptr, 0,
+      (current_table()->*S::scal)(n, 0, 0, R(0), R(0), x, 1, nullptr, 0, nullptr, 0,
                           nullptr);
     else
-      (kolvane->*S::scal)(n, 0, 0, R(0), x, 1, nullptr, 0, nullptr, 0,
+      (current_table()->*S::scal)(n, 0, 0, R(0), x, 1, nullptr, 0, nullptr, 0,
                           nullptr);
   }
 };

@@ -28,9 +28,9 @@ template <class Pr, bool Upper, kind K> struct symv_thread {
   static void product(i64 m, i64 offset, const R* a, i64 lda, const R* x,
                       i64 incx, R* y, R* work) {
     if constexpr (Pr::is_complex)
-      (kolvane->*slot())(m, offset, R(1), R(0), a, lda, x, incx, y, 1, work);
+      (current_table()->*slot())(m, offset, R(1), R(0), a, lda, x, incx, y, 1, work);
     else
-      (kolvane->*slot())(m, offset, R(1), a, lda, x, incx, y, 1, work);
+      (current_table()->*slot())(m, offset, R(1), a, lda, x, incx, y, 1, work);
   }
 
   // Part [b, e): upper on the leading e x e matrix (its last e - b

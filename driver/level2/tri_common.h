@@ -95,14 +95,14 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
   // y += alpha op(A) x for the m x n block at a (alpha +1 or -1).
   static void gemv(i64 m, i64 n, R alpha, const R* a, i64 lda, const R* x,
                    R* y, R* scratch) {
-    const auto slot = kolvane->*l2_kernels<Pr>::gemv[Op];
+    const auto slot = current_table()->*l2_kernels<Pr>::gemv[Op];
     if constexpr (Pr::is_complex)
       slot(m, n, 0, alpha, R(0), a, lda, x, 1, y, 1, scratch);
     else
       slot(m, n, 0, alpha, a, lda, x, 1, y, 1, scratch);
   }
   static i64 block() {
-    const i64 b = kolvane->level2_block;
+    const i64 b = current_table()->level2_block;
     return b < 1 ? 1 : b;
   }
 
@@ -491,7 +491,7 @@ struct tri_thread : tri<Pr, Op, Upper, Unit> {
     int t = clamp_threads(threads);
     // Every part's work area must fit a worker's own buffer, and the slices
     // with part 0's area the caller's buffer.
-    if (area_bytes(n) > level2_worker_bytes<Pr>(kolvane)) t = 1;
+    if (area_bytes(n) > level2_worker_bytes<Pr>(current_table())) t = 1;
     while (t > 1 && (area_offset(n, t) * i64(sizeof(R)) * cs + area_bytes(n)) >
                         i64(pool_buffer_size))
       --t;

@@ -193,7 +193,7 @@ template <class P3, class Op>
 int gemm3m_loop(driver_args* args, index_range* range_m, index_range* range_n,
                 void* pack_a, void* pack_b) {
   using R = typename P3::real;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const auto [m_from, m_to, n_from, n_to] = own_part_scaled<P3>(t, args, range_m, range_n);
 
   R* c = static_cast<R*>(args->c);

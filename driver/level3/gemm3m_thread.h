@@ -218,7 +218,7 @@ template <class P3, class Op, driver_fn Serial>
 int gemm3m_job_run(driver_args* args, index_range* range_m,
                    index_range* range_n, void* pack_a, void* pack_b, i64 T) {
   std::lock_guard<std::mutex> hold(lock3m<Op>::value);
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const i64 m_from = range_m ? range_m->begin : 0;
   const i64 m_to = range_m ? range_m->end : args->m;
   const i64 n_from = range_n ? range_n->begin : 0;
@@ -285,7 +285,7 @@ int gemm3m_job_run(driver_args* args, index_range* range_m,
 template <class P3, class Op, driver_fn Serial>
 int gemm3m_thread(driver_args* args, index_range* range_m, index_range* range_n,
                   void* pack_a, void* pack_b) {
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const i64 r = range_m ? range_m->end - range_m->begin : args->m;
   const decision3m d = decide3m(args->num_threads, t->thread_min_width,
                                 t->*P3::block_m, args->m, args->n, r);

@@ -68,7 +68,7 @@ void* work_routine(const driver_args& a) {
 template <class Pr>
 int gemm_batch(driver_args* args, std::int64_t count, const char* routine) {
   if (count <= 0) return 0;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   if (!level3_layout_fits<Pr>(*t)) pack_areas_unfit(routine);
   void* buffer = blas_memory_alloc(0);
   if (buffer == nullptr) work_buffer_unavailable(routine);

@@ -81,7 +81,7 @@ int gemm_loop(driver_args* args, index_range* range_m, index_range* range_n,
               void* pack_a, void* pack_b) {
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const auto [m_from, m_to, n_from, n_to] = own_part_scaled<Pr>(t, args, range_m, range_n);
 
   R* c = static_cast<R*>(args->c);

@@ -375,7 +375,7 @@ inline i64 group_halves_bytes(i64 width, i64 threads, i64 row_parts, i64 min_wid
 template <class Pr, class Op, driver_fn Serial>
 int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
                 void* pack_a, void* pack_b) {
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   i64 m_from = 0, m_to = args->m, n_from = 0, n_to = args->n;
   if (range_m) m_from = range_m->begin, m_to = range_m->end;
   if (range_n) n_from = range_n->begin, n_to = range_n->end;

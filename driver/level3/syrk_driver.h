@@ -157,7 +157,7 @@ int syrk_driver(driver_args* args, index_range* range_m, index_range* range_n,
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
   constexpr int kind = rank_kind<Trans, Herm>;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const i64 n = args->n, k = args->k, lda = args->lda, ldc = args->ldc;
   i64 m_from = 0, m_to = n, n_from = 0, n_to = n;
   if (range_m) m_from = range_m->begin, m_to = range_m->end;
@@ -270,7 +270,7 @@ int syr2k_driver(driver_args* args, index_range* range_m, index_range* range_n,
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
   constexpr int kind = rank_kind<Trans, Herm>;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const i64 n = args->n, k = args->k, ldc = args->ldc;
   i64 m_lo = 0, m_hi = n, n_lo = 0, n_hi = n;
   if (range_m) m_lo = range_m->begin, m_hi = range_m->end;

@@ -64,7 +64,7 @@ int tri_kernel(i64 m, i64 n, i64 k, const typename Pr::real* alpha,
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
   constexpr bool herm = Kind != tri_sym;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   auto at = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
 
   // The case analysis: cut off what lies wholly on one side.

@@ -121,7 +121,7 @@ int syrk_inner_thread(driver_args* args, index_range*, index_range*,
   constexpr i64 cs = Pr::comp;
   constexpr int kind = rank_kind<Trans, Herm>;
   syrk_job& job = *static_cast<syrk_job*>(args->shared_job);
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const i64 T = job.parts, p = part_index;
   const i64* b = job.bounds;
   const i64 r0 = b[p], r1 = b[p + 1], w = r1 - r0;
@@ -228,7 +228,7 @@ template <class Pr, bool Upper, bool Trans, bool Herm, driver_fn Serial>
 int syrk_thread_driver(driver_args* args, index_range* range_m,
                        index_range* range_n, void* pack_a, void* pack_b,
                        std::int64_t) {
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   const i64 n = args->n;
   i64 T = args->num_threads;
   if (T > job_max_threads) T = job_max_threads;

@@ -562,7 +562,7 @@ int tri_driver(driver_args* args, index_range* range_m, index_range* range_n,
                void* pack_a, void* pack_b, std::int64_t) {
   using V = tri_variant<Pr, Family, Side, Trans, Uplo, Diag>;
   using R = typename Pr::real;
-  const target_table* t = kolvane;
+  const target_table* t = current_table();
   tri_slice<Pr, V::left> s;
   if (!s.start(t, args, range_m, range_n)) return 0;
   const R* a = static_cast<const R*>(args->a);
