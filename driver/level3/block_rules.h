@@ -26,7 +26,7 @@ inline i64 block_extent(i64 rest, i64 block, i64 unroll) {
   return rest;
 }
 
-// Depth of the next k block with `rest` steps left (threaded drivers): Q
+// Depth of the next k block with `rest` steps left (3M and rank-k drivers): Q
 // while two blocks or more remain, half of the rest (rounded up) between
 // one and two blocks.
 inline i64 depth_block(i64 rest, i64 q) {

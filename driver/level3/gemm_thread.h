@@ -96,7 +96,7 @@ inline thread_grid choose_grid(i64 m, i64 n, i64 t0, i64 w) {
 template <class Pr>
 inline constexpr i64 split_multiple = sizeof(typename Pr::real) == 4 ? 8 : 4;
 
-// The block rules (round_up, depth_block, half_subpanel) are those of
+// The block rules (round_up, block_extent, half_subpanel) are those of
 // block_rules.h, shared with the serial drivers.
 
 // ------------------------------------------------------------------- job
@@ -258,7 +258,7 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
   const i64 p = part_index, T = job.threads, rp = job.row_parts;
   const i64 g = p / rp, q = p - g * rp;
   const i64 first = g * rp, end = first + rp;
-  const i64 Q = job.block_k, UN = job.unroll_n;
+  const i64 Q = job.block_k, UN = job.unroll_n, UM = t->*Pr::gemm_unroll_m;
 
   R* c = static_cast<R*>(args->c);
   const i64 ldc = args->ldc;
@@ -291,7 +291,11 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
     }
 
     for (i64 ls = 0; ls < K; ++kblock) {
-      const i64 min_l = depth_block(K - ls, Q);
+      // The serial driver's depth rule (a remainder between one and two
+      // blocks halved and rounded up to the kernel's rows): each depth block
+      // adds its partial product into C, so the same split of k on every
+      // thread count keeps an element's bits independent of the partition.
+      const i64 min_l = block_extent(K - ls, Q, UM);
       // Half h of column part o for this depth block, packed here if no
       // thread has taken it yet.
       auto half = [&](i64 o, int h, i64 js, i64 je) -> const R* {
@@ -453,7 +457,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
                           !scalar_is_zero<Pr>(static_cast<const typename Pr::real*>(args->alpha));
     i64 blocks = 0;
     if (multiply)
-      for (i64 ls = 0; ls < K; ls += depth_block(K - ls, Q)) ++blocks;
+      for (i64 ls = 0; ls < K; ls += block_extent(K - ls, Q, t->*Pr::gemm_unroll_m)) ++blocks;
     job.phases = blocks * ((n + step - 1) / step);
   }
   for (auto& x : job.group) {

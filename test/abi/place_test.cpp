@@ -1,0 +1,643 @@
+// Through the shared library: an element of a product gets the same bits
+// whether it is computed in a call over the whole operand, in a call over a
+// sub-block that starts at another row or column (so it falls in another
+// tile, row block or tail of the kernel), or with one thread or several
+// (another partition of the work). Callers that split a product into pieces
+// rely on this: reference LAPACK checks that eigenvalues computed with and
+// without eigenvectors agree exactly.
+//
+// One table of families (every Level-2 family and the Level-3 families, in
+// the four precisions), one fixture: each family makes its call over a
+// region of its output (the whole of it, or a sub-block) with a given thread
+// count; the regions' elements are compared bit for bit with the full call on
+// one thread. Families whose order of operations is fixed by their kernel's
+// or driver's design in a way that ties bits to the place are listed in
+// `known_place_dependent` with the reason; for them the test reports what it
+// measures instead of failing, and fails when such a family has become place
+// independent, so that the list shows what is left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "include/public/cblas.h"
+#include "include/public/tesmira.h"
+
+extern "C" {
+#define TT_DECLARE(p)                                                                            \
+  void p##gemv_(const char*, const int*, const int*, const void*, const void*, const int*,       \
+                const void*, const int*, const void*, void*, const int*);                        \
+  void p##trmv_(const char*, const char*, const char*, const int*, const void*, const int*,      \
+                void*, const int*);                                                              \
+  void p##trsv_(const char*, const char*, const char*, const int*, const void*, const int*,      \
+                void*, const int*);                                                              \
+  void p##symv_(const char*, const int*, const void*, const void*, const int*, const void*,      \
+                const int*, const void*, void*, const int*);                                     \
+  void p##gemm_(const char*, const char*, const int*, const int*, const int*, const void*,       \
+                const void*, const int*, const void*, const int*, const void*, void*,            \
+                const int*);                                                                     \
+  void p##gemmt_(const char*, const char*, const char*, const int*, const int*, const void*,     \
+                 const void*, const int*, const void*, const int*, const void*, void*,           \
+                 const int*);                                                                    \
+  void p##symm_(const char*, const char*, const int*, const int*, const void*, const void*,      \
+                const int*, const void*, const int*, const void*, void*, const int*);            \
+  void p##syrk_(const char*, const char*, const int*, const int*, const void*, const void*,      \
+                const int*, const void*, void*, const int*);                                     \
+  void p##syr2k_(const char*, const char*, const int*, const int*, const void*, const void*,     \
+                 const int*, const void*, const int*, const void*, void*, const int*);
+TT_DECLARE(s)
+TT_DECLARE(d)
+TT_DECLARE(c)
+TT_DECLARE(z)
+#define TT_DECLARE_TRI3(p)                                                                        \
+  void p##trmm_(const char*, const char*, const char*, const char*, const int*, const int*,      \
+                const void*, const void*, const int*, void*, const int*);                        \
+  void p##trsm_(const char*, const char*, const char*, const char*, const int*, const int*,      \
+                const void*, const void*, const int*, void*, const int*);
+TT_DECLARE_TRI3(s)
+TT_DECLARE_TRI3(d)
+TT_DECLARE_TRI3(z)
+#define TT_DECLARE_COMPLEX(p)                                                                    \
+  void p##geru_(const int*, const int*, const void*, const void*, const int*, const void*,       \
+                const int*, void*, const int*);                                                  \
+  void p##gerc_(const int*, const int*, const void*, const void*, const int*, const void*,       \
+                const int*, void*, const int*);                                                  \
+  void p##hemv_(const char*, const int*, const void*, const void*, const int*, const void*,      \
+                const int*, const void*, void*, const int*);                                     \
+  void p##hemm_(const char*, const char*, const int*, const int*, const void*, const void*,      \
+                const int*, const void*, const int*, const void*, void*, const int*);            \
+  void p##herk_(const char*, const char*, const int*, const int*, const void*, const void*,      \
+                const int*, const void*, void*, const int*);                                     \
+  void p##her2k_(const char*, const char*, const int*, const int*, const void*, const void*,     \
+                 const int*, const void*, const int*, const void*, void*, const int*);           \
+  void p##gemm3m_(const char*, const char*, const int*, const int*, const int*, const void*,     \
+                  const void*, const int*, const void*, const int*, const void*, void*,          \
+                  const int*);
+TT_DECLARE_COMPLEX(c)
+TT_DECLARE_COMPLEX(z)
+void sger_(const int*, const int*, const void*, const void*, const int*, const void*, const int*,
+           void*, const int*);
+void dger_(const int*, const int*, const void*, const void*, const int*, const void*, const int*,
+           void*, const int*);
+}
+
+namespace {
+
+using cf = std::complex<float>;
+using cd = std::complex<double>;
+
+// The entry points of one precision; null where the precision has none
+// (or does not export it).
+struct entries {
+  const char* p;
+  decltype(&dgemv_) gemv;
+  decltype(&dger_) ger, geru, gerc;
+  decltype(&dsymv_) symv, hemv;
+  decltype(&dtrmv_) trmv, trsv;
+  decltype(&dgemm_) gemm, gemm3m;
+  decltype(&dgemmt_) gemmt;
+  decltype(&dsymm_) symm, hemm;
+  decltype(&dsyrk_) syrk, herk;
+  decltype(&dsyr2k_) syr2k, her2k;
+  decltype(&dtrmm_) trmm, trsm;
+  void (*gemv_row_major)(CBLAS_LAYOUT, CBLAS_TRANSPOSE, int, int, const void*, const void*, int,
+                         const void*, int, const void*, void*, int);
+};
+
+template <class E> entries entries_of();
+template <> entries entries_of<float>() {
+  return {"s",     sgemv_,  sger_,   nullptr, nullptr, ssymv_,  nullptr, strmv_, strsv_,
+          sgemm_,  nullptr, sgemmt_, ssymm_,  nullptr, ssyrk_,  nullptr, ssyr2k_, nullptr,
+          strmm_,  strsm_,  nullptr};
+}
+template <> entries entries_of<double>() {
+  return {"d",     dgemv_,  dger_,   nullptr, nullptr, dsymv_,  nullptr, dtrmv_, dtrsv_,
+          dgemm_,  nullptr, dgemmt_, dsymm_,  nullptr, dsyrk_,  nullptr, dsyr2k_, nullptr,
+          dtrmm_,  dtrsm_,  nullptr};
+}
+// ctrmm_ and ctrsm_ are not exported yet.
+template <> entries entries_of<cf>() {
+  return {"c",      cgemv_,  nullptr, cgeru_,  cgerc_, csymv_,  chemv_,  ctrmv_, ctrsv_,
+          cgemm_,   cgemm3m_, cgemmt_, csymm_, chemm_, csyrk_,  cherk_,  csyr2k_, cher2k_,
+          nullptr,  nullptr, cblas_cgemv};
+}
+template <> entries entries_of<cd>() {
+  return {"z",     zgemv_,   nullptr, zgeru_,  zgerc_, zsymv_, zhemv_, ztrmv_, ztrsv_,
+          zgemm_,  zgemm3m_, zgemmt_, zsymm_,  zhemm_, zsyrk_, zherk_, zsyr2k_, zher2k_,
+          ztrmm_,  ztrsm_,   cblas_zgemv};
+}
+
+template <class E> constexpr bool is_complex = !std::is_floating_point_v<E>;
+template <class E> struct real_of { using type = E; };
+template <class R> struct real_of<std::complex<R>> { using type = R; };
+
+// Full-width mantissas, so that a change of order shows in the last bit.
+struct lcg {
+  std::uint64_t s;
+  double next() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return double(std::int64_t(s >> 40) - (std::int64_t(1) << 23)) * 0x1p-23;
+  }
+  template <class E> E value() {
+    using R = typename real_of<E>::type;
+    auto one = [&] { return R(next() + next() * 0x1p-29); };
+    if constexpr (is_complex<E>) {
+      const R re = one();
+      return E(re, one());
+    } else {
+      return one();
+    }
+  }
+};
+
+// The region of the output a call computes: rows i0 .. i0+mm, columns
+// j0 .. j0+nn (a vector output has one column).
+struct region {
+  int i0, j0, mm, nn;
+};
+
+// A family's calls: `call(threads, r, out)` computes region r of the output
+// `out` (a copy of the initial output, column-major with the family's ld).
+struct family {
+  std::string name;  // e.g. "dgemv N", the key of the known table
+  int rows, cols, ld;
+  char triangle;  // 'U' or 'L': only that triangle of the output is computed
+  std::vector<region> blocks;
+  std::size_t elem;
+  std::vector<unsigned char> out0;  // initial output
+  std::function<void(int, const region&, void*)> call;
+};
+
+// What a family shows: elements of sub-block calls and of other thread counts
+// whose bits differ from the full call on one thread.
+struct measured {
+  long sub = 0, threads = 0;
+  std::string first;
+};
+
+const int thread_counts[] = {2, 3, 8, 15};
+
+measured measure(const family& f) {
+  measured res;
+  auto run = [&](int threads, const region& r) {
+    std::vector<unsigned char> out = f.out0;
+    tesmira_set_num_threads(threads);
+    f.call(threads, r, out.data());
+    return out;
+  };
+  auto inside = [&](int i, int j) {
+    return f.triangle == 0 || (f.triangle == 'U' ? i <= j : i >= j);
+  };
+  auto compare = [&](const std::vector<unsigned char>& got, const std::vector<unsigned char>& want,
+                     const region& r, long& count, const std::string& what) {
+    for (int j = r.j0; j < r.j0 + r.nn; ++j)
+      for (int i = r.i0; i < r.i0 + r.mm; ++i) {
+        if (!inside(i, j)) continue;
+        const std::size_t at = (std::size_t(i) + std::size_t(j) * f.ld) * f.elem;
+        if (std::memcmp(&got[at], &want[at], f.elem) == 0) continue;
+        if (count++ == 0 && res.first.empty())
+          res.first = what + ": element " + std::to_string(i) + "," + std::to_string(j);
+      }
+  };
+  const region all{0, 0, f.rows, f.cols};
+  const std::vector<unsigned char> whole = run(1, all);
+  for (int threads : thread_counts)
+    compare(run(threads, all), whole, all, res.threads, std::to_string(threads) + " threads");
+  for (const region& b : f.blocks)
+    for (int threads : {1, 8})
+      compare(run(threads, b), whole, b, res.sub,
+              "block at " + std::to_string(b.i0) + "," + std::to_string(b.j0) + " size " +
+                  std::to_string(b.mm) + "x" + std::to_string(b.nn) + ", " +
+                  std::to_string(threads) + " threads");
+  return res;
+}
+
+// Builds the families of one precision.
+template <class E> struct families {
+  using R = typename real_of<E>::type;
+  const entries e = entries_of<E>();
+  std::vector<family> list;
+  lcg g{2027};
+
+  std::vector<E> fill(std::size_t n) {
+    std::vector<E> v(n);
+    for (E& x : v) x = g.value<E>();
+    return v;
+  }
+  // A triangular matrix that solves stably: a diagonal of about n.
+  std::vector<E> triangular(int n, int lda) {
+    std::vector<E> a = fill(std::size_t(lda) * n);
+    for (int i = 0; i < n; ++i) a[i + std::size_t(i) * lda] += E(R(n));
+    return a;
+  }
+  template <class V> family make(std::string name, int rows, int cols, int ld, const V& out0) {
+    family f;
+    f.name = e.p + name;
+    f.rows = rows;
+    f.cols = cols;
+    f.ld = ld;
+    f.triangle = 0;
+    f.elem = sizeof(E);
+    f.out0.resize(out0.size() * sizeof(E));
+    std::memcpy(f.out0.data(), out0.data(), f.out0.size());
+    return f;
+  }
+  // Row blocks of an n-element output: one row further down, short blocks at
+  // offsets, the last rows.
+  static std::vector<region> vector_blocks(int n) {
+    return {{1, 0, n - 1, 1}, {3, 0, 17, 1}, {n / 2 + 1, 0, n / 2 - 2, 1}, {n - 5, 0, 5, 1},
+            {n - 1, 0, 1, 1}};
+  }
+  static std::vector<region> matrix_blocks(int m, int n) {
+    return {{1, 0, m - 1, n},  {3, 5, 17, 9},          {7, 1, 1, 1},   {0, n - 1, m, 1},
+            {13, 2, 5, 6},     {m / 3, n / 2, m / 2, n / 3}, {m - 1, 3, 1, n - 3}};
+  }
+  // Diagonal blocks of an n x n triangle.
+  static std::vector<region> diagonal_blocks(int n) {
+    return {{1, 1, n - 1, n - 1}, {3, 3, 17, 17}, {n / 2 + 1, n / 2 + 1, n / 2 - 1, n / 2 - 1},
+            {0, 0, n - 3, n - 3}};
+  }
+
+  static E scalar(R re, R im) {
+    if constexpr (is_complex<E>)
+      return E(re, im);
+    else
+      return re;
+  }
+  const E alpha = scalar(R(0.75), R(-1.25)), beta = scalar(R(0.5), R(-0.25));
+  const R ralpha = R(0.75), rbeta = R(0.5);
+
+  void gemv(char op, bool row_major) {
+    // Sizes past the threaded entry's threshold.
+    const int m = is_complex<E> ? 101 : 701, n = is_complex<E> ? 90 : 690, lda = m + 3;
+    const bool by_rows = op == 'N' || op == 'R';
+    const int leny = by_rows ? m : n, lenx = by_rows ? n : m;
+    auto a = fill(std::size_t(lda) * n), x = fill(lenx), y = fill(leny);
+    family f = make(std::string("gemv ") + op, leny, 1, leny, y);
+    f.blocks = vector_blocks(leny);
+    f.call = [=, this](int, const region& r, void* out) {
+      const E* ap = a.data() + (by_rows ? r.i0 : std::size_t(r.i0) * lda);
+      E* yp = static_cast<E*>(out) + r.i0;
+      const int mm = by_rows ? r.mm : m, nn = by_rows ? n : r.mm, one = 1;
+      if (row_major)  // conj(A) x: A is the row-major n x m matrix at a.
+        e.gemv_row_major(CblasRowMajor, CblasConjTrans, nn, mm, &alpha, ap, lda, x.data(), 1,
+                         &beta, yp, 1);
+      else
+        e.gemv(&op, &mm, &nn, &alpha, ap, &lda, x.data(), &one, &beta, yp, &one);
+    };
+    list.push_back(std::move(f));
+  }
+
+  void ger(const char* name, decltype(&dger_) fn) {
+    const int m = 101, n = 97, lda = m + 2;
+    auto a = fill(std::size_t(lda) * n), x = fill(m), y = fill(n);
+    family f = make(name, m, n, lda, a);
+    f.blocks = matrix_blocks(m, n);
+    f.call = [=, this](int, const region& r, void* out) {
+      const int one = 1;
+      fn(&r.mm, &r.nn, &alpha, x.data() + r.i0, &one, y.data() + r.j0, &one,
+         static_cast<E*>(out) + r.i0 + std::size_t(r.j0) * lda, &lda);
+    };
+    list.push_back(std::move(f));
+  }
+
+  // The product sums over the whole matrix, so only the thread count moves.
+  void symv(const char* name, decltype(&dsymv_) fn, char uplo) {
+    const int n = is_complex<E> ? 373 : 230, lda = n + 1;
+    auto a = fill(std::size_t(lda) * n), x = fill(n), y = fill(n);
+    family f = make(std::string(name) + " " + uplo, n, 1, n, y);
+    f.call = [=, this](int, const region&, void* out) {
+      const int one = 1;
+      fn(&uplo, &n, &alpha, a.data(), &lda, x.data(), &one, &beta, static_cast<E*>(out), &one);
+    };
+    list.push_back(std::move(f));
+  }
+
+  // An element of op(A) x over a lower op(A) depends on the elements above
+  // it only, so the leading block is a call of its own; over an upper op(A),
+  // the trailing block. Product and solve alike.
+  void tri(const char* name, decltype(&dtrmv_) fn, char uplo, char trans) {
+    const int n = 150, lda = n + 2;
+    auto a = triangular(n, lda), x = fill(n);
+    const bool leading = (uplo == 'L') == (trans == 'N');
+    family f = make(std::string(name) + " " + uplo + trans, n, 1, n, x);
+    if (leading)
+      f.blocks = {{0, 0, n - 1, 1}, {0, 0, n / 2 + 3, 1}, {0, 0, 9, 1}};
+    else
+      f.blocks = {{1, 0, n - 1, 1}, {3, 0, n - 3, 1}, {n / 2 - 1, 0, n / 2 + 1, 1},
+                  {n - 9, 0, 9, 1}};
+    f.call = [=](int, const region& r, void* out) {
+      const int one = 1;
+      const char diag = 'N';
+      fn(&uplo, &trans, &diag, &r.mm, a.data() + r.i0 + std::size_t(r.i0) * lda, &lda,
+         static_cast<E*>(out) + r.i0, &one);
+    };
+    list.push_back(std::move(f));
+  }
+
+  // k = 48 is one depth block; k = 300 two, split between one and two
+  // blocks' depth, each adding its part of the sum into C.
+  void gemm(const char* name, decltype(&dgemm_) fn, const char* ops, int k = 48) {
+    const int m = 200, n = 150;
+    const bool ta = ops[0] != 'N', tb = ops[1] != 'N';
+    const int lda = ta ? k + 1 : m + 2, ldb = tb ? n + 3 : k + 1, ldc = m + 1;
+    auto a = fill(std::size_t(lda) * (ta ? m : k)), b = fill(std::size_t(ldb) * (tb ? k : n));
+    family f = make(std::string(name) + " " + ops + (k == 48 ? "" : " deep"), m, n, ldc,
+                    fill(std::size_t(ldc) * n));
+    f.blocks = matrix_blocks(m, n);
+    f.call = [=, this](int, const region& r, void* out) {
+      const E* ap = a.data() + (ta ? std::size_t(r.i0) * lda : r.i0);
+      const E* bp = b.data() + (tb ? r.j0 : std::size_t(r.j0) * ldb);
+      fn(&ops[0], &ops[1], &r.mm, &r.nn, &k, &alpha, ap, &lda, bp, &ldb, &beta,
+         static_cast<E*>(out) + r.i0 + std::size_t(r.j0) * ldc, &ldc);
+    };
+    list.push_back(std::move(f));
+  }
+
+  void gemmt(char uplo, const char* ops) {
+    const int n = 170, k = 40;
+    const bool ta = ops[0] != 'N', tb = ops[1] != 'N';
+    const int lda = ta ? k + 1 : n + 2, ldb = tb ? n + 3 : k + 1, ldc = n + 1;
+    auto a = fill(std::size_t(lda) * (ta ? n : k)), b = fill(std::size_t(ldb) * (tb ? k : n));
+    family f = make(std::string("gemmt ") + uplo + ops, n, n, ldc, fill(std::size_t(ldc) * n));
+    f.triangle = uplo;
+    f.blocks = diagonal_blocks(n);
+    f.call = [=, this](int, const region& r, void* out) {
+      const E* ap = a.data() + (ta ? std::size_t(r.i0) * lda : r.i0);
+      const E* bp = b.data() + (tb ? r.j0 : std::size_t(r.j0) * ldb);
+      e.gemmt(&uplo, &ops[0], &ops[1], &r.mm, &k, &alpha, ap, &lda, bp, &ldb, &beta,
+              static_cast<E*>(out) + r.i0 + std::size_t(r.j0) * ldc, &ldc);
+    };
+    list.push_back(std::move(f));
+  }
+
+  // syrk/herk (two_k false) and syr2k/her2k: diagonal blocks of C are calls
+  // on the rows (trans N) or columns of A and B from the block's first.
+  template <class F>
+  void rank_k(const char* name, F fn, bool herm, bool two_k, char uplo, char trans) {
+    const int n = 170, k = 40;
+    const bool t = trans != 'N';
+    const int lda = t ? k + 1 : n + 2, ldc = n + 1;
+    auto a = fill(std::size_t(lda) * (t ? n : k)), b = fill(std::size_t(lda) * (t ? n : k));
+    family f = make(std::string(name) + " " + uplo + trans, n, n, ldc,
+                    fill(std::size_t(ldc) * n));
+    f.triangle = uplo;
+    f.blocks = diagonal_blocks(n);
+    f.call = [=, this](int, const region& r, void* out) {
+      const std::size_t off = t ? std::size_t(r.i0) * lda : r.i0;
+      E* cp = static_cast<E*>(out) + r.i0 + std::size_t(r.i0) * ldc;
+      const void* al = herm && !two_k ? static_cast<const void*>(&ralpha) : &alpha;
+      const void* be = herm ? static_cast<const void*>(&rbeta) : &beta;
+      if constexpr (std::is_same_v<F, decltype(&dsyrk_)>)
+        fn(&uplo, &trans, &r.mm, &k, al, a.data() + off, &lda, be, cp, &ldc);
+      else
+        fn(&uplo, &trans, &r.mm, &k, al, a.data() + off, &lda, b.data() + off, &lda, be, cp,
+           &ldc);
+    };
+    list.push_back(std::move(f));
+  }
+
+  // symm/hemm: each column of C (side L) or row (side R) on its own.
+  void symm(const char* name, decltype(&dsymm_) fn, char side, char uplo) {
+    const int m = 160, n = 130, ldc = m + 1, ldb = m + 2;
+    const int na = side == 'L' ? m : n, lda = na + 1;
+    auto a = fill(std::size_t(lda) * na), b = fill(std::size_t(ldb) * n);
+    family f = make(std::string(name) + " " + side + uplo, m, n, ldc,
+                    fill(std::size_t(ldc) * n));
+    if (side == 'L')
+      f.blocks = {{0, 1, m, n - 1}, {0, 5, m, 9}, {0, n - 1, m, 1}, {0, n / 2, m, n / 3}};
+    else
+      f.blocks = {{1, 0, m - 1, n}, {3, 0, 17, n}, {m - 1, 0, 1, n}, {m / 2, 0, m / 3, n}};
+    f.call = [=, this](int, const region& r, void* out) {
+      const std::size_t boff = r.i0 + std::size_t(r.j0) * ldb;
+      fn(&side, &uplo, &r.mm, &r.nn, &alpha, a.data(), &lda, b.data() + boff, &ldb, &beta,
+         static_cast<E*>(out) + r.i0 + std::size_t(r.j0) * ldc, &ldc);
+    };
+    list.push_back(std::move(f));
+  }
+
+  // trmm/trsm: B's columns (side L) or rows (side R) each on their own, and
+  // along the triangle the leading or trailing block, as for trmv.
+  void tri3(const char* name, decltype(&dtrmm_) fn, char side, char uplo, char trans) {
+    const int m = 150, n = 120, ldb = m + 1;
+    const int na = side == 'L' ? m : n, lda = na + 2;
+    auto a = triangular(na, lda);
+    const bool upper_op = (uplo == 'U') == (trans == 'N');
+    const bool leading = side == 'L' ? !upper_op : upper_op;
+    family f = make(std::string(name) + " " + side + uplo + trans, m, n, ldb,
+                    fill(std::size_t(ldb) * n));
+    if (side == 'L') {
+      f.blocks = {{0, 1, m, n - 1}, {0, 5, m, 9}, {0, n - 1, m, 1}};
+      f.blocks.push_back(leading ? region{0, 0, m - 7, n} : region{7, 0, m - 7, n});
+      f.blocks.push_back(leading ? region{0, 3, 21, 11} : region{m - 21, 3, 21, 11});
+    } else {
+      f.blocks = {{1, 0, m - 1, n}, {3, 0, 17, n}, {m - 1, 0, 1, n}};
+      f.blocks.push_back(leading ? region{0, 0, m, n - 7} : region{0, 7, m, n - 7});
+      f.blocks.push_back(leading ? region{5, 0, 13, 21} : region{5, n - 21, 13, 21});
+    }
+    f.call = [=, this](int, const region& r, void* out) {
+      const int d = side == 'L' ? r.i0 : r.j0;
+      const char diag = 'N';
+      fn(&side, &uplo, &trans, &diag, &r.mm, &r.nn, &alpha, a.data() + d + std::size_t(d) * lda,
+         &lda, static_cast<E*>(out) + r.i0 + std::size_t(r.j0) * ldb, &ldb);
+    };
+    list.push_back(std::move(f));
+  }
+
+  families() {
+    for (char op : std::string(is_complex<E> ? "NTC" : "NT")) gemv(op, false);
+    if constexpr (is_complex<E>) gemv('R', true);
+    if (e.ger) ger("ger", e.ger);
+    if (e.geru) ger("geru", e.geru);
+    if (e.gerc) ger("gerc", e.gerc);
+    for (char uplo : {'U', 'L'}) {
+      symv("symv", e.symv, uplo);
+      if (e.hemv) symv("hemv", e.hemv, uplo);
+    }
+    for (const char* ut : {"UN", "LN", "UT", "LT", "UC", "LC"}) {
+      if (ut[1] == 'C' && !is_complex<E>) continue;
+      tri("trmv", e.trmv, ut[0], ut[1]);
+      tri("trsv", e.trsv, ut[0], ut[1]);
+    }
+    for (const char* ops : is_complex<E> ? std::vector<const char*>{"NN", "CN", "NC", "CC", "TT", "TC"}
+                                         : std::vector<const char*>{"NN", "TN", "NT", "TT"})
+      gemm("gemm", e.gemm, ops);
+    gemm("gemm", e.gemm, "NN", 300);
+    if (e.gemm3m)
+      for (const char* ops : {"NN", "CT"}) gemm("gemm3m", e.gemm3m, ops);
+    gemmt('U', "NN");
+    gemmt('L', "TN");
+    const char t = is_complex<E> ? 'C' : 'T';
+    for (const char* ut : {"UN", "LT"}) {
+      rank_k("syrk", e.syrk, false, false, ut[0], ut[1]);
+      rank_k("syr2k", e.syr2k, false, true, ut[0], ut[1]);
+      if (e.herk) rank_k("herk", e.herk, true, false, ut[0], ut[1] == 'T' ? t : 'N');
+      if (e.her2k) rank_k("her2k", e.her2k, true, true, ut[0], ut[1] == 'T' ? t : 'N');
+    }
+    for (const char* su : {"LU", "RL"}) {
+      symm("symm", e.symm, su[0], su[1]);
+      if (e.hemm) symm("hemm", e.hemm, su[0], su[1]);
+    }
+    if (e.trmm)
+      for (const char* sut : {"LLN", "LUT", "RUN", "RLT"}) {
+        tri3("trmm", e.trmm, sut[0], sut[1], sut[2]);
+        tri3("trsm", e.trsm, sut[0], sut[1], sut[2]);
+      }
+  }
+};
+
+// Families whose bits depend on the place of an element, with the reason:
+// every family whose name starts with an entry's name.
+struct known {
+  const char* name;
+  const char* reason;
+};
+const char* const gemv_n_reason =
+    "the last m mod 4 rows take the scalar tail (one sum over all columns, then alpha), the "
+    "others add alpha times each group of four columns; threads cut the rows, which moves the "
+    "tail, or for short wide products the columns, whose partial vectors are added into y";
+const char* const axpy_reason =
+    "each column goes through the axpy kernel, whose first elements run in fused vector steps "
+    "and the rest with products rounded apart, so a row's order follows its distance from the "
+    "call's first row";
+const char* const symv_reason =
+    "with threads each part adds its columns into a vector of its own and the parts are added "
+    "into y in order, so the split of every sum follows the partition";
+const char* const trmv_reason =
+    "blocks along the diagonal from the call's first row: each block's rectangle goes through "
+    "gemv, its triangle column by column, so the split of a sum follows the block bounds; "
+    "threads add partial vectors";
+const char* const trsv_reason =
+    "blocks along the diagonal from the call's first row: the update by the solved blocks "
+    "goes through gemv, so the split of a sum follows the block bounds";
+const char* const gemmt_reason =
+    "diagonal leaves are GEMMs into a scratch block with beta 0 whose triangle is then added "
+    "into the beta-scaled C, rectangles between halves GEMMs fused into C; the halving starts "
+    "from the call's first column, and threads cut the columns into parts of equal area";
+const char* const rank_k_reason =
+    "the band blocks on the diagonal, cut at multiples of the unroll from the call's first "
+    "row, are computed into a scratch block and added, the rest fused into C by the GEMM "
+    "kernel";
+const char* const tri3_reason =
+    "blocks along the triangle from the call's first row or column: each block's partial "
+    "product is added into B, so the split of a sum follows the block bounds, and the tiles "
+    "of the triangular kernels solve or multiply in an order of their own";
+const char* const sgemm_reason =
+    "the 8 x 6 tiles that open and close a zig-zag and the 8 x 4 tiles keep two sums (odd "
+    "and even depths) where the other tiles keep one chain, so the tile an element falls in, "
+    "set by the call's range and the thread partition, decides its bits";
+const known known_place_dependent[] = {
+    {"sgemv N", gemv_n_reason},
+    {"dgemv N", gemv_n_reason},
+    {"cgemv N", gemv_n_reason},
+    {"cgemv R", gemv_n_reason},
+    {"zgemv N", gemv_n_reason},
+    {"zgemv R", gemv_n_reason},
+    {"sgemv T",
+     "groups of four columns add alpha times their dot products with a multiply and an add "
+     "rounded apart, the two- and one-column tails with one fused step, and the three helpers "
+     "split the rows into lanes differently; threads cut the columns"},
+    {"dgemv T",
+     "groups of four columns add alpha times their dot products with a multiply and an add "
+     "rounded apart, the two- and one-column tails with one fused step, and the three helpers "
+     "split the rows into lanes differently; threads cut the columns"},
+    {"sger", axpy_reason},
+    {"cgeru", axpy_reason},
+    {"cgerc", axpy_reason},
+    {"zgeru", axpy_reason},
+    {"zgerc", axpy_reason},
+    {"ssymv", symv_reason},
+    {"dsymv", symv_reason},
+    {"csymv", symv_reason},
+    {"chemv", symv_reason},
+    {"zsymv", symv_reason},
+    {"zhemv", symv_reason},
+    {"strmv", trmv_reason},
+    {"dtrmv", trmv_reason},
+    {"ctrmv", trmv_reason},
+    {"ztrmv", trmv_reason},
+    {"strsv", trsv_reason},
+    {"dtrsv", trsv_reason},
+    {"ctrsv", trsv_reason},
+    {"ztrsv", trsv_reason},
+    {"sgemm ", sgemm_reason},
+    {"ssymm", sgemm_reason},
+    {"dgemm ",
+     "the 4-, 2- and 1-row tiles of the 12-column groups keep split sums (even and odd depths, "
+     "or four depth classes) where the other tiles keep one chain; small calls take the "
+     "small-matrix kernels, whose orders are their own"},
+    {"sgemmt", gemmt_reason},
+    {"dgemmt", gemmt_reason},
+    {"cgemmt", gemmt_reason},
+    {"zgemmt", gemmt_reason},
+    {"ssyrk", rank_k_reason},
+    {"dsyrk", rank_k_reason},
+    {"csyrk", rank_k_reason},
+    {"zsyrk", rank_k_reason},
+    {"cherk", rank_k_reason},
+    {"zherk", rank_k_reason},
+    {"ssyr2k", rank_k_reason},
+    {"dsyr2k", rank_k_reason},
+    {"csyr2k", rank_k_reason},
+    {"zsyr2k", rank_k_reason},
+    {"cher2k", rank_k_reason},
+    {"zher2k", rank_k_reason},
+    {"strsm", tri3_reason},
+    {"dtrmm L", tri3_reason},
+    {"dtrsm L", tri3_reason},
+    {"ztrmm L", tri3_reason},
+    {"ztrsm L", tri3_reason},
+};
+
+const known* known_entry(const std::string& name) {
+  for (const known& k : known_place_dependent)
+    if (name.rfind(k.name, 0) == 0) return &k;
+  return nullptr;
+}
+
+template <class E> void same_bits_wherever_computed() {
+  const int saved = tesmira_get_num_threads();
+  families<E> fs;
+  std::vector<const known*> entries_seen, entries_dependent;
+  for (const family& f : fs.list) {
+    const measured got = measure(f);
+    const bool dependent = got.sub != 0 || got.threads != 0;
+    const known* k = known_entry(f.name);
+    if (k == nullptr) {
+      EXPECT_FALSE(dependent) << f.name << ": " << got.sub << " sub-block and " << got.threads
+                              << " thread-count elements differ; first at " << got.first;
+      continue;
+    }
+    std::printf("known place-dependent %-12s sub-block elements %5ld, thread counts %5ld\n",
+                f.name.c_str(), got.sub, got.threads);
+    entries_seen.push_back(k);
+    if (dependent) entries_dependent.push_back(k);
+  }
+  // An entry whose families have all become place independent leaves the list.
+  for (const known* k : entries_seen)
+    EXPECT_NE(std::find(entries_dependent.begin(), entries_dependent.end(), k),
+              entries_dependent.end())
+        << k->name << " is now place independent: take it off the known list";
+  tesmira_set_num_threads(saved);
+}
+
+TEST(Place, SingleElementBitsIndependentOfRangeAndThreads) {
+  same_bits_wherever_computed<float>();
+}
+TEST(Place, DoubleElementBitsIndependentOfRangeAndThreads) {
+  same_bits_wherever_computed<double>();
+}
+TEST(Place, SingleComplexElementBitsIndependentOfRangeAndThreads) {
+  same_bits_wherever_computed<cf>();
+}
+TEST(Place, DoubleComplexElementBitsIndependentOfRangeAndThreads) {
+  same_bits_wherever_computed<cd>();
+}
+
+}  // namespace
