@@ -191,38 +191,8 @@ inline void t_kernel_4x4(i64 nb, const float* const* c, const float* x, float* o
   for (int k = 0; k < 4; ++k) out[k] = pair_sum8(s[k]);
 }
 
-// Two column sums: a 4-lane accumulator each from +0, a 4-row head if
-// nb mod 8 = 4, then groups of 4 rows; acc = acc + c(i)*x_i, rounded.
-inline void t_kernel_4x2(i64 nb, const float* c0, const float* c1, const float* x,
-                         float* out) {
-  __m128 s0 = _mm_setzero_ps(), s1 = s0;
-  for (i64 i = 0; i < nb; i += 4) {
-    const __m128 xv = _mm_loadu_ps(x + i);
-    s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(c0 + i), xv));
-    s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(c1 + i), xv));
-  }
-  out[0] = pair_sum4(s0);
-  out[1] = pair_sum4(s1);
-}
-
-// One column sum: P takes the 4-row head (nb mod 8 = 4) and the first 4 rows
-// of every 8-row block, Q the last 4; unfused; the sum is pair_sum4(P + Q).
-inline float t_kernel_4x1(i64 nb, const float* c, const float* x) {
-  __m128 p = _mm_setzero_ps(), q = p;
-  i64 i = 0;
-  if (nb & 4) {
-    p = _mm_add_ps(p, _mm_mul_ps(_mm_loadu_ps(c), _mm_loadu_ps(x)));
-    i = 4;
-  }
-  for (; i < nb; i += 8) {
-    p = _mm_add_ps(p, _mm_mul_ps(_mm_loadu_ps(c + i), _mm_loadu_ps(x + i)));
-    q = _mm_add_ps(q, _mm_mul_ps(_mm_loadu_ps(c + i + 4), _mm_loadu_ps(x + i + 4)));
-  }
-  return pair_sum4(_mm_add_ps(p, q));
-}
-
 // The helpers of the frame: y_j = alpha*s + y_j (product rounded) for the
-// sums of every group; tail rows with x'_r = alpha*x_r, then per column
+// sums of every column; tail rows with x'_r = alpha*x_r, then per column
 // p_r = x'_r*A(r, j) and y_j = ((p_0 + p_1) + p_2) + y_j over the rows there
 // are, unfused.
 struct t_parts {
@@ -234,22 +204,14 @@ struct t_parts {
   static void add_y(i64 count, float alpha, const float* src, float* y, i64 incy) {
     if (incy == 1) {
       const __m128 al = _mm_set1_ps(alpha);
-      for (i64 i = 0; i < count; i += 4)
+      i64 i = 0;
+      for (; i + 4 <= count; i += 4)
         _mm_storeu_ps(y + i, _mm_add_ps(_mm_mul_ps(al, _mm_loadu_ps(src + i)),
                                         _mm_loadu_ps(y + i)));
+      for (; i < count; ++i) y[i] = alpha * src[i] + y[i];
       return;
     }
     for (i64 i = 0; i < count; ++i) y[i * incy] = alpha * src[i] + y[i * incy];
-  }
-  static void cols2(i64 nb, const float* ap, i64 lda, const float* x, float* yj, i64 incy,
-                    float alpha) {
-    float s[2];
-    t_kernel_4x2(nb, ap, ap + lda, x, s);
-    yj[0] = alpha * s[0] + yj[0];
-    yj[incy] = alpha * s[1] + yj[incy];
-  }
-  static void col1(i64 nb, const float* ap, const float* x, float* yj, float alpha) {
-    yj[0] = alpha * t_kernel_4x1(nb, ap, x) + yj[0];
   }
   static void tail(i64 m1, i64 m3, i64 n, float alpha, const float* a, i64 lda,
                    const float* x, i64 incx, float* y, i64 incy) {

@@ -70,37 +70,36 @@ inline void n_4x2(i64 rows, const double* a0, const double* a1, const double* xv
   }
 }
 
-// The last row sums of y := y + alpha*A*x for the m mod 4 rows at `at`
-// (no row block): s from +0.0, y_r = fma(s, alpha, y_r). The order of s:
-// fma(a_rj, x_j, s) over the columns, unless the rows are the whole matrix
-// stored without gaps (lda == rows, incx 1): then groups of four columns,
-// for one row t = a1*x1, fma(a0, x0, t), fma(a2, x2, t), fma(a3, x3, t),
-// s = s + t; for two or three rows p = fma(x0, a0, x1*a1), q = fma(x2, a2,
-// x3*a3), s = (s + p) + q; the last n mod 4 columns fused.
+// The last m mod 4 rows at `at` (no row block), each in scalar operations
+// of the block rows' order, so that a row's bits do not depend on whether
+// it falls in a block or in the tail: the target is y_r (incy 1) or +0.0
+// (then added to y_r); per group of four columns t = x1*a1, fma(x0, a0, t),
+// fma(x2, a2, t), fma(x3, a3, t), target = fma(t, alpha, target); with incx
+// 1 a pair t = fma(x0, a0, x1*a1), target = fma(t, alpha, target), and a
+// last odd column target = target + a*(x*alpha); with any other incx each
+// remaining column as that last one.
 inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
                    const double* x, i64 incx, double* y, i64 incy) {
+  const i64 n4 = n & ~i64(3);
   for (i64 r = 0; r < rows; ++r) {
-    const double* ar = at + r;
-    double s = 0.0;
+    auto a = [&](i64 j) { return at[r + j * lda]; };
+    auto xv = [&](i64 j) { return x[j * incx]; };
+    double* yr = y + r * incy;
+    double target = incy == 1 ? *yr : 0.0;
     i64 j = 0;
-    if (lda == rows && incx == 1) {
-      for (; j + 4 <= n; j += 4) {
-        const double* a = ar + j * lda;
-        if (rows == 1) {
-          double t = a[lda] * x[j + 1];
-          t = fma1(a[0], x[j], t);
-          t = fma1(a[2 * lda], x[j + 2], t);
-          t = fma1(a[3 * lda], x[j + 3], t);
-          s = s + t;
-        } else {
-          const double p = fma1(x[j], a[0], x[j + 1] * a[lda]);
-          const double q = fma1(x[j + 2], a[2 * lda], x[j + 3] * a[3 * lda]);
-          s = (s + p) + q;
-        }
-      }
+    for (; j < n4; j += 4) {
+      double t = xv(j + 1) * a(j + 1);
+      t = fma1(xv(j), a(j), t);
+      t = fma1(xv(j + 2), a(j + 2), t);
+      t = fma1(xv(j + 3), a(j + 3), t);
+      target = fma1(t, alpha, target);
     }
-    for (; j < n; ++j) s = fma1(ar[j * lda], x[j * incx], s);
-    y[r * incy] = fma1(s, alpha, y[r * incy]);
+    if (incx == 1 && (n & 2)) {
+      target = fma1(fma1(xv(j), a(j), xv(j + 1) * a(j + 1)), alpha, target);
+      j += 2;
+    }
+    for (; j < n; ++j) target = target + a(j) * (xv(j) * alpha);
+    *yr = incy == 1 ? target : *yr + target;
   }
 }
 
@@ -109,7 +108,8 @@ inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
 // with incx 1 a two-column step n_4x2 if bit 1 of n is set and the
 // one-column step (gemv::n_kernel_4x1: c = x_j*alpha rounded, target +
 // a*c rounded) if n is odd, with any other incx each remaining column the
-// one-column step; the buffer added into y. The last m mod 4 rows: n_tail.
+// one-column step; the buffer added into y. The last m mod 4 rows: n_tail,
+// in the same order.
 template <class V>
 inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {

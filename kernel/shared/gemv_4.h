@@ -120,7 +120,15 @@ inline void n_tail_rows(i64 m1, i64 m3, i64 n, T alpha, const T* a, i64 lda,
 // The row-block frame of gemv_n: rows in blocks of up to K::block_rows (a
 // multiple of 4 each); K::sweep(nb, a, lda, x, incx, n, t, alpha) adds the
 // block's product into t, which is y itself when incy = 1 and otherwise the
-// cleared buffer, then added to y; the last m mod 4 rows by n_tail_rows.
+// cleared buffer, then added to y. The last m mod 4 rows: when the sweep
+// gives every row the same order, K::row(n, a_r, lda, x, incx, t, alpha)
+// adds row r's product into t in that order, t being y_r (incy 1) or +0.0
+// then added to y_r, so that a row's bits do not depend on whether it falls
+// in a block or in the tail (a call starting one row further down, a row
+// part of the threaded driver); otherwise n_tail_rows.
+template <class K>
+concept gemv_n_has_row = requires { &K::row; };
+
 template <class K, class T>
 inline int gemv_n_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
                         i64 incx, T* y, i64 incy, T* buffer) {
@@ -139,7 +147,17 @@ inline int gemv_n_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
     yblk += nb * incy;
     done += nb;
   }
-  if (m3 != 0) n_tail_rows(m1, m3, n, alpha, a, lda, x, incx, y, incy);
+  if (m3 == 0) return 0;
+  if constexpr (gemv_n_has_row<K>) {
+    for (i64 r = m1; r < m; ++r) {
+      T* yr = y + r * incy;
+      T t = incy == 1 ? *yr : T(0);
+      K::row(n, a + r, lda, x, incx, &t, alpha);
+      *yr = incy == 1 ? t : *yr + t;
+    }
+  } else {
+    n_tail_rows(m1, m3, n, alpha, a, lda, x, incx, y, incy);
+  }
   return 0;
 }
 
@@ -171,6 +189,23 @@ template <class V> struct n_sweep_4 {
         n_kernel_4x1<V>(nb, ap, x[(4 * n4 + c) * incx], t, alpha);
     }
   }
+  // One row of the sweep, in scalar operations of the same order.
+  static void row(i64 n, const T* ar, i64 lda, const T* x, i64 incx, T* t, T alpha) {
+    auto a = [&](i64 j) { return ar[j * lda]; };
+    auto xv = [&](i64 j) { return x[j * incx]; };
+    const i64 n4 = n & ~i64(3);
+    i64 j = 0;
+    for (; j < n4; j += 4) {
+      const T p = fma1(xv(j + 2), a(j + 2), xv(j) * a(j));
+      const T q = fma1(xv(j + 3), a(j + 3), xv(j + 1) * a(j + 1));
+      *t = fma1(p + q, alpha, *t);
+    }
+    if (incx == 1 && (n & 2)) {
+      *t = fma1(xv(j) * a(j) + xv(j + 1) * a(j + 1), alpha, *t);
+      j += 2;
+    }
+    for (; j < n; ++j) *t = *t + a(j) * (alpha * xv(j));
+  }
 };
 
 template <class V, class T = typename V::elem>
@@ -199,40 +234,6 @@ inline void t_kernel_4x4(i64 rows, const T* a0, const T* a1, const T* a2,
   V::hsum_fold_n(s, out);
 }
 
-// Two column sums with a half-width accumulator each (two lanes for 256-bit
-// doubles: lane l takes the rows of parity l in order), products rounded
-// then added; hsum_fold of each.
-template <class V, class T = typename V::elem>
-inline void t_kernel_4x2(i64 rows, const T* a0, const T* a1, const T* x, T* out) {
-  using H = typename V::half;
-  constexpr int G = H::width;
-  auto s0 = H::zero(), s1 = s0;
-  for (i64 i = 0; i < rows; i += 2 * G) {
-    const auto xa = H::loadu(x + i), xb = H::loadu(x + i + G);
-    s0 = H::add(s0, H::mul(H::loadu(a0 + i), xa));
-    s1 = H::add(s1, H::mul(H::loadu(a1 + i), xa));
-    s0 = H::add(s0, H::mul(H::loadu(a0 + i + G), xb));
-    s1 = H::add(s1, H::mul(H::loadu(a1 + i + G), xb));
-  }
-  out[0] = H::hsum_fold(s0);
-  out[1] = H::hsum_fold(s1);
-}
-
-// One column sum with two half-width accumulators (for 256-bit doubles rows
-// i, i+1 into the first, i+2, i+3 into the second), products rounded then
-// added; the result is hsum_fold of (first + second).
-template <class V, class T = typename V::elem>
-inline T t_kernel_4x1(i64 rows, const T* a0, const T* x) {
-  using H = typename V::half;
-  constexpr int G = H::width;
-  auto s0 = H::zero(), s1 = s0;
-  for (i64 i = 0; i < rows; i += 2 * G) {
-    s0 = H::add(s0, H::mul(H::loadu(a0 + i), H::loadu(x + i)));
-    s1 = H::add(s1, H::mul(H::loadu(a0 + i + G), H::loadu(x + i + G)));
-  }
-  return H::hsum_fold(H::add(s0, s1));
-}
-
 // Adds alpha times `count` sums into y: with incy 1 as y + sum*alpha, the
 // product rounded; otherwise fma(sum, alpha, y).
 template <class V, class T = typename V::elem>
@@ -252,10 +253,12 @@ inline void t_add_y(i64 count, T alpha, const T* src, T* y, i64 incy) {
 // the block's x copied to the buffer when incx != 1; per block the column
 // sums of 4-column groups go to the buffer after the x copy (at most
 // K::block_rows of them at a time) and into y by K::add_y(count, alpha,
-// sums, y, incy); then a pair of columns by K::cols2(nb, a, lda, x, y,
-// incy, alpha) and a single one by K::col1(nb, a, x, y, alpha), which
-// update y themselves; the last m mod 4 rows by K::tail(m1, m3, n, alpha,
-// a, lda, x, incx, y, incy).
+// sums, y, incy); the last n mod 4 columns each take the same sum (a group
+// of four copies of the column, lda 0) and the same update, so that a
+// column's bits do not depend on where it falls among the call's columns
+// (a call starting one column further on, a column part of the threaded
+// driver); the last m mod 4 rows by K::tail(m1, m3, n, alpha, a, lda, x,
+// incx, y, incy).
 // Work buffer: min(m, K::block_rows) + min(n - n mod 4, K::block_rows).
 template <class K, class T>
 inline int gemv_t_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
@@ -284,12 +287,11 @@ inline int gemv_t_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
       yj += 4 * groups * incy;
       g += groups;
     }
-    if (n & 2) {
-      K::cols2(nb, ap, lda, xb, yj, incy, alpha);
-      ap += 2 * lda;
-      yj += 2 * incy;
+    for (i64 j = 4 * n4; j < n; ++j, ap += lda, yj += incy) {
+      T s[4];
+      K::cols4(nb, ap, 0, xb, s);
+      K::add_y(1, alpha, s, yj, incy);
     }
-    if (n & 1) K::col1(nb, ap, xb, yj, alpha);
     ablk += nb;
     done += nb;
   }
@@ -297,8 +299,8 @@ inline int gemv_t_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
   return 0;
 }
 
-// The helpers of the plain gemv_t: y_j += fma(alpha, s) for the pair and
-// the single column; tail rows with alpha*x_r and short fused sums.
+// The helpers of the plain gemv_t: tail rows with alpha*x_r and short fused
+// sums.
 template <class V> struct t_parts_4 {
   using T = typename V::elem;
   static constexpr i64 block_rows = gemv::block_rows;
@@ -307,15 +309,6 @@ template <class V> struct t_parts_4 {
   }
   static void add_y(i64 count, T alpha, const T* src, T* y, i64 incy) {
     t_add_y<V>(count, alpha, src, y, incy);
-  }
-  static void cols2(i64 nb, const T* ap, i64 lda, const T* x, T* yj, i64 incy, T alpha) {
-    T s[2];
-    t_kernel_4x2<V>(nb, ap, ap + lda, x, s);
-    yj[0] = fma1(alpha, s[0], yj[0]);
-    yj[incy] = fma1(alpha, s[1], yj[incy]);
-  }
-  static void col1(i64 nb, const T* ap, const T* x, T* yj, T alpha) {
-    yj[0] = fma1(alpha, t_kernel_4x1<V>(nb, ap, x), yj[0]);
   }
   // Tail rows: ax_r = alpha*x_r, then per column a short fused sum.
   static void tail(i64 m1, i64 m3, i64 n, T alpha, const T* a, i64 lda, const T* x,

@@ -18,9 +18,11 @@ namespace update {
 
 using i64 = std::int64_t;
 
-// y := alpha*x + y. Unit increments: U*W*floor(n/(U*W)) elements (W the
-// backend's width) as one fused multiply-add each, U vectors a pass, the
-// rest as a rounded product plus y. Otherwise rounded product plus y, four
+// y := alpha*x + y. Unit increments: every element as one fused
+// multiply-add, U*W*floor(n/(U*W)) of them (W the backend's width) U
+// vectors a pass, the rest one at a time, so that an element's bits do not
+// depend on its distance from the start of the call (a rank-1 update of a
+// sub-block, a part of a threaded call). Otherwise rounded product plus y, four
 // elements a pass (the four x values read before the first y is written,
 // each y read just before it is written), then singly.
 template <class V, int U = 4>
@@ -40,7 +42,7 @@ inline int axpy_v(i64 n, typename V::elem alpha, const typename V::elem* x,
 #pragma GCC unroll 8
       for (int u = 0; u < U; ++u) V::storeu(y + i + u * V::width, r[u]);
     }
-    for (i64 i = nb; i < n; ++i) y[i] = alpha * x[i] + y[i];
+    for (i64 i = nb; i < n; ++i) y[i] = fma1(alpha, x[i], y[i]);
     return 0;
   }
   const i64 n4 = n & ~i64(3);

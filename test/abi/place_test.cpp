@@ -294,6 +294,21 @@ template <class E> struct families {
     list.push_back(std::move(f));
   }
 
+  // A short wide product: the threaded driver cuts the columns when the rows
+  // leave threads idle.
+  void gemv_wide() {
+    const int m = 10, n = is_complex<E> ? 500 : 50000, lda = m + 1;
+    auto a = fill(std::size_t(lda) * n), x = fill(n), y = fill(m);
+    family f = make("gemv wide N", m, 1, m, y);
+    f.blocks = {{1, 0, m - 1, 1}, {3, 0, 5, 1}, {m - 1, 0, 1, 1}};
+    f.call = [=, this](int, const region& r, void* out) {
+      const int one = 1;
+      e.gemv("N", &r.mm, &n, &alpha, a.data() + r.i0, &lda, x.data(), &one, &beta,
+             static_cast<E*>(out) + r.i0, &one);
+    };
+    list.push_back(std::move(f));
+  }
+
   void ger(const char* name, decltype(&dger_) fn) {
     const int m = 101, n = 97, lda = m + 2;
     auto a = fill(std::size_t(lda) * n), x = fill(m), y = fill(n);
@@ -453,6 +468,7 @@ template <class E> struct families {
   families() {
     for (char op : std::string(is_complex<E> ? "NTC" : "NT")) gemv(op, false);
     if constexpr (is_complex<E>) gemv('R', true);
+    gemv_wide();
     if (e.ger) ger("ger", e.ger);
     if (e.geru) ger("geru", e.geru);
     if (e.gerc) ger("gerc", e.gerc);
@@ -502,10 +518,13 @@ const char* const gemv_n_reason =
     "the last m mod 4 rows take the scalar tail (one sum over all columns, then alpha), the "
     "others add alpha times each group of four columns; threads cut the rows, which moves the "
     "tail, or for short wide products the columns, whose partial vectors are added into y";
+const char* const gemv_wide_reason =
+    "when the rows leave threads idle the threaded driver cuts the columns instead, and the "
+    "parts' partial vectors are added into y, so each sum is split by the partition";
 const char* const axpy_reason =
-    "each column goes through the axpy kernel, whose first elements run in fused vector steps "
-    "and the rest with products rounded apart, so a row's order follows its distance from the "
-    "call's first row";
+    "each column goes through the complex axpy kernel, whose first elements run in fused "
+    "vector steps and the rest with products rounded apart, so a row's order follows its "
+    "distance from the call's first row";
 const char* const symv_reason =
     "with threads each part adds its columns into a vector of its own and the parts are added "
     "into y in order, so the split of every sum follows the partition";
@@ -533,21 +552,19 @@ const char* const sgemm_reason =
     "and even depths) where the other tiles keep one chain, so the tile an element falls in, "
     "set by the call's range and the thread partition, decides its bits";
 const known known_place_dependent[] = {
-    {"sgemv N", gemv_n_reason},
-    {"dgemv N", gemv_n_reason},
+    {"sgemv N",
+     "the rows of a block go in a 4-row head, an 8-row head (two sums over the even and the "
+     "odd columns, then alpha) and 16-row blocks (one fused chain, alpha fused into y), the "
+     "last m mod 4 rows in a plain sum; the call's first row and the thread parts decide which "
+     "rows are which"},
     {"cgemv N", gemv_n_reason},
     {"cgemv R", gemv_n_reason},
     {"zgemv N", gemv_n_reason},
     {"zgemv R", gemv_n_reason},
-    {"sgemv T",
-     "groups of four columns add alpha times their dot products with a multiply and an add "
-     "rounded apart, the two- and one-column tails with one fused step, and the three helpers "
-     "split the rows into lanes differently; threads cut the columns"},
-    {"dgemv T",
-     "groups of four columns add alpha times their dot products with a multiply and an add "
-     "rounded apart, the two- and one-column tails with one fused step, and the three helpers "
-     "split the rows into lanes differently; threads cut the columns"},
-    {"sger", axpy_reason},
+    {"sgemv wide", gemv_wide_reason},
+    {"dgemv wide", gemv_wide_reason},
+    {"cgemv wide", gemv_wide_reason},
+    {"zgemv wide", gemv_wide_reason},
     {"cgeru", axpy_reason},
     {"cgerc", axpy_reason},
     {"zgeru", axpy_reason},
@@ -563,7 +580,6 @@ const known known_place_dependent[] = {
     {"ctrmv", trmv_reason},
     {"ztrmv", trmv_reason},
     {"strsv", trsv_reason},
-    {"dtrsv", trsv_reason},
     {"ctrsv", trsv_reason},
     {"ztrsv", trsv_reason},
     {"sgemm ", sgemm_reason},
@@ -616,7 +632,8 @@ template <class E> void same_bits_wherever_computed() {
     }
     std::printf("known place-dependent %-12s sub-block elements %5ld, thread counts %5ld\n",
                 f.name.c_str(), got.sub, got.threads);
-    entries_seen.push_back(k);
+    if (std::find(entries_seen.begin(), entries_seen.end(), k) == entries_seen.end())
+      entries_seen.push_back(k);
     if (dependent) entries_dependent.push_back(k);
   }
   // An entry whose families have all become place independent leaves the list.

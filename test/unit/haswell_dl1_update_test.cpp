@@ -17,9 +17,8 @@ namespace {
 
 void axpy_model(i64 n, double alpha, strided& x, strided& y) {
   const bool unit = x.inc() == 1 && y.inc() == 1;
-  const i64 n16 = n / 16 * 16;
   for (i64 i = 0; i < n; ++i)
-    y[i] = unit && i < n16 ? std::fma(alpha, x[i], y[i]) : alpha * x[i] + y[i];
+    y[i] = unit ? std::fma(alpha, x[i], y[i]) : alpha * x[i] + y[i];
 }
 
 void axpby_model(i64 n, double alpha, strided& x, double beta, strided& y) {

@@ -26,10 +26,11 @@ struct matrix {
   double at(i64 i, i64 j) const { return v[i + j * lda]; }
 };
 
+// Every row, in a block or among the last m mod 4, in one order.
 void gemv_n_model(const matrix& A, double alpha, strided& x, strided& y) {
-  const i64 m = A.m, n = A.n, m1 = m / 4 * 4, m3 = m % 4, n4 = n / 4;
+  const i64 m = A.m, n = A.n, n4 = n / 4;
   const bool unit_y = y.inc() == 1;
-  for (i64 i = 0; i < m1; ++i) {
+  for (i64 i = 0; i < m; ++i) {
     double t = unit_y ? y[i] : 0.0;
     for (i64 g = 0; g < n4; ++g) {
       const i64 j = 4 * g;
@@ -50,51 +51,19 @@ void gemv_n_model(const matrix& A, double alpha, strided& x, strided& y) {
     }
     y[i] = unit_y ? t : y[i] + t;
   }
-  if (m3 == 0) return;
-  double t[3] = {0.0, 0.0, 0.0};
-  i64 j = 0;
-  if (A.lda == m3 && x.inc() == 1) {
-    for (; j + 4 <= n; j += 4) {
-      for (i64 r = 0; r < m3; ++r) {
-        const i64 i = m1 + r;
-        if (m3 == 1) {
-          t[r] = t[r] + (((x[j] * A.at(i, j) + x[j + 1] * A.at(i, j + 1)) +
-                          x[j + 2] * A.at(i, j + 2)) + x[j + 3] * A.at(i, j + 3));
-        } else {
-          t[r] = t[r] + (x[j] * A.at(i, j) + x[j + 1] * A.at(i, j + 1));
-          t[r] = t[r] + (x[j + 2] * A.at(i, j + 2) + x[j + 3] * A.at(i, j + 3));
-        }
-      }
-    }
-  }
-  for (; j < n; ++j)
-    for (i64 r = 0; r < m3; ++r) t[r] = t[r] + A.at(m1 + r, j) * x[j];
-  for (i64 r = 0; r < m3; ++r) y[m1 + r] = t[r] * alpha + y[m1 + r];
 }
 
 void gemv_t_model(const matrix& A, double alpha, strided& x, strided& y) {
-  const i64 m = A.m, n = A.n, m1 = m / 4 * 4, m3 = m % 4, n4 = n / 4;
+  const i64 m = A.m, n = A.n, m1 = m / 4 * 4, m3 = m % 4;
   for (i64 j = 0; j < n; ++j) {
     for (i64 b0 = 0; b0 < m1; b0 += NB) {
       const i64 nb = std::min(NB, m1 - b0);
-      if (j < 4 * n4) {
-        double acc[4] = {0, 0, 0, 0};
-        for (i64 k = 0; k < nb; ++k)
-          acc[k % 4] = std::fma(A.at(b0 + k, j), x[b0 + k], acc[k % 4]);
-        const double s = (acc[0] + acc[2]) + (acc[1] + acc[3]);
-        y[j] = y.inc() == 1 ? y[j] + s * alpha : std::fma(s, alpha, y[j]);
-      } else if (n % 4 >= 2 && j < 4 * n4 + 2) {
-        double acc[2] = {0, 0};
-        for (i64 k = 0; k < nb; ++k) acc[k % 2] = acc[k % 2] + A.at(b0 + k, j) * x[b0 + k];
-        y[j] = std::fma(alpha, acc[0] + acc[1], y[j]);
-      } else {
-        double f[2] = {0, 0}, g[2] = {0, 0};
-        for (i64 k = 0; k < nb; ++k) {
-          double& acc = k % 4 < 2 ? f[k % 2] : g[k % 2];
-          acc = acc + A.at(b0 + k, j) * x[b0 + k];
-        }
-        y[j] = std::fma(alpha, (f[0] + g[0]) + (f[1] + g[1]), y[j]);
-      }
+      // Every column, in a group of four or among the last n mod 4.
+      double acc[4] = {0, 0, 0, 0};
+      for (i64 k = 0; k < nb; ++k)
+        acc[k % 4] = std::fma(A.at(b0 + k, j), x[b0 + k], acc[k % 4]);
+      const double s = (acc[0] + acc[2]) + (acc[1] + acc[3]);
+      y[j] = y.inc() == 1 ? y[j] + s * alpha : std::fma(s, alpha, y[j]);
     }
     if (m3 == 0) continue;
     const double ax0 = alpha * x[m1];

@@ -216,12 +216,11 @@ TEST_F(HaswellDGer, EachColumnIsOneAxpy) {
         std::vector<double> buf(m + 8, kCanary);
         kolvane_HASWELL.dger_k(m, n, 0, alpha, x.ptr(), ix, y.ptr(), iy, a.data(), lda,
                                ix == 1 ? nullptr : buf.data());
-        const i64 m16 = m / 16 * 16;
         for (i64 j = 0; j < n; ++j) {
           const double s = alpha * y[j];
           for (i64 i = 0; i < m; ++i) {
             double& w = want[i + j * lda];
-            w = i < m16 ? std::fma(s, x[i], w) : s * x[i] + w;
+            w = std::fma(s, x[i], w);
           }
         }
         SCOPED_TRACE(testing::Message() << "m " << m << " n " << n << " incs " << ix << "," << iy);

@@ -464,9 +464,8 @@ TEST(HaswellSl1, UpdatesFollowTheirRoundings) {
       for (i64 i = 0; i < n; ++i) y0[i] = y[i];
       const float alpha = 0.7f;
       t->saxpy_k(n, 0, 0, alpha, x.ptr(), 1, y.ptr(), 1, nullptr, 0, nullptr);
-      const i64 n32 = n & ~i64(31);
       for (i64 i = 0; i < n; ++i) {
-        const float want = i < n32 ? std::fma(alpha, x[i], y0[i]) : alpha * x[i] + y0[i];
+        const float want = std::fma(alpha, x[i], y0[i]);
         ASSERT_TRUE(same(y[i], want)) << "axpy n " << n << " i " << i;
       }
       // Rotation: every element by the one formula, y' = fma(c, y, -(s*x)).
@@ -519,9 +518,7 @@ TEST(HaswellSl1, RankOneUpdateThroughAxpy) {
         for (i64 j = 0; j < 3; ++j)
           for (i64 i = 0; i < lda; ++i) {
             const float ay = alpha * y.ptr()[j * incy];
-            const float want = i >= m ? a0[i + j * lda]
-                               : i < 32 ? std::fma(ay, x[i], a0[i + j * lda])
-                                        : ay * x[i] + a0[i + j * lda];
+            const float want = i >= m ? a0[i + j * lda] : std::fma(ay, x[i], a0[i + j * lda]);
             ASSERT_TRUE(same(a[i + j * lda], want)) << "incx " << incx << " incy " << incy
                                                      << " i " << i << " j " << j;
           }

@@ -152,37 +152,19 @@ void gemv_n_model(const matrix& A, float alpha, fvec& x, fvec& y) {
 
 // ------------------------------------------------------------------ gemv_t
 void gemv_t_model(const matrix& A, float alpha, fvec& x, fvec& y) {
-  const i64 m = A.m, n = A.n, m1 = m & ~i64(3), m3 = m & 3, n4 = n & ~i64(3);
+  const i64 m = A.m, n = A.n, m1 = m & ~i64(3), m3 = m & 3;
   for (i64 j = 0; j < n; ++j) {
     for (auto [b0, nb] : row_blocks(m)) {
       auto px = [&](i64 r) { return x[b0 + r]; };
       auto pa = [&](i64 r) { return A.at(b0 + r, j); };
-      float s;
-      if (j < n4) {
-        // A 4-row head into lanes 0-3, then groups of 8 rows.
-        float l[8] = {};
-        for (i64 r = 0; r < nb; ++r) {
-          const i64 lane = r < (nb & 4) ? r : (r - (nb & 4)) % 8;
-          l[lane] = fmaf_(px(r), pa(r), l[lane]);
-        }
-        s = pairs8(l);
-      } else if ((n & 2) && j < n4 + 2) {
-        float l[4] = {};
-        for (i64 r = 0; r < nb; ++r) l[r % 4] = l[r % 4] + pa(r) * px(r);
-        s = pairs4(l);
-      } else {
-        float P[4] = {}, Q[4] = {};
-        i64 r = 0;
-        if (nb & 4)
-          for (; r < 4; ++r) P[r] = P[r] + pa(r) * px(r);
-        for (; r < nb; r += 8)
-          for (int l = 0; l < 4; ++l) {
-            P[l] = P[l] + pa(r + l) * px(r + l);
-            Q[l] = Q[l] + pa(r + 4 + l) * px(r + 4 + l);
-          }
-        const float pq[4] = {P[0] + Q[0], P[1] + Q[1], P[2] + Q[2], P[3] + Q[3]};
-        s = pairs4(pq);
+      // Every column, in a group of four or among the last n mod 4: a 4-row
+      // head into lanes 0-3, then groups of 8 rows.
+      float l[8] = {};
+      for (i64 r = 0; r < nb; ++r) {
+        const i64 lane = r < (nb & 4) ? r : (r - (nb & 4)) % 8;
+        l[lane] = fmaf_(px(r), pa(r), l[lane]);
       }
+      const float s = pairs8(l);
       y[j] = alpha * s + y[j];
     }
     if (m3 == 0) continue;

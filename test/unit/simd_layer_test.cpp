@@ -287,9 +287,9 @@ TEST(SimdLayer, MaskedFormsOfTheEmulationMatchTheInstructions) {
   }
 }
 
-// Kernels written once over the layer: the bulk of whole blocks of U*W
-// elements fused, the tail rounded apart (axpy); 4W partial sums folded in
-// the stated order (dot).
+// Kernels written once over the layer: every element fused, the bulk in
+// whole blocks of U*W elements and the tail one at a time (axpy); 4W partial
+// sums folded in the stated order (dot).
 template <class T> void check_kernels() {
   for (const auto& p : all_probes<T>()) {
     if (!p.axpy) continue;
@@ -302,7 +302,7 @@ template <class T> void check_kernels() {
       const T alpha = in.c[0];
       const i64 bulk = n / (4 * W) * (4 * W);
       for (i64 i = 0; i < n; ++i)
-        want[i] = i < bulk ? fma_(alpha, x[i], want[i]) : alpha * x[i] + want[i];
+        want[i] = fma_(alpha, x[i], want[i]);
       p.axpy(n, alpha, x.data(), 1, y.data(), 1);
       EXPECT_TRUE(same_vec(y, want)) << n;
 

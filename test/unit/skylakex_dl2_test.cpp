@@ -31,76 +31,40 @@ struct matrix {
 
 // ---- gemv ---------------------------------------------------------------
 
+// Every row, in a block or among the last m mod 4, in one order: the target
+// is y_r (incy 1) or +0.0 then added to y_r.
 void gemv_n_model(const matrix& A, double alpha, strided& x, strided& y) {
-  const i64 m = A.m, n = A.n, m4 = m & ~i64(3);
-  for (i64 r0 = 0; r0 < m4; r0 += 2048) {
-    const i64 nb = std::min<i64>(2048, m4 - r0);
-    std::vector<double> buf(nb, 0.0);
-    auto T = [&](i64 i) -> double& { return y.inc() == 1 ? y[r0 + i] : buf[i]; };
-    auto a = [&](i64 i, i64 j) { return A(r0 + i, j); };
+  const i64 m = A.m, n = A.n;
+  for (i64 i = 0; i < m; ++i) {
+    double T = y.inc() == 1 ? y[i] : 0.0;
     i64 j = 0;
-    for (; j + 4 <= n; j += 4)
-      for (i64 i = 0; i < nb; ++i) {
-        double t = x[j + 1] * a(i, j + 1);
-        t = fma(x[j], a(i, j), t);
-        t = fma(x[j + 2], a(i, j + 2), t);
-        t = fma(x[j + 3], a(i, j + 3), t);
-        T(i) = fma(t, alpha, T(i));
-      }
+    for (; j + 4 <= n; j += 4) {
+      double t = x[j + 1] * A(i, j + 1);
+      t = fma(x[j], A(i, j), t);
+      t = fma(x[j + 2], A(i, j + 2), t);
+      t = fma(x[j + 3], A(i, j + 3), t);
+      T = fma(t, alpha, T);
+    }
     if (x.inc() == 1 && (n & 2)) {
-      for (i64 i = 0; i < nb; ++i)
-        T(i) = fma(fma(x[j], a(i, j), x[j + 1] * a(i, j + 1)), alpha, T(i));
+      T = fma(fma(x[j], A(i, j), x[j + 1] * A(i, j + 1)), alpha, T);
       j += 2;
     }
-    for (; j < n; ++j) {
-      const double s = x[j] * alpha;
-      for (i64 i = 0; i < nb; ++i) T(i) = T(i) + a(i, j) * s;
-    }
-    if (y.inc() != 1)
-      for (i64 i = 0; i < nb; ++i) y[r0 + i] = y[r0 + i] + buf[i];
-  }
-  for (i64 r = m4; r < m; ++r) {
-    double s = 0.0;
-    i64 j = 0;
-    if (A.lda == m - m4 && x.inc() == 1)
-      for (; j + 4 <= n; j += 4) {
-        if (m == 1) {
-          double t = A(r, j + 1) * x[j + 1];
-          t = fma(A(r, j), x[j], t);
-          t = fma(A(r, j + 2), x[j + 2], t);
-          s = s + fma(A(r, j + 3), x[j + 3], t);
-        } else {
-          const double p = fma(x[j], A(r, j), x[j + 1] * A(r, j + 1));
-          const double q = fma(x[j + 2], A(r, j + 2), x[j + 3] * A(r, j + 3));
-          s = (s + p) + q;
-        }
-      }
-    for (; j < n; ++j) s = fma(A(r, j), x[j], s);
-    y[r] = fma(s, alpha, y[r]);
+    for (; j < n; ++j) T = T + A(i, j) * (x[j] * alpha);
+    y[i] = y.inc() == 1 ? T : y[i] + T;
   }
 }
 
 void gemv_t_model(const matrix& A, double alpha, strided& x, strided& y) {
-  const i64 m = A.m, n = A.n, m4 = m & ~i64(3), n4 = n / 4 * 4;
-  const i64 n2 = n4 + (n & 2);
+  const i64 m = A.m, n = A.n, m4 = m & ~i64(3);
   for (i64 r0 = 0; r0 < m4; r0 += 2048) {
     const i64 nb = std::min<i64>(2048, m4 - r0);
+    // Every column, in a group of four or among the last n mod 4, in one
+    // order.
     for (i64 j = 0; j < n; ++j) {
-      auto ax = [&](i64 i) { return A(r0 + i, j) * x[r0 + i]; };
-      if (j < n4) {
-        double l[4] = {};
-        for (i64 i = 0; i < nb; ++i) l[i % 4] = fma(A(r0 + i, j), x[r0 + i], l[i % 4]);
-        const double d = (l[0] + l[2]) + (l[1] + l[3]);
-        y[j] = y.inc() == 1 ? y[j] + d * alpha : fma(d, alpha, y[j]);
-      } else if (j < n2) {
-        double l[2] = {};
-        for (i64 i = 0; i < nb; ++i) l[i % 2] = l[i % 2] + ax(i);
-        y[j] = fma(l[0] + l[1], alpha, y[j]);
-      } else {
-        double e[2] = {}, f[2] = {};
-        for (i64 i = 0; i < nb; ++i) (i % 4 < 2 ? e : f)[i % 2] += ax(i);
-        y[j] = fma((e[0] + f[0]) + (e[1] + f[1]), alpha, y[j]);
-      }
+      double l[4] = {};
+      for (i64 i = 0; i < nb; ++i) l[i % 4] = fma(A(r0 + i, j), x[r0 + i], l[i % 4]);
+      const double d = (l[0] + l[2]) + (l[1] + l[3]);
+      y[j] = y.inc() == 1 ? y[j] + d * alpha : fma(d, alpha, y[j]);
     }
   }
   if (m4 == m) return;
