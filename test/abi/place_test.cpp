@@ -62,6 +62,7 @@ TT_DECLARE(z)
                 const void*, const void*, const int*, void*, const int*);
 TT_DECLARE_TRI3(s)
 TT_DECLARE_TRI3(d)
+TT_DECLARE_TRI3(c)
 TT_DECLARE_TRI3(z)
 #define TT_DECLARE_COMPLEX(p)                                                                    \
   void p##geru_(const int*, const int*, const void*, const void*, const int*, const void*,       \
@@ -92,8 +93,7 @@ namespace {
 using cf = std::complex<float>;
 using cd = std::complex<double>;
 
-// The entry points of one precision; null where the precision has none
-// (or does not export it).
+// The entry points of one precision; null where the precision has none.
 struct entries {
   const char* p;
   decltype(&dgemv_) gemv;
@@ -121,11 +121,10 @@ template <> entries entries_of<double>() {
           dgemm_,  nullptr, dgemmt_, dsymm_,  nullptr, dsyrk_,  nullptr, dsyr2k_, nullptr,
           dtrmm_,  dtrsm_,  nullptr};
 }
-// ctrmm_ and ctrsm_ are not exported yet.
 template <> entries entries_of<cf>() {
   return {"c",      cgemv_,  nullptr, cgeru_,  cgerc_, csymv_,  chemv_,  ctrmv_, ctrsv_,
           cgemm_,   cgemm3m_, cgemmt_, csymm_, chemm_, csyrk_,  cherk_,  csyr2k_, cher2k_,
-          nullptr,  nullptr, cblas_cgemv};
+          ctrmm_,   ctrsm_,  cblas_cgemv};
 }
 template <> entries entries_of<cd>() {
   return {"z",     zgemv_,   nullptr, zgeru_,  zgerc_, zsymv_, zhemv_, ztrmv_, ztrsv_,
@@ -607,6 +606,7 @@ const known known_place_dependent[] = {
     {"strsm", tri3_reason},
     {"dtrmm L", tri3_reason},
     {"dtrsm L", tri3_reason},
+    {"ctrsm L", tri3_reason},
     {"ztrmm L", tri3_reason},
     {"ztrsm L", tri3_reason},
 };
