@@ -118,18 +118,21 @@ template <class Pr> struct panel_area {
 };
 
 // The plan of a threaded blocked Cholesky or triangle product on the
-// record's whole matrix: serial with one thread or at `serial_unrolls`
-// unroll_n columns or fewer, else blocks of half the order rounded up to
-// unroll_n, at most Q.
+// record's whole matrix: diagonal blocks of Q, each factored (multiplied)
+// on the calling thread by the one-thread form, everything off the
+// diagonal by the threaded drivers. A few long threaded steps instead of a
+// recursion down to narrow blocks: a threaded step waits for its slowest
+// part, so steps of a few microseconds would each wait on any worker that
+// is not running at that moment. Below 2Q columns the whole matrix goes to
+// the one-thread form.
 template <class Pr> struct threaded_plan {
   square<Pr> A;
   i64 threads, blocking;
   bool serial;
-  threaded_plan(driver_args* args, i64 serial_unrolls)
+  explicit threaded_plan(driver_args* args)
       : A(args, nullptr), threads(args->num_threads) {
-    const blocks<Pr> b(current_table());
-    serial = threads <= 1 || A.n <= serial_unrolls * b.un;
-    blocking = std::min(b.Q, b.un * ((A.n / 2 + b.un - 1) / b.un));
+    blocking = current_table()->*Pr::gemm_q;
+    serial = threads <= 1 || A.n < 2 * blocking;
   }
 };
 
@@ -268,17 +271,16 @@ int potrf_single(driver_args* args, index_range*, index_range* range_n,
   return 0;
 }
 
-// Blocked Cholesky on several threads: blocks of half the order rounded up
-// to unroll_n, at most Q, down to the one-thread form at 4 unroll_n. Each
-// block: factor the diagonal block, solve the block row (upper: U^T X = B,
-// complex U^H) split by columns or the block column (lower: X L^T = B,
-// complex X L^H) split by rows, then the threaded rank-k update of the
-// trailing triangle.
+// Blocked Cholesky on several threads, right-looking: diagonal blocks of Q
+// factored on the calling thread; then the block row (upper: U^T X = B,
+// complex U^H) is solved split by columns, or the block column (lower:
+// X L^T = B, complex X L^H) split by rows, and the threaded rank-k update
+// takes it from the trailing triangle.
 template <class Pr, bool Upper>
 int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                    void* pack_b, i64) {
   using S = lapack_slots<Pr>;
-  const threaded_plan<Pr> plan(args, 4);
+  const threaded_plan<Pr> plan(args);
   if (plan.serial)
     return potrf_single<Pr, Upper>(args, nullptr, nullptr, pack_a, pack_b, 0);
   const square<Pr>& A = plan.A;
@@ -289,9 +291,9 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
 
   for (i64 i = 0; i < n; i += blocking) {
     const i64 bk = std::min(blocking, n - i);
-    driver_args diag = block_record(A.at(i, i), bk, lda, threads);
-    const int r = potrf_parallel<Pr, Upper>(&diag, nullptr, nullptr, pack_a,
-                                            pack_b, 0);
+    driver_args diag = block_record(A.at(i, i), bk, lda, 1);
+    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a,
+                                          pack_b, 0);
     if (r != 0) return r + static_cast<int>(i);
     const i64 rest = n - i - bk;
     if (rest <= 0) break;
@@ -457,16 +459,15 @@ int lauum_single(driver_args* args, index_range*, index_range* range_n,
   return 0;
 }
 
-// Blocked U U^T / L^T L on several threads, left-looking, the one-thread
-// form at 2 unroll_n: blocks of half the order rounded up to unroll_n, at
-// most Q; per block the threaded rank-k update of the leading triangle, the
-// block times the transposed diagonal triangle split by rows (upper) or
-// columns (lower), then the diagonal block by recursion.
+// Blocked U U^T / L^T L on several threads, left-looking: per diagonal
+// block of Q the threaded rank-k update of the leading triangle, the block
+// times the transposed diagonal triangle split by rows (upper) or columns
+// (lower), then the diagonal block on the calling thread.
 template <class Pr, bool Upper>
 int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                    void* pack_b, i64) {
   using S = lapack_slots<Pr>;
-  const threaded_plan<Pr> plan(args, 2);
+  const threaded_plan<Pr> plan(args);
   if (plan.serial)
     return lauum_single<Pr, Upper>(args, nullptr, nullptr, pack_a, pack_b, 0);
   const square<Pr>& A = plan.A;
@@ -499,8 +500,8 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                              multiply_mode);
       }
     }
-    driver_args diag = block_record(A.at(i, i), bk, lda, threads);
-    lauum_parallel<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    driver_args diag = block_record(A.at(i, i), bk, lda, 1);
+    lauum_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
   }
   return 0;
 }
