@@ -351,8 +351,10 @@ std::vector<Library> load_libraries(const Options& o) {
   // The reference LAPACK on BLIS at its best, for the factorizations.
   for (const LibrarySpec& s : specs)
     if (s.key == "blis") {
+      // Only its own (LAPACK) routines: the BLAS rows are BLIS's own column.
       specs.push_back({"reflapack_blis", "refLAPACK/BLIS-" + best,
-                       lapack_on_blis(s.path, o.peers_dir + "/reflapack_blis"), {}, best});
+                       lapack_on_blis(s.path, o.peers_dir + "/reflapack_blis"), {}, best, false,
+                       true});
       break;
     }
   // In the order of the table: the Tesmira pair, then each peer's copies.
@@ -566,7 +568,7 @@ struct Runner {
   Result measure(const Routine& r, Case& c, Library& lib, int threads, double fastest,
                  const std::string& first_label, bool& first_verified) {
     Result res;
-    void* fn = lib.symbol(r.symbol);
+    void* fn = lib.routine(r.symbol);
     if (!fn) {
       res.status = Status::Absent;
       res.note = std::string(r.symbol) + " not exported";
@@ -711,7 +713,7 @@ struct Runner {
           Result& res = row.results[i];
           if (!libs[i].present()) {
             res.note = "library absent";
-          } else if (!libs[i].symbol(r.symbol)) {
+          } else if (!libs[i].routine(r.symbol)) {
             res.note = std::string(r.symbol) + " not exported";
           } else {
             anyone = true;
