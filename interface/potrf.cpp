@@ -21,7 +21,7 @@ using namespace tesmira;
 using namespace tesmira::lapack;
 
 // X(p) for the precisions whose entry points are built.
-#define TESMIRA_TRIANGULAR_PRECISIONS(X) X(s) X(d) X(z)
+#define TESMIRA_TRIANGULAR_PRECISIONS(X) X(s) X(d) X(c) X(z)
 
 namespace {
 

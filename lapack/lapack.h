@@ -18,7 +18,7 @@
 // built, and the same split into real and complex ones (the complex solve
 // drivers add the R and C forms).
 #define TESMIRA_LU_REAL_PRECISIONS(X) X(s, float) X(d, double)
-#define TESMIRA_LU_COMPLEX_PRECISIONS(X) X(z, double)
+#define TESMIRA_LU_COMPLEX_PRECISIONS(X) X(c, float) X(z, double)
 #define TESMIRA_LU_PRECISIONS(X) \
   TESMIRA_LU_REAL_PRECISIONS(X) TESMIRA_LU_COMPLEX_PRECISIONS(X)
 // X(p, real type, reals per element) for the interchange kernels, which

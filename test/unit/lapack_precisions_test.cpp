@@ -37,6 +37,7 @@ extern "C" {
                 const int*, void*, const int*);
 TT_TEST_DECL(s)
 TT_TEST_DECL(d)
+TT_TEST_DECL(c)
 TT_TEST_DECL(z)
 #undef TT_TEST_DECL
 }
@@ -64,6 +65,7 @@ template <class T> struct entries;
   };
 TT_TEST_ENTRIES(s, float, float)
 TT_TEST_ENTRIES(d, double, double)
+TT_TEST_ENTRIES(c, std::complex<float>, float)
 TT_TEST_ENTRIES(z, std::complex<double>, double)
 #undef TT_TEST_ENTRIES
 
@@ -109,7 +111,7 @@ template <class T> std::vector<int> edge_orders() {
 }
 
 template <class T> class Precisions : public ::testing::Test {};
-using Types = ::testing::Types<float, double, std::complex<double>>;
+using Types = ::testing::Types<float, double, std::complex<float>, std::complex<double>>;
 TYPED_TEST_SUITE(Precisions, Types);
 
 // P A = L U with L's off-diagonal elements in {0, +-1/2} (complex also
