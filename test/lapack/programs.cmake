@@ -79,10 +79,15 @@ function(lapack_program_test name program input)
       --program ${LAPACK_TEST_DIR}/${program} --input ${input_path}
       --library $<TARGET_FILE:tesmira>
       --libdir ${LAPACK_SHIM_DIR}:${CMAKE_BINARY_DIR}/refprog:${CMAKE_BINARY_DIR}/lib)
-  # CTest reserves as many processors as the run has threads.
+  # CTest reserves as many processors as the run has threads, at most four:
+  # the programs' matrices are small (order 50 at most), so a run seldom
+  # keeps more threads busy, and two eight-thread runs may share the cores.
   set(threads 1)
   if("${L_ENV}" MATCHES "TESMIRA_NUM_THREADS=([0-9]+)")
     set(threads ${CMAKE_MATCH_1})
+  endif()
+  if(threads GREATER 4)
+    set(threads 4)
   endif()
   set_tests_properties(lapack_${name} PROPERTIES TIMEOUT 1200
     ENVIRONMENT "${L_ENV}" PROCESSORS ${threads})
