@@ -297,6 +297,26 @@ std::string best_blis_arch() {
   return "haswell";
 }
 
+// The reference LAPACK on BLIS: copies of the system's reference
+// liblapack.so.3 and of the BLIS peer side by side, with sonames of their
+// own (so they load beside the other BLIS instances), the LAPACK copy
+// needing the BLIS copy, found beside it, in place of libblas.so.3. Returns
+// the LAPACK copy's path, or empty when the copies cannot be made.
+const char* const kReferenceLapack = "/usr/lib/x86_64-linux-gnu/lapack/liblapack.so.3";
+std::string lapack_on_blis(const std::string& blis, const std::string& dir) {
+  if (!file_exists(kReferenceLapack) || !file_exists(blis)) return {};
+  const std::string lapack_copy = dir + "/liblapack_on_blis.so.3";
+  const std::string blis_copy = dir + "/libblis_under_lapack.so.4";
+  const std::string cmd =
+      "mkdir -p '" + dir + "' && cp -f '" + kReferenceLapack + "' '" + lapack_copy + "' && cp -f '" +
+      blis + "' '" + blis_copy + "' && patchelf --set-soname libblis_under_lapack.so.4 '" + blis_copy +
+      "' && patchelf --replace-needed libblas.so.3 libblis_under_lapack.so.4 '" + lapack_copy +
+      "' && patchelf --set-soname liblapack_on_blis.so.3 '" + lapack_copy +
+      "' && patchelf --set-rpath '$ORIGIN' '" + lapack_copy + "' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return lapack_copy;
+}
+
 std::vector<Library> load_libraries(const Options& o) {
   std::vector<LibrarySpec> specs = {{"tesmira", "Tesmira", BENCH_TESMIRA_LIB}};
   for (const Peer& p : kPeers)
@@ -328,6 +348,15 @@ std::vector<Library> load_libraries(const Options& o) {
   derived("tesmira", {"tesmira_haswell", "Tesmira-HSW", "", {{"TESMIRA_CORETYPE", "Haswell"}}});
   if (best != "haswell") derived("blis", {"blis_best", "BLIS-" + best, "", {}, best});
   derived("blis", {"blis_haswell", "BLIS-HSW", "", {}, "haswell"});
+  // The reference LAPACK on BLIS at its best, for the factorizations.
+  for (const LibrarySpec& s : specs)
+    if (s.key == "blis") {
+      // Only its own (LAPACK) routines: the BLAS rows are BLIS's own column.
+      specs.push_back({"reflapack_blis", "refLAPACK/BLIS-" + best,
+                       lapack_on_blis(s.path, o.peers_dir + "/reflapack_blis"), {}, best, false,
+                       true});
+      break;
+    }
   // In the order of the table: the Tesmira pair, then each peer's copies.
   std::stable_sort(specs.begin(), specs.end(), [](const LibrarySpec& a, const LibrarySpec& b) {
     auto group = [](const std::string& k) {
@@ -539,7 +568,7 @@ struct Runner {
   Result measure(const Routine& r, Case& c, Library& lib, int threads, double fastest,
                  const std::string& first_label, bool& first_verified) {
     Result res;
-    void* fn = lib.symbol(r.symbol);
+    void* fn = lib.routine(r.symbol);
     if (!fn) {
       res.status = Status::Absent;
       res.note = std::string(r.symbol) + " not exported";
@@ -684,7 +713,7 @@ struct Runner {
           Result& res = row.results[i];
           if (!libs[i].present()) {
             res.note = "library absent";
-          } else if (!libs[i].symbol(r.symbol)) {
+          } else if (!libs[i].routine(r.symbol)) {
             res.note = std::string(r.symbol) + " not exported";
           } else {
             anyone = true;

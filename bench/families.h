@@ -20,6 +20,7 @@ template <class T> std::unique_ptr<Case> make_syrk(const char*, const Shape&, ui
 template <class T> std::unique_ptr<Case> make_syr2k(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_trmm(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_trsm(const char*, const Shape&, uint64_t);
+template <class T> std::unique_ptr<Case> make_factor(const char*, const Shape&, uint64_t);
 
 template <class T> std::unique_ptr<Case> make_gemv(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_symv(const char*, const Shape&, uint64_t);

@@ -1,4 +1,5 @@
-// Level 3 families: gemm, symm, syrk, syr2k, trmm, trsm.
+// Level 3 families: gemm, symm, syrk, syr2k, trmm, trsm, and the LU and
+// Cholesky factorizations.
 #include <complex>
 
 #include "families.h"
@@ -311,6 +312,84 @@ class Triangular3 : public L3Case<T> {
   }
 };
 
+// ---- getrf / potrf ---------------------------------------------------------
+// Options "G": LU with partial pivoting of a random matrix; "PU" / "PL":
+// Cholesky of a random Hermitian matrix made positive definite by its
+// diagonal. Checked by probes: L (U x) against (P A) x, U^H (U x) or
+// L (L^H x) against A x.
+template <class T>
+using GetrfFn = void (*)(const int*, const int*, T*, const int*, int*, int*);
+template <class T>
+using PotrfFn = void (*)(const char*, const int*, T*, const int*, int*, flen);
+
+template <class T>
+class Factor : public L3Case<T> {
+  char kind, uplo;
+  int n, info = 0;
+  std::vector<int> ipiv;
+
+ public:
+  Factor(const char* o, const Shape& s, uint64_t seed) : kind(o[0]), uplo(o[0] == 'P' ? o[1] : 'U') {
+    n = static_cast<int>(s.n);
+    Rng rng(seed);
+    this->init_output(n, n, rng);
+    if (kind == 'P') {
+      for (int64_t j = 0; j < n; ++j) {
+        for (int64_t i = 0; i < j; ++i) this->out.at(j, i) = conj_if(this->out.at(i, j), true);
+        this->out.at(j, j) = make_scalar<T>(8 * n + 8, 0);
+      }
+      this->out0 = this->out;
+    }
+    ipiv.assign(static_cast<size_t>(n), 0);
+    this->exact = false;
+    this->terms = n;
+    const double cube = double(n) * n * n;
+    this->flops = Num<T>::flops_per_fma * cube / (kind == 'P' ? 6.0 : 3.0);
+    this->bytes = 2 * this->out.bytes();
+    this->footprint = 2 * this->out.bytes();
+    this->dims = dims_text({{'n', n}});
+  }
+  bool reset_each_call() const override { return true; }
+  void call(void* fn) override {
+    int lda = this->out.ld();
+    if (kind == 'P')
+      reinterpret_cast<PotrfFn<T>>(fn)(&uplo, &n, this->out.data(), &lda, &info, 1);
+    else
+      reinterpret_cast<GetrfFn<T>>(fn)(&n, &n, this->out.data(), &lda, ipiv.data(), &info);
+  }
+  std::string verify() override {
+    if (info != 0) return "INFO = " + std::to_string(info);
+    const T* f = this->out.data();
+    const int ld = this->out.ld();
+    Rng rng(7);
+    for (int probe = 0; probe < 2; ++probe) {
+      Probe<T> x = random_probe<T>(n, rng);
+      Probe<T> got(0), want = times(this->out0, 'N', x);
+      if (kind == 'P') {
+        const char inner = uplo == 'U' ? 'N' : 'C', outer = uplo == 'U' ? 'C' : 'N';
+        got = triangular_times(f, ld, n, uplo, outer, 'N',
+                               triangular_times(f, ld, n, uplo, inner, 'N', x));
+      } else {
+        got = triangular_times(f, ld, n, 'L', 'N', 'U',
+                               triangular_times(f, ld, n, 'U', 'N', 'N', x));
+        for (int j = 0; j < n; ++j) {
+          std::swap(want.v[j], want.v[ipiv[j] - 1]);
+          std::swap(want.b[j], want.b[ipiv[j] - 1]);
+        }
+      }
+      std::string e = check_probe(kind == 'P' ? "factor x" : "L U x", got, want,
+                                  64 * tolerance<T>(n));
+      if (!e.empty()) return e;
+    }
+    return {};
+  }
+  // Libraries may pick other pivots among equal candidates, so only the
+  // Cholesky factor, which is unique, must agree with the first library's.
+  std::string compare_kept() const override {
+    return kind == 'P' ? L3Case<T>::compare_kept() : std::string();
+  }
+};
+
 }  // namespace
 
 template <class T>
@@ -337,6 +416,10 @@ template <class T>
 std::unique_ptr<Case> make_trsm(const char* o, const Shape& s, uint64_t seed) {
   return std::make_unique<Triangular3<T, true>>(o, s, seed);
 }
+template <class T>
+std::unique_ptr<Case> make_factor(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Factor<T>>(o, s, seed);
+}
 
 #define BENCH_L3_TYPES(T)                                                   \
   template std::unique_ptr<Case> make_gemm<T>(const char*, const Shape&, uint64_t); \
@@ -344,7 +427,8 @@ std::unique_ptr<Case> make_trsm(const char* o, const Shape& s, uint64_t seed) {
   template std::unique_ptr<Case> make_syrk<T>(const char*, const Shape&, uint64_t); \
   template std::unique_ptr<Case> make_syr2k<T>(const char*, const Shape&, uint64_t); \
   template std::unique_ptr<Case> make_trmm<T>(const char*, const Shape&, uint64_t); \
-  template std::unique_ptr<Case> make_trsm<T>(const char*, const Shape&, uint64_t);
+  template std::unique_ptr<Case> make_trsm<T>(const char*, const Shape&, uint64_t); \
+  template std::unique_ptr<Case> make_factor<T>(const char*, const Shape&, uint64_t);
 BENCH_L3_TYPES(float)
 BENCH_L3_TYPES(double)
 BENCH_L3_TYPES(std::complex<float>)

@@ -15,6 +15,14 @@ void* Library::symbol(const char* name) const {
   return dlsym(handle, name);
 }
 
+void* Library::routine(const char* name) const {
+  void* f = symbol(name);
+  if (!f || !own_routines_only) return f;
+  Dl_info info;
+  if (!dladdr(f, &info) || !info.dli_fname) return nullptr;
+  return path == info.dli_fname ? f : nullptr;
+}
+
 int Library::set_threads(int n) {
   if (!threaded) return 1;
   set_threads_fn(set_threads_sym, n);
@@ -130,6 +138,7 @@ Library load_library(const LibrarySpec& spec) {
   lib.key = spec.key;
   lib.label = spec.label;
   lib.path = spec.path;
+  lib.own_routines_only = spec.own_routines_only;
   struct stat st;
   if (spec.path.empty()) {
     lib.absent = "no path";

@@ -24,8 +24,13 @@ struct Library {
   int (*get_threads_fn)(void* fn) = nullptr;
   void* get_threads_sym = nullptr;
 
+  bool own_routines_only = false;  // routines only from the loaded file, not its dependencies
+
   bool present() const { return handle != nullptr; }
   void* symbol(const char* name) const;
+  // A routine to measure: symbol(), or null when own_routines_only and the
+  // file itself does not define it.
+  void* routine(const char* name) const;
   // Sets the thread count for the following calls and returns the count the
   // library reports back (the requested count when it cannot tell; 1 when it
   // is not threaded).
@@ -45,6 +50,7 @@ struct LibrarySpec {
   std::vector<std::pair<std::string, std::string>> env;
   std::string blis_arch;
   bool private_copy = false;
+  bool own_routines_only = false;
 };
 
 // Loads one library; on failure the result carries the reason in `absent`.

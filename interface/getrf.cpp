@@ -20,28 +20,46 @@ using i64 = std::int64_t;
 
 // The drivers of one precision.
 template <class Pr> struct lu_drivers;
+#define TT_LU_FACTOR_DRIVERS(p)                                         \
+  static constexpr driver_fn getf2 = &p##getf2_k;                       \
+  static constexpr driver_fn getrf_single = &p##getrf_single;           \
+  static constexpr driver_fn getrf_parallel = &p##getrf_parallel;
+// The solve tables are indexed by the trans code.
 #define TT_LU_DRIVERS(p, T)                                             \
   template <> struct lu_drivers<prec_##p> {                             \
-    static constexpr driver_fn getf2 = &p##getf2_k;                     \
-    static constexpr driver_fn getrf_single = &p##getrf_single;         \
-    static constexpr driver_fn getrf_parallel = &p##getrf_parallel;       \
+    TT_LU_FACTOR_DRIVERS(p)                                             \
     static constexpr driver_fn getrs_single[2] = {&p##getrs_N_single,   \
                                                   &p##getrs_T_single};  \
     static constexpr driver_fn getrs_parallel[2] = {                    \
         &p##getrs_N_parallel, &p##getrs_T_parallel};                    \
   };
-TESMIRA_LU_PRECISIONS(TT_LU_DRIVERS)
+#define TT_LU_DRIVERS_C(p, T)                                           \
+  template <> struct lu_drivers<prec_##p> {                             \
+    TT_LU_FACTOR_DRIVERS(p)                                             \
+    static constexpr driver_fn getrs_single[4] = {                      \
+        &p##getrs_N_single, &p##getrs_T_single, &p##getrs_R_single,     \
+        &p##getrs_C_single};                                            \
+    static constexpr driver_fn getrs_parallel[4] = {                    \
+        &p##getrs_N_parallel, &p##getrs_T_parallel,                     \
+        &p##getrs_R_parallel, &p##getrs_C_parallel};                    \
+  };
+TESMIRA_LU_REAL_PRECISIONS(TT_LU_DRIVERS)
+TESMIRA_LU_COMPLEX_PRECISIONS(TT_LU_DRIVERS_C)
 #undef TT_LU_DRIVERS
+#undef TT_LU_DRIVERS_C
+#undef TT_LU_FACTOR_DRIVERS
 
 // Thread counts: the factorization runs on one thread below `factor_min`
-// elements, else on min(configured, elements / factor_min); gesv decides by
-// the size of the right-hand side.
+// elements, else (real forms) on min(configured, elements / factor_min) or
+// (complex forms) on all configured threads; gesv decides by the size of
+// the right-hand side.
 template <class Pr> constexpr i64 factor_min = Pr::letter == 's' ? 40000 : 10000;
 
-int factor_threads(i64 elements, i64 min_elements) {
+template <class Pr> int factor_threads(i64 elements) {
   const int t = configured_threads();
-  if (t <= 1 || elements < min_elements) return 1;
-  const i64 q = elements / min_elements;
+  if (t <= 1 || elements < factor_min<Pr>) return 1;
+  if (Pr::is_complex) return t;
+  const i64 q = elements / factor_min<Pr>;
   return q < t ? static_cast<int>(q) : t;
 }
 
@@ -92,7 +110,7 @@ void getrf_entry(const int* M, const int* N, void* A, const int* LDA,
                                   work.pack_b(), 0);
     return;
   }
-  args.num_threads = factor_threads(m * n, factor_min<Pr>);
+  args.num_threads = factor_threads<Pr>(m * n);
   const driver_fn f = args.num_threads > 1 ? lu_drivers<Pr>::getrf_parallel
                                            : lu_drivers<Pr>::getrf_single;
   *INFO = f(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
@@ -103,7 +121,8 @@ void getrs_entry(const char* TRANS, const int* N, const int* NRHS,
                  const void* A, const int* LDA, const int* IPIV, void* B,
                  const int* LDB, int* INFO) {
   const i64 n = *N, nrhs = *NRHS, lda = *LDA, ldb = *LDB;
-  const int trans = decode_trans_real(option_letter(TRANS));
+  const char letter = option_letter(TRANS);
+  const int trans = Pr::is_complex ? decode_trans(letter) : decode_trans_real(letter);
   static constexpr auto name_text = precision_name(Pr::upper, "GETRS");
   const routine_name name{name_text.text, 6};
   const int bad = first_bad(0, {{trans < 0, 1},
@@ -120,9 +139,7 @@ void getrs_entry(const char* TRANS, const int* N, const int* NRHS,
   // Threads only for a right-hand side of the size from which the
   // factorization threads too: below it the start of the parts costs more
   // than they save.
-  args.num_threads = factor_threads(n * nrhs, factor_min<Pr>) > 1
-                         ? configured_threads()
-                         : 1;
+  args.num_threads = factor_threads<Pr>(n * nrhs) > 1 ? configured_threads() : 1;
   const driver_fn f = args.num_threads > 1
                           ? lu_drivers<Pr>::getrs_parallel[trans]
                           : lu_drivers<Pr>::getrs_single[trans];

@@ -8,7 +8,10 @@
 // trtri and trtrs report an exactly zero diagonal element of a non-unit
 // triangle (the first one, found by a direct scan of the diagonal) before
 // any work. The names take exactly the documented arguments.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "interface/frame.h"
 #include "interface/level3_entry.h"
@@ -17,9 +20,8 @@
 using namespace tesmira;
 using namespace tesmira::lapack;
 
-// X(p) for the precisions whose entry points are built (their Level-1,
-// Level-2 and Level-3 kernels exist).
-#define TESMIRA_TRIANGULAR_PRECISIONS(X) X(d)
+// X(p) for the precisions whose entry points are built.
+#define TESMIRA_TRIANGULAR_PRECISIONS(X) X(s) X(d) X(c) X(z)
 
 namespace {
 
@@ -43,21 +45,29 @@ int threads_for(i64 n, i64 per_thread) {
 
 enum class uplo_routine { potrf, potf2, lauum, lauu2 };
 
+// Per routine: the one-thread drivers, the threaded ones (null: always one
+// thread) and the name; index uplo.
 template <class Pr, uplo_routine Which> struct uplo_table;
 template <class Pr> struct uplo_table<Pr, uplo_routine::potrf> {
-  static constexpr driver_fn f[2] = {&potrf<Pr, true>, &potrf<Pr, false>};
+  static constexpr driver_fn f[2] = {&potrf_single<Pr, true>, &potrf_single<Pr, false>};
+  static constexpr driver_fn threaded[2] = {&potrf_parallel<Pr, true>,
+                                            &potrf_parallel<Pr, false>};
   static constexpr auto name = precision_name(Pr::upper, "POTRF");
 };
 template <class Pr> struct uplo_table<Pr, uplo_routine::potf2> {
   static constexpr driver_fn f[2] = {&potf2<Pr, true>, &potf2<Pr, false>};
+  static constexpr driver_fn threaded[2] = {nullptr, nullptr};
   static constexpr auto name = precision_name(Pr::upper, "POTF2");
 };
 template <class Pr> struct uplo_table<Pr, uplo_routine::lauum> {
-  static constexpr driver_fn f[2] = {&lauum<Pr, true>, &lauum<Pr, false>};
+  static constexpr driver_fn f[2] = {&lauum_single<Pr, true>, &lauum_single<Pr, false>};
+  static constexpr driver_fn threaded[2] = {&lauum_parallel<Pr, true>,
+                                            &lauum_parallel<Pr, false>};
   static constexpr auto name = precision_name(Pr::upper, "LAUUM");
 };
 template <class Pr> struct uplo_table<Pr, uplo_routine::lauu2> {
   static constexpr driver_fn f[2] = {&lauu2<Pr, true>, &lauu2<Pr, false>};
+  static constexpr driver_fn threaded[2] = {nullptr, nullptr};
   static constexpr auto name = precision_name(Pr::upper, "LAUU2");
 };
 
@@ -74,11 +84,16 @@ void uplo_entry(const char* UPLO, const int* N, void* A, const int* LDA,
 
   level3_workspace<Pr> work(current_table(), T::name.text);
   driver_args args = block_record(A, n, lda, 1);
+  // potrf: one thread below 128 (single) or 64 columns, else (real) a
+  // share of the configured threads or (complex) all of them; lauum: all
+  // configured threads, the threaded driver falling back by itself.
   if (Which == uplo_routine::potrf)
-    args.num_threads = threads_for(n, Pr::letter == 's' ? 128 : 64);
+    args.num_threads = Pr::is_complex ? (n < 64 ? 1 : std::max(1, configured_threads()))
+                                      : threads_for(n, Pr::letter == 's' ? 128 : 64);
   else if (Which == uplo_routine::lauum)
     args.num_threads = configured_threads() > 1 ? configured_threads() : 1;
-  *INFO = T::f[uplo](&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
+  const driver_fn f = args.num_threads > 1 ? T::threaded[uplo] : T::f[uplo];
+  *INFO = f(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
 }
 
 // (UPLO, DIAG, N, A, LDA, INFO): trtri (Blocked) and trti2.
@@ -131,13 +146,16 @@ void inverse_entry(const char* UPLO, const char* DIAG, const int* N, void* A,
   *INFO = f(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
 }
 
-// (UPLO, TRANS, DIAG, N, NRHS, A, LDA, B, LDB, INFO): trtrs.
+// (UPLO, TRANS, DIAG, N, NRHS, A, LDA, B, LDB, INFO): trtrs. The tables
+// are indexed diag + 2 uplo + 4 trans, as the drivers' own tables.
+template <class Pr, bool Parallel, std::size_t... V>
+constexpr std::array<driver_fn, sizeof...(V)> solve_drivers(std::index_sequence<V...>) {
+  return {&trtrs<Pr, int(V), Parallel>...};
+}
 template <class Pr> struct solve_table {
-  template <int T, bool U, bool D> static constexpr driver_fn s = &trtrs<Pr, T, U, D>;
-  // index uplo * 4 + trans * 2 + diag (diag 1: non-unit)
-  static constexpr driver_fn f[8] = {
-      s<0, true, true>,  s<0, true, false>,  s<1, true, true>,  s<1, true, false>,
-      s<0, false, true>, s<0, false, false>, s<1, false, true>, s<1, false, false>};
+  static constexpr std::size_t count = Pr::is_complex ? 16 : 8;
+  static constexpr auto single = solve_drivers<Pr, false>(std::make_index_sequence<count>());
+  static constexpr auto parallel = solve_drivers<Pr, true>(std::make_index_sequence<count>());
 };
 
 template <class Pr>
@@ -147,7 +165,8 @@ void solve_entry(const char* UPLO, const char* TRANS, const char* DIAG,
   using R = typename Pr::real;
   static constexpr auto name = precision_name(Pr::upper, "TRTRS");
   const int uplo = decode_uplo(option_letter(UPLO));
-  const int trans = decode_trans_real(option_letter(TRANS));
+  const char trans_letter = option_letter(TRANS);
+  const int trans = Pr::is_complex ? decode_trans(trans_letter) : decode_trans_real(trans_letter);
   const int diag = decode_diag(option_letter(DIAG));
   const i64 n = *N, nrhs = *NRHS, lda = *LDA, ldb = *LDB;
   const int bad = first_bad(0, {{uplo < 0, 1}, {trans < 0, 2}, {diag < 0, 3},
@@ -172,8 +191,9 @@ void solve_entry(const char* UPLO, const char* TRANS, const char* DIAG,
   args.ldb = ldb;
   const int t = configured_threads();
   args.num_threads = t > 1 ? t : 1;
-  solve_table<Pr>::f[uplo * 4 + trans * 2 + diag](&args, nullptr, nullptr,
-                                                  work.pack_a(), work.pack_b(), 0);
+  const int v = diag + 2 * uplo + 4 * trans;
+  const driver_fn f = t > 1 ? solve_table<Pr>::parallel[v] : solve_table<Pr>::single[v];
+  f(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ template <class Pr>
 int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
                    void* pack_b) {
   using R = typename Pr::real;
-  using S = lu_real<Pr>;
+  constexpr i64 C = Pr::comp;
   const lu_range sub = sub_problem(args, range_n);
   if (sub.m <= 0 || sub.n <= 0) return 0;
   const target_table* t = current_table();
@@ -74,7 +74,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
 
   const i64 lda = args->lda, off = sub.offset;
   R* A = static_cast<R*>(args->a);
-  R* a = A + off + off * lda;
+  R* a = A + (off + off * lda) * C;
   const int* ipiv = static_cast<const int*>(args->c);
   // A worker's columns: at least a few unroll widths, so that a part is
   // worth its start.
@@ -150,9 +150,9 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     const i64 w = mn - is < nb ? mn - is : nb;
     if (is + w >= mn) break;
     blas_level1_thread(Pr::mode, w, off + is + w + 1, off + mn, zero,
-                       A + (off + is) * lda, lda, nullptr, 0,
+                       A + (off + is) * lda * C, lda, nullptr, 0,
                        const_cast<int*>(ipiv), 1,
-                       reinterpret_cast<void*>(S::laswp_plus),
+                       reinterpret_cast<void*>(lapack_slots<Pr>::laswp_plus),
                        static_cast<int>(threads));
   }
   return info;

@@ -3,7 +3,8 @@
 //   ?getf2_k                      unblocked LU on a column range
 //   ?getrf_single                 recursive blocked LU on the calling thread
 //   ?getrf_parallel               threaded blocked LU with look-ahead
-//   ?getrs_X_single, _parallel    solve with the factors, X = N or T
+//   ?getrs_X_single, _parallel    solve with the factors, X = N or T (complex
+//                                 also R and C)
 // Every name comes from the precision lists below; the LU drivers have the
 // driver_fn signature, the interchange kernels the thread server's legacy
 // call form.
@@ -13,9 +14,13 @@
 #include "include/tesmira_export.h"
 #include "include/tesmira_records.h"
 
-// X(p, real type) for the precisions whose LU drivers are built (they need
-// the precision's Level-1, Level-2 and GEMM/TRSM kernels).
-#define TESMIRA_LU_PRECISIONS(X) X(d, double)
+// X(p, real type) for the precisions whose LU drivers and entry points are
+// built, and the same split into real and complex ones (the complex solve
+// drivers add the R and C forms).
+#define TESMIRA_LU_REAL_PRECISIONS(X) X(s, float) X(d, double)
+#define TESMIRA_LU_COMPLEX_PRECISIONS(X) X(c, float) X(z, double)
+#define TESMIRA_LU_PRECISIONS(X) \
+  TESMIRA_LU_REAL_PRECISIONS(X) TESMIRA_LU_COMPLEX_PRECISIONS(X)
 // X(p, real type, reals per element) for the interchange kernels, which
 // move whole elements and need no kernel slot.
 #define TESMIRA_LASWP_PRECISIONS(X) \
@@ -42,13 +47,17 @@ TESMIRA_LASWP_PRECISIONS(TT_LASWP_DECL)
   (tesmira::driver_args * args, tesmira::index_range * range_m, \
    tesmira::index_range * range_n, void* pack_a, void* pack_b,  \
    std::int64_t part_index)
-#define TT_LU_DECL(p, T)                                        \
+#define TT_LU_SOLVE_DECL(p, X)                                  \
+  TESMIRA_API int p##getrs_##X##_single TT_LU_DRIVER_PARAMS;    \
+  TESMIRA_API int p##getrs_##X##_parallel TT_LU_DRIVER_PARAMS;
+#define TT_LU_DECL(p, Real)                                      \
   TESMIRA_API int p##getf2_k TT_LU_DRIVER_PARAMS;               \
   TESMIRA_API int p##getrf_single TT_LU_DRIVER_PARAMS;          \
   TESMIRA_API int p##getrf_parallel TT_LU_DRIVER_PARAMS;        \
-  TESMIRA_API int p##getrs_N_single TT_LU_DRIVER_PARAMS;        \
-  TESMIRA_API int p##getrs_T_single TT_LU_DRIVER_PARAMS;        \
-  TESMIRA_API int p##getrs_N_parallel TT_LU_DRIVER_PARAMS;      \
-  TESMIRA_API int p##getrs_T_parallel TT_LU_DRIVER_PARAMS;
+  TT_LU_SOLVE_DECL(p, N) TT_LU_SOLVE_DECL(p, T)
+#define TT_LU_DECL_C(p, Real) TT_LU_SOLVE_DECL(p, R) TT_LU_SOLVE_DECL(p, C)
 TESMIRA_LU_PRECISIONS(TT_LU_DECL)
+TESMIRA_LU_COMPLEX_PRECISIONS(TT_LU_DECL_C)
 #undef TT_LU_DECL
+#undef TT_LU_DECL_C
+#undef TT_LU_SOLVE_DECL

@@ -13,9 +13,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "driver/level2/tri_drivers.h"
-#include "driver/level3/level3.h"
 #include "include/tesmira_records.h"
+#include "lapack/kernels.h"
 #include "lapack/lapack.h"
 #include "runtime/precision.h"
 #include "runtime/target_table.h"
@@ -57,30 +56,6 @@ int laswp_rows(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv,
   return 0;
 }
 
-// The kernel slots and by-name drivers one real precision's LU uses.
-template <class Pr> struct lu_real;
-template <> struct lu_real<prec_d> {
-  static constexpr auto dot = &target_table::ddot_k;
-  static constexpr auto gemv_n = &target_table::dgemv_n;
-  static constexpr auto iamax = &target_table::idamax_k;
-  static constexpr auto swap = &target_table::dswap_k;
-  static constexpr auto scal = &target_table::dscal_k;
-  static constexpr auto trsm_iltucopy = &target_table::dtrsm_iltucopy;
-  static constexpr auto trsm_kernel_LT = &target_table::dtrsm_kernel_LT;
-  static constexpr auto laswp_plus = &::dlaswp_plus;
-  static constexpr auto laswp_minus = &::dlaswp_minus;
-  static constexpr auto trsm_LNLU = &::dtrsm_LNLU;
-  static constexpr auto trsm_LNUN = &::dtrsm_LNUN;
-  static constexpr auto trsm_LTUN = &::dtrsm_LTUN;
-  static constexpr auto trsm_LTLU = &::dtrsm_LTLU;
-  static constexpr auto trsv_NLU = &::dtrsv_NLU;
-  static constexpr auto trsv_NUN = &::dtrsv_NUN;
-  static constexpr auto trsv_TUN = &::dtrsv_TUN;
-  static constexpr auto trsv_TLU = &::dtrsv_TLU;
-  static constexpr auto getf2 = &::dgetf2_k;
-  static constexpr auto getrf_single = &::dgetrf_single;
-};
-
 // Sub-problem of a column range: its first element (offset, offset), its
 // rows and columns.
 struct lu_range {
@@ -91,62 +66,70 @@ inline lu_range sub_problem(const driver_args* args, const index_range* r) {
   return {r->begin, args->m - r->begin, r->end - r->begin};
 }
 
-// Unblocked left-looking LU with partial pivoting (real precisions).
+// Unblocked left-looking LU with partial pivoting. Real forms solve with
+// the unit lower triangle row by row through the dot slot, complex forms
+// through the triangular solve driver; a pivot of exactly zero (both parts)
+// is recorded and skipped, a NaN pivot is used like any other.
 template <class Pr>
 int getf2(driver_args* args, index_range* range_n, void* pack_b) {
   using R = typename Pr::real;
-  using S = lu_real<Pr>;
+  using K = lk<Pr>;
+  constexpr i64 C = Pr::comp;
   const lu_range s = sub_problem(args, range_n);
   if (s.n <= 0 || s.m <= 0) return 0;
   const i64 lda = args->lda, off = s.offset, m = s.m;
-  R* a = static_cast<R*>(args->a) + off + off * lda;
+  R* a = static_cast<R*>(args->a) + (off + off * lda) * C;
   int* ipiv = static_cast<int*>(args->c);
   R* scratch = static_cast<R*>(pack_b);
   const R smallest = std::numeric_limits<R>::min();
   int info = 0;
 
   for (i64 j = 0; j < s.n; ++j) {
-    const target_table* t = current_table();
-    R* b = a + j * lda;
+    R* b = a + j * lda * C;
     const i64 k = j < m ? j : m;
     for (i64 i = 0; i < k; ++i) {
       const i64 r = ipiv[off + i] - off - 1;
-      if (r != i) {
-        const R v = b[i];
-        b[i] = b[r];
-        b[r] = v;
-      }
+      if (r != i)
+        for (i64 e = 0; e < C; ++e) {
+          const R v = b[i * C + e];
+          b[i * C + e] = b[r * C + e];
+          b[r * C + e] = v;
+        }
     }
-    for (i64 i = 1; i < k; ++i) b[i] -= (t->*S::dot)(i, a + i, lda, b, 1);
+    if constexpr (Pr::is_complex)
+      lapack_slots<Pr>::trsv[2](k, a, lda, b, 1, scratch);  // NLU
+    else
+      for (i64 i = 1; i < k; ++i) b[i] -= K::dot_re(i, a + i, lda, b, 1);
     if (j >= m) continue;
 
-    (t->*S::gemv_n)(m - j, j, 0, R(-1), a + j, lda, b, 1, b + j, 1, scratch);
-    i64 p = j + (t->*S::iamax)(m - j, b + j, 1);
+    K::gemv(lapack_slots<Pr>::gemv_n, m - j, j, R(-1), a + j * C, lda, b, 1,
+            b + j * C, 1, scratch);
+    i64 p = j + K::iamax(m - j, b + j * C, 1);
     if (p > m) p = m;
     if (p < j + 1) p = j + 1;
     ipiv[off + j] = static_cast<int>(off + p);
-    const R v = b[p - 1];
-    if (v == R(0)) {
+    const R vr = b[(p - 1) * C], vi = C == 2 ? b[(p - 1) * C + C - 1] : R(0);
+    if (vr == R(0) && vi == R(0)) {
       if (info == 0) info = static_cast<int>(j + 1);
       continue;
     }
-    if (p - 1 != j)
-      (t->*S::swap)(j + 1, 0, 0, R(0), a + j, lda, a + p - 1, lda, nullptr, 0,
-                    nullptr);
+    if (p - 1 != j) K::swap(j + 1, a + j * C, lda, a + (p - 1) * C, lda);
     const i64 below = m - j - 1;
     if (below <= 0) continue;
-    R* x = b + j + 1;
-    if (std::fabs(v) >= smallest) {
-      const R r = R(1) / v;
-      if (r != R(0)) {
-        (t->*S::scal)(below, 0, 0, r, x, 1, nullptr, 0, nullptr, 0, nullptr);
-      } else {
+    R* x = b + (j + 1) * C;
+    if (std::fabs(vr) >= smallest || std::fabs(vi) >= smallest) {
+      R rr = R(1) / vr, ri = 0;
+      if constexpr (Pr::is_complex) ratio_reciprocal(vr, vi, &rr, &ri);
+      if (rr != R(0) || ri != R(0))
+        K::scal(below, rr, ri, x, 1);
+      else
         // An infinite pivot: multiply, so that a NaN or an infinity below
         // it stays visible (a zero-storing scale would erase it).
-        for (i64 i = 0; i < below; ++i) x[i] *= r;
-      }
+        K::multiply(below, rr, ri, x, 1);
+    } else if constexpr (Pr::is_complex) {
+      divide_complex(below, vr, vi, x);
     } else {
-      for (i64 i = 0; i < below; ++i) x[i] /= v;
+      for (i64 i = 0; i < below; ++i) x[i] /= vr;
     }
   }
   return info;
@@ -166,7 +149,8 @@ void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                   i64 m, i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
                   void* pack_a, void* pack_b) {
   using R = typename Pr::real;
-  using S = lu_real<Pr>;
+  using K = lk<Pr>;
+  constexpr i64 C = Pr::comp;
   if (c1 <= c0 || bk <= 0) return;
   const target_table* t = current_table();
   const i64 u = t->*Pr::gemm_unroll_n;
@@ -174,37 +158,36 @@ void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   R* sb = static_cast<R*>(pack_b);
   R* sa = static_cast<R*>(pack_a);
   const i64 mask = t->pack_align_mask;
-  const i64 tri_bytes = bk * bk * i64(sizeof(R));
+  const i64 tri_bytes = bk * bk * elem_bytes<Pr>;
   R* ub = reinterpret_cast<R*>(
       ((reinterpret_cast<std::uintptr_t>(sb) + tri_bytes + mask) & ~mask) +
       t->pack_b_offset);
-  const i64 room = (Q * Rb - (ub - sb)) / bk;
+  const i64 room = (Q * Rb - (ub - sb) / C) / bk;
   i64 jstep = Rb - (P > Q ? P : Q);
   if (jstep > room || jstep <= 0) jstep = room;
   jstep = (jstep / u) * u;
   if (jstep < u) jstep = u;
+  auto at = [&](i64 i, i64 j) { return a + (i + j * lda) * C; };
 
-  (t->*S::trsm_iltucopy)(bk, bk, a + is + is * lda, lda, 0, sb);
+  (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, at(is, is), lda, 0, sb);
   for (i64 js = c0; js < c1; js += jstep) {
     const i64 jmin = c1 - js < jstep ? c1 - js : jstep;
     for (i64 jjs = js; jjs < js + jmin; jjs += u) {
       const i64 min_jj = js + jmin - jjs < u ? js + jmin - jjs : u;
-      (*S::laswp_plus)(min_jj, off + is + 1, off + is + bk, R(0),
-                       A + (off + jjs) * lda, lda, nullptr, 0, ipiv, 1,
-                       nullptr);
-      R* ubj = ub + (jjs - js) * bk;
-      (t->*Pr::gemm_oncopy)(bk, min_jj, a + is + jjs * lda, lda, ubj);
+      K::laswp_plus(min_jj, off + is + 1, off + is + bk,
+                    A + (off + jjs) * lda * C, lda, ipiv);
+      R* ubj = ub + (jjs - js) * bk * C;
+      (t->*Pr::gemm_oncopy)(bk, min_jj, at(is, jjs), lda, ubj);
       for (i64 ls = 0; ls < bk; ls += P) {
         const i64 rows = bk - ls < P ? bk - ls : P;
-        (t->*S::trsm_kernel_LT)(rows, min_jj, bk, R(-1), sb + ls * bk, ubj,
-                                a + is + ls + jjs * lda, lda, ls);
+        K::tri_kernel(lapack_slots<Pr>::trsm_LT, rows, min_jj, bk, R(-1),
+                      sb + ls * bk * C, ubj, at(is + ls, jjs), lda, ls);
       }
     }
     for (i64 ii = is + bk; ii < m; ii += P) {
       const i64 min_i = m - ii < P ? m - ii : P;
-      (t->*Pr::gemm_itcopy)(bk, min_i, a + ii + is * lda, lda, sa);
-      (t->*Pr::gemm_kernel)(min_i, jmin, bk, R(-1), sa, ub, a + ii + js * lda,
-                            lda);
+      (t->*Pr::gemm_itcopy)(bk, min_i, at(ii, is), lda, sa);
+      K::gemm(min_i, jmin, bk, R(-1), sa, ub, at(ii, js), lda);
     }
   }
 }
@@ -224,7 +207,7 @@ template <class Pr>
 int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
                  void* pack_b) {
   using R = typename Pr::real;
-  using S = lu_real<Pr>;
+  constexpr i64 C = Pr::comp;
   const lu_range s = sub_problem(args, range_n);
   if (s.m <= 0 || s.n <= 0) return 0;
   const target_table* t0 = current_table();
@@ -235,7 +218,7 @@ int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
 
   const i64 lda = args->lda, off = s.offset;
   R* A = static_cast<R*>(args->a);
-  R* a = A + off + off * lda;
+  R* a = A + (off + off * lda) * C;
   const int* ipiv = static_cast<const int*>(args->c);
   int info = 0;
   for (i64 is = 0; is < mn; is += blocking) {
@@ -248,20 +231,26 @@ int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
   }
   for (i64 is = 0; is < mn; is += blocking) {
     const i64 w = mn - is < blocking ? mn - is : blocking;
-    (*S::laswp_plus)(w, off + is + w + 1, off + mn, R(0), A + (off + is) * lda,
-                     lda, nullptr, 0, ipiv, 1, nullptr);
+    lk<Pr>::laswp_plus(w, off + is + w + 1, off + mn, A + (off + is) * lda * C,
+                       lda, ipiv);
   }
   return info;
 }
 
-// Solve with the factors of P A = L U: N solves A X = B (interchanges
-// ascending, then L, then U), T solves A^T X = B (U^T, L^T, then the
-// interchanges descending). B is args->b (m x n, ldb), A args->a.
-template <class Pr, bool Trans>
-int getrs_single(driver_args* args, index_range* range_m, index_range* range_n,
-                 void* pack_a, void* pack_b) {
+// Solve with the factors of P A = L U for op = Op (0 N, 1 T, 2 R, 3 C): N
+// and R interchange ascending, then solve with L and U (R: their
+// conjugates); T and C solve with U^T and L^T (C: U^H, L^H), then
+// interchange descending. B is args->b (m x n, ldb), A args->a. One
+// right-hand side goes through the triangular Level-2 solves when Vector
+// is set (real forms always; complex forms on the threaded path), which
+// pack nothing (pack_b is their scratch).
+template <class Pr, int Op, bool Vector>
+int getrs_solve(driver_args* args, index_range* range_m, index_range* range_n,
+                void* pack_a, void* pack_b) {
   using R = typename Pr::real;
-  using S = lu_real<Pr>;
+  using K = lk<Pr>;
+  using S = lapack_slots<Pr>;
+  constexpr i64 C = Pr::comp;
   const i64 n = args->m, ldb = args->ldb;
   const int* ipiv = static_cast<const int*>(args->c);
   R* b = static_cast<R*>(args->b);
@@ -272,33 +261,32 @@ int getrs_single(driver_args* args, index_range* range_m, index_range* range_n,
   }
   const i64 cols = to - from;
   if (cols <= 0 || n <= 0) return 0;
-  R* bc = b + from * ldb;
-  // One right-hand side: the triangular matrix-vector solves, which pack
-  // nothing (pack_b is their scratch).
+  R* bc = b + from * ldb * C;
   const R* a = static_cast<const R*>(args->a);
   const i64 lda = args->lda;
   R* scratch = static_cast<R*>(pack_b);
-  if constexpr (!Trans) {
-    (*S::laswp_plus)(cols, 1, n, R(0), bc, ldb, nullptr, 0, ipiv, 1, nullptr);
-    if (cols == 1) {
-      (*S::trsv_NLU)(n, a, lda, bc, 1, scratch);
-      (*S::trsv_NUN)(n, a, lda, bc, 1, scratch);
-    } else {
-      (*S::trsm_LNLU)(args, range_m, range_n, pack_a, pack_b, 0);
-      (*S::trsm_LNUN)(args, range_m, range_n, pack_a, pack_b, 0);
-    }
+  // Driver-table index diag + 2 uplo + 4 op of the two triangles.
+  constexpr int lower_unit = 4 * Op + 2, upper_nonunit = 4 * Op + 1;
+  constexpr bool forward = Op == 0 || Op == 2;
+  constexpr int first = forward ? lower_unit : upper_nonunit;
+  constexpr int second = forward ? upper_nonunit : lower_unit;
+  if (forward) K::laswp_plus(cols, 1, n, bc, ldb, ipiv);
+  if (Vector && cols == 1) {
+    S::trsv[first](n, a, lda, bc, 1, scratch);
+    S::trsv[second](n, a, lda, bc, 1, scratch);
   } else {
-    if (cols == 1) {
-      (*S::trsv_TUN)(n, a, lda, bc, 1, scratch);
-      (*S::trsv_TLU)(n, a, lda, bc, 1, scratch);
-    } else {
-      (*S::trsm_LTUN)(args, range_m, range_n, pack_a, pack_b, 0);
-      (*S::trsm_LTLU)(args, range_m, range_n, pack_a, pack_b, 0);
-    }
-    (*S::laswp_minus)(cols, 1, n, R(0), bc, ldb, nullptr, 0, ipiv, -1,
-                      nullptr);
+    S::trsm_left[first](args, range_m, range_n, pack_a, pack_b, 0);
+    S::trsm_left[second](args, range_m, range_n, pack_a, pack_b, 0);
   }
+  if (!forward) K::laswp_minus(cols, 1, n, bc, ldb, ipiv);
   return 0;
+}
+
+template <class Pr, int Op>
+int getrs_single(driver_args* args, index_range* range_m, index_range* range_n,
+                 void* pack_a, void* pack_b) {
+  return getrs_solve<Pr, Op, !Pr::is_complex>(args, range_m, range_n, pack_a,
+                                              pack_b);
 }
 
 }  // namespace tesmira::lapack

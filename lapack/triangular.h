@@ -1,82 +1,60 @@
 // The library's own Cholesky factorization (potf2, potrf), product of a
-// triangle with its transpose (lauu2, lauum), triangular inverse (trti2,
-// trtri) and triangular solve (trtrs): one template per routine over the
-// precision and the option letters.
+// triangle with its (conjugate) transpose (lauu2, lauum), triangular inverse
+// (trti2, trtri) and triangular solve (trtrs): one template per routine over
+// the precision and the option letters.
 //
 // The unblocked forms work column by column through the Level-1 and Level-2
-// slots of the current table. The blocked forms cut the matrix into diagonal
-// blocks and do everything off the diagonal with the Level-3 drivers: the
-// TRSM and TRMM drivers, the rank-k update drivers and the serial GEMM
-// driver. With more than one thread the same drivers run split over the
-// threads by the partitioners (or, for the rank-k update, by its own
-// threaded driver); the steps of one routine never overlap.
+// slots of the current table and the Level-2 triangular drivers. The
+// one-thread blocked Cholesky and triangle product work on packed panels
+// with the triangular and rank-k triangle kernels directly: the panel is
+// solved (or multiplied) while it is packed, and the packed copy serves the
+// update. The one-thread inverse and every threaded form cut the matrix
+// into diagonal blocks and do the work off the diagonal with the Level-3
+// drivers (TRSM, TRMM, rank-k, GEMM), split over the threads by the
+// partitioners; the steps of one routine never overlap.
 //
 // Failures (a pivot that is not positive) are 1-based columns counted from
 // the first column of the range a driver was given; each recursion level
 // adds the start of the failing block.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
-#include "driver/level3/level3.h"
-#include "driver/level3/syrk.h"
 #include "include/tesmira_records.h"
+#include "lapack/kernels.h"
 #include "runtime/partition.h"
 #include "runtime/precision.h"
 #include "runtime/target_table.h"
 
 namespace tesmira::lapack {
 
-using i64 = std::int64_t;
-
-// The slots and the by-name drivers of one real precision.
-template <class Pr> struct tri_lapack;
-#define TT_TRI_LAPACK_REAL(p)                                                  \
-  template <> struct tri_lapack<prec_##p> {                                    \
-    static constexpr auto dot = &target_table::p##dot_k;                       \
-    static constexpr auto gemv_n = &target_table::p##gemv_n;                   \
-    static constexpr auto gemv_t = &target_table::p##gemv_t;                   \
-    static constexpr auto scal = &target_table::p##scal_k;                     \
-    static constexpr auto axpy = &target_table::p##axpy_k;                     \
-    /* index trans * 4 + uplo * 2 + diag */                                    \
-    static constexpr driver_fn trsm_left[8] = {                                \
-        &p##trsm_LNUU, &p##trsm_LNUN, &p##trsm_LNLU, &p##trsm_LNLN,            \
-        &p##trsm_LTUU, &p##trsm_LTUN, &p##trsm_LTLU, &p##trsm_LTLN};           \
-    /* index uplo * 2 + diag */                                                \
-    static constexpr driver_fn trsm_right_n[4] = {                             \
-        &p##trsm_RNUU, &p##trsm_RNUN, &p##trsm_RNLU, &p##trsm_RNLN};           \
-    static constexpr driver_fn trmm_left_n[4] = {                              \
-        &p##trmm_LNUU, &p##trmm_LNUN, &p##trmm_LNLU, &p##trmm_LNLN};           \
-    static constexpr driver_fn trsm_LTUN = &p##trsm_LTUN;                      \
-    static constexpr driver_fn trsm_RTLN = &p##trsm_RTLN;                      \
-    static constexpr driver_fn trmm_RTUN = &p##trmm_RTUN;                      \
-    static constexpr driver_fn trmm_LTLN = &p##trmm_LTLN;                      \
-    static constexpr driver_fn syrk_UT = &p##syrk_thread_UT;                   \
-    static constexpr driver_fn syrk_LN = &p##syrk_thread_LN;                   \
-    static constexpr driver_fn syrk_UN = &p##syrk_thread_UN;                   \
-    static constexpr driver_fn syrk_LT = &p##syrk_thread_LT;                   \
-    static constexpr driver_fn gemm_nn = &p##gemm_nn;                          \
-  };
-TT_TRI_LAPACK_REAL(d)
-#undef TT_TRI_LAPACK_REAL
-
 // The matrix of a driver call: the record's a, n and lda, moved to the
 // diagonal block of range_n when one is given.
 template <class Pr> struct square {
   using R = typename Pr::real;
+  static constexpr i64 C = Pr::comp;
   R* a;
   i64 n;
   i64 lda;
   square(driver_args* args, const index_range* range_n)
       : a(static_cast<R*>(args->a)), n(args->n), lda(args->lda) {
     if (range_n != nullptr) {
-      a += range_n->begin * (lda + 1);
+      a += range_n->begin * (lda + 1) * C;
       n = range_n->end - range_n->begin;
     }
   }
-  R* at(i64 i, i64 j) const { return a + i + j * lda; }
-  R& operator()(i64 i, i64 j) const { return a[i + j * lda]; }
+  R* at(i64 i, i64 j) const { return a + (i + j * lda) * C; }
+  // The real part of element (i, j).
+  R& re(i64 i, i64 j) const { return a[(i + j * lda) * C]; }
+  // Stores (v, 0) into element (i, j).
+  void set_real(i64 i, i64 j, R v) const {
+    R* p = at(i, j);
+    p[0] = v;
+    if constexpr (C == 2) p[1] = R(0);
+  }
 };
 
 // A record for the diagonal block of order `order` at `a`.
@@ -93,114 +71,229 @@ inline driver_args block_record(void* a, i64 order, i64 lda, i64 threads) {
 // (ByRows) or columns; one thread calls it directly.
 template <class Pr, bool ByRows>
 inline void split_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
-                      i64 threads) {
+                      i64 threads, int mode = Pr::mode) {
   if (threads <= 1) {
     f(r, nullptr, nullptr, pack_a, pack_b, 0);
   } else if (ByRows) {
-    gemm_thread_m(Pr::mode, r, nullptr, nullptr, f, pack_a, pack_b, threads);
+    gemm_thread_m(mode, r, nullptr, nullptr, f, pack_a, pack_b, threads);
   } else {
-    gemm_thread_n(Pr::mode, r, nullptr, nullptr, f, pack_a, pack_b, threads);
+    gemm_thread_n(mode, r, nullptr, nullptr, f, pack_a, pack_b, threads);
   }
 }
 
 template <class Pr> constexpr typename Pr::real plus_one[2] = {1, 0};
 template <class Pr> constexpr typename Pr::real minus_one[2] = {-1, 0};
 
-// The blocking of a recursive blocked driver on a diagonal block of order n:
-// with several threads, blocks of half the order rounded up to unroll_n (at
-// most Q), falling back to one thread at `serial_below` unroll_n columns or
-// fewer; on one thread, blocks of Q from above 4Q on, else a quarter of the
-// order (rounded up when `round_up`), and the unblocked form at
-// `unblocked_at` columns or fewer (blocking 0).
-struct block_plan {
-  i64 threads;
-  i64 blocking;
+// The block sizes of the current table for one precision.
+template <class Pr> struct blocks {
+  i64 P, Q, R, un, umn, mpq;
+  explicit blocks(const target_table* t)
+      : P(t->*Pr::gemm_p), Q(t->*Pr::gemm_q), R(t->*Pr::gemm_r),
+        un(t->*Pr::gemm_unroll_n), umn(t->*Pr::gemm_unroll_mn),
+        mpq(std::max(t->*Pr::gemm_p, t->*Pr::gemm_q)) {}
 };
-template <class Pr>
-inline block_plan plan_blocks(const target_table* t, i64 n, i64 threads,
-                              i64 serial_below, i64 unblocked_at,
-                              bool round_up) {
-  const i64 q = t->*Pr::gemm_q, un = t->*Pr::gemm_unroll_n;
-  if (threads < 1) threads = 1;
-  if (threads > 1 && n <= serial_below * un) threads = 1;
-  if (threads == 1 && n <= unblocked_at) return {1, 0};
-  i64 blocking;
-  if (threads == 1)
-    blocking = n > 4 * q ? q : (round_up ? (n + 3) / 4 : n / 4);
-  else
-    blocking = std::min(q, un * ((n / 2 + un - 1) / un));
-  return {threads, blocking < 1 ? 1 : blocking};
-}
+
+// The panel area of the fused one-thread drivers: max(P, Q) Q elements
+// behind pack_b (aligned, plus pack_b_offset), and how many columns of a
+// panel bk deep it holds with `extra` columns to spare, at most `want`, in
+// whole multiples of unroll_mn (the triangle kernels cut only there).
+template <class Pr> struct panel_area {
+  using R = typename Pr::real;
+  R* at;
+  i64 room;  // elements
+  panel_area(const target_table* t, const blocks<Pr>& b, void* pack_b) {
+    const i64 mask = t->pack_align_mask;
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(pack_b);
+    const std::uintptr_t p =
+        ((base + b.mpq * b.Q * elem_bytes<Pr> + mask) & ~std::uintptr_t(mask)) +
+        t->pack_b_offset;
+    at = reinterpret_cast<R*>(p);
+    room = b.Q * b.R - i64(p - base) / elem_bytes<Pr>;
+  }
+  i64 columns(i64 bk, i64 want, i64 extra, i64 umn) const {
+    i64 w = std::min(want, room / std::max<i64>(bk, 1) - extra);
+    w = (w / umn) * umn;
+    return w < umn ? umn : w;
+  }
+};
+
+// The plan of a threaded blocked Cholesky or triangle product on the
+// record's whole matrix: diagonal blocks of Q, each factored (multiplied)
+// on the calling thread by the one-thread form, everything off the
+// diagonal by the threaded drivers. A few long threaded steps instead of a
+// recursion down to narrow blocks: a threaded step waits for its slowest
+// part, so steps of a few microseconds would each wait on any worker that
+// is not running at that moment. Below 2Q columns the whole matrix goes to
+// the one-thread form.
+template <class Pr> struct threaded_plan {
+  square<Pr> A;
+  i64 threads, blocking;
+  bool serial;
+  explicit threaded_plan(driver_args* args)
+      : A(args, nullptr), threads(args->num_threads) {
+    blocking = current_table()->*Pr::gemm_q;
+    serial = threads <= 1 || A.n < 2 * blocking;
+  }
+};
 
 // ---------------------------------------------------------------------------
-// Unblocked Cholesky: A = U^T U (upper) or L L^T (lower), column by column.
-// A diagonal value that is not positive (also NaN) is stored and its column
-// returned.
+// Unblocked Cholesky: A = U^T U or L L^T (complex U^H U, L L^H), column by
+// column. Only the real part of a diagonal element is read; a diagonal
+// value that is not positive (also NaN) is stored, as (value, 0), and its
+// column returned; every diagonal element reached leaves as (sqrt, 0).
 template <class Pr, bool Upper>
 int potf2(driver_args* args, index_range*, index_range* range_n, void*,
           void* pack_b, i64) {
   using R = typename Pr::real;
-  using L = tri_lapack<Pr>;
+  using K = lk<Pr>;
+  using S = lapack_slots<Pr>;
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
   R* buf = static_cast<R*>(pack_b);
   for (i64 j = 0; j < n; ++j) {
-    const target_table* t = current_table();
     R* col = A.at(0, j);
     R* row = A.at(j, 0);
-    R ajj = A(j, j);
-    if (j > 0) ajj -= Upper ? (t->*L::dot)(j, col, 1, col, 1)
-                            : (t->*L::dot)(j, row, lda, row, lda);
+    R ajj = A.re(j, j);
+    if (j > 0) ajj -= Upper ? K::dot_re(j, col, 1, col, 1)
+                            : K::dot_re(j, row, lda, row, lda);
     if (!(ajj > 0)) {
-      A(j, j) = ajj;
+      A.set_real(j, j, ajj);
       return static_cast<int>(j + 1);
     }
     ajj = std::sqrt(ajj);
-    A(j, j) = ajj;
+    A.set_real(j, j, ajj);
     const i64 rest = n - j - 1;
     if (rest <= 0) continue;
     if (Upper) {
       if (j > 0)
-        (t->*L::gemv_t)(j, rest, 0, R(-1), A.at(0, j + 1), lda, col, 1,
-                        A.at(j, j + 1), lda, buf);
-      (t->*L::scal)(rest, 0, 0, R(1) / ajj, A.at(j, j + 1), lda, nullptr, 0,
-                    nullptr, 0, nullptr);
+        K::gemv(S::gemv_tc, j, rest, R(-1), A.at(0, j + 1), lda, col, 1,
+                A.at(j, j + 1), lda, buf);
+      K::scal(rest, R(1) / ajj, R(0), A.at(j, j + 1), lda);
     } else {
       if (j > 0)
-        (t->*L::gemv_n)(rest, j, 0, R(-1), A.at(j + 1, 0), lda, row, lda,
-                        A.at(j + 1, j), 1, buf);
-      (t->*L::scal)(rest, 0, 0, R(1) / ajj, A.at(j + 1, j), 1, nullptr, 0,
-                    nullptr, 0, nullptr);
+        K::gemv(S::gemv_nc, rest, j, R(-1), A.at(j + 1, 0), lda, row, lda,
+                A.at(j + 1, j), 1, buf);
+      K::scal(rest, R(1) / ajj, R(0), A.at(j + 1, j), 1);
     }
   }
   return 0;
 }
 
-// Blocked Cholesky. One thread: diagonal blocks of Q (of a quarter of the
-// order below 4Q) down to the unblocked form at level2_block / 2. Several:
-// blocks of half the order rounded up to unroll_n, at most Q, down to the
-// one-thread form at 4 unroll_n. Each block: factor the diagonal block, solve
-// the block row (upper: U^T X = B) or block column (lower: X L^T = B), then
-// take the rank-k update from the trailing triangle.
+// Blocked Cholesky on one thread: diagonal blocks of Q (of a quarter of the
+// order up to 4Q: upper rounded up, lower down), factored by recursion down
+// to the unblocked form at level2_block / 2. Upper: the block row is solved
+// (U^T X = B) in the packed copy of each group of unroll_n columns, which is
+// then the right operand of the update of the trailing triangle. Lower: each
+// row block of the block column is solved (X L^T = B) in its packed left
+// operand, which then updates the rows of the first column chunk at once.
 template <class Pr, bool Upper>
-int potrf(driver_args* args, index_range*, index_range* range_n, void* pack_a,
-          void* pack_b, i64) {
-  using L = tri_lapack<Pr>;
+int potrf_single(driver_args* args, index_range*, index_range* range_n,
+                 void* pack_a, void* pack_b, i64) {
+  using R = typename Pr::real;
+  using K = lk<Pr>;
+  using S = lapack_slots<Pr>;
+  constexpr i64 C = Pr::comp;
   const target_table* t = current_table();
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
-  const block_plan plan = plan_blocks<Pr>(t, n, args->num_threads, 4,
-                                          t->level2_block / 2, Upper);
-  const i64 threads = plan.threads, blocking = plan.blocking;
-  if (blocking == 0) {
-    driver_args r = block_record(A.a, n, lda, 1);
-    return potf2<Pr, Upper>(&r, nullptr, nullptr, pack_a, pack_b, 0);
-  }
+  if (n <= t->level2_block / 2)
+    return potf2<Pr, Upper>(args, nullptr, range_n, pack_a, pack_b, 0);
+  const blocks<Pr> b(t);
+  const i64 blocking = n > 4 * b.Q ? b.Q : (Upper ? (n + 3) / 4 : n / 4);
+  const i64 base = range_n != nullptr ? range_n->begin : 0;
+  R* sa = static_cast<R*>(pack_a);
+  R* sb = static_cast<R*>(pack_b);
+  const panel_area<Pr> area(t, b, pack_b);
+  R* panel = area.at;
 
   for (i64 i = 0; i < n; i += blocking) {
     const i64 bk = std::min(blocking, n - i);
-    driver_args diag = block_record(A.at(i, i), bk, lda, threads);
-    const int r = potrf<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    index_range diag{base + i, base + i + bk};
+    const int r = potrf_single<Pr, Upper>(args, nullptr, &diag, pack_a, pack_b, 0);
+    if (r != 0) return r + static_cast<int>(i);
+    if (n - i - bk <= 0) break;
+
+    if (Upper) {
+      (t->*S::trsm_iunncopy)(bk, bk, A.at(i, i), lda, 0, sb);
+      const i64 step = area.columns(bk, b.R - b.mpq, 0, b.umn);
+      for (i64 js = i + bk; js < n; js += step) {
+        const i64 min_j = std::min(n - js, step);
+        for (i64 jjs = js; jjs < js + min_j; jjs += b.un) {
+          const i64 min_jj = std::min(b.un, js + min_j - jjs);
+          R* pj = panel + bk * (jjs - js) * C;
+          (t->*Pr::gemm_oncopy)(bk, min_jj, A.at(i, jjs), lda, pj);
+          for (i64 is = 0; is < bk; is += b.P)
+            K::tri_kernel(S::chol_solve_U, std::min(b.P, bk - is), min_jj, bk,
+                          R(-1), sb + bk * is * C, pj, A.at(i + is, jjs), lda,
+                          is);
+        }
+        for (i64 is = i + bk; is < js + min_j;) {
+          i64 min_i = js + min_j - is;
+          if (min_i >= 2 * b.P)
+            min_i = b.P;
+          else if (min_i > b.P)
+            min_i = b.umn * ((min_i / 2 + b.umn - 1) / b.umn);
+          (t->*Pr::gemm_incopy)(bk, min_i, A.at(i, is), lda, sa);
+          S::chol_update_U(min_i, min_j, bk, R(-1), sa, panel, A.at(is, js),
+                           lda, is - js);
+          is += min_i;
+        }
+      }
+    } else {
+      (t->*S::trsm_oltncopy)(bk, bk, A.at(i, i), lda, 0, sb);
+      // The first chunk's panel takes each solved row block whole, so it
+      // holds P columns more than the chunk.
+      const i64 step = area.columns(bk, b.R - 2 * b.mpq, b.P, b.umn);
+      const i64 first = std::min(n - i - bk, step), e = i + bk + first;
+      for (i64 is = i + bk; is < n; is += b.P) {
+        const i64 min_i = std::min(b.P, n - is);
+        (t->*Pr::gemm_itcopy)(bk, min_i, A.at(is, i), lda, sa);
+        K::tri_kernel(S::chol_solve_L, min_i, bk, bk, R(-1), sa, sb,
+                      A.at(is, i), lda, 0);
+        if (is < e)
+          (t->*Pr::gemm_otcopy)(bk, min_i, A.at(is, i), lda,
+                                panel + bk * (is - i - bk) * C);
+        S::chol_update_L(min_i, first, bk, R(-1), sa, panel, A.at(is, i + bk),
+                         lda, is - i - bk);
+      }
+      for (i64 js = e; js < n; js += step) {
+        const i64 min_j = std::min(n - js, step);
+        (t->*Pr::gemm_otcopy)(bk, min_j, A.at(js, i), lda, panel);
+        for (i64 is = js; is < n; is += b.P) {
+          const i64 min_i = std::min(b.P, n - is);
+          (t->*Pr::gemm_itcopy)(bk, min_i, A.at(is, i), lda, sa);
+          S::chol_update_L(min_i, min_j, bk, R(-1), sa, panel, A.at(is, js),
+                           lda, is - js);
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+// Blocked Cholesky on several threads, right-looking: diagonal blocks of Q
+// factored on the calling thread; then the block row (upper: U^T X = B,
+// complex U^H) is solved split by columns, or the block column (lower:
+// X L^T = B, complex X L^H) split by rows, and the threaded rank-k update
+// takes it from the trailing triangle.
+template <class Pr, bool Upper>
+int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
+                   void* pack_b, i64) {
+  using S = lapack_slots<Pr>;
+  const threaded_plan<Pr> plan(args);
+  if (plan.serial)
+    return potrf_single<Pr, Upper>(args, nullptr, nullptr, pack_a, pack_b, 0);
+  const square<Pr>& A = plan.A;
+  const i64 n = A.n, lda = A.lda, threads = plan.threads, blocking = plan.blocking;
+  // The partitioners' mode words: the transposed solve, and for the lower
+  // form the right side and lower triangle.
+  constexpr int solve_mode = Pr::mode | 0x10 | (Upper ? 0 : 0xc00);
+
+  for (i64 i = 0; i < n; i += blocking) {
+    const i64 bk = std::min(blocking, n - i);
+    driver_args diag = block_record(A.at(i, i), bk, lda, 1);
+    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a,
+                                          pack_b, 0);
     if (r != 0) return r + static_cast<int>(i);
     const i64 rest = n - i - bk;
     if (rest <= 0) break;
@@ -214,88 +307,172 @@ int potrf(driver_args* args, index_range*, index_range* range_n, void* pack_a,
       s.b = A.at(i, i + bk);
       s.m = bk;
       s.n = rest;
-      split_run<Pr, false>(L::trsm_LTUN, &s, pack_a, pack_b, threads);
+      split_run<Pr, false>(S::chol_trsm_U, &s, pack_a, pack_b, threads, solve_mode);
       u.a = A.at(i, i + bk);
-      L::syrk_UT(&u, nullptr, nullptr, pack_a, pack_b, 0);
+      S::chol_rank_U(&u, nullptr, nullptr, pack_a, pack_b, 0);
     } else {
       s.b = A.at(i + bk, i);
       s.m = rest;
       s.n = bk;
-      split_run<Pr, true>(L::trsm_RTLN, &s, pack_a, pack_b, threads);
+      split_run<Pr, true>(S::chol_trsm_L, &s, pack_a, pack_b, threads, solve_mode);
       u.a = A.at(i + bk, i);
-      L::syrk_LN(&u, nullptr, nullptr, pack_a, pack_b, 0);
+      S::chol_rank_L(&u, nullptr, nullptr, pack_a, pack_b, 0);
     }
   }
   return 0;
 }
 
 // ---------------------------------------------------------------------------
-// Unblocked U U^T (upper) or L^T L (lower), in place. The scaling by a zero
-// diagonal element multiplies (0 times NaN stays NaN) instead of storing
-// zeros, so a NaN in the row or column stays visible.
+// Unblocked U U^T (upper) or L^T L (lower), complex U U^H and L^H L, in
+// place. Only the real part of a diagonal element scales its column (row);
+// the scaling by a zero diagonal element multiplies (0 times NaN stays NaN)
+// instead of storing zeros, so a NaN in the row or column stays visible.
 template <class Pr>
 inline void scale_keeping_nan(i64 n, typename Pr::real alpha,
                               typename Pr::real* x, i64 incx) {
-  if (alpha == 0) {
-    for (i64 k = 0; k < n; ++k) x[k * incx] *= alpha;
-    return;
-  }
-  (current_table()->*tri_lapack<Pr>::scal)(n, 0, 0, alpha, x, incx, nullptr, 0,
-                                   nullptr, 0, nullptr);
+  if (alpha == 0)
+    lk<Pr>::multiply(n, alpha, 0, x, incx);
+  else
+    lk<Pr>::scal(n, alpha, 0, x, incx);
 }
 
 template <class Pr, bool Upper>
 int lauu2(driver_args* args, index_range*, index_range* range_n, void*,
           void* pack_b, i64) {
   using R = typename Pr::real;
-  using L = tri_lapack<Pr>;
+  using K = lk<Pr>;
+  using S = lapack_slots<Pr>;
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
   R* buf = static_cast<R*>(pack_b);
   for (i64 i = 0; i < n; ++i) {
-    const target_table* t = current_table();
-    const R aii = A(i, i);
+    const R aii = A.re(i, i);
     const i64 rest = n - i - 1;
     if (Upper) {
       scale_keeping_nan<Pr>(i + 1, aii, A.at(0, i), 1);
       if (rest <= 0) continue;
       R* r = A.at(i, i + 1);
-      A(i, i) += (t->*L::dot)(rest, r, lda, r, lda);
+      A.set_real(i, i, K::dot_re(rest, r, lda, r, lda) + A.re(i, i));
       if (i > 0)
-        (t->*L::gemv_n)(i, rest, 0, R(1), A.at(0, i + 1), lda, r, lda,
-                        A.at(0, i), 1, buf);
+        K::gemv(S::gemv_nc, i, rest, R(1), A.at(0, i + 1), lda, r, lda,
+                A.at(0, i), 1, buf);
     } else {
       scale_keeping_nan<Pr>(i + 1, aii, A.at(i, 0), lda);
       if (rest <= 0) continue;
       R* c = A.at(i + 1, i);
-      A(i, i) += (t->*L::dot)(rest, c, 1, c, 1);
+      A.set_real(i, i, K::dot_re(rest, c, 1, c, 1) + A.re(i, i));
       if (i > 0)
-        (t->*L::gemv_t)(rest, i, 0, R(1), A.at(i + 1, 0), lda, c, 1,
-                        A.at(i, 0), lda, buf);
+        K::gemv(S::gemv_tc, rest, i, R(1), A.at(i + 1, 0), lda, c, 1,
+                A.at(i, 0), lda, buf);
     }
   }
   return 0;
 }
 
-// Blocked U U^T / L^T L, left-looking: for each block column (upper) or
-// block row (lower) the leading triangle takes the block's rank-k product,
-// the block is multiplied by the transposed diagonal triangle, then the
-// diagonal block recurses. Blocking as in potrf, the unblocked form at
-// level2_block, the one-thread form at 2 unroll_n.
+// Blocked U U^T / L^T L on one thread, left-looking: blocks as in the
+// one-thread Cholesky (a quarter of the order rounded up up to 4Q), the
+// unblocked form at level2_block. For each block column (upper) or block
+// row (lower) the leading triangle takes the block's rank-k product through
+// the triangle kernels, column chunk by column chunk; the block is then
+// multiplied by the transposed diagonal triangle from its packed copy
+// (upper: each row block right after its update in the last chunk; lower:
+// each chunk after its update), and the diagonal block recurses.
 template <class Pr, bool Upper>
-int lauum(driver_args* args, index_range*, index_range* range_n, void* pack_a,
-          void* pack_b, i64) {
-  using L = tri_lapack<Pr>;
+int lauum_single(driver_args* args, index_range*, index_range* range_n,
+                 void* pack_a, void* pack_b, i64) {
+  using R = typename Pr::real;
+  using K = lk<Pr>;
+  using S = lapack_slots<Pr>;
+  constexpr i64 C = Pr::comp;
   const target_table* t = current_table();
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
-  const block_plan plan = plan_blocks<Pr>(t, n, args->num_threads, 2,
-                                          t->level2_block, true);
-  const i64 threads = plan.threads, blocking = plan.blocking;
-  if (blocking == 0) {
-    driver_args r = block_record(A.a, n, lda, 1);
-    return lauu2<Pr, Upper>(&r, nullptr, nullptr, pack_a, pack_b, 0);
+  if (n <= t->level2_block)
+    return lauu2<Pr, Upper>(args, nullptr, range_n, pack_a, pack_b, 0);
+  const blocks<Pr> b(t);
+  const i64 blocking = n > 4 * b.Q ? b.Q : (n + 3) / 4;
+  const i64 base = range_n != nullptr ? range_n->begin : 0;
+  R* sa = static_cast<R*>(pack_a);
+  R* sb = static_cast<R*>(pack_b);
+  const panel_area<Pr> area(t, b, pack_b);
+  R* panel = area.at;
+
+  for (i64 i = 0; i < n; i += blocking) {
+    const i64 bk = std::min(blocking, n - i);
+    const i64 step = area.columns(bk, b.R - b.mpq, 0, b.umn);
+    if (i > 0 && Upper) {
+      (t->*S::trmm_outncopy)(bk, bk, A.at(i, i), lda, 0, 0, sb);
+      // The multiply of rows [r, r + rows) of the block column.
+      auto multiply = [&](i64 r, i64 rows) {
+        for (i64 jj = 0; jj < bk; jj += b.P)
+          K::tri_kernel(S::lauum_trmm_U, rows, std::min(b.P, bk - jj), bk, R(1),
+                        sa, sb + bk * jj * C, A.at(r, i + jj), lda, -jj);
+      };
+      for (i64 ls = 0; ls < i; ls += step) {
+        const i64 min_l = std::min(i - ls, step);
+        const bool last = ls + step >= i;
+        const i64 min_i = std::min(b.P, ls + min_l);
+        (t->*Pr::gemm_itcopy)(bk, min_i, A.at(0, i), lda, sa);
+        for (i64 jjs = ls; jjs < ls + min_l; jjs += b.P) {
+          const i64 min_jj = std::min(b.P, ls + min_l - jjs);
+          R* pj = panel + bk * (jjs - ls) * C;
+          (t->*Pr::gemm_otcopy)(bk, min_jj, A.at(jjs, i), lda, pj);
+          S::lauum_update_U(min_i, min_jj, bk, R(1), sa, pj, A.at(0, jjs), lda,
+                            -jjs);
+        }
+        if (last) multiply(0, min_i);
+        for (i64 is = min_i; is < ls + min_l; is += b.P) {
+          const i64 rows = std::min(b.P, ls + min_l - is);
+          (t->*Pr::gemm_itcopy)(bk, rows, A.at(is, i), lda, sa);
+          S::lauum_update_U(rows, min_l, bk, R(1), sa, panel, A.at(is, ls), lda,
+                            is - ls);
+          if (last) multiply(is, rows);
+        }
+      }
+    } else if (i > 0) {
+      (t->*S::trmm_ilnncopy)(bk, bk, A.at(i, i), lda, 0, 0, sb);
+      for (i64 ls = 0; ls < i; ls += step) {
+        const i64 min_l = std::min(i - ls, step);
+        const i64 min_i = std::min(b.P, i - ls);
+        (t->*Pr::gemm_incopy)(bk, min_i, A.at(i, ls), lda, sa);
+        for (i64 jjs = ls; jjs < ls + min_l; jjs += b.P) {
+          const i64 min_jj = std::min(b.P, ls + min_l - jjs);
+          R* pj = panel + bk * (jjs - ls) * C;
+          (t->*Pr::gemm_oncopy)(bk, min_jj, A.at(i, jjs), lda, pj);
+          S::lauum_update_L(min_i, min_jj, bk, R(1), sa, pj, A.at(ls, jjs), lda,
+                            ls - jjs);
+        }
+        for (i64 is = ls + min_i; is < i; is += b.P) {
+          const i64 rows = std::min(b.P, i - is);
+          (t->*Pr::gemm_incopy)(bk, rows, A.at(i, is), lda, sa);
+          S::lauum_update_L(rows, min_l, bk, R(1), sa, panel, A.at(is, ls), lda,
+                            is - ls);
+        }
+        for (i64 jj = 0; jj < bk; jj += b.P)
+          K::tri_kernel(S::lauum_trmm_L, std::min(b.P, bk - jj), min_l, bk, R(1),
+                        sb + bk * jj * C, panel, A.at(i + jj, ls), lda, jj);
+      }
+    }
+    index_range diag{base + i, base + i + bk};
+    lauum_single<Pr, Upper>(args, nullptr, &diag, pack_a, pack_b, 0);
   }
+  return 0;
+}
+
+// Blocked U U^T / L^T L on several threads, left-looking: per diagonal
+// block of Q the threaded rank-k update of the leading triangle, the block
+// times the transposed diagonal triangle split by rows (upper) or columns
+// (lower), then the diagonal block on the calling thread.
+template <class Pr, bool Upper>
+int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
+                   void* pack_b, i64) {
+  using S = lapack_slots<Pr>;
+  const threaded_plan<Pr> plan(args);
+  if (plan.serial)
+    return lauum_single<Pr, Upper>(args, nullptr, nullptr, pack_a, pack_b, 0);
+  const square<Pr>& A = plan.A;
+  const i64 n = A.n, lda = A.lda, threads = plan.threads, blocking = plan.blocking;
+  constexpr int multiply_mode = Pr::mode | 0x10 | (Upper ? 0x400 : 0);
 
   for (i64 i = 0; i < n; i += blocking) {
     const i64 bk = std::min(blocking, n - i);
@@ -307,22 +484,24 @@ int lauum(driver_args* args, index_range*, index_range* range_n, void* pack_a,
       driver_args s = block_record(A.at(i, i), 0, lda, threads);
       if (Upper) {
         u.a = A.at(0, i);
-        L::syrk_UN(&u, nullptr, nullptr, pack_a, pack_b, 0);
+        S::lauum_rank_U(&u, nullptr, nullptr, pack_a, pack_b, 0);
         s.b = A.at(0, i);
         s.m = i;
         s.n = bk;
-        split_run<Pr, true>(L::trmm_RTUN, &s, pack_a, pack_b, threads);
+        split_run<Pr, true>(S::lauum_trmm_U_drv, &s, pack_a, pack_b, threads,
+                            multiply_mode);
       } else {
         u.a = A.at(i, 0);
-        L::syrk_LT(&u, nullptr, nullptr, pack_a, pack_b, 0);
+        S::lauum_rank_L(&u, nullptr, nullptr, pack_a, pack_b, 0);
         s.b = A.at(i, 0);
         s.m = bk;
         s.n = i;
-        split_run<Pr, false>(L::trmm_LTLN, &s, pack_a, pack_b, threads);
+        split_run<Pr, false>(S::lauum_trmm_L_drv, &s, pack_a, pack_b, threads,
+                             multiply_mode);
       }
     }
-    driver_args diag = block_record(A.at(i, i), bk, lda, threads);
-    lauum<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    driver_args diag = block_record(A.at(i, i), bk, lda, 1);
+    lauum_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
   }
   return 0;
 }
@@ -330,48 +509,34 @@ int lauum(driver_args* args, index_range*, index_range* range_n, void* pack_a,
 // ---------------------------------------------------------------------------
 // Triangular inverse.
 
-// x := T x in place for the order-n triangle T at a (not transposed), by
-// columns through the axpy slot; every element of T is used, so NaN and
-// infinities propagate.
-template <class Pr, bool Upper, bool Unit>
-inline void triangle_times(i64 n, const typename Pr::real* a, i64 lda,
-                           typename Pr::real* x) {
-  using R = typename Pr::real;
-  const target_table* t = current_table();
-  auto column = [&](i64 j, i64 first, i64 len) {
-    const R xj = x[j];
-    if (len > 0)
-      (t->*tri_lapack<Pr>::axpy)(len, 0, 0, xj, const_cast<R*>(a + first + j * lda),
-                                 1, x + first, 1, nullptr, 0, nullptr);
-    if (!Unit) x[j] = xj * a[j + j * lda];
-  };
-  if (Upper) {
-    for (i64 j = 0; j < n; ++j) column(j, 0, j);
-  } else {
-    for (i64 j = n - 1; j >= 0; --j) column(j, j + 1, n - 1 - j);
-  }
-}
-
 // Unblocked inverse, one column at a time: upper forward, lower backward;
-// the part of the column off the diagonal is multiplied by the inverted
-// triangle beside it and by minus the new diagonal element.
+// the diagonal element becomes its reciprocal (complex: by the ratio
+// method), the part of the column off the diagonal is multiplied by the
+// inverted triangle beside it (the triangular product driver) and by minus
+// the new diagonal element.
 template <class Pr, bool Upper, bool Unit>
-int trti2(driver_args* args, index_range*, index_range* range_n, void*, void*,
-          i64) {
+int trti2(driver_args* args, index_range*, index_range* range_n, void*,
+          void* pack_b, i64) {
   using R = typename Pr::real;
+  using K = lk<Pr>;
+  constexpr int v = (Upper ? 0 : 2) + (Unit ? 0 : 1);
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
+  R* buf = static_cast<R*>(pack_b);
   auto column = [&](i64 j, i64 first, i64 len) {
-    R d = 1;
+    R dr = 1, di = Unit && Pr::is_complex ? R(-0.0) : R(0);
     if (!Unit) {
-      A(j, j) = R(1) / A(j, j);
-      d = A(j, j);
+      R* d = A.at(j, j);
+      if constexpr (Pr::is_complex)
+        ratio_reciprocal(d[0], d[1], &d[0], &d[1]);
+      else
+        d[0] = R(1) / d[0];
+      dr = d[0];
+      if constexpr (Pr::is_complex) di = d[1];
     }
-    if (len <= 0) return;
-    R* x = A.at(first, j);
-    triangle_times<Pr, Upper, Unit>(len, A.at(first, first), lda, x);
-    (current_table()->*tri_lapack<Pr>::scal)(len, 0, 0, -d, x, 1, nullptr, 0, nullptr,
-                                     0, nullptr);
+    lapack_slots<Pr>::trmv[v](len, A.at(first, first), lda, A.at(first, j), 1,
+                              buf);
+    K::scal(len, -dr, Unit ? di : -di, A.at(first, j), 1);
   };
   if (Upper) {
     for (i64 j = 0; j < n; ++j) column(j, 0, j);
@@ -388,7 +553,7 @@ int trti2(driver_args* args, index_range*, index_range* range_n, void*, void*,
 template <class Pr, bool Upper, bool Unit>
 int trtri_single(driver_args* args, index_range*, index_range* range_n,
                  void* pack_a, void* pack_b, i64) {
-  using L = tri_lapack<Pr>;
+  using S = lapack_slots<Pr>;
   constexpr int v = (Upper ? 0 : 2) + (Unit ? 0 : 1);
   const square<Pr> A(args, range_n);
   const i64 n = A.n, lda = A.lda;
@@ -407,10 +572,10 @@ int trtri_single(driver_args* args, index_range*, index_range* range_n,
     s.m = m;
     s.n = bk;
     s.beta = const_cast<typename Pr::real*>(plus_one<Pr>);
-    L::trmm_left_n[v](&s, nullptr, nullptr, pack_a, pack_b, 0);
+    S::trmm_left_n[v](&s, nullptr, nullptr, pack_a, pack_b, 0);
     s.a = A.at(i, i);
     s.beta = const_cast<typename Pr::real*>(minus_one<Pr>);
-    L::trsm_right_n[v](&s, nullptr, nullptr, pack_a, pack_b, 0);
+    S::trsm_right_n[v](&s, nullptr, nullptr, pack_a, pack_b, 0);
   };
   if (Upper) {
     for (i64 i = 0; i < n; i += q) {
@@ -438,7 +603,7 @@ int trtri_single(driver_args* args, index_range*, index_range* range_n,
 template <class Pr, bool Upper, bool Unit>
 int trtri_parallel(driver_args* args, index_range*, index_range* range_n,
                    void* pack_a, void* pack_b, i64) {
-  using L = tri_lapack<Pr>;
+  using S = lapack_slots<Pr>;
   using R = typename Pr::real;
   constexpr int v = (Upper ? 0 : 2) + (Unit ? 0 : 1);
   const target_table* t = current_table();
@@ -464,7 +629,7 @@ int trtri_parallel(driver_args* args, index_range*, index_range* range_n,
       s.m = side;
       s.n = bk;
       s.beta = mone;
-      split_run<Pr, true>(L::trsm_right_n[v], &s, pack_a, pack_b, threads);
+      split_run<Pr, true>(S::trsm_right_n[v], &s, pack_a, pack_b, threads);
     }
     driver_args diag = block_record(A.at(i, i), bk, lda, threads);
     trtri_parallel<Pr, Upper, Unit>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
@@ -477,13 +642,13 @@ int trtri_parallel(driver_args* args, index_range*, index_range* range_n,
       g.n = beyond;
       g.k = bk;
       g.alpha = one;
-      split_run<Pr, false>(L::gemm_nn, &g, pack_a, pack_b, threads);
+      split_run<Pr, false>(S::gemm_nn, &g, pack_a, pack_b, threads);
     }
     driver_args s = block_record(A.at(i, i), 0, lda, threads);
     s.b = rows_at;
     s.m = bk;
     s.n = beyond;
-    split_run<Pr, false>(L::trmm_left_n[v], &s, pack_a, pack_b, threads);
+    split_run<Pr, false>(S::trmm_left_n[v], &s, pack_a, pack_b, threads);
   };
   if (Upper) {
     for (i64 i = 0; i < n; i += w) {
@@ -503,25 +668,35 @@ int trtri_parallel(driver_args* args, index_range*, index_range* range_n,
 
 // ---------------------------------------------------------------------------
 // Triangular solve op(A) X = B for the right-hand sides of the record (m the
-// order, n their count): the TRSM driver of the left side, split by columns
-// over the threads when there are two or more right-hand sides.
-template <class Pr, int Trans, bool Upper, bool Unit>
+// order, n their count); V = diag + 2 uplo + 4 op, the index of the Level-2
+// and Level-3 driver tables. One right-hand side goes to the triangular
+// Level-2 solve (never threaded); several to the TRSM driver of the left
+// side, split by columns over the threads when Parallel.
+template <class Pr, int V, bool Parallel>
 int trtrs(driver_args* args, index_range*, index_range*, void* pack_a,
           void* pack_b, i64) {
-  constexpr int v = Trans * 4 + (Upper ? 0 : 2) + (Unit ? 0 : 1);
-  const i64 threads = args->n > 1 ? args->num_threads : 1;
-  split_run<Pr, false>(tri_lapack<Pr>::trsm_left[v], args, pack_a, pack_b,
-                       threads);
+  using R = typename Pr::real;
+  using S = lapack_slots<Pr>;
+  if (args->n == 1) {
+    S::trsv[V](args->m, static_cast<const R*>(args->a), args->lda,
+               static_cast<R*>(args->b), 1, static_cast<R*>(pack_b));
+    return 0;
+  }
+  split_run<Pr, false>(S::trsm_left[V], args, pack_a, pack_b,
+                       Parallel ? args->num_threads : 1);
   return 0;
 }
 
-// The first exactly zero element (either sign) of the diagonal of the
-// order-n matrix at a, 1-based, or 0. Every element is compared, so a NaN
-// before it changes nothing.
+// The first exactly zero element (both parts, either sign) of the diagonal
+// of the order-n matrix at a, 1-based, or 0. Every element is compared, so
+// a NaN before it changes nothing.
 template <class Pr>
 inline int first_zero_diagonal(const typename Pr::real* a, i64 n, i64 lda) {
-  for (i64 i = 0; i < n; ++i)
-    if (a[i * (lda + 1)] == 0) return static_cast<int>(i + 1);
+  constexpr i64 C = Pr::comp;
+  for (i64 i = 0; i < n; ++i) {
+    const typename Pr::real* d = a + i * (lda + 1) * C;
+    if (d[0] == 0 && d[C - 1] == 0) return static_cast<int>(i + 1);
+  }
   return 0;
 }
 

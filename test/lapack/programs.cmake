@@ -70,18 +70,24 @@ function(lapack_program_test name program input)
     set(L_ENV TESMIRA_NUM_THREADS=1)
   endif()
   set(input_path ${LAPACK_TEST_DIR}/${input})
-  if(name IN_LIST LAPACK_OWN_INPUTS)
-    set(input_path ${PROJECT_SOURCE_DIR}/test/lapack/inputs/${name}.in)
+  string(REGEX REPLACE "_8threads$" "" input_name ${name})
+  if(input_name IN_LIST LAPACK_OWN_INPUTS)
+    set(input_path ${PROJECT_SOURCE_DIR}/test/lapack/inputs/${input_name}.in)
   endif()
   add_test(NAME lapack_${name}
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/test/scripts/run_lapack_test.py
       --program ${LAPACK_TEST_DIR}/${program} --input ${input_path}
       --library $<TARGET_FILE:tesmira>
       --libdir ${LAPACK_SHIM_DIR}:${CMAKE_BINARY_DIR}/refprog:${CMAKE_BINARY_DIR}/lib)
-  # CTest reserves as many processors as the run has threads.
+  # CTest reserves as many processors as the run has threads, at most four:
+  # the programs' matrices are small (order 50 at most), so a run seldom
+  # keeps more threads busy, and two eight-thread runs may share the cores.
   set(threads 1)
   if("${L_ENV}" MATCHES "TESMIRA_NUM_THREADS=([0-9]+)")
     set(threads ${CMAKE_MATCH_1})
+  endif()
+  if(threads GREATER 4)
+    set(threads 4)
   endif()
   set_tests_properties(lapack_${name} PROPERTIES TIMEOUT 1200
     ENVIRONMENT "${L_ENV}" PROCESSORS ${threads})
@@ -101,3 +107,10 @@ endforeach()
 lapack_program_test(lin_ds xlintstds dstest.in)
 lapack_program_test(lin_zc xlintstzc zctest.in)
 lapack_program_test(lin_d_threads xlintstd dtest.in ENV TESMIRA_NUM_THREADS=4)
+# The library's own factorizations of every precision with eight threads.
+foreach(p s d c z)
+  lapack_program_test(lin_${p}_8threads xlintst${p} ${p}test.in ENV TESMIRA_NUM_THREADS=8)
+  lapack_program_test(lin_rfp_${p}_8threads xlintstrf${p} ${p}test_rfp.in ENV TESMIRA_NUM_THREADS=8)
+endforeach()
+lapack_program_test(lin_ds_8threads xlintstds dstest.in ENV TESMIRA_NUM_THREADS=8)
+lapack_program_test(lin_zc_8threads xlintstzc zctest.in ENV TESMIRA_NUM_THREADS=8)
