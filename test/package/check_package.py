@@ -153,33 +153,39 @@ def query(root, name):
     return head, alts
 
 
+def check_installed(root, case, out, lapacke_file):
+    """Every name leads to the library, in auto mode, above the reference;
+    a name another package ships stays that package's."""
+    for name in NAMES:
+        head, alts = query(root, name)
+        if lapacke_file and name == "liblapacke.so.3":
+            expect(head is None, "%s: %s registered over another package's file" % (case, name))
+            expect(resolve(root, LIBDIR + "/" + name) == LIBDIR + "/liblapacke.so.3.11.0",
+                   "%s: liblapacke's own liblapacke.so.3 was replaced" % case)
+            expect("not registered for " + name in out, "%s: no notice for %s" % (case, name))
+            continue
+        expect(head is not None and "not registered for " + name not in out,
+               "%s: %s not registered: %s" % (case, name, out))
+        mine = LIBDIR + "/tesmira/" + name
+        expect(head.get("Status") == "auto" and head.get("Value") == mine,
+               "%s: %s is %s" % (case, name, head))
+        expect(all(p < alts[mine] for a, p in alts.items() if a != mine),
+               "%s: %s priorities %s" % (case, name, alts))
+        expect(resolve(root, LIBDIR + "/" + name) == LIBRARY,
+               "%s: %s leads to %s" % (case, name, resolve(root, LIBDIR + "/" + name)))
+
+
 def check_installs(deb, work):
     # (reference registered, liblapacke's own file present)
     for reference, lapacke_file in ((False, False), (True, True)):
         case = "reference %s, liblapacke %s" % (reference, lapacke_file)
         root = os.path.join(work, "root-%d%d" % (reference, lapacke_file))
         make_root(root, reference, lapacke_file)
-        out = dpkg(root, "--install", deb)
-
-        # Installed: every name leads to the library, in auto mode, above
-        # the reference; a name another package ships stays that package's.
-        for name in NAMES:
-            taken = lapacke_file and name == "liblapacke.so.3"
-            head, alts = query(root, name)
-            if taken:
-                expect(head is None, "%s: %s registered over another package's file" % (case, name))
-                expect(resolve(root, LIBDIR + "/" + name) == LIBDIR + "/liblapacke.so.3.11.0",
-                       "%s: liblapacke's own liblapacke.so.3 was replaced" % case)
-                expect("not registered for " + name in out, "%s: no notice for %s" % (case, name))
-                continue
-            expect(head is not None, "%s: %s not registered" % (case, name))
-            mine = LIBDIR + "/tesmira/" + name
-            expect(head.get("Status") == "auto" and head.get("Value") == mine,
-                   "%s: %s is %s" % (case, name, head))
-            expect(all(p < alts[mine] for a, p in alts.items() if a != mine),
-                   "%s: %s priorities %s" % (case, name, alts))
-            expect(resolve(root, LIBDIR + "/" + name) == LIBRARY,
-                   "%s: %s leads to %s" % (case, name, resolve(root, LIBDIR + "/" + name)))
+        # Installed, and installed again over itself (an upgrade: the old
+        # prerm keeps the names, the new postinst registers them again).
+        for step in ("install", "reinstall"):
+            out = dpkg(root, "--install", deb)
+            check_installed(root, "%s, %s" % (case, step), out, lapacke_file)
 
         # Removed: the names lead back to the reference, or are gone.
         dpkg(root, "--remove", "tesmira")
