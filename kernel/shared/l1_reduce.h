@@ -124,23 +124,24 @@ inline typename V::elem sum_v(i64 n, const typename V::elem* x, i64 incx) {
 }
 // Four vector accumulators A_k from +0.0 over n (a multiple of 4W)
 // contiguous pairs: lane l of A_k takes element kW + l of every block of 4W
-// by a fused multiply-add.
+// by a multiply-add (fused where V is).
 template <class V>
 inline void dot_acc4(i64 n, const typename V::elem* x, const typename V::elem* y,
                      typename V::reg (&acc)[4]) {
   constexpr int W = V::width;
   auto a = V::zero(), b = a, c = a, d = a;
   for (i64 i = 0; i < n; i += 4 * W) {
-    a = V::fma(V::loadu(x + i), V::loadu(y + i), a);
-    b = V::fma(V::loadu(x + i + W), V::loadu(y + i + W), b);
-    c = V::fma(V::loadu(x + i + 2 * W), V::loadu(y + i + 2 * W), c);
-    d = V::fma(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
+    a = simd::madd<V>(V::loadu(x + i), V::loadu(y + i), a);
+    b = simd::madd<V>(V::loadu(x + i + W), V::loadu(y + i + W), b);
+    c = simd::madd<V>(V::loadu(x + i + 2 * W), V::loadu(y + i + 2 * W), c);
+    d = simd::madd<V>(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
   }
   acc[0] = a, acc[1] = b, acc[2] = c, acc[3] = d;
 }
 
 // Sum of x_i*y_i over n (a positive multiple of 4W) contiguous elements:
-// 4W partials in four vectors A..D, each updated by a fused multiply-add;
+// 4W partials in four vectors A..D, each updated by a multiply-add (fused
+// where V is);
 // each vector folded to half width (lane i + lane i+W/2), then lane by lane
 // (A' + B') + (C' + D'), then hsum_fold. (256-bit doubles: lane 0 + lane 2
 // and lane 1 + lane 3 per vector, last lane 0 + lane 1.)

@@ -18,8 +18,8 @@ namespace update {
 
 using i64 = std::int64_t;
 
-// y := alpha*x + y. Unit increments: every element as one fused
-// multiply-add, U*W*floor(n/(U*W)) of them (W the backend's width) U
+// y := alpha*x + y. Unit increments: every element as one multiply-add
+// (fused where V is), U*W*floor(n/(U*W)) of them (W the backend's width) U
 // vectors a pass, the rest one at a time, so that an element's bits do not
 // depend on its distance from the start of the call (a rank-1 update of a
 // sub-block, a part of a threaded call). Otherwise rounded product plus y, four
@@ -38,11 +38,11 @@ inline int axpy_v(i64 n, typename V::elem alpha, const typename V::elem* x,
       typename V::reg r[U];
 #pragma GCC unroll 8
       for (int u = 0; u < U; ++u)
-        r[u] = V::fma(av, V::loadu(x + i + u * V::width), V::loadu(y + i + u * V::width));
+        r[u] = simd::madd<V>(av, V::loadu(x + i + u * V::width), V::loadu(y + i + u * V::width));
 #pragma GCC unroll 8
       for (int u = 0; u < U; ++u) V::storeu(y + i + u * V::width, r[u]);
     }
-    for (i64 i = nb; i < n; ++i) y[i] = fma1(alpha, x[i], y[i]);
+    for (i64 i = nb; i < n; ++i) y[i] = simd::madd_scalar<V::fused>(alpha, x[i], y[i]);
     return 0;
   }
   const i64 n4 = n & ~i64(3);
@@ -184,7 +184,8 @@ inline int swap_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
   return 0;
 }
 // Plane rotation, from the old values: x_i := fma(c, x_i, s*y_i) and
-// y_i := fma(c, y_i, -(s*x_i)), the products by s rounded first. The same
+// y_i := fma(c, y_i, -(s*x_i)), the products by s rounded first (on a V
+// without fused operations every product rounded, then the sum). The same
 // formula on every path, so the blocking does not change results. Unit
 // increments: four vectors a pass, then single vectors, then the last
 // n mod W either singly or (MaskedTail) as one vector of which only the
@@ -202,8 +203,8 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
     auto rot1 = [&](T* px, T* py, int lanes) __attribute__((always_inline)) {
       const auto xv = lanes == W ? V::loadu(px) : V::load_first(px, lanes);
       const auto yv = lanes == W ? V::loadu(py) : V::load_first(py, lanes);
-      const auto xn = V::fma(cv, xv, V::mul(sv, yv));
-      const auto yn = V::fms(cv, yv, V::mul(sv, xv));
+      const auto xn = simd::madd<V>(cv, xv, V::mul(sv, yv));
+      const auto yn = simd::msub<V>(cv, yv, V::mul(sv, xv));
       if (lanes == W) {
         V::storeu(px, xn);
         V::storeu(py, yn);
@@ -226,8 +227,8 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
     }
     for (; i < n; ++i) {
       const T xv = x[i], yv = y[i];
-      x[i] = fma1(c, xv, s * yv);
-      y[i] = fma1(c, yv, -(s * xv));
+      x[i] = simd::madd_scalar<V::fused>(c, xv, s * yv);
+      y[i] = simd::madd_scalar<V::fused>(c, yv, -(s * xv));
     }
     return;
   }
@@ -235,7 +236,8 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
   T* py = y;
   for (i64 i = 0; i < n; ++i, px += incx, py += incy) {
     const T xv = px[0], yv = py[0];
-    const T xn = fma1(c, xv, s * yv), yn = fma1(c, yv, -(s * xv));
+    const T xn = simd::madd_scalar<V::fused>(c, xv, s * yv);
+    const T yn = simd::madd_scalar<V::fused>(c, yv, -(s * xv));
     if constexpr (YFirst) {
       py[0] = yn;
       px[0] = xn;

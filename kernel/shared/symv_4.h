@@ -34,8 +34,8 @@ struct fold_sum {
 };
 
 // Rows [from, to) (a multiple of W rows) of four columns c0..c3: per W rows
-// y = fma(a_c, t1[c], y) for c = 0..3 in order, stored back, and
-// acc_c = fma(a_c, x, acc_c); at the end t2[c] = R::sum(acc_c) + t2[c].
+// y = madd(a_c, t1[c], y) for c = 0..3 in order, stored back, and
+// acc_c = madd(a_c, x, acc_c) (fused where V is); at the end t2[c] = R::sum(acc_c) + t2[c].
 template <class V, class R = fold_sum, class T = typename V::elem>
 inline void kernel_4x4(i64 from, i64 to, const T* c0, const T* c1, const T* c2,
                        const T* c3, const T* x, T* y, const T* t1, T* t2) {
@@ -47,15 +47,15 @@ inline void kernel_4x4(i64 from, i64 to, const T* c0, const T* c1, const T* c2,
     const auto a2 = V::loadu(c2 + i), a3 = V::loadu(c3 + i);
     const auto xv = V::loadu(x + i);
     auto yv = V::loadu(y + i);
-    yv = V::fma(a0, u0, yv);
-    yv = V::fma(a1, u1, yv);
-    yv = V::fma(a2, u2, yv);
-    yv = V::fma(a3, u3, yv);
+    yv = simd::madd<V>(a0, u0, yv);
+    yv = simd::madd<V>(a1, u1, yv);
+    yv = simd::madd<V>(a2, u2, yv);
+    yv = simd::madd<V>(a3, u3, yv);
     V::storeu(y + i, yv);
-    s0 = V::fma(a0, xv, s0);
-    s1 = V::fma(a1, xv, s1);
-    s2 = V::fma(a2, xv, s2);
-    s3 = V::fma(a3, xv, s3);
+    s0 = simd::madd<V>(a0, xv, s0);
+    s1 = simd::madd<V>(a1, xv, s1);
+    s2 = simd::madd<V>(a2, xv, s2);
+    s3 = simd::madd<V>(a3, xv, s3);
   }
   t2[0] = R::template sum<V>(s0) + t2[0];
   t2[1] = R::template sum<V>(s1) + t2[1];

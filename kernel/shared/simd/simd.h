@@ -49,6 +49,9 @@
 //   unpacklo(a, b) unpackhi(a, b) [per 128-bit block, as the instructions]
 //   blend<M>(a, b) [lane l from b when bit l of M is set]
 //   transpose(r) [r: width registers, a width x width block in place]
+// Free functions over any backend: madd<V>(a, b, c) = a*b + c and
+//   msub<V>(a, b, c) = a*b - c, fused where V::fused, else product rounded
+//   then sum rounded; madd_scalar<Fused>(a, b, c) likewise on scalars.
 // avx512 adds masks (mask = one bit per lane): first_mask(n),
 //   maskz_loadu(m, p), mask_loadu(src, m, p), mask_storeu(p, m, v),
 //   mask_mov(src, m, v), mask_fma(a, m, b, c) [lanes outside m keep a],
@@ -91,6 +94,32 @@ template <class T> using fma4_128 = fma4_native_128<T>;
 template <class T> using fma4_256 = fma4_native_256<T>;
 #endif
 #endif
+
+// a*b + c and a*b - c as the backend does them: one fused rounding on a
+// backend with fused operations, else the product rounded, then the sum
+// (the order a kernel that is written once for both kinds of class needs).
+template <class V, class R>
+__attribute__((always_inline)) inline R madd(R a, R b, R c) {
+  if constexpr (V::fused)
+    return V::fma(a, b, c);
+  else
+    return V::add(V::mul(a, b), c);
+}
+template <class V, class R>
+__attribute__((always_inline)) inline R msub(R a, R b, R c) {
+  if constexpr (V::fused)
+    return V::fms(a, b, c);
+  else
+    return V::sub(V::mul(a, b), c);
+}
+// The same on scalars: fused when Fused, else product then sum.
+template <bool Fused, class T>
+__attribute__((always_inline)) inline T madd_scalar(T a, T b, T c) {
+  if constexpr (Fused)
+    return fma_scalar(a, b, c);
+  else
+    return a * b + c;
+}
 
 }  // namespace simd
 }  // namespace TESMIRA_KNS
