@@ -93,7 +93,9 @@ const char* kUsage =
     "  --threads=LIST       thread counts, numbers or 'all'; default 1,all\n"
     "  --libs=LIST          libraries to run: tesmira, tesmira_haswell (TESMIRA_CORETYPE=\n"
     "                       Haswell), blis (as it selects itself), blis_best (forced to its\n"
-    "                       best sub-configuration), blis_haswell, reference; default all\n"
+    "                       best sub-configuration), blis_haswell, reference; default all;\n"
+    "                       on request only: tesmira_sandybridge (the SANDYBRIDGE table\n"
+    "                       installed), blis_sandybridge\n"
     "  --lib KEY=PATH       load library KEY from PATH (replaces a known one or adds one)\n"
     "  --peers-dir=DIR      where the peers are unpacked (default in the build tree)\n"
     "  --no-fetch           never download missing peers; they are reported absent\n"
@@ -357,6 +359,17 @@ std::vector<Library> load_libraries(const Options& o) {
                        true});
       break;
     }
+  // On request only (--libs): Tesmira on the SANDYBRIDGE table, which no
+  // selection reaches yet, installed after load, beside BLIS on sandybridge.
+  auto asked = [&](const char* key) {
+    return std::find(o.libs.begin(), o.libs.end(), key) != o.libs.end();
+  };
+  if (asked("tesmira_sandybridge")) {
+    LibrarySpec snb{"tesmira_sandybridge", "Tesmira-SNB", "", {}};
+    snb.table = "SANDYBRIDGE";
+    derived("tesmira", snb);
+  }
+  if (asked("blis_sandybridge")) derived("blis", {"blis_sandybridge", "BLIS-SNB", "", {}, "sandybridge"});
   // In the order of the table: the Tesmira pair, then each peer's copies.
   std::stable_sort(specs.begin(), specs.end(), [](const LibrarySpec& a, const LibrarySpec& b) {
     auto group = [](const std::string& k) {

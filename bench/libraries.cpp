@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "runtime/target_table.h"
+
 namespace bench {
 
 void* Library::symbol(const char* name) const {
@@ -214,8 +216,22 @@ Library load_library(const LibrarySpec& spec) {
       if (arch) lib.detail += std::string(" with kernels for ") + arch;
     }
   }
+  if (!spec.table.empty()) {
+    // The table's set-up slot, then kolvane at the table.
+    void* table = lib.symbol(("kolvane_" + spec.table).c_str());
+    auto** current = static_cast<void**>(lib.symbol("kolvane"));
+    if (!table || !current) {
+      lib.absent = "no table kolvane_" + spec.table;
+      dlclose(lib.handle);
+      lib.handle = nullptr;
+      return lib;
+    }
+    static_cast<tesmira::target_table*>(table)->init_parameter();
+    *current = table;
+  }
   std::string core = call_string_fn(lib.handle, "tesmira_get_corename");
   if (!core.empty()) lib.detail = "target " + core;
+  if (!spec.table.empty()) lib.detail += ", table kolvane_" + spec.table + " installed";
   for (const auto& v : spec.env) lib.detail += ", " + v.first + "=" + v.second;
   if (!spec.blis_arch.empty()) lib.detail += " (forced)";
   if (spec.private_copy) lib.detail += ", a private copy";

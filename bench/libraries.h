@@ -51,6 +51,9 @@ struct LibrarySpec {
   std::string blis_arch;
   bool private_copy = false;
   bool own_routines_only = false;
+  // Tesmira: a kernel table to install after load in place of the selected
+  // one (kolvane_<table>), for a table no selection reaches yet.
+  std::string table;
 };
 
 // Loads one library; on failure the result carries the reason in `absent`.

@@ -1,11 +1,16 @@
 // SANDYBRIDGE: AVX without fused multiply-add.
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/SANDYBRIDGE/kernels.h"
 
 #define SANDYBRIDGE_ISA avx
-#define SANDYBRIDGE_BASE NO_SET
+#define SANDYBRIDGE_BASE SANDYBRIDGE
 
 template <> struct tesmira::targets::def<tesmira::target_SANDYBRIDGE> {
+  // Its double kernels are built; selection keeps treating the target as
+  // one without kernels until its complex precisions exist (tests install
+  // the table directly).
+  static constexpr bool held_back = true;
   static constexpr fallback_chain fallback = chain(target_NEHALEM, target_CORE2, target_PRESCOTT);
   static constexpr table_head head = {
       .level2_block = 64, .thread_min_width = 4, .pack_a_offset = 0,

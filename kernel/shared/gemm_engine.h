@@ -29,6 +29,9 @@
 //     // of C before the depth loop
 //     static constexpr int prefetch_a = 640;
 //     static constexpr bool prefetch_c = true;
+//     // optional: whether a call with k = 0 still updates C with alpha
+//     // times +0.0 (else it returns at once)
+//     static constexpr bool zero_depth_update = false;
 //   };
 //
 // Order of operations: every element of C has its own sum (or partial sums)
@@ -95,6 +98,12 @@ struct engine {
   static constexpr bool rest_after_combine() {
     if constexpr (requires { P::rest_after_combine; })
       return P::rest_after_combine;
+    else
+      return false;
+  }
+  static constexpr bool zero_depth_update() {
+    if constexpr (requires { P::zero_depth_update; })
+      return P::zero_depth_update;
     else
       return false;
   }
@@ -382,7 +391,7 @@ struct engine {
     // A block read in place is made of pieces that no panel edge splits.
     constexpr int Piece = gcd(E, NR), NQ = E / Piece;
     static_assert(G % NR == 0 && G % E == 0);
-    if (m <= 0 || n <= 0 || k <= 0) return 0;
+    if (m <= 0 || n <= 0 || (k <= 0 && !zero_depth_update())) return 0;
     alignas(64) T expand[P::expand_depth > 0 ? P::expand_depth * E : 1];
     const bool use_expand = k <= P::expand_depth;
     i64 j = 0;
@@ -416,7 +425,9 @@ struct engine {
   // split sums as in the GEMM kernel over the window. Right (B is the
   // triangle, column j meets it at step j - d): the column pair from j
   // takes [0, j + 2 - d) when Upper, else [j - d, K), and the last odd
-  // column c [0, c + 1 - d) or [c - d, K). In a block of `block` columns the
+  // column c [0, c + 1 - d) or [c - d, K) (for wider panels: each panel or
+  // column tail of width w from column j, [0, j + w - d) or [j - d, K)).
+  // In a block of `block` columns the
   // split tiles take the steps all its pairs share as split sums and the
   // others (the staircase) one at a time into sum 0: Upper after the split
   // sums are combined, else before them. Windows are clamped to [0, K); an
@@ -482,8 +493,8 @@ struct engine {
   static int trmm(i64 m, i64 n, i64 K, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
                   i64 d) {
     constexpr int E = P::block, NR = P::NR;
-    static_assert(NR == 2 && P::expand_depth == 0 && P::group == E,
-                  "the TRMM windows are built for 2-column panels read in place");
+    static_assert(P::expand_depth == 0 && P::group == E && E % NR == 0,
+                  "the TRMM windows are built for panels read in place");
     if (m <= 0 || n <= 0) return 0;
     i64 j = 0;
     if constexpr (Left) {
@@ -495,9 +506,20 @@ struct engine {
       for (; j + NR <= n; j += NR)
         rows_left<Upper, NR>(m, K, d, alpha, pa, b_source<T, 1, NR, NR>{{pb + j * K}},
                              c + j * ldc, ldc);
-      if (j < n)
-        rows_left<Upper, 1>(m, K, d, alpha, pa, b_source<T, 1, 1, 1>{{pb + j * K}},
-                            c + j * ldc, ldc);
+      // The column tails of widths NR/2, ..., 1 by the bits of what is left.
+      auto tail = [&](auto width) {
+        constexpr int w = decltype(width)::value;
+        if constexpr (w >= 1)
+          if ((n - j) & w) {
+            rows_left<Upper, w>(m, K, d, alpha, pa, b_source<T, 1, w, w>{{pb + j * K}},
+                                c + j * ldc, ldc);
+            j += w;
+          }
+      };
+      tail(std::integral_constant<int, NR / 2>{});
+      tail(std::integral_constant<int, NR / 4>{});
+      tail(std::integral_constant<int, NR / 8>{});
+      static_assert(NR <= 8, "column tails of at most three widths");
     } else {
       // The window of the pair (or last column) from column jj, w wide, in
       // a block from column jb (common part and staircase), or alone.
@@ -507,14 +529,14 @@ struct engine {
         i64 lo = Upper ? 0 : jj - d, hi = Upper ? jj + w - d : K;
         clamp(K, lo, hi);
         const i64 len = hi - lo;
-        // Upper: the block's common steps are [0, jb + 2 - d), at the start
-        // of every window; else [jb + E - 2 - d, K), at its end.
+        // Upper: the block's common steps are [0, jb + NR - d), at the
+        // start of every window; else [jb + E - NR - d, K), at its end.
         i64 pre = 0, common = len;
         if constexpr (B) {
           if constexpr (Upper) {
-            common = jb + 2 - d - lo;
+            common = jb + NR - d - lo;
           } else {
-            pre = jb + E - 2 - d - lo;
+            pre = jb + E - NR - d - lo;
             pre = pre < 0 ? 0 : pre > len ? len : pre;
             common = len - pre;
           }
@@ -527,7 +549,17 @@ struct engine {
       for (; j + E <= n; j += E)
         for (i64 jj = j; jj < j + E; jj += NR) pair(yes{}, std::integral_constant<int, NR>{}, j, jj);
       for (; j + NR <= n; j += NR) pair(no{}, std::integral_constant<int, NR>{}, j, j);
-      if (j < n) pair(no{}, std::integral_constant<int, 1>{}, j, j);
+      auto tail = [&](auto width) {
+        constexpr int w = decltype(width)::value;
+        if constexpr (w >= 1)
+          if ((n - j) & w) {
+            pair(no{}, width, j, j);
+            j += w;
+          }
+      };
+      tail(std::integral_constant<int, NR / 2>{});
+      tail(std::integral_constant<int, NR / 4>{});
+      tail(std::integral_constant<int, NR / 8>{});
     }
     return 0;
   }

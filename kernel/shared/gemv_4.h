@@ -16,6 +16,7 @@
 //           block's x when incx != 1, then the column sums.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 #include "kernel/shared/vec_ops.h"
 
 #ifndef TESMIRA_KNS
@@ -331,6 +332,117 @@ template <class V> struct t_parts_4 {
     }
   }
 };
+
+// The helpers of a gemv_t without fused operations: plain scalar sums of
+// four rows a step per column, ((x0*a0 + x1*a1) + x2*a2) + x3*a3 added to
+// the column's running sum; the pair and the single column by the half-width
+// kernels above; y_j := alpha*s_j + y_j with the product rounded; tail rows
+// with u_r = alpha*x_r and y_j := ((u0*a0 + u1*a1) + u2*a2) + y_j.
+template <class V> struct t_parts_seq4 {
+  using T = typename V::elem;
+  static constexpr i64 block_rows = gemv::block_rows;
+  static void cols4(i64 nb, const T* ap, i64 lda, const T* x, T* out) {
+    for (int c = 0; c < 4; ++c) {
+      const T* col = ap + c * lda;
+      T s = T(0);
+      for (i64 i = 0; i < nb; i += 4)
+        s = s + (((x[i] * col[i] + x[i + 1] * col[i + 1]) + x[i + 2] * col[i + 2]) +
+                 x[i + 3] * col[i + 3]);
+      out[c] = s;
+    }
+  }
+  static void add_y(i64 count, T alpha, const T* src, T* y, i64 incy) {
+    if (incy == 1) {
+      t_add_y<V>(count, alpha, src, y, 1);
+      return;
+    }
+    for (i64 i = 0; i < count; ++i) y[i * incy] = alpha * src[i] + y[i * incy];
+  }
+  static void cols2(i64 nb, const T* ap, i64 lda, const T* x, T* yj, i64 incy, T alpha) {
+    T s[2];
+    t_kernel_4x2<V>(nb, ap, ap + lda, x, s);
+    yj[0] = alpha * s[0] + yj[0];
+    yj[incy] = alpha * s[1] + yj[incy];
+  }
+  static void col1(i64 nb, const T* ap, const T* x, T* yj, T alpha) {
+    yj[0] = alpha * t_kernel_4x1<V>(nb, ap, x) + yj[0];
+  }
+  static void tail(i64 m1, i64 m3, i64 n, T alpha, const T* a, i64 lda, const T* x,
+                   i64 incx, T* y, i64 incy) {
+    const T* at = a + m1;
+    const T* xt = x + m1 * incx;
+    const T u0 = alpha * xt[0];
+    const T u1 = m3 > 1 ? alpha * xt[incx] : T(0);
+    const T u2 = m3 > 2 ? alpha * xt[2 * incx] : T(0);
+    T* yj = y;
+    for (i64 j = 0; j < n; ++j, at += lda, yj += incy) {
+      T s = u0 * at[0];
+      if (m3 > 1) s = s + u1 * at[1];
+      if (m3 > 2) s = s + u2 * at[2];
+      yj[0] = s + yj[0];
+    }
+  }
+};
+
+template <class V, class T = typename V::elem>
+inline int gemv_t_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
+                      i64 incx, T* y, i64 incy, T* buffer) {
+  return gemv_t_frame<t_parts_seq4<V>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
+}
+
+// y := y + alpha*A*x with every element of y summing its columns in order
+// without fused operations: rows in blocks of 2^21; for a block, the columns
+// in groups of four (then two, then one), t_c = alpha*x_c, and per row
+// acc := (((acc + a_0*t_0) + a_1*t_1) + ...) in column order. acc is y
+// itself when incy is 1 and y lies on a 16-byte boundary, else the buffer,
+// cleared for the block and added into y (y + acc) when its columns are done.
+// Work buffer: min(m, 2^21) elements in the second case.
+template <class V, class T = typename V::elem>
+inline int gemv_n_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
+                      i64 incx, T* y, i64 incy, T* buffer) {
+  constexpr i64 blk = i64(1) << 21;
+  constexpr int W = V::width;
+  if (m <= 0) return 0;
+  for (i64 r0 = 0; r0 < m && n > 0; r0 += blk) {
+    const i64 rows = m - r0 < blk ? m - r0 : blk;
+    const T* ab = a + r0;
+    T* yb = y + r0 * incy;
+    const bool direct = incy == 1 && reinterpret_cast<std::uintptr_t>(yb) % 16 == 0;
+    T* acc = direct ? yb : buffer;
+    if (!direct)
+      for (i64 i = 0; i < rows; ++i) acc[i] = T(0);
+    i64 j = 0;
+    auto group = [&](auto width) __attribute__((always_inline)) {
+      constexpr int g = decltype(width)::value;
+      const T* col[g];
+      T t[g];
+      for (int c = 0; c < g; ++c) {
+        col[c] = ab + (j + c) * lda;
+        t[c] = alpha * x[(j + c) * incx];
+      }
+      typename V::reg tv[g];
+      for (int c = 0; c < g; ++c) tv[c] = V::set1(t[c]);
+      i64 i = 0;
+      for (; i + W <= rows; i += W) {
+        auto s = V::loadu(acc + i);
+        for (int c = 0; c < g; ++c) s = V::add(s, V::mul(V::loadu(col[c] + i), tv[c]));
+        V::storeu(acc + i, s);
+      }
+      for (; i < rows; ++i) {
+        T s = acc[i];
+        for (int c = 0; c < g; ++c) s = s + col[c][i] * t[c];
+        acc[i] = s;
+      }
+      j += g;
+    };
+    while (n - j >= 4) group(std::integral_constant<int, 4>{});
+    if (n - j >= 2) group(std::integral_constant<int, 2>{});
+    if (n - j >= 1) group(std::integral_constant<int, 1>{});
+    if (!direct)
+      for (i64 i = 0; i < rows; ++i) yb[i * incy] = yb[i * incy] + acc[i];
+  }
+  return 0;
+}
 
 template <class V, class T = typename V::elem>
 inline int gemv_t_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,

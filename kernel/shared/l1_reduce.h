@@ -253,6 +253,45 @@ template <class V> inline float sdot_block_v(const float* x, const float* y) {
 //    products in their own sum t; result d + t.
 //  - otherwise: pairs of exact double products summed, then added to d;
 //    the odd last product added alone.
+template <class VF>
+inline double dsdot_v(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+  if (n <= 0) return 0.0;
+  double d = 0.0;
+  if (incx == 1 && incy == 1) {
+    const i64 n32 = n & ~i64(31);
+    for (i64 i = 0; i < n32; i += 32) d = d + double(sdot_block_v<VF>(x + i, y + i));
+    double t = 0.0;
+    for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
+    return d + t;
+  }
+  i64 i = 0;
+  for (; i + 1 < n; i += 2) {
+    const double p = double(x[i * incx]) * double(y[i * incy]) +
+                     double(x[(i + 1) * incx]) * double(y[(i + 1) * incy]);
+    d = d + p;
+  }
+  if (i < n) d = d + double(x[i * incx]) * double(y[i * incy]);
+  return d;
+}
+
+// Plain sum in groups of four: n <= 0 or incx <= 0 give 0.0; incx 1: for
+// each whole group of four s := s + (((x0 + x1) + x2) + x3), then the last
+// n mod 4 added singly; other increments s := s + x_i in order; s starts at
+// 0.0.
+template <class T>
+inline T sum_groups4(i64 n, const T* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return T(0);
+  T s = T(0);
+  if (incx == 1) {
+    i64 i = 0;
+    for (; i + 4 <= n; i += 4) s = s + (((x[i] + x[i + 1]) + x[i + 2]) + x[i + 3]);
+    for (; i < n; ++i) s = s + x[i];
+    return s;
+  }
+  for (i64 i = 0; i < n; ++i) s = s + x[i * incx];
+  return s;
+}
+
 #if defined(__AVX2__) && defined(__FMA__)
 // The AVX2 double instances, under the names the tables bind.
 using d4 = simd::avx2<double>;
@@ -276,23 +315,7 @@ inline double dot_compute(i64 n, const double* x, i64 incx, const double* y,
 
 inline double dsdot_compute(i64 n, const float* x, i64 incx, const float* y,
                             i64 incy) {
-  if (n <= 0) return 0.0;
-  double d = 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n32 = n & ~i64(31);
-    for (i64 i = 0; i < n32; i += 32) d = d + double(sdot_block_v<simd::avx2<float>>(x + i, y + i));
-    double t = 0.0;
-    for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
-    return d + t;
-  }
-  i64 i = 0;
-  for (; i + 1 < n; i += 2) {
-    const double p = double(x[i * incx]) * double(y[i * incy]) +
-                     double(x[(i + 1) * incx]) * double(y[(i + 1) * incy]);
-    d = d + p;
-  }
-  if (i < n) d = d + double(x[i * incx]) * double(y[i * incy]);
-  return d;
+  return dsdot_v<simd::avx2<float>>(n, x, incx, y, incy);
 }
 #endif
 

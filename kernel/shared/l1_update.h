@@ -247,6 +247,14 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
     }
   }
 }
+// The rotation on the calling thread, in the rot slot's form.
+template <class V>
+inline int rot_k(i64 n, typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
+                 typename V::elem c, typename V::elem s) {
+  rot_v<V>(n, x, incx, y, incy, c, s);
+  return 0;
+}
+
 // x := alpha*x. alpha counts as zero by ordered equality. flag 1 with a zero
 // alpha multiplies (NaN and infinity become NaN, finite values signed
 // zeros); any other flag with a zero alpha stores +0.0 without reading x; a

@@ -13,6 +13,7 @@
 // leading-dimension stretch of each column.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -85,9 +86,9 @@ inline int laswp_ncopy(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
   return 0;
 }
 
-// Row interchanges combined with packing into the 2-wide outer-panel
-// layout, with the rows taken two at a time: for columns in pairs (then the
-// odd last column) and rows i, i+1 from k1 (1-based), the values of rows i,
+// Row interchanges combined with packing into the W-wide outer-panel
+// layout (W = 2 or 4), with the rows taken two at a time: for columns in
+// groups of W (then W/2, ..., 1 by the bits of the rest) and rows i, i+1 from k1 (1-based), the values of rows i,
 // i+1 and of their pivot rows p1, p2 are all read first, and the buffer and
 // A receive the outcome of exchanging row i with p1 and then row i+1 with
 // p2. Rows i and i+1 themselves are never written (in particular not when
@@ -97,7 +98,7 @@ inline int laswp_ncopy(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
 // k1 .. k2 end as with the one-row walk, and so do the bounds.
 namespace laswp_detail {
 
-// Rows k1 .. k2 of w adjacent columns (w = 1 or 2) into buf, w values a row.
+// Rows k1 .. k2 of w adjacent columns into buf, w values a row.
 template <int w, class T>
 inline void pair_walk(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
   i64 i = k1;
@@ -124,16 +125,27 @@ inline void pair_walk(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
 
 }  // namespace laswp_detail
 
-template <class T>
+template <class T, int W = 2>
 inline int laswp_ncopy_pairs(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
                              std::int64_t lda, const int* ipiv, T* buffer) {
   using i64 = std::int64_t;
   if (n <= 0 || k2 < k1) return 0;
   if (k1 < 1 || k2 > lda) return 0;
   T* buf = buffer;
-  for (i64 g = 0; g < n / 2; ++g, a += 2 * lda)
-    laswp_detail::pair_walk<2, T>(k1, k2, a, lda, ipiv, buf);
-  if (n & 1) laswp_detail::pair_walk<1, T>(k1, k2, a, lda, ipiv, buf);
+  for (i64 g = 0; g < n / W; ++g, a += W * lda)
+    laswp_detail::pair_walk<W, T>(k1, k2, a, lda, ipiv, buf);
+  // The column tails of widths W/2, ..., 1 by the bits of n mod W.
+  auto tail = [&](auto width) {
+    constexpr int w = decltype(width)::value;
+    if constexpr (w >= 1)
+      if (n & w) {
+        laswp_detail::pair_walk<w, T>(k1, k2, a, lda, ipiv, buf);
+        a += w * lda;
+      }
+  };
+  tail(std::integral_constant<int, W / 2>{});
+  tail(std::integral_constant<int, W / 4>{});
+  static_assert(W == 2 || W == 4, "column groups of 2 or 4");
   return 0;
 }
 

@@ -102,8 +102,14 @@ inline void lower_columns(i64 m, i64 jfrom, i64 jto, T alpha, const T* a, i64 ld
 
 // The 4-column steps, the rows between the vector part and the diagonal
 // (j mod 8) and the split at row 11 below the diagonal are those of 4-row
-// vectors; symv_U also runs its vector part on 8-row vectors.
-template <class V, class R = fold_sum, class T = typename V::elem>
+// vectors; symv_U also runs its vector part on 8-row vectors. The rows
+// between the vector part and the diagonal add the four column terms to
+// their own sum first, y_i + (((a_i0*t0 + a_i1*t1) + a_i2*t2) + a_i3*t3),
+// and collect the row dot products in sums of their own that are then
+// added to the vector part's; with SeqRows they do what the vector part does,
+// ((((y_i + a_i0*t0) + a_i1*t1) + a_i2*t2) + a_i3*t3), and add their row
+// products to the column sums one by one.
+template <class V, class R = fold_sum, bool SeqRows = false, class T = typename V::elem>
 inline int symv_U_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T*) {
   static_assert(V::width == 4 || V::width == 8, "the vector part ends at a multiple of 8 rows");
@@ -122,13 +128,21 @@ inline int symv_U_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
     const i64 j1 = j & ~i64(7);
     if (j1 > 0) kernel_4x4<V, R>(0, j1, c[0], c[1], c[2], c[3], x, y, t1, t2);
     // The up to seven rows between the kernel's rows and the diagonal block.
-    T part[4] = {T(0), T(0), T(0), T(0)};
-    for (i64 i = j1; i < j; ++i) {
-      y[i] = y[i] + (((c[0][i] * t1[0] + c[1][i] * t1[1]) + c[2][i] * t1[2]) +
-                     c[3][i] * t1[3]);
-      for (int k = 0; k < 4; ++k) part[k] = part[k] + c[k][i] * x[i];
+    if constexpr (SeqRows) {
+      for (i64 i = j1; i < j; ++i) {
+        y[i] = (((y[i] + c[0][i] * t1[0]) + c[1][i] * t1[1]) + c[2][i] * t1[2]) +
+               c[3][i] * t1[3];
+        for (int k = 0; k < 4; ++k) t2[k] = t2[k] + c[k][i] * x[i];
+      }
+    } else {
+      T part[4] = {T(0), T(0), T(0), T(0)};
+      for (i64 i = j1; i < j; ++i) {
+        y[i] = y[i] + (((c[0][i] * t1[0] + c[1][i] * t1[1]) + c[2][i] * t1[2]) +
+                       c[3][i] * t1[3]);
+        for (int k = 0; k < 4; ++k) part[k] = part[k] + c[k][i] * x[i];
+      }
+      for (int k = 0; k < 4; ++k) t2[k] = t2[k] + part[k];
     }
-    for (int k = 0; k < 4; ++k) t2[k] = t2[k] + part[k];
     // Diagonal block.
     for (int k = 0; k < 4; ++k) {
       for (i64 i = j; i < j + k; ++i) {

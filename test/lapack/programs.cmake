@@ -27,7 +27,9 @@ add_custom_command(OUTPUT ${LAPACK_FILL}
   COMMAND ${PATCHELF} --replace-needed libblas.so.3 libtesmira_fill.so.3 ${LAPACK_FILL}
   VERBATIM)
 add_custom_target(lapack_fill DEPENDS ${LAPACK_FILL})
-add_library(lapack_shim SHARED ${PROJECT_SOURCE_DIR}/test/refprog/shim.c)
+add_library(lapack_shim SHARED ${PROJECT_SOURCE_DIR}/test/refprog/shim.c
+  ${PROJECT_SOURCE_DIR}/test/refprog/shim_table.cpp)
+target_include_directories(lapack_shim PRIVATE ${PROJECT_SOURCE_DIR})
 add_dependencies(lapack_shim lapack_fill refprog_blas)
 set_target_properties(lapack_shim PROPERTIES OUTPUT_NAME lapack
   VERSION 3 SOVERSION 3 LIBRARY_OUTPUT_DIRECTORY ${LAPACK_SHIM_DIR})
@@ -114,3 +116,8 @@ foreach(p s d c z)
 endforeach()
 lapack_program_test(lin_ds_8threads xlintstds dstest.in ENV TESMIRA_NUM_THREADS=8)
 lapack_program_test(lin_zc_8threads xlintstzc zctest.in ENV TESMIRA_NUM_THREADS=8)
+# The linear-equation program once on each kernel table that no selection
+# reaches yet, installed directly (TESMIRA_TEST_TABLE, read by the stand-in
+# libraries).
+lapack_program_test(lin_d_table_SANDYBRIDGE xlintstd dtest.in
+  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Disassembles the kernels of each built target and fails on instructions
 beyond the target's instruction-set class (VEX in an SSE class, EVEX in an
-AVX2 class, FMA or AVX2 in an AVX class, and so on). Arguments: the library,
+AVX2 class, FMA or AVX2 in an AVX class, and so on); a class without FMA
+instructions may not call the C library's fma either. Arguments: the library,
 then <TARGET>=<class> for each target with kernels (the classes the target
 descriptors kernel/<TARGET>/target.h name). The kernels of an AVX-512 class
 must hold EVEX code.
@@ -40,6 +41,12 @@ FMA4 = re.compile(r"^vf(n?m(add|sub)|maddsub|msubadd)[ps][sd]$")
 AVX2_OPS = re.compile(r"^(vpbroadcast|vperm2i128|vpermq|vpermd|vpermpd|vpermps|v(p)?gather|"
                       r"vinserti128|vextracti128|vpmaskmov|vpsllv|vpsrlv|vpsrav|vpblendd|"
                       r"vbroadcastsd\s+%xmm|vbroadcastss\s+%xmm)")
+# The AVX forms whose mnemonics start with vp and that take 256-bit
+# registers without AVX2.
+AVX_VP = {"vperm2f128", "vpermilpd", "vpermilps", "vptest"}
+# A call of the C library's fused multiply-add: a fusion in a class
+# without FMA instructions, done in software.
+LIBM_FMA = re.compile(r"<fmaf?(@plt)?>")
 BF16 = re.compile(r"^(vcvtne2ps2bf16|vcvtneps2bf16|vdpbf16ps)")
 AMX = re.compile(r"^(tile|tdp|ldtilecfg|sttilecfg)")
 LEGACY_PREFIX = {0x66, 0xF2, 0xF3, 0x2E, 0x3E, 0x26, 0x64, 0x65, 0x36, 0x67, 0xF0}
@@ -60,6 +67,8 @@ def encoding(raw):
 
 
 def violation(allowed, enc, mnem, text):
+    if "fma3" not in allowed and "fma4" not in allowed and LIBM_FMA.search(text):
+        return "fused multiply-add by a library call"
     if "vex" not in allowed:
         if enc in ("vex", "evex"):
             return "VEX/EVEX encoding"
@@ -74,7 +83,8 @@ def violation(allowed, enc, mnem, text):
         return "EVEX encoding"
     if "fma3" not in allowed and FMA3.match(mnem):
         return "FMA3"
-    if "avx2" not in allowed and (AVX2_OPS.match(text) or (mnem.startswith("vp") and "%ymm" in text)):
+    if "avx2" not in allowed and (AVX2_OPS.match(text) or (mnem.startswith("vp") and "%ymm" in text
+                                                           and mnem not in AVX_VP)):
         return "AVX2"
     if "fma4" not in allowed and FMA4.match(mnem) and text.count(",") >= 3:
         return "FMA4"

@@ -152,6 +152,11 @@ def main():
         for l in bad[:40]:
             print("  " + l)
         sys.exit(1)
+    table = env.get("TESMIRA_TEST_TABLE")
+    if table and ("TESMIRA_TEST_TABLE: kolvane_%s installed" % table) not in out:
+        print(out[-2000:])
+        print("the table kolvane_%s was not installed" % table)
+        sys.exit(1)
     summary = [l.strip() for l in out.splitlines() if "passed the threshold" in l]
     print("\n".join(summary[-8:]))
     print("%s: %d sections passed" % (os.path.basename(args.program), len(summary)))

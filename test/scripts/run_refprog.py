@@ -91,6 +91,10 @@ def main():
     if bad:
         print("failures reported:\n" + "\n".join(bad))
         return 1
+    table = env.get("TESMIRA_TEST_TABLE")
+    if table and ("TESMIRA_TEST_TABLE: kolvane_%s installed" % table) not in text:
+        print("the table kolvane_%s was not installed" % table)
+        return 1
     if len(passes) < args.min_pass:
         print("only %d passes reported, %d expected" % (len(passes), args.min_pass))
         return 1

@@ -1,10 +1,15 @@
-// Every double-precision slot of the ZEN table that holds HASWELL's code
-// gives, for the same input, bit for bit what the HASWELL slot gives: same
-// results, same writes, same untouched memory. Each table runs with
-// `kolvane` pointing at itself, as it does when selected, so the kernels
-// that call other slots (dger, dgeadd, the TRSM kernels) reach their own
-// table's kernels. The slots come from the table list itself; ZEN's own
-// dasum_k and dgemm_beta differ on purpose and have their own tests.
+// Double-precision slots that hold the same code as a slot of another table
+// give, for the same input, bit for bit what that slot gives: same results,
+// same writes, same untouched memory. Each table runs with `kolvane`
+// pointing at itself, as it does when selected, so the kernels that call
+// other slots (dger, dgeadd, the TRSM kernels) reach their own table's
+// kernels.
+//  - ZEN: every slot that holds HASWELL's code, from the table list itself
+//    (ZEN's own dasum_k and dgemm_beta differ on purpose and have their own
+//    tests);
+//  - SANDYBRIDGE: the slots that are HASWELL's or ZEN's code at the same
+//    widths, the copies of width 8 and 4 against HASWELL's and ZEN's copies
+//    of those widths (inner and outer exchanged).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +26,11 @@ using namespace dl;
 using tesmira::target_table;
 
 namespace {
+
+// The two tables compared: the runners below call z's slot with `kolvane`
+// at z and h's with it at h.
+const target_table* tz = &kolvane_ZEN;
+const target_table* th = &kolvane_HASWELL;
 
 // Points `kolvane` at a table for one call.
 template <class Call>
@@ -195,10 +205,10 @@ void ger_twin(const char* name, tesmira::tf_ger<double>* z, tesmira::tf_ger<doub
       fill_random(y, r);
       std::vector<double> az = randoms(lda * n, r), ah = az;
       std::vector<double> bz(m + 64), bh(m + 64);
-      EXPECT_EQ(on(kolvane_ZEN, [&] {
+      EXPECT_EQ(on(*tz, [&] {
                   return z(m, n, 0, -1.25, x.ptr(), inc[0], y.ptr(), inc[1], az.data(), lda, bz.data());
                 }),
-                on(kolvane_HASWELL, [&] {
+                on(*th, [&] {
                   return h(m, n, 0, -1.25, x.ptr(), inc[0], y.ptr(), inc[1], ah.data(), lda, bh.data());
                 }));
       EXPECT_TRUE(same_all(az, ah)) << name << " " << m << "x" << n;
@@ -261,6 +271,20 @@ void twin(const char* name, tesmira::tf_gcopy<double>* z, tesmira::tf_gcopy<doub
   }
 }
 
+void twin(const char* name, tesmira::tf_beta<double>* z, tesmira::tf_beta<double>* h) {
+  rng r(23);
+  for (auto& s : kBlockShapes)
+    for (double beta : {0.0, -0.0, 1.0, -2.5, kNaN}) {
+      const i64 m = s[0], n = s[1], ldc = m + 3;
+      std::vector<double> cz = randoms(ldc * n + 1, r);
+      if (cz.size() > 2) cz[1] = kInf, cz[2] = kNaN;
+      std::vector<double> ch = cz;
+      EXPECT_EQ(z(m, n, 0, beta, nullptr, 0, nullptr, 0, cz.data(), ldc),
+                h(m, n, 0, beta, nullptr, 0, nullptr, 0, ch.data(), ldc));
+      EXPECT_TRUE(same_all(cz, ch)) << name << " " << m << "x" << n << " beta " << beta;
+    }
+}
+
 void twin(const char* name, tesmira::tf_permit<double>* z, tesmira::tf_permit<double>* h) {
   for (int ta : {0, 1})
     for (i64 size : {1, 8, 64, 1000})
@@ -316,10 +340,10 @@ void twin(const char* name, tesmira::tf_tri_kernel<double>* z,
       ah = az, bh = bz;
       std::vector<double> cz = randoms(ldc * n + 1, r), ch = cz;
       const double alpha = trsm ? -1.0 : 1.0;
-      EXPECT_EQ(on(kolvane_ZEN, [&] {
+      EXPECT_EQ(on(*tz, [&] {
                   return z(m, n, k, alpha, az.data(), bz.data(), cz.data(), ldc, offset);
                 }),
-                on(kolvane_HASWELL, [&] {
+                on(*th, [&] {
                   return h(m, n, k, alpha, ah.data(), bh.data(), ch.data(), ldc, offset);
                 }));
       const std::string where = std::string(name) + " " + std::to_string(m) + "x" +
@@ -413,8 +437,8 @@ void twin(const char* name, tesmira::tf_geadd<double>* z, tesmira::tf_geadd<doub
         const i64 lda = m + 1, ldc = m + 2;
         const std::vector<double> a = randoms(lda * n, r);
         std::vector<double> cz = randoms(ldc * n + 1, r), ch = cz;
-        EXPECT_EQ(on(kolvane_ZEN, [&] { return z(m, n, alpha, a.data(), lda, beta, cz.data(), ldc); }),
-                  on(kolvane_HASWELL, [&] { return h(m, n, alpha, a.data(), lda, beta, ch.data(), ldc); }));
+        EXPECT_EQ(on(*tz, [&] { return z(m, n, alpha, a.data(), lda, beta, cz.data(), ldc); }),
+                  on(*th, [&] { return h(m, n, alpha, a.data(), lda, beta, ch.data(), ldc); }));
         EXPECT_TRUE(same_all(cz, ch)) << name << " " << m << "x" << n;
       }
 }
@@ -450,6 +474,8 @@ class ZenDoubleTwins : public ::testing::Test {
 }  // namespace
 
 TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {
+  tz = &kolvane_ZEN;
+  th = &kolvane_HASWELL;
   int slots = 0;
 #define TWIN_I(name)
 #define TWIN_S(name, T, fam)                                         \
@@ -465,4 +491,48 @@ TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {
   // 84 slots in the double block and 10 double extension slots, less the
   // two of ZEN's own.
   EXPECT_EQ(slots, 92);
+}
+
+// The SANDYBRIDGE double slots that are other tables' code: (its slot, the
+// other table, that table's slot).
+TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
+  tz = &kolvane_SANDYBRIDGE;
+#define SB_TWIN(slot, other, oslot)                                          \
+  {                                                                           \
+    SCOPED_TRACE(#slot " against " #other "." #oslot);                        \
+    th = &kolvane_##other;                                                    \
+    twin(#slot, kolvane_SANDYBRIDGE.slot, kolvane_##other.oslot);             \
+  }
+#define SB_SAME(slot) SB_TWIN(slot, HASWELL, slot)
+  // Searches, norm, copy, swap, axpby; sum of absolute values and beta of ZEN.
+  SB_SAME(damax_k) SB_SAME(damin_k) SB_SAME(dmax_k) SB_SAME(dmin_k)
+  SB_SAME(idamax_k) SB_SAME(idamin_k) SB_SAME(idmax_k) SB_SAME(idmin_k)
+  SB_SAME(dnrm2_k) SB_SAME(dcopy_k) SB_SAME(dswap_k) SB_SAME(daxpby_k)
+  SB_TWIN(dasum_k, ZEN, dasum_k) SB_TWIN(dgemm_beta, ZEN, dgemm_beta)
+  // Small-matrix permit and kernels, matrix copies and add.
+  SB_SAME(dgemm_small_matrix_permit) SB_SAME(dgemm_small_kernel_nn)
+  SB_SAME(dgemm_small_kernel_nt) SB_SAME(dgemm_small_kernel_tn) SB_SAME(dgemm_small_kernel_tt)
+  SB_SAME(dgemm_small_kernel_b0_nn) SB_SAME(dgemm_small_kernel_b0_nt)
+  SB_SAME(dgemm_small_kernel_b0_tn) SB_SAME(dgemm_small_kernel_b0_tt)
+  SB_SAME(domatcopy_k_cn) SB_SAME(domatcopy_k_ct) SB_SAME(domatcopy_k_rn) SB_SAME(domatcopy_k_rt)
+  SB_SAME(dimatcopy_k_cn) SB_SAME(dimatcopy_k_ct) SB_SAME(dimatcopy_k_rn) SB_SAME(dimatcopy_k_rt)
+  SB_SAME(dgeadd_k)
+  // GEMM copies: width 8 inner against the width-8 outer ones, width 4
+  // outer against the width-4 inner ones.
+  SB_TWIN(dgemm_incopy, ZEN, dgemm_oncopy) SB_TWIN(dgemm_itcopy, HASWELL, dgemm_otcopy)
+  SB_TWIN(dgemm_oncopy, HASWELL, dgemm_incopy) SB_TWIN(dgemm_otcopy, HASWELL, dgemm_itcopy)
+  // TRSM, TRMM and SYMM copies likewise.
+#define SB_TRI(op, l)                                                         \
+  SB_TWIN(d##op##_i##l##copy, HASWELL, d##op##_o##l##copy)                    \
+  SB_TWIN(d##op##_o##l##copy, HASWELL, d##op##_i##l##copy)
+#define SB_TRI_ALL(op)                                                        \
+  SB_TRI(op, unu) SB_TRI(op, unn) SB_TRI(op, utu) SB_TRI(op, utn)             \
+  SB_TRI(op, lnu) SB_TRI(op, lnn) SB_TRI(op, ltu) SB_TRI(op, ltn)
+  SB_TRI_ALL(trsm) SB_TRI_ALL(trmm) SB_TRI(symm, ut) SB_TRI(symm, lt)
+#undef SB_TRI_ALL
+#undef SB_TRI
+#undef SB_SAME
+#undef SB_TWIN
+  tz = &kolvane_ZEN;
+  th = &kolvane_HASWELL;
 }

@@ -1,0 +1,11 @@
+// TRSM kernels and the TRSM, TRMM and SYMM packing copies of the
+// SANDYBRIDGE double set (kernels.h).
+#include "kernel/shared/symm_copy.h"
+#include "kernel/shared/tri_copy.h"
+#include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+SANDYBRIDGE_D_TRSM_KERNELS(TESMIRA_SET_KERNEL)
+SANDYBRIDGE_D_TRI_COPIES(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

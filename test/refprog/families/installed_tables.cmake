@@ -1,0 +1,46 @@
+# The double-precision programs, every routine family (Level 1, 2 and 3,
+# Fortran-style and CBLAS, error exits on), on kernel tables that no
+# selection reaches yet, installed directly (TESMIRA_TEST_TABLE, read by the
+# stand-in libblas.so.3 of these runs), once with one thread and once with
+# two.
+#
+# Each row: name, program, input file (- for none), least passes, routines.
+set(REFPROG_D_PROGRAMS
+  "dblat1|xblat1d|-|13|dasum_ daxpy_ dcopy_ ddot_ dnrm2_ drot_ drotg_ drotm_ drotmg_ dscal_ dsdot_ dswap_ idamax_"
+  "dcblat1|xdcblat1|-|10|cblas_dasum cblas_daxpy cblas_dcopy cblas_ddot cblas_dnrm2 cblas_drot cblas_drotg cblas_dscal cblas_dswap cblas_idamax"
+  "dblat2_general|xblat2d|dblat2_general.in|6|dgemv_ dgbmv_ dger_"
+  "dcblat2_general|xdcblat2|dcblat2_general.in|9|cblas_dgemv cblas_dgbmv cblas_dger"
+  "dblat2_symmetric|xblat2d|dblat2_symmetric.in|14|dsymv_ dsbmv_ dspmv_ dsyr_ dspr_ dsyr2_ dspr2_"
+  "dcblat2_symmetric|xdcblat2|dcblat2_symmetric.in|21|cblas_dsymv cblas_dsbmv cblas_dspmv cblas_dsyr cblas_dspr cblas_dsyr2 cblas_dspr2"
+  "dblat2_triangular|xblat2d|dblat2_triangular.in|12|dtrmv_ dtbmv_ dtpmv_ dtrsv_ dtbsv_ dtpsv_"
+  "dcblat2_triangular|xdcblat2|dcblat2_triangular.in|18|cblas_dtrmv cblas_dtbmv cblas_dtpmv cblas_dtrsv cblas_dtbsv cblas_dtpsv"
+  "dblat3_gemm_symm|xblat3d|dblat3_gemm_symm.in|4|dgemm_ dsymm_"
+  "dcblat3_gemm_symm|xdcblat3|dcblat3_gemm_symm.in|6|cblas_dgemm cblas_dsymm"
+  "dblat3_syrk|xblat3d|dblat3_syrk.in|4|dsyrk_ dsyr2k_"
+  "dcblat3_syrk|xdcblat3|dcblat3_syrk.in|6|cblas_dsyrk cblas_dsyr2k"
+  "dblat3_trsm_trmm|xblat3d|dblat3_trsm_trmm.in|4|dtrmm_ dtrsm_"
+  "dcblat3_trsm_trmm|xdcblat3|dcblat3_trsm_trmm.in|6|cblas_dtrmm cblas_dtrsm")
+
+# tesmira_refprog_table_runs(<TARGET> <row>...)
+function(tesmira_refprog_table_runs table)
+  foreach(row ${ARGN})
+    string(REPLACE "|" ";" f "${row}")
+    list(GET f 0 name)
+    list(GET f 1 program)
+    list(GET f 2 input)
+    list(GET f 3 min_pass)
+    list(GET f 4 routines)
+    string(REPLACE " " ";" routines "${routines}")
+    set(input_args)
+    if(NOT input STREQUAL "-")
+      set(input_args INPUT ${input})
+    endif()
+    foreach(threads 1 2)
+      tesmira_refprog_test(NAME refprog_${name}_table_${table}_t${threads} PROGRAM ${program}
+        ${input_args} ROUTINES ${routines} MIN_PASS ${min_pass}
+        ENV TESMIRA_TEST_TABLE=${table} TESMIRA_NUM_THREADS=${threads})
+    endforeach()
+  endforeach()
+endfunction()
+
+tesmira_refprog_table_runs(SANDYBRIDGE ${REFPROG_D_PROGRAMS})

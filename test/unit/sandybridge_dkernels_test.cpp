@@ -1,0 +1,481 @@
+// The SANDYBRIDGE double kernels whose order of operations is their own,
+// bit for bit against scalar models of that order (compiled without
+// contraction: every product is rounded before it is added, as the kernels
+// do on AVX without fused multiply-add). The slots that are other sets' code
+// are compared with those sets in double_twins_test.cpp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "runtime/target_table_list.h"
+#include "support/packed_panel_model.h"
+#include "unit/haswell_dl_support.h"
+
+using namespace dl;
+using tesmira_test::packed_offset;
+using tesmira_test::panel_of;
+
+namespace {
+
+const tesmira::target_table& sb = kolvane_SANDYBRIDGE;
+
+std::vector<double> randoms(i64 n, rng& r) {
+  std::vector<double> v(n > 0 ? n : 0);
+  for (double& x : v) x = r.value();
+  return v;
+}
+
+TEST(SandybridgeDouble, EveryDoubleSlotHoldsAKernel) {
+#define SB_BOUND(name, T, fam) \
+  EXPECT_TRUE(tesmira::slot_bound(tesmira::target_SANDYBRIDGE, tesmira::slot_##name)) << #name;
+  TT_SLOTS_d(SB_BOUND)
+#undef SB_BOUND
+}
+
+// C(i, j) := C + alpha * (((0 + p0) + p1) + ...), p_l = A(i, l) * B(l, j),
+// over packed panels of widths 8 (A) and 4 (B); C outside the block kept.
+// A -0.0 in every product shows the sum starting at +0.0; an infinity in A
+// reaches only its own row.
+TEST(SandybridgeDouble, GemmKernelSumsEveryElementInDepthOrder) {
+  rng r(1);
+  for (i64 m : {1, 2, 3, 4, 7, 8, 9, 13, 16, 31})
+    for (i64 n : {1, 2, 3, 4, 5, 7, 8, 11})
+      for (i64 k : {0, 1, 2, 3, 5, 8, 13, 64}) {
+        std::vector<double> pa = randoms(m * k, r), pb = randoms(n * k, r);
+        const bool zeros = (m + n + k) % 4 == 0;
+        if (zeros) {
+          for (double& v : pa) v = -0.0;
+          for (double& v : pb) v = std::fabs(v);
+        } else if (k > 0 && m > 2) {
+          pa[packed_offset(2, 0, m, k, 8)] = kInf;
+        }
+        const i64 ldc = m + 3;
+        std::vector<double> c = randoms(ldc * n + 1, r);
+        if (zeros)
+          for (double& v : c) v = -0.0;
+        const double alpha = (m % 2) ? -0.625 : 1.5;
+        std::vector<double> want = c;
+        for (i64 j = 0; j < n; ++j)
+          for (i64 i = 0; i < m; ++i) {
+            double s = 0.0;
+            for (i64 l = 0; l < k; ++l)
+              s = s + pa[packed_offset(i, l, m, k, 8)] * pb[packed_offset(j, l, n, k, 4)];
+            want[i + j * ldc] = want[i + j * ldc] + alpha * s;
+          }
+        sb.dgemm_kernel(m, n, k, alpha, pa.data(), pb.data(), c.data(), ldc);
+        EXPECT_TRUE(same_vec(c.data(), want.data(), i64(c.size())))
+            << m << "x" << n << "x" << k;
+      }
+}
+
+// TRMM kernels: C := alpha * the sum over each tile's window, C not read.
+// Rows from i0 in a tile of h rows (8, then 4, 2, 1), columns from j0 in a
+// panel of w columns (4, then 2, 1), d the diagonal offset:
+//   LN [d + i0, K)   LT [0, d + i0 + h)   RN [0, j0 + w - d)   RT [j0 - d, K)
+// clamped to [0, K). Panel values outside a tile's window are NaN.
+TEST(SandybridgeDouble, TrmmKernelsSumEachTileOverItsWindow) {
+  struct variant {
+    const char* name;
+    tesmira::tf_tri_kernel<double>* fn;
+    bool left, upper;
+  };
+  const variant variants[] = {{"LN", sb.dtrmm_kernel_LN, true, true},
+                              {"LT", sb.dtrmm_kernel_LT, true, false},
+                              {"RN", sb.dtrmm_kernel_RN, false, true},
+                              {"RT", sb.dtrmm_kernel_RT, false, false}};
+  rng r(2);
+  for (const variant& v : variants)
+    for (auto [m, n] : {std::pair<i64, i64>{13, 4}, {3, 7}, {16, 9}, {1, 1}, {9, 3}})
+      for (i64 shift : {0, 5}) {
+        const i64 d = v.left ? shift : -shift;
+        const i64 k = (v.left ? m : n) + shift;
+        auto window = [&](i64 i, i64 j, i64& lo, i64& hi) {
+          const auto rt = panel_of(i, m, 8), cp = panel_of(j, n, 4);
+          if (v.left) {
+            lo = v.upper ? d + rt.start : 0;
+            hi = v.upper ? k : d + rt.start + rt.width;
+          } else {
+            lo = v.upper ? 0 : cp.start - d;
+            hi = v.upper ? cp.start + cp.width - d : k;
+          }
+          lo = std::max<i64>(lo, 0);
+          hi = std::min<i64>(hi, k);
+        };
+        std::vector<double> pa = randoms(m * k, r), pb = randoms(n * k, r);
+        // Poison what no tile reads.
+        std::vector<char> used_a(pa.size()), used_b(pb.size());
+        for (i64 i = 0; i < m; ++i)
+          for (i64 j = 0; j < n; ++j) {
+            i64 lo, hi;
+            window(i, j, lo, hi);
+            for (i64 l = lo; l < hi; ++l) {
+              used_a[packed_offset(i, l, m, k, 8)] = 1;
+              used_b[packed_offset(j, l, n, k, 4)] = 1;
+            }
+          }
+        for (size_t t = 0; t < pa.size(); ++t)
+          if (!used_a[t]) pa[t] = kNaN;
+        for (size_t t = 0; t < pb.size(); ++t)
+          if (!used_b[t]) pb[t] = kNaN;
+        const i64 ldc = m + 2;
+        std::vector<double> c(ldc * n + 1, kNaN), want = c;
+        const double alpha = -1.25;
+        for (i64 j = 0; j < n; ++j)
+          for (i64 i = 0; i < m; ++i) {
+            i64 lo, hi;
+            window(i, j, lo, hi);
+            double s = 0.0;
+            for (i64 l = lo; l < hi; ++l)
+              s = s + pa[packed_offset(i, l, m, k, 8)] * pb[packed_offset(j, l, n, k, 4)];
+            want[i + j * ldc] = alpha * s;
+          }
+        v.fn(m, n, k, alpha, pa.data(), pb.data(), c.data(), ldc, d);
+        EXPECT_TRUE(same_vec(c.data(), want.data(), i64(c.size())))
+            << v.name << " " << m << "x" << n << " offset " << d;
+      }
+}
+
+// ddot: unit stride, 16-element blocks into four 4-lane sums A_j (elements
+// 4j..4j+3 of each block), each folded (l0 + l2, l1 + l3), then
+// (F0 + F1) + (F2 + F3), lane 0 + lane 1, then the rest one by one; other
+// strides s0 (elements 0, 2 of each four) and s1 (1, 3), the rest into s0,
+// s1 + s0.
+double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
+  if (n <= 0) return 0.0;
+  if (incx == 1 && incy == 1) {
+    const i64 m = n / 16 * 16;
+    double r = 0.0;
+    if (m > 0) {
+      double a[4][4] = {};
+      for (i64 i = 0; i < m; i += 16)
+        for (int j = 0; j < 4; ++j)
+          for (int l = 0; l < 4; ++l) a[j][l] = a[j][l] + x[i + 4 * j + l] * y[i + 4 * j + l];
+      double f[4][2];
+      for (int j = 0; j < 4; ++j) f[j][0] = a[j][0] + a[j][2], f[j][1] = a[j][1] + a[j][3];
+      const double g0 = (f[0][0] + f[1][0]) + (f[2][0] + f[3][0]);
+      const double g1 = (f[0][1] + f[1][1]) + (f[2][1] + f[3][1]);
+      r = g0 + g1;
+    }
+    for (i64 i = m; i < n; ++i) r = r + x[i] * y[i];
+    return r;
+  }
+  double s0 = 0.0, s1 = 0.0;
+  const i64 n4 = n & ~i64(3);
+  for (i64 i = 0; i < n4; i += 4) {
+    s0 = s0 + (x[i * incx] * y[i * incy] + x[(i + 2) * incx] * y[(i + 2) * incy]);
+    s1 = s1 + (x[(i + 1) * incx] * y[(i + 1) * incy] + x[(i + 3) * incx] * y[(i + 3) * incy]);
+  }
+  for (i64 i = n4; i < n; ++i) s0 = s0 + x[i * incx] * y[i * incy];
+  return s1 + s0;
+}
+
+// dsum: unit stride ((x0 + x1) + x2) + x3 added per group of four, the rest
+// one by one; other positive strides in order; non-positive ones 0.
+double sum_model(i64 n, const double* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0;
+  double s = 0.0;
+  i64 i = 0;
+  if (incx == 1)
+    for (; i + 4 <= n; i += 4) s = s + (((x[i] + x[i + 1]) + x[i + 2]) + x[i + 3]);
+  for (; i < n; ++i) s = s + x[i * incx];
+  return s;
+}
+
+// dsdot: blocks of 32 as float sums (four 8-lane sums P_r of the products of
+// elements 8r..8r+7, folded to four lanes (l + 4) + l, then
+// (Q0 + Q1) + (Q2 + Q3), then (G0 + G1) + (G2 + G3)) added in double, the
+// rest as exact double products in a sum of their own.
+double dsdot_model(i64 n, const float* x, const float* y) {
+  const i64 n32 = n & ~i64(31);
+  double d = 0.0;
+  for (i64 b = 0; b < n32; b += 32) {
+    float q[4][4];
+    for (int rr = 0; rr < 4; ++rr)
+      for (int l = 0; l < 4; ++l) {
+        const float lo = 0.0f + x[b + 8 * rr + l] * y[b + 8 * rr + l];
+        const float hi = 0.0f + x[b + 8 * rr + l + 4] * y[b + 8 * rr + l + 4];
+        q[rr][l] = hi + lo;
+      }
+    float g[4];
+    for (int l = 0; l < 4; ++l) g[l] = (q[0][l] + q[1][l]) + (q[2][l] + q[3][l]);
+    d = d + double((g[0] + g[1]) + (g[2] + g[3]));
+  }
+  double t = 0.0;
+  for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
+  return d + t;
+}
+
+TEST(SandybridgeDouble, ReductionsFollowTheirOrders) {
+  rng r(3);
+  for (i64 n : {0, 1, 3, 15, 16, 17, 33, 100, 257})
+    for (i64 inc : {1, 2, -1}) {
+      strided x(n, inc, 1), y(n, inc == 1 ? 1 : 3, 2);
+      fill_random(x, r);
+      fill_random(y, r);
+      const i64 incy = inc == 1 ? 1 : 3;
+      EXPECT_TRUE(same(sb.ddot_k(n, x.ptr(), inc, y.ptr(), incy),
+                       dot_model(n, x.ptr(), inc, y.ptr(), incy)))
+          << "ddot n " << n << " inc " << inc;
+      EXPECT_TRUE(same(sb.dsum_k(n, x.ptr(), inc), sum_model(n, x.ptr(), inc)))
+          << "dsum n " << n << " inc " << inc;
+    }
+  for (i64 n : {0, 5, 31, 32, 33, 64, 100}) {
+    std::vector<float> x(n + 1), y(n + 1);
+    for (float& v : x) v = float(r.value());
+    for (float& v : y) v = float(r.value());
+    EXPECT_TRUE(same(sb.dsdot_k(n, x.data(), 1, y.data(), 1), dsdot_model(n, x.data(), y.data())))
+        << "dsdot n " << n;
+  }
+}
+
+// axpy, scal and rot are element-wise without fusion: y := alpha*x + y,
+// x := alpha*x (or +0.0 for a zero alpha without flag 1), and
+// (x, y) := (c*x + s*y, c*y - s*x); a repeated element (increment 0) takes
+// the updates in sequence.
+strided filled(const std::vector<double>& v, i64 inc, int offset) {
+  strided s(i64(v.size()), inc, offset);
+  for (i64 i = 0; i < i64(v.size()); ++i) s[i] = v[i];
+  return s;
+}
+
+TEST(SandybridgeDouble, UpdatesRoundEveryProduct) {
+  rng r(4);
+  for (i64 n : {0, 1, 15, 16, 17, 40, 103})
+    for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 0}, {-1, 2}}) {
+      std::vector<double> xv = randoms(n, r), yv = randoms(n, r);
+      if (incy == 0)
+        for (double& v : yv) v = yv.empty() ? 0.0 : yv[0];
+      if (n > 2) xv[1] = kInf;
+      const double c = 0.8125, s = -0.59375;
+      for (double a : {1.375, 0.0}) {  // alpha 0 too: the infinity gives NaN
+        strided x = filled(xv, incx, 1), y = filled(yv, incy, 2);
+        std::vector<double> want = yv;
+        if (incy == 0 && n > 0) {
+          double t = yv[0];
+          for (i64 i = 0; i < n; ++i) t = a * xv[i] + t;
+          for (double& v : want) v = t;
+        } else {
+          for (i64 i = 0; i < n; ++i) want[i] = a * xv[i] + want[i];
+        }
+        sb.daxpy_k(n, 0, 0, a, x.ptr(), incx, y.ptr(), incy, nullptr, 0, nullptr);
+        EXPECT_TRUE(same_vec(y.values().data(), want.data(), n) && y.canaries_intact())
+            << "daxpy n " << n << " incs " << incx << "," << incy << " alpha " << a;
+      }
+      if (incy != 0) {
+        strided x = filled(xv, incx, 1), y = filled(yv, incy, 2);
+        std::vector<double> wx = xv, wy = yv;
+        for (i64 i = 0; i < n; ++i) {
+          wx[i] = c * xv[i] + s * yv[i];
+          wy[i] = c * yv[i] - s * xv[i];
+        }
+        sb.drot_k(n, x.ptr(), incx, y.ptr(), incy, c, s);
+        EXPECT_TRUE(same_vec(x.values().data(), wx.data(), n) && x.canaries_intact())
+            << "drot x n " << n << " incs " << incx << "," << incy;
+        EXPECT_TRUE(same_vec(y.values().data(), wy.data(), n) && y.canaries_intact())
+            << "drot y n " << n << " incs " << incx << "," << incy;
+      }
+      if (incx > 0)
+        for (double a : {1.375, 0.0, -0.0, kNaN})
+          for (i64 flag : {0, 1}) {
+            strided x = filled(xv, incx, 1);
+            std::vector<double> want = xv;
+            for (double& t : want) t = a == 0.0 && flag != 1 ? 0.0 : a * t;
+            sb.dscal_k(n, 0, 0, a, x.ptr(), incx, nullptr, 0, nullptr, flag, nullptr);
+            EXPECT_TRUE(same_vec(x.values().data(), want.data(), n) && x.canaries_intact())
+                << "dscal n " << n << " inc " << incx << " alpha " << a << " flag " << flag;
+          }
+    }
+}
+
+// dgemv_n: every element of y sums its columns in order, t_j = alpha*x_j,
+// into y itself (incy 1, y on a 16-byte boundary) or into a cleared buffer
+// that is then added to y.
+// dgemv_t: per 2048-row block (a multiple of 4 rows) and column, a sum of
+// the block's rows: four columns at a time as plain sums of
+// ((x0*a0 + x1*a1) + x2*a2) + x3*a3 per four rows; a pair as two lanes per
+// column (rows of each parity, in order), lane 0 + lane 1; a last column as
+// two pairs of lanes (rows 4t, 4t+1 and 4t+2, 4t+3), (f0 + s0) + (f1 + s1);
+// y_j := y_j + alpha*sum per block; then the last m mod 4 rows with
+// u_r = alpha*x_r: y_j := ((u0*a0 + u1*a1) + u2*a2) + y_j.
+TEST(SandybridgeDouble, GemvSumsFollowTheirOrders) {
+  rng r(5);
+  const i64 shapes[][2] = {{1, 1}, {3, 5}, {5, 4}, {13, 7}, {64, 11}, {2053, 6}, {4, 2051}};
+  for (auto& sh : shapes)
+    for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 2}})
+      for (bool shifted : {false, true}) {
+        const i64 m = sh[0], n = sh[1], lda = m + 1;
+        const std::vector<double> a = randoms(lda * n, r);
+        const double alpha = -0.8125;
+        auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
+        std::vector<double> buf(2 * 2048 + 2 * 2053 + 64, kCanary);
+        {  // no transpose
+          strided x(n, incx, 1), y(m, incy, shifted ? 1 : 2);
+          fill_random(x, r);
+          fill_random(y, r);
+          const bool direct =
+              incy == 1 && reinterpret_cast<std::uintptr_t>(y.ptr()) % 16 == 0;
+          std::vector<double> want = y.values();
+          for (i64 i = 0; i < m; ++i) {
+            double acc = direct ? y[i] : 0.0;
+            for (i64 j = 0; j < n; ++j) acc = acc + A(i, j) * (alpha * x[j]);
+            want[i] = direct ? acc : y[i] + acc;
+          }
+          sb.dgemv_n(m, n, 0, alpha, a.data(), lda, x.ptr(), incx, y.ptr(), incy, buf.data());
+          EXPECT_TRUE(same_vec(y.values().data(), want.data(), m) && y.canaries_intact())
+              << "dgemv_n " << m << "x" << n << " incs " << incx << "," << incy;
+        }
+        {  // transposed
+          strided x(m, incx, 1), y(n, incy, shifted ? 1 : 2);
+          fill_random(x, r);
+          fill_random(y, r);
+          std::vector<double> want = y.values();
+          auto Y = [&](i64 j) -> double& { return want[j]; };
+          const i64 m1 = m & ~i64(3);
+          for (i64 b0 = 0; b0 < m1; b0 += 2048) {
+            const i64 b1 = std::min(m1, b0 + 2048);
+            const i64 n4 = n & ~i64(3);
+            for (i64 j = 0; j < n; ++j) {
+              double s;
+              if (j < n4) {
+                s = 0.0;
+                for (i64 i = b0; i < b1; i += 4)
+                  s = s + (((x[i] * A(i, j) + x[i + 1] * A(i + 1, j)) + x[i + 2] * A(i + 2, j)) +
+                           x[i + 3] * A(i + 3, j));
+              } else if ((n & 2) && j < n4 + 2) {
+                double l0 = 0.0, l1 = 0.0;
+                for (i64 i = b0; i < b1; i += 2) {
+                  l0 = l0 + A(i, j) * x[i];
+                  l1 = l1 + A(i + 1, j) * x[i + 1];
+                }
+                s = l0 + l1;
+              } else {
+                double f0 = 0.0, f1 = 0.0, s0 = 0.0, s1 = 0.0;
+                for (i64 i = b0; i < b1; i += 4) {
+                  f0 = f0 + A(i, j) * x[i];
+                  f1 = f1 + A(i + 1, j) * x[i + 1];
+                  s0 = s0 + A(i + 2, j) * x[i + 2];
+                  s1 = s1 + A(i + 3, j) * x[i + 3];
+                }
+                s = (f0 + s0) + (f1 + s1);
+              }
+              Y(j) = Y(j) + alpha * s;
+            }
+          }
+          if (m > m1)
+            for (i64 j = 0; j < n; ++j) {
+              double s = (alpha * x[m1]) * A(m1, j);
+              if (m - m1 > 1) s = s + (alpha * x[m1 + 1]) * A(m1 + 1, j);
+              if (m - m1 > 2) s = s + (alpha * x[m1 + 2]) * A(m1 + 2, j);
+              Y(j) = s + Y(j);
+            }
+          sb.dgemv_t(m, n, 0, alpha, a.data(), lda, x.ptr(), incx, y.ptr(), incy, buf.data());
+          EXPECT_TRUE(same_vec(y.values().data(), want.data(), n) && y.canaries_intact())
+              << "dgemv_t " << m << "x" << n << " incs " << incx << "," << incy;
+        }
+      }
+}
+
+// The row-interchange copy: groups of 4, 2, 1 columns, rows in pairs with
+// both values and both pivot rows read first.
+TEST(SandybridgeDouble, LaswpCopyTakesRowsInPairs) {
+  const i64 lda = 4;
+  auto matrix = [&](i64 n) {
+    std::vector<double> a(lda * n);
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < lda; ++i) a[i + j * lda] = double(10 * (i + 1) + j);
+    return a;
+  };
+  {  // n = 5, rows 1..3, pivots (3, 2, 3): the old rows 3, 2, 1.
+    std::vector<double> a = matrix(5), buf(15 + 4, kCanary);
+    const int ipiv[] = {3, 2, 3};
+    sb.dlaswp_ncopy(5, 1, 3, a.data(), lda, ipiv, buf.data());
+    for (i64 t = 0; t < 3; ++t)
+      for (i64 c = 0; c < 4; ++c) EXPECT_EQ(buf[t * 4 + c], double(10 * (3 - t) + c));
+    for (i64 t = 0; t < 3; ++t) EXPECT_EQ(buf[12 + t], double(10 * (3 - t) + 4));
+    EXPECT_TRUE(same(buf[15], kCanary));
+    for (i64 j = 0; j < 5; ++j) {
+      EXPECT_EQ(a[0 + j * lda], double(10 + j));
+      EXPECT_EQ(a[1 + j * lda], double(20 + j));
+      EXPECT_EQ(a[2 + j * lda], double(10 + j));  // row 3 holds the old row 1
+    }
+  }
+  {  // A pair whose pivots are both k + 1: A(k+1), then A(k); A not written.
+    std::vector<double> a = matrix(7), before = a, buf(14 + 4, kCanary);
+    const int ipiv[] = {2, 2};
+    sb.dlaswp_ncopy(7, 1, 2, a.data(), lda, ipiv, buf.data());
+    EXPECT_EQ(a, before);
+    // Groups of 4, 2, 1 columns at offsets 0, 8 and 12.
+    for (i64 c = 0; c < 4; ++c) {
+      EXPECT_EQ(buf[c], double(20 + c));
+      EXPECT_EQ(buf[4 + c], double(10 + c));
+    }
+    EXPECT_EQ(buf[8], 24.0);
+    EXPECT_EQ(buf[10], 14.0);
+    EXPECT_EQ(buf[12], 26.0);
+    EXPECT_EQ(buf[13], 16.0);
+  }
+  {  // Both pivots p > k + 1: A(p), then A(k); A(p) receives A(k + 1).
+    std::vector<double> a = matrix(1), buf(2 + 2, kCanary);
+    const int ipiv[] = {4, 4};
+    sb.dlaswp_ncopy(1, 1, 2, a.data(), lda, ipiv, buf.data());
+    EXPECT_EQ(buf[0], 40.0);
+    EXPECT_EQ(buf[1], 10.0);
+    EXPECT_EQ(a[3], 20.0);
+  }
+}
+
+// The negating copy: an inner panel of width 8 (tiles 8, 4, 2, 1) of the
+// negated values, sign bits flipped (+0.0 to -0.0, NaN payloads kept).
+TEST(SandybridgeDouble, NegatingCopyFlipsSignBitsIntoWidth8Panels) {
+  rng r(6);
+  for (auto [k, w] : {std::pair<i64, i64>{3, 15}, {13, 8}, {1, 1}, {5, 0}}) {
+    const i64 lda = w + 2;
+    std::vector<double> a = randoms(lda * k + 1, r);
+    if (w > 0 && k > 0) {
+      a[0] = 0.0;
+      a[1 % w] = from_bits(0x7ff8000000001234ULL);
+    }
+    std::vector<double> buf(k * w + 4, kCanary), want = buf;
+    for (i64 p = 0; p < k; ++p)
+      for (i64 i = 0; i < w; ++i)
+        want[packed_offset(i, p, w, k, 8)] = from_bits(bits(a[i + p * lda]) ^ (1ULL << 63));
+    sb.dneg_tcopy(k, w, a.data(), lda, buf.data());
+    EXPECT_TRUE(same_vec(buf.data(), want.data(), i64(buf.size()))) << k << "x" << w;
+  }
+}
+
+// The symmetric products: against the scalar column loop on integer-valued
+// data (exact in any order), the blocked paths included, and alpha 0 with
+// an infinity in A still reaching y as NaN.
+TEST(SandybridgeDouble, SymmetricProductsAddTheirShares) {
+  for (i64 m : {1, 15, 16, 21, 40})
+    for (i64 offset : {m, m / 2 + 1})
+      for (bool upper : {true, false})
+        for (i64 inc : {1, 2}) {
+          const i64 lda = m + 1;
+          std::vector<double> a(lda * m);
+          for (i64 t = 0; t < i64(a.size()); ++t) a[t] = double(t % 7 - 3);
+          std::vector<double> x(m * inc), y(m * inc);
+          for (i64 i = 0; i < m * inc; ++i) x[i] = double(i % 5 - 2), y[i] = double(i % 3);
+          std::vector<double> want = y;
+          const double alpha = 2.0;
+          const i64 j0 = upper ? m - offset : 0, j1 = upper ? m : offset;
+          for (i64 j = j0; j < j1; ++j)
+            for (i64 i = 0; i < m; ++i) {
+              const bool stored = upper ? i <= j : i >= j;
+              if (!stored) continue;
+              const double v = a[i + j * lda];
+              want[i * inc] += alpha * v * x[j * inc];
+              if (i != j) want[j * inc] += alpha * v * x[i * inc];
+            }
+          auto fn = upper ? sb.dsymv_U : sb.dsymv_L;
+          fn(m, offset, alpha, a.data(), lda, x.data(), inc, y.data(), inc, nullptr);
+          EXPECT_EQ(y, want) << (upper ? "U" : "L") << " m " << m << " offset " << offset;
+        }
+}
+
+}  // namespace
