@@ -307,6 +307,7 @@ inline float nrm2(i64 n, const float* x, i64 incx) {
 // u3)); then whole blocks of 8 into two 4-lane accumulators (element l to
 // C0, 4 + l to C1), C = C0 + C1, s = ((C0 + C1) + (C2 + C3)) + s; then the
 // rest singly into s.
+#if defined(__AVX2__) && defined(__FMA__)
 inline float asum_compute(i64 n, const float* x, i64 incx) {
   using reduce::step_abs;
   using V = simd::avx2<float>;
@@ -348,6 +349,7 @@ inline float asum_compute(i64 n, const float* x, i64 incx) {
   for (; i < n; ++i) s = s + step_abs(x[i]);
   return s;
 }
+#endif
 
 // ------------------------------------------------------------ dot product
 // Unit strides: the first 32*floor(n/32) products in one float sum of
@@ -355,12 +357,14 @@ inline float asum_compute(i64 n, const float* x, i64 incx) {
 // float products added in double, and the two added in double, rounded once
 // to float. Other strides: pairs of float products summed in float, each
 // pair widened and added to a double sum, the odd last product too.
-inline float dot_compute(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+// V: the 256-bit float backend of the blocks (with or without FMA).
+template <class V>
+inline float dot_compute_v(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
   if (n <= 0) return 0.0f;
   double d = 0.0;
   if (incx == 1 && incy == 1) {
     const i64 n32 = n & ~i64(31);
-    const float v = n32 > 0 ? reduce::sdot_blocks_v<simd::avx2<float>>(n32, x, y) : 0.0f;
+    const float v = n32 > 0 ? reduce::sdot_blocks_v<V>(n32, x, y) : 0.0f;
     for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
     return static_cast<float>(d + double(v));
   }
@@ -373,12 +377,19 @@ inline float dot_compute(i64 n, const float* x, i64 incx, const float* y, i64 in
   return static_cast<float>(d);
 }
 
+#if defined(__AVX2__) && defined(__FMA__)
+inline float dot_compute(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+  return dot_compute_v<simd::avx2<float>>(n, x, incx, y, incy);
+}
+
 // ---------------------------------------------- shared templates at float
 using f8 = simd::avx2<float>;
 inline float sum_compute(i64 n, const float* x, i64 incx) { return reduce::sum_v<f8>(n, x, incx); }
 inline void rot_compute(i64 n, float* x, i64 incx, float* y, i64 incy, float c, float s) {
   update::rot_v<f8>(n, x, incx, y, incy, c, s);
 }
+
+#endif
 
 }  // namespace sl1
 }  // namespace TESMIRA_KNS

@@ -9,19 +9,30 @@
 // wide, outer panels (columns of B) 4 wide.
 #define SANDYBRIDGE_DM 8
 #define SANDYBRIDGE_DN 4
-#define SANDYBRIDGE_UNROLLS(X) X(d, SANDYBRIDGE_DM, SANDYBRIDGE_DN)
+// Single-precision set: inner panels 16 wide, outer panels 4 wide.
+#define SANDYBRIDGE_SM 16
+#define SANDYBRIDGE_SN 4
+#define SANDYBRIDGE_UNROLLS(X) X(d, SANDYBRIDGE_DM, SANDYBRIDGE_DN) X(s, SANDYBRIDGE_SM, SANDYBRIDGE_SN)
 
 // The 256-bit double backend without fused operations, and the 128-bit one.
 #define SANDYBRIDGE_DV simd::avx<double>
 #define SANDYBRIDGE_DV2 simd::sse<double>
 
 // Level 1: the searches and the Euclidean norm are the shared 128-bit and
-// extended-precision kernels; the sum of absolute values the 128-bit one with
+// extended-precision kernels (a value search with a negative increment walks
+// to lower addresses); the sum of absolute values the 128-bit one with
 // eight partial sums; the plain sum in groups of four; the dot product (split
 // among threads above 10000 elements), axpy, scal, copy, swap and the plane
 // rotation over the backends without fused operations.
 #define SANDYBRIDGE_D_LEVEL1(K)                                                 \
-  HASWELL_D_SEARCH(K)                                                          \
+  K(damax_k, reduce, double, search::value_search<true, true, true>)           \
+  K(damin_k, reduce, double, search::value_search<false, true, true>)          \
+  K(dmax_k, reduce, double, search::value_search<true, false, true>)           \
+  K(dmin_k, reduce, double, search::value_search<false, false, true>)          \
+  K(idamax_k, ireduce, double, search::index_search<true, true>)               \
+  K(idamin_k, ireduce, double, search::index_search<false, true>)              \
+  K(idmax_k, ireduce, double, search::index_search<true, false>)               \
+  K(idmin_k, ireduce, double, search::index_search<false, false>)              \
   K(dasum_k, reduce, double, asum_sse2)                                        \
   K(dsum_k, reduce, double, reduce::sum_groups4<double>)                       \
   K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<SANDYBRIDGE_DV>>)        \
@@ -85,8 +96,72 @@
   K(dneg_tcopy, gcopy, double, neg_tcopy<SANDYBRIDGE_DM, double>)              \
   K(dlaswp_ncopy, laswp, double, (laswp_ncopy_pairs<double, SANDYBRIDGE_DN>))
 
+// Single precision. Level 1: the searches and the norm are the HASWELL
+// set's; the sum of absolute values ZEN's; the plain sum the shared 16-lane
+// template on 128-bit vectors; the dot product HASWELL's with its 32-element
+// blocks without fused operations; copy, swap, scal and the rotation on
+// 128-bit vectors, axpy on 256-bit ones, all without fused operations.
+#define SANDYBRIDGE_SV simd::avx<float>
+#define SANDYBRIDGE_SV2 simd::sse<float>
+#define SANDYBRIDGE_S_LEVEL1(K)                                                 \
+  HASWELL_S_SEARCH(K)                                                          \
+  K(snrm2_k, reduce, float, sl1::nrm2)                                         \
+  K(sasum_k, reduce, float, asum_sse_single)                                   \
+  K(ssum_k, reduce, float, reduce::sum_v<SANDYBRIDGE_SV2>)                     \
+  K(sdot_k, dot, float, sl1::dot_compute_v<SANDYBRIDGE_SV>)                    \
+  K(scopy_k, copy, float, update::copy_v<SANDYBRIDGE_SV2>)                     \
+  K(srot_k, rot, float, update::rot_k<SANDYBRIDGE_SV2>)                        \
+  K(saxpy_k, l1, float, update::axpy_kv<SANDYBRIDGE_SV>)                       \
+  K(sscal_k, l1, float, update::scal_kv<SANDYBRIDGE_SV2, 8>)                   \
+  K(sswap_k, l1, float, update::swap_kv<SANDYBRIDGE_SV2>)                      \
+  K(saxpby_k, axpby, float, update::axpby_t<float>)
+
+// Level 2: HASWELL's gemv and symv frames over helpers without fused
+// operations (gemv_t's four-column sums in two accumulators a column, the
+// lower symv on 8-row vectors where the rows allow); the rank-1 update
+// through the copy and axpy slots.
+#define SANDYBRIDGE_S_LEVEL2(K)                                                 \
+  K(sgemv_n, gemv, float, sl2::gemv_n<false>)                                  \
+  K(sgemv_t, gemv, float, sl2::gemv_t<&sl2::t_kernel_4x4_pq>)                  \
+  K(ssymv_U, symv, float, sl2::symv_U<false>)                                  \
+  K(ssymv_L, symv, float, sl2::symv_L<false>)                                  \
+  K(sger_k, ger, float,                                                        \
+    ger<float, &::tesmira::target_table::scopy_k,                              \
+        &::tesmira::target_table::saxpy_k>)
+
+// Level 3: the 16 x 4 micro-kernel and its TRMM tiles, the inner copies at
+// width 16, HASWELL's outer copies at width 4 and ZEN's beta; TRSM kernels
+// on 16 x 4 tiles; TRSM, TRMM and SYMM copies at widths 16 and 4;
+// small-matrix and matrix-copy kernels, the negating copy at width 16 and
+// HASWELL's row-interchange copy at width 4.
+#define SANDYBRIDGE_S_GEMM(K)                                                   \
+  K(sgemm_kernel, gemm_kernel, float, gemm_engine::gemm_16x4<SANDYBRIDGE_SV>)   \
+  K(strmm_kernel_LN, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_SV, true, true>)   \
+  K(strmm_kernel_LT, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_SV, true, false>)  \
+  K(strmm_kernel_RN, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_SV, false, true>)  \
+  K(strmm_kernel_RT, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_SV, false, false>) \
+  K(sgemm_incopy, gcopy, float, gemm_ncopy<SANDYBRIDGE_SM, float>)              \
+  K(sgemm_itcopy, gcopy, float, gemm_tcopy<SANDYBRIDGE_SM, float>)              \
+  K(sgemm_oncopy, gcopy, float, gemm_ncopy<SANDYBRIDGE_SN, float>)              \
+  K(sgemm_otcopy, gcopy, float, gemm_tcopy<SANDYBRIDGE_SN, float>)              \
+  K(sgemm_beta, beta, float, gemm_beta_fill<float>)
+#define SANDYBRIDGE_S_TRI(K)                                                     \
+  HASWELL_TRSM_KERNELS(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN)              \
+  K(strsm_kernel_RN, tri_kernel, float,                                         \
+    tri_entry<&trsm_kernel_RN<real_elem<float>, SANDYBRIDGE_SM, SANDYBRIDGE_SN, false>, \
+              float>)                                                           \
+  HASWELL_TRI_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN, trsm, trsm_copy) \
+  HASWELL_TRI_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN, trmm, pcopy)     \
+  HASWELL_SYMM_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN)
+#define SANDYBRIDGE_S_MATCOPY(K)                                                \
+  HASWELL_S_SMALL(K) HASWELL_MATCOPY_ADD(K, s, float)                          \
+  K(sneg_tcopy, gcopy, float, neg_tcopy<SANDYBRIDGE_SM, float>)                \
+  K(slaswp_ncopy, laswp, float, laswp_ncopy<SANDYBRIDGE_SN, float>)
+
 // Every slot the set fills.
 #define SANDYBRIDGE_KERNELS(K)                                                  \
   SANDYBRIDGE_D_LEVEL1(K) SANDYBRIDGE_D_LEVEL2(K) SANDYBRIDGE_D_GEMM_KERNEL(K)  \
   SANDYBRIDGE_D_TRMM_KERNELS(K) SANDYBRIDGE_D_GEMM_COPY(K)                      \
-  SANDYBRIDGE_D_TRSM_KERNELS(K) SANDYBRIDGE_D_TRI_COPIES(K) SANDYBRIDGE_D_MATCOPY(K)
+  SANDYBRIDGE_D_TRSM_KERNELS(K) SANDYBRIDGE_D_TRI_COPIES(K) SANDYBRIDGE_D_MATCOPY(K) \
+  SANDYBRIDGE_S_LEVEL1(K) SANDYBRIDGE_S_LEVEL2(K) SANDYBRIDGE_S_GEMM(K)           \
+  SANDYBRIDGE_S_TRI(K) SANDYBRIDGE_S_MATCOPY(K)

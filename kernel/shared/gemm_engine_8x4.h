@@ -1,46 +1,57 @@
-// The order of operations of the 8 x 4 double GEMM micro-kernel of the AVX
-// targets without fused multiply-add, as a policy of the GEMM engine for
-// any backend: 8-row and 4-column panels read in place, one product rounded
-// and then added per depth step from +0.0 in increasing order, no split
-// sums, then C := C + alpha*sum with the product by alpha rounded (also
-// for k = 0). So an element's result does not depend on the tile that
+// The order of operations of the GEMM micro-kernels of the AVX targets
+// without fused multiply-add, as policies of the GEMM engine for any
+// backend: one product rounded and then added per depth step from +0.0 in
+// increasing order, no split sums, then C := C + alpha*sum with the product
+// by alpha rounded, so an element's result does not depend on the tile that
 // covers it.
+//   double 8 x 4: 8-row and 4-column panels read in place; k = 0 still
+//     updates C (alpha * +0.0);
+//   single 16 x 4: 16-row and 4-column panels, each 4-column group copied to
+//     the stack first when k <= 512 (else read in place, with the same
+//     results); m, n or k zero leaves C unread.
 #pragma once
 #include "kernel/shared/gemm_engine.h"
 
 namespace TESMIRA_KNS {
 namespace gemm_engine {
 
-template <class Backend>
-struct policy_8x4 {
+template <class Backend, int Rows, int Cols, i64 Expand, bool ZeroDepth>
+struct policy_mul_add {
   using V = Backend;
-  static constexpr int MR = 8, NR = 4, group = 4, block = 4;
-  static constexpr i64 expand_depth = 0;
+  static constexpr int MR = Rows, NR = Cols, group = Cols, block = Cols;
+  static constexpr i64 expand_depth = Expand;
   static constexpr bool fused = false, fused_update = false;
   static constexpr bool first_product(int, int, i64) { return false; }
   static constexpr int splits(int, int) { return 1; }
   static constexpr int split_group = 1;
   static constexpr int prefetch_a = 512;
-  static constexpr bool zero_depth_update = true;
+  static constexpr bool zero_depth_update = ZeroDepth;
 };
+template <class Backend> using policy_8x4 = policy_mul_add<Backend, 8, 4, 0, true>;
+template <class Backend, i64 Expand = 512>
+using policy_16x4 = policy_mul_add<Backend, 16, 4, Expand, false>;
 
-template <class Backend>
-int gemm_8x4(i64 m, i64 n, i64 k, typename Backend::elem alpha,
-             const typename Backend::elem* pa, const typename Backend::elem* pb,
-             typename Backend::elem* c, i64 ldc) {
-  return engine<policy_8x4<Backend>>::kernel(m, n, k, alpha, pa, pb, c, ldc);
+template <class P>
+int gemm_of(i64 m, i64 n, i64 k, typename P::V::elem alpha, const typename P::V::elem* pa,
+            const typename P::V::elem* pb, typename P::V::elem* c, i64 ldc) {
+  return engine<P>::kernel(m, n, k, alpha, pa, pb, c, ldc);
 }
+template <class Backend> constexpr auto gemm_8x4 = &gemm_of<policy_8x4<Backend>>;
+template <class Backend> constexpr auto gemm_16x4 = &gemm_of<policy_16x4<Backend>>;
 
-// The TRMM micro-kernels: the same tiles over the depth window of each
-// tile (left: [d + i, K) or [0, d + i + h) for the rows from i; right:
-// [0, j + w - d) or [j - d, K) for the panel of w columns from j), C
-// overwritten with alpha times the product.
+// The TRMM micro-kernels: the same tiles (B read in place) over the depth
+// window of each tile (left: [d + i, K) or [0, d + i + h) for the rows from
+// i; right: [0, j + w - d) or [j - d, K) for the panel of w columns from j),
+// C overwritten with alpha times the product.
+template <class P, bool Left, bool Upper>
+int trmm_of(i64 m, i64 n, i64 k, typename P::V::elem alpha, typename P::V::elem* pa,
+            typename P::V::elem* pb, typename P::V::elem* c, i64 ldc, i64 diag_offset) {
+  return engine<P>::template trmm<Left, Upper>(m, n, k, alpha, pa, pb, c, ldc, diag_offset);
+}
 template <class Backend, bool Left, bool Upper>
-int trmm_8x4(i64 m, i64 n, i64 k, typename Backend::elem alpha, typename Backend::elem* pa,
-             typename Backend::elem* pb, typename Backend::elem* c, i64 ldc, i64 diag_offset) {
-  return engine<policy_8x4<Backend>>::template trmm<Left, Upper>(m, n, k, alpha, pa, pb, c,
-                                                                  ldc, diag_offset);
-}
+constexpr auto trmm_8x4 = &trmm_of<policy_8x4<Backend>, Left, Upper>;
+template <class Backend, bool Left, bool Upper>
+constexpr auto trmm_16x4 = &trmm_of<policy_16x4<Backend, 0>, Left, Upper>;
 
 }  // namespace gemm_engine
 }  // namespace TESMIRA_KNS

@@ -123,9 +123,11 @@ inline double extreme(i64 n, const double* x, i64 incx, bool align_step) {
   return p.result();
 }
 
-template <bool Max, bool Abs>
+// A negative increment gives 0.0, or with Backwards walks to lower
+// addresses (the strided order, element k at x + k*incx).
+template <bool Max, bool Abs, bool Backwards = false>
 inline double value_search(i64 n, const double* x, i64 incx) {
-  if (n <= 0 || incx < 0) return 0.0;
+  if (n <= 0 || (incx < 0 && !Backwards)) return 0.0;
   return extreme<Max, Abs>(n, x, incx, true);
 }
 

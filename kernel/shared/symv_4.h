@@ -11,6 +11,7 @@
 // buffer is used.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/shared/simd/simd.h"
 
@@ -156,7 +157,9 @@ inline int symv_U_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
   return 0;
 }
 
-template <class V, class R = fold_sum, class T = typename V::elem>
+// symv_L with VW a wider backend: the rows below the diagonal block go on
+// VW's vectors when their count is a multiple of its width.
+template <class V, class R = fold_sum, class VW = V, class T = typename V::elem>
 inline int symv_L_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T*) {
   static_assert(V::width == 4, "the row split follows 4-row vectors");
@@ -183,7 +186,10 @@ inline int symv_L_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
       }
     i64 i = j + 4;
     if (m - j - 1 > 11) {
-      kernel_4x4<V, R>(i, m2, c[0], c[1], c[2], c[3], x, y, t1, t2);
+      if (!std::is_same_v<VW, V> && (m2 - i) % VW::width == 0)
+        kernel_4x4<VW, R>(i, m2, c[0], c[1], c[2], c[3], x, y, t1, t2);
+      else
+        kernel_4x4<V, R>(i, m2, c[0], c[1], c[2], c[3], x, y, t1, t2);
       i = m2;
     }
     for (; i < m; ++i)

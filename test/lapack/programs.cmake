@@ -121,3 +121,5 @@ lapack_program_test(lin_zc_8threads xlintstzc zctest.in ENV TESMIRA_NUM_THREADS=
 # libraries).
 lapack_program_test(lin_d_table_SANDYBRIDGE xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)
+lapack_program_test(lin_s_table_SANDYBRIDGE xlintsts stest.in
+  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)

@@ -1,4 +1,4 @@
-// Part of the stand-in libblas.so.3 and liblapack.so.3 of the reference test
+// In the stand-in libblas.so.3 and liblapack.so.3 of the reference test
 // programs: a run may name a kernel table to install in place of the
 // selected one, TESMIRA_TEST_TABLE=<TARGET>, for a table that no selection
 // reaches yet. Once the library's own start-up has run (it is loaded

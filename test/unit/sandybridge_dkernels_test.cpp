@@ -14,10 +14,10 @@
 #include "runtime/target_table_list.h"
 #include "support/packed_panel_model.h"
 #include "unit/haswell_dl_support.h"
+#include "unit/sandybridge_models.h"
 
 using namespace dl;
 using tesmira_test::packed_offset;
-using tesmira_test::panel_of;
 
 namespace {
 
@@ -36,107 +36,20 @@ TEST(SandybridgeDouble, EveryDoubleSlotHoldsAKernel) {
 #undef SB_BOUND
 }
 
-// C(i, j) := C + alpha * (((0 + p0) + p1) + ...), p_l = A(i, l) * B(l, j),
-// over packed panels of widths 8 (A) and 4 (B); C outside the block kept.
-// A -0.0 in every product shows the sum starting at +0.0; an infinity in A
-// reaches only its own row.
+// The micro-kernel and the TRMM kernels against their models
+// (sandybridge_models.h): panels 8 and 4 wide; k = 0 still updates C.
 TEST(SandybridgeDouble, GemmKernelSumsEveryElementInDepthOrder) {
-  rng r(1);
-  for (i64 m : {1, 2, 3, 4, 7, 8, 9, 13, 16, 31})
-    for (i64 n : {1, 2, 3, 4, 5, 7, 8, 11})
-      for (i64 k : {0, 1, 2, 3, 5, 8, 13, 64}) {
-        std::vector<double> pa = randoms(m * k, r), pb = randoms(n * k, r);
-        const bool zeros = (m + n + k) % 4 == 0;
-        if (zeros) {
-          for (double& v : pa) v = -0.0;
-          for (double& v : pb) v = std::fabs(v);
-        } else if (k > 0 && m > 2) {
-          pa[packed_offset(2, 0, m, k, 8)] = kInf;
-        }
-        const i64 ldc = m + 3;
-        std::vector<double> c = randoms(ldc * n + 1, r);
-        if (zeros)
-          for (double& v : c) v = -0.0;
-        const double alpha = (m % 2) ? -0.625 : 1.5;
-        std::vector<double> want = c;
-        for (i64 j = 0; j < n; ++j)
-          for (i64 i = 0; i < m; ++i) {
-            double s = 0.0;
-            for (i64 l = 0; l < k; ++l)
-              s = s + pa[packed_offset(i, l, m, k, 8)] * pb[packed_offset(j, l, n, k, 4)];
-            want[i + j * ldc] = want[i + j * ldc] + alpha * s;
-          }
-        sb.dgemm_kernel(m, n, k, alpha, pa.data(), pb.data(), c.data(), ldc);
-        EXPECT_TRUE(same_vec(c.data(), want.data(), i64(c.size())))
-            << m << "x" << n << "x" << k;
-      }
+  sandybridge_model::gemm_rows<double>(sb.dgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 13, 16, 31},
+                                       {1, 2, 3, 4, 5, 7, 8, 11}, {0, 1, 2, 3, 5, 8, 13, 64}, true);
 }
 
-// TRMM kernels: C := alpha * the sum over each tile's window, C not read.
-// Rows from i0 in a tile of h rows (8, then 4, 2, 1), columns from j0 in a
-// panel of w columns (4, then 2, 1), d the diagonal offset:
-//   LN [d + i0, K)   LT [0, d + i0 + h)   RN [0, j0 + w - d)   RT [j0 - d, K)
-// clamped to [0, K). Panel values outside a tile's window are NaN.
 TEST(SandybridgeDouble, TrmmKernelsSumEachTileOverItsWindow) {
-  struct variant {
-    const char* name;
-    tesmira::tf_tri_kernel<double>* fn;
-    bool left, upper;
-  };
-  const variant variants[] = {{"LN", sb.dtrmm_kernel_LN, true, true},
-                              {"LT", sb.dtrmm_kernel_LT, true, false},
-                              {"RN", sb.dtrmm_kernel_RN, false, true},
-                              {"RT", sb.dtrmm_kernel_RT, false, false}};
-  rng r(2);
-  for (const variant& v : variants)
-    for (auto [m, n] : {std::pair<i64, i64>{13, 4}, {3, 7}, {16, 9}, {1, 1}, {9, 3}})
-      for (i64 shift : {0, 5}) {
-        const i64 d = v.left ? shift : -shift;
-        const i64 k = (v.left ? m : n) + shift;
-        auto window = [&](i64 i, i64 j, i64& lo, i64& hi) {
-          const auto rt = panel_of(i, m, 8), cp = panel_of(j, n, 4);
-          if (v.left) {
-            lo = v.upper ? d + rt.start : 0;
-            hi = v.upper ? k : d + rt.start + rt.width;
-          } else {
-            lo = v.upper ? 0 : cp.start - d;
-            hi = v.upper ? cp.start + cp.width - d : k;
-          }
-          lo = std::max<i64>(lo, 0);
-          hi = std::min<i64>(hi, k);
-        };
-        std::vector<double> pa = randoms(m * k, r), pb = randoms(n * k, r);
-        // Poison what no tile reads.
-        std::vector<char> used_a(pa.size()), used_b(pb.size());
-        for (i64 i = 0; i < m; ++i)
-          for (i64 j = 0; j < n; ++j) {
-            i64 lo, hi;
-            window(i, j, lo, hi);
-            for (i64 l = lo; l < hi; ++l) {
-              used_a[packed_offset(i, l, m, k, 8)] = 1;
-              used_b[packed_offset(j, l, n, k, 4)] = 1;
-            }
-          }
-        for (size_t t = 0; t < pa.size(); ++t)
-          if (!used_a[t]) pa[t] = kNaN;
-        for (size_t t = 0; t < pb.size(); ++t)
-          if (!used_b[t]) pb[t] = kNaN;
-        const i64 ldc = m + 2;
-        std::vector<double> c(ldc * n + 1, kNaN), want = c;
-        const double alpha = -1.25;
-        for (i64 j = 0; j < n; ++j)
-          for (i64 i = 0; i < m; ++i) {
-            i64 lo, hi;
-            window(i, j, lo, hi);
-            double s = 0.0;
-            for (i64 l = lo; l < hi; ++l)
-              s = s + pa[packed_offset(i, l, m, k, 8)] * pb[packed_offset(j, l, n, k, 4)];
-            want[i + j * ldc] = alpha * s;
-          }
-        v.fn(m, n, k, alpha, pa.data(), pb.data(), c.data(), ldc, d);
-        EXPECT_TRUE(same_vec(c.data(), want.data(), i64(c.size())))
-            << v.name << " " << m << "x" << n << " offset " << d;
-      }
+  using F = tesmira::tf_tri_kernel<double>;
+  sandybridge_model::trmm_rows<double, F>({{"LN", sb.dtrmm_kernel_LN, true, true},
+                                           {"LT", sb.dtrmm_kernel_LT, true, false},
+                                           {"RN", sb.dtrmm_kernel_RN, false, true},
+                                           {"RT", sb.dtrmm_kernel_RT, false, false}},
+                                          8, 4, {{13, 4}, {3, 7}, {16, 9}, {1, 1}, {9, 3}}, {0, 5});
 }
 
 // ddot: unit stride, 16-element blocks into four 4-lane sums A_j (elements
@@ -377,6 +290,37 @@ TEST(SandybridgeDouble, GemvSumsFollowTheirOrders) {
               << "dgemv_t " << m << "x" << n << " incs " << incx << "," << incy;
         }
       }
+}
+
+// The value searches are the shared 128-bit searches (HASWELL's) for every
+// increment that those take; a negative increment walks to lower addresses,
+// the elements reaching the partial extremes as on any strided path.
+TEST(SandybridgeDouble, ValueSearchesWalkEveryIncrement) {
+  const tesmira::target_table& hw = kolvane_HASWELL;
+  const std::pair<tesmira::tf_reduce<double>*, tesmira::tf_reduce<double>*> pairs[] = {
+      {sb.damax_k, hw.damax_k}, {sb.damin_k, hw.damin_k},
+      {sb.dmax_k, hw.dmax_k}, {sb.dmin_k, hw.dmin_k}};
+  rng r(7);
+  for (auto [s, h] : pairs)
+    for (i64 n : {0, 1, 2, 7, 16, 37, 300})
+      for (i64 inc : {1, 2, 0, -1, -3}) {
+        strided x(n, inc, 1);
+        fill_random(x, r);
+        if (n > 5) x[3] = kNaN, x[4] = -0.0;
+        // The same elements in walk order at a positive stride.
+        strided w(n, inc == 1 ? 1 : 2, 1);
+        for (i64 i = 0; i < n; ++i) w[i] = x[i];
+        const double want = inc == 0 ? h(n, x.ptr(), 0) : h(n, w.ptr(), inc == 1 ? 1 : 2);
+        EXPECT_TRUE(same(s(n, x.ptr(), inc), want)) << "n " << n << " inc " << inc;
+      }
+  // Small cases on (3, -5, 5).
+  const double v[] = {3.0, -5.0, 5.0};
+  EXPECT_EQ(sb.damax_k(3, v, 1), 5.0);
+  EXPECT_EQ(sb.idamax_k(3, v, 1), 2);
+  EXPECT_EQ(sb.idmax_k(3, v, 1), 3);
+  EXPECT_EQ(sb.dmin_k(3, v, 1), -5.0);
+  EXPECT_EQ(sb.idamin_k(3, v, 1), 1);
+  EXPECT_EQ(sb.idamax_k(3, v, -1), 0);
 }
 
 // The row-interchange copy: groups of 4, 2, 1 columns, rows in pairs with

@@ -1,4 +1,4 @@
-# The double-precision programs, every routine family (Level 1, 2 and 3,
+# The double- and single-precision programs, every routine family (Level 1, 2 and 3,
 # Fortran-style and CBLAS, error exits on), on kernel tables that no
 # selection reaches yet, installed directly (TESMIRA_TEST_TABLE, read by the
 # stand-in libblas.so.3 of these runs), once with one thread and once with
@@ -20,6 +20,21 @@ set(REFPROG_D_PROGRAMS
   "dcblat3_syrk|xdcblat3|dcblat3_syrk.in|6|cblas_dsyrk cblas_dsyr2k"
   "dblat3_trsm_trmm|xblat3d|dblat3_trsm_trmm.in|4|dtrmm_ dtrsm_"
   "dcblat3_trsm_trmm|xdcblat3|dcblat3_trsm_trmm.in|6|cblas_dtrmm cblas_dtrsm")
+set(REFPROG_S_PROGRAMS
+  "sblat1|xblat1s|-|13|sasum_ saxpy_ scopy_ sdot_ snrm2_ srot_ srotg_ srotm_ srotmg_ sscal_ sdsdot_ sswap_ isamax_"
+  "scblat1|xscblat1|-|10|cblas_sasum cblas_saxpy cblas_scopy cblas_sdot cblas_snrm2 cblas_srot cblas_srotg cblas_sscal cblas_sswap cblas_isamax"
+  "sblat2_general|xblat2s|sblat2_general.in|6|sgemv_ sgbmv_ sger_"
+  "scblat2_general|xscblat2|scblat2_general.in|9|cblas_sgemv cblas_sgbmv cblas_sger"
+  "sblat2_symmetric|xblat2s|sblat2_symmetric.in|14|ssymv_ ssbmv_ sspmv_ ssyr_ sspr_ ssyr2_ sspr2_"
+  "scblat2_symmetric|xscblat2|scblat2_symmetric.in|21|cblas_ssymv cblas_ssbmv cblas_sspmv cblas_ssyr cblas_sspr cblas_ssyr2 cblas_sspr2"
+  "sblat2_triangular|xblat2s|sblat2_triangular.in|12|strmv_ stbmv_ stpmv_ strsv_ stbsv_ stpsv_"
+  "scblat2_triangular|xscblat2|scblat2_triangular.in|18|cblas_strmv cblas_stbmv cblas_stpmv cblas_strsv cblas_stbsv cblas_stpsv"
+  "sblat3_gemm_symm|xblat3s|sblat3_gemm_symm.in|4|sgemm_ ssymm_"
+  "scblat3_gemm_symm|xscblat3|scblat3_gemm_symm.in|6|cblas_sgemm cblas_ssymm"
+  "sblat3_syrk|xblat3s|sblat3_syrk.in|4|ssyrk_ ssyr2k_"
+  "scblat3_syrk|xscblat3|scblat3_syrk.in|6|cblas_ssyrk cblas_ssyr2k"
+  "sblat3_trsm_trmm|xblat3s|sblat3_trsm_trmm.in|4|strmm_ strsm_"
+  "scblat3_trsm_trmm|xscblat3|scblat3_trsm_trmm.in|6|cblas_strmm cblas_strsm")
 
 # tesmira_refprog_table_runs(<TARGET> <row>...)
 function(tesmira_refprog_table_runs table)
@@ -43,4 +58,4 @@ function(tesmira_refprog_table_runs table)
   endforeach()
 endfunction()
 
-tesmira_refprog_table_runs(SANDYBRIDGE ${REFPROG_D_PROGRAMS})
+tesmira_refprog_table_runs(SANDYBRIDGE ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS})

@@ -1,0 +1,10 @@
+// Single-precision Level-1 kernels of the SANDYBRIDGE set (kernels.h).
+#include "kernel/HASWELL/sl1.h"
+#include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_update.h"
+#include "kernel/shared/sasum_sse.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+SANDYBRIDGE_S_LEVEL1(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,12 @@
+// Small-matrix, matrix copy and add kernels of the SANDYBRIDGE single set,
+// and its negating and row-interchange packing copies (kernels.h).
+#include "kernel/shared/geadd.h"
+#include "kernel/shared/gemm_copy.h"
+#include "kernel/shared/gemm_small_matrix.h"
+#include "kernel/shared/laswp_ncopy.h"
+#include "kernel/shared/matcopy.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+SANDYBRIDGE_S_MATCOPY(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,304 @@
+// The SANDYBRIDGE single kernels: those with an order of their own bit for
+// bit against scalar models of it (compiled without contraction, so every
+// product is rounded before it is added, as on AVX without FMA); those that
+// are the HASWELL or ZEN set's code against those tables' slots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "runtime/target_table_list.h"
+#include "support/float_bits.h"
+#include "support/packed_panel_model.h"
+#include "unit/sandybridge_models.h"
+
+using tesmira_test::fbits;
+using tesmira_test::packed_offset;
+
+namespace {
+
+using i64 = std::int64_t;
+const tesmira::target_table& sb = kolvane_SANDYBRIDGE;
+const tesmira::target_table& hw = kolvane_HASWELL;
+const tesmira::target_table& zen = kolvane_ZEN;
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+const float kCanary = tesmira_test::from_fbits(0x7fa0c0deu);
+
+bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a) == fbits(b); }
+::testing::AssertionResult same_vec(const std::vector<float>& got, const std::vector<float>& want) {
+  return sandybridge_model::same_bits(got, want);
+}
+
+using sandybridge_model::rng;
+std::vector<float> randoms(i64 n, rng& r) { return r.values<float>(n); }
+
+TEST(SandybridgeSingle, EverySingleSlotHoldsAKernel) {
+#define SB_BOUND(name, T, fam) \
+  EXPECT_TRUE(tesmira::slot_bound(tesmira::target_SANDYBRIDGE, tesmira::slot_##name)) << #name;
+  TT_SLOTS_s(SB_BOUND)
+#undef SB_BOUND
+}
+
+// The micro-kernel and the TRMM kernels against their models
+// (sandybridge_models.h): panels 16 and 4 wide, with and without the stack
+// copy of B (k above 512); m, n or k zero leaves C as it is.
+TEST(SandybridgeSingle, GemmKernelSumsEveryElementInDepthOrder) {
+  sandybridge_model::gemm_rows<float>(sb.sgemm_kernel, 16, 4, {1, 2, 3, 5, 8, 13, 16, 17, 31, 33},
+                                      {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 7, 8, 9, 64, 520}, false,
+                                      520);
+}
+
+TEST(SandybridgeSingle, TrmmKernelsSumEachTileOverItsWindow) {
+  using F = tesmira::tf_tri_kernel<float>;
+  sandybridge_model::trmm_rows<float, F>({{"LN", sb.strmm_kernel_LN, true, true},
+                                          {"LT", sb.strmm_kernel_LT, true, false},
+                                          {"RN", sb.strmm_kernel_RN, false, true},
+                                          {"RT", sb.strmm_kernel_RT, false, false}},
+                                         16, 4, {{29, 4}, {3, 7}, {32, 9}, {1, 1}}, {0, 16});
+}
+
+// The float sum of a 32-element block: four 8-lane sums P_r of the rounded
+// products of elements 8r..8r+7 (lane l of every block), each folded to four
+// lanes (l + 4) + l, then (Q0 + Q1) + (Q2 + Q3), then (G0 + G1) + (G2 + G3).
+float blocks32(i64 count, const float* x, const float* y) {
+  float p[4][8] = {};
+  for (i64 b = 0; b < count; b += 32)
+    for (int rr = 0; rr < 4; ++rr)
+      for (int l = 0; l < 8; ++l) p[rr][l] = p[rr][l] + x[b + 8 * rr + l] * y[b + 8 * rr + l];
+  float g[4];
+  for (int l = 0; l < 4; ++l) {
+    float q[4];
+    for (int rr = 0; rr < 4; ++rr) q[rr] = p[rr][l + 4] + p[rr][l];
+    g[l] = (q[0] + q[1]) + (q[2] + q[3]);
+  }
+  return (g[0] + g[1]) + (g[2] + g[3]);
+}
+
+// sdot: unit strides, the blocks of 32 as above, the rest as float products
+// added in double, the two added in double and rounded once; other strides
+// pairs of float products summed in float, each added in double. ssum:
+// 16-element blocks in four 4-lane sums, (S0 + S1) + (S2 + S3), then the
+// following groups of four, (V0 + V1) + (V2 + V3), then the rest singly;
+// other strides in order.
+TEST(SandybridgeSingle, DotAndSumFollowTheirOrders) {
+  rng r(3);
+  for (i64 n : {0, 1, 3, 17, 31, 32, 33, 64, 100, 250})
+    for (i64 inc : {1, 2}) {
+      std::vector<float> x = randoms(n * inc + 1, r), y = randoms(n * inc + 1, r);
+      float want;
+      if (n <= 0) {
+        want = 0.0f;
+      } else if (inc == 1) {
+        const i64 n32 = n & ~i64(31);
+        const float v = n32 > 0 ? blocks32(n32, x.data(), y.data()) : 0.0f;
+        double d = 0.0;
+        for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
+        want = float(d + double(v));
+      } else {
+        double d = 0.0;
+        i64 i = 0;
+        for (; i + 1 < n; i += 2) d = d + double(x[i * inc] * y[i * inc] + x[(i + 1) * inc] * y[(i + 1) * inc]);
+        if (i < n) d = d + double(x[i * inc] * y[i * inc]);
+        want = float(d);
+      }
+      EXPECT_TRUE(same(sb.sdot_k(n, x.data(), inc, y.data(), inc), want)) << "sdot " << n << " inc " << inc;
+      float s = 0.0f;
+      if (inc == 1) {
+        const i64 q16 = n / 16 * 16, q4 = n / 4 * 4;
+        float sv[4][4] = {};
+        for (i64 b = 0; b < q16; b += 16)
+          for (int g = 0; g < 4; ++g)
+            for (int l = 0; l < 4; ++l) sv[g][l] = sv[g][l] + x[b + 4 * g + l];
+        float v[4];
+        for (int l = 0; l < 4; ++l) v[l] = (sv[0][l] + sv[1][l]) + (sv[2][l] + sv[3][l]);
+        for (i64 b = q16; b < q4; b += 4)
+          for (int l = 0; l < 4; ++l) v[l] = v[l] + x[b + l];
+        s = (v[0] + v[1]) + (v[2] + v[3]);
+        for (i64 i = q4; i < n; ++i) s = s + x[i];
+      } else {
+        for (i64 i = 0; i < n; ++i) s = s + x[i * inc];
+      }
+      EXPECT_TRUE(same(sb.ssum_k(n, x.data(), inc), s)) << "ssum " << n << " inc " << inc;
+    }
+}
+
+// axpy, scal and rot are element-wise without fusion.
+TEST(SandybridgeSingle, UpdatesRoundEveryProduct) {
+  rng r(4);
+  for (i64 n : {0, 1, 31, 32, 33, 70})
+    for (i64 inc : {1, 3}) {
+      std::vector<float> x = randoms(n * inc + 1, r), y = randoms(n * inc + 1, r);
+      if (n > 2) x[inc] = kInf;
+      for (float a : {1.375f, 0.0f}) {
+        std::vector<float> yy = y, want = y;
+        for (i64 i = 0; i < n; ++i) want[i * inc] = a * x[i * inc] + want[i * inc];
+        sb.saxpy_k(n, 0, 0, a, x.data(), inc, yy.data(), inc, nullptr, 0, nullptr);
+        EXPECT_TRUE(same_vec(yy, want)) << "saxpy " << n << " inc " << inc << " alpha " << a;
+      }
+      {
+        const float c = 0.8125f, s = -0.59375f;
+        std::vector<float> xx = x, yy = y, wx = x, wy = y;
+        for (i64 i = 0; i < n; ++i) {
+          wx[i * inc] = c * x[i * inc] + s * y[i * inc];
+          wy[i * inc] = c * y[i * inc] - s * x[i * inc];
+        }
+        sb.srot_k(n, xx.data(), inc, yy.data(), inc, c, s);
+        EXPECT_TRUE(same_vec(xx, wx) && same_vec(yy, wy)) << "srot " << n << " inc " << inc;
+      }
+      for (float a : {1.375f, 0.0f, kNaN})
+        for (i64 flag : {0, 1}) {
+          std::vector<float> xx = x, want = x;
+          for (i64 i = 0; i < n; ++i)
+            want[i * inc] = a == 0.0f && flag != 1 ? 0.0f : a * want[i * inc];
+          sb.sscal_k(n, 0, 0, a, xx.data(), inc, nullptr, 0, nullptr, flag, nullptr);
+          EXPECT_TRUE(same_vec(xx, want)) << "sscal " << n << " alpha " << a << " flag " << flag;
+        }
+    }
+}
+
+// gemv_t's four-column sums: P and Q per column (rows 0-7 of each 16-row
+// block to P, 8-15 to Q, column 1 the other way round; the 4- and 8-row
+// heads to P), pair_sum8(Q + P) = ((u0 + u1) + (u2 + u3)), u_l = S_(l+4) +
+// S_l; y_j := alpha*s + y_j. (m a multiple of 4, n a multiple of 4, one
+// row block.)
+TEST(SandybridgeSingle, GemvTransposedSumsFourColumnsInTwoAccumulators) {
+  rng r(5);
+  for (i64 m : {4, 8, 12, 16, 28, 100})
+    for (i64 n : {4, 8}) {
+      const i64 lda = m + 1;
+      std::vector<float> a = randoms(lda * n, r), x = randoms(m, r), y = randoms(n, r);
+      const float alpha = 0.6875f;
+      std::vector<float> want = y;
+      for (i64 j = 0; j < n; ++j) {
+        float p[8] = {}, q[8] = {};
+        i64 i = 0;
+        if (m & 4) {
+          for (int l = 0; l < 4; ++l) p[l] = 0.0f + x[l] * a[l + j * lda];
+          i = 4;
+        }
+        if (m & 8) {
+          for (int l = 0; l < 8; ++l) p[l] = p[l] + x[i + l] * a[i + l + j * lda];
+          i += 8;
+        }
+        for (; i < m; i += 16)
+          for (int l = 0; l < 8; ++l) {
+            float& first = j % 4 == 1 ? q[l] : p[l];
+            float& second = j % 4 == 1 ? p[l] : q[l];
+            first = first + x[i + l] * a[i + l + j * lda];
+            second = second + x[i + 8 + l] * a[i + 8 + l + j * lda];
+          }
+        float u[4];
+        for (int l = 0; l < 4; ++l) u[l] = (q[l + 4] + p[l + 4]) + (q[l] + p[l]);
+        const float s = (u[0] + u[1]) + (u[2] + u[3]);
+        want[j] = alpha * s + want[j];
+      }
+      std::vector<float> buf(2 * 4096 + 16);
+      sb.sgemv_t(m, n, 0, alpha, a.data(), lda, x.data(), 1, y.data(), 1, buf.data());
+      EXPECT_TRUE(same_vec(y, want)) << m << "x" << n;
+    }
+}
+
+// The slots that are other sets' code give their bits: the searches and the
+// norm HASWELL's, the sum of absolute values ZEN's, the beta ZEN's, the
+// outer copies (width 4) HASWELL's.
+TEST(SandybridgeSingle, SlotsOfOtherSetsGiveTheirBits) {
+  rng r(6);
+  const std::pair<tesmira::tf_reduce<float>*, tesmira::tf_reduce<float>*> reduces[] = {
+      {sb.samax_k, hw.samax_k}, {sb.samin_k, hw.samin_k}, {sb.smax_k, hw.smax_k},
+      {sb.smin_k, hw.smin_k},   {sb.snrm2_k, hw.snrm2_k}, {sb.sasum_k, zen.sasum_k}};
+  const std::pair<tesmira::tf_ireduce<float>*, tesmira::tf_ireduce<float>*> ireduces[] = {
+      {sb.isamax_k, hw.isamax_k}, {sb.isamin_k, hw.isamin_k},
+      {sb.ismax_k, hw.ismax_k},   {sb.ismin_k, hw.ismin_k}};
+  for (i64 n : {0, 1, 3, 8, 9, 37, 100})
+    for (i64 inc : {1, 2, 0, -1})
+      for (int shift : {0, 1, 2, 3}) {
+        std::vector<float> v = randoms(n * (inc < 0 ? -inc : inc) + 8, r);
+        if (n > 5) v[shift + 4] = kNaN;
+        if (n > 7) v[shift + 6] = -0.0f;
+        const float* x = v.data() + shift + (inc < 0 ? (n - 1) * -inc : 0);
+        for (auto [s, h] : reduces)
+          EXPECT_TRUE(same(s(n, x, inc), h(n, x, inc))) << "n " << n << " inc " << inc;
+        for (auto [s, h] : ireduces) EXPECT_EQ(s(n, x, inc), h(n, x, inc)) << "n " << n;
+      }
+  for (auto [m, n] : {std::pair<i64, i64>{7, 3}, {16, 5}, {0, 2}})
+    for (float beta : {0.0f, -0.0f, 2.5f, kNaN}) {
+      std::vector<float> c1 = randoms((m + 2) * n + 1, r);
+      if (c1.size() > 1) c1[1] = kNaN;
+      std::vector<float> c2 = c1;
+      sb.sgemm_beta(m, n, 0, beta, nullptr, 0, nullptr, 0, c1.data(), m + 2);
+      zen.sgemm_beta(m, n, 0, beta, nullptr, 0, nullptr, 0, c2.data(), m + 2);
+      EXPECT_TRUE(same_vec(c1, c2)) << "sgemm_beta " << beta;
+    }
+  using gcopy = tesmira::tf_gcopy<float>;
+  using tcopy = tesmira::tf_trsm_copy<float>;
+  using pcopy = tesmira::tf_pcopy<float>;
+  const std::pair<gcopy*, gcopy*> gcopies[] = {{sb.sgemm_oncopy, hw.sgemm_oncopy},
+                                               {sb.sgemm_otcopy, hw.sgemm_otcopy}};
+  const std::vector<float> a = randoms(70 * 64, r);
+  for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {16, 4}, {3, 13}, {0, 3}}) {
+    for (auto [s, h] : gcopies) {
+      std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
+      s(k, w, a.data(), 70, b1.data());
+      h(k, w, a.data(), 70, b2.data());
+      EXPECT_TRUE(same_vec(b1, b2)) << "gemm copy " << k << "x" << w;
+    }
+#define SB_O(op) {sb.strsm_##op, hw.strsm_##op}
+    const std::pair<tcopy*, tcopy*> tcopies[] = {
+        SB_O(ounucopy), SB_O(ounncopy), SB_O(outucopy), SB_O(outncopy),
+        SB_O(olnucopy), SB_O(olnncopy), SB_O(oltucopy), SB_O(oltncopy)};
+#undef SB_O
+    for (auto [s, h] : tcopies)
+      for (i64 off : {0, 4, 8}) {
+        std::vector<float> b1((k + off) * w + 8, kCanary), b2 = b1;
+        s(k + off, w, a.data(), 70, off, b1.data());
+        h(k + off, w, a.data(), 70, off, b2.data());
+        EXPECT_TRUE(same_vec(b1, b2)) << "trsm copy " << k << "x" << w << " offset " << off;
+      }
+#define SB_O(op) {sb.strmm_##op, hw.strmm_##op}
+    const std::pair<pcopy*, pcopy*> pcopies[] = {
+        SB_O(ounucopy), SB_O(ounncopy), SB_O(outucopy), SB_O(outncopy),
+        SB_O(olnucopy), SB_O(olnncopy), SB_O(oltucopy), SB_O(oltncopy),
+        {sb.ssymm_outcopy, hw.ssymm_outcopy}, {sb.ssymm_oltcopy, hw.ssymm_oltcopy}};
+#undef SB_O
+    for (auto [s, h] : pcopies)
+      for (auto [p1, p2] : {std::pair<i64, i64>{0, 0}, {8, 0}, {0, 8}, {20, 24}}) {
+        std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
+        s(k, w, a.data(), 70, p1, p2, b1.data());
+        h(k, w, a.data(), 70, p1, p2, b2.data());
+        EXPECT_TRUE(same_vec(b1, b2)) << "pcopy " << k << "x" << w << " at " << p1 << "," << p2;
+      }
+  }
+}
+
+// The inner copies write width-16 panels (tiles 16, 8, 4, 2, 1); the
+// negating copy the same layout of the values with their sign bits flipped.
+TEST(SandybridgeSingle, InnerCopiesWriteWidth16Panels) {
+  rng r(7);
+  for (auto [k, w] : {std::pair<i64, i64>{3, 31}, {5, 16}, {1, 7}, {4, 0}}) {
+    const i64 lda = std::max(k, w) + 2;
+    std::vector<float> a = randoms(lda * std::max(k, w) + 1, r);
+    a[0] = 0.0f;
+    std::vector<float> bn(k * w + 4, kCanary), bt = bn, bneg = bn;
+    std::vector<float> wn = bn, wt = bn, wneg = bn;
+    for (i64 p = 0; p < k; ++p)
+      for (i64 i = 0; i < w; ++i) {
+        const i64 o = packed_offset(i, p, w, k, 16);
+        wn[o] = a[p + i * lda];
+        wt[o] = a[i + p * lda];
+        wneg[o] = tesmira_test::from_fbits(fbits(a[i + p * lda]) ^ 0x80000000u);
+      }
+    sb.sgemm_incopy(k, w, a.data(), lda, bn.data());
+    sb.sgemm_itcopy(k, w, a.data(), lda, bt.data());
+    sb.sneg_tcopy(k, w, a.data(), lda, bneg.data());
+    EXPECT_TRUE(same_vec(bn, wn)) << "incopy " << k << "x" << w;
+    EXPECT_TRUE(same_vec(bt, wt)) << "itcopy " << k << "x" << w;
+    EXPECT_TRUE(same_vec(bneg, wneg)) << "neg_tcopy " << k << "x" << w;
+  }
+}
+
+}  // namespace
