@@ -25,6 +25,9 @@
 //     unrolls   (only with a precision that has no set) that precision's
 //               unroll widths
 //     blocking  how the GEMM block sizes P and Q are chosen
+//     held_back (optional, true) selection treats the target as one
+//               without kernels although precisions of it are built, until
+//               the rest exist (tests install its table directly)
 //
 // The table instance kolvane_<T> is generated from the descriptor and the
 // sets' lists (runtime/target_instance.h); the kernel sets' unroll widths are

@@ -45,6 +45,18 @@ inline constexpr unsigned built_precisions[filled_target_count] = {
 #undef TT_COVERED
 #undef TT_MARK
 
+// Whether a descriptor holds its target back from selection (held_back).
+template <class D> constexpr bool held_back() {
+  if constexpr (requires { D::held_back; })
+    return D::held_back;
+  else
+    return false;
+}
+#define TT_DEF_HELD(t) held_back<def<target_##t>>(),
+inline constexpr bool held_back_targets[filled_target_count] = {
+    TESMIRA_FILLED_TARGETS(TT_DEF_HELD)};
+#undef TT_DEF_HELD
+
 // By target id, for the filled targets.
 #define TT_DEF_CHAIN(t) def<target_##t>::fallback,
 inline constexpr fallback_chain fallback_chains[filled_target_count] = {
@@ -59,6 +71,13 @@ inline constexpr gemm_blocking blockings[filled_target_count] = {
 // The precisions a target has built (0 for a target that is not filled).
 constexpr unsigned precisions_built(int target) {
   return (target >= 0 && target < filled_target_count) ? built_precisions[target] : 0u;
+}
+
+// The precisions selection may use: those built, none for a target held back.
+constexpr unsigned precisions_selectable(int target) {
+  return (target >= 0 && target < filled_target_count && held_back_targets[target])
+             ? 0u
+             : precisions_built(target);
 }
 
 }  // namespace tesmira::targets

@@ -35,10 +35,11 @@ bool avx512_bf16_usable(const processor_source& cpu);
 bool amx_bf16_usable(const processor_source& cpu);
 
 // Whether a target's kernel set is built: its kernel sets fill every slot of
-// at least one precision (kernel/targets.h: precisions_built). A selection that ends on any
+// at least one precision and its descriptor does not hold it back
+// (kernel/targets.h: precisions_selectable). A selection that ends on any
 // other target moves down that target's fallback chain to the nearest
 // target with a built set.
-constexpr bool kernel_set_built(int target) { return targets::precisions_built(target) != 0; }
+constexpr bool kernel_set_built(int target) { return targets::precisions_selectable(target) != 0; }
 
 // The fallback chain of a target, from its descriptor (empty for the five
 // empty tables).

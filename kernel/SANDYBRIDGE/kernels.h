@@ -3,7 +3,14 @@
 // kernel/HASWELL/kernels.h. No kernel of the set fuses a multiply and an
 // add: every product is rounded before it is summed.
 #pragma once
-#include "kernel/HASWELL/kernels.h"
+#include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/level1.h"
+#include "kernel/shared/lines/level2.h"
+#include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/tri.h"
+
+// A kernel set (kernel/target_def.h: TESMIRA_SET).
+#define SANDYBRIDGE_IS_SET ~, SANDYBRIDGE
 
 // Panel widths of the double-precision set: inner panels (rows of A) 8
 // wide, outer panels (columns of B) 4 wide.
@@ -12,11 +19,10 @@
 // Single-precision set: inner panels 16 wide, outer panels 4 wide.
 #define SANDYBRIDGE_SM 16
 #define SANDYBRIDGE_SN 4
-#define SANDYBRIDGE_UNROLLS(X) X(d, SANDYBRIDGE_DM, SANDYBRIDGE_DN) X(s, SANDYBRIDGE_SM, SANDYBRIDGE_SN)
 
 // The 256-bit double backend without fused operations, and the 128-bit one.
-#define SANDYBRIDGE_DV simd::avx<double>
-#define SANDYBRIDGE_DV2 simd::sse<double>
+#define SANDYBRIDGE_V_d simd::avx<double>
+#define SANDYBRIDGE_V2_d simd::sse<double>
 
 // Level 1: the searches and the Euclidean norm are the shared 128-bit and
 // extended-precision kernels (a value search with a negative increment walks
@@ -35,25 +41,25 @@
   K(idmin_k, ireduce, double, search::index_search<false, false>)              \
   K(dasum_k, reduce, double, asum_sse2)                                        \
   K(dsum_k, reduce, double, reduce::sum_groups4<double>)                       \
-  K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<SANDYBRIDGE_DV>>)        \
+  K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<SANDYBRIDGE_V_d>>)        \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                             \
   K(dsdot_k, dsdot, float, reduce::dsdot_v<simd::avx<float>>)                  \
-  K(dcopy_k, copy, double, update::copy_v<SANDYBRIDGE_DV2>)                    \
-  K(daxpy_k, l1, double, update::axpy_kv<SANDYBRIDGE_DV>)                      \
-  K(dscal_k, l1, double, update::scal_kv<SANDYBRIDGE_DV2, 8>)                  \
-  K(dswap_k, l1, double, update::swap_kv<SANDYBRIDGE_DV2>)                     \
+  K(dcopy_k, copy, double, update::copy_v<SANDYBRIDGE_V2_d>)                    \
+  K(daxpy_k, l1, double, update::axpy_kv<SANDYBRIDGE_V_d>)                      \
+  K(dscal_k, l1, double, update::scal_kv<SANDYBRIDGE_V2_d, 8>)                  \
+  K(dswap_k, l1, double, update::swap_kv<SANDYBRIDGE_V2_d>)                     \
   K(daxpby_k, axpby, double, update::axpby_t<double>)                          \
-  K(drot_k, rot, double, update::rot_k<SANDYBRIDGE_DV2>)
+  K(drot_k, rot, double, update::rot_k<SANDYBRIDGE_V2_d>)
 
 // Level 2: gemv_n sums each row's columns in order (in y, or in the buffer);
 // gemv_t in 2048-row blocks with plain scalar four-column sums; the
 // symmetric products on the shared four-column template without fused
 // operations; the rank-1 update through the copy and axpy slots.
 #define SANDYBRIDGE_D_LEVEL2(K)                                                 \
-  K(dgemv_n, gemv, double, gemv::gemv_n_seq<SANDYBRIDGE_DV2>)                  \
-  K(dgemv_t, gemv, double, gemv::gemv_t_seq<SANDYBRIDGE_DV>)                   \
-  K(dsymv_U, symv, double, symv::symv_U_v<SANDYBRIDGE_DV, symv::fold_sum, true>) \
-  K(dsymv_L, symv, double, symv::symv_L_v<SANDYBRIDGE_DV>)                     \
+  K(dgemv_n, gemv, double, gemv::gemv_n_seq<SANDYBRIDGE_V2_d>)                  \
+  K(dgemv_t, gemv, double, gemv::gemv_t_seq<SANDYBRIDGE_V_d>)                   \
+  K(dsymv_U, symv, double, symv::symv_U_v<SANDYBRIDGE_V_d, symv::fold_sum, true>) \
+  K(dsymv_L, symv, double, symv::symv_L_v<SANDYBRIDGE_V_d>)                     \
   K(dger_k, ger, double,                                                       \
     ger<double, &::tesmira::target_table::dcopy_k,                             \
         &::tesmira::target_table::daxpy_k>)
@@ -61,12 +67,12 @@
 // GEMM: the 8 x 4 micro-kernel, its tiles over triangular windows for TRMM,
 // the packing copies and the scalar beta that stores a zero or NaN beta.
 #define SANDYBRIDGE_D_GEMM_KERNEL(K) \
-  K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_8x4<SANDYBRIDGE_DV>)
+  K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_8x4<SANDYBRIDGE_V_d>)
 #define SANDYBRIDGE_D_TRMM_KERNELS(K)                                                       \
-  K(dtrmm_kernel_LN, tri_kernel, double, gemm_engine::trmm_8x4<SANDYBRIDGE_DV, true, true>)   \
-  K(dtrmm_kernel_LT, tri_kernel, double, gemm_engine::trmm_8x4<SANDYBRIDGE_DV, true, false>)  \
-  K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_8x4<SANDYBRIDGE_DV, false, true>)  \
-  K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_8x4<SANDYBRIDGE_DV, false, false>)
+  K(dtrmm_kernel_LN, tri_kernel, double, gemm_engine::trmm_8x4<SANDYBRIDGE_V_d, true, true>)   \
+  K(dtrmm_kernel_LT, tri_kernel, double, gemm_engine::trmm_8x4<SANDYBRIDGE_V_d, true, false>)  \
+  K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_8x4<SANDYBRIDGE_V_d, false, true>)  \
+  K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_8x4<SANDYBRIDGE_V_d, false, false>)
 
 #define SANDYBRIDGE_D_GEMM_COPY(K)                                                   \
   K(dgemm_incopy, gcopy, double, gemm_ncopy_tiles<SANDYBRIDGE_DM, double>)          \
@@ -79,20 +85,20 @@
 // gemm_kernel slot of the current table, the tile's triangle solved in
 // scalar code); the TRSM, TRMM and SYMM packing copies at widths 8 and 4.
 #define SANDYBRIDGE_D_TRSM_KERNELS(K)                                        \
-  HASWELL_TRSM_KERNELS(K, d, double, SANDYBRIDGE_DM, SANDYBRIDGE_DN)         \
+  LINES_TRSM_KERNELS_3(K, d, double, real_elem<double>, SANDYBRIDGE_DM, SANDYBRIDGE_DN)         \
   K(dtrsm_kernel_RN, tri_kernel, double,                                    \
     tri_entry<&trsm_kernel_RN<real_elem<double>, SANDYBRIDGE_DM, SANDYBRIDGE_DN, false>, \
               double>)
 #define SANDYBRIDGE_D_TRI_COPIES(K)                                                       \
-  HASWELL_TRI_COPIES(K, d, double, SANDYBRIDGE_DM, SANDYBRIDGE_DN, trsm, trsm_copy)      \
-  HASWELL_TRI_COPIES(K, d, double, SANDYBRIDGE_DM, SANDYBRIDGE_DN, trmm, pcopy)          \
-  HASWELL_SYMM_COPIES(K, d, double, SANDYBRIDGE_DM, SANDYBRIDGE_DN)
+  LINES_TRI_COPIES(K, d, double, SANDYBRIDGE_DM, SANDYBRIDGE_DN, trsm, trsm_copy)      \
+  LINES_TRI_COPIES(K, d, double, SANDYBRIDGE_DM, SANDYBRIDGE_DN, trmm, pcopy)          \
+  LINES_SYMM_COPIES(K, d, double, SANDYBRIDGE_DM, SANDYBRIDGE_DN)
 
 // Small-matrix permit (it always declines) and kernels; matrix copy,
 // transpose and add; the negating copy at width 8 and the row-interchange
 // copy at width 4, rows two at a time.
 #define SANDYBRIDGE_D_MATCOPY(K)                                                \
-  HASWELL_D_SMALL(K) HASWELL_MATCOPY_ADD(K, d, double)                         \
+  LINES_SMALL(K, d, double) LINES_MATCOPY_ADD(K, d, double)                         \
   K(dneg_tcopy, gcopy, double, neg_tcopy<SANDYBRIDGE_DM, double>)              \
   K(dlaswp_ncopy, laswp, double, (laswp_ncopy_pairs<double, SANDYBRIDGE_DN>))
 
@@ -101,19 +107,19 @@
 // template on 128-bit vectors; the dot product HASWELL's with its 32-element
 // blocks without fused operations; copy, swap, scal and the rotation on
 // 128-bit vectors, axpy on 256-bit ones, all without fused operations.
-#define SANDYBRIDGE_SV simd::avx<float>
-#define SANDYBRIDGE_SV2 simd::sse<float>
+#define SANDYBRIDGE_V_s simd::avx<float>
+#define SANDYBRIDGE_V2_s simd::sse<float>
 #define SANDYBRIDGE_S_LEVEL1(K)                                                 \
-  HASWELL_S_SEARCH(K)                                                          \
+  LINES_SEARCH(K, s, float, sl1)                                                          \
   K(snrm2_k, reduce, float, sl1::nrm2)                                         \
   K(sasum_k, reduce, float, asum_sse_single)                                   \
-  K(ssum_k, reduce, float, reduce::sum_v<SANDYBRIDGE_SV2>)                     \
-  K(sdot_k, dot, float, sl1::dot_compute_v<SANDYBRIDGE_SV>)                    \
-  K(scopy_k, copy, float, update::copy_v<SANDYBRIDGE_SV2>)                     \
-  K(srot_k, rot, float, update::rot_k<SANDYBRIDGE_SV2>)                        \
-  K(saxpy_k, l1, float, update::axpy_kv<SANDYBRIDGE_SV>)                       \
-  K(sscal_k, l1, float, update::scal_kv<SANDYBRIDGE_SV2, 8>)                   \
-  K(sswap_k, l1, float, update::swap_kv<SANDYBRIDGE_SV2>)                      \
+  K(ssum_k, reduce, float, reduce::sum_v<SANDYBRIDGE_V2_s>)                     \
+  K(sdot_k, dot, float, sl1::dot_compute_v<SANDYBRIDGE_V_s>)                    \
+  K(scopy_k, copy, float, update::copy_v<SANDYBRIDGE_V2_s>)                     \
+  K(srot_k, rot, float, update::rot_k<SANDYBRIDGE_V2_s>)                        \
+  K(saxpy_k, l1, float, update::axpy_kv<SANDYBRIDGE_V_s>)                       \
+  K(sscal_k, l1, float, update::scal_kv<SANDYBRIDGE_V2_s, 8>)                   \
+  K(sswap_k, l1, float, update::swap_kv<SANDYBRIDGE_V2_s>)                      \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 
 // Level 2: HASWELL's gemv and symv frames over helpers without fused
@@ -135,33 +141,37 @@
 // small-matrix and matrix-copy kernels, the negating copy at width 16 and
 // HASWELL's row-interchange copy at width 4.
 #define SANDYBRIDGE_S_GEMM(K)                                                   \
-  K(sgemm_kernel, gemm_kernel, float, gemm_engine::gemm_16x4<SANDYBRIDGE_SV>)   \
-  K(strmm_kernel_LN, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_SV, true, true>)   \
-  K(strmm_kernel_LT, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_SV, true, false>)  \
-  K(strmm_kernel_RN, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_SV, false, true>)  \
-  K(strmm_kernel_RT, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_SV, false, false>) \
+  K(sgemm_kernel, gemm_kernel, float, gemm_engine::gemm_16x4<SANDYBRIDGE_V_s>)   \
+  K(strmm_kernel_LN, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_V_s, true, true>)   \
+  K(strmm_kernel_LT, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_V_s, true, false>)  \
+  K(strmm_kernel_RN, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_V_s, false, true>)  \
+  K(strmm_kernel_RT, tri_kernel, float, gemm_engine::trmm_16x4<SANDYBRIDGE_V_s, false, false>) \
   K(sgemm_incopy, gcopy, float, gemm_ncopy<SANDYBRIDGE_SM, float>)              \
   K(sgemm_itcopy, gcopy, float, gemm_tcopy<SANDYBRIDGE_SM, float>)              \
   K(sgemm_oncopy, gcopy, float, gemm_ncopy<SANDYBRIDGE_SN, float>)              \
   K(sgemm_otcopy, gcopy, float, gemm_tcopy<SANDYBRIDGE_SN, float>)              \
   K(sgemm_beta, beta, float, gemm_beta_fill<float>)
 #define SANDYBRIDGE_S_TRI(K)                                                     \
-  HASWELL_TRSM_KERNELS(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN)              \
+  LINES_TRSM_KERNELS_3(K, s, float, real_elem<float>, SANDYBRIDGE_SM, SANDYBRIDGE_SN)              \
   K(strsm_kernel_RN, tri_kernel, float,                                         \
     tri_entry<&trsm_kernel_RN<real_elem<float>, SANDYBRIDGE_SM, SANDYBRIDGE_SN, false>, \
               float>)                                                           \
-  HASWELL_TRI_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN, trsm, trsm_copy) \
-  HASWELL_TRI_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN, trmm, pcopy)     \
-  HASWELL_SYMM_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN)
+  LINES_TRI_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN, trsm, trsm_copy) \
+  LINES_TRI_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN, trmm, pcopy)     \
+  LINES_SYMM_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN)
 #define SANDYBRIDGE_S_MATCOPY(K)                                                \
-  HASWELL_S_SMALL(K) HASWELL_MATCOPY_ADD(K, s, float)                          \
+  LINES_SMALL(K, s, float) LINES_MATCOPY_ADD(K, s, float)                          \
   K(sneg_tcopy, gcopy, float, neg_tcopy<SANDYBRIDGE_SM, float>)                \
   K(slaswp_ncopy, laswp, float, laswp_ncopy<SANDYBRIDGE_SN, float>)
 
-// Every slot the set fills.
-#define SANDYBRIDGE_KERNELS(K)                                                  \
+// Every slot the set fills, per precision, and the table's unrolls (m, n,
+// mn) of each.
+#define SANDYBRIDGE_LINES_d(K)                                                  \
   SANDYBRIDGE_D_LEVEL1(K) SANDYBRIDGE_D_LEVEL2(K) SANDYBRIDGE_D_GEMM_KERNEL(K)  \
   SANDYBRIDGE_D_TRMM_KERNELS(K) SANDYBRIDGE_D_GEMM_COPY(K)                      \
-  SANDYBRIDGE_D_TRSM_KERNELS(K) SANDYBRIDGE_D_TRI_COPIES(K) SANDYBRIDGE_D_MATCOPY(K) \
-  SANDYBRIDGE_S_LEVEL1(K) SANDYBRIDGE_S_LEVEL2(K) SANDYBRIDGE_S_GEMM(K)           \
+  SANDYBRIDGE_D_TRSM_KERNELS(K) SANDYBRIDGE_D_TRI_COPIES(K) SANDYBRIDGE_D_MATCOPY(K)
+#define SANDYBRIDGE_LINES_s(K)                                                  \
+  SANDYBRIDGE_S_LEVEL1(K) SANDYBRIDGE_S_LEVEL2(K) SANDYBRIDGE_S_GEMM(K)         \
   SANDYBRIDGE_S_TRI(K) SANDYBRIDGE_S_MATCOPY(K)
+#define SANDYBRIDGE_UNROLLS_d(X) X(d, SANDYBRIDGE_DM, SANDYBRIDGE_DN, 8)
+#define SANDYBRIDGE_UNROLLS_s(X) X(s, SANDYBRIDGE_SM, SANDYBRIDGE_SN, 16)

@@ -18,9 +18,10 @@ template <> struct tesmira::targets::def<tesmira::target_SANDYBRIDGE> {
       .level2_block = 64, .thread_min_width = 4, .pack_a_offset = 0,
       .pack_b_offset = 0, .pack_align_mask = 16383, .syrk_separate_panels = 0,
       .spare = {8, 4, 1, 0}};
-  // The unroll widths of the precisions without a kernel set.
+  // The unroll widths of the precisions without a kernel set (s and d come
+  // from the set).
   static constexpr unroll_table unrolls = {
-      .c = {8, 2, 8}, .c3m = {4, 8, 8}, .z = {1, 4, 4}, .z3m = {2, 8, 8}};
+      .s = {}, .d = {}, .c = {8, 2, 8}, .c3m = {4, 8, 8}, .z = {1, 4, 4}, .z3m = {2, 8, 8}};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {768, 384}, .d = {512, 256}, .c = {768, 512},
                     .c3m = {448, 224}, .z = {512, 192}, .z3m = {224, 224}});
