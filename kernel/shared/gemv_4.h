@@ -335,8 +335,7 @@ template <class V> struct t_parts_4 {
 
 // The helpers of a gemv_t without fused operations: plain scalar sums of
 // four rows a step per column, ((x0*a0 + x1*a1) + x2*a2) + x3*a3 added to
-// the column's running sum; the pair and the single column by the half-width
-// kernels above; y_j := alpha*s_j + y_j with the product rounded; tail rows
+// the column's running sum; y_j := alpha*s_j + y_j with the product rounded; tail rows
 // with u_r = alpha*x_r and y_j := ((u0*a0 + u1*a1) + u2*a2) + y_j.
 template <class V> struct t_parts_seq4 {
   using T = typename V::elem;
@@ -357,15 +356,6 @@ template <class V> struct t_parts_seq4 {
       return;
     }
     for (i64 i = 0; i < count; ++i) y[i * incy] = alpha * src[i] + y[i * incy];
-  }
-  static void cols2(i64 nb, const T* ap, i64 lda, const T* x, T* yj, i64 incy, T alpha) {
-    T s[2];
-    t_kernel_4x2<V>(nb, ap, ap + lda, x, s);
-    yj[0] = alpha * s[0] + yj[0];
-    yj[incy] = alpha * s[1] + yj[incy];
-  }
-  static void col1(i64 nb, const T* ap, const T* x, T* yj, T alpha) {
-    yj[0] = alpha * t_kernel_4x1<V>(nb, ap, x) + yj[0];
   }
   static void tail(i64 m1, i64 m3, i64 n, T alpha, const T* a, i64 lda, const T* x,
                    i64 incx, T* y, i64 incy) {

@@ -208,10 +208,8 @@ TEST(SandybridgeDouble, UpdatesRoundEveryProduct) {
 // into y itself (incy 1, y on a 16-byte boundary) or into a cleared buffer
 // that is then added to y.
 // dgemv_t: per 2048-row block (a multiple of 4 rows) and column, a sum of
-// the block's rows: four columns at a time as plain sums of
-// ((x0*a0 + x1*a1) + x2*a2) + x3*a3 per four rows; a pair as two lanes per
-// column (rows of each parity, in order), lane 0 + lane 1; a last column as
-// two pairs of lanes (rows 4t, 4t+1 and 4t+2, 4t+3), (f0 + s0) + (f1 + s1);
+// the block's rows, every column (the last n mod 4 too) as plain sums of
+// ((x0*a0 + x1*a1) + x2*a2) + x3*a3 per four rows;
 // y_j := y_j + alpha*sum per block; then the last m mod 4 rows with
 // u_r = alpha*x_r: y_j := ((u0*a0 + u1*a1) + u2*a2) + y_j.
 TEST(SandybridgeDouble, GemvSumsFollowTheirOrders) {
@@ -250,31 +248,11 @@ TEST(SandybridgeDouble, GemvSumsFollowTheirOrders) {
           const i64 m1 = m & ~i64(3);
           for (i64 b0 = 0; b0 < m1; b0 += 2048) {
             const i64 b1 = std::min(m1, b0 + 2048);
-            const i64 n4 = n & ~i64(3);
             for (i64 j = 0; j < n; ++j) {
-              double s;
-              if (j < n4) {
-                s = 0.0;
-                for (i64 i = b0; i < b1; i += 4)
-                  s = s + (((x[i] * A(i, j) + x[i + 1] * A(i + 1, j)) + x[i + 2] * A(i + 2, j)) +
-                           x[i + 3] * A(i + 3, j));
-              } else if ((n & 2) && j < n4 + 2) {
-                double l0 = 0.0, l1 = 0.0;
-                for (i64 i = b0; i < b1; i += 2) {
-                  l0 = l0 + A(i, j) * x[i];
-                  l1 = l1 + A(i + 1, j) * x[i + 1];
-                }
-                s = l0 + l1;
-              } else {
-                double f0 = 0.0, f1 = 0.0, s0 = 0.0, s1 = 0.0;
-                for (i64 i = b0; i < b1; i += 4) {
-                  f0 = f0 + A(i, j) * x[i];
-                  f1 = f1 + A(i + 1, j) * x[i + 1];
-                  s0 = s0 + A(i + 2, j) * x[i + 2];
-                  s1 = s1 + A(i + 3, j) * x[i + 3];
-                }
-                s = (f0 + s0) + (f1 + s1);
-              }
+              double s = 0.0;
+              for (i64 i = b0; i < b1; i += 4)
+                s = s + (((x[i] * A(i, j) + x[i + 1] * A(i + 1, j)) + x[i + 2] * A(i + 2, j)) +
+                         x[i + 3] * A(i + 3, j));
               Y(j) = Y(j) + alpha * s;
             }
           }
