@@ -32,6 +32,11 @@
 //     // optional: whether a call with k = 0 still updates C with alpha
 //     // times +0.0 (else it returns at once)
 //     static constexpr bool zero_depth_update = false;
+//     // optional, speed only: whether a tile whose height and width are
+//     // both multiples of the vector width holds its columns as vectors of
+//     // rows (A loaded, B broadcast) rather than its rows as vectors of
+//     // columns
+//     static constexpr bool columns_first = false;
 //   };
 //
 // Order of operations: every element of C has its own sum (or partial sums)
@@ -41,8 +46,9 @@
 // fused_update. The register layout does not enter the result: a tile whose
 // width is a multiple of the vector width holds its rows as vectors of
 // columns (B loaded, A broadcast), one whose height is a multiple holds its
-// columns as vectors of rows (A loaded, B broadcast), any other goes to the
-// half-width backend and at last to scalar code.
+// columns as vectors of rows (A loaded, B broadcast; first, where both are
+// multiples, with columns_first), any other goes to the half-width backend
+// and at last to scalar code.
 //
 // Columns: groups of `group` columns (group / NR panels) are done in blocks
 // of `block` columns, each first copied into one contiguous block-wide
@@ -104,6 +110,12 @@ struct engine {
   static constexpr bool zero_depth_update() {
     if constexpr (requires { P::zero_depth_update; })
       return P::zero_depth_update;
+    else
+      return false;
+  }
+  static constexpr bool columns_first() {
+    if constexpr (requires { P::columns_first; })
+      return P::columns_first;
     else
       return false;
   }
@@ -170,7 +182,7 @@ struct engine {
         return kk >= pre && kk < kend ? int((kk - pre) % G % S) : 0;
     };
     using R = typename B::reg;
-    if constexpr (W % L == 0 && Piece % L == 0) {
+    if constexpr (W % L == 0 && Piece % L == 0 && !(columns_first() && H % L == 0)) {
       // Rows as vectors of columns.
       constexpr int NV = W / L;
       R acc[S][H][NV];
@@ -297,7 +309,19 @@ struct engine {
             acc[0][j][u] = combine(parts, S, [](R x, R y) { return B::add(x, y); });
           }
       }
-      for (; kk < k; ++kk) step(kk, 0);
+      // With columns_first, groups of four steps (each MR-row tile
+      // prefetching A one line a step).
+      auto step_pf = [&](i64 kk) __attribute__((always_inline)) {
+        if constexpr (columns_first() && H == P::MR && prefetch_a() > 0)
+          simd::prefetch(reinterpret_cast<const char*>(a + kk * H) + prefetch_a());
+        step(kk, 0);
+      };
+      if constexpr (columns_first())
+        for (; kk + 2 <= k; kk += 2) {
+          step_pf(kk);
+          step_pf(kk + 1);
+        }
+      for (; kk < k; ++kk) step_pf(kk);
       const R va = B::set1(alpha);
       for (int j = 0; j < W; ++j)
         for (int u = 0; u < NA; ++u) {

@@ -26,6 +26,10 @@ struct policy_mul_add {
   static constexpr int split_group = 1;
   static constexpr int prefetch_a = 512;
   static constexpr bool zero_depth_update = ZeroDepth;
+  // Full tiles hold columns of rows: two or four A loads and four B
+  // broadcasts a depth step, so that the loads stay within the ports'
+  // reach beside the separate multiplies and adds.
+  static constexpr bool columns_first = true;
 };
 template <class Backend> using policy_8x4 = policy_mul_add<Backend, 8, 4, 0, true>;
 template <class Backend, i64 Expand = 512>

@@ -1,5 +1,7 @@
 // Symmetric matrix-vector kernels and the rank-1 update of the HASWELL
-// double block: the symmetric kernels bit for bit against scalar models of
+// double block (and the symmetric kernels of the SANDYBRIDGE set, the same
+// rules without fused multiply-add, the rows beside the diagonal block
+// taking the vector part's order): the symmetric kernels bit for bit against scalar models of
 // the general and blocked rules (group boundaries, the partial rows next to
 // the diagonal block, the micro-kernel threshold), both kernels against a
 // naive product on integer-valued data for whole and partial column
@@ -25,14 +27,29 @@ struct sym {
   double at(i64 i, i64 j) const { return v[i + j * lda]; }
 };
 
+// A set's rules: its table, whether the micro-kernel fuses its
+// multiply-adds, and whether the upper rows between the micro-kernel's rows
+// and the diagonal block take the micro-kernel's order (else their own sums).
+struct symv_set {
+  const char* name;
+  const tesmira::target_table* t;
+  bool fused, seq_rows;
+};
+const symv_set kHaswellSymv{"HASWELL", &kolvane_HASWELL, true, false};
+const symv_set kSandybridgeSymv{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, true};
+const symv_set* cur = &kHaswellSymv;
+
+// a*b + c, fused where the set fuses, else the product rounded first.
+double madd(double a, double b, double c) { return cur->fused ? std::fma(a, b, c) : c + a * b; }
+
 // The four-column micro-kernel over rows [from, to).
 void kernel_model(const sym& A, i64 j, i64 from, i64 to, strided& x, strided& y,
                   const double* t1, double* t2) {
   double acc[4][4] = {};
   for (i64 i = from; i < to; ++i) {
-    for (int c = 0; c < 4; ++c) y[i] = std::fma(A.at(i, j + c), t1[c], y[i]);
+    for (int c = 0; c < 4; ++c) y[i] = madd(A.at(i, j + c), t1[c], y[i]);
     for (int c = 0; c < 4; ++c)
-      acc[c][(i - from) % 4] = std::fma(A.at(i, j + c), x[i], acc[c][(i - from) % 4]);
+      acc[c][(i - from) % 4] = madd(A.at(i, j + c), x[i], acc[c][(i - from) % 4]);
   }
   for (int c = 0; c < 4; ++c) t2[c] = ((acc[c][0] + acc[c][2]) + (acc[c][1] + acc[c][3])) + t2[c];
 }
@@ -60,6 +77,11 @@ void symv_U_model(const sym& A, i64 offset, double alpha, strided& x, strided& y
     const i64 j1 = j / 8 * 8;
     kernel_model(A, j, 0, j1, x, y, t1, t2);
     for (i64 i = j1; i < j; ++i) {
+      if (cur->seq_rows) {
+        for (int c = 0; c < 4; ++c) y[i] = y[i] + A.at(i, j + c) * t1[c];
+        for (int c = 0; c < 4; ++c) t2[c] = t2[c] + A.at(i, j + c) * x[i];
+        continue;
+      }
       y[i] = y[i] + (((A.at(i, j) * t1[0] + A.at(i, j + 1) * t1[1]) + A.at(i, j + 2) * t1[2]) +
                      A.at(i, j + 3) * t1[3]);
       for (int c = 0; c < 4; ++c) part[c] = part[c] + A.at(i, j + c) * x[i];
@@ -123,9 +145,8 @@ void symv_L_model(const sym& A, i64 offset, double alpha, strided& x, strided& y
 using symv_fn = int (*)(i64, i64, double, const double*, i64, const double*, i64, double*, i64,
                         double*);
 
-}  // namespace
-
-TEST(HaswellDSymv, MatchesModelsOfBothRules) {
+void models_of_both_rules(const symv_set& set) {
+  cur = &set;
   rng r(41);
   const std::pair<i64, i64> incs[] = {{1, 1}, {2, 1}, {1, -1}, {-2, 3}};
   for (bool upper : {true, false})
@@ -140,18 +161,24 @@ TEST(HaswellDSymv, MatchesModelsOfBothRules) {
           fill_random(yk, r);
           for (i64 i = 0; i < m; ++i) ym[i] = yk[i];
           const double alpha = r.value();
-          symv_fn f = upper ? kolvane_HASWELL.dsymv_U : kolvane_HASWELL.dsymv_L;
+          symv_fn f = upper ? set.t->dsymv_U : set.t->dsymv_L;
           f(m, offset, alpha, A.v.data(), A.lda, x.ptr(), ix, yk.ptr(), iy, nullptr);
           if (upper)
             symv_U_model(A, offset, alpha, x, ym);
           else
             symv_L_model(A, offset, alpha, x, ym);
-          SCOPED_TRACE(testing::Message() << (upper ? "U" : "L") << " m " << m << " offset "
+          SCOPED_TRACE(testing::Message() << set.name << (upper ? " U" : " L") << " m " << m << " offset "
                                           << offset << " incs " << ix << "," << iy);
           ASSERT_TRUE(same_vec(yk.values().data(), ym.values().data(), m));
           ASSERT_TRUE(yk.canaries_intact());
         }
+  cur = &kHaswellSymv;
 }
+
+}  // namespace
+
+TEST(HaswellDSymv, MatchesModelsOfBothRules) { models_of_both_rules(kHaswellSymv); }
+TEST(SandybridgeDSymv, MatchesModelsOfBothRules) { models_of_both_rules(kSandybridgeSymv); }
 
 // With integer data both rules give exactly alpha times the contribution of
 // the stored elements of the column range, each off-diagonal element at its

@@ -1,15 +1,19 @@
-// Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles) and the
-// SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve). They
+// Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles), the
+// SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve) and the
+// SANDYBRIDGE set (8 x 4 tiles), and the single-precision ones of the
+// SANDYBRIDGE set (16 x 4 tiles). They
 // subtract the solved part through the table's dgemm_kernel slot, so the
 // tests point `kolvane` at a copy of the set's table whose slot holds a
 // scalar model of the GEMM contract, and again at the set's table itself
-// when its own kernel can run here. The order model below makes the same
+// when its own kernel can run here (the single-precision kernels only on the
+// set's own table). The order model below makes the same
 // GEMM calls and solves each tile in scalar code (the fused 4 x 8 tile of
 // HASWELL's RN with its fused multiply-adds); kernel and model must agree
 // bit for bit in C and in both panels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,18 +53,33 @@ bool skylakex_gemm_runs() {
          __builtin_cpu_supports("avx512vl");
 }
 
+bool always() { return true; }
+
 const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, 4, 8, false, true, &haswell_dgemm_built};
 const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, 16, 2, true, false, &skylakex_gemm_runs};
+const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4, false, false, &always};
+const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4, false, false,
+                                  &always};
 bool is_left(kind k) { return k == kind::LN || k == kind::LT; }
 bool is_forward(kind k) { return k == kind::LT || k == kind::RN; }
 
-tesmira::tf_tri_kernel<double>* kernel_of(kind k, const set_desc& sd) {
+template <class T = double>
+tesmira::tf_tri_kernel<T>* kernel_of(kind k, const set_desc& sd) {
   const auto& t = *sd.t;
-  switch (k) {
-    case kind::LN: return t.dtrsm_kernel_LN;
-    case kind::LT: return t.dtrsm_kernel_LT;
-    case kind::RN: return t.dtrsm_kernel_RN;
-    default: return t.dtrsm_kernel_RT;
+  if constexpr (std::is_same_v<T, float>) {
+    switch (k) {
+      case kind::LN: return t.strsm_kernel_LN;
+      case kind::LT: return t.strsm_kernel_LT;
+      case kind::RN: return t.strsm_kernel_RN;
+      default: return t.strsm_kernel_RT;
+    }
+  } else {
+    switch (k) {
+      case kind::LN: return t.dtrsm_kernel_LN;
+      case kind::LT: return t.dtrsm_kernel_LT;
+      case kind::RN: return t.dtrsm_kernel_RN;
+      default: return t.dtrsm_kernel_RT;
+    }
   }
 }
 const char* name_of(kind k) {
@@ -71,11 +90,22 @@ const char* name_of(kind k) {
 void gemm_sub(i64 h, i64 w, i64 depth, const double* a, const double* b, double* c, i64 ldc) {
   kolvane->dgemm_kernel(h, w, depth, -1.0, a, b, c, ldc);
 }
+void gemm_sub(i64 h, i64 w, i64 depth, const float* a, const float* b, float* c, i64 ldc) {
+  kolvane->sgemm_kernel(h, w, depth, -1.0f, a, b, c, ldc);
+}
+
+// Marker NaNs of either precision (poison: never read; unwritten: never
+// written), and equality of bits.
+template <class T> T poison();
+template <> double poison<double>() { return kPoison; }
+template <> float poison<float>() { return tesmira_test::from_fbits(0x7fc0f00du); }
+template <class T> bool same_bits(T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
 // The order of operations of the four kernels, tile by tile.
-void model(kind kd, i64 m, i64 n, i64 k, double* pa, double* pb, double* c, i64 ldc,
+template <class T>
+void model(kind kd, i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc,
            i64 doff, const set_desc& sd) {
-  auto sub = [&](double cv, double x, double t) {
+  auto sub = [&](T cv, T x, T t) {
     return sd.fused_solve ? std::fma(-x, t, cv) : cv - x * t;
   };
   if (m <= 0 || n <= 0) return;
@@ -85,24 +115,24 @@ void model(kind kd, i64 m, i64 n, i64 k, double* pa, double* pb, double* c, i64 
     if (left) d = fwd ? doff : m + doff;
     for (const auto& rt : spans(m, sd.um, left && !fwd)) {
       const i64 h = rt.size, w = cg.size;
-      double* a = pa + rt.start * k;
-      double* b = pb + cg.start * k;
-      double* ct = c + rt.start + cg.start * ldc;
-      auto C = [&](i64 i, i64 j) -> double& { return ct[i + j * ldc]; };
+      T* a = pa + rt.start * k;
+      T* b = pb + cg.start * k;
+      T* ct = c + rt.start + cg.start * ldc;
+      auto C = [&](i64 i, i64 j) -> T& { return ct[i + j * ldc]; };
       if (sd.rn_fused_tile && kd == kind::RN && h == 4 && w == 8) {
         // Fused tile: product of the solved depths by fused multiply-adds,
         // subtracted once, then the solve with fused updates.
-        double t[4][8];
+        T t[4][8];
         for (int i = 0; i < 4; ++i)
           for (int j = 0; j < 8; ++j) {
-            double p = 0.0;
+            T p = T(0);
             for (i64 kk = 0; kk < d; ++kk) p = std::fma(a[kk * 4 + i], b[kk * 8 + j], p);
             t[i][j] = C(i, j) - p;
           }
-        const double* tri = b + d * 8;
+        const T* tri = b + d * 8;
         for (int i = 0; i < 8; ++i)
           for (int j = 0; j < 4; ++j) {
-            const double x = t[j][i] * tri[i * 8 + i];
+            const T x = t[j][i] * tri[i * 8 + i];
             a[(d + i) * 4 + j] = x;
             C(j, i) = x;
             for (int l = i + 1; l < 8; ++l) t[j][l] = std::fma(-x, tri[i * 8 + l], t[j][l]);
@@ -114,7 +144,7 @@ void model(kind kd, i64 m, i64 n, i64 k, double* pa, double* pb, double* c, i64 
         for (i64 s = 0; s < h; ++s) {
           const i64 i = fwd ? s : h - 1 - s;
           for (i64 j = 0; j < w; ++j) {
-            const double x = C(i, j) * a[(base + i) * h + i];
+            const T x = C(i, j) * a[(base + i) * h + i];
             b[(base + i) * w + j] = x;
             C(i, j) = x;
             for (i64 l = fwd ? i + 1 : 0; l < (fwd ? h : i); ++l)
@@ -129,7 +159,7 @@ void model(kind kd, i64 m, i64 n, i64 k, double* pa, double* pb, double* c, i64 
         for (i64 s = 0; s < w; ++s) {
           const i64 i = fwd ? s : w - 1 - s;
           for (i64 j = 0; j < h; ++j) {
-            const double x = C(j, i) * b[(base + i) * w + i];
+            const T x = C(j, i) * b[(base + i) * w + i];
             a[(base + i) * h + j] = x;
             C(j, i) = x;
             for (i64 l = fwd ? i + 1 : 0; l < (fwd ? w : i); ++l)
@@ -144,43 +174,46 @@ void model(kind kd, i64 m, i64 n, i64 k, double* pa, double* pb, double* c, i64 
 
 // One problem: the triangle's panel with reciprocal-sized diagonal values,
 // its other side poison; right-hand-side panel and C with values.
+template <class T = double>
 struct problem {
   kind kd;
   i64 m, n, k, doff, ldc;
-  std::vector<double> pa, pb, c;
+  std::vector<T> pa, pb, c;
 
   problem(kind kd_, i64 m_, i64 n_, i64 k_, i64 doff_, rng& g, const set_desc& sd)
       : kd(kd_), m(m_), n(n_), k(k_), doff(doff_), ldc(m_ + 2) {
     const bool left = is_left(kd);
     const i64 tw = left ? m : n;  // width of the triangle's panel
     const int u = left ? sd.um : sd.un;
-    std::vector<double> tri(std::size_t(tw * k), kPoison);
+    std::vector<T> tri(std::size_t(tw * k), poison<T>());
     for (i64 j = 0; j < tw; ++j) {
       const i64 dj = left ? j + doff : j - doff;  // diagonal depth of j
       for (i64 kk = 0; kk < k; ++kk) {
         const bool stored = kk == dj || ((kk < dj) == is_forward(kd));
         if (stored)
           tri[std::size_t(panel_place(tw, k, u, j, kk))] =
-              kk == dj ? 0.75 + 0.5 * std::fabs(g.frac()) : 0.25 * g.frac();
+              T(kk == dj ? 0.75 + 0.5 * std::fabs(g.frac()) : 0.25 * g.frac());
       }
     }
-    std::vector<double> rhs(std::size_t((left ? n : m) * k));
-    for (auto& v : rhs) v = g.frac();
+    std::vector<T> rhs(std::size_t((left ? n : m) * k));
+    for (auto& v : rhs) v = T(g.frac());
     pa = left ? tri : rhs;
     pb = left ? rhs : tri;
-    c.assign(std::size_t(ldc * (n + 1)), 0.0);
-    for (auto& v : c) v = g.frac();
+    c.assign(std::size_t(ldc * (n + 1)), T(0));
+    for (auto& v : c) v = T(g.frac());
   }
 };
 
-void expect_same(const std::vector<double>& got, const std::vector<double>& want,
+template <class T>
+void expect_same(const std::vector<T>& got, const std::vector<T>& want,
                  const std::string& what, int* failures) {
   for (std::size_t i = 0; i < want.size(); ++i)
-    if (!same(got[i], want[i]) && ++*failures <= 10)
+    if (!same_bits(got[i], want[i]) && ++*failures <= 10)
       ADD_FAILURE() << what << " at " << i << ": " << got[i] << " want " << want[i];
 }
 
-std::string label(const problem& p, const char* part) {
+template <class T>
+std::string label(const problem<T>& p, const char* part) {
   return std::string(name_of(p.kd)) + " m=" + std::to_string(p.m) + " n=" +
          std::to_string(p.n) + " k=" + std::to_string(p.k) + " doff=" +
          std::to_string(p.doff) + " " + part;
@@ -189,14 +222,18 @@ std::string label(const problem& p, const char* part) {
 // Kernel against the model over sizes with every tail, diagonal positions
 // inside the depth, alpha 2 (which the kernels ignore); afterwards the
 // solved values stand in the right-hand-side panel exactly as in C.
+template <class T = double>
 void sweep_against_model(const set_desc& sd) {
   rng g(23);
   int failures = 0;
-  const bool wide = sd.um == 16;
-  const std::vector<i64> ms = wide ? std::vector<i64>{0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 40}
-                                   : std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13};
-  const std::vector<i64> ns = wide ? std::vector<i64>{0, 1, 2, 3, 5, 6}
-                                   : std::vector<i64>{0, 1, 2, 3, 4, 7, 8, 9, 12, 16, 17, 25};
+  // Every tail of the tile height and of the panel width.
+  const std::vector<i64> ms =
+      sd.um == 16  ? std::vector<i64>{0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 40}
+      : sd.um == 8 ? std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17}
+                   : std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13};
+  const std::vector<i64> ns = sd.un == 2   ? std::vector<i64>{0, 1, 2, 3, 5, 6}
+                              : sd.un == 4 ? std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9}
+                                           : std::vector<i64>{0, 1, 2, 3, 4, 7, 8, 9, 12, 16, 17, 25};
   for (kind kd : {kind::LN, kind::LT, kind::RN, kind::RT})
     for (i64 m : ms)
       for (i64 n : ns)
@@ -208,9 +245,9 @@ void sweep_against_model(const set_desc& sd) {
           std::vector<i64> doffs = {0};
           if (extra) doffs.push_back(extra);
           for (i64 doff : doffs) {
-            problem want(kd, m, n, k, doff, g, sd);
-            problem got = want;
-            kernel_of(kd, sd)(m, n, k, 2.0, got.pa.data(), got.pb.data(), got.c.data(), got.ldc,
+            problem<T> want(kd, m, n, k, doff, g, sd);
+            problem<T> got = want;
+            kernel_of<T>(kd, sd)(m, n, k, T(2), got.pa.data(), got.pb.data(), got.c.data(), got.ldc,
                               doff);
             model(kd, m, n, k, want.pa.data(), want.pb.data(), want.c.data(), want.ldc, doff, sd);
             expect_same(got.c, want.c, label(got, "C"), &failures);
@@ -219,11 +256,11 @@ void sweep_against_model(const set_desc& sd) {
             // The packed right-hand sides hold the solution as stored in C.
             for (i64 j = 0; j < n; ++j)
               for (i64 i = 0; i < m; ++i) {
-                const double x = got.c[std::size_t(i + j * got.ldc)];
-                const double packed =
+                const T x = got.c[std::size_t(i + j * got.ldc)];
+                const T packed =
                     is_left(kd) ? got.pb[std::size_t(panel_place(n, k, sd.un, j, i + doff))]
                                 : got.pa[std::size_t(panel_place(m, k, sd.um, i, j - doff))];
-                if (!same(x, packed) && ++failures <= 10)
+                if (!same_bits(x, packed) && ++failures <= 10)
                   ADD_FAILURE() << label(got, "packed solution") << " (" << i << ", " << j << ")";
               }
           }
@@ -231,28 +268,41 @@ void sweep_against_model(const set_desc& sd) {
   EXPECT_EQ(failures, 0);
 }
 
+// The sweep with the set's table under a model GEMM slot, or (own) under
+// its own GEMM kernel.
+template <class T = double>
+void against_model(const set_desc& sd, bool own) {
+  table_guard guard(own, *sd.t, sd.um, sd.un);
+  sweep_against_model<T>(sd);
+}
+
 }  // namespace
 
-TEST(HaswellDtriTrsm, KernelsMatchOrderModelWithModelGemm) {
-  table_guard guard;
-  sweep_against_model(kHaswell);
-}
+TEST(HaswellDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kHaswell, false); }
 
 TEST(HaswellDtriTrsm, KernelsMatchOrderModelWithHaswellGemm) {
   if (!haswell_dgemm_built()) GTEST_SKIP() << "dgemm_kernel_HASWELL is not built";
-  table_guard guard(true);
-  sweep_against_model(kHaswell);
+  against_model(kHaswell, true);
 }
 
-TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithModelGemm) {
-  table_guard guard(false, kolvane_SKYLAKEX, 16, 2);
-  sweep_against_model(kSkylakex);
-}
+TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kSkylakex, false); }
 
 TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithSkylakexGemm) {
   if (!skylakex_gemm_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
-  table_guard guard(true, kolvane_SKYLAKEX, 16, 2);
-  sweep_against_model(kSkylakex);
+  against_model(kSkylakex, true);
+}
+
+TEST(SandybridgeDtriTrsm, KernelsMatchOrderModelWithModelGemm) {
+  against_model(kSandybridge, false);
+}
+TEST(SandybridgeDtriTrsm, KernelsMatchOrderModelWithSandybridgeGemm) {
+  against_model(kSandybridge, true);
+}
+// The single kernels call the sgemm_kernel slot, which the set's table
+// holds (the model table replaces only the double and double-complex GEMM
+// slots): the model makes the same calls.
+TEST(SandybridgeStriTrsm, KernelsMatchOrderModelWithSandybridgeGemm) {
+  against_model<float>(kSandybridgeSingle, true);
 }
 
 // A left solve cut into row slices of one packed triangle (as the
@@ -388,3 +438,4 @@ void solve_exactly(const set_desc& sd) {
 
 TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kHaswell); }
 TEST(SkylakexDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSkylakex); }
+TEST(SandybridgeDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSandybridge); }

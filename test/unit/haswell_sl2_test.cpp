@@ -1,6 +1,8 @@
 // The single-precision matrix-vector kernels of the HASWELL and ZEN tables
-// (gemv_n, gemv_t, symv_U, symv_L) bit for bit against scalar models of
-// their orders: the 4-row and 8-row heads and the 16-row blocks of a row
+// (gemv_n, gemv_t, symv_U, symv_L), and of the SANDYBRIDGE table (the same
+// frames over helpers without fused multiply-add: gemv_t's four-column sums
+// in two accumulators a column, the lower symv on 8-row vectors where the
+// rows allow), bit for bit against scalar models of their orders: the 4-row and 8-row heads and the 16-row blocks of a row
 // block, the 4096-row blocks and the 4096-column blocks of sums, every
 // column-group tail, the tail rows and their gap-free form, increments 1,
 // 2, 3 and -1, with NaN, infinity and signed zeros mixed in; canaries
@@ -24,9 +26,23 @@ const float kNaNf = std::numeric_limits<float>::quiet_NaN();
 const float kInff = std::numeric_limits<float>::infinity();
 const float kCanary = from_fbits(0x7fa0c0deu);  // a signalling NaN no kernel writes
 bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a) == fbits(b); }
-float fmaf_(float a, float b, float c) { return std::fma(a, b, c); }
 
-const target_table* const kTables[] = {&kolvane_HASWELL, &kolvane_ZEN};
+// A table under test and the rules its helpers follow.
+struct sl2_set {
+  const char* name;
+  const target_table* t;
+  bool fused;       // the helpers fuse their multiply-adds
+  bool pq;          // gemv_t: two accumulators a column (P, Q) over 16-row blocks
+  bool wide_lower;  // symv_L: 8-row vectors where the rows below are a multiple of 8
+};
+const sl2_set kSets[] = {{"HASWELL", &kolvane_HASWELL, true, false, false},
+                         {"ZEN", &kolvane_ZEN, true, false, false},
+                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, true, true}};
+const sl2_set* cur = &kSets[0];
+const target_table* const kFusedTables[] = {&kolvane_HASWELL, &kolvane_ZEN};
+
+// a*b + c, fused where the set fuses, else the product rounded first.
+float fmaf_(float a, float b, float c) { return cur->fused ? std::fma(a, b, c) : c + a * b; }
 
 // A strided float vector with canaries in its gaps and around it; ptr() is
 // logical element 0 (the far end of the storage for a negative increment).
@@ -158,12 +174,21 @@ void gemv_t_model(const matrix& A, float alpha, fvec& x, fvec& y) {
       auto px = [&](i64 r) { return x[b0 + r]; };
       auto pa = [&](i64 r) { return A.at(b0 + r, j); };
       // Every column, in a group of four or among the last n mod 4: a 4-row
-      // head into lanes 0-3, then groups of 8 rows.
-      float l[8] = {};
+      // head into lanes 0-3, then groups of 8 rows. With P and Q: the heads
+      // into P, then rows 0-7 of each 16-row block into P and 8-15 into Q,
+      // the other way round for the second column of a group of four (the
+      // last n mod 4 columns are each summed as a group's first), and the
+      // sum taken over Q + P.
+      float l[8] = {}, q[8] = {};
+      const bool swapped = j < (n & ~i64(3)) && j % 4 == 1;
       for (i64 r = 0; r < nb; ++r) {
         const i64 lane = r < (nb & 4) ? r : (r - (nb & 4)) % 8;
-        l[lane] = fmaf_(px(r), pa(r), l[lane]);
+        const bool second = cur->pq && r >= (nb & 12) && ((r - (nb & 12)) % 16 >= 8) != swapped;
+        float& acc = second ? q[lane] : l[lane];
+        acc = fmaf_(px(r), pa(r), acc);
       }
+      if (cur->pq)
+        for (int k = 0; k < 8; ++k) l[k] = q[k] + l[k];
       const float s = pairs8(l);
       y[j] = alpha * s + y[j];
     }
@@ -251,15 +276,16 @@ void symv_l_model(const matrix& A, i64 offset, float alpha, fvec& x, fvec& y) {
     i64 i = j + 4;
     if (m - j > 12) {
       const i64 m4 = m & ~i64(3);
-      float l[4][4] = {};
+      const int lanes = cur->wide_lower && (m4 - i) % 8 == 0 ? 8 : 4;
+      float l[4][8] = {};
       for (; i < m4; ++i) {
         float yi = y[i];
         for (int c = 0; c < 4; ++c) yi = fmaf_(A.at(i, j + c), t1[c], yi);
         y[i] = yi;
-        for (int c = 0; c < 4; ++c)
-          l[c][(i - j) % 4] = fmaf_(A.at(i, j + c), x[i], l[c][(i - j) % 4]);
+        const i64 lane = (i - j - 4) % lanes;
+        for (int c = 0; c < 4; ++c) l[c][lane] = fmaf_(A.at(i, j + c), x[i], l[c][lane]);
       }
-      for (int c = 0; c < 4; ++c) t2[c] = pairs4(l[c]) + t2[c];
+      for (int c = 0; c < 4; ++c) t2[c] = (lanes == 8 ? pairs8(l[c]) : pairs4(l[c])) + t2[c];
     }
     for (; i < m; ++i)
       for (int c = 0; c < 4; ++c) {
@@ -295,7 +321,9 @@ void check_gemv(bool trans, const gemv_case& c, float alpha, bool specials, Mode
   const i64 m1 = c.m & ~i64(3), n4 = c.n & ~i64(3);
   const i64 buf = trans ? std::min<i64>(c.m, 4096) + std::min<i64>(n4, 4096)
                         : (c.incy != 1 ? std::min<i64>(m1, 4096) : 0);
-  for (const target_table* t : kTables) {
+  for (const sl2_set& set : kSets) {
+    cur = &set;
+    const target_table* t = set.t;
     fvec x(lx, c.incx), y(ly, c.incy), want(ly, c.incy);
     for (i64 i = 0; i < lx; ++i) x[i] = value(r, specials);
     for (i64 i = 0; i < ly; ++i) y[i] = want[i] = value(r, specials);
@@ -305,12 +333,13 @@ void check_gemv(bool trans, const gemv_case& c, float alpha, bool specials, Mode
                    work.data()), 0);
     model(A, alpha, x, want);
     EXPECT_TRUE(same_vec(y, want, ly))
-        << (t == &kolvane_ZEN ? "ZEN" : "HASWELL") << (trans ? " gemv_t" : " gemv_n")
+        << set.name << (trans ? " gemv_t" : " gemv_n")
         << " m=" << c.m << " n=" << c.n << " lda=" << lda << " incx=" << c.incx
         << " incy=" << c.incy;
     EXPECT_TRUE(x.canaries_intact());
     for (i64 k = buf; k < buf + 16; ++k) ASSERT_EQ(fbits(work[k]), fbits(kCanary)) << k;
   }
+  cur = &kSets[0];
 }
 
 const gemv_case kShapes[] = {
@@ -348,7 +377,7 @@ TEST(HaswellSl2, GemvTMatchesModel) {
 }
 
 TEST(HaswellSl2, GemvEdgeCases) {
-  for (const target_table* t : kTables) {
+  for (const target_table* t : kFusedTables) {
     // Nothing is read or written for an empty product.
     float y[4] = {1, 2, 3, 4};
     EXPECT_EQ(t->sgemv_n(0, 5, 0, 1.0f, nullptr, 1, nullptr, 1, y, 1, nullptr), 0);
@@ -394,7 +423,9 @@ TEST(HaswellSl2, SymvMatchesModel) {
         dl::rng r(std::uint64_t(c.m * 131 + c.offset * 3 + c.inc + 7 * upper + specials));
         const matrix A(c.m, c.m, c.m + 1, r, specials);
         const float alpha = specials ? -0.7f : 1.25f + 1.0f / 512;
-        for (const target_table* t : kTables) {
+        for (const sl2_set& set : kSets) {
+          cur = &set;
+          const target_table* t = set.t;
           fvec x(c.m, c.inc), y(c.m, c.inc), want(c.m, c.inc);
           for (i64 i = 0; i < c.m; ++i) x[i] = value(r, specials);
           for (i64 i = 0; i < c.m; ++i) y[i] = want[i] = value(r, specials);
@@ -404,7 +435,7 @@ TEST(HaswellSl2, SymvMatchesModel) {
                          c.inc, nullptr), 0);
           (upper ? symv_u_model : symv_l_model)(A, c.offset, alpha, x, want);
           EXPECT_TRUE(same_vec(y, want, c.m))
-              << (upper ? "symv_U" : "symv_L") << " m=" << c.m << " offset=" << c.offset
+              << set.name << (upper ? " symv_U" : " symv_L") << " m=" << c.m << " offset=" << c.offset
               << " inc=" << c.inc << " specials=" << specials;
         }
       }
@@ -420,19 +451,20 @@ TEST(HaswellSl2, SymvBandsAddUp) {
   std::vector<float> a(m * m), x(m);
   for (float& v : a) v = float(r.below(9) - 4);
   for (float& v : x) v = float(r.below(7) - 3);
-  for (const target_table* t : kTables) {
+  for (const sl2_set& set : kSets) {
+    const target_table* t = set.t;
     for (i64 k : {0, 5, 16, 20, 41}) {
       std::vector<float> whole(m, 1.0f), parts(m, 1.0f);
       t->ssymv_U(m, m, 2.0f, a.data(), m, x.data(), 1, whole.data(), 1, nullptr);
       t->ssymv_U(m, k, 2.0f, a.data(), m, x.data(), 1, parts.data(), 1, nullptr);
       t->ssymv_U(m - k, m - k, 2.0f, a.data(), m, x.data(), 1, parts.data(), 1, nullptr);
-      EXPECT_EQ(whole, parts) << "upper k=" << k;
+      EXPECT_EQ(whole, parts) << set.name << " upper k=" << k;
       std::vector<float> lw(m, 1.0f), lp(m, 1.0f);
       t->ssymv_L(m, m, 2.0f, a.data(), m, x.data(), 1, lw.data(), 1, nullptr);
       t->ssymv_L(m, k, 2.0f, a.data(), m, x.data(), 1, lp.data(), 1, nullptr);
       t->ssymv_L(m - k, m - k, 2.0f, a.data() + k * (m + 1), m, x.data() + k, 1,
                  lp.data() + k, 1, nullptr);
-      EXPECT_EQ(lw, lp) << "lower k=" << k;
+      EXPECT_EQ(lw, lp) << set.name << " lower k=" << k;
     }
   }
 }

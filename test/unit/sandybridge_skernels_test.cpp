@@ -161,47 +161,8 @@ TEST(SandybridgeSingle, UpdatesRoundEveryProduct) {
     }
 }
 
-// gemv_t's four-column sums: P and Q per column (rows 0-7 of each 16-row
-// block to P, 8-15 to Q, column 1 the other way round; the 4- and 8-row
-// heads to P), pair_sum8(Q + P) = ((u0 + u1) + (u2 + u3)), u_l = S_(l+4) +
-// S_l; y_j := alpha*s + y_j. (m a multiple of 4, n a multiple of 4, one
-// row block.)
-TEST(SandybridgeSingle, GemvTransposedSumsFourColumnsInTwoAccumulators) {
-  rng r(5);
-  for (i64 m : {4, 8, 12, 16, 28, 100})
-    for (i64 n : {4, 8}) {
-      const i64 lda = m + 1;
-      std::vector<float> a = randoms(lda * n, r), x = randoms(m, r), y = randoms(n, r);
-      const float alpha = 0.6875f;
-      std::vector<float> want = y;
-      for (i64 j = 0; j < n; ++j) {
-        float p[8] = {}, q[8] = {};
-        i64 i = 0;
-        if (m & 4) {
-          for (int l = 0; l < 4; ++l) p[l] = 0.0f + x[l] * a[l + j * lda];
-          i = 4;
-        }
-        if (m & 8) {
-          for (int l = 0; l < 8; ++l) p[l] = p[l] + x[i + l] * a[i + l + j * lda];
-          i += 8;
-        }
-        for (; i < m; i += 16)
-          for (int l = 0; l < 8; ++l) {
-            float& first = j % 4 == 1 ? q[l] : p[l];
-            float& second = j % 4 == 1 ? p[l] : q[l];
-            first = first + x[i + l] * a[i + l + j * lda];
-            second = second + x[i + 8 + l] * a[i + 8 + l + j * lda];
-          }
-        float u[4];
-        for (int l = 0; l < 4; ++l) u[l] = (q[l + 4] + p[l + 4]) + (q[l] + p[l]);
-        const float s = (u[0] + u[1]) + (u[2] + u[3]);
-        want[j] = alpha * s + want[j];
-      }
-      std::vector<float> buf(2 * 4096 + 16);
-      sb.sgemv_t(m, n, 0, alpha, a.data(), lda, x.data(), 1, y.data(), 1, buf.data());
-      EXPECT_TRUE(same_vec(y, want)) << m << "x" << n;
-    }
-}
+// gemv_n, gemv_t and the symmetric products: haswell_sl2_test.cpp runs them
+// against the HASWELL frames' models with this set's rules.
 
 // The slots that are other sets' code give their bits: the searches and the
 // norm HASWELL's, the sum of absolute values ZEN's, the beta ZEN's, the
