@@ -27,11 +27,126 @@ struct policy_16x2 {
   static constexpr int prefetch_a = 512;
 };
 
+// The GEMM kernel's column walk: 12-column groups while 12 or more columns
+// remain, then one group of the remaining whole panels (10, 8, 6, 4 or 2
+// columns), then the single column. Every group is read in place from its
+// panels and walks all row tiles of A; its 16-row tiles are the wide tiles
+// below, its row tails (8, 4, 2, 1) and the single column the engine's. The
+// wide tiles give the results of the engine's tiles bit for bit: a plain
+// fused chain from +0.0 per element (no 16-row tile splits its sums) and
+// C := fma(alpha, sum, C); only the loop form and the prefetches are theirs.
+template <class Backend>
+struct walk_16x2 {
+  using P = policy_16x2<Backend>;
+  using E = engine<P>;
+  using V = Backend;
+  using T = typename V::elem;
+  using R = typename V::reg;
+  static_assert(P::MR == 2 * V::width && P::NR == 2, "16-row tiles of two vectors");
+
+  // Speed only: the next group's packed B goes to the second-level cache one
+  // line every four depth steps of every 16-row tile of the current group,
+  // so that a whole group's panels (12 columns at a depth of 384: 576 lines)
+  // are there after the 12 tiles of a 192-row block; A is asked for four
+  // steps (512 bytes) ahead; C's lines of a tile are asked for ahead of the
+  // end of its depth loop.
+  struct prefetch_cursor {
+    const char* at;
+    const char* end;
+    __attribute__((always_inline)) void next() {
+      if (at < end) {
+        __builtin_prefetch(at, 0, 2);
+        at += 64;
+      }
+    }
+  };
+
+  // A 16 x W tile, W = 2q columns from q panels.
+  template <int W>
+  __attribute__((always_inline)) static void tile16(i64 k, T alpha, const T* a,
+                                                    const b_source<T, W / 2, 2, 2>& b, T* c,
+                                                    i64 ldc, prefetch_cursor& next_b) {
+    R acc[W][2];
+    for (int j = 0; j < W; ++j) acc[j][0] = acc[j][1] = V::zero();
+    auto step = [&](i64 kk) __attribute__((always_inline)) {
+      const R a0 = V::loadu(a + kk * 16), a1 = V::loadu(a + kk * 16 + 8);
+      for (int j = 0; j < W; ++j) {
+        const R bj = V::broadcast(b.at(j, kk));
+        acc[j][0] = V::fma(a0, bj, acc[j][0]);
+        acc[j][1] = V::fma(a1, bj, acc[j][1]);
+      }
+    };
+    // C's lines in the last 12 groups of four steps (or at once for a
+    // short depth), one column a group.
+    const i64 groups = k / 4, c_from = groups > W ? groups - W : 0;
+    i64 kk = 0;
+    for (i64 g = 0; g < groups; ++g, kk += 4) {
+      for (int t = 0; t < 8; ++t) __builtin_prefetch(a + kk * 16 + 64 + 8 * t, 0, 3);
+      next_b.next();
+      if (g >= c_from && g - c_from < W) {
+        T* cc = c + (g - c_from) * ldc;
+        __builtin_prefetch(cc, 1, 3);
+        __builtin_prefetch(cc + 15, 1, 3);
+      }
+      step(kk);
+      step(kk + 1);
+      step(kk + 2);
+      step(kk + 3);
+    }
+    if (groups <= W)
+      for (int j = int(groups); j < W; ++j) {
+        __builtin_prefetch(c + j * ldc, 1, 3);
+        __builtin_prefetch(c + j * ldc + 15, 1, 3);
+      }
+    for (; kk < k; ++kk) step(kk);
+    const R va = V::set1(alpha);
+    for (int j = 0; j < W; ++j) {
+      T* cc = c + j * ldc;
+      V::storeu(cc, V::fma(va, acc[j][0], V::loadu(cc)));
+      V::storeu(cc + 8, V::fma(va, acc[j][1], V::loadu(cc + 8)));
+    }
+  }
+
+  // One group of W columns over all rows.
+  template <int W>
+  __attribute__((noinline)) static void group(i64 m, i64 k, T alpha, const T* pa, const T* pb,
+                                              T* c, i64 ldc, prefetch_cursor next_b) {
+    b_source<T, W / 2, 2, 2> b{};
+    for (int v = 0; v < W / 2; ++v) b.q[v] = pb + 2 * v * k;
+    i64 i = 0;
+    for (; i + 16 <= m; i += 16) tile16<W>(k, alpha, pa + i * k, b, c + i, ldc, next_b);
+    if (i < m) E::template rows<W, 8>(m - i, k, alpha, pa + i * k, b, c + i, ldc);
+  }
+
+  static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
+    if (m <= 0 || n <= 0 || k <= 0) return 0;
+    const char* const b_end = reinterpret_cast<const char*>(pb + n * k);
+    auto cursor = [&](i64 j) {
+      return prefetch_cursor{reinterpret_cast<const char*>(pb + j * k), b_end};
+    };
+    i64 j = 0;
+    for (; j + 12 <= n; j += 12)
+      group<12>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, cursor(j + 12));
+    const prefetch_cursor rest = cursor(n);
+    switch ((n - j) / 2) {
+      case 5: group<10>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
+      case 4: group<8>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
+      case 3: group<6>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
+      case 2: group<4>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
+      case 1: group<2>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
+      default: break;
+    }
+    j = n & ~i64(1);
+    if (j < n) E::template panel<1>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
+    return 0;
+  }
+};
+
 template <class Backend>
 int gemm_16x2(i64 m, i64 n, i64 k, typename Backend::elem alpha,
               const typename Backend::elem* pa, const typename Backend::elem* pb,
               typename Backend::elem* c, i64 ldc) {
-  return engine<policy_16x2<Backend>>::kernel(m, n, k, alpha, pa, pb, c, ldc);
+  return walk_16x2<Backend>::kernel(m, n, k, alpha, pa, pb, c, ldc);
 }
 
 // The TRMM micro-kernels: the same tiles over triangular windows of the

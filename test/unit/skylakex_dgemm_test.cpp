@@ -100,13 +100,14 @@ void check(kernel_fn kernel, const char* name, i64 m, i64 n, i64 k, double alpha
 }
 
 // Every row tile (m = 31 holds 16, 8, 4, 2, 1), every column group (n up to
-// 13, and two 12-column groups), depths across the split-sum rests and the
-// kernel's step-group changeovers.
+// 13, two 12-column groups, a 12- and a 10-column group), depths across the
+// split-sum rests and the kernel's step-group changeovers, and one long
+// enough for the prefetches of C to start within the depth loop.
 void sweep(kernel_fn kernel, const char* name) {
   std::uint64_t seed = 1;
   for (i64 m : {1, 2, 3, 4, 5, 7, 8, 15, 16, 31, 33})
-    for (i64 n : {1, 2, 3, 5, 6, 8, 10, 11, 12, 13, 24, 25})
-      for (i64 k : {1, 2, 3, 4, 5, 7, 15, 16, 19, 20, 33})
+    for (i64 n : {1, 2, 3, 5, 6, 8, 10, 11, 12, 13, 22, 24, 25})
+      for (i64 k : {1, 2, 3, 4, 5, 7, 15, 16, 19, 20, 33, 100})
         for (double alpha : {1.0, -0.75}) {
           check(kernel, name, m, n, k, alpha, ++seed);
           if (::testing::Test::HasFatalFailure()) return;
