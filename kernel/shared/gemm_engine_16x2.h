@@ -47,9 +47,10 @@ struct walk_16x2 {
   // Speed only: the next group's packed B goes to the second-level cache one
   // line every four depth steps of every 16-row tile of the current group,
   // so that a whole group's panels (12 columns at a depth of 384: 576 lines)
-  // are there after the 12 tiles of a 192-row block; A is asked for four
-  // steps (512 bytes) ahead; C's lines of a tile are asked for ahead of the
-  // end of its depth loop.
+  // are there after the 12 tiles of a 192-row block; C's lines of a tile
+  // are asked for ahead of the end of its depth loop. A, read in order, is
+  // left to the processor's own prefetching (asking for it as well measured
+  // no faster).
   struct prefetch_cursor {
     const char* at;
     const char* end;
@@ -81,7 +82,6 @@ struct walk_16x2 {
     const i64 groups = k / 4, c_from = groups > W ? groups - W : 0;
     i64 kk = 0;
     for (i64 g = 0; g < groups; ++g, kk += 4) {
-      for (int t = 0; t < 8; ++t) __builtin_prefetch(a + kk * 16 + 64 + 8 * t, 0, 3);
       next_b.next();
       if (g >= c_from && g - c_from < W) {
         T* cc = c + (g - c_from) * ldc;
