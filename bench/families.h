@@ -18,6 +18,8 @@ template <class T> std::unique_ptr<Case> make_gemm(const char*, const Shape&, ui
 template <class T> std::unique_ptr<Case> make_symm(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_syrk(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_syr2k(const char*, const Shape&, uint64_t);
+template <class T> std::unique_ptr<Case> make_gemmt(const char*, const Shape&, uint64_t);
+template <class T> std::unique_ptr<Case> make_herk(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_trmm(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_trsm(const char*, const Shape&, uint64_t);
 template <class T> std::unique_ptr<Case> make_factor(const char*, const Shape&, uint64_t);

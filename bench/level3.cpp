@@ -1,5 +1,5 @@
-// Level 3 families: gemm, symm, syrk, syr2k, trmm, trsm, and the LU and
-// Cholesky factorizations.
+// Level 3 families: gemm, gemmt, symm, syrk, herk, syr2k, trmm, trsm, and
+// the LU and Cholesky factorizations.
 #include <complex>
 
 #include "families.h"
@@ -240,6 +240,149 @@ class Rank : public L3Case<T> {
   }
 };
 
+// ---- gemmt ---------------------------------------------------------------
+// C := alpha op(A) op(B) + beta C on triangle `uplo` of the n x n C only.
+// The probe of the triangle's product is formed row by row with running
+// sums over the columns the row's part of the triangle holds:
+// sum_{j in row i} (op(A) op(B))_ij x_j = sum_l op(A)_il s_l(i), where s_l(i)
+// gains op(B)_li x_i as i enters the triangle (O(n k) in all).
+template <class T>
+using GemmtFn = void (*)(const char*, const char*, const char*, const int*, const int*, const T*,
+                         const T*, const int*, const T*, const int*, const T*, T*, const int*,
+                         flen, flen, flen);
+
+template <class T>
+class Gemmt : public L3Case<T> {
+  char uplo, ta, tb;
+  int n, k;
+  Mat<T> a, b;
+
+  Wide<T> op_a(int64_t i, int64_t l) const {
+    return widen(ta == 'N' ? a.v[i + l * a.rows] : a.v[l + i * a.rows]);
+  }
+  Wide<T> op_b(int64_t l, int64_t j) const {
+    return widen(tb == 'N' ? b.v[l + j * b.rows] : b.v[j + l * b.rows]);
+  }
+
+ public:
+  Gemmt(const char* o, const Shape& s, uint64_t seed) : uplo(o[0]), ta(o[1]), tb(o[2]) {
+    n = static_cast<int>(s.n), k = static_cast<int>(s.k);
+    Rng rng(seed);
+    a = ta == 'N' ? Mat<T>(n, k) : Mat<T>(k, n);
+    b = tb == 'N' ? Mat<T>(k, n) : Mat<T>(n, k);
+    rng.fill(a.v);
+    rng.fill(b.v);
+    this->init_output(n, n, rng);
+    this->terms = k;
+    this->flops = Num<T>::flops_per_fma / 2.0 * double(n) * (n + 1) * k;
+    this->bytes = a.bytes() + b.bytes() + this->out.bytes();
+    this->footprint = a.bytes() + b.bytes() + 2 * this->out.bytes();
+    this->dims = dims_text({{'n', n}, {'k', k}});
+  }
+  void call(void* fn) override {
+    int lda = a.ld(), ldb = b.ld(), ldc = this->out.ld();
+    reinterpret_cast<GemmtFn<T>>(fn)(&uplo, &ta, &tb, &n, &k, &this->alpha, a.data(), &lda,
+                                     b.data(), &ldb, &this->beta, this->out.data(), &ldc, 1, 1,
+                                     1);
+  }
+  std::string verify() override {
+    std::string e = check_other_triangle(this->out, this->out0, uplo);
+    if (!e.empty()) return e;
+    Rng rng(7);
+    for (int probe = 0; probe < 2; ++probe) {
+      Probe<T> x = random_probe<T>(n, rng);
+      Probe<T> prod(n);
+      std::vector<Wide<T>> sum(static_cast<size_t>(k));
+      std::vector<long double> bound(static_cast<size_t>(k), 0.0L);
+      for (int64_t step = 0; step < n; ++step) {
+        const int64_t i = uplo == 'U' ? n - 1 - step : step;
+        for (int64_t l = 0; l < k; ++l) {
+          const Wide<T> bl = op_b(l, i);
+          sum[l] += bl * x.v[i];
+          bound[l] += abs1(bl) * x.b[i];
+        }
+        for (int64_t l = 0; l < k; ++l) {
+          const Wide<T> al = op_a(i, l);
+          prod.v[i] += al * sum[l];
+          prod.b[i] += abs1(al) * bound[l];
+        }
+      }
+      // The other triangle of C keeps C0; the triangle takes alpha op(A)
+      // op(B) + beta C0.
+      Probe<T> tri(n), rest(n);
+      accumulate(this->out0.data(), n, n, n, 'N', triangle(uplo, false), x, tri);
+      accumulate(this->out0.data(), n, n, n, 'N', triangle(uplo == 'U' ? 'L' : 'U', true), x,
+                 rest);
+      Probe<T> want = combine(make_scalar<T>(1, 0), combine(this->alpha, prod, this->beta, tri),
+                              make_scalar<T>(1, 0), rest);
+      e = check_probe("C x", times(this->out, 'N', x), want, 0);
+      if (!e.empty()) return e;
+    }
+    return {};
+  }
+};
+
+// ---- herk ------------------------------------------------------------------
+// C := alpha op(A) op(A)^H + beta C on triangle `uplo`, alpha and beta real.
+// C starts Hermitian with a real diagonal, which the update keeps real.
+template <class T>
+using HerkFn = void (*)(const char*, const char*, const int*, const int*,
+                        const typename Num<T>::Real*, const T*, const int*,
+                        const typename Num<T>::Real*, T*, const int*, flen, flen);
+
+template <class T>
+Probe<T> hermitian_times(const T* A, int64_t lda, int64_t n, char uplo, const Probe<T>& x) {
+  Probe<T> y(n);
+  accumulate(A, lda, n, n, 'N', triangle(uplo, false), x, y);
+  accumulate(A, lda, n, n, 'C', triangle(uplo, true), x, y);
+  return y;
+}
+
+template <class T>
+class Herk : public L3Case<T> {
+  using R = typename Num<T>::Real;
+  char uplo, trans;
+  int n, k;
+  Mat<T> a;
+  R alpha_r = -1, beta_r = 1;
+
+ public:
+  Herk(const char* o, const Shape& s, uint64_t seed) : uplo(o[0]), trans(o[1]) {
+    n = static_cast<int>(s.n), k = static_cast<int>(s.k);
+    Rng rng(seed);
+    a = trans == 'N' ? Mat<T>(n, k) : Mat<T>(k, n);
+    rng.fill(a.v);
+    this->init_output(n, n, rng);
+    for (int64_t j = 0; j < n; ++j) this->out.at(j, j) = T(this->out.at(j, j).real(), 0);
+    this->out0 = this->out;
+    this->terms = k;
+    this->flops = Num<T>::flops_per_fma / 2.0 * double(n) * (n + 1) * k;
+    this->bytes = a.bytes() + this->out.bytes();
+    this->footprint = a.bytes() + 2 * this->out.bytes();
+    this->dims = dims_text({{'n', n}, {'k', k}});
+  }
+  void call(void* fn) override {
+    int lda = a.ld(), ldc = this->out.ld();
+    reinterpret_cast<HerkFn<T>>(fn)(&uplo, &trans, &n, &k, &alpha_r, a.data(), &lda, &beta_r,
+                                    this->out.data(), &ldc, 1, 1);
+  }
+  std::string verify() override {
+    std::string e = check_other_triangle(this->out, this->out0, uplo);
+    if (!e.empty()) return e;
+    const char op = trans, oph = trans == 'N' ? 'C' : 'N';
+    Rng rng(7);
+    for (int probe = 0; probe < 2; ++probe) {
+      Probe<T> x = random_probe<T>(n, rng);
+      Probe<T> prod = times(a, op, times(a, oph, x));
+      Probe<T> want = combine(make_scalar<T>(int(alpha_r), 0), prod, make_scalar<T>(int(beta_r), 0),
+                              hermitian_times(this->out0.data(), n, n, uplo, x));
+      e = check_probe("C x", hermitian_times(this->out.data(), n, n, uplo, x), want, 0);
+      if (!e.empty()) return e;
+    }
+    return {};
+  }
+};
+
 // ---- trmm / trsm -----------------------------------------------------------
 template <class T>
 using TrxmFn = void (*)(const char*, const char*, const char*, const char*, const int*,
@@ -409,6 +552,17 @@ std::unique_ptr<Case> make_syr2k(const char* o, const Shape& s, uint64_t seed) {
   return std::make_unique<Rank<T, true>>(o, s, seed);
 }
 template <class T>
+std::unique_ptr<Case> make_gemmt(const char* o, const Shape& s, uint64_t seed) {
+  return std::make_unique<Gemmt<T>>(o, s, seed);
+}
+template <class T>
+std::unique_ptr<Case> make_herk(const char* o, const Shape& s, uint64_t seed) {
+  if constexpr (Num<T>::complex)
+    return std::make_unique<Herk<T>>(o, s, seed);
+  else
+    return nullptr;
+}
+template <class T>
 std::unique_ptr<Case> make_trmm(const char* o, const Shape& s, uint64_t seed) {
   return std::make_unique<Triangular3<T, false>>(o, s, seed);
 }
@@ -426,6 +580,8 @@ std::unique_ptr<Case> make_factor(const char* o, const Shape& s, uint64_t seed) 
   template std::unique_ptr<Case> make_symm<T>(const char*, const Shape&, uint64_t); \
   template std::unique_ptr<Case> make_syrk<T>(const char*, const Shape&, uint64_t); \
   template std::unique_ptr<Case> make_syr2k<T>(const char*, const Shape&, uint64_t); \
+  template std::unique_ptr<Case> make_gemmt<T>(const char*, const Shape&, uint64_t); \
+  template std::unique_ptr<Case> make_herk<T>(const char*, const Shape&, uint64_t); \
   template std::unique_ptr<Case> make_trmm<T>(const char*, const Shape&, uint64_t); \
   template std::unique_ptr<Case> make_trsm<T>(const char*, const Shape&, uint64_t); \
   template std::unique_ptr<Case> make_factor<T>(const char*, const Shape&, uint64_t);

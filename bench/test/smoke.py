@@ -98,10 +98,10 @@ def reference(bench, work, faulty):
                           "--lib", "reference=" + SYSTEM_REFERENCE, "--threads=1,all")
     expect(code == 0, "exit code %d" % code)
     ref = by(rows, library="reference")
-    # The reference BLAS holds no LAPACK routine: the factorization rows are
-    # absent for it.
-    lapack = lambda r: r["routine"][1:].startswith(("getrf", "potrf"))
-    expect(ref and all(r["status"] == "ok" or (lapack(r) and r["status"] == "absent") for r in ref),
+    # The reference BLAS holds no LAPACK routine and no extension: the
+    # factorization and GEMMT rows are absent for it.
+    not_held = lambda r: r["routine"][1:].startswith(("getrf", "potrf", "gemmt"))
+    expect(ref and all(r["status"] == "ok" or (not_held(r) and r["status"] == "absent") for r in ref),
            "reference results not all verified: %s" % [r for r in ref if r["status"] != "ok"])
     routines = {r["routine"] for r in ref}
     listed = subprocess.run([bench, "--list"], capture_output=True, text=True).stdout
