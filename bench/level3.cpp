@@ -331,14 +331,6 @@ using HerkFn = void (*)(const char*, const char*, const int*, const int*,
                         const typename Num<T>::Real*, T*, const int*, flen, flen);
 
 template <class T>
-Probe<T> hermitian_times(const T* A, int64_t lda, int64_t n, char uplo, const Probe<T>& x) {
-  Probe<T> y(n);
-  accumulate(A, lda, n, n, 'N', triangle(uplo, false), x, y);
-  accumulate(A, lda, n, n, 'C', triangle(uplo, true), x, y);
-  return y;
-}
-
-template <class T>
 class Herk : public L3Case<T> {
   using R = typename Num<T>::Real;
   char uplo, trans;
@@ -375,8 +367,8 @@ class Herk : public L3Case<T> {
       Probe<T> x = random_probe<T>(n, rng);
       Probe<T> prod = times(a, op, times(a, oph, x));
       Probe<T> want = combine(make_scalar<T>(int(alpha_r), 0), prod, make_scalar<T>(int(beta_r), 0),
-                              hermitian_times(this->out0.data(), n, n, uplo, x));
-      e = check_probe("C x", hermitian_times(this->out.data(), n, n, uplo, x), want, 0);
+                              symmetric_times(this->out0.data(), n, n, uplo, x, true));
+      e = check_probe("C x", symmetric_times(this->out.data(), n, n, uplo, x, true), want, 0);
       if (!e.empty()) return e;
     }
     return {};

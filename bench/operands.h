@@ -187,12 +187,14 @@ Probe<T> general_times(const T* A, int64_t lda, int64_t rows, int64_t cols, char
   return y;
 }
 
-// S x for the symmetric n x n matrix held in triangle `uplo` of A.
+// S x for the symmetric (hermitian: Hermitian) n x n matrix held in
+// triangle `uplo` of A.
 template <class T>
-Probe<T> symmetric_times(const T* A, int64_t lda, int64_t n, char uplo, const Probe<T>& x) {
+Probe<T> symmetric_times(const T* A, int64_t lda, int64_t n, char uplo, const Probe<T>& x,
+                         bool hermitian = false) {
   Probe<T> y(n);
   accumulate(A, lda, n, n, 'N', triangle(uplo, false), x, y);
-  accumulate(A, lda, n, n, 'T', triangle(uplo, true), x, y);
+  accumulate(A, lda, n, n, hermitian ? 'C' : 'T', triangle(uplo, true), x, y);
   return y;
 }
 
