@@ -4,25 +4,25 @@
 // panel is factorized, one step applies it to everything on its right: the
 // calling thread updates the next panel's columns (the look-ahead band) and
 // factorizes that panel with the serial blocked driver, while the workers
-// update the rest of the trailing matrix, each its own contiguous block of
-// columns (interchanges, rows of U, trailing rows). The parts of a step
-// share no data that any of them writes, so they never wait on each other:
-// each worker packs its own copy of the panel's triangle and its own blocks
-// of L and U in its own packing areas.
+// update the rest of the trailing matrix in chunks of columns
+// (interchanges, rows of U, trailing rows), each chunk taken by whichever
+// thread claims it next, the calling thread too once its panel is done.
+// The chunks of a step share no data that any of them writes, so they
+// never wait on each other: each packs its own copy of the panel's triangle
+// and its blocks of L and U in the packing areas of the thread running it.
 //
-// Workers are claimed for each step from the thread server, which never
-// waits: the step is cut for the workers it obtained, and with none the
-// calling thread does the whole step itself. So two application threads
-// that factorize at the same time share the pool without holding each
-// other up, and nothing spins on another thread's progress beyond the
-// server's own wait for a started part to end. All step state lives in
-// this frame (about 3 KiB: the queue entries and column bounds); the only
-// recursion is the serial driver's, whose depth is log2(Q / unroll).
+// The thread server never waits for a worker: chunks no worker comes for
+// are run by the calling thread, so two application threads that factorize
+// at the same time share the pool without holding each other up, and a
+// worker that the system does not schedule holds a step up by at most the
+// one chunk it has started. All step state lives in this frame (the queue
+// entries and the chunks' column bounds); the only recursion is the serial
+// driver's, whose depth is log2(Q / unroll).
 // Finally the later panels' interchanges are applied to the earlier
 // panels' columns, split by columns over the threads.
 #pragma once
+#include <atomic>
 #include <cstdint>
-#include <cstring>
 
 #include "lapack/lu_serial.h"
 #include "runtime/l1_thread.h"
@@ -30,25 +30,31 @@
 
 namespace tesmira::lapack {
 
-// What the parts of one step share (read only while the step runs).
-struct lu_step {
+// What the chunks of one step share (read only while the step runs): the
+// matrix, the panel and the column ranges of the chunks.
+struct lu_step : chunk_job {
   void* A;      // first element of the whole matrix
   void* a;      // first element of the sub-problem
   i64 lda, off, m;  // sub-problem rows
   i64 is, bk;   // the panel
   const int* ipiv;
+  index_range cols[4 * max_threads];
 };
 
 template <class Pr>
-int lu_step_part(driver_args* args, index_range*, index_range* range_n,
-                 void* pack_a, void* pack_b, i64) {
+void lu_step_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
   using R = typename Pr::real;
-  const lu_step& s = *static_cast<const lu_step*>(args->shared_job);
+  const lu_step& s = *static_cast<const lu_step*>(job);
   update_right<Pr>(static_cast<R*>(s.A), static_cast<R*>(s.a), s.lda, s.off,
-                   s.m, s.is, s.bk, range_n->begin, range_n->end, s.ipiv,
+                   s.m, s.is, s.bk, s.cols[i].begin, s.cols[i].end, s.ipiv,
                    pack_a, pack_b);
-  return 0;
 }
+
+// Chunks of a step: columns in whole unroll widths, about two per thread
+// but at least lu_chunk_min wide (each chunk packs the panel's rows of L
+// once more), at most the step's array.
+inline constexpr i64 lu_chunks_per_thread = 2;
+inline constexpr i64 lu_chunk_min = 128;
 
 template <class Pr>
 int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
@@ -76,15 +82,16 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   R* A = static_cast<R*>(args->a);
   R* a = A + (off + off * lda) * C;
   const int* ipiv = static_cast<const int*>(args->c);
-  // A worker's columns: at least a few unroll widths, so that a part is
-  // worth its start.
-  const i64 min_part = 4 * u;
-
-  lu_step step{A, a, lda, off, sub.m, 0, 0, ipiv};
-  driver_args part_args{};
-  part_args.shared_job = &step;
+  lu_step step;
+  step.run = &lu_step_chunk<Pr>;
+  step.A = A;
+  step.a = a;
+  step.lda = lda;
+  step.off = off;
+  step.m = sub.m;
+  step.ipiv = ipiv;
   queue_entry queue[max_workers];
-  index_range ranges[max_workers];
+  constexpr i64 max_chunks = sizeof(step.cols) / sizeof(step.cols[0]);
 
   i64 bk = mn < nb ? mn : nb;
   index_range first{off, off + bk};
@@ -98,47 +105,30 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     const i64 band_end = next + bk_next;
     const i64 rest = sub.n - band_end;
 
-    // Parts for the workers that can be had now.
-    i64 want = rest / min_part;
-    if (want > threads - 1) want = threads - 1;
-    worker_claim claim;
-    claim.count = 1;
-    i64 workers = 0;
-    if (want > 0) {
-      const int got = blas_thread_claim(static_cast<int>(want + 1), &claim);
-      workers = got - 1;
-    }
-    if (workers > 0) {
-      const i64 per = ((rest + workers - 1) / workers + u - 1) / u * u;
-      i64 c = band_end, used = 0;
-      for (i64 w = 0; w < workers && c < sub.n; ++w) {
-        const i64 e = sub.n - c < per ? sub.n : c + per;
-        ranges[w] = {c, e};
-        std::memset(static_cast<void*>(&queue[w]), 0, sizeof(queue_entry));
-        queue[w].work_fn = reinterpret_cast<void*>(&lu_step_part<Pr>);
-        queue[w].args = &part_args;
-        queue[w].range_n = &ranges[w];
-        queue[w].mode = Pr::mode;
-        c = e;
-        ++used;
-      }
-      for (i64 w = 0; w < used; ++w)
-        queue[w].next = w + 1 < used ? &queue[w + 1] : nullptr;
-      workers = used;
-      exec_blas_async_claimed(&claim, 0, queue);
-    } else {
-      blas_thread_release(&claim);
-    }
-    // The calling thread: the band (and, without workers, everything), then
-    // the next panel.
-    update_right<Pr>(A, a, lda, off, sub.m, is, bk, next,
-                     workers > 0 ? band_end : sub.n, ipiv, pack_a, pack_b);
+    // Chunks of the columns right of the band, claimed by the workers that
+    // come while the calling thread updates the band and factorizes the next
+    // panel, and then by the calling thread.
+    i64 width = (rest + lu_chunks_per_thread * threads - 1) / (lu_chunks_per_thread * threads);
+    if (width < lu_chunk_min) width = lu_chunk_min;
+    if (width * max_chunks < rest) width = (rest + max_chunks - 1) / max_chunks;
+    width = (width + u - 1) / u * u;
+    i64 count = 0;
+    for (i64 c = band_end; c < sub.n; c += width)
+      step.cols[count++] = {c, sub.n - c < width ? sub.n : c + width};
+    step.next.store(0, std::memory_order_relaxed);
+    step.finished.store(0, std::memory_order_relaxed);
+    step.count = count;
+    const int helpers = static_cast<int>(count < threads - 1 ? count : threads - 1);
+    chunk_job_start(&step, Pr::mode, helpers, queue);
+    // The calling thread: the band, then the next panel.
+    update_right<Pr>(A, a, lda, off, sub.m, is, bk, next, band_end, ipiv,
+                     pack_a, pack_b);
     if (bk_next > 0) {
       index_range panel{off + next, off + band_end};
       const int iinfo = getrf_single<Pr>(args, &panel, pack_a, pack_b);
       if (iinfo != 0 && info == 0) info = iinfo + static_cast<int>(next);
     }
-    if (workers > 0) exec_blas_async_wait(workers, queue);
+    chunk_job_finish(&step, helpers, queue, pack_a, pack_b);
     if (bk_next == 0) break;
     is = next;
     bk = bk_next;

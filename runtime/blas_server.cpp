@@ -59,6 +59,7 @@ std::atomic<unsigned> thread_timeout{1u << 28};
 
 constinit thread_local int tls_worker = -1;
 std::atomic<worker_start_hook_fn> worker_start_hook{nullptr};
+std::atomic<chunk_start_hook_fn> chunk_start_hook{nullptr};
 
 }  // namespace server
 

@@ -89,7 +89,8 @@ void wait_done(queue_entry* e) {
 // for the ones workers have started. Parts of a coupled job run at the same
 // time: without `take_back_unstarted` only the entries that found no worker
 // run here, and the others are waited for.
-void finish_entries(std::int64_t n, queue_entry* queue, bool take_back_unstarted) {
+void finish_entries(std::int64_t n, queue_entry* queue, bool take_back_unstarted,
+                    bool run_taken = true) {
   void* temp = nullptr;
   // First every entry no worker has started (up to a job's worth; any
   // further ones are taken in the pass below).
@@ -103,7 +104,9 @@ void finish_entries(std::int64_t n, queue_entry* queue, bool take_back_unstarted
   threads_callback_fn cb =
       std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
           .load(std::memory_order_acquire);
-  if (cb != nullptr && count > 0 && take_back_unstarted) {
+  if (!run_taken) {
+    for (int i = 0; i < count; ++i) mark_done(left[i]);
+  } else if (cb != nullptr && count > 0 && take_back_unstarted) {
     // The callback takes consecutive entries: copies of the ones left.
     queue_entry copies[max_threads];
     for (int i = 0; i < count; ++i) {
@@ -119,8 +122,12 @@ void finish_entries(std::int64_t n, queue_entry* queue, bool take_back_unstarted
   for (std::int64_t i = 0; i < n && e != nullptr; ++i) {
     queue_entry* next = e->next;  // read before the part can end
     if (done_flag(e).load(std::memory_order_acquire) == 0) {
-      if (take_back_unstarted ? take_back(e) : e->worker < 0) run_inline(e, &temp);
-      else wait_done(e);
+      if (take_back_unstarted ? take_back(e) : e->worker < 0) {
+        if (run_taken) run_inline(e, &temp);
+        else mark_done(e);
+      } else {
+        wait_done(e);
+      }
     }
     e = next;
   }
@@ -192,6 +199,54 @@ TESMIRA_API int exec_blas(std::int64_t n, queue_entry* queue) {
   if (rest != nullptr) exec_blas_async_wait(n - 1, rest);
   return 0;
 }
+
+namespace tesmira {
+namespace {
+
+void claim_chunks(chunk_job* job, void* pack_a, void* pack_b) {
+  for (;;) {
+    const std::int64_t i = job->next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= job->count) return;
+    if (tls_worker >= 0)
+      if (chunk_start_hook_fn hook = chunk_start_hook.load(std::memory_order_acquire))
+        hook(tls_worker, job, i);
+    job->run(job, i, pack_a, pack_b);
+    job->finished.fetch_add(1, std::memory_order_release);
+  }
+}
+
+int chunk_entry(driver_args* args, index_range*, index_range*, void* pack_a,
+                void* pack_b, std::int64_t) {
+  claim_chunks(reinterpret_cast<chunk_job*>(args), pack_a, pack_b);
+  return 0;
+}
+
+}  // namespace
+
+void chunk_job_start(chunk_job* job, int mode, int helpers, queue_entry* queue) {
+  if (helpers <= 0) return;
+  for (int i = 0; i < helpers; ++i) {
+    std::memset(static_cast<void*>(&queue[i]), 0, sizeof(queue_entry));
+    queue[i].work_fn = reinterpret_cast<void*>(&chunk_entry);
+    queue[i].args = reinterpret_cast<driver_args*>(job);
+    queue[i].mode = mode & (mode_prec_mask | mode_complex);
+    queue[i].next = i + 1 < helpers ? &queue[i + 1] : nullptr;
+  }
+  note_openmp_region();
+  exec_blas_async(1, queue);
+}
+
+void chunk_job_finish(chunk_job* job, int helpers, queue_entry* queue,
+                      void* pack_a, void* pack_b) {
+  const bool to_callback =
+      std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
+          .load(std::memory_order_acquire) != nullptr;
+  if (helpers > 0 && to_callback) finish_entries(helpers, queue, true);
+  claim_chunks(job, pack_a, pack_b);
+  if (helpers > 0 && !to_callback) finish_entries(helpers, queue, true, false);
+}
+
+}  // namespace tesmira
 
 TESMIRA_API int blas_thread_claim(int wanted, worker_claim* claim) {
   if (!avail_ref().load(std::memory_order_acquire)) blas_thread_init();

@@ -114,6 +114,92 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
   return run_chain(f.q, count, pack_a, pack_b);
 }
 
+// gemm_thread_m and gemm_thread_n: the near-equal parts of the split rule,
+// each cut again into up to chunks_per_part chunks of at least min_chunk
+// rows or columns (whole unroll widths from the part's start), run as one
+// job of chunks handed out by claim. A thread that is not scheduled then
+// holds up the call by one chunk, not by a share of 1/T, while every row or
+// column is still computed by the same driver call shape it had in its part.
+constexpr int chunks_per_part = 4;
+constexpr std::int64_t min_chunk = 32;
+
+struct range_chunks : chunk_job {
+  driver_fn fn;
+  driver_args* args;
+  index_range* other;  // the caller's range of the dimension not split
+  bool rows;
+  index_range r[max_parts * chunks_per_part];
+};
+
+void run_range_chunk(chunk_job* job, std::int64_t i, void* pack_a, void* pack_b) {
+  auto* c = static_cast<range_chunks*>(job);
+  index_range r = c->r[i];
+  if (c->rows)
+    c->fn(c->args, &r, c->other, pack_a, pack_b, i);
+  else
+    c->fn(c->args, c->other, &r, pack_a, pack_b, i);
+}
+
+// The unroll width along the split dimension for the mode's precision.
+std::int64_t split_unit(int mode, bool rows) {
+  const target_table* t = kolvane;
+  if (t == nullptr) return 1;
+  const bool cplx = (mode & mode_complex) != 0;
+  int u = 1;
+  switch (mode & mode_prec_mask) {
+    case mode_single:
+      u = cplx ? (rows ? t->cgemm_unroll_m : t->cgemm_unroll_n)
+               : (rows ? t->sgemm_unroll_m : t->sgemm_unroll_n);
+      break;
+    case mode_double:
+      u = cplx ? (rows ? t->zgemm_unroll_m : t->zgemm_unroll_n)
+               : (rows ? t->dgemm_unroll_m : t->dgemm_unroll_n);
+      break;
+    default: break;
+  }
+  return u < 1 ? 1 : u;
+}
+
+int run_split(int mode, driver_args* args, index_range* range_m,
+              index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
+              std::int64_t num_threads, bool rows) {
+  std::int64_t b, e;
+  whole(rows ? range_m : range_n, rows ? args->m : args->n, &b, &e);
+  std::int64_t bounds[max_parts + 1];
+  const int parts = split_range(b, e, clamp_parts(num_threads), bounds);
+  if (parts == 0) return 0;
+  if (parts == 1) {
+    entry_frame f;
+    fill_entry(f.q[0], mode, args, rows ? range_at(bounds, 0) : range_m,
+               rows ? range_n : range_at(bounds, 0), fn);
+    return run_chain(f.q, 1, pack_a, pack_b);
+  }
+  range_chunks job;
+  job.run = &run_range_chunk;
+  job.fn = fn;
+  job.args = args;
+  job.other = rows ? range_n : range_m;
+  job.rows = rows;
+  const std::int64_t unit = split_unit(mode, rows);
+  std::int64_t count = 0;
+  for (int p = 0; p < parts; ++p) {
+    const std::int64_t width = bounds[p + 1] - bounds[p];
+    std::int64_t pieces = width / min_chunk;
+    if (pieces > chunks_per_part) pieces = chunks_per_part;
+    if (pieces < 1) pieces = 1;
+    std::int64_t step = (width + pieces - 1) / pieces;
+    step = (step + unit - 1) / unit * unit;
+    for (std::int64_t c = bounds[p]; c < bounds[p + 1]; c += step)
+      job.r[count++] = {c, c + step < bounds[p + 1] ? c + step : bounds[p + 1]};
+  }
+  job.count = count;
+  queue_entry q[max_parts];
+  const int helpers = parts - 1;
+  chunk_job_start(&job, mode, helpers, q);
+  chunk_job_finish(&job, helpers, q, pack_a, pack_b);
+  return 0;
+}
+
 }  // namespace
 
 int split_range(std::int64_t begin, std::int64_t end, int parts,
@@ -151,28 +237,16 @@ TESMIRA_API int gemm_thread_m(int mode, driver_args* args, index_range* range_m,
                               index_range* range_n, driver_fn work_fn,
                               void* pack_a, void* pack_b,
                               std::int64_t num_threads) {
-  std::int64_t b, e;
-  whole(range_m, args->m, &b, &e);
-  std::int64_t bounds[max_parts + 1];
-  const int count = split_range(b, e, clamp_parts(num_threads), bounds);
-  entry_frame f;
-  for (int i = 0; i < count; ++i)
-    fill_entry(f.q[i], mode, args, range_at(bounds, i), range_n, work_fn);
-  return run_chain(f.q, count, pack_a, pack_b);
+  return run_split(mode, args, range_m, range_n, work_fn, pack_a, pack_b,
+                   num_threads, true);
 }
 
 TESMIRA_API int gemm_thread_n(int mode, driver_args* args, index_range* range_m,
                               index_range* range_n, driver_fn work_fn,
                               void* pack_a, void* pack_b,
                               std::int64_t num_threads) {
-  std::int64_t b, e;
-  whole(range_n, args->n, &b, &e);
-  std::int64_t bounds[max_parts + 1];
-  const int count = split_range(b, e, clamp_parts(num_threads), bounds);
-  entry_frame f;
-  for (int i = 0; i < count; ++i)
-    fill_entry(f.q[i], mode, args, range_m, range_at(bounds, i), work_fn);
-  return run_chain(f.q, count, pack_a, pack_b);
+  return run_split(mode, args, range_m, range_n, work_fn, pack_a, pack_b,
+                   num_threads, false);
 }
 
 TESMIRA_API int gemm_thread_mn(int mode, driver_args* args,

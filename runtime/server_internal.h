@@ -119,6 +119,11 @@ inline void mark_done(queue_entry* e) {
 using worker_start_hook_fn = void (*)(int w);
 extern std::atomic<worker_start_hook_fn> worker_start_hook;
 
+// Test hook: called by worker w when it has claimed chunk i of a chunk job,
+// before it runs it; a hook that blocks holds up a part already started.
+using chunk_start_hook_fn = void (*)(int w, chunk_job* job, std::int64_t i);
+extern std::atomic<chunk_start_hook_fn> chunk_start_hook;
+
 // Starts worker w; under server_lock, slot w not running.
 bool start_worker(int w, bool report);
 // Takes a pool buffer into blas_thread_buffer[i] unless it holds one.

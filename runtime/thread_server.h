@@ -4,7 +4,7 @@
 //
 // Two kinds of job:
 //  - Independent parts (exec_blas, exec_blas_async; the threaded GEMM and
-//    rank-k drivers, the partitioners, the parallel LU): no part waits for a
+//    rank-k drivers, the Level-1 and Level-2 splitters): no part waits for a
 //    part that has not started. An entry that finds no idle worker, and an
 //    entry whose worker has not taken it yet when the submitter comes to
 //    wait (a worker slow to be scheduled), runs on the submitting thread, so
@@ -19,7 +19,10 @@
 //    at the same time. An installed threads callback is not used for coupled
 //    jobs, since it need not run entries concurrently.
 //    exec_blas_async_claimed + exec_blas_async_wait run independent parts on
-//    claimed workers (the parallel LU sizes its steps by the claim).
+//    claimed workers.
+//  - Chunk jobs (chunk_job_start, chunk_job_finish; the row and column
+//    partitioners, the parallel LU's steps): many small independent chunks
+//    taken by claim, see chunk_job below.
 #pragma once
 #include <sched.h>
 #include <x86intrin.h>
@@ -71,6 +74,30 @@ inline bool yield_was_contended() {
   sched_yield();
   return __rdtsc() - t0 > (1ull << 17);
 }
+
+// A job of many small chunks handed out by claim, for work whose parts are
+// fixed but whose threads may be slow to run: a few entries run a claiming
+// loop (each takes the next chunk no thread has taken, until none is left),
+// and the caller runs the same loop. A thread that is not scheduled holds up
+// the job by at most the one chunk it has started, not by a whole share.
+// `run` does chunk i with the packing areas of the thread that claimed it.
+struct chunk_job {
+  std::atomic<std::int64_t> next{0};      // the next chunk to claim
+  std::atomic<std::int64_t> finished{0};  // chunks run to the end
+  std::int64_t count = 0;
+  void (*run)(chunk_job* job, std::int64_t chunk, void* pack_a, void* pack_b) = nullptr;
+};
+
+// Hands `helpers` entries of `queue` (the caller's memory, kept until
+// chunk_job_finish returns) that claim chunks of `job` to idle workers;
+// `mode` gives the precision of the workers' packing areas. Returns at once.
+void chunk_job_start(chunk_job* job, int mode, int helpers, queue_entry* queue);
+// Claims chunks on the calling thread with its packing areas until none is
+// left, then waits for the chunks other threads have started; entries no
+// worker has started are taken back unrun. With a threads callback
+// installed, the callback runs the entries (and so every chunk).
+void chunk_job_finish(chunk_job* job, int helpers, queue_entry* queue,
+                      void* pack_a, void* pack_b);
 
 // Test hooks: number of worker threads alive, and the worker number of the
 // calling thread (-1 when it is not a worker).

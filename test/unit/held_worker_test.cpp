@@ -2,8 +2,8 @@
 // handed a part, before it takes it): a threaded GEMM, a rank-k update and
 // the LU and Cholesky factorizations still finish while that worker has not
 // started, with the result they give when no worker is held up (bit for
-// bit but for the LU, whose steps follow the workers they can claim), and
-// the products equal to the naive reference on integer data.
+// bit), and the products equal to the naive reference on integer data; and
+// a worker held up in a part it has started holds up only that chunk.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
+#include "runtime/server_internal.h"
 #include "runtime/thread_server.h"
 #include "support/held_worker.h"
 #include "support/naive_blas.h"
@@ -84,10 +85,22 @@ results run_all() {
   return r;
 }
 
-TEST(HeldWorker, ThreadedCallsFinishWithoutIt) {
-  alarm(300);
-  const int saved = tesmira_get_num_threads();
-  tesmira_set_num_threads(8);
+// Eight threads, a watchdog, and the thread count put back.
+class HeldWorker : public testing::Test {
+ protected:
+  void SetUp() override {
+    alarm(300);
+    saved_ = tesmira_get_num_threads();
+    tesmira_set_num_threads(8);
+  }
+  void TearDown() override {
+    tesmira_set_num_threads(saved_);
+    alarm(0);
+  }
+  int saved_ = 1;
+};
+
+TEST_F(HeldWorker, ThreadedCallsFinishWithoutIt) {
   const results free_run = run_all();
   EXPECT_EQ(free_run.lu_info, 0);
   EXPECT_EQ(free_run.chol_info, 0);
@@ -105,19 +118,83 @@ TEST(HeldWorker, ThreadedCallsFinishWithoutIt) {
   EXPECT_EQ(held_run.syrk_u, free_run.syrk_u);
   EXPECT_EQ(held_run.syrk_l, free_run.syrk_l);
   EXPECT_EQ(held_run.lu_info, free_run.lu_info);
-  // The LU's steps are cut for the workers a step can claim, which may
-  // differ between runs: its factors agree to rounding.
   EXPECT_EQ(held_run.pivots, free_run.pivots);
-  double worst = 0, scale = 0;
-  for (std::size_t i = 0; i < free_run.lu.size(); ++i) {
-    worst = std::max(worst, std::fabs(held_run.lu[i] - free_run.lu[i]));
-    scale = std::max(scale, std::fabs(free_run.lu[i]));
-  }
-  EXPECT_LE(worst, 1e-12 * scale);
+  EXPECT_EQ(held_run.lu, free_run.lu);
   EXPECT_EQ(held_run.chol_info, free_run.chol_info);
   EXPECT_EQ(held_run.chol, free_run.chol);
-  tesmira_set_num_threads(saved);
-  alarm(0);
+}
+
+// Worker 0 held up after it has claimed a chunk of a job, i.e. in a part
+// it has started: it stays held until every other chunk of the job has run
+// (at most 20 s). The other threads take those chunks, so the job ends.
+std::atomic<int> held_chunks{0}, timed_out{0};
+void hold_started_chunk(int w, tesmira::chunk_job* job, std::int64_t) {
+  if (w != 0) return;
+  held_chunks.fetch_add(1);
+  for (int i = 0; i < 200000; ++i) {
+    if (job->next.load() >= job->count && job->finished.load() >= job->count - 1) return;
+    usleep(100);
+  }
+  timed_out.fetch_add(1);
+}
+
+struct solves {
+  std::vector<double> trsm, lu, chol_l, chol_u;
+  std::vector<int> pivots;
+};
+
+solves run_solves() {
+  solves r;
+  // L X = B with a unit lower L and X of small integers: exact.
+  const int n = 400, nrhs = 1000;
+  std::vector<double> l(std::size_t(n) * n, 0), x(std::size_t(n) * nrhs);
+  for (int j = 0; j < n; ++j)
+    for (int i = j + 1; i < n; ++i) l[i + std::size_t(j) * n] = double((i * 7 + j * 3) % 3) - 1;
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = double(int(i * 13 % 7) - 3);
+  r.trsm.assign(x.size(), 0);
+  for (int c = 0; c < nrhs; ++c)
+    for (int i = 0; i < n; ++i) {
+      double v = x[i + std::size_t(c) * n];
+      for (int j = 0; j < i; ++j) v += l[i + std::size_t(j) * n] * x[j + std::size_t(c) * n];
+      r.trsm[i + std::size_t(c) * n] = v;
+    }
+  cblas_dtrsm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, n, nrhs, 1.0,
+              l.data(), n, r.trsm.data(), n);
+  EXPECT_EQ(r.trsm, x);
+  const int nf = 900;
+  r.lu.resize(std::size_t(nf) * nf);
+  r.chol_l.resize(r.lu.size());
+  for (int j = 0; j < nf; ++j)
+    for (int i = 0; i < nf; ++i) {
+      r.lu[i + std::size_t(j) * nf] = std::sin(0.37 * i + 1.3 * j) + (i == j ? 2 : 0);
+      r.chol_l[i + std::size_t(j) * nf] = 1.0 / (1 + i + j) + (i == j ? nf : 0);
+    }
+  r.chol_u = r.chol_l;
+  r.pivots.assign(nf, 0);
+  int info = -1;
+  dgetrf_(&nf, &nf, r.lu.data(), &nf, r.pivots.data(), &info);
+  EXPECT_EQ(info, 0);
+  dpotrf_("L", &nf, r.chol_l.data(), &nf, &info);
+  EXPECT_EQ(info, 0);
+  dpotrf_("U", &nf, r.chol_u.data(), &nf, &info);
+  EXPECT_EQ(info, 0);
+  return r;
+}
+
+TEST_F(HeldWorker, StartedPartHoldsUpOneChunk) {
+  const solves free_run = run_solves();
+  held_chunks = 0;
+  timed_out = 0;
+  tesmira::server::chunk_start_hook.store(&hold_started_chunk);
+  const solves held_run = run_solves();
+  tesmira::server::chunk_start_hook.store(nullptr);
+  EXPECT_GT(held_chunks.load(), 0) << "worker 0 never started a chunk";
+  EXPECT_EQ(timed_out.load(), 0) << "a job waited for its held chunk before the rest ran";
+  // The chunks do not depend on who runs them: the same bits.
+  EXPECT_EQ(held_run.lu, free_run.lu);
+  EXPECT_EQ(held_run.pivots, free_run.pivots);
+  EXPECT_EQ(held_run.chol_l, free_run.chol_l);
+  EXPECT_EQ(held_run.chol_u, free_run.chol_u);
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ struct seen_part {
   std::int64_t m0, m1, n0, n1;
   void* pack_a;
   std::int64_t part;
+  bool on_worker;
 };
 std::mutex seen_lock;
 std::vector<seen_part> seen;
@@ -79,6 +80,7 @@ int recording_driver(driver_args* args, index_range* rm, index_range* rn,
   s.n1 = rn ? rn->end : -1;
   s.pack_a = pa;
   s.part = part;
+  s.on_worker = server_current_worker() >= 0;
   std::lock_guard<std::mutex> g(seen_lock);
   seen.push_back(s);
   return 0;
@@ -115,7 +117,9 @@ TEST(Partitioners, RowsAndColumns) {
     EXPECT_EQ(v[i].m1, rb[i + 1]);
     EXPECT_EQ(v[i].n0, 2) << "the caller's column range";
     EXPECT_EQ(v[i].n1, 9);
-    EXPECT_EQ(v[i].pack_a == caller_a, i == 0) << "only part 0 gets the caller's areas";
+    // Parts are claimed by whichever thread comes first: those the calling
+    // thread runs get its areas, the workers' get their own.
+    EXPECT_EQ(v[i].pack_a == caller_a, !v[i].on_worker) << "the caller's areas on the caller";
   }
 
   seen.clear();
@@ -151,6 +155,42 @@ TEST(Partitioners, RowsAndColumns) {
   gemm_thread_m(mode_double, &wide, nullptr, nullptr, recording_driver,
                 caller_a, caller_b, 40);
   EXPECT_EQ(seen.size(), 16u);
+}
+
+// Wide parts are cut into chunks claimed by any thread: the chunks tile the
+// range, every bound of the split rule is a chunk bound, a part holds at
+// most four chunks, and each chunk but a part's last is whole unroll widths.
+TEST(Partitioners, WidePartsRunAsChunks) {
+  pelk_set_num_threads(16);
+  const target_table* t = kolvane;  // the splitter's unit: 1 without a table
+  for (bool rows : {false, true}) {
+    const std::int64_t unit = t == nullptr ? 1 : rows ? t->dgemm_unroll_m : t->dgemm_unroll_n;
+    driver_args a = args_mn(1000, 1000);
+    seen.clear();
+    (rows ? gemm_thread_m : gemm_thread_n)(mode_double, &a, nullptr, nullptr,
+                                           recording_driver, caller_a, caller_b, 4);
+    std::vector<std::pair<std::int64_t, std::int64_t>> got;
+    for (const seen_part& p : seen)
+      got.push_back(rows ? std::make_pair(p.m0, p.m1) : std::make_pair(p.n0, p.n1));
+    std::sort(got.begin(), got.end());
+    ASSERT_GT(got.size(), 4u) << rows;
+    const std::int64_t rule[] = {0, 250, 500, 750, 1000};
+    std::int64_t at = 0;
+    int part = 0, in_part = 0;
+    for (const auto& [b, e] : got) {
+      EXPECT_EQ(b, at) << rows;
+      at = e;
+      EXPECT_LE(e, rule[part + 1]) << "a chunk crosses a part's bound";
+      if (e == rule[part + 1]) {
+        ++part;
+        in_part = 0;
+      } else {
+        EXPECT_EQ((e - b) % unit, 0) << b;
+        EXPECT_LT(++in_part, 4) << b;
+      }
+    }
+    EXPECT_EQ(at, 1000);
+  }
 }
 
 TEST(Partitioners, GridOrderAndClamp) {
