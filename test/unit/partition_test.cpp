@@ -164,7 +164,8 @@ TEST(Partitioners, WidePartsRunAsChunks) {
   pelk_set_num_threads(16);
   const target_table* t = kolvane;  // the splitter's unit: 1 without a table
   for (bool rows : {false, true}) {
-    const std::int64_t unit = t == nullptr ? 1 : rows ? t->dgemm_unroll_m : t->dgemm_unroll_n;
+    std::int64_t unit = t == nullptr ? 1 : rows ? t->dgemm_unroll_m : t->dgemm_unroll_n;
+    if (unit < 1) unit = 1;
     driver_args a = args_mn(1000, 1000);
     seen.clear();
     (rows ? gemm_thread_m : gemm_thread_n)(mode_double, &a, nullptr, nullptr,
