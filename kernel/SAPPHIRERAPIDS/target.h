@@ -6,14 +6,15 @@
 
 #define SAPPHIRERAPIDS_ISA avx512_bf16
 #define SAPPHIRERAPIDS_BASE SKYLAKEX
-// Single precision and the complex precisions: the HASWELL sets, built
+// The complex precisions: the HASWELL sets, built
 // again with SAPPHIRERAPIDS's flags.
-#define SAPPHIRERAPIDS_SET_s HASWELL
 #define SAPPHIRERAPIDS_SET_c HASWELL
 #define SAPPHIRERAPIDS_SET_z HASWELL
-// A kernel of its own (kernel/SAPPHIRERAPIDS/drot.cpp); every other double slot
-// holds the SKYLAKEX set's kernel, built again with SAPPHIRERAPIDS's flags.
-#define SAPPHIRERAPIDS_OWN_drot_k 1  // the rotation with a scalar tail
+// Kernels of its own (kernel/SAPPHIRERAPIDS/drot.cpp, srot.cpp); every other double
+// and single slot holds the SKYLAKEX set's kernel, built again with
+// SAPPHIRERAPIDS's flags.
+#define SAPPHIRERAPIDS_OWN_drot_k 1  // the rotations with a scalar tail
+#define SAPPHIRERAPIDS_OWN_srot_k 1
 
 template <> struct tesmira::targets::def<tesmira::target_SAPPHIRERAPIDS> {
   static constexpr fallback_chain fallback =

@@ -1,7 +1,8 @@
-// The SKYLAKEX kernel set (AVX-512), double precision: its panel widths,
-// its vector backend and its lines, one per slot as in
+// The SKYLAKEX kernel set (AVX-512), double and single precision: its panel
+// widths, its vector backends and its lines, one per slot as in
 // kernel/HASWELL/kernels.h.
 #pragma once
+#include "kernel/HASWELL/kernels.h"
 #include "kernel/shared/lines/gemm.h"
 #include "kernel/shared/lines/level1.h"
 #include "kernel/shared/lines/level2.h"
@@ -103,12 +104,82 @@
   K(dneg_tcopy, gcopy, double, neg_tcopy<SKYLAKEX_DM, double>)               \
   K(dlaswp_ncopy, laswp, double, laswp_ncopy_pairs<double>)
 
-// The slots the set fills: double precision only (the descriptors of the
-// targets on this set name other sets for s, c and z), and its unroll
+// ---------------------------------------------------------------- single
+
+// Panel widths of the single-precision set: inner panels 16 wide, outer
+// panels 4 wide.
+#define SKYLAKEX_SM 16
+#define SKYLAKEX_SN 4
+#define SKYLAKEX_V_s simd::avx512<float>
+
+// GEMM: the 16 x 4 micro-kernel (24-column groups of B read in place, one
+// fused chain an element) and its tiles over triangular windows for TRMM;
+// packing copies and beta.
+#define SKYLAKEX_S_GEMM_KERNEL(K)                                                               \
+  K(sgemm_kernel, gemm_kernel, float, gemm_engine::gemm_16x4_fma<SKYLAKEX_V_s>)                 \
+  K(strmm_kernel_LN, tri_kernel, float, gemm_engine::trmm_16x4_fma<SKYLAKEX_V_s, true, true>)   \
+  K(strmm_kernel_LT, tri_kernel, float, gemm_engine::trmm_16x4_fma<SKYLAKEX_V_s, true, false>)  \
+  K(strmm_kernel_RN, tri_kernel, float, gemm_engine::trmm_16x4_fma<SKYLAKEX_V_s, false, true>)  \
+  K(strmm_kernel_RT, tri_kernel, float, gemm_engine::trmm_16x4_fma<SKYLAKEX_V_s, false, false>)
+#define SKYLAKEX_S_GEMM_COPY(K) LINES_GEMM_COPY(K, s, float, SKYLAKEX_SM, SKYLAKEX_SN)
+
+// TRSM kernels on 16 x 4 tiles (the solved part subtracted through the
+// gemm_kernel slot, the tile's triangle solved with fused updates); the
+// TRSM, TRMM and SYMM packing copies at widths 16 and 4.
+#define SKYLAKEX_S_TRSM_KERNEL(K, x) \
+  LINES_TRSM_KERNEL(K, s, float, real_elem_fma<float>, SKYLAKEX_SM, SKYLAKEX_SN, x)
+#define SKYLAKEX_S_TRI(K)                                                          \
+  SKYLAKEX_S_TRSM_KERNEL(K, LN) SKYLAKEX_S_TRSM_KERNEL(K, LT)                      \
+  SKYLAKEX_S_TRSM_KERNEL(K, RN) SKYLAKEX_S_TRSM_KERNEL(K, RT)                      \
+  LINES_TRI_COPIES(K, s, float, SKYLAKEX_SM, SKYLAKEX_SN, trsm, trsm_copy)         \
+  LINES_TRI_COPIES(K, s, float, SKYLAKEX_SM, SKYLAKEX_SN, trmm, pcopy)             \
+  LINES_SYMM_COPIES(K, s, float, SKYLAKEX_SM, SKYLAKEX_SN)
+
+// Matrix copy, transpose and add; the negating copy at width 16 and the
+// row-interchange copy at width 4, rows two at a time.
+#define SKYLAKEX_S_MATCOPY(K)                                                 \
+  LINES_MATCOPY_ADD(K, s, float)                                             \
+  K(sneg_tcopy, gcopy, float, neg_tcopy<SKYLAKEX_SM, float>)                 \
+  K(slaswp_ncopy, laswp, float, (laswp_ncopy_pairs<float, SKYLAKEX_SN>))
+
+// Level 1: the searches, the norm, copy and swap in the same code as the
+// HASWELL set's; sums, dot, axpy, scal, axpby and the rotation in the set's
+// own orders (asum and the rotation split long vectors among threads; the
+// rotation's last n mod 16 unit-stride pairs run under a mask).
+#define SKYLAKEX_S_LEVEL1(K)                                                     \
+  HASWELL_S_SEARCH(K)                                                             \
+  K(snrm2_k, reduce, float, sl1::nrm2)                                            \
+  K(scopy_k, copy, float, update::copy_v<HASWELL_V_s>)                            \
+  K(sswap_k, l1, float, update::swap_kv<HASWELL_V_s>)                             \
+  K(sasum_k, reduce, float, threaded::asum<&avx512_l1::asum<SKYLAKEX_V_s>, float>) \
+  K(ssum_k, reduce, float, avx512_l1::sum<SKYLAKEX_V_s>)                          \
+  K(sdot_k, dot, float, avx512_l1::sdot<SKYLAKEX_V_s>)                            \
+  K(saxpy_k, l1, float, avx512_l1::axpy_k<SKYLAKEX_V_s>)                          \
+  K(sscal_k, l1, float, update::scal_kv<SKYLAKEX_V_s, 4>)                         \
+  K(saxpby_k, axpby, float, update::axpby_t<float, true>)                         \
+  K(srot_k, rot, float, threaded::rot<&update::rot_v<SKYLAKEX_V_s, true, true>, float>)
+
+// The single rotation with the last n mod 16 unit-stride pairs done one by
+// one instead of under a mask (the same results), for a target whose own
+// rotation it is.
+#define SKYLAKEX_S_ROT_SCALAR_TAIL(K) \
+  K(srot_k, rot, float, threaded::rot<&update::rot_v<SKYLAKEX_V_s, false, true>, float>)
+
+// Still the HASWELL set's lines: the small-matrix kernels (the permit
+// declines) and Level 2.
+#define SKYLAKEX_S_SMALL(K) HASWELL_S_SMALL(K)
+#define SKYLAKEX_S_LEVEL2(K) HASWELL_S_LEVEL2(K)
+
+// The slots the set fills: double and single precision (the descriptors of
+// the targets on this set name another set for c and z), and its unroll
 // widths, X(block, m, n, mn) as in kernel/HASWELL/kernels.h.
 #define SKYLAKEX_LINES_d(K)                                                   \
   SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_SEARCH_COPY(K) \
   SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) SKYLAKEX_D_TRMM_KERNELS(K)   \
   SKYLAKEX_D_SMALL(K) SKYLAKEX_D_REDUCE(K) SKYLAKEX_D_UPDATE(K) SKYLAKEX_D_LEVEL2(K) \
   SKYLAKEX_D_MATCOPY(K)
+#define SKYLAKEX_LINES_s(K)                                                   \
+  SKYLAKEX_S_GEMM_KERNEL(K) SKYLAKEX_S_GEMM_COPY(K) SKYLAKEX_S_TRI(K)          \
+  SKYLAKEX_S_MATCOPY(K) SKYLAKEX_S_SMALL(K) SKYLAKEX_S_LEVEL1(K) SKYLAKEX_S_LEVEL2(K)
 #define SKYLAKEX_UNROLLS_d(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN, 32)
+#define SKYLAKEX_UNROLLS_s(X) X(s, SKYLAKEX_SM, SKYLAKEX_SN, 32)

@@ -6,9 +6,8 @@
 
 #define SKYLAKEX_ISA avx512
 #define SKYLAKEX_BASE SKYLAKEX
-// Single precision and the complex precisions: the HASWELL sets, built
+// The complex precisions: the HASWELL sets, built
 // again with SKYLAKEX's flags.
-#define SKYLAKEX_SET_s HASWELL
 #define SKYLAKEX_SET_c HASWELL
 #define SKYLAKEX_SET_z HASWELL
 

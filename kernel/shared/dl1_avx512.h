@@ -1,8 +1,9 @@
-// Double-precision Level-1 kernels of the AVX-512 sets, written over a
-// 512-bit backend V (kernel/shared/simd: 8 doubles a vector, V::half the
-// 256-bit backend). Their orders of operations are their own (the partial
-// sums, the fused or rounded steps, where a long vector starts its wide
-// pass), so each comment states the order that fixes the rounding. The
+// Level-1 kernels of the AVX-512 sets, written over a 512-bit backend V
+// (kernel/shared/simd: 8 doubles or 16 floats a vector, V::half the 256-bit
+// backend); the sums and axpy serve both element types. Their orders of
+// operations are their own (the partial sums, the fused or rounded steps,
+// where a long vector starts its wide pass), so each comment states the
+// order that fixes the rounding. The
 // threaded shells of asum and dot are kernel/shared/l1_threaded.h; the
 // rotation is update::rot_v (kernel/shared/l1_update.h) at this width.
 #pragma once
@@ -19,81 +20,99 @@ namespace avx512_l1 {
 
 using i64 = std::int64_t;
 
-// Sum of absolute values.
+// |a| in a's own precision.
+inline double fabs_of(double a) { return __builtin_fabs(a); }
+inline float fabs_of(float a) { return __builtin_fabsf(a); }
+
+// Sum of absolute values, for double or float (W lanes a vector; Q the
+// 128-bit backend).
 //  - n <= 0 or incx <= 0: 0.0; incx other than 1: one running sum from 0.0.
-//  - incx 1, n <= 255: eight partials in four two-lane vectors over the
-//    first 8*floor(n/8) elements, ((A0 + A1) + A2) + A3 lane by lane, lane 0
-//    + lane 1 (reduce::asum_short at 128 bits); the rest singly.
 //  - incx 1, n > 255: the elements before the first 64-byte boundary
 //    singly; of the n' elements after them, if n' > 255, the first
-//    256*floor(n'/256) as 32 partials in four 8-lane vectors
-//    (((Z0 + Z1) + Z2) + Z3, then the halving lane reduction) added to the
-//    running sum; then the short pass up to 8*floor(n'/8); then singly.
+//    256*floor(n'/256) in four W-lane sums (vector u of each 4W taking its
+//    elements uW..uW+W-1), ((Z0 + Z1) + Z2) + Z3, then the halving lane
+//    reduction, added to the running sum.
+//  - then up to 8*floor(n'/8) (all of it when n <= 255) the short pass:
+//    eight partials a step of 8 in 128-bit vectors (doubles: four two-lane
+//    ones, lane 0 + lane 1 of ((R0 + R1) + R2) + R3; floats: two four-lane
+//    ones, (C0 + C1) + (C2 + C3) of C = R0 + R1), added to the running sum;
+//    then singly.
 template <class V>
-inline double asum(i64 n, const double* x, i64 incx) {
-  using S = simd::sse<double>;
-  if (n <= 0 || incx <= 0) return 0.0;
-  double s = 0.0;
+inline typename V::elem asum(i64 n, const typename V::elem* x, i64 incx) {
+  using T = typename V::elem;
+  using Q = typename V::half::half;
+  constexpr int W = V::width, NQ = 8 / Q::width;
+  if (n <= 0 || incx <= 0) return T(0);
+  T s = T(0);
   if (incx != 1) {
-    for (i64 i = 0; i < n; ++i) s = s + __builtin_fabs(x[i * incx]);
+    for (i64 i = 0; i < n; ++i) s = s + fabs_of(x[i * incx]);
     return s;
   }
-  i64 q = n / 8 * 8, from = 0;
+  i64 from = 0;
   if (n > 255) {
     const i64 peel =
-        ((64 - i64(reinterpret_cast<std::uintptr_t>(x) % 64)) / 8) % 8;
-    for (i64 i = 0; i < peel; ++i) s = s + __builtin_fabs(x[i]);
+        ((64 - i64(reinterpret_cast<std::uintptr_t>(x) % 64)) / i64(sizeof(T))) % W;
+    for (i64 i = 0; i < peel; ++i) s = s + fabs_of(x[i]);
     x += peel;
     n -= peel;
     const i64 nl = n / 256 * 256;
     if (nl > 0) {
       auto z0 = V::zero(), z1 = z0, z2 = z0, z3 = z0;
-      for (i64 i = 0; i < nl; i += 32) {
+      for (i64 i = 0; i < nl; i += 4 * W) {
         z0 = V::add(z0, V::abs(V::loadu(x + i)));
-        z1 = V::add(z1, V::abs(V::loadu(x + i + 8)));
-        z2 = V::add(z2, V::abs(V::loadu(x + i + 16)));
-        z3 = V::add(z3, V::abs(V::loadu(x + i + 24)));
+        z1 = V::add(z1, V::abs(V::loadu(x + i + W)));
+        z2 = V::add(z2, V::abs(V::loadu(x + i + 2 * W)));
+        z3 = V::add(z3, V::abs(V::loadu(x + i + 3 * W)));
       }
       s = s + V::hsum_fold(V::add(V::add(V::add(z0, z1), z2), z3));
     }
     from = nl;
-    q = n / 8 * 8;
-    if (q > from) s = s + reduce::asum_short<S>(x + from, q - from);
-  } else if (q > 0) {
-    s = reduce::asum_short<S>(x, q);
   }
-  for (i64 i = q; i < n; ++i) s = s + __builtin_fabs(x[i]);
+  const i64 q = n / 8 * 8;
+  if (q > from) {
+    typename Q::reg r[NQ];
+    for (int u = 0; u < NQ; ++u) r[u] = Q::zero();
+    for (i64 i = from; i < q; i += 8)
+      for (int u = 0; u < NQ; ++u) r[u] = Q::add(r[u], Q::abs(Q::loadu(x + i + u * Q::width)));
+    auto sum = r[0];
+    for (int u = 1; u < NQ; ++u) sum = Q::add(sum, r[u]);
+    s = s + Q::hsum_tree(sum);
+    from = q;
+  }
+  for (i64 i = from; i < n; ++i) s = s + fabs_of(x[i]);
   return s;
 }
 
-// Plain sum.
+// Plain sum, for double or float (W lanes a vector).
 //  - n <= 0 or incx <= 0: 0.0; incx other than 1: one running sum from 0.0.
-//  - incx 1: 32 partials in four 8-lane vectors over 32*floor(n/32),
-//    combined (Z3 + Z2) + (Z1 + Z0); each following whole block of 8 added
-//    lane by lane; the halving lane reduction; the last n mod 8 singly.
+//  - incx 1: four W-lane sums over 4W*floor(n/4W), combined
+//    (Z3 + Z2) + (Z1 + Z0); each following whole W added lane by lane; the
+//    halving lane reduction; the last n mod W singly.
 template <class V>
-inline double sum(i64 n, const double* x, i64 incx) {
-  if (n <= 0 || incx <= 0) return 0.0;
-  double s = 0.0;
+inline typename V::elem sum(i64 n, const typename V::elem* x, i64 incx) {
+  using T = typename V::elem;
+  constexpr int W = V::width;
+  if (n <= 0 || incx <= 0) return T(0);
+  T s = T(0);
   if (incx != 1) {
     for (i64 i = 0; i < n; ++i) s = s + x[i * incx];
     return s;
   }
-  const i64 n32 = n / 32 * 32, n8 = n / 8 * 8;
+  const i64 n4 = n / (4 * W) * (4 * W), n1 = n / W * W;
   auto w = V::zero();
-  if (n32 > 0) {
+  if (n4 > 0) {
     auto z0 = V::zero(), z1 = z0, z2 = z0, z3 = z0;
-    for (i64 i = 0; i < n32; i += 32) {
+    for (i64 i = 0; i < n4; i += 4 * W) {
       z0 = V::add(z0, V::loadu(x + i));
-      z1 = V::add(z1, V::loadu(x + i + 8));
-      z2 = V::add(z2, V::loadu(x + i + 16));
-      z3 = V::add(z3, V::loadu(x + i + 24));
+      z1 = V::add(z1, V::loadu(x + i + W));
+      z2 = V::add(z2, V::loadu(x + i + 2 * W));
+      z3 = V::add(z3, V::loadu(x + i + 3 * W));
     }
     w = V::add(V::add(z3, z2), V::add(z1, z0));
   }
-  for (i64 i = n32; i < n8; i += 8) w = V::add(w, V::loadu(x + i));
+  for (i64 i = n4; i < n1; i += W) w = V::add(w, V::loadu(x + i));
   s = V::hsum_fold(w);
-  for (i64 i = n8; i < n; ++i) s = s + x[i];
+  for (i64 i = n1; i < n; ++i) s = s + x[i];
   return s;
 }
 
@@ -183,55 +202,109 @@ inline double dsdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
 }
 
 // y := alpha*x + y, every element y_i = fma(alpha, x_i, y_i) (alpha not
-// tested). Unit increments: below 16 singly; else the 32-element steps in
-// four 8-lane vectors, at most one 16-element step in four 4-lane vectors,
-// the rest singly. Other increments: groups of four x read before the four
-// y are updated (each y read just before it is written, so with incy 0 the
-// one y takes every term in order), then singly.
+// tested), for double or float (W lanes a vector). Unit increments: below 2W
+// singly; else the 4W-element steps in four W-lane vectors, at most one
+// 2W-element step in four half-width vectors, the rest singly (doubles:
+// steps of 32 and 16; floats: 64 and 32). Other increments: groups of four
+// x read before the four y are updated (each y read just before it is
+// written, so with incy 0 the one y takes every term in order), then singly.
 template <class V>
-inline int axpy(i64 n, double alpha, const double* x, i64 incx, double* y, i64 incy) {
+inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 incx,
+                typename V::elem* y, i64 incy) {
   using H = typename V::half;
+  using T = typename V::elem;
+  constexpr int W = V::width, HW = H::width;
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
     i64 i = 0;
-    if (n >= 16) {
-      const i64 n32 = n / 32 * 32, n16 = n / 16 * 16;
+    if (n >= 2 * W) {
+      const i64 n4 = n / (4 * W) * (4 * W), n2 = n / (2 * W) * (2 * W);
       const auto av = V::set1(alpha);
-      for (; i < n32; i += 32) {
+      for (; i < n4; i += 4 * W) {
         typename V::reg r[4];
         for (int u = 0; u < 4; ++u)
-          r[u] = V::fma(av, V::loadu(x + i + 8 * u), V::loadu(y + i + 8 * u));
-        for (int u = 0; u < 4; ++u) V::storeu(y + i + 8 * u, r[u]);
+          r[u] = V::fma(av, V::loadu(x + i + W * u), V::loadu(y + i + W * u));
+        for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
       }
-      if (i < n16) {
+      if (i < n2) {
         const auto ah = H::set1(alpha);
         typename H::reg r[4];
         for (int u = 0; u < 4; ++u)
-          r[u] = H::fma(ah, H::loadu(x + i + 4 * u), H::loadu(y + i + 4 * u));
-        for (int u = 0; u < 4; ++u) H::storeu(y + i + 4 * u, r[u]);
-        i += 16;
+          r[u] = H::fma(ah, H::loadu(x + i + HW * u), H::loadu(y + i + HW * u));
+        for (int u = 0; u < 4; ++u) H::storeu(y + i + HW * u, r[u]);
+        i += 2 * W;
       }
     }
-    for (; i < n; ++i) y[i] = fma1(alpha, x[i], y[i]);
+    for (; i < n; ++i) y[i] = simd::fma_scalar(alpha, x[i], y[i]);
     return 0;
   }
   const i64 n4 = n / 4 * 4;
-  const double* px = x;
-  double* py = y;
+  const T* px = x;
+  T* py = y;
   for (i64 i = 0; i < n4; i += 4, px += 4 * incx, py += 4 * incy) {
-    const double x0 = px[0], x1 = px[incx], x2 = px[2 * incx], x3 = px[3 * incx];
-    py[0] = fma1(alpha, x0, py[0]);
-    py[incy] = fma1(alpha, x1, py[incy]);
-    py[2 * incy] = fma1(alpha, x2, py[2 * incy]);
-    py[3 * incy] = fma1(alpha, x3, py[3 * incy]);
+    const T x0 = px[0], x1 = px[incx], x2 = px[2 * incx], x3 = px[3 * incx];
+    py[0] = simd::fma_scalar(alpha, x0, py[0]);
+    py[incy] = simd::fma_scalar(alpha, x1, py[incy]);
+    py[2 * incy] = simd::fma_scalar(alpha, x2, py[2 * incy]);
+    py[3 * incy] = simd::fma_scalar(alpha, x3, py[3 * incy]);
   }
-  for (i64 i = n4; i < n; ++i, px += incx, py += incy) py[0] = fma1(alpha, px[0], py[0]);
+  for (i64 i = n4; i < n; ++i, px += incx, py += incy)
+    py[0] = simd::fma_scalar(alpha, px[0], py[0]);
   return 0;
 }
 template <class V>
-inline int axpy_k(i64 n, i64, i64, double alpha, double* x, i64 incx, double* y,
-                  i64 incy, double*, i64, double*) {
+inline int axpy_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, i64 incx,
+                  typename V::elem* y, i64 incy, typename V::elem*, i64, typename V::elem*) {
   return axpy<V>(n, alpha, x, incx, y, incy);
+}
+
+// Dot product with a float result.
+//  - n <= 0: 0.0.
+//  - unit increments: four 16-lane fused sums A_k over 64*floor(n/64)
+//    (elements 16k..16k+15 of each 64), each folded to 8 lanes (lane j +
+//    lane j+8); a remaining block of 32 fused into those 8-lane sums (B_k
+//    takes elements 8k..8k+7); C = ((B0 + B1) + B2) + B3 lane by lane,
+//    D_j = C_j + C_j+4, V = (D0 + D1) + (D2 + D3). The last n mod 32
+//    elements: their float products summed in double from 0.0; the result
+//    that sum plus V in double, rounded once to float.
+//  - other increments: in double from 0.0, per pair S = S + fma(x_i, y_i,
+//    x_i+1*y_i+1) (in float, the second product rounded); an odd last
+//    element S = S + x*y (the float product); rounded once to float.
+template <class V>
+inline float sdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+  using H = typename V::half;
+  using Q = typename H::half;
+  if (n <= 0) return 0.0f;
+  if (incx == 1 && incy == 1) {
+    const i64 n32 = n / 32 * 32, n64 = n / 64 * 64;
+    float v = 0.0f;
+    if (n32 > 0) {
+      typename H::reg b[4] = {H::zero(), H::zero(), H::zero(), H::zero()};
+      if (n64 > 0) {
+        typename V::reg a[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
+        for (i64 i = 0; i < n64; i += 64)
+          for (int k = 0; k < 4; ++k)
+            a[k] = V::fma(V::loadu(x + i + 16 * k), V::loadu(y + i + 16 * k), a[k]);
+        for (int k = 0; k < 4; ++k) b[k] = V::fold(a[k]);
+      }
+      if (n32 > n64)
+        for (int k = 0; k < 4; ++k)
+          b[k] = H::fma(H::loadu(x + n64 + 8 * k), H::loadu(y + n64 + 8 * k), b[k]);
+      const auto c = H::add(H::add(H::add(b[0], b[1]), b[2]), b[3]);
+      v = Q::hsum_tree(H::fold(c));
+    }
+    double t = 0.0;
+    for (i64 i = n32; i < n; ++i) t = t + double(x[i] * y[i]);
+    return float(t + double(v));
+  }
+  double s = 0.0;
+  const float* px = x;
+  const float* py = y;
+  const i64 n2 = n / 2 * 2;
+  for (i64 i = 0; i < n2; i += 2, px += 2 * incx, py += 2 * incy)
+    s = s + double(simd::fma_scalar(px[0], py[0], px[incx] * py[incy]));
+  if (n2 < n) s = s + double(px[0] * py[0]);
+  return float(s);
 }
 
 }  // namespace avx512_l1

@@ -1,8 +1,8 @@
-# The double- and single-precision programs, every routine family (Level 1, 2 and 3,
-# Fortran-style and CBLAS, error exits on), on kernel tables that no
-# selection reaches yet, installed directly (TESMIRA_TEST_TABLE, read by the
-# stand-in libblas.so.3 of these runs), once with one thread and once with
-# two.
+# The double- and single-precision programs, every routine family (Level 1,
+# 2 and 3, Fortran-style and CBLAS, error exits on), once with one thread and
+# once with two: on kernel tables that no selection reaches yet, installed
+# directly (TESMIRA_TEST_TABLE, read by the stand-in libblas.so.3 of these
+# runs), and on tables whose set is new, selected by name.
 #
 # Each row: name, program, input file (- for none), least passes, routines.
 set(REFPROG_D_PROGRAMS
@@ -36,8 +36,10 @@ set(REFPROG_S_PROGRAMS
   "sblat3_trsm_trmm|xblat3s|sblat3_trsm_trmm.in|4|strmm_ strsm_"
   "scblat3_trsm_trmm|xscblat3|scblat3_trsm_trmm.in|6|cblas_strmm cblas_strsm")
 
-# tesmira_refprog_table_runs(<TARGET> <row>...)
-function(tesmira_refprog_table_runs table)
+# tesmira_refprog_rows(<tag> <setting> <row>...): each row's program with
+# the environment setting (a table installed directly, or a selection by
+# name), with one and with two threads, as refprog_<name>_<tag>_t<threads>.
+function(tesmira_refprog_rows tag setting)
   foreach(row ${ARGN})
     string(REPLACE "|" ";" f "${row}")
     list(GET f 0 name)
@@ -51,11 +53,17 @@ function(tesmira_refprog_table_runs table)
       set(input_args INPUT ${input})
     endif()
     foreach(threads 1 2)
-      tesmira_refprog_test(NAME refprog_${name}_table_${table}_t${threads} PROGRAM ${program}
+      tesmira_refprog_test(NAME refprog_${name}_${tag}_t${threads} PROGRAM ${program}
         ${input_args} ROUTINES ${routines} MIN_PASS ${min_pass}
-        ENV TESMIRA_TEST_TABLE=${table} TESMIRA_NUM_THREADS=${threads})
+        ENV ${setting} TESMIRA_NUM_THREADS=${threads})
     endforeach()
   endforeach()
 endfunction()
 
-tesmira_refprog_table_runs(SANDYBRIDGE ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS})
+tesmira_refprog_rows(table_SANDYBRIDGE TESMIRA_TEST_TABLE=SANDYBRIDGE
+  ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS})
+
+# The single-precision programs on the AVX-512 tables, selected by name.
+foreach(sel SkylakeX Cooperlake SapphireRapids)
+  tesmira_refprog_rows(${sel} TESMIRA_CORETYPE=${sel} ${REFPROG_S_PROGRAMS})
+endforeach()
