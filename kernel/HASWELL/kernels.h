@@ -142,6 +142,10 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(sgemm_kernel, gemm_kernel, float, sgemm_kernel_8x4<HASWELL_V_s>)
 #define HASWELL_S_GEMM_COPY(K) LINES_GEMM_COPY(K, s, float, HASWELL_SM, HASWELL_SN)
 #define HASWELL_S_SMALL(K) LINES_SMALL(K, s, float)
+// The direct product does nothing; its predicate is the shared one.
+#define HASWELL_S_DIRECT(K)                                              \
+  K(sgemm_direct, direct, float, direct::none)                          \
+  K(sgemm_direct_performant, direct_perf, float, direct::performant)
 #define HASWELL_S_MATCOPY(K) LINES_MATCOPY(K, s, float, HASWELL_SM, HASWELL_SN)
 #define HASWELL_S_TRSM_COPIES(K) \
   LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trsm, trsm_copy)
@@ -256,7 +260,8 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   HASWELL_S_SEARCH(K) HASWELL_S_REDUCE(K) HASWELL_S_UPDATE(K) HASWELL_S_LEVEL2(K) \
   HASWELL_S_GEMM_KERNEL(K) HASWELL_S_GEMM_COPY(K) HASWELL_S_SMALL(K)           \
   HASWELL_S_MATCOPY(K) HASWELL_S_TRSM_COPIES(K) HASWELL_S_TRMM_COPIES(K)       \
-  HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)
+  HASWELL_S_SYMM_COPIES(K) HASWELL_S_TRSM_KERNELS(K) HASWELL_S_TRMM_KERNELS(K)  \
+  HASWELL_S_DIRECT(K)
 #define HASWELL_LINES_d(K)                                                    \
   HASWELL_D_SEARCH(K) HASWELL_D_REDUCE(K) HASWELL_D_COPY(K) HASWELL_D_UPDATE(K) \
   HASWELL_D_LEVEL2(K) HASWELL_D_GEMM_KERNEL(K) HASWELL_D_GEMM_COPY(K)          \

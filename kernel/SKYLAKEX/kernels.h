@@ -58,14 +58,16 @@
   SKYLAKEX_TRSM_KERNEL(K, LN) SKYLAKEX_TRSM_KERNEL(K, LT)                     \
   SKYLAKEX_TRSM_KERNEL(K, RN) SKYLAKEX_TRSM_KERNEL(K, RT)
 
-// Small-matrix permit and kernels on the callers' unpacked operands.
-#define SKYLAKEX_SMALL_K(K, x, ta, tb)                                                    \
-  K(dgemm_small_kernel_##x, small, double, small8::small_beta<SKYLAKEX_V_d, ta, tb>) \
-  K(dgemm_small_kernel_b0_##x, small_b0, double, small8::small_b0<SKYLAKEX_V_d, ta, tb>)
-#define SKYLAKEX_D_SMALL(K)                                                 \
-  K(dgemm_small_matrix_permit, permit, double, small8::permit)              \
-  SKYLAKEX_SMALL_K(K, nn, false, false) SKYLAKEX_SMALL_K(K, nt, false, true) \
-  SKYLAKEX_SMALL_K(K, tn, true, false) SKYLAKEX_SMALL_K(K, tt, true, true)
+// Small-matrix permit and kernels on the callers' unpacked operands, for
+// precision p of type T (double and single).
+#define SKYLAKEX_SMALL_K(K, p, T, x, ta, tb)                                                   \
+  K(p##gemm_small_kernel_##x, small, T, small_lanes::small_beta<SKYLAKEX_V_##p, ta, tb>)     \
+  K(p##gemm_small_kernel_b0_##x, small_b0, T, small_lanes::small_b0<SKYLAKEX_V_##p, ta, tb>)
+#define SKYLAKEX_SMALL(K, p, T)                                                              \
+  K(p##gemm_small_matrix_permit, permit, T, small_lanes::permit<T>)                          \
+  SKYLAKEX_SMALL_K(K, p, T, nn, false, false) SKYLAKEX_SMALL_K(K, p, T, nt, false, true)     \
+  SKYLAKEX_SMALL_K(K, p, T, tn, true, false) SKYLAKEX_SMALL_K(K, p, T, tt, true, true)
+#define SKYLAKEX_D_SMALL(K) SKYLAKEX_SMALL(K, d, double)
 
 // Level 1 in the set's own orders; asum, dot and the plane rotation split
 // long vectors among threads. The float dot with a double result sums its
@@ -165,9 +167,14 @@
 #define SKYLAKEX_S_ROT_SCALAR_TAIL(K) \
   K(srot_k, rot, float, threaded::rot<&update::rot_v<SKYLAKEX_V_s, false, true>, float>)
 
-// Still the HASWELL set's lines: the small-matrix kernels (the permit
-// declines) and Level 2.
-#define SKYLAKEX_S_SMALL(K) HASWELL_S_SMALL(K)
+// The small-matrix permit and kernels (16-lane chains), and the direct
+// product on row-major operands with its predicate.
+#define SKYLAKEX_S_SMALL(K)                                                   \
+  SKYLAKEX_SMALL(K, s, float)                                                 \
+  K(sgemm_direct, direct, float, direct::direct_v<SKYLAKEX_V_s>)              \
+  K(sgemm_direct_performant, direct_perf, float, direct::performant)
+
+// Still the HASWELL set's lines: Level 2.
 #define SKYLAKEX_S_LEVEL2(K) HASWELL_S_LEVEL2(K)
 
 // The slots the set fills: double and single precision (the descriptors of

@@ -1,9 +1,10 @@
 // Matrix copy, transpose and add kernels of the SKYLAKEX single set, its
-// negating and row-interchange packing copies, and its small-matrix kernels
-// (kernels.h).
+// negating and row-interchange packing copies, its small-matrix kernels and
+// its direct product (kernels.h).
 #include "kernel/shared/geadd.h"
 #include "kernel/shared/gemm_copy.h"
-#include "kernel/shared/gemm_small_matrix.h"
+#include "kernel/shared/gemm_direct.h"
+#include "kernel/shared/gemm_small_lanes.h"
 #include "kernel/shared/laswp_ncopy.h"
 #include "kernel/shared/matcopy.h"
 #include "kernel/shared/kernel_export.h"

@@ -1,21 +1,23 @@
-// Small-matrix double GEMM on unpacked operands over an 8-lane backend V
-// (AVX-512): C := alpha*op(A)*op(B) + beta*C, or, in the b0 forms, C :=
+// Small-matrix GEMM on unpacked operands over a 512-bit backend V of L
+// lanes (AVX-512: 8 doubles or 16 floats a vector): C :=
+// alpha*op(A)*op(B) + beta*C, or, in the b0 forms, C :=
 // alpha*op(A)*op(B) with C never read. op(A)(i, p) is a[i + p*lda] (A not
 // transposed) or a[p + i*lda]; op(B)(p, j) is b[p + j*ldb] or b[j + p*ldb].
 //
 // Each element's sum s is one of:
 //   sequential: fma chain from +0.0 over p = 0 .. k-1 in order;
-//   lane chains: eight fma chains from +0.0, lane q taking the steps
-//     p = q mod 8, then the pairwise reduction ((l0+l1)+(l2+l3)) +
-//     ((l4+l5)+(l6+l7)) or the halving one ((l0+l4)+(l2+l6)) +
-//     ((l1+l5)+(l3+l7)).
+//   lane chains: L fma chains from +0.0, lane q taking the steps
+//     p = q mod L, then the pairwise reduction (neighbours first: for 8
+//     lanes ((l0+l1)+(l2+l3)) + ((l4+l5)+(l6+l7))) or the halving one
+//     (lane q + lane q+L/2 down to one: for 8 lanes ((l0+l4)+(l2+l6)) +
+//     ((l1+l5)+(l3+l7))).
 // and its update one of: alpha-first, C := fma(beta, c, alpha*s); beta-first,
 // C := fma(alpha, s, beta*c); b0, C := alpha*s. Neither alpha nor beta is
 // tested.
 //
 // Which element takes which (the tiling is a matter of speed only):
-//   nn, nt, tt: sequential, alpha-first; except in nn the last m mod 8 rows
-//     when there are 1 to 4 of them and k >= 16 (the dot-product tail);
+//   nn, nt, tt: sequential, alpha-first; except in nn the last m mod L rows
+//     when there are 1 to L/2 of them and k >= 2L (the dot-product tail);
 //   tn, and the nn dot-product tail: lane chains; an element in a 4-row
 //     block or a 4-column block (row blocks of 4 up to 4*(m/4), then 2 up to
 //     2*(m/2), then 1; columns likewise) takes the pairwise reduction and
@@ -26,7 +28,8 @@
 // other rows are.
 //
 // Permit: m*n*k (in double) at most 1e6, and for A transposed with B not
-// transposed also m*n <= 1200 and k >= 32.
+// transposed also m*n <= 1200 and k >= 32; for floats with both transposed
+// also k >= 4.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -41,22 +44,24 @@
 #define TK_SMALL_INLINE __attribute__((always_inline)) inline
 
 namespace TESMIRA_KNS {
-namespace small8 {
+namespace small_lanes {
 
 using i64 = std::int64_t;
 
-inline int permit(int transa, int transb, i64 m, i64 n, i64 k, double, double) {
+template <class T>
+inline int permit(int transa, int transb, i64 m, i64 n, i64 k, T, T) {
   const double v = (double(m) * double(n)) * double(k);
   if (v > 1000000.0) return 0;
-  if (transa == 0 || transb != 0) return 1;
+  if (transa == 0) return 1;
+  if (transb != 0) return sizeof(T) == 8 || k > 3 ? 1 : 0;
   return m * n <= 1200 && k >= 32 ? 1 : 0;
 }
 
 template <class V, bool Beta>
 struct kern {
-  using T = double;
+  using T = typename V::elem;
   using R = typename V::reg;
-  static_assert(V::width == 8, "the small-matrix kernels run on 8 doubles a vector");
+  static constexpr int L = V::width;
 
   TK_SMALL_INLINE static T alpha_first(T s, T c, T alpha, T beta) {
     if constexpr (Beta)
@@ -71,7 +76,7 @@ struct kern {
       return alpha * s;
   }
 
-  // Sequential chains, rows as vectors: an (8*NV) x W tile at rows i0 (the
+  // Sequential chains, rows as vectors: an (L*NV) x W tile at rows i0 (the
   // last vector cut to `rows` rows when Masked) and columns j0; A not
   // transposed, B as TB.
   template <int NV, int W, bool Masked, bool TB>
@@ -83,8 +88,8 @@ struct kern {
     for (i64 p = 0; p < k; ++p) {
       R av[NV];
       for (int v = 0; v < NV; ++v)
-        av[v] = Masked && v == NV - 1 ? V::load_first(a + p * lda + 8 * v, rows)
-                                      : V::loadu(a + p * lda + 8 * v);
+        av[v] = Masked && v == NV - 1 ? V::load_first(a + p * lda + L * v, rows)
+                                      : V::loadu(a + p * lda + L * v);
       for (int j = 0; j < W; ++j) {
         const R bj = V::set1(TB ? b[j + p * ldb] : b[p + j * ldb]);
         for (int v = 0; v < NV; ++v) acc[v][j] = V::fma(av[v], bj, acc[v][j]);
@@ -94,7 +99,7 @@ struct kern {
     [[maybe_unused]] const R vb = V::set1(beta);
     for (int j = 0; j < W; ++j)
       for (int v = 0; v < NV; ++v) {
-        T* cc = c + j * ldc + 8 * v;
+        T* cc = c + j * ldc + L * v;
         const bool cut = Masked && v == NV - 1;
         R t = V::mul(va, acc[v][j]);
         if constexpr (Beta) t = V::fma(vb, cut ? V::load_first(cc, rows) : V::loadu(cc), t);
@@ -131,13 +136,13 @@ struct kern {
     for (int j = 0; j < WB; ++j) pb[j] = xb(j);
     auto step = [&](i64 p, int q) __attribute__((always_inline)) {
       R av[RB], bv[WB];
-      for (int i = 0; i < RB; ++i) av[i] = q == 8 ? V::loadu(pa[i] + p) : V::load_first(pa[i] + p, q);
-      for (int j = 0; j < WB; ++j) bv[j] = q == 8 ? V::loadu(pb[j] + p) : V::load_first(pb[j] + p, q);
+      for (int i = 0; i < RB; ++i) av[i] = q == L ? V::loadu(pa[i] + p) : V::load_first(pa[i] + p, q);
+      for (int j = 0; j < WB; ++j) bv[j] = q == L ? V::loadu(pb[j] + p) : V::load_first(pb[j] + p, q);
       for (int i = 0; i < RB; ++i)
         for (int j = 0; j < WB; ++j) acc[i][j] = V::fma(av[i], bv[j], acc[i][j]);
     };
     i64 p = 0;
-    for (; p + 8 <= k; p += 8) step(p, 8);
+    for (; p + L <= k; p += L) step(p, L);
     if (p < k) step(p, int(k - p));
     constexpr bool pairwise = RB == 4 || WB == 4;
     for (int j = 0; j < WB; ++j)
@@ -186,11 +191,11 @@ struct kern {
                     T beta, T* c, i64 ldc) {
     if (m <= 0 || n <= 0) return 0;
     i64 i = 0;
-    for (; i + 32 <= m; i += 32) {
+    for (; i + 4 * L <= m; i += 4 * L) {
       if constexpr (TB)
-        col_sweep<4, false, TB, 6, 2, 1>(0, n, k, a + i, lda, b, ldb, alpha, beta, c + i, ldc, 8);
+        col_sweep<4, false, TB, 6, 2, 1>(0, n, k, a + i, lda, b, ldb, alpha, beta, c + i, ldc, L);
       else
-        col_sweep<4, false, TB, 4, 2, 1>(0, n, k, a + i, lda, b, ldb, alpha, beta, c + i, ldc, 8);
+        col_sweep<4, false, TB, 4, 2, 1>(0, n, k, a + i, lda, b, ldb, alpha, beta, c + i, ldc, L);
     }
     auto rows = [&](auto nv, auto masked, int r) {
       constexpr int NV = decltype(nv)::value;
@@ -202,18 +207,18 @@ struct kern {
     };
     using yes = std::true_type;
     using no = std::false_type;
-    if (m - i >= 16) {
-      rows(std::integral_constant<int, 2>{}, no{}, 8);
-      i += 16;
+    if (m - i >= 2 * L) {
+      rows(std::integral_constant<int, 2>{}, no{}, L);
+      i += 2 * L;
     }
-    if (m - i >= 8) {
-      rows(std::integral_constant<int, 1>{}, no{}, 8);
-      i += 8;
+    if (m - i >= L) {
+      rows(std::integral_constant<int, 1>{}, no{}, L);
+      i += L;
     }
     const int r = int(m - i);
     if (r == 0) return 0;
     if constexpr (!TB) {
-      if (r <= 4 && k >= 16) {
+      if (r <= L / 2 && k >= 2 * L) {
         // The dot-product tail over a copy of the tail rows.
         T* buf = static_cast<T*>(std::malloc(std::size_t(r) * std::size_t(k) * sizeof(T)));
         if (buf) {
@@ -241,7 +246,7 @@ struct kern {
   }
 
   // tt: sequential chains, rows of C as vectors along n (a row of op(B) is
-  // contiguous): RB rows x 8*NV columns, the last vector cut to `cols`.
+  // contiguous): RB rows x L*NV columns, the last vector cut to `cols`.
   template <int RB, int NV, bool Masked>
   TK_SMALL_INLINE static void row_tile(i64 k, const T* a, i64 lda, const T* b, i64 ldb, T alpha,
                                        T beta, T* c, i64 ldc, int cols) {
@@ -251,8 +256,8 @@ struct kern {
     for (i64 p = 0; p < k; ++p) {
       R bv[NV];
       for (int v = 0; v < NV; ++v)
-        bv[v] = Masked && v == NV - 1 ? V::load_first(b + p * ldb + 8 * v, cols)
-                                      : V::loadu(b + p * ldb + 8 * v);
+        bv[v] = Masked && v == NV - 1 ? V::load_first(b + p * ldb + L * v, cols)
+                                      : V::loadu(b + p * ldb + L * v);
       for (int i = 0; i < RB; ++i) {
         const R ai = V::set1(a[p + i * lda]);
         for (int v = 0; v < NV; ++v) acc[i][v] = V::fma(ai, bv[v], acc[i][v]);
@@ -261,9 +266,9 @@ struct kern {
     for (int i = 0; i < RB; ++i)
       for (int v = 0; v < NV; ++v) {
         const auto s = V::spill(acc[i][v]);
-        const int w = Masked && v == NV - 1 ? cols : 8;
+        const int w = Masked && v == NV - 1 ? cols : L;
         for (int t = 0; t < w; ++t) {
-          T* cc = c + i + (8 * v + t) * ldc;
+          T* cc = c + i + (L * v + t) * ldc;
           *cc = alpha_first(s.t[t], Beta ? *cc : T(0), alpha, beta);
         }
       }
@@ -277,10 +282,10 @@ struct kern {
       const T* ai = a + i * lda;
       T* ci = c + i;
       i64 j = 0;
-      for (; j + 16 <= n; j += 16)
-        row_tile<RB, 2, false>(k, ai, lda, b + j, ldb, alpha, beta, ci + j * ldc, ldc, 8);
-      for (; j < n; j += 8) {
-        const int w = n - j < 8 ? int(n - j) : 8;
+      for (; j + 2 * L <= n; j += 2 * L)
+        row_tile<RB, 2, false>(k, ai, lda, b + j, ldb, alpha, beta, ci + j * ldc, ldc, L);
+      for (; j < n; j += L) {
+        const int w = n - j < L ? int(n - j) : L;
         row_tile<RB, 1, true>(k, ai, lda, b + j, ldb, alpha, beta, ci + j * ldc, ldc, w);
       }
     };
@@ -297,9 +302,9 @@ struct kern {
 
 // Slot forms: with beta, and b0 (no beta argument), for op(A), op(B) as
 // TA, TB.
-template <class V, bool Beta, bool TA, bool TB>
-int run(i64 m, i64 n, i64 k, const double* a, i64 lda, double alpha, const double* b, i64 ldb,
-        double beta, double* c, i64 ldc) {
+template <class V, bool Beta, bool TA, bool TB, class T = typename V::elem>
+int run(i64 m, i64 n, i64 k, const T* a, i64 lda, T alpha, const T* b, i64 ldb, T beta, T* c,
+        i64 ldc) {
   using K = kern<V, Beta>;
   if constexpr (!TA)
     return K::template n_form<TB>(m, n, k, a, lda, alpha, b, ldb, beta, c, ldc);
@@ -308,18 +313,18 @@ int run(i64 m, i64 n, i64 k, const double* a, i64 lda, double alpha, const doubl
   else
     return K::tt(m, n, k, a, lda, alpha, b, ldb, beta, c, ldc);
 }
-template <class V, bool TA, bool TB>
-int small_beta(i64 m, i64 n, i64 k, const double* a, i64 lda, double alpha, const double* b,
-               i64 ldb, double beta, double* c, i64 ldc) {
+template <class V, bool TA, bool TB, class T = typename V::elem>
+int small_beta(i64 m, i64 n, i64 k, const T* a, i64 lda, T alpha, const T* b, i64 ldb, T beta,
+               T* c, i64 ldc) {
   return run<V, true, TA, TB>(m, n, k, a, lda, alpha, b, ldb, beta, c, ldc);
 }
-template <class V, bool TA, bool TB>
-int small_b0(i64 m, i64 n, i64 k, const double* a, i64 lda, double alpha, const double* b,
-             i64 ldb, double* c, i64 ldc) {
-  return run<V, false, TA, TB>(m, n, k, a, lda, alpha, b, ldb, 0.0, c, ldc);
+template <class V, bool TA, bool TB, class T = typename V::elem>
+int small_b0(i64 m, i64 n, i64 k, const T* a, i64 lda, T alpha, const T* b, i64 ldb, T* c,
+             i64 ldc) {
+  return run<V, false, TA, TB>(m, n, k, a, lda, alpha, b, ldb, T(0), c, ldc);
 }
 
-}  // namespace small8
+}  // namespace small_lanes
 }  // namespace TESMIRA_KNS
 
 #undef TK_SMALL_INLINE

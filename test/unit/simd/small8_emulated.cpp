@@ -6,7 +6,7 @@ int simd_test::small8_emulated(int form, bool with_beta, std::int64_t m, std::in
                                std::int64_t k, const double* a, std::int64_t lda, double alpha,
                                const double* b, std::int64_t ldb, double beta, double* c,
                                std::int64_t ldc) {
-  using namespace TESMIRA_KNS::small8;
+  using namespace TESMIRA_KNS::small_lanes;
   using V = TESMIRA_KNS::simd::avx512_emu<double>;
   using fn = int (*)(i64, i64, i64, const double*, i64, double, const double*, i64, double,
                      double*, i64);
