@@ -547,9 +547,11 @@ const char* const tri3_reason =
     "product is added into B, so the split of a sum follows the block bounds, and the tiles "
     "of the triangular kernels solve or multiply in an order of their own";
 const char* const sgemm_reason =
-    "the 8 x 6 tiles that open and close a zig-zag and the 8 x 4 tiles keep two sums (odd "
-    "and even depths) where the other tiles keep one chain, so the tile an element falls in, "
-    "set by the call's range and the thread partition, decides its bits";
+    "on the AVX2 tables the 8 x 6 tiles that open and close a zig-zag and the 8 x 4 tiles keep "
+    "two sums (odd and even depths) where the other tiles keep one chain, so the tile an "
+    "element falls in, set by the call's range and the thread partition, decides its bits; on "
+    "the AVX-512 tables (one chain an element in every tile) small calls take the small-matrix "
+    "kernels, whose transposed-A products and short row tails sum in sixteen lane chains";
 const known known_place_dependent[] = {
     {"sgemv N",
      "the rows of a block go in a 4-row head, an 8-row head (two sums over the even and the "
@@ -582,7 +584,6 @@ const known known_place_dependent[] = {
     {"ctrsv", trsv_reason},
     {"ztrsv", trsv_reason},
     {"sgemm ", sgemm_reason},
-    {"ssymm", sgemm_reason},
     {"dgemm ",
      "the 4-, 2- and 1-row tiles of the 12-column groups keep split sums (even and odd depths, "
      "or four depth classes) where the other tiles keep one chain; small calls take the "
