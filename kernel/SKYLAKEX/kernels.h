@@ -174,8 +174,15 @@
   K(sgemm_direct, direct, float, direct::direct_v<SKYLAKEX_V_s>)              \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 
-// Still the HASWELL set's lines: Level 2.
-#define SKYLAKEX_S_LEVEL2(K) HASWELL_S_LEVEL2(K)
+// Level 2: gemv in the set's orders (short paths for few columns, N, and
+// few contiguous rows, T), the symmetric products in the same code as the
+// HASWELL set's, the rank-1 update through the copy and axpy slots.
+#define SKYLAKEX_S_LEVEL2(K)                                                  \
+  K(sgemv_n, gemv, float, sgemv512::gemv_n<SKYLAKEX_V_s>)                     \
+  K(sgemv_t, gemv, float, sgemv512::gemv_t)                                   \
+  K(ssymv_U, symv, float, sl2::symv_U)                                        \
+  K(ssymv_L, symv, float, sl2::symv_L)                                        \
+  LINES_GER(K, s, float)
 
 // The slots the set fills: double and single precision (the descriptors of
 // the targets on this set name another set for c and z), and its unroll

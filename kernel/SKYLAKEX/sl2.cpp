@@ -1,5 +1,6 @@
 // Level-2 kernels of the SKYLAKEX single set (kernels.h).
 #include "kernel/HASWELL/sl2.h"
+#include "kernel/shared/sgemv_avx512.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"
 

@@ -558,6 +558,11 @@ const known known_place_dependent[] = {
      "odd columns, then alpha) and 16-row blocks (one fused chain, alpha fused into y), the "
      "last m mod 4 rows in a plain sum; the call's first row and the thread parts decide which "
      "rows are which"},
+    {"sgemv T",
+     "on the AVX-512 tables the columns of a group of four add alpha times their sum unfused "
+     "into y (fused for strided y), the last pair and column sum rounded products in 4-lane "
+     "vectors, and short gap-free columns take formulas of their own by the step they fall "
+     "in; the call's first column and the thread parts decide which columns are which"},
     {"cgemv N", gemv_n_reason},
     {"cgemv R", gemv_n_reason},
     {"zgemv N", gemv_n_reason},

@@ -1,5 +1,7 @@
 // The single-precision matrix-vector kernels of the HASWELL and ZEN tables
-// (gemv_n, gemv_t, symv_U, symv_L), and of the SANDYBRIDGE table (the same
+// (gemv_n, gemv_t, symv_U, symv_L), of the AVX-512 tables (gemv in orders of
+// their own with short paths for few columns and few gap-free rows, symv
+// HASWELL's code), and of the SANDYBRIDGE table (the same
 // frames over helpers without fused multiply-add: gemv_t's four-column sums
 // in two accumulators a column, the lower symv on 8-row vectors where the
 // rows allow), bit for bit against scalar models of their orders: the 4-row and 8-row heads and the 16-row blocks of a row
@@ -34,6 +36,7 @@ struct sl2_set {
   bool fused;       // the helpers fuse their multiply-adds
   bool pq;          // gemv_t: two accumulators a column (P, Q) over 16-row blocks
   bool wide_lower;  // symv_L: 8-row vectors where the rows below are a multiple of 8
+  bool avx512 = false;  // gemv: the short paths, last columns and tail rows of the AVX-512 sets
 };
 const sl2_set kSets[] = {{"HASWELL", &kolvane_HASWELL, true, false, false},
                          {"ZEN", &kolvane_ZEN, true, false, false},
@@ -104,8 +107,21 @@ std::vector<std::pair<i64, i64>> row_blocks(i64 m) {
 }
 
 // ------------------------------------------------------------------ gemv_n
+// The AVX-512 sets: few columns (n <= 48, n != 4, m <= 16384) one fused
+// chain a row, then fma(s, alpha, y); else the same row blocks with the
+// last pair and column of contiguous x as acc = x0*a0, fma(x1, a1, acc),
+// fma(acc, alpha, t), and tail rows summed in fused steps (gap-free:
+// four-column groups) with fma(s, alpha, y).
 void gemv_n_model(const matrix& A, float alpha, fvec& x, fvec& y) {
   const i64 m = A.m, n = A.n, m1 = m & ~i64(3), m3 = m & 3;
+  if (cur->avx512 && n <= 48 && n != 4 && m <= 16384) {
+    for (i64 i = 0; i < m; ++i) {
+      float s = 0.0f;
+      for (i64 j = 0; j < n; ++j) s = std::fma(x[j], A.at(i, j), s);
+      y[i] = std::fma(s, alpha, y[i]);
+    }
+    return;
+  }
   for (auto [b0, nb] : row_blocks(m)) {
     for (i64 r = 0; r < nb; ++r) {
       const i64 i = b0 + r;
@@ -130,12 +146,19 @@ void gemv_n_model(const matrix& A, float alpha, fvec& x, fvec& y) {
       if (x.inc_ == 1) {
         for (; n - j >= 8; j += 8) group(j, 8, &x[j]);
         if (n - j >= 4) group(j, 4, &x[j]), j += 4;
-        if (n & 2) {
+        if ((n & 2) && cur->avx512) {
+          const float acc = std::fma(x[j + 1], A.at(i, j + 1), std::fma(x[j], A.at(i, j), 0.0f));
+          t = std::fma(acc, alpha, t);
+          j += 2;
+        } else if (n & 2) {
           const float x0 = alpha * x[j], x1 = alpha * x[j + 1];
           t = (t + A.at(i, j) * x0) + A.at(i, j + 1) * x1;
           j += 2;
         }
-        if (n & 1) t = t + A.at(i, j) * (alpha * x[j]);
+        if ((n & 1) && cur->avx512)
+          t = std::fma(std::fma(x[j], A.at(i, j), 0.0f), alpha, t);
+        else if (n & 1)
+          t = t + A.at(i, j) * (alpha * x[j]);
       } else {
         for (; n - j >= 4; j += 4) {
           const float xv[4] = {x[j], x[j + 1], x[j + 2], x[j + 3]};
@@ -149,6 +172,28 @@ void gemv_n_model(const matrix& A, float alpha, fvec& x, fvec& y) {
   if (m3 == 0) return;
   float acc[3] = {0.0f, 0.0f, 0.0f};
   i64 j = 0;
+  if (cur->avx512) {
+    auto a = [&](i64 r, i64 c) { return A.at(m1 + r, c); };
+    if (A.lda == m3 && x.inc_ == 1) {
+      for (; j + 4 <= n; j += 4)
+        for (i64 r = 0; r < m3; ++r) {
+          if (m3 == 1) {
+            float u = a(r, j + 1) * x[j + 1];
+            u = std::fma(a(r, j), x[j], u);
+            u = std::fma(a(r, j + 2), x[j + 2], u);
+            u = std::fma(a(r, j + 3), x[j + 3], u);
+            acc[r] = acc[r] + u;
+          } else {
+            acc[r] = acc[r] + std::fma(a(r, j), x[j], a(r, j + 1) * x[j + 1]);
+            acc[r] = acc[r] + std::fma(a(r, j + 2), x[j + 2], a(r, j + 3) * x[j + 3]);
+          }
+        }
+    }
+    for (; j < n; ++j)
+      for (i64 r = 0; r < m3; ++r) acc[r] = std::fma(a(r, j), x[j], acc[r]);
+    for (i64 r = 0; r < m3; ++r) y[m1 + r] = std::fma(acc[r], alpha, y[m1 + r]);
+    return;
+  }
   auto p = [&](i64 r, i64 c) { return A.at(m1 + r, c) * x[c]; };
   if (A.lda == m3 && x.inc_ == 1) {
     for (; j + 4 <= n; j += 4)
@@ -196,6 +241,131 @@ void gemv_t_model(const matrix& A, float alpha, fvec& x, fvec& y) {
     float s = (alpha * x[m1]) * A.at(m1, j);
     for (i64 r = 1; r < m3; ++r) s = s + (alpha * x[m1 + r]) * A.at(m1 + r, j);
     y[j] = s + y[j];
+  }
+}
+
+// ----------------------------------------------- gemv of the AVX-512 tables
+const sl2_set kAvx512Sets[] = {{"SKYLAKEX", &kolvane_SKYLAKEX, true, false, false, true},
+                               {"COOPERLAKE", &kolvane_COOPERLAKE, true, false, false, true},
+                               {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, true, false, false, true}};
+bool avx512_native() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
+// gemv_t: short columns without gaps (m = lda <= 8, n <= 16384) by the
+// formula of the step width the column falls in; else row blocks of 4096
+// whose four-column groups take HASWELL's sums and y + s*alpha (incy 1) or
+// fma(s, alpha, y), the last pair 4-lane sums of rounded products, the last
+// column two such sums added, both fma(s, alpha, y); tail rows fused with
+// alpha*x.
+float t_lanes4(const matrix& A, i64 b0, i64 nb, i64 j, fvec& x, bool two) {
+  float a[4] = {}, b[4] = {};
+  for (i64 r = 0; r < nb; ++r) {
+    const i64 k = r < (nb & 4) ? r : r - (nb & 4);
+    float& acc = r >= (nb & 4) && k % 8 >= 4 && two ? b[k % 4] : a[k % 4];
+    acc = acc + x[b0 + r] * A.at(b0 + r, j);
+  }
+  if (two)
+    for (int l = 0; l < 4; ++l) a[l] = a[l] + b[l];
+  return pairs4(a);
+}
+
+int short_width(i64 m, i64 n, i64 j) {
+  static const std::vector<std::vector<int>> w = {
+      {}, {128, 64, 32, 16, 16}, {32, 16, 8, 1}, {16, 8, 4, 2, 1}, {4, 2, 1},
+      {16, 8, 4, 2, 1}, {16, 8, 4, 2, 1}, {16, 8, 4, 2, 1}, {8, 4, 2, 1}};
+  const auto& ws = w[m];
+  const i64 first = n / ws[0] * ws[0];
+  if (j < first) return ws[0];
+  i64 at = first;
+  for (std::size_t s = 1; s < ws.size(); ++s) {
+    const bool rest = s + 1 == ws.size() && m <= 2;
+    const i64 len = rest ? n - at : (n - at) / ws[s] * ws[s] > 0 ? ws[s] : 0;
+    if (j < at + len) return ws[s];
+    at += len;
+  }
+  return 1;
+}
+
+void gemv_t_model_512(const matrix& A, float alpha, fvec& x, fvec& y) {
+  const i64 m = A.m, n = A.n, m1 = m & ~i64(3), m3 = m & 3;
+  auto fma = [](float a, float b, float c) { return std::fma(a, b, c); };
+  if (m == A.lda && m <= 8 && n <= 16384) {
+    float ax[8];
+    for (i64 r = 0; r < m; ++r) ax[r] = alpha * x[r];
+    for (i64 j = 0; j < n; ++j) {
+      const int w = short_width(m, n, j);
+      auto c = [&](i64 r) { return A.at(r, j); };
+      float p[8], q[8];
+      for (i64 r = 0; r < m; ++r) p[r] = x[r] * c(r), q[r] = ax[r] * c(r);
+      auto chain = [&](const float* mult) {
+        float t = mult[0] * c(0);
+        for (i64 r = 1; r < m; ++r) t = fma(c(r), mult[r], t);
+        return t;
+      };
+      float xs[8];
+      for (i64 r = 0; r < m; ++r) xs[r] = x[r];
+      float& v = y[j];
+      if (m == 1) v = fma(c(0), ax[0], v);
+      else if (m == 2) v = w >= 16 ? v + chain(ax) : v + (p[0] * alpha + p[1] * alpha);
+      else if (m == 3)
+        v = w >= 8   ? v + chain(ax)
+            : w == 4 ? v + fma(c(2), ax[2], fma(c(0), ax[0], ax[1] * c(1)))
+            : w == 2 ? fma((p[0] + p[1]) + p[2], alpha, v)
+                     : fma(fma(c(2), xs[2], fma(c(0), xs[0], xs[1] * c(1))), alpha, v);
+      else if (m == 4)
+        v = w == 4   ? v + ((q[0] + q[1]) + (q[2] + q[3]))
+            : w == 2 ? fma((p[0] + p[1]) + (p[2] + p[3]), alpha, v)
+                     : fma(((p[0] + p[1]) + p[2]) + p[3], alpha, v);
+      else if (m == 5) v = w >= 4 ? fma(chain(xs), alpha, v) : ((((q[0] + q[1]) + q[2]) + q[3]) + q[4]) + v;
+      else if (m == 6)
+        v = w >= 8   ? fma(chain(xs), alpha, v)
+            : w == 4 ? v + ((alpha * (p[0] + fma(c(1), xs[1], p[2]))) + (alpha * (p[3] + fma(c(4), xs[4], p[5]))))
+                     : (((((v + q[0]) + q[1]) + q[2]) + q[3]) + q[4]) + q[5];
+      else if (m == 7) {
+        if (w >= 8) {
+          v = fma(chain(xs), alpha, v);
+        } else if (w == 4) {
+          const float u0 = fma(c(0), xs[0], p[1]), u1 = fma(c(2), xs[2], p[3]), u2 = fma(c(4), xs[4], p[5]);
+          v = v + ((alpha * (u0 + u2)) + (alpha * (u1 + p[6])));
+        } else {
+          for (int r = 0; r < 7; ++r) v = v + q[r];
+        }
+      } else {
+        v = w >= 4   ? v + (((q[0] + q[1]) + (q[2] + q[3])) + ((q[4] + q[5]) + (q[6] + q[7])))
+            : w == 2 ? v + (((q[0] + q[1]) + (q[4] + q[5])) + ((q[2] + q[3]) + (q[6] + q[7])))
+                     : v + ((((q[0] + q[4]) + (q[1] + q[5])) + (q[2] + q[6])) + (q[3] + q[7]));
+      }
+    }
+    return;
+  }
+  const i64 n4 = n & ~i64(3);
+  for (i64 j = 0; j < n; ++j) {
+    for (auto [b0, nb] : row_blocks(m)) {
+      if (j < n4) {
+        float l[8] = {};
+        for (i64 r = 0; r < nb; ++r) {
+          const i64 lane = r < (nb & 4) ? r : (r - (nb & 4)) % 8;
+          l[lane] = fma(x[b0 + r], A.at(b0 + r, j), l[lane]);
+        }
+        const float s = pairs8(l);
+        y[j] = y.inc_ == 1 ? y[j] + s * alpha : fma(s, alpha, y[j]);
+      } else {
+        y[j] = fma(t_lanes4(A, b0, nb, j, x, !(n & 2) || j == n - 1 && (n & 1)), alpha, y[j]);
+      }
+    }
+    if (m3 == 0) continue;
+    const float ax0 = alpha * x[m1];
+    if (m3 == 1) {
+      y[j] = fma(A.at(m1, j), ax0, y[j]);
+    } else {
+      const float ax1 = alpha * x[m1 + 1];
+      float s = fma(A.at(m1, j), ax0, ax1 * A.at(m1 + 1, j));
+      if (m3 == 3) s = fma(A.at(m1 + 2, j), alpha * x[m1 + 2], s);
+      y[j] = y[j] + s;
+    }
   }
 }
 
@@ -312,16 +482,19 @@ struct gemv_case {
 
 // Runs one gemv kernel against its model on a buffer of exactly `buf` floats
 // followed by canaries.
-template <class Model>
-void check_gemv(bool trans, const gemv_case& c, float alpha, bool specials, Model model) {
+template <class Model, class Sets = decltype(kSets)>
+void check_gemv(bool trans, const gemv_case& c, float alpha, bool specials, Model model,
+                const Sets& sets = kSets) {
   dl::rng r(std::uint64_t(c.m * 7919 + c.n * 31 + c.incx * 5 + c.incy + (trans ? 1 : 0)));
   const i64 lda = std::max<i64>(c.m, 1) + c.lda_extra;
   const matrix A(c.m, c.n, lda, r, specials);
   const i64 lx = trans ? c.m : c.n, ly = trans ? c.n : c.m;
   const i64 m1 = c.m & ~i64(3), n4 = c.n & ~i64(3);
-  const i64 buf = trans ? std::min<i64>(c.m, 4096) + std::min<i64>(n4, 4096)
-                        : (c.incy != 1 ? std::min<i64>(m1, 4096) : 0);
-  for (const sl2_set& set : kSets) {
+  i64 buf = trans ? std::min<i64>(c.m, 4096) + std::min<i64>(n4, 4096)
+                  : (c.incy != 1 ? std::min<i64>(m1, 4096) : 0);
+  // The short paths of the AVX-512 tables keep copies of x and y.
+  if (&sets[0] != &kSets[0]) buf = std::max<i64>(buf, c.m + c.n);
+  for (const sl2_set& set : sets) {
     cur = &set;
     const target_table* t = set.t;
     fvec x(lx, c.incx), y(ly, c.incy), want(ly, c.incy);
@@ -376,6 +549,28 @@ TEST(HaswellSl2, GemvTMatchesModel) {
   check_gemv(true, {17, 8197, 0, -1, 2}, 1.1f, false, gemv_t_model);
 }
 
+TEST(Avx512Sl2, GemvMatchesModel) {
+  if (!avx512_native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  std::vector<gemv_case> shapes(std::begin(kShapes), std::end(kShapes));
+  // Both paths: few columns or not (n 48, 49, 4), few gap-free rows of every
+  // count or not (m = lda 1 .. 8 over every step width, m 9), long columns.
+  for (i64 m : {1, 2, 3, 4, 5, 6, 7, 8})
+    for (i64 n : {1, 3, 7, 21, 47, 130, 255})
+      shapes.push_back({m, n, 0, 1, 1});
+  for (gemv_case c : {gemv_case{5, 41, 0, 2, -1}, {8, 300, 0, 1, 3}, {9, 50, 0, 1, 1},
+                      {100, 48, 0, 1, 1}, {100, 49, 0, 1, 1}, {100, 4, 0, 1, 1},
+                      {70, 33, 1, -2, 3}, {16385, 3, 0, 1, 1}, {3, 16385, 0, 1, 1}})
+    shapes.push_back(c);
+  for (const auto& c : shapes) {
+    check_gemv(false, c, 0.75f + 1.0f / 1024, false, gemv_n_model, kAvx512Sets);
+    check_gemv(false, c, -1.3f, true, gemv_n_model, kAvx512Sets);
+    check_gemv(true, c, 0.75f + 1.0f / 1024, false, gemv_t_model_512, kAvx512Sets);
+    check_gemv(true, c, -1.3f, true, gemv_t_model_512, kAvx512Sets);
+  }
+  check_gemv(true, {12, 4099, 0, 1, 1}, 1.1f, false, gemv_t_model_512, kAvx512Sets);
+  check_gemv(true, {17, 8197, 0, -1, 2}, 1.1f, false, gemv_t_model_512, kAvx512Sets);
+}
+
 TEST(HaswellSl2, GemvEdgeCases) {
   for (const target_table* t : kFusedTables) {
     // Nothing is read or written for an empty product.
@@ -423,7 +618,10 @@ TEST(HaswellSl2, SymvMatchesModel) {
         dl::rng r(std::uint64_t(c.m * 131 + c.offset * 3 + c.inc + 7 * upper + specials));
         const matrix A(c.m, c.m, c.m + 1, r, specials);
         const float alpha = specials ? -0.7f : 1.25f + 1.0f / 512;
-        for (const sl2_set& set : kSets) {
+        // The AVX-512 tables' symmetric products are the HASWELL set's code.
+        std::vector<sl2_set> sets(std::begin(kSets), std::end(kSets));
+        if (avx512_native()) sets.insert(sets.end(), std::begin(kAvx512Sets), std::end(kAvx512Sets));
+        for (const sl2_set& set : sets) {
           cur = &set;
           const target_table* t = set.t;
           fvec x(c.m, c.inc), y(c.m, c.inc), want(c.m, c.inc);
