@@ -8,6 +8,7 @@
 // rotation is update::rot_v (kernel/shared/l1_update.h) at this width.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/shared/l1_reduce.h"
 
@@ -202,40 +203,48 @@ inline double dsdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
 }
 
 // y := alpha*x + y, every element y_i = fma(alpha, x_i, y_i) (alpha not
-// tested), for double or float (W lanes a vector). Unit increments: below 2W
-// singly; else the 4W-element steps in four W-lane vectors, at most one
-// 2W-element step in four half-width vectors, the rest singly (doubles:
-// steps of 32 and 16; floats: 64 and 32). Other increments: groups of four
-// x read before the four y are updated (each y read just before it is
-// written, so with incy 0 the one y takes every term in order), then singly.
+// tested), for double or float (W lanes a vector). Unit increments: the
+// 4W-element steps in four W-lane vectors, then W-element steps, then by
+// the bits of what is left one step each of the narrower backends (doubles:
+// 4 and 2, floats: 8 and 4) and the last elements singly (doubles at most
+// one, floats at most three), so that the short vectors of the triangular
+// Level-2 drivers take few scalar steps. (Not one masked step: a masked
+// store cannot pass its data on to a load of the next elements, which those
+// drivers make at once.) Other increments: groups of four x read before the
+// four y are updated (each y read just before it is written, so with incy 0
+// the one y takes every term in order), then singly.
+template <class B, class T>
+inline void axpy_rest(i64 r, T alpha, const T* x, T* y) {
+  if constexpr (std::is_void_v<B>) {
+    for (i64 i = 0; i < r; ++i) y[i] = simd::fma_scalar(alpha, x[i], y[i]);
+  } else {
+    constexpr i64 w = B::width;
+    i64 i = 0;
+    if (r & w) {
+      B::storeu(y, B::fma(B::set1(alpha), B::loadu(x), B::loadu(y)));
+      i = w;
+    }
+    axpy_rest<typename B::half>(r - i, alpha, x + i, y + i);
+  }
+}
+
 template <class V>
 inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 incx,
                 typename V::elem* y, i64 incy) {
-  using H = typename V::half;
   using T = typename V::elem;
-  constexpr int W = V::width, HW = H::width;
+  constexpr int W = V::width;
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
+    const auto av = V::set1(alpha);
     i64 i = 0;
-    if (n >= 2 * W) {
-      const i64 n4 = n / (4 * W) * (4 * W), n2 = n / (2 * W) * (2 * W);
-      const auto av = V::set1(alpha);
-      for (; i < n4; i += 4 * W) {
-        typename V::reg r[4];
-        for (int u = 0; u < 4; ++u)
-          r[u] = V::fma(av, V::loadu(x + i + W * u), V::loadu(y + i + W * u));
-        for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
-      }
-      if (i < n2) {
-        const auto ah = H::set1(alpha);
-        typename H::reg r[4];
-        for (int u = 0; u < 4; ++u)
-          r[u] = H::fma(ah, H::loadu(x + i + HW * u), H::loadu(y + i + HW * u));
-        for (int u = 0; u < 4; ++u) H::storeu(y + i + HW * u, r[u]);
-        i += 2 * W;
-      }
+    for (; i + 4 * W <= n; i += 4 * W) {
+      typename V::reg r[4];
+      for (int u = 0; u < 4; ++u)
+        r[u] = V::fma(av, V::loadu(x + i + W * u), V::loadu(y + i + W * u));
+      for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
     }
-    for (; i < n; ++i) y[i] = simd::fma_scalar(alpha, x[i], y[i]);
+    for (; i + W <= n; i += W) V::storeu(y + i, V::fma(av, V::loadu(x + i), V::loadu(y + i)));
+    axpy_rest<typename V::half>(n - i, alpha, x + i, y + i);
     return 0;
   }
   const i64 n4 = n / 4 * 4;

@@ -57,6 +57,30 @@ inline void n_4x4(i64 rows, const double* const (&c)[4], const double* xv, doubl
   });
 }
 
+// G four-column groups in one pass over the rows: each row's target is
+// read once, takes the groups' steps of n_4x4 in column order (the same
+// operations as G passes of n_4x4) and is stored once, so that it does not
+// go through memory between the groups.
+template <class V, int G>
+inline void n_4x4_groups(i64 rows, const double* ap, i64 lda, const double* xv, double* t,
+                         double alpha) {
+  rows_8_then_4(rows, [&]<int W>(i64 i) __attribute__((always_inline)) {
+    using B = lanes_of<V, W>;
+    const auto al = B::set1(alpha);
+    auto target = B::loadu(t + i);
+    for (int g = 0; g < G; ++g) {
+      const double* c = ap + 4 * g * lda + i;
+      const double* x4 = xv + 4 * g;
+      auto v = B::mul(B::set1(x4[1]), B::loadu(c + lda));
+      v = B::fma(B::set1(x4[0]), B::loadu(c), v);
+      v = B::fma(B::set1(x4[2]), B::loadu(c + 2 * lda), v);
+      v = B::fma(B::set1(x4[3]), B::loadu(c + 3 * lda), v);
+      target = B::fma(v, al, target);
+    }
+    B::storeu(t + i, target);
+  });
+}
+
 // Two columns, per row: t = x1*a1, t = fma(x0, a0, t); target = fma(t,
 // alpha, target); four rows a step.
 template <class V>
@@ -104,7 +128,8 @@ inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
 }
 
 // Row blocks of up to 2048 rows (multiples of 4). Per block, the target is
-// y itself (incy 1) or the cleared buffer; four-column steps n_4x4; then
+// y itself (incy 1) or the cleared buffer; four-column steps n_4x4
+// (sixteen columns a pass where there are, n_4x4_groups); then
 // with incx 1 a two-column step n_4x2 if bit 1 of n is set and the
 // one-column step (gemv::n_kernel_4x1: c = x_j*alpha rounded, target +
 // a*c rounded) if n is odd, with any other incx each remaining column the
@@ -121,7 +146,17 @@ inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
     double* t = incy == 1 ? y + r0 : buffer;
     if (incy != 1) __builtin_memset(t, 0, std::size_t(nb) * sizeof(double));
     const double* ap = a + r0;
-    for (i64 g = 0; g < n4; ++g, ap += 4 * lda) {
+    i64 g = 0;
+    for (; g + 4 <= n4; g += 4, ap += 16 * lda) {
+      double xl[16];
+      const double* xv = x + 4 * g;
+      if (incx != 1) {
+        for (int k = 0; k < 16; ++k) xl[k] = x[(4 * g + k) * incx];
+        xv = xl;
+      }
+      n_4x4_groups<V, 4>(nb, ap, lda, xv, t, alpha);
+    }
+    for (; g < n4; ++g, ap += 4 * lda) {
       double xl[4];
       const double* xv = x + 4 * g;
       if (incx != 1) {
