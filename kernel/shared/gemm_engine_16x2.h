@@ -151,13 +151,42 @@ int gemm_16x2(i64 m, i64 n, i64 k, typename Backend::elem alpha,
 
 // The TRMM micro-kernels: the same tiles over triangular windows of the
 // depth, C overwritten with alpha times the product (Left: A is the
-// triangle; Upper: it is upper in the packed frame).
+// triangle; Upper: it is upper in the packed frame). Left: the windows
+// follow the rows, so the columns go as in the GEMM kernel: 12-column
+// blocks, then one block of the whole panels left (each of its tiles a
+// plain chain over its window, as the panels alone would give), then the
+// single column. Right: the engine's walk, each panel its own window.
 template <class Backend, bool Left, bool Upper>
 int trmm_16x2(i64 m, i64 n, i64 k, typename Backend::elem alpha,
               typename Backend::elem* pa, typename Backend::elem* pb,
               typename Backend::elem* c, i64 ldc, i64 diag_offset) {
-  return engine<policy_16x2<Backend>>::template trmm<Left, Upper>(m, n, k, alpha, pa, pb, c,
-                                                                   ldc, diag_offset);
+  using E = engine<policy_16x2<Backend>>;
+  using T = typename Backend::elem;
+  if constexpr (!Left) {
+    return E::template trmm<Left, Upper>(m, n, k, alpha, pa, pb, c, ldc, diag_offset);
+  } else {
+    if (m <= 0 || n <= 0) return 0;
+    auto block = [&]<int W>(i64 j) {
+      b_source<T, W / 2, 2, 2> b{};
+      for (int v = 0; v < W / 2; ++v) b.q[v] = pb + (j + 2 * v) * k;
+      E::template rows_left<Upper, W>(m, k, diag_offset, alpha, pa, b, c + j * ldc, ldc);
+    };
+    i64 j = 0;
+    for (; j + 12 <= n; j += 12) block.template operator()<12>(j);
+    switch ((n - j) / 2) {
+      case 5: block.template operator()<10>(j); break;
+      case 4: block.template operator()<8>(j); break;
+      case 3: block.template operator()<6>(j); break;
+      case 2: block.template operator()<4>(j); break;
+      case 1: block.template operator()<2>(j); break;
+      default: break;
+    }
+    j = n & ~i64(1);
+    if (j < n)
+      E::template rows_left<Upper, 1>(m, k, diag_offset, alpha, pa,
+                                      b_source<T, 1, 1, 1>{{pb + j * k}}, c + j * ldc, ldc);
+    return 0;
+  }
 }
 
 }  // namespace gemm_engine

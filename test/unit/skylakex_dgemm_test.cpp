@@ -258,7 +258,7 @@ void sweep_trmm(const trmm_fn (&kernels)[4], const char* name) {
   for (tk kind : {tk::LN, tk::LT, tk::RN, tk::RT}) {
     const bool left = kind == tk::LN || kind == tk::LT;
     for (i64 m : {1, 2, 3, 4, 5, 7, 8, 16, 20, 31})
-      for (i64 n : {1, 2, 3, 5, 11, 12, 13, 25})
+      for (i64 n : {1, 2, 3, 5, 6, 11, 12, 13, 22, 25})
         for (i64 d : {0, 5, 16})
           for (i64 extra : {0, 3}) {
             const i64 dd = left ? d : -d, K = left ? m + d + extra : n + d + extra;
