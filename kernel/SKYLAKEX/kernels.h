@@ -51,11 +51,16 @@
 
 // TRSM kernels on 16 x 2 tiles: the solved part is subtracted through the
 // gemm_kernel slot of the current table, the tile's own triangle solved with
-// fused updates.
+// fused updates. The left kernels update five column groups (10 columns) a
+// call of the set's GEMM kernel code, which gives what the slot gives each
+// group (gemm_engine::trsm_update_16x2).
 #define SKYLAKEX_TRSM_KERNEL(K, x) \
   LINES_TRSM_KERNEL(K, d, double, real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, x)
+#define SKYLAKEX_TRSM_KERNEL_LEFT(K, x)                                                   \
+  LINES_TRSM_KERNEL_BATCHED(K, d, double, real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, x, \
+                            gemm_engine::trsm_update_16x2<SKYLAKEX_V_d>)
 #define SKYLAKEX_D_TRSM_KERNELS(K)                                            \
-  SKYLAKEX_TRSM_KERNEL(K, LN) SKYLAKEX_TRSM_KERNEL(K, LT)                     \
+  SKYLAKEX_TRSM_KERNEL_LEFT(K, LN) SKYLAKEX_TRSM_KERNEL_LEFT(K, LT)           \
   SKYLAKEX_TRSM_KERNEL(K, RN) SKYLAKEX_TRSM_KERNEL(K, RT)
 
 // Small-matrix permit and kernels on the callers' unpacked operands, for

@@ -129,7 +129,8 @@ inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
 
 // Row blocks of up to 2048 rows (multiples of 4). Per block, the target is
 // y itself (incy 1) or the cleared buffer; four-column steps n_4x4
-// (sixteen columns a pass where there are, n_4x4_groups); then
+// (eight columns a pass where there are, n_4x4_groups: more columns a pass
+// measured slower on matrices beyond the second-level cache); then
 // with incx 1 a two-column step n_4x2 if bit 1 of n is set and the
 // one-column step (gemv::n_kernel_4x1: c = x_j*alpha rounded, target +
 // a*c rounded) if n is odd, with any other incx each remaining column the
@@ -147,14 +148,14 @@ inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
     if (incy != 1) __builtin_memset(t, 0, std::size_t(nb) * sizeof(double));
     const double* ap = a + r0;
     i64 g = 0;
-    for (; g + 4 <= n4; g += 4, ap += 16 * lda) {
+    for (; g + 2 <= n4; g += 2, ap += 8 * lda) {
       double xl[16];
       const double* xv = x + 4 * g;
       if (incx != 1) {
-        for (int k = 0; k < 16; ++k) xl[k] = x[(4 * g + k) * incx];
+        for (int k = 0; k < 8; ++k) xl[k] = x[(4 * g + k) * incx];
         xv = xl;
       }
-      n_4x4_groups<V, 4>(nb, ap, lda, xv, t, alpha);
+      n_4x4_groups<V, 2>(nb, ap, lda, xv, t, alpha);
     }
     for (; g < n4; ++g, ap += 4 * lda) {
       double xl[4];

@@ -107,15 +107,32 @@ struct walk_16x2 {
     }
   }
 
-  // One group of W columns over all rows.
+  // One group of W columns over all rows, its panels `stride` elements
+  // apart (2k in a packed block).
   template <int W>
   __attribute__((noinline)) static void group(i64 m, i64 k, T alpha, const T* pa, const T* pb,
-                                              T* c, i64 ldc, prefetch_cursor next_b) {
+                                              i64 stride, T* c, i64 ldc,
+                                              prefetch_cursor next_b) {
     b_source<T, W / 2, 2, 2> b{};
-    for (int v = 0; v < W / 2; ++v) b.q[v] = pb + 2 * v * k;
+    for (int v = 0; v < W / 2; ++v) b.q[v] = pb + v * stride;
     i64 i = 0;
     for (; i + 16 <= m; i += 16) tile16<W>(k, alpha, pa + i * k, b, c + i, ldc, next_b);
     if (i < m) E::template rows<W, 8>(m - i, k, alpha, pa + i * k, b, c + i, ldc);
+  }
+
+  // The columns after the 12-column groups (fewer than 12): one group of
+  // their whole panels, then the single column.
+  static void rest(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, i64 stride, T* c,
+                   i64 ldc, prefetch_cursor next_b) {
+    switch (n / 2) {
+      case 5: group<10>(m, k, alpha, pa, pb, stride, c, ldc, next_b); break;
+      case 4: group<8>(m, k, alpha, pa, pb, stride, c, ldc, next_b); break;
+      case 3: group<6>(m, k, alpha, pa, pb, stride, c, ldc, next_b); break;
+      case 2: group<4>(m, k, alpha, pa, pb, stride, c, ldc, next_b); break;
+      case 1: group<2>(m, k, alpha, pa, pb, stride, c, ldc, next_b); break;
+      default: break;
+    }
+    if (n & 1) E::template panel<1>(m, k, alpha, pa, pb + n / 2 * stride, c + (n - 1) * ldc, ldc);
   }
 
   static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
@@ -126,19 +143,34 @@ struct walk_16x2 {
     };
     i64 j = 0;
     for (; j + 12 <= n; j += 12)
-      group<12>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, cursor(j + 12));
-    const prefetch_cursor rest = cursor(n);
-    switch ((n - j) / 2) {
-      case 5: group<10>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
-      case 4: group<8>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
-      case 3: group<6>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
-      case 2: group<4>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
-      case 1: group<2>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, rest); break;
-      default: break;
-    }
-    j = n & ~i64(1);
-    if (j < n) E::template panel<1>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
+      group<12>(m, k, alpha, pa, pb + j * k, 2 * k, c + j * ldc, ldc, cursor(j + 12));
+    rest(m, n - j, k, alpha, pa, pb + j * k, 2 * k, c + j * ldc, ldc, cursor(n));
     return 0;
+  }
+
+  // C(0..m-1, 0..n-1) += alpha * PA * PB for n < 12 columns whose 2-column
+  // panels (and last single column) lie `stride` elements apart rather than
+  // 2k: the columns of several panels of a wider packed block, each panel
+  // read at the same k steps from the given start. The results are those of
+  // one kernel call per panel, as no group below 12 columns splits its sums.
+  static void panels(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, i64 stride, T* c,
+                     i64 ldc) {
+    if (m <= 0 || n <= 0 || k <= 0) return;
+    const char* none = reinterpret_cast<const char*>(pb);
+    rest(m, n, k, alpha, pa, pb, stride, c, ldc, prefetch_cursor{none, none});
+  }
+};
+
+// The GEMM update of the left TRSM kernels for several column groups at
+// once (kernel/shared/trsm_kernel.h): up to five 2-column groups, 10
+// columns, in one group of the kernel above, each element with the plain
+// chain and C := fma(-1, sum, C) that the kernel slot gives one group.
+template <class Backend>
+struct trsm_update_16x2 {
+  using T = typename Backend::elem;
+  static constexpr int groups = 5;
+  static void run(i64 h, i64 n, i64 depth, const T* a, const T* b, i64 stride, T* c, i64 ldc) {
+    walk_16x2<Backend>::panels(h, n, depth, T(-1), a, b, stride, c, ldc);
   }
 };
 

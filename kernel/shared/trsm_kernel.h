@@ -129,7 +129,49 @@ template <class E, bool Conj> struct tri_solve {
   }
 };
 
-template <class E, int UM, int UN, bool Conj>
+// The left kernels' GEMM update of one column group through the slot; a
+// set may give a Batch that updates several consecutive groups in one call
+// of its own kernel code, with their panels k steps apart:
+//   static constexpr int groups;  // groups a call (1: the slot alone)
+//   static void run(h, n, depth, a, b, panel_stride, c, ldc);
+// The column groups of a left solve do not depend on one another, so a
+// batch takes each row tile's update for all its groups at once and then
+// solves the groups' tiles in turn: every element sees the operations it
+// sees one group at a time, provided run gives the slot's results.
+struct slot_only {
+  static constexpr int groups = 1;
+  template <class T>
+  static void run(std::int64_t, std::int64_t, std::int64_t, const T*, const T*, std::int64_t,
+                  T*, std::int64_t) {}
+};
+
+// The column groups of a left kernel, as f(j0, w, groups): the full groups
+// of UN columns G at a time (fewer in the last batch), then the tails UN/2
+// ... 1, each alone.
+template <int UN, int G, class F> void group_batches(std::int64_t n, F&& f) {
+  const std::int64_t full = n / UN;
+  for (std::int64_t g = 0; g < full; g += G)
+    f(g * UN, std::int64_t(UN), full - g < G ? full - g : std::int64_t(G));
+  std::int64_t s = full * UN;
+  for (std::int64_t w = UN / 2; w >= 1; w /= 2)
+    if (n & w) {
+      f(s, w, std::int64_t(1));
+      s += w;
+    }
+}
+
+// C := C - A*B on an h x (groups x w) tile whose groups' panels are k steps
+// apart (a, b at the first step of the update).
+template <class E, bool Conj, class Batch, class T>
+void left_update(std::int64_t h, std::int64_t w, std::int64_t groups, std::int64_t depth,
+                 std::int64_t k, const T* a, const T* b, T* c, std::int64_t ldc) {
+  if (groups == 1)
+    tri_gemm_sub<E, true, Conj>::run(h, w, depth, a, b, c, ldc);
+  else
+    Batch::run(h, w * groups, depth, a, b, w * k * E::n, c, ldc);
+}
+
+template <class E, int UM, int UN, bool Conj, class Batch = slot_only>
 int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
                    typename E::real* c, std::int64_t ldc,
@@ -137,21 +179,24 @@ int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
   using i64 = std::int64_t;
   constexpr int e = E::n;
   if (m <= 0 || n <= 0) return 0;
-  tiles_forward<UN>(n, [&](i64 j0, i64 w) {
+  group_batches<UN, Batch::groups>(n, [&](i64 j0, i64 w, i64 groups) {
     auto* b = pb + j0 * k * e;
     i64 d = diag_offset;
     tiles_forward<UM>(m, [&](i64 i0, i64 h) {
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
-      if (d > 0) tri_gemm_sub<E, true, Conj>::run(h, w, d, a, b, ct, ldc);
-      tri_solve<E, Conj>::template left<true>(h, w, a + d * h * e, b + d * w * e, ct, ldc);
+      if (d > 0) left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
+      for (i64 g = 0; g < groups; ++g)
+        tri_solve<E, Conj>::template left<true>(h, w, a + d * h * e,
+                                                b + (g * k + d) * w * e,
+                                                ct + g * w * ldc * e, ldc);
       d += h;
     });
   });
   return 0;
 }
 
-template <class E, int UM, int UN, bool Conj>
+template <class E, int UM, int UN, bool Conj, class Batch = slot_only>
 int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
                    typename E::real* c, std::int64_t ldc,
@@ -159,16 +204,19 @@ int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
   using i64 = std::int64_t;
   constexpr int e = E::n;
   if (m <= 0 || n <= 0) return 0;
-  tiles_forward<UN>(n, [&](i64 j0, i64 w) {
+  group_batches<UN, Batch::groups>(n, [&](i64 j0, i64 w, i64 groups) {
     auto* b = pb + j0 * k * e;
     i64 d = m + diag_offset;
     tiles_backward<UM>(m, [&](i64 i0, i64 h) {
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (k - d > 0)
-        tri_gemm_sub<E, true, Conj>::run(h, w, k - d, a + d * h * e, b + d * w * e, ct, ldc);
-      tri_solve<E, Conj>::template left<false>(h, w, a + (d - h) * h * e,
-                                               b + (d - h) * w * e, ct, ldc);
+        left_update<E, Conj, Batch>(h, w, groups, k - d, k, a + d * h * e, b + d * w * e, ct,
+                                    ldc);
+      for (i64 g = 0; g < groups; ++g)
+        tri_solve<E, Conj>::template left<false>(h, w, a + (d - h) * h * e,
+                                                 b + (g * k + d - h) * w * e,
+                                                 ct + g * w * ldc * e, ldc);
       d -= h;
     });
   });

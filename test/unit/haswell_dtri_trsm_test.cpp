@@ -226,12 +226,13 @@ template <class T = double>
 void sweep_against_model(const set_desc& sd) {
   rng g(23);
   int failures = 0;
-  // Every tail of the tile height and of the panel width.
+  // Every tail of the tile height and of the panel width (with 2-column
+  // panels, also more column groups than one update takes at a time).
   const std::vector<i64> ms =
       sd.um == 16  ? std::vector<i64>{0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 40}
       : sd.um == 8 ? std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17}
                    : std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13};
-  const std::vector<i64> ns = sd.un == 2   ? std::vector<i64>{0, 1, 2, 3, 5, 6}
+  const std::vector<i64> ns = sd.un == 2   ? std::vector<i64>{0, 1, 2, 3, 5, 6, 11, 13, 22}
                               : sd.un == 4 ? std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9}
                                            : std::vector<i64>{0, 1, 2, 3, 4, 7, 8, 9, 12, 16, 17, 25};
   for (kind kd : {kind::LN, kind::LT, kind::RN, kind::RT})

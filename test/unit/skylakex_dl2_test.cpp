@@ -113,7 +113,7 @@ TEST(SkylakexDGemv, BlocksStepsAndTailsMatchTheirOrders) {
   for_each_set([&](const set& k) {
     for (bool trans : {false, true})
       for (i64 m : {0, 1, 2, 3, 4, 5, 7, 8, 12, 13, 21, 2053})
-        for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 9, 16, 23, 37})
+        for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 15, 21})
           for (auto [ix, iy] : kGemvIncs)
             for (i64 lda : {m, m + 3}) {
               if (lda < 1) continue;

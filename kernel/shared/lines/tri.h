@@ -40,6 +40,10 @@
 // gemm_kernel slot of the current table.
 #define LINES_TRSM_KERNEL(K, p, T, E, M, N, x) \
   K(p##trsm_kernel_##x, tri_kernel, T, tri_entry<&trsm_kernel_##x<E, M, N, false>, T>)
+// A left kernel (x = LN, LT) whose GEMM updates go B::groups column groups
+// at a time through B (trsm_kernel.h).
+#define LINES_TRSM_KERNEL_BATCHED(K, p, T, E, M, N, x, B) \
+  K(p##trsm_kernel_##x, tri_kernel, T, tri_entry<&trsm_kernel_##x<E, M, N, false, B>, T>)
 #define LINES_TRSM_KERNELS_3(K, p, T, E, M, N)                             \
   LINES_TRSM_KERNEL(K, p, T, E, M, N, LN) LINES_TRSM_KERNEL(K, p, T, E, M, N, LT) \
   LINES_TRSM_KERNEL(K, p, T, E, M, N, RT)
