@@ -58,8 +58,13 @@ inline constexpr l2_int gemmt_thread_above = 9215;
 // Problems with n or k at most these run column by column.
 inline constexpr l2_int gemmt_narrow_n = 64;
 inline constexpr l2_int gemmt_narrow_k = 16;
-// The largest diagonal block of the blocked path.
-inline constexpr l2_int gemmt_leaf = 256;
+// The largest diagonal block of the blocked path. A diagonal block is one
+// whole square product of which the triangle is kept, so it costs twice
+// its share of the work: blocks of 64 (rather than 256) measured 8% faster
+// at n = k = 1000 and a third faster at 500 on the AVX-512 tables, the
+// square blocks of 64 still running at the speed of a product of their
+// size.
+inline constexpr l2_int gemmt_leaf = 64;
 
 // The checks; an invalid transposition code counts as odd. `positions`
 // gives the positions reported for transa, transb, lda, ldb (the mapped
