@@ -24,6 +24,7 @@
 // call returns as if it had succeeded.
 #pragma once
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -114,6 +115,24 @@ inline int configured_threads() {
   if (t <= 1) return t;
   const int usable = usable_processors();
   return usable < t ? usable : t;
+}
+
+// Threads for a factorization (LU, Cholesky) of `m` x `n` with the
+// configured count: one per factor_order_per_thread of the order of a real
+// square factorization doing as much work (the cube root of m n min(m, n),
+// four times that work for complex data), at most the configured count. A
+// factorization is a chain of short threaded steps, each ending with its
+// slowest thread: a smaller problem runs about as fast on fewer threads and
+// far less often waits on a thread the system has not scheduled.
+inline constexpr double factor_order_per_thread = 250;
+template <class Pr>
+inline int factor_thread_count(std::int64_t m, std::int64_t n) {
+  const int t = configured_threads();
+  if (t <= 1) return 1;
+  const double mn = double(m < n ? m : n);
+  const double work = double(m) * double(n) * mn * (Pr::is_complex ? 4.0 : 1.0);
+  const double q = std::cbrt(work) / factor_order_per_thread;
+  return q >= t ? t : q < 1 ? 1 : static_cast<int>(q);
 }
 
 inline int level3_thread_count(double measure, double threshold, int cpus) {

@@ -49,19 +49,10 @@ TESMIRA_LU_COMPLEX_PRECISIONS(TT_LU_DRIVERS_C)
 #undef TT_LU_DRIVERS_C
 #undef TT_LU_FACTOR_DRIVERS
 
-// Thread counts: the factorization runs on one thread below `factor_min`
-// elements, else (real forms) on min(configured, elements / factor_min) or
-// (complex forms) on all configured threads; gesv decides by the size of
-// the right-hand side.
+// Thread counts: the factorization by its work (factor_thread_count); a
+// solve threads from `factor_min` elements of the right-hand side, below
+// which the start of the parts costs more than they save.
 template <class Pr> constexpr i64 factor_min = Pr::letter == 's' ? 40000 : 10000;
-
-template <class Pr> int factor_threads(i64 elements) {
-  const int t = configured_threads();
-  if (t <= 1 || elements < factor_min<Pr>) return 1;
-  if (Pr::is_complex) return t;
-  const i64 q = elements / factor_min<Pr>;
-  return q < t ? static_cast<int>(q) : t;
-}
 
 // Reports the lowest bad argument (INFO = -position) or sets INFO to 0;
 // true when the call goes on.
@@ -110,7 +101,7 @@ void getrf_entry(const int* M, const int* N, void* A, const int* LDA,
                                   work.pack_b(), 0);
     return;
   }
-  args.num_threads = factor_threads<Pr>(m * n);
+  args.num_threads = factor_thread_count<Pr>(m, n);
   const driver_fn f = args.num_threads > 1 ? lu_drivers<Pr>::getrf_parallel
                                            : lu_drivers<Pr>::getrf_single;
   *INFO = f(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
@@ -136,10 +127,8 @@ void getrs_entry(const char* TRANS, const int* N, const int* NRHS,
   level3_workspace<Pr> work(current_table(), name.text);
   driver_args args = lu_args(const_cast<void*>(A), B, const_cast<int*>(IPIV),
                              n, nrhs, lda, ldb);
-  // Threads only for a right-hand side of the size from which the
-  // factorization threads too: below it the start of the parts costs more
-  // than they save.
-  args.num_threads = factor_threads<Pr>(n * nrhs) > 1 ? configured_threads() : 1;
+  const int t = configured_threads();
+  args.num_threads = t > 1 && n * nrhs >= factor_min<Pr> ? t : 1;
   const driver_fn f = args.num_threads > 1
                           ? lu_drivers<Pr>::getrs_parallel[trans]
                           : lu_drivers<Pr>::getrs_single[trans];
@@ -163,15 +152,10 @@ void gesv_entry(const int* N, const int* NRHS, void* A, const int* LDA,
 
   level3_workspace<Pr> work(current_table(), name.text);
   driver_args args = lu_args(A, B, IPIV, n, n, lda, ldb);
-  const int t = configured_threads();
-  const i64 size = nrhs > 0 ? n * nrhs : n * n;
-  args.num_threads =
-      (t <= 1 || size < (Pr::letter == 'd' || Pr::letter == 'z' ? 10000 : 40000))
-          ? 1
-          : t;
-  const bool parallel = args.num_threads > 1;
-  const driver_fn factor =
-      parallel ? lu_drivers<Pr>::getrf_parallel : lu_drivers<Pr>::getrf_single;
+  // The factorization by its work, the solve by the right-hand side.
+  args.num_threads = factor_thread_count<Pr>(n, n);
+  const driver_fn factor = args.num_threads > 1 ? lu_drivers<Pr>::getrf_parallel
+                                                : lu_drivers<Pr>::getrf_single;
   const int info = factor(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
   if (info != 0) {
     *INFO = info;
@@ -179,8 +163,10 @@ void gesv_entry(const int* N, const int* NRHS, void* A, const int* LDA,
   }
   if (nrhs == 0) return;
   args.n = nrhs;
-  const driver_fn solve = parallel ? lu_drivers<Pr>::getrs_parallel[0]
-                                   : lu_drivers<Pr>::getrs_single[0];
+  const int t = configured_threads();
+  args.num_threads = t > 1 && n * nrhs >= factor_min<Pr> ? t : 1;
+  const driver_fn solve = args.num_threads > 1 ? lu_drivers<Pr>::getrs_parallel[0]
+                                               : lu_drivers<Pr>::getrs_single[0];
   solve(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
 }
 

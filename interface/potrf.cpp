@@ -37,12 +37,6 @@ bool arguments_ok(const char* name, int bad, int* INFO) {
   return true;
 }
 
-int threads_for(i64 n, i64 per_thread) {
-  const int t = configured_threads();
-  if (t <= 1 || n < per_thread) return 1;
-  return n / t >= per_thread ? t : static_cast<int>(n / per_thread);
-}
-
 enum class uplo_routine { potrf, potf2, lauum, lauu2 };
 
 // Per routine: the one-thread drivers, the threaded ones (null: always one
@@ -84,12 +78,10 @@ void uplo_entry(const char* UPLO, const int* N, void* A, const int* LDA,
 
   level3_workspace<Pr> work(current_table(), T::name.text);
   driver_args args = block_record(A, n, lda, 1);
-  // potrf: one thread below 128 (single) or 64 columns, else (real) a
-  // share of the configured threads or (complex) all of them; lauum: all
+  // potrf: threads by the work (factor_thread_count); lauum: all
   // configured threads, the threaded driver falling back by itself.
   if (Which == uplo_routine::potrf)
-    args.num_threads = Pr::is_complex ? (n < 64 ? 1 : std::max(1, configured_threads()))
-                                      : threads_for(n, Pr::letter == 's' ? 128 : 64);
+    args.num_threads = factor_thread_count<Pr>(n, n);
   else if (Which == uplo_routine::lauum)
     args.num_threads = configured_threads() > 1 ? configured_threads() : 1;
   const driver_fn f = args.num_threads > 1 ? T::threaded[uplo] : T::f[uplo];

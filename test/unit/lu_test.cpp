@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "include/public/tesmira.h"
+#include "interface/frame.h"
 #include "lapack/lapack.h"
 #include "runtime/target_table.h"
 #include "l1_entry_support.h"
@@ -291,17 +292,33 @@ template <class F> void with_watchdog(int seconds, F f) {
   dog.join();
 }
 
-// Factorizes an m x n random matrix (with zero columns) through dgetrf_ and
-// checks INFO and the residual; true when both hold.
+// The threaded LU driver on `threads` threads, whatever count dgetrf_ would
+// choose for the work.
+int getrf_on_threads(int m, int n, double* a, int lda, int* ipiv, int threads) {
+  tesmira::level3_workspace<tesmira::prec_d> work(tesmira::current_table(), "DGETRF");
+  tesmira::driver_args args{};
+  args.a = a;
+  args.c = ipiv;
+  args.m = m;
+  args.n = n;
+  args.lda = lda;
+  args.num_threads = threads;
+  return dgetrf_parallel(&args, nullptr, nullptr, work.pack_a(), work.pack_b(), 0);
+}
+
+// Factorizes an m x n random matrix (with zero columns) through dgetrf_ (one
+// thread) or the threaded driver on `threads` threads and checks INFO and the
+// residual; true when both hold.
 bool factor_and_check(int m, int n, std::vector<int> zero_columns, unsigned seed,
-                      std::string* why) {
+                      std::string* why, int threads = 1) {
   const int lda = m + 1;
   auto a0 = random_matrix(n, lda, seed);
   for (int z : zero_columns)
     for (int r = 0; r < m; ++r) a0[r + z * lda] = 0;
   auto lu = a0;
   std::vector<int> ipiv(std::min(m, n));
-  const int info = call_getrf(false, m, n, lu.data(), lda, ipiv.data());
+  const int info = threads > 1 ? getrf_on_threads(m, n, lu.data(), lda, ipiv.data(), threads)
+                                : call_getrf(false, m, n, lu.data(), lda, ipiv.data());
   const int want = zero_columns.empty() ? 0 : zero_columns[0] + 1;
   const double res = lu_residual(m, n, a0, lu, lda, ipiv);
   if (info == want && res < 30.0) return true;
@@ -323,7 +340,7 @@ TEST(GetrfThreads, EveryThreadCountFactorsEveryShape) {
       scoped_threads th(threads);
       for (const row& r : rows) {
         std::string why;
-        EXPECT_TRUE(factor_and_check(r.m, r.n, r.zeros, unsigned(threads), &why))
+        EXPECT_TRUE(factor_and_check(r.m, r.n, r.zeros, unsigned(threads), &why, threads))
             << threads << " threads, " << why;
       }
     }
@@ -342,7 +359,7 @@ TEST(GetrfThreads, ConcurrentApplicationThreadsAllFinish) {
           int good = 0;
           for (int rep = 0; rep < 4; ++rep)
             good += factor_and_check(600 + 37 * c, 620, {}, unsigned(c * 10 + rep),
-                                     &why[c]);
+                                     &why[c], 8);
           ok[c] = good;
         });
       for (auto& p : pool) p.join();
@@ -360,7 +377,7 @@ TEST(GetrfThreads, WideMatrixOnTwoThreadsFitsThePackingAreas) {
 
 void* factor_on_small_stack(void* arg) {
   auto* why = static_cast<std::string*>(arg);
-  if (!factor_and_check(500, 500, {}, 21, why)) return arg;
+  if (!factor_and_check(500, 500, {}, 21, why, tesmira_get_num_threads())) return arg;
   return nullptr;
 }
 

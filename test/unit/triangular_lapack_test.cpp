@@ -139,8 +139,10 @@ TEST(Cholesky, FactorsAtBlockEdgesOnOneAndSeveralThreads) {
   }
 }
 
+// dpotrf_ takes at most one thread per 250 columns: an order that takes
+// four, so that every count from 2 to 16 runs the threaded factorization.
 TEST(Cholesky, EveryThreadCountGivesTheOneThreadFactor) {
-  const int n = 2 * tesmira::current_table()->dgemm_block_k + 37;
+  const int n = std::max(1037, 2 * tesmira::current_table()->dgemm_block_k + 37);
   const matrix full = spd(n, 5);
   for (bool upper : {true, false}) {
     matrix one = stored(full, upper);
