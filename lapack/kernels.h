@@ -78,10 +78,10 @@ template <class Pr> struct lapack_slots;
                                                TT_LAPACK_TRSM_LEFT(p, T)};    \
     static constexpr driver_fn chol_trsm_U = &p##trsm_LTUN;                   \
     static constexpr driver_fn chol_trsm_L = &p##trsm_RTLN;                   \
-    static constexpr driver_fn chol_rank_U = &p##syrk_thread_UT;              \
-    static constexpr driver_fn chol_rank_L = &p##syrk_thread_LN;              \
-    static constexpr driver_fn lauum_rank_U = &p##syrk_thread_UN;             \
-    static constexpr driver_fn lauum_rank_L = &p##syrk_thread_LT;             \
+    static constexpr driver_fn chol_rank_U = &p##syrk_UT;              \
+    static constexpr driver_fn chol_rank_L = &p##syrk_LN;              \
+    static constexpr driver_fn lauum_rank_U = &p##syrk_UN;             \
+    static constexpr driver_fn lauum_rank_L = &p##syrk_LT;             \
     static constexpr driver_fn lauum_trmm_U_drv = &p##trmm_RTUN;              \
     static constexpr driver_fn lauum_trmm_L_drv = &p##trmm_LTLN;              \
   };
@@ -105,10 +105,10 @@ template <class Pr> struct lapack_slots;
         TT_LAPACK_TRSM_LEFT(p, R), TT_LAPACK_TRSM_LEFT(p, C)};                \
     static constexpr driver_fn chol_trsm_U = &p##trsm_LCUN;                   \
     static constexpr driver_fn chol_trsm_L = &p##trsm_RCLN;                   \
-    static constexpr driver_fn chol_rank_U = &p##herk_thread_UC;              \
-    static constexpr driver_fn chol_rank_L = &p##herk_thread_LN;              \
-    static constexpr driver_fn lauum_rank_U = &p##herk_thread_UN;             \
-    static constexpr driver_fn lauum_rank_L = &p##herk_thread_LC;             \
+    static constexpr driver_fn chol_rank_U = &p##herk_UC;              \
+    static constexpr driver_fn chol_rank_L = &p##herk_LN;              \
+    static constexpr driver_fn lauum_rank_U = &p##herk_UN;             \
+    static constexpr driver_fn lauum_rank_L = &p##herk_LC;             \
     static constexpr driver_fn lauum_trmm_U_drv = &p##trmm_RCUN;              \
     static constexpr driver_fn lauum_trmm_L_drv = &p##trmm_LCLN;              \
   };

@@ -81,6 +81,19 @@ inline void split_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
   }
 }
 
+// Runs a serial rank-k driver on the record's triangle (Upper or lower),
+// its columns split over `threads` by the triangle's split rule, in chunks
+// any thread may take; one thread calls it directly.
+template <class Pr, bool Upper>
+inline void rank_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
+                     i64 threads) {
+  if (threads <= 1)
+    f(r, nullptr, nullptr, pack_a, pack_b, 0);
+  else
+    syrk_thread(Pr::mode | (Upper ? 0 : mode_lower), r, nullptr, nullptr, f,
+                pack_a, pack_b, threads);
+}
+
 template <class Pr> constexpr typename Pr::real plus_one[2] = {1, 0};
 template <class Pr> constexpr typename Pr::real minus_one[2] = {-1, 0};
 
@@ -274,8 +287,9 @@ int potrf_single(driver_args* args, index_range*, index_range* range_n,
 // Blocked Cholesky on several threads, right-looking: diagonal blocks of Q
 // factored on the calling thread; then the block row (upper: U^T X = B,
 // complex U^H) is solved split by columns, or the block column (lower:
-// X L^T = B, complex X L^H) split by rows, and the threaded rank-k update
-// takes it from the trailing triangle.
+// X L^T = B, complex X L^H) split by rows, and the rank-k update takes it
+// from the trailing triangle, its columns split by the triangle's rule;
+// every split in chunks that any thread may take.
 template <class Pr, bool Upper>
 int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                    void* pack_b, i64) {
@@ -309,14 +323,14 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       s.n = rest;
       split_run<Pr, false>(S::chol_trsm_U, &s, pack_a, pack_b, threads, solve_mode);
       u.a = A.at(i, i + bk);
-      S::chol_rank_U(&u, nullptr, nullptr, pack_a, pack_b, 0);
+      rank_run<Pr, true>(S::chol_rank_U, &u, pack_a, pack_b, threads);
     } else {
       s.b = A.at(i + bk, i);
       s.m = rest;
       s.n = bk;
       split_run<Pr, true>(S::chol_trsm_L, &s, pack_a, pack_b, threads, solve_mode);
       u.a = A.at(i + bk, i);
-      S::chol_rank_L(&u, nullptr, nullptr, pack_a, pack_b, 0);
+      rank_run<Pr, false>(S::chol_rank_L, &u, pack_a, pack_b, threads);
     }
   }
   return 0;
@@ -460,7 +474,8 @@ int lauum_single(driver_args* args, index_range*, index_range* range_n,
 }
 
 // Blocked U U^T / L^T L on several threads, left-looking: per diagonal
-// block of Q the threaded rank-k update of the leading triangle, the block
+// block of Q the rank-k update of the leading triangle (its columns split
+// by the triangle's rule, in chunks), the block
 // times the transposed diagonal triangle split by rows (upper) or columns
 // (lower), then the diagonal block on the calling thread.
 template <class Pr, bool Upper>
@@ -484,7 +499,7 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       driver_args s = block_record(A.at(i, i), 0, lda, threads);
       if (Upper) {
         u.a = A.at(0, i);
-        S::lauum_rank_U(&u, nullptr, nullptr, pack_a, pack_b, 0);
+        rank_run<Pr, true>(S::lauum_rank_U, &u, pack_a, pack_b, threads);
         s.b = A.at(0, i);
         s.m = i;
         s.n = bk;
@@ -492,7 +507,7 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                             multiply_mode);
       } else {
         u.a = A.at(i, 0);
-        S::lauum_rank_L(&u, nullptr, nullptr, pack_a, pack_b, 0);
+        rank_run<Pr, false>(S::lauum_rank_L, &u, pack_a, pack_b, threads);
         s.b = A.at(i, 0);
         s.m = bk;
         s.n = i;

@@ -1,10 +1,11 @@
 // Work partitioners and the quick-division table.
 //
 // Each partitioner cuts the rows, the columns or a triangle of one driver
-// call into near-equal parts, builds one queue entry per part in its own
-// frame and runs them as one job. Parts are independent (each writes its own
-// rows or columns), so they go through exec_blas. Thread counts are clamped
-// to 1..16: the frame holds at most 16 entries and 17 bounds per dimension.
+// call into near-equal parts. Parts are independent (each writes its own
+// rows or columns): the grid partitioners run one entry per part through
+// exec_blas; the row, column and triangle partitioners cut each part into
+// a few chunks and run them as a chunk job (see run_chunks). Thread counts
+// are clamped to 1..16: at most 16 parts and 17 bounds per dimension.
 #include "runtime/partition.h"
 
 #include <cmath>
@@ -114,7 +115,7 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
   return run_chain(f.q, count, pack_a, pack_b);
 }
 
-// gemm_thread_m and gemm_thread_n: the near-equal parts of the split rule,
+// gemm_thread_m, gemm_thread_n and syrk_thread: the parts of the split rule,
 // each cut again into up to chunks_per_part chunks of at least min_chunk
 // rows or columns (whole unroll widths from the part's start), run as one
 // job of chunks handed out by claim. A thread that is not scheduled then
@@ -160,13 +161,11 @@ std::int64_t split_unit(int mode, bool rows) {
   return u < 1 ? 1 : u;
 }
 
-int run_split(int mode, driver_args* args, index_range* range_m,
-              index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
-              std::int64_t num_threads, bool rows) {
-  std::int64_t b, e;
-  whole(rows ? range_m : range_n, rows ? args->m : args->n, &b, &e);
-  std::int64_t bounds[max_parts + 1];
-  const int parts = split_range(b, e, clamp_parts(num_threads), bounds);
+// Runs the parts bounds[0..parts] of the rows or columns as chunks (one
+// part: as a job of one entry).
+int run_chunks(int mode, driver_args* args, index_range* range_m,
+               index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
+               std::int64_t* bounds, int parts, bool rows, std::int64_t unit) {
   if (parts == 0) return 0;
   if (parts == 1) {
     entry_frame f;
@@ -180,7 +179,6 @@ int run_split(int mode, driver_args* args, index_range* range_m,
   job.args = args;
   job.other = rows ? range_n : range_m;
   job.rows = rows;
-  const std::int64_t unit = split_unit(mode, rows);
   std::int64_t count = 0;
   for (int p = 0; p < parts; ++p) {
     const std::int64_t width = bounds[p + 1] - bounds[p];
@@ -198,6 +196,17 @@ int run_split(int mode, driver_args* args, index_range* range_m,
   chunk_job_start(&job, mode, helpers, q);
   chunk_job_finish(&job, helpers, q, pack_a, pack_b);
   return 0;
+}
+
+int run_split(int mode, driver_args* args, index_range* range_m,
+              index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
+              std::int64_t num_threads, bool rows) {
+  std::int64_t b, e;
+  whole(rows ? range_m : range_n, rows ? args->m : args->n, &b, &e);
+  std::int64_t bounds[max_parts + 1];
+  const int parts = split_range(b, e, clamp_parts(num_threads), bounds);
+  return run_chunks(mode, args, range_m, range_n, fn, pack_a, pack_b, bounds,
+                    parts, rows, split_unit(mode, rows));
 }
 
 }  // namespace
@@ -328,8 +337,6 @@ TESMIRA_API int syrk_thread(int mode, driver_args* args, index_range* range_m,
     i += w;
     ++count;
   }
-  entry_frame f;
-  for (int p = 0; p < count; ++p)
-    fill_entry(f.q[p], mode, args, range_m, range_at(bounds, p), work_fn);
-  return run_chain(f.q, count, pack_a, pack_b);
+  return run_chunks(mode, args, range_m, range_n, work_fn, pack_a, pack_b,
+                    bounds, count, false, u);
 }

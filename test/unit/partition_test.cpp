@@ -266,16 +266,26 @@ TEST(Partitioners, TriangleSplit) {
     seen.clear();
     syrk_thread(r.mode, &a, nullptr, &range, recording_driver, caller_a,
                 caller_b, r.threads);
-    auto v = sorted_by_part();
+    // The parts run as chunks: consecutive ranges whose bounds include
+    // every bound of the rule, all but the last a multiple of u from the start.
+    std::vector<seen_part> v = seen;
+    std::sort(v.begin(), v.end(),
+              [](const seen_part& x, const seen_part& y) { return x.n0 < y.n0; });
     std::vector<std::int64_t> got;
     for (auto& s : v) {
       if (got.empty()) got.push_back(s.n0);
-      EXPECT_EQ(s.n0, got.back()) << "consecutive parts share a bound";
+      EXPECT_EQ(s.n0, got.back()) << "consecutive chunks share a bound";
       got.push_back(s.n1);
     }
-    EXPECT_EQ(got, r.bounds);
-    for (size_t i = 0; i + 2 < got.size(); ++i)
-      EXPECT_EQ((got[i + 1] - got[i]) % r.unroll, 0) << "part " << i;
+    if (r.bounds.empty()) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    EXPECT_TRUE(std::includes(got.begin(), got.end(), r.bounds.begin(), r.bounds.end()));
+    EXPECT_EQ(got.front(), r.bounds.front());
+    EXPECT_EQ(got.back(), r.bounds.back());
+    for (size_t i = 0; i + 1 < got.size(); ++i)
+      EXPECT_EQ((got[i] - r.from) % r.unroll, 0) << "bound " << got[i];
   }
   kolvane = saved;
 }
