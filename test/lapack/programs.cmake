@@ -123,3 +123,9 @@ lapack_program_test(lin_d_table_SANDYBRIDGE xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)
 lapack_program_test(lin_s_table_SANDYBRIDGE xlintsts stest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)
+# The single-precision linear-equation program once on each AVX-512 class's
+# table (the default selection may be another target's).
+foreach(sel SkylakeX Cooperlake)
+  lapack_program_test(lin_s_${sel} xlintsts stest.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=${sel})
+endforeach()

@@ -1,6 +1,6 @@
 // What the single-precision tests of the AVX-512 tables share: the tables
-// (SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS: the same single code), whether this
-// processor runs them, values with full significands (a changed order of
+// (SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS: the same single code), whether they
+// run here, values with full significands (a changed order of
 // operations shows in the bits) and bitwise equality with NaN equal to NaN.
 #pragma once
 #include <cmath>
@@ -12,7 +12,13 @@
 
 namespace avx512_single {
 
+// Whether the AVX-512 tables can run here: on a processor with AVX-512, or
+// anywhere in the emulation build, whose AVX-512 kernels are exact
+// emulations over AVX2.
 inline bool native() {
+#ifdef TESMIRA_AVX512_TABLES_EMULATED
+  return true;
+#endif
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("avx512vl");

@@ -15,6 +15,7 @@
 #include <limits>
 #include <vector>
 
+#include "unit/avx512_single_support.h"
 #include "unit/haswell_dl_support.h"
 
 namespace {
@@ -248,11 +249,6 @@ void gemv_t_model(const matrix& A, float alpha, fvec& x, fvec& y) {
 const sl2_set kAvx512Sets[] = {{"SKYLAKEX", &kolvane_SKYLAKEX, true, false, false, true},
                                {"COOPERLAKE", &kolvane_COOPERLAKE, true, false, false, true},
                                {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, true, false, false, true}};
-bool avx512_native() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-}
 
 // gemv_t: short columns without gaps (m = lda <= 8, n <= 16384) by the
 // formula of the step width the column falls in; else row blocks of 4096
@@ -550,7 +546,7 @@ TEST(HaswellSl2, GemvTMatchesModel) {
 }
 
 TEST(Avx512Sl2, GemvMatchesModel) {
-  if (!avx512_native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   std::vector<gemv_case> shapes(std::begin(kShapes), std::end(kShapes));
   // Both paths: few columns or not (n 48, 49, 4), few gap-free rows of every
   // count or not (m = lda 1 .. 8 over every step width, m 9), long columns.
@@ -620,7 +616,7 @@ TEST(HaswellSl2, SymvMatchesModel) {
         const float alpha = specials ? -0.7f : 1.25f + 1.0f / 512;
         // The AVX-512 tables' symmetric products are the HASWELL set's code.
         std::vector<sl2_set> sets(std::begin(kSets), std::end(kSets));
-        if (avx512_native()) sets.insert(sets.end(), std::begin(kAvx512Sets), std::end(kAvx512Sets));
+        if (avx512_single::native()) sets.insert(sets.end(), std::begin(kAvx512Sets), std::end(kAvx512Sets));
         for (const sl2_set& set : sets) {
           cur = &set;
           const target_table* t = set.t;

@@ -63,7 +63,10 @@ endfunction()
 tesmira_refprog_rows(table_SANDYBRIDGE TESMIRA_TEST_TABLE=SANDYBRIDGE
   ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS})
 
-# The single-precision programs on the AVX-512 tables, selected by name.
-foreach(sel SkylakeX Cooperlake SapphireRapids)
+# The single-precision programs on the AVX-512 tables: selected by name, and
+# SAPPHIRERAPIDS, which a processor without its AMX units never selects,
+# installed directly.
+foreach(sel SkylakeX Cooperlake)
   tesmira_refprog_rows(${sel} TESMIRA_CORETYPE=${sel} ${REFPROG_S_PROGRAMS})
 endforeach()
+tesmira_refprog_rows(table_SAPPHIRERAPIDS TESMIRA_TEST_TABLE=SAPPHIRERAPIDS ${REFPROG_S_PROGRAMS})
