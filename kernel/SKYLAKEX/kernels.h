@@ -119,7 +119,7 @@
 #define SKYLAKEX_SN 4
 #define SKYLAKEX_V_s simd::avx512<float>
 
-// GEMM: the 16 x 4 micro-kernel (24-column groups of B read in place, one
+// GEMM: the 16 x 4 micro-kernel (12-column chunks of B read in place, one
 // fused chain an element) and its tiles over triangular windows for TRMM;
 // packing copies and beta.
 #define SKYLAKEX_S_GEMM_KERNEL(K)                                                               \

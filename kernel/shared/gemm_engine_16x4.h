@@ -1,7 +1,7 @@
 // The order of operations of the 16 x 4 single GEMM micro-kernel of the
 // AVX-512 targets as a policy of the GEMM engine, for any backend: 16-row and
-// 4-column panels, 24-column groups (six panels) read in place as one block,
-// every element one fused multiply-add chain from +0.0 over the depth in
+// 4-column panels, 12-column groups (three panels) read in place as one
+// block, every element one fused multiply-add chain from +0.0 over the depth in
 // increasing order (no split sums), then C := fma(alpha, sum, C). An
 // element's result depends only on its row of A, its column of B, alpha and
 // its old value, never on the tile that covers it. A zero alpha (+0.0 or
@@ -25,7 +25,7 @@ namespace gemm_engine {
 template <class Backend>
 struct policy_16x4_fma {
   using V = Backend;
-  static constexpr int MR = 16, NR = 4, group = 24, block = 24;
+  static constexpr int MR = 16, NR = 4, group = 12, block = 12;
   static constexpr i64 expand_depth = 0;
   static constexpr bool fused = true, fused_update = true;
   static constexpr bool first_product(int, int, i64) { return false; }
