@@ -13,21 +13,31 @@
 # this target. Each target's table instance is a generated unit that
 # includes runtime/target_instance.h.
 
-# Compile flags of each instruction-set class. No FMA4 hardware is assumed:
-# the FMA4 classes build on AVX and get their fused operations from a layer
-# of their own. What code of a class may contain is checked by
+# Compile flags of each instruction-set class. The FMA4 classes compile with
+# -mfma4 (and, from PILEDRIVER on, -mfma as well), so their kernels use the
+# FMA4 backends of the vector layer natively; a build with
+# TESMIRA_SIMD_EMULATION (cmake/TesmiraSimd.cmake) runs them on the layer's
+# exact emulation instead. What code of a class may contain is checked by
 # test/scripts/check_isa.py.
+set(TESMIRA_ISA_FLAGS_sse2 -msse2)
 set(TESMIRA_ISA_FLAGS_sse3 -msse3)
 set(TESMIRA_ISA_FLAGS_ssse3 -mssse3)
 set(TESMIRA_ISA_FLAGS_sse4_2 -msse4.2 -mpopcnt)
 set(TESMIRA_ISA_FLAGS_sse4a -msse3 -msse4a)
 set(TESMIRA_ISA_FLAGS_avx -mavx)
-set(TESMIRA_ISA_FLAGS_avx_fma4 -mavx)
-set(TESMIRA_ISA_FLAGS_avx_fma3_fma4 -mavx -mfma)
-set(TESMIRA_ISA_FLAGS_avx2_fma4 -mavx2 -mfma)
+set(TESMIRA_ISA_FLAGS_avx_fma4 -mavx -mfma4)
+set(TESMIRA_ISA_FLAGS_avx_fma3_fma4 -mavx -mfma -mfma4)
+set(TESMIRA_ISA_FLAGS_avx2_fma4 -mavx2 -mfma -mfma4)
 set(TESMIRA_ISA_FLAGS_avx2 -mavx2 -mfma)
 set(TESMIRA_ISA_FLAGS_avx512 -mavx2 -mfma -mavx512f -mavx512cd -mavx512bw -mavx512dq -mavx512vl)
 set(TESMIRA_ISA_FLAGS_avx512_bf16 ${TESMIRA_ISA_FLAGS_avx512} -mavx512bf16)
+# Every class, and its flags as above whatever the emulation option says
+# (the check objects of test/ are built with these).
+set(TESMIRA_ISA_CLASSES sse2 sse3 ssse3 sse4_2 sse4a avx avx_fma4 avx_fma3_fma4 avx2_fma4 avx2
+    avx512 avx512_bf16)
+foreach(class ${TESMIRA_ISA_CLASSES})
+  set(TESMIRA_ISA_NATIVE_FLAGS_${class} ${TESMIRA_ISA_FLAGS_${class}})
+endforeach()
 
 # Reads <T>_ISA, <T>_BASE and <T>_SET_<p> of target t into TESMIRA_ISA_<t>,
 # TESMIRA_BASE_<t> and TESMIRA_SET_<p>_<t> (the base where the descriptor

@@ -11,6 +11,8 @@ option(TESMIRA_SIMD_EMULATION
   "Build the AVX-512 and FMA4 backends of the vector layer on their exact emulation" OFF)
 
 set(TESMIRA_SIMD_EMULATED_FLAGS -mavx2 -mfma -DTESMIRA_SIMD_EMULATE=1)
+set(TESMIRA_SIMD_FLAGS_sse2 -msse2)
+set(TESMIRA_SIMD_FLAGS_sse3 -msse3)
 set(TESMIRA_SIMD_FLAGS_avx2 -mavx2 -mfma)
 set(TESMIRA_SIMD_FLAGS_emulated ${TESMIRA_SIMD_EMULATED_FLAGS})
 set(TESMIRA_SIMD_FLAGS_fma4 -mavx -mfma4)

@@ -28,7 +28,7 @@ namespace TESMIRA_KNS {
 namespace asum_sse2_detail {
 
 using i64 = std::int64_t;
-using H = simd::sse<double>;
+using H = simd::sse2<double>;
 
 // The pair x[0], x[1]. The loads need no alignment, so a caller's pointer
 // that is not even 8-byte aligned is still read correctly.

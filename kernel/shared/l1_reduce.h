@@ -154,17 +154,9 @@ inline typename V::elem dot_kernel_v(i64 n, const typename V::elem* x,
   dot_acc4<V>(n, x, y, acc);
   const auto a = acc[0], b = acc[1], c = acc[2], d = acc[3];
   if constexpr (std::is_void_v<H>) {
-    // 128-bit registers: the half-width steps on the spilled lanes.
-    using T = typename V::elem;
-    const auto la = V::spill(a), lb = V::spill(b), lc = V::spill(c), ld = V::spill(d);
-    T h[W / 2];
-    for (int l = 0; l < W / 2; ++l) {
-      const int u = l + W / 2;
-      h[l] = (la.t[l] + la.t[u] + (lb.t[l] + lb.t[u])) + (lc.t[l] + lc.t[u] + (ld.t[l] + ld.t[u]));
-    }
-    for (int w = W / 4; w >= 1; w /= 2)
-      for (int l = 0; l < w; ++l) h[l] = h[l] + h[l + w];
-    return h[0];
+    // One lane: nothing to fold.
+    static_assert(W == 1);
+    return (V::first(a) + V::first(b)) + (V::first(c) + V::first(d));
   } else {
     const auto v = H::add(H::add(V::fold(a), V::fold(b)), H::add(V::fold(c), V::fold(d)));
     return H::hsum_fold(v);

@@ -37,7 +37,7 @@ namespace TESMIRA_KNS {
 namespace search {
 
 using i64 = std::int64_t;
-using H = simd::sse<double>;
+using H = simd::sse2<double>;
 using reg = H::reg;
 
 template <bool Max> inline reg fold(reg r, reg w) {

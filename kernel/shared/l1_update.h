@@ -100,7 +100,7 @@ template <class V>
 inline int copy_v(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
                   i64 incy) {
   using T = typename V::elem;
-  using H = simd::sse<T>;
+  using H = simd::sse2<T>;
   constexpr int W = V::width;
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
@@ -143,7 +143,7 @@ template <class V>
 inline int swap_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
                   i64 incy) {
   using T = typename V::elem;
-  using H = simd::sse<T>;
+  using H = simd::sse2<T>;
   constexpr int W = V::width;
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {

@@ -5,22 +5,25 @@ AVX2 class, FMA or AVX2 in an AVX class, and so on); a class without FMA
 instructions may not call the C library's fma either. Arguments: the library,
 then <TARGET>=<class> for each target with kernels (the classes the target
 descriptors kernel/<TARGET>/target.h name). The kernels of an AVX-512 class
-must hold EVEX code.
+must hold EVEX code, those of an FMA4 class FMA4 code.
 
 With --objects KIND=FILE ..., checks objects of the kernels' vector layer
 instead: "emulated" and "avx2" objects must hold no EVEX and no FMA4 code,
-"avx512" objects must hold EVEX code and "fma4" objects FMA4 code."""
+"avx512" objects must hold EVEX code and "fma4" objects FMA4 code; a KIND
+that names a class checks the object as that class's kernels."""
 import re
 import subprocess
 import sys
 
-# What each class's code may contain beyond SSE3. The SSE classes (no "vex")
-# are checked for SSSE3, SSE4.1/4.2 and SSE4a; the others for the rest.
+# What each class's code may contain beyond SSE2. The SSE classes (no "vex")
+# are checked for SSE3, SSSE3, SSE4.1/4.2 and SSE4a; the others for VEX
+# beyond AVX: FMA3, AVX2, FMA4, EVEX and the rest.
 CLASSES = {
-    "sse3": set(),
-    "ssse3": {"ssse3"},
-    "sse4_2": {"ssse3", "sse4"},
-    "sse4a": {"sse4a"},
+    "sse2": set(),
+    "sse3": {"sse3"},
+    "ssse3": {"sse3", "ssse3"},
+    "sse4_2": {"sse3", "ssse3", "sse4"},
+    "sse4a": {"sse3", "sse4a"},
     "avx": {"vex"},
     "avx_fma4": {"vex", "fma4"},
     "avx_fma3_fma4": {"vex", "fma3", "fma4"},
@@ -30,6 +33,7 @@ CLASSES = {
     "avx512_bf16": {"vex", "fma3", "avx2", "evex", "bf16"},
 }
 
+SSE3 = re.compile(r"^(addsubp[sd]|h(add|sub)p[sd]|movddup|movs[hl]dup|lddqu|fisttp|monitor|mwait)")
 SSSE3 = re.compile(r"^(pshufb|palignr|pabs[bwd]|phadd|phsub|pmaddubsw|pmulhrsw|psign)")
 SSE41 = re.compile(r"^(pblend|blendv?p|pmulld|pmuldq|ptest|round[ps][sd]|dpp[sd]|insertps|"
                    r"extractps|pextr[bdq]|pinsr[bdq]|pmaxs[bd]|pmins[bd]|pmaxu[wd]|pminu[wd]|"
@@ -72,6 +76,8 @@ def violation(allowed, enc, mnem, text):
     if "vex" not in allowed:
         if enc in ("vex", "evex"):
             return "VEX/EVEX encoding"
+        if "sse3" not in allowed and SSE3.match(mnem):
+            return "SSE3"
         if "ssse3" not in allowed and SSSE3.match(mnem):
             return "SSSE3"
         if "sse4" not in allowed and (SSE41.match(mnem) or SSE42.match(mnem)):
@@ -134,6 +140,12 @@ def check_objects(specs):
         for enc, mnem, text in instructions(path):
             evex += enc == "evex"
             fma4 += bool(is_fma4(mnem, text))
+            if kind in CLASSES:
+                why = violation(CLASSES[kind], enc, mnem, text)
+                if why:
+                    errors.append("%s: %s in %s: %s" % (kind, why, path, text))
+        if kind in CLASSES:
+            errors += required(kind, CLASSES[kind], evex, fma4, path)
         if kind in ("emulated", "avx2") and (evex or fma4):
             errors.append("%s: %d EVEX and %d FMA4 instructions in %s" % (kind, evex, fma4, path))
         if kind == "avx512" and not evex:
@@ -141,8 +153,17 @@ def check_objects(specs):
         if kind == "fma4" and not fma4:
             errors.append("fma4: no FMA4 instruction in %s" % path)
         seen.append("%s (%d EVEX, %d FMA4)" % (kind, evex, fma4))
-    print("\n".join(errors) if errors else "ok: " + ", ".join(seen))
+    print("\n".join(errors[:50]) if errors else "ok: " + ", ".join(seen))
     return 1 if errors else 0
+
+
+def required(name, allowed, evex, fma4, where):
+    """The code an AVX-512 or FMA4 class's kernels must hold."""
+    if "evex" in allowed and evex == 0:
+        return ["%s: no EVEX instruction in %s" % (name, where)]
+    if "fma4" in allowed and fma4 == 0:
+        return ["%s: no FMA4 instruction in %s" % (name, where)]
+    return []
 
 
 def main():
@@ -158,6 +179,7 @@ def main():
     current = None
     checked = {t: 0 for t in targets}
     evex = {t: 0 for t in targets}
+    fma4 = {t: 0 for t in targets}
     errors = []
     for item in disassembly(lib):
         if item[1] is None:
@@ -173,14 +195,16 @@ def main():
             continue
         enc, mnem, text = item
         evex[current] += enc == "evex"
+        fma4[current] += bool(is_fma4(mnem, text))
         why = violation(CLASSES[classes[current]], enc, mnem, text)
         if why:
             errors.append("%s: %s in %s: %s" % (current, why, fn, text))
     for t, n in checked.items():
         if n == 0:
             errors.append("%s: no kernel symbols found" % t)
-        elif "evex" in CLASSES[classes[t]] and evex[t] == 0:
-            errors.append("%s: no EVEX instruction in its %d kernel functions" % (t, n))
+        else:
+            errors += required(t, CLASSES[classes[t]], evex[t], fma4[t],
+                               "its %d kernel functions" % n)
     print("\n".join(errors[:50]) if errors else
           "ok: " + ", ".join("%s (%d functions)" % kv for kv in checked.items()))
     return 1 if errors else 0

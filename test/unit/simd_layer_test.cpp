@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -91,7 +92,9 @@ std::vector<T> battery_model(int W, bool fused, const T* a, const T* b, const T*
   bitop([](B x, B y) { return x ^ y; });
   bitop([](B x, B y) { return ~x & y; });
   lanes([&](int l) { return (l & 1) ? a[l] + b[l] : a[l] - b[l]; });
-  const int BL = 16 / int(sizeof(T));  // lanes per 128-bit block
+  lanes([&](int l) { return (l & 1) ? a[l] - b[l] : a[l] + b[l]; });
+  // Lanes per 128-bit block (all lanes of a narrower backend).
+  const int BL = std::min(16 / int(sizeof(T)), W);
   for (int high = 0; high < 2; ++high)
     lanes([&](int l) {
       const int from_lane = l / BL * BL + (l % BL) / 2 + high * BL / 2;
@@ -100,15 +103,33 @@ std::vector<T> battery_model(int W, bool fused, const T* a, const T* b, const T*
   lanes([&](int l) { return ((0x96u >> l) & 1) ? b[l] : a[l]; });
   lanes([&](int l) { return from<T>(B(bits(a[l]) & ~(B(1) << (8 * sizeof(T) - 1)))); });
   lanes([&](int l) { return from<T>(B(bits(a[l]) ^ (B(1) << (8 * sizeof(T) - 1)))); });
-  lanes([&](int l) { return a[l ^ 1]; });
   lanes([&](int l) { return a[l ^ (W / 2)]; });
-  lanes([&](int l) { return a[l & ~1]; });
-  lanes([&](int l) { return a[l | 1]; });
+  if (W >= 2) {
+    lanes([&](int l) { return a[l ^ 1]; });
+    lanes([&](int l) { return a[l & ~1]; });
+    lanes([&](int l) { return a[l | 1]; });
+    lanes([&](int l) {
+      const int in = l % BL, at = l / BL * BL + 2 * (in % (BL / 2));
+      const T* src = in < BL / 2 ? a : b;
+      return src[at] + src[at + 1];
+    });
+  }
   if (fused) {
     lanes([&](int l) { return fma_(a[l], b[l], c[l]); });
     lanes([&](int l) { return fma_(a[l], b[l], -c[l]); });
     lanes([&](int l) { return fma_(-a[l], b[l], c[l]); });
     lanes([&](int l) { return fma_(a[l], b[l], (l & 1) ? c[l] : -c[l]); });
+    lanes([&](int l) { return fma_(a[l], b[l], (l & 1) ? -c[l] : c[l]); });
+  }
+  // The unfused forms: the product rounded, then the sum.
+  lanes([&](int l) { return (l & 1) ? a[l] * b[l] + c[l] : a[l] * b[l] - c[l]; });
+  lanes([&](int l) { return (l & 1) ? a[l] * b[l] - c[l] : a[l] * b[l] + c[l]; });
+  if (W >= 2) {
+    const int H = W / 2;
+    for (int l = 0; l < H; ++l) o.push_back(a[l]);
+    for (int l = 0; l < H; ++l) o.push_back(a[l + H]);
+    for (int l = 0; l < H; ++l) o.push_back(a[l] + a[l + H]);
+    lanes([&](int l) { return l < H ? a[l + H] : b[l - H]; });
   }
   // Reductions: fold halves (upper half as second operand of the sum, first
   // of the extremes), and neighbours first.
@@ -140,23 +161,25 @@ std::vector<T> battery_model(int W, bool fused, const T* a, const T* b, const T*
   return o;
 }
 
-// Every backend this machine runs: the SSE/AVX/AVX2 ones, the emulations,
-// and the native AVX-512 backend where the CPU has it.
-template <class T>
-std::vector<probe<T>> probes_of(probe_list<T> (*avx2)(), probe_list<T> (*emulated)(),
-                                probe_list<T> (*avx512)()) {
+// Every backend this machine runs: the SSE2, SSE3, AVX and AVX2 ones and
+// their narrow halves, the emulations, and the native AVX-512 backend where
+// the CPU has it.
+template <class T> std::vector<probe<T>> all_probes() {
+  using list = probe_list<T> (*)();
+  list sources[4], avx512;
+  if constexpr (sizeof(T) == 8) {
+    sources[0] = &simd_test::probes_sse2_d, sources[1] = &simd_test::probes_sse3_d;
+    sources[2] = &simd_test::probes_avx2_d, sources[3] = &simd_test::probes_emulated_d;
+    avx512 = &simd_test::probes_avx512_d;
+  } else {
+    sources[0] = &simd_test::probes_sse2_f, sources[1] = &simd_test::probes_sse3_f;
+    sources[2] = &simd_test::probes_avx2_f, sources[3] = &simd_test::probes_emulated_f;
+    avx512 = &simd_test::probes_avx512_f;
+  }
   std::vector<probe<T>> v;
-  for (auto l : {avx2(), emulated()}) v.insert(v.end(), l.p, l.p + l.n);
+  for (list s : sources) v.insert(v.end(), s().p, s().p + s().n);
   if (native_avx512()) v.push_back(avx512().p[0]);
   return v;
-}
-template <class T> std::vector<probe<T>> all_probes() {
-  if constexpr (sizeof(T) == 8)
-    return probes_of(&simd_test::probes_avx2_d, &simd_test::probes_emulated_d,
-                     &simd_test::probes_avx512_d);
-  else
-    return probes_of(&simd_test::probes_avx2_f, &simd_test::probes_emulated_f,
-                     &simd_test::probes_avx512_f);
 }
 
 template <class T>
@@ -310,10 +333,13 @@ template <class T> void check_kernels() {
       for (i64 i = 0; i < bulk; ++i) acc[i % (4 * W)] = fma_(x[i], in.b[i], acc[i % (4 * W)]);
       // Each vector folded to half width, then (A' + B') + (C' + D'), then
       // halves folded down to one lane.
-      std::vector<T> h(W / 2 ? W / 2 : 1);
-      for (int l = 0; l < W / 2; ++l) {
+      // (A one-lane backend has nothing to fold.)
+      const int HW = W == 1 ? 1 : W / 2;
+      std::vector<T> h(HW);
+      for (int l = 0; l < HW; ++l) {
         T f[4];
-        for (int v = 0; v < 4; ++v) f[v] = acc[v * W + l] + acc[v * W + l + W / 2];
+        for (int v = 0; v < 4; ++v)
+          f[v] = W == 1 ? acc[v] : acc[v * W + l] + acc[v * W + l + W / 2];
         h[l] = (f[0] + f[1]) + (f[2] + f[3]);
       }
       for (int w = W / 4; w >= 1; w /= 2)

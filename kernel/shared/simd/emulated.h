@@ -84,6 +84,9 @@ struct lane_backend : generic<V, T, W> {
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) {
     return map([&](int l) { return one_fma(a.v[l], b.v[l], (l & 1) ? c.v[l] : -c.v[l]); });
   }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) {
+    return map([&](int l) { return one_fma(a.v[l], b.v[l], (l & 1) ? -c.v[l] : c.v[l]); });
+  }
   TK_SIMD reg addsub(reg a, reg b) {
     return map([&](int l) { return (l & 1) ? a.v[l] + b.v[l] : a.v[l] - b.v[l]; });
   }
@@ -227,8 +230,11 @@ struct fma4_emu : B {
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) {
     return lanewise(a, b, c, [](int l, T x, T y, T z) { return one(x, y, (l & 1) ? z : -z); });
   }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) {
+    return lanewise(a, b, c, [](int l, T x, T y, T z) { return one(x, y, (l & 1) ? -z : z); });
+  }
 };
-template <class T> using fma4_emu_128 = fma4_emu<sse<T>>;
+template <class T> using fma4_emu_128 = fma4_emu<sse3<T>>;
 #if defined(__AVX__)
 template <class T> using fma4_emu_256 = fma4_emu<avx<T>>;
 #endif

@@ -87,10 +87,10 @@ struct generic {
   template <class R> TK_SIMD R dup_odd(R v) {
     return permute(v, [](int l) { return l | 1; });
   }
-  // Per 128-bit block of B = 16 / sizeof(T) lanes: unpacklo interleaves
+  // Per 128-bit block of B = 16 / sizeof(T) lanes (all W lanes when fewer): unpacklo interleaves
   // the lower halves of the block of a and b, unpackhi the upper halves.
   template <class R> TK_SIMD R unpack(R a, R b, bool high) {
-    constexpr int B = 16 / int(sizeof(T));
+    constexpr int B = 16 / int(sizeof(T)) < W ? 16 / int(sizeof(T)) : W;
     const lanes x = spill(a), y = spill(b);
     lanes d;
     for (int l = 0; l < W; ++l) {
@@ -111,6 +111,22 @@ struct generic {
   // a - b in even lanes, a + b in odd lanes.
   template <class R> TK_SIMD R addsub(R a, R b) {
     return V::add(a, V::template blend<alternate()>(V::neg(b), b));
+  }
+  // a + b in even lanes, a - b in odd lanes (a - (-b) is a + b exactly).
+  template <class R> TK_SIMD R subadd(R a, R b) { return V::addsub(a, V::neg(b)); }
+  // Per 128-bit block of B lanes: lane i < B/2 the sum of a's lanes 2i and
+  // 2i+1 of the block, lane B/2 + i the same of b (haddpd/haddps).
+  template <class R> TK_SIMD R hadd(R a, R b) {
+    constexpr int B = 16 / int(sizeof(T)) < W ? 16 / int(sizeof(T)) : W;
+    const lanes x = spill(a), y = spill(b);
+    lanes d;
+    for (int l = 0; l < W; ++l) {
+      const int base = l / B * B, in = l % B;
+      const lanes& src = in < B / 2 ? x : y;
+      const int at = base + 2 * (in % (B / 2));
+      d.t[l] = src.t[at] + src.t[at + 1];
+    }
+    return V::loadu(d.t);
   }
   static constexpr unsigned alternate() {
     unsigned m = 0;

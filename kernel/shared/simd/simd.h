@@ -6,7 +6,11 @@
 // the same bits.
 //
 // Backends (elem = float or double; width in lanes):
-//   sse<T>          128-bit, mul and add only
+//   sse2<T>         128-bit, mul and add only, SSE2 instructions only
+//   sse3<T>         the same with SSE3's addsub, hadd and duplicating moves
+//                   (sse<T> names it, for the SSE3-and-later classes)
+//   narrow<B, W>    the lower W lanes of the 128-bit backend B (1 double, 1
+//                   or 2 floats): the half of every 128-bit backend
 //   fma3_128<T>     128-bit with FMA3
 //   avx<T>          256-bit, mul and add only
 //   avx2<T>         256-bit with FMA3 and the integer 256-bit forms
@@ -21,8 +25,10 @@
 // on the emulation and its production objects are checked by disassembly.
 //
 // Every backend has:
-//   elem, reg, width, fused (whether fma/fms/fnma exist), half (the backend
-//   of half the width, void for 128 bits)
+//   elem, reg, width, fused (whether fma/fms/fnma/fmaddsub/fmsubadd exist),
+//   half (the backend of half the width: 256 bits -> 128, 128 -> narrow,
+//   one lane -> void), and lo(v) hi(v) fold(v) combine(l, h) where there is
+//   a half
 //   zero() set1(x) broadcast(p) load(p) [aligned] loadu(p) store(p, v)
 //   [aligned] storeu(p, v) load_first(p, n) store_first(p, v, n) [lanes
 //   0..n-1 only; the others read as +0.0 and are neither read nor written in
@@ -80,6 +86,36 @@
 
 namespace TESMIRA_KNS {
 namespace simd {
+
+// The multiply-add forms of a kernel whose policy says whether it fuses:
+// with Fused the backend's one-rounding instruction; without, the product
+// rounded and then the sum or difference rounded, lane by lane (what a
+// backend without fused operations computes).
+template <class V, bool Fused>
+struct mac {
+  using reg = typename V::reg;
+  // a*b + c
+  TK_SIMD reg madd(reg a, reg b, reg c) {
+    if constexpr (Fused)
+      return V::fma(a, b, c);
+    else
+      return V::add(V::mul(a, b), c);
+  }
+  // a*b - c in even lanes, a*b + c in odd lanes
+  TK_SIMD reg maddsub(reg a, reg b, reg c) {
+    if constexpr (Fused)
+      return V::fmaddsub(a, b, c);
+    else
+      return V::addsub(V::mul(a, b), c);
+  }
+  // a*b + c in even lanes, a*b - c in odd lanes
+  TK_SIMD reg msubadd(reg a, reg b, reg c) {
+    if constexpr (Fused)
+      return V::fmsubadd(a, b, c);
+    else
+      return V::subadd(V::mul(a, b), c);
+  }
+};
 
 #if defined(TESMIRA_SIMD_EMULATE)
 template <class T> using avx512 = avx512_emu<T>;

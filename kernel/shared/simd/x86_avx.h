@@ -25,7 +25,7 @@ template <> struct lane_masks<int, 8> {
 template <>
 struct avx<double> : generic<avx<double>, double, 4> {
   using reg = __m256d;
-  using half = sse<double>;
+  using half = sse3<double>;
   static constexpr bool fused = false;
   TK_SIMD reg zero() { return _mm256_setzero_pd(); }
   TK_SIMD reg set1(double x) { return _mm256_set1_pd(x); }
@@ -59,6 +59,7 @@ struct avx<double> : generic<avx<double>, double, 4> {
   TK_SIMD reg abs(reg v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
   TK_SIMD reg neg(reg v) { return _mm256_xor_pd(_mm256_set1_pd(-0.0), v); }
   TK_SIMD reg addsub(reg a, reg b) { return _mm256_addsub_pd(a, b); }
+  TK_SIMD reg hadd(reg a, reg b) { return _mm256_hadd_pd(a, b); }
   TK_SIMD unsigned eq_bits(reg a, reg b) {
     return unsigned(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_EQ_OQ)));
   }
@@ -124,7 +125,7 @@ struct avx<double> : generic<avx<double>, double, 4> {
 template <>
 struct avx<float> : generic<avx<float>, float, 8> {
   using reg = __m256;
-  using half = sse<float>;
+  using half = sse3<float>;
   static constexpr bool fused = false;
   TK_SIMD reg zero() { return _mm256_setzero_ps(); }
   TK_SIMD reg set1(float x) { return _mm256_set1_ps(x); }
@@ -156,6 +157,7 @@ struct avx<float> : generic<avx<float>, float, 8> {
   TK_SIMD reg abs(reg v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
   TK_SIMD reg neg(reg v) { return _mm256_xor_ps(_mm256_set1_ps(-0.0f), v); }
   TK_SIMD reg addsub(reg a, reg b) { return _mm256_addsub_ps(a, b); }
+  TK_SIMD reg hadd(reg a, reg b) { return _mm256_hadd_ps(a, b); }
   TK_SIMD unsigned eq_bits(reg a, reg b) {
     return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_EQ_OQ)));
   }

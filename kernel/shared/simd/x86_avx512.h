@@ -35,6 +35,7 @@ struct avx512_native<double> : generic<avx512_native<double>, double, 8> {
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm512_fmsub_pd(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm512_fnmadd_pd(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm512_fmaddsub_pd(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm512_fmsubadd_pd(a, b, c); }
   TK_SIMD reg and_(reg a, reg b) { return _mm512_and_pd(a, b); }
   TK_SIMD reg or_(reg a, reg b) { return _mm512_or_pd(a, b); }
   TK_SIMD reg xor_(reg a, reg b) { return _mm512_xor_pd(a, b); }
@@ -116,6 +117,7 @@ struct avx512_native<float> : generic<avx512_native<float>, float, 16> {
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm512_fmsub_ps(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm512_fnmadd_ps(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm512_fmaddsub_ps(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm512_fmsubadd_ps(a, b, c); }
   TK_SIMD reg and_(reg a, reg b) { return _mm512_and_ps(a, b); }
   TK_SIMD reg or_(reg a, reg b) { return _mm512_or_ps(a, b); }
   TK_SIMD reg xor_(reg a, reg b) { return _mm512_xor_ps(a, b); }

@@ -14,20 +14,24 @@ template <class T> struct fma4_native_128;
 template <class T> struct fma4_native_256;
 
 template <>
-struct fma4_native_128<double> : sse<double> {
+struct fma4_native_128<double> : sse3<double> {
+  using half = narrow_half<fma4_native_128<double>, 2>;
   static constexpr bool fused = true;
   TK_SIMD reg fma(reg a, reg b, reg c) { return _mm_macc_pd(a, b, c); }
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm_msub_pd(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm_nmacc_pd(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm_maddsub_pd(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm_msubadd_pd(a, b, c); }
 };
 template <>
-struct fma4_native_128<float> : sse<float> {
+struct fma4_native_128<float> : sse3<float> {
+  using half = narrow_half<fma4_native_128<float>, 4>;
   static constexpr bool fused = true;
   TK_SIMD reg fma(reg a, reg b, reg c) { return _mm_macc_ps(a, b, c); }
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm_msub_ps(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm_nmacc_ps(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm_maddsub_ps(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm_msubadd_ps(a, b, c); }
 };
 template <>
 struct fma4_native_256<double> : avx<double> {
@@ -37,6 +41,7 @@ struct fma4_native_256<double> : avx<double> {
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm256_msub_pd(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm256_nmacc_pd(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm256_maddsub_pd(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm256_msubadd_pd(a, b, c); }
 };
 template <>
 struct fma4_native_256<float> : avx<float> {
@@ -46,6 +51,7 @@ struct fma4_native_256<float> : avx<float> {
   TK_SIMD reg fms(reg a, reg b, reg c) { return _mm256_msub_ps(a, b, c); }
   TK_SIMD reg fnma(reg a, reg b, reg c) { return _mm256_nmacc_ps(a, b, c); }
   TK_SIMD reg fmaddsub(reg a, reg b, reg c) { return _mm256_maddsub_ps(a, b, c); }
+  TK_SIMD reg fmsubadd(reg a, reg b, reg c) { return _mm256_msubadd_ps(a, b, c); }
 };
 
 }  // namespace simd

@@ -7,9 +7,11 @@ namespace TESMIRA_KNS {
 namespace probe_impl {
 using namespace simd;
 const simd_test::probe<double> d[] = {make<fma4_native_128<double>>("fma4_128"),
-                                      make<fma4_native_256<double>>("fma4_256")};
+                                      make<fma4_native_256<double>>("fma4_256"),
+                                      make<fma4_native_128<double>::half>("fma4 narrow 1")};
 const simd_test::probe<float> f[] = {make<fma4_native_128<float>>("fma4_128"),
-                                     make<fma4_native_256<float>>("fma4_256")};
+                                     make<fma4_native_256<float>>("fma4_256"),
+                                     make<fma4_native_128<float>::half>("fma4 narrow 2")};
 }  // namespace probe_impl
 }  // namespace TESMIRA_KNS
 

@@ -7,6 +7,8 @@
 #include "kernel/shared/simd/simd.h"
 #include "unit/simd/probe_table.h"
 
+#include <type_traits>
+
 namespace TESMIRA_KNS {
 namespace probe_impl {
 
@@ -32,20 +34,37 @@ int battery(const T* a, const T* b, const T* c, T* out) {
   put(V::xor_(va, vb));
   put(V::andnot(va, vb));
   put(V::addsub(va, vb));
+  put(V::subadd(va, vb));
   put(V::unpacklo(va, vb));
   put(V::unpackhi(va, vb));
   put(V::template blend<0x96u & ((1u << W) - 1)>(va, vb));
   put(V::abs(va));
   put(V::neg(va));
-  put(V::swap_pairs(va));
   put(V::swap_halves(va));
-  put(V::dup_even(va));
-  put(V::dup_odd(va));
+  if constexpr (W >= 2) {
+    put(V::swap_pairs(va));
+    put(V::dup_even(va));
+    put(V::dup_odd(va));
+    put(V::hadd(va, vb));
+  }
   if constexpr (V::fused) {
     put(V::fma(va, vb, vc));
     put(V::fms(va, vb, vc));
     put(V::fnma(va, vb, vc));
     put(V::fmaddsub(va, vb, vc));
+    put(V::fmsubadd(va, vb, vc));
+  }
+  put(simd::mac<V, false>::maddsub(va, vb, vc));
+  put(simd::mac<V, false>::msubadd(va, vb, vc));
+  if constexpr (!std::is_void_v<typename V::half>) {
+    // The halves, their sum, and the register made of them again.
+    using H = typename V::half;
+    constexpr int HW = H::width;
+    H::storeu(out + k, V::lo(va));
+    H::storeu(out + k + HW, V::hi(va));
+    H::storeu(out + k + 2 * HW, V::fold(va));
+    k += 3 * HW;
+    put(V::combine(V::hi(va), V::lo(vb)));
   }
   out[k++] = V::hsum_fold(va);
   out[k++] = V::hsum_tree(va);

@@ -38,6 +38,10 @@ template <class T> struct probe_list {
   int n;
 };
 
+probe_list<double> probes_sse2_d();
+probe_list<float> probes_sse2_f();
+probe_list<double> probes_sse3_d();
+probe_list<float> probes_sse3_f();
 probe_list<double> probes_avx2_d();
 probe_list<float> probes_avx2_f();
 probe_list<double> probes_emulated_d();
