@@ -25,11 +25,50 @@ else()
   set(TESMIRA_SIMD_FLAGS_avx512 ${TESMIRA_ISA_FLAGS_avx512})
 endif()
 
-# An object library of test sources compiled for one backend class, in a
-# kernel namespace of its own.
+# An object library of test sources compiled for one backend class (the
+# layer's own flags above, else the instruction-set class's), in a kernel
+# namespace of its own.
 function(tesmira_simd_objects name class)
   add_library(${name} OBJECT ${ARGN})
-  target_compile_options(${name} PRIVATE ${TESMIRA_SIMD_FLAGS_${class}} -ffp-contract=off)
+  if(DEFINED TESMIRA_SIMD_FLAGS_${class})
+    set(flags ${TESMIRA_SIMD_FLAGS_${class}})
+  elseif(DEFINED TESMIRA_ISA_NATIVE_FLAGS_${class})
+    set(flags ${TESMIRA_ISA_NATIVE_FLAGS_${class}})
+  else()
+    message(FATAL_ERROR "no flags for the class ${class} of ${name}")
+  endif()
+  target_compile_options(${name} PRIVATE ${flags} -ffp-contract=off)
   target_compile_definitions(${name} PRIVATE TESMIRA_KNS=tesmira_${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/test)
+endfunction()
+
+# The objects of a list file (lines "name flags kind use source", source
+# relative to the list): each built by tesmira_simd_objects; sets <run> to
+# the objects to link into the tests and <specs> to the ISA check's
+# KIND=FILE arguments. A native AVX-512 object is held to the emulation's
+# rules in a build with TESMIRA_SIMD_EMULATION.
+function(tesmira_simd_object_list list run specs)
+  get_filename_component(dir ${list} DIRECTORY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  file(STRINGS ${list} lines REGEX "^[a-z]")
+  set(to_run)
+  set(to_check)
+  foreach(line ${lines})
+    string(REGEX REPLACE " +" ";" f "${line}")
+    list(GET f 0 name)
+    list(GET f 1 flags)
+    list(GET f 2 kind)
+    list(GET f 3 use)
+    list(GET f 4 source)
+    tesmira_simd_objects(${name} ${flags} ${dir}/${source})
+    if(kind STREQUAL "avx512" AND TESMIRA_SIMD_EMULATION)
+      set(kind emulated)
+    endif()
+    list(APPEND to_check "${kind}=$<TARGET_OBJECTS:${name}>")
+    if(use STREQUAL "run")
+      list(APPEND to_run ${name})
+    endif()
+  endforeach()
+  set(${run} ${to_run} PARENT_SCOPE)
+  set(${specs} ${to_check} PARENT_SCOPE)
 endfunction()

@@ -54,35 +54,35 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 
 // asum and dot split long vectors among threads.
 #define HASWELL_D_REDUCE(K)                                              \
-  K(dasum_k, reduce, double, threaded::asum<reduce::asum_compute>)      \
-  K(dsum_k, reduce, double, reduce::sum_compute)                        \
-  K(ddot_k, dot, double, threaded::dot<reduce::dot_compute>)            \
-  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                      \
-  K(dsdot_k, dsdot, float, reduce::dsdot_compute)
+  K(dasum_k, reduce, double, threaded::asum<&reduce::asum_v<HASWELL_V_d>>) \
+  K(dsum_k, reduce, double, reduce::sum_v<HASWELL_V_d>)                   \
+  K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<HASWELL_V_d>>)      \
+  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                               \
+  K(dsdot_k, dsdot, float, reduce::dsdot_v<HASWELL_V_s>)
 
-#define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy)
+#define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d>)
 
 // The plane rotation splits long vectors among threads.
 #define HASWELL_D_UPDATE(K)                                              \
-  K(daxpy_k, l1, double, update::axpy_k)                                \
-  K(dscal_k, l1, double, update::scal_k)                                \
-  K(dswap_k, l1, double, update::swap_k)                                \
-  K(daxpby_k, axpby, double, update::axpby)                             \
-  K(drot_k, rot, double, threaded::rot<update::rot_compute>)
+  K(daxpy_k, l1, double, update::axpy_kv<HASWELL_V_d>)                 \
+  K(dscal_k, l1, double, update::scal_kv<HASWELL_V_d>)                 \
+  K(dswap_k, l1, double, update::swap_kv<HASWELL_V_d>)                 \
+  K(daxpby_k, axpby, double, update::axpby)                                   \
+  K(drot_k, rot, double, threaded::rot<&update::rot_v<HASWELL_V_d>>)
 
 // Level 2: row blocks of 2048 with four-column micro-kernels; the rank-1
 // update runs through the copy and axpy slots of the current table.
 #define HASWELL_D_LEVEL2(K)                                              \
-  K(dgemv_n, gemv, double, gemv::gemv_n)                                \
-  K(dgemv_t, gemv, double, gemv::gemv_t)                                \
-  K(dsymv_U, symv, double, symv::symv_U)                                \
-  K(dsymv_L, symv, double, symv::symv_L)                                \
+  K(dgemv_n, gemv, double, gemv::gemv_n_v<HASWELL_V_d>)                  \
+  K(dgemv_t, gemv, double, gemv::gemv_t_v<HASWELL_V_d>)                  \
+  K(dsymv_U, symv, double, symv::symv_U_v<HASWELL_V_d>)                  \
+  K(dsymv_L, symv, double, symv::symv_L_v<HASWELL_V_d>)                  \
   LINES_GER(K, d, double)
 
 // GEMM: the 4 x 8 micro-kernel, packing copies and beta.
 #define HASWELL_D_GEMM_KERNEL(K) \
   K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_4x8<HASWELL_V_d>)
-#define HASWELL_D_GEMM_COPY(K) LINES_GEMM_COPY(K, d, double, HASWELL_DM, HASWELL_DN)
+#define HASWELL_D_GEMM_COPY(K) LINES_GEMM_COPY(K, d, double, HASWELL_V_d, HASWELL_DM, HASWELL_DN)
 #define HASWELL_D_SMALL(K) LINES_SMALL(K, d, double)
 #define HASWELL_D_MATCOPY(K) LINES_MATCOPY(K, d, double, HASWELL_DM, HASWELL_DN)
 #define HASWELL_D_TRSM_COPIES(K) \
@@ -140,7 +140,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 // GEMM: the 8 x 4 micro-kernel on the engine, packing copies and beta.
 #define HASWELL_S_GEMM_KERNEL(K) \
   K(sgemm_kernel, gemm_kernel, float, sgemm_kernel_8x4<HASWELL_V_s>)
-#define HASWELL_S_GEMM_COPY(K) LINES_GEMM_COPY(K, s, float, HASWELL_SM, HASWELL_SN)
+#define HASWELL_S_GEMM_COPY(K) LINES_GEMM_COPY(K, s, float, void, HASWELL_SM, HASWELL_SN)
 #define HASWELL_S_SMALL(K) LINES_SMALL(K, s, float)
 // The direct product does nothing; its predicate is the shared one.
 #define HASWELL_S_DIRECT(K)                                              \

@@ -77,7 +77,7 @@
 #define SANDYBRIDGE_D_GEMM_COPY(K)                                                   \
   K(dgemm_incopy, gcopy, double, gemm_ncopy_tiles<SANDYBRIDGE_DM, double>)          \
   K(dgemm_itcopy, gcopy, double, gemm_tcopy<SANDYBRIDGE_DM, double>)                \
-  K(dgemm_oncopy, gcopy, double, gemm_ncopy<SANDYBRIDGE_DN, double>)                \
+  K(dgemm_oncopy, gcopy, double, gemm_ncopy<SANDYBRIDGE_DN, double, 1, SANDYBRIDGE_V_d>) \
   K(dgemm_otcopy, gcopy, double, gemm_tcopy<SANDYBRIDGE_DN, double>)                \
   K(dgemm_beta, beta, double, gemm_beta_fill<double>)
 

@@ -17,8 +17,11 @@
 #define SKYLAKEX_DM 16
 #define SKYLAKEX_DN 2
 
-// The 512-bit double backend of the set's own kernels.
+// The 512-bit double backend of the set's own kernels, and the 256-bit one
+// of the lines it shares with HASWELL (copy, swap, gemv_t, the packing
+// copies' block moves).
 #define SKYLAKEX_V_d simd::avx512<double>
+#define SKYLAKEX_V256_d simd::avx2<double>
 
 // GEMM: the 16 x 2 micro-kernel (12-column blocks of B read in place),
 // packing copies and beta.
@@ -32,15 +35,16 @@
   K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_16x2<SKYLAKEX_V_d, false, true>)  \
   K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_16x2<SKYLAKEX_V_d, false, false>)
 
-#define SKYLAKEX_D_GEMM_COPY(K) LINES_GEMM_COPY(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN)
+#define SKYLAKEX_D_GEMM_COPY(K) \
+  LINES_GEMM_COPY(K, d, double, SKYLAKEX_V256_d, SKYLAKEX_DM, SKYLAKEX_DN)
 
 // Level 1: the value and index searches, the Euclidean norm, copy and swap
 // on the shared templates (the HASWELL set has the same lines).
 #define SKYLAKEX_D_SEARCH_COPY(K)                                        \
   LINES_SEARCH(K, d, double, search)                                    \
-  K(dcopy_k, copy, double, update::copy)                                \
+  K(dcopy_k, copy, double, update::copy_v<SKYLAKEX_V256_d>)             \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                      \
-  K(dswap_k, l1, double, update::swap_k)
+  K(dswap_k, l1, double, update::swap_kv<SKYLAKEX_V256_d>)
 
 // The TRSM, TRMM and SYMM packing copies: the shared copies at widths 16
 // and 2.
@@ -99,7 +103,7 @@
 // shared 256-bit kernel; the rank-1 update through the copy and axpy slots.
 #define SKYLAKEX_D_LEVEL2(K)                                                  \
   K(dgemv_n, gemv, double, avx512_l2::gemv_n<SKYLAKEX_V_d>)                    \
-  K(dgemv_t, gemv, double, gemv::gemv_t_v<simd::avx2<double>>)                \
+  K(dgemv_t, gemv, double, gemv::gemv_t_v<SKYLAKEX_V256_d>)                   \
   K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_V_d>)                    \
   K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_V_d>)                    \
   LINES_GER(K, d, double)
@@ -128,7 +132,7 @@
   K(strmm_kernel_LT, tri_kernel, float, gemm_engine::trmm_16x4_fma<SKYLAKEX_V_s, true, false>)  \
   K(strmm_kernel_RN, tri_kernel, float, gemm_engine::trmm_16x4_fma<SKYLAKEX_V_s, false, true>)  \
   K(strmm_kernel_RT, tri_kernel, float, gemm_engine::trmm_16x4_fma<SKYLAKEX_V_s, false, false>)
-#define SKYLAKEX_S_GEMM_COPY(K) LINES_GEMM_COPY(K, s, float, SKYLAKEX_SM, SKYLAKEX_SN)
+#define SKYLAKEX_S_GEMM_COPY(K) LINES_GEMM_COPY(K, s, float, void, SKYLAKEX_SM, SKYLAKEX_SN)
 
 // TRSM kernels on 16 x 4 tiles (the solved part subtracted through the
 // gemm_kernel slot, the tile's triangle solved with fused updates); the

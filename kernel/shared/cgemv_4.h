@@ -155,8 +155,8 @@ inline void n_kernel(i64 rows, const T* const* ap, const T* xv, T* acc, i64 next
 #pragma GCC unroll 4
     for (int k = 1; k < K; ++k) {
       const auto ak = V::loadu(ap[k] + i);
-      r = V::fma(xr[k], ak, r);
-      im = V::fma(xi[k], ak, im);
+      r = simd::madd<V>(xr[k], ak, r);
+      im = simd::madd<V>(xi[k], ak, im);
     }
     V::storeu(acc + i, V::add(V::loadu(acc + i), combine<V, ConjA>(r, im)));
   }
@@ -223,20 +223,15 @@ inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
 
 // ---- row forms -------------------------------------------------------------
 
-// The sum of the L complex lanes of a register, halves first, as a pair.
+// The sum of the complex lanes of a register, halves first (upper half
+// onto lower, lane by lane, until one pair is left), as a pair.
 template <class V, class T = typename V::elem>
 TK_SIMD void lane_sum(typename V::reg v, T* out) {
-  auto h = V::fold(v);  // lane l + lane l + L/2
-  alignas(16) T s[16 / sizeof(T)];
-  V::half::storeu(s, h);
-  if constexpr (V::width / 2 == 2) {
-    out[0] = s[0];
-    out[1] = s[1];
-  } else {
-    static_assert(V::width / 2 == 4, "two or four complex lanes");
-    out[0] = s[0] + s[2];
-    out[1] = s[1] + s[3];
-  }
+  auto s = V::spill(v);
+  for (int w = V::width / 2; w >= 2; w /= 2)
+    for (int l = 0; l < w; ++l) s.t[l] = s.t[l] + s.t[l + w];
+  out[0] = s.t[0];
+  out[1] = s.t[1];
 }
 
 // out(k) += alpha*s_k (or alpha*conj(s_k)), s_k = sum over the rows of
@@ -257,8 +252,8 @@ inline void t_kernel(i64 rows, const T* const* ap, const T* xb, T* out, T ar, T 
 #pragma GCC unroll 4
     for (int k = 0; k < K; ++k) {
       const auto ak = V::loadu(ap[k] + i);
-      p[k] = V::fma(xr, ak, p[k]);
-      q[k] = V::fma(xi, ak, q[k]);
+      p[k] = simd::madd<V>(xr, ak, p[k]);
+      q[k] = simd::madd<V>(xi, ak, q[k]);
     }
   }
   for (int k = 0; k < K; ++k) {

@@ -174,7 +174,6 @@ inline float nrm2(i64 n, const float* x, i64 incx) {
   return static_cast<float>(__builtin_sqrt(t0 + t1));
 }
 
-#if defined(__AVX2__)
 // x := alpha*x. A part of alpha is zero when it compares equal to 0.0
 // (-0.0 too, NaN not). Unit increment: the first 16*floor(n/16) elements in
 // vectors, by the full product (x*ar) -/+ (swap(x)*ai) when ar is not zero,
@@ -224,20 +223,23 @@ inline void scal_elem(float ar, float ai, bool rz, bool iz, float* p) {
   }
 }
 
-inline int scal(i64 n, i64, i64, float ar, float ai, float* x, i64 incx, float*, i64,
-                float*, i64, float*) {
-  using V = simd::avx2<float>;
+// On a backend V of W lanes the vectors cover 2W*floor(n/2W) elements (16
+// on 256 bits).
+template <class V = simd::avx2<float>>
+int scal(i64 n, i64, i64, float ar, float ai, float* x, i64 incx, float*, i64, float*, i64,
+         float*) {
+  constexpr int W = V::width;
   if (n <= 0) return 0;
   const bool rz = ar == 0.0f, iz = ai == 0.0f;
   if (incx != 1) {
     for (i64 i = 0; i < n; ++i) scal_elem<true>(ar, ai, rz, iz, x + 2 * i * incx);
     return 0;
   }
-  const i64 h = n / 16 * 16;
+  const i64 h = n / (2 * W) * (2 * W);
   const auto av = V::set1(ar), bv = V::set1(ai);
-  for (i64 i = 0; i < 2 * h; i += 32)
+  for (i64 i = 0; i < 2 * h; i += 4 * W)
     for (int u = 0; u < 4; ++u) {
-      float* q = x + i + 8 * u;
+      float* q = x + i + W * u;
       if (!rz) {
         const auto v = V::loadu(q);
         V::storeu(q, V::addsub(V::mul(v, av), V::mul(V::swap_pairs(v), bv)));
@@ -250,7 +252,6 @@ inline int scal(i64 n, i64, i64, float ar, float ai, float* x, i64 incx, float*,
   for (i64 i = h; i < n; ++i) scal_elem<false>(ar, ai, rz, iz, x + 2 * i);
   return 0;
 }
-#endif
 
 }  // namespace cl1
 }  // namespace TESMIRA_KNS

@@ -129,8 +129,7 @@ inline int blocked(i64 m, i64 offset, T ar, T ai, const T* a, i64 lda, const T* 
 
 // ---- scaled x, double complex ----------------------------------------------
 
-#if defined(__SSE3__)
-using d2 = simd::sse<double>;
+using d2 = simd::sse2<double>;
 
 // Running sums of products of broadcast reals with (p, q) pairs.
 struct pq {
@@ -254,7 +253,6 @@ inline int scaled(i64 m, i64 offset, double ar, double ai, const double* a, i64 
     }
   return 0;
 }
-#endif
 
 }  // namespace csymv
 }  // namespace TESMIRA_KNS

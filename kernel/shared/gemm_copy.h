@@ -15,6 +15,7 @@
 //               (the width runs down each source column)
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/shared/simd/simd.h"
 
@@ -41,8 +42,18 @@ inline T put(T v) {
     return v;
 }
 
+// Whether the n-form panel of width w moves whole W x W blocks through
+// registers of the backend V (void: none).
+template <class V, class T, int R, bool Neg, int w>
+constexpr bool by_blocks() {
+  if constexpr (std::is_void_v<V>)
+    return false;
+  else
+    return same_type<typename V::elem, T> && R == 1 && !Neg && w % V::width == 0;
+}
+
 // One n-form panel of width w: w source columns, each read down the depth.
-template <int w, bool Neg, class T, int R>
+template <int w, bool Neg, class T, int R, class V>
 inline void ncopy_panel(i64 k, const T* a, i64 lda, T* b) {
   if constexpr (w == 1 && !Neg) {
     // The only column is contiguous: one straight copy.
@@ -51,24 +62,23 @@ inline void ncopy_panel(i64 k, const T* a, i64 lda, T* b) {
     const T* col[w];
     for (int j = 0; j < w; ++j) col[j] = a + j * lda * R;
     i64 kk = 0;
-#ifdef __AVX__
-    if constexpr (same_type<T, double> && R == 1 && !Neg && w % 4 == 0) {
-      // Four depth steps at a time: four columns' runs of 4 values are
-      // transposed in registers (data moves only, bits kept).
-      using V = simd::avx<double>;
-      for (; kk + 4 <= k; kk += 4) {
+    if constexpr (by_blocks<V, T, R, Neg, w>()) {
+      // L depth steps at a time: L columns' runs of L values are transposed
+      // in registers of L lanes (data moves only, bits kept).
+      constexpr int L = V::width;
+      for (; kk + L <= k; kk += L) {
 #pragma GCC unroll 4
-        for (int g = 0; g < w; g += 4) {
-          V::reg r[4] = {V::loadu(col[g] + kk), V::loadu(col[g + 1] + kk),
-                         V::loadu(col[g + 2] + kk), V::loadu(col[g + 3] + kk)};
+        for (int g = 0; g < w; g += L) {
+          typename V::reg r[L];
+#pragma GCC unroll 8
+          for (int t = 0; t < L; ++t) r[t] = V::loadu(col[g + t] + kk);
           V::transpose(r);
-#pragma GCC unroll 4
-          for (int t = 0; t < 4; ++t) V::storeu(b + t * w + g, r[t]);
+#pragma GCC unroll 8
+          for (int t = 0; t < L; ++t) V::storeu(b + t * w + g, r[t]);
         }
-        b += 4 * w;
+        b += L * w;
       }
     }
-#endif
     for (; kk < k; ++kk) {
 #pragma GCC unroll 16
       for (int j = 0; j < w; ++j)
@@ -93,22 +103,22 @@ inline void tcopy_panel(i64 k, const T* a, i64 lda, T* b) {
 
 // The tail panels w, w/2, ..., 1 present in `rest`. The source advances by
 // one element along the width per element packed: `wstep` reals.
-template <int w, bool N, bool Neg, class T, int R>
+template <int w, bool N, bool Neg, class T, int R, class V>
 inline void tails(i64 k, i64 rest, const T* a, i64 lda, i64 wstep, T* b) {
   if constexpr (w >= 1) {
     if (rest & w) {
       if constexpr (N)
-        ncopy_panel<w, Neg, T, R>(k, a, lda, b);
+        ncopy_panel<w, Neg, T, R, V>(k, a, lda, b);
       else
         tcopy_panel<w, Neg, T, R>(k, a, lda, b);
       a += w * wstep;
       b += w * k * R;
     }
-    tails<w / 2, N, Neg, T, R>(k, rest, a, lda, wstep, b);
+    tails<w / 2, N, Neg, T, R, V>(k, rest, a, lda, wstep, b);
   }
 }
 
-template <int W, bool N, bool Neg, class T, int R>
+template <int W, bool N, bool Neg, class T, int R, class V = void>
 inline int pack(i64 k, i64 width, const T* a, i64 lda, T* b) {
   static_assert(W >= 1 && (W & (W - 1)) == 0, "panel widths are powers of two");
   if (k <= 0 || width <= 0) return 0;
@@ -118,22 +128,24 @@ inline int pack(i64 k, i64 width, const T* a, i64 lda, T* b) {
   const i64 full = width / W;
   for (i64 p = 0; p < full; ++p) {
     if constexpr (N)
-      ncopy_panel<W, Neg, T, R>(k, a, lda, b);
+      ncopy_panel<W, Neg, T, R, V>(k, a, lda, b);
     else
       tcopy_panel<W, Neg, T, R>(k, a, lda, b);
     a += W * wstep;
     b += W * k * R;
   }
-  tails<W / 2, N, Neg, T, R>(k, width % W, a, lda, wstep, b);
+  tails<W / 2, N, Neg, T, R, V>(k, width % W, a, lda, wstep, b);
   return 0;
 }
 
 }  // namespace gemm_copy_detail
 
-template <int W, class T, int R = 1>
+// V: a backend whose registers move the n form's blocks (void: element by
+// element); the layout and the bits are the same either way.
+template <int W, class T, int R = 1, class V = void>
 inline int gemm_ncopy(std::int64_t k_extent, std::int64_t width, const T* a,
                       std::int64_t lda, T* buffer) {
-  return gemm_copy_detail::pack<W, true, false, T, R>(k_extent, width, a, lda, buffer);
+  return gemm_copy_detail::pack<W, true, false, T, R, V>(k_extent, width, a, lda, buffer);
 }
 
 template <int W, class T, int R = 1>

@@ -126,19 +126,6 @@ struct engine {
       return false;
   }
 
-  template <class B>
-  TK_ENGINE_INLINE static auto madd(typename B::reg a, typename B::reg b, typename B::reg c) {
-    if constexpr (P::fused)
-      return B::fma(a, b, c);
-    else
-      return B::add(c, B::mul(a, b));
-  }
-  TK_ENGINE_INLINE static T madd1(T a, T b, T c) {
-    if constexpr (P::fused)
-      return simd::fma_scalar(a, b, c);
-    else
-      return c + a * b;
-  }
   TK_ENGINE_INLINE static T update1(T c, T sum, T alpha) {
     if constexpr (P::fused_update)
       return simd::fma_scalar(alpha, sum, c);
@@ -209,7 +196,8 @@ struct engine {
         for (int v = 0; v < NV; ++v) bv[v] = bvec(v, kk);
         for (int i = 0; i < H; ++i) {
           const R av = B::broadcast(a + kk * H + i);
-          for (int v = 0; v < NV; ++v) acc[p][i][v] = madd<B>(av, bv[v], acc[p][i][v]);
+          for (int v = 0; v < NV; ++v)
+            acc[p][i][v] = simd::madd<B, P::fused>(av, bv[v], acc[p][i][v]);
         }
       };
       for (; kk + 8 <= kmid; kk += 8) {
@@ -287,7 +275,8 @@ struct engine {
         for (int u = 0; u < NA; ++u) av[u] = B::loadu(a + kk * H + u * L);
         for (int j = 0; j < W; ++j) {
           const R bj = B::broadcast(b.at(j, kk));
-          for (int u = 0; u < NA; ++u) acc[p][j][u] = madd<B>(av[u], bj, acc[p][j][u]);
+          for (int u = 0; u < NA; ++u)
+            acc[p][j][u] = simd::madd<B, P::fused>(av[u], bj, acc[p][j][u]);
         }
       };
       // Split sums: whole groups unrolled, so that each step's partial sum
@@ -351,11 +340,12 @@ struct engine {
           }
           for (; kk < kmid; ++kk) {
             T& acc = parts[part(kk)];
-            acc = madd1(a[kk * H + i], *b.at(j, kk), acc);
+            acc = simd::madd_scalar<P::fused>(a[kk * H + i], *b.at(j, kk), acc);
           }
           if constexpr (late) {
             parts[0] = combine(parts, S, [](T x, T y) { return x + y; });
-            for (; kk < k; ++kk) parts[0] = madd1(a[kk * H + i], *b.at(j, kk), parts[0]);
+            for (; kk < k; ++kk)
+              parts[0] = simd::madd_scalar<P::fused>(a[kk * H + i], *b.at(j, kk), parts[0]);
           }
           const T sum = combine(parts, SF, [](T x, T y) { return x + y; });
           if constexpr (Over)
@@ -447,12 +437,10 @@ struct engine {
   // Left (A is the triangle, row r meets the diagonal at step r + d): a tile
   // of rows [i, i + h) takes [i + d, K) when Upper, else [0, i + h + d);
   // split sums as in the GEMM kernel over the window. Right (B is the
-  // triangle, column j meets it at step j - d): the column pair from j
-  // takes [0, j + 2 - d) when Upper, else [j - d, K), and the last odd
-  // column c [0, c + 1 - d) or [c - d, K) (for wider panels: each panel or
-  // column tail of width w from column j, [0, j + w - d) or [j - d, K)).
-  // In a block of `block` columns the
-  // split tiles take the steps all its pairs share as split sums and the
+  // triangle, column j meets it at step j - d): the panel of w columns (NR,
+  // or a tail) from j takes [0, j + w - d) when Upper, else [j - d, K). In a
+  // block of `block` columns the split tiles take the steps all its panels
+  // share as split sums and the
   // others (the staircase) one at a time into sum 0: Upper after the split
   // sums are combined, else before them. Windows are clamped to [0, K); an
   // empty one stores alpha * 0.
@@ -513,12 +501,20 @@ struct engine {
       rows_right<Block, W, H / 2>(m, K, alpha, pa, pb, c, ldc, lo, len, pre, common, i);
   }
 
+  // f(integral_constant<int, w>) for the tail widths w = NR/2, ..., 1.
+  template <int W = P::NR / 2, class F> TK_ENGINE_INLINE static void each_tail(F&& f) {
+    if constexpr (W >= 1) {
+      f(std::integral_constant<int, W>{});
+      each_tail<W / 2>(f);
+    }
+  }
+
   template <bool Left, bool Upper>
   static int trmm(i64 m, i64 n, i64 K, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
                   i64 d) {
     constexpr int E = P::block, NR = P::NR;
     static_assert(P::expand_depth == 0 && P::group == E && E % NR == 0,
-                  "the TRMM windows are built for panels read in place");
+                  "the TRMM windows are built for panels read in place, one block a group");
     if (m <= 0 || n <= 0) return 0;
     i64 j = 0;
     if constexpr (Left) {
@@ -530,20 +526,15 @@ struct engine {
       for (; j + NR <= n; j += NR)
         rows_left<Upper, NR>(m, K, d, alpha, pa, b_source<T, 1, NR, NR>{{pb + j * K}},
                              c + j * ldc, ldc);
-      // The column tails of widths NR/2, ..., 1 by the bits of what is left.
-      auto tail = [&](auto width) {
+      // The column tails NR/2, ..., 1, each its own panel.
+      each_tail([&](auto width) {
         constexpr int w = decltype(width)::value;
-        if constexpr (w >= 1)
-          if ((n - j) & w) {
-            rows_left<Upper, w>(m, K, d, alpha, pa, b_source<T, 1, w, w>{{pb + j * K}},
-                                c + j * ldc, ldc);
-            j += w;
-          }
-      };
-      tail(std::integral_constant<int, NR / 2>{});
-      tail(std::integral_constant<int, NR / 4>{});
-      tail(std::integral_constant<int, NR / 8>{});
-      static_assert(NR <= 8, "column tails of at most three widths");
+        if ((n - j) & w) {
+          rows_left<Upper, w>(m, K, d, alpha, pa, b_source<T, 1, w, w>{{pb + j * K}},
+                              c + j * ldc, ldc);
+          j += w;
+        }
+      });
     } else {
       // The window of the pair (or last column) from column jj, w wide, in
       // a block from column jb (common part and staircase), or alone.
@@ -553,8 +544,8 @@ struct engine {
         i64 lo = Upper ? 0 : jj - d, hi = Upper ? jj + w - d : K;
         clamp(K, lo, hi);
         const i64 len = hi - lo;
-        // Upper: the block's common steps are [0, jb + NR - d), at the
-        // start of every window; else [jb + E - NR - d, K), at its end.
+        // Upper: the block's common steps are [0, jb + NR - d), at the start
+        // of every window; else [jb + E - NR - d, K), at its end.
         i64 pre = 0, common = len;
         if constexpr (B) {
           if constexpr (Upper) {
@@ -573,17 +564,12 @@ struct engine {
       for (; j + E <= n; j += E)
         for (i64 jj = j; jj < j + E; jj += NR) pair(yes{}, std::integral_constant<int, NR>{}, j, jj);
       for (; j + NR <= n; j += NR) pair(no{}, std::integral_constant<int, NR>{}, j, j);
-      auto tail = [&](auto width) {
-        constexpr int w = decltype(width)::value;
-        if constexpr (w >= 1)
-          if ((n - j) & w) {
-            pair(no{}, width, j, j);
-            j += w;
-          }
-      };
-      tail(std::integral_constant<int, NR / 2>{});
-      tail(std::integral_constant<int, NR / 4>{});
-      tail(std::integral_constant<int, NR / 8>{});
+      each_tail([&](auto width) {
+        if ((n - j) & decltype(width)::value) {
+          pair(no{}, width, j, j);
+          j += decltype(width)::value;
+        }
+      });
     }
     return 0;
   }

@@ -1,6 +1,8 @@
 // Real matrix-vector products on column-major A (m x n), written over a
-// vector backend V of width W (kernel/shared/simd; H = V::half); the plain
-// gemv_n and gemv_t are the AVX2 double instances (W = 4):
+// vector backend V of width W dividing 4 (kernel/shared/simd; H = V::half),
+// fused where V fuses (else every fused step below is a rounded product,
+// then the sum); the sets' lines name the instances (gemv_n_v<V>, gemv_t_v<V>,
+// HASWELL's at W = 4):
 //   gemv_n: y := y + alpha*A*x      gemv_t: y := y + alpha*A^T*x
 // Rows are walked in blocks of up to 2048 (a multiple of W rows each; the
 // block's part of y, of the partial results and of x stays in cache while
@@ -42,9 +44,9 @@ inline void n_kernel_4x4(i64 rows, const T* a0, const T* a1, const T* a2,
   const auto x2 = V::set1(xv[2]), x3 = V::set1(xv[3]);
   const auto al = V::set1(alpha);
   auto rows1 = [&](i64 i) __attribute__((always_inline)) {
-    const auto p = V::fma(x2, V::loadu(a2 + i), V::mul(x0, V::loadu(a0 + i)));
-    const auto q = V::fma(x3, V::loadu(a3 + i), V::mul(x1, V::loadu(a1 + i)));
-    V::storeu(t + i, V::fma(V::add(p, q), al, V::loadu(t + i)));
+    const auto p = simd::madd<V>(x2, V::loadu(a2 + i), V::mul(x0, V::loadu(a0 + i)));
+    const auto q = simd::madd<V>(x3, V::loadu(a3 + i), V::mul(x1, V::loadu(a1 + i)));
+    V::storeu(t + i, simd::madd<V>(V::add(p, q), al, V::loadu(t + i)));
   };
   i64 i = 0;
   for (; i + 2 * W <= rows; i += 2 * W) {
@@ -62,7 +64,7 @@ inline void n_kernel_4x2(i64 rows, const T* a0, const T* a1, const T* xv, T* t,
   const auto al = V::set1(alpha);
   for (i64 i = 0; i < rows; i += V::width) {
     const auto s = V::add(V::mul(x0, V::loadu(a0 + i)), V::mul(x1, V::loadu(a1 + i)));
-    V::storeu(t + i, V::fma(s, al, V::loadu(t + i)));
+    V::storeu(t + i, simd::madd<V>(s, al, V::loadu(t + i)));
   }
 }
 
@@ -197,12 +199,12 @@ template <class V> struct n_sweep_4 {
     const i64 n4 = n & ~i64(3);
     i64 j = 0;
     for (; j < n4; j += 4) {
-      const T p = fma1(xv(j + 2), a(j + 2), xv(j) * a(j));
-      const T q = fma1(xv(j + 3), a(j + 3), xv(j + 1) * a(j + 1));
-      *t = fma1(p + q, alpha, *t);
+      const T p = simd::madd_scalar<V::fused>(xv(j + 2), a(j + 2), xv(j) * a(j));
+      const T q = simd::madd_scalar<V::fused>(xv(j + 3), a(j + 3), xv(j + 1) * a(j + 1));
+      *t = simd::madd_scalar<V::fused>(p + q, alpha, *t);
     }
     if (incx == 1 && (n & 2)) {
-      *t = fma1(xv(j) * a(j) + xv(j + 1) * a(j + 1), alpha, *t);
+      *t = simd::madd_scalar<V::fused>(xv(j) * a(j) + xv(j + 1) * a(j + 1), alpha, *t);
       j += 2;
     }
     for (; j < n; ++j) *t = *t + a(j) * (alpha * xv(j));
@@ -212,7 +214,7 @@ template <class V> struct n_sweep_4 {
 template <class V, class T = typename V::elem>
 inline int gemv_n_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T* buffer) {
-  static_assert(V::width == 4, "the tail rows follow the order of 4-row blocks");
+  static_assert(4 % V::width == 0, "the rows go in blocks of 4 whole registers' rows");
   return gemv_n_frame<n_sweep_4<V>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
@@ -227,10 +229,10 @@ inline void t_kernel_4x4(i64 rows, const T* a0, const T* a1, const T* a2,
   typename V::reg s[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
   for (i64 i = 0; i < rows; i += V::width) {
     const auto xv = V::loadu(x + i);
-    s[0] = V::fma(V::loadu(a0 + i), xv, s[0]);
-    s[1] = V::fma(V::loadu(a1 + i), xv, s[1]);
-    s[2] = V::fma(V::loadu(a2 + i), xv, s[2]);
-    s[3] = V::fma(V::loadu(a3 + i), xv, s[3]);
+    s[0] = simd::madd<V>(V::loadu(a0 + i), xv, s[0]);
+    s[1] = simd::madd<V>(V::loadu(a1 + i), xv, s[1]);
+    s[2] = simd::madd<V>(V::loadu(a2 + i), xv, s[2]);
+    s[3] = simd::madd<V>(V::loadu(a3 + i), xv, s[3]);
   }
   V::hsum_fold_n(s, out);
 }
@@ -247,7 +249,7 @@ inline void t_add_y(i64 count, T alpha, const T* src, T* y, i64 incy) {
     for (; i < count; ++i) y[i] = y[i] + src[i] * alpha;
     return;
   }
-  for (i64 i = 0; i < count; ++i) y[i * incy] = fma1(src[i], alpha, y[i * incy]);
+  for (i64 i = 0; i < count; ++i) y[i * incy] = simd::madd_scalar<V::fused>(src[i], alpha, y[i * incy]);
 }
 
 // The row-block frame of gemv_t: rows in blocks of up to K::block_rows,
@@ -322,11 +324,11 @@ template <class V> struct t_parts_4 {
     T* yj = y;
     for (i64 j = 0; j < n; ++j, at += lda, yj += incy) {
       if (m3 == 1) {
-        yj[0] = fma1(at[0], ax0, yj[0]);
+        yj[0] = simd::madd_scalar<V::fused>(at[0], ax0, yj[0]);
       } else {
         T s = ax1 * at[1];
-        s = fma1(ax0, at[0], s);
-        if (m3 == 3) s = fma1(ax2, at[2], s);
+        s = simd::madd_scalar<V::fused>(ax0, at[0], s);
+        if (m3 == 3) s = simd::madd_scalar<V::fused>(ax2, at[2], s);
         yj[0] = s + yj[0];
       }
     }
@@ -437,26 +439,10 @@ inline int gemv_n_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* 
 template <class V, class T = typename V::elem>
 inline int gemv_t_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T* buffer) {
-  static_assert(V::width == 4, "the tail rows follow the order of 4-row blocks");
+  static_assert(4 % V::width == 0, "the rows go in blocks of 4 whole registers' rows");
   return gemv_t_frame<t_parts_4<V>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
-#if defined(__AVX2__) && defined(__FMA__)
-// The AVX2 double instances, under the names the tables bind.
-using d4 = simd::avx2<double>;
-
-inline int gemv_n(i64 m, i64 n, i64 k, double alpha, const double* a, i64 lda,
-                  const double* x, i64 incx, double* y, i64 incy,
-                  double* buffer) {
-  return gemv_n_v<d4>(m, n, k, alpha, a, lda, x, incx, y, incy, buffer);
-}
-
-inline int gemv_t(i64 m, i64 n, i64 k, double alpha, const double* a, i64 lda,
-                  const double* x, i64 incx, double* y, i64 incy,
-                  double* buffer) {
-  return gemv_t_v<d4>(m, n, k, alpha, a, lda, x, incx, y, incy, buffer);
-}
-#endif
 
 }  // namespace gemv
 }  // namespace TESMIRA_KNS

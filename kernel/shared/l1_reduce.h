@@ -1,7 +1,7 @@
 // Reductions of real vectors to one value: sum of absolute values, plain
 // sum, dot product, Euclidean norm, and the double-accumulated dot product
 // of two float vectors, written over a vector backend V (kernel/shared/simd);
-// the plain names are the AVX2 double instances. Below, W is V's width and
+// the sets' lines name the instances. Below, W is V's width and
 // H = V::half. Each keeps a fixed set of partial sums and
 // combines them in a fixed order, which fixes the rounding of its result;
 // the comments give the order.
@@ -245,6 +245,7 @@ template <class V> inline float sdot_block_v(const float* x, const float* y) {
 //    products in their own sum t; result d + t.
 //  - otherwise: pairs of exact double products summed, then added to d;
 //    the odd last product added alone.
+// The blocks run on the float backend VF.
 template <class VF>
 inline double dsdot_v(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
   if (n <= 0) return 0.0;
@@ -283,33 +284,6 @@ inline T sum_groups4(i64 n, const T* x, i64 incx) {
   for (i64 i = 0; i < n; ++i) s = s + x[i * incx];
   return s;
 }
-
-#if defined(__AVX2__) && defined(__FMA__)
-// The AVX2 double instances, under the names the tables bind.
-using d4 = simd::avx2<double>;
-
-inline double asum_compute(i64 n, const double* x, i64 incx) {
-  return asum_v<d4>(n, x, incx);
-}
-
-inline double sum_compute(i64 n, const double* x, i64 incx) {
-  return sum_v<d4>(n, x, incx);
-}
-
-inline double dot_kernel_16(i64 n, const double* x, const double* y) {
-  return dot_kernel_v<d4>(n, x, y);
-}
-
-inline double dot_compute(i64 n, const double* x, i64 incx, const double* y,
-                          i64 incy) {
-  return dot_v<d4>(n, x, incx, y, incy);
-}
-
-inline double dsdot_compute(i64 n, const float* x, i64 incx, const float* y,
-                            i64 incy) {
-  return dsdot_v<simd::avx2<float>>(n, x, incx, y, incy);
-}
-#endif
 
 }  // namespace reduce
 }  // namespace TESMIRA_KNS

@@ -1,6 +1,6 @@
 // Updates of real vectors in place: axpy, axpby, copy, swap, plane rotation
 // and scaling, each written once over a vector backend V (kernel/shared/simd)
-// and its element type; the plain names are the AVX2 double instances.
+// and its element type; the sets' lines name the instances.
 // Where a product and a sum meet, whether they are fused is fixed per path (see each function); increments other than 1,
 // zero and negative ones included, take the element-by-element paths, whose
 // order of reads and writes is fixed so that a zero increment has a
@@ -77,10 +77,7 @@ inline int axpby_t(i64 n, T alpha, const T* x, i64 incx, T beta, T* y, i64 incy)
     for (i64 i = 0; i < n; ++i, py += incy) py[0] = beta * py[0];
   } else {
     for (i64 i = 0; i < n; ++i, px += incx, py += incy) {
-      if constexpr (Fused)
-        py[0] = fma1(alpha, px[0], beta * py[0]);
-      else
-        py[0] = alpha * px[0] + beta * py[0];
+      py[0] = simd::madd_scalar<Fused>(alpha, px[0], beta * py[0]);
     }
   }
   return 0;
@@ -345,47 +342,6 @@ inline int swap_kv(i64 n, i64, i64, typename V::elem, typename V::elem* x, i64 i
                    typename V::elem*) {
   return swap_v<V>(n, x, incx, y, incy);
 }
-#if defined(__AVX2__) && defined(__FMA__)
-// The AVX2 double instances, under the names the tables bind.
-using d4 = simd::avx2<double>;
-
-inline int axpy(i64 n, double alpha, const double* x, i64 incx, double* y,
-                i64 incy) {
-  return axpy_v<d4>(n, alpha, x, incx, y, incy);
-}
-
-inline int copy(i64 n, const double* x, i64 incx, double* y, i64 incy) {
-  return copy_v<d4>(n, x, incx, y, incy);
-}
-
-inline int swap(i64 n, double* x, i64 incx, double* y, i64 incy) {
-  return swap_v<d4>(n, x, incx, y, incy);
-}
-
-inline void rot_compute(i64 n, double* x, i64 incx, double* y, i64 incy,
-                        double c, double s) {
-  rot_v<d4>(n, x, incx, y, incy, c, s);
-}
-
-inline int scal(i64 n, double alpha, double* x, i64 incx, i64 flag) {
-  return scal_v<d4>(n, alpha, x, incx, flag);
-}
-
-inline int axpy_k(i64 n, i64 a, i64 b, double alpha, double* x, i64 incx, double* y,
-                  i64 incy, double* d, i64 f, double* w) {
-  return axpy_kv<d4>(n, a, b, alpha, x, incx, y, incy, d, f, w);
-}
-
-inline int scal_k(i64 n, i64 a, i64 b, double alpha, double* x, i64 incx, double* y,
-                  i64 incy, double* d, i64 flag, double* w) {
-  return scal_kv<d4>(n, a, b, alpha, x, incx, y, incy, d, flag, w);
-}
-
-inline int swap_k(i64 n, i64 a, i64 b, double alpha, double* x, i64 incx, double* y,
-                  i64 incy, double* d, i64 f, double* w) {
-  return swap_kv<d4>(n, a, b, alpha, x, incx, y, incy, d, f, w);
-}
-#endif
 
 }  // namespace update
 }  // namespace TESMIRA_KNS

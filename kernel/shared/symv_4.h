@@ -1,5 +1,5 @@
 // Real symmetric matrix-vector kernels, written over a vector backend V
-// (kernel/shared/simd); symv_U and symv_L are the AVX2 double instances:
+// (kernel/shared/simd), instantiated by the sets' lines at their backend:
 // y += alpha times the contribution of `offset` columns of the m x m
 // symmetric A, of which one triangle is stored (column-major). symv_U takes
 // the last `offset` columns with the rows above and on the diagonal, symv_L
@@ -203,20 +203,6 @@ inline int symv_L_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
   return 0;
 }
 
-#if defined(__AVX2__) && defined(__FMA__)
-// The AVX2 double instances, under the names the tables bind.
-using d4 = simd::avx2<double>;
-
-inline int symv_U(i64 m, i64 offset, double alpha, const double* a, i64 lda,
-                  const double* x, i64 incx, double* y, i64 incy, double* w) {
-  return symv_U_v<d4>(m, offset, alpha, a, lda, x, incx, y, incy, w);
-}
-
-inline int symv_L(i64 m, i64 offset, double alpha, const double* a, i64 lda,
-                  const double* x, i64 incx, double* y, i64 incy, double* w) {
-  return symv_L_v<d4>(m, offset, alpha, a, lda, x, incx, y, incy, w);
-}
-#endif
 
 }  // namespace symv
 }  // namespace TESMIRA_KNS

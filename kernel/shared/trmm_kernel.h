@@ -34,7 +34,7 @@ inline i64 clamp_depth(i64 v, i64 k) { return v < 0 ? 0 : (v > k ? k : v); }
 
 // An H x W tile; element (t, u) sums depths [lo, hi) of its row (left) or
 // column (right): lo and hi hold H (left) or W (right) entries.
-template <class T, int H, int W, bool Left>
+template <class T, int H, int W, bool Left, bool Fused>
 inline void tile(i64 k0, i64 k1, const i64* lo, const i64* hi, T alpha, const T* a,
                  const T* b, T* c, i64 ldc) {
   T acc[W][H];
@@ -45,7 +45,8 @@ inline void tile(i64 k0, i64 k1, const i64* lo, const i64* hi, T alpha, const T*
       const T bv = b[p * W + u];
       for (int t = 0; t < H; ++t) {
         const int e = Left ? t : u;
-        const T s = simd::fma_scalar(a[p * H + t], bv, acc[u][t]);
+        const T s = Fused ? simd::fma_scalar(a[p * H + t], bv, acc[u][t])
+                          : a[p * H + t] * bv + acc[u][t];
         acc[u][t] = (p >= lo[e] && p < hi[e]) ? s : acc[u][t];
       }
     }
@@ -53,13 +54,15 @@ inline void tile(i64 k0, i64 k1, const i64* lo, const i64* hi, T alpha, const T*
     for (int t = 0; t < H; ++t) c[t + u * ldc] = alpha * acc[u][t];
 }
 
-template <class T, int H, int W, bool Left>
+template <class T, int H, int W, bool Left, bool Fused>
 inline void tile_any(int h, int w, i64 k0, i64 k1, const i64* lo, const i64* hi, T alpha,
                      const T* a, const T* b, T* c, i64 ldc) {
   if constexpr (H >= 1 && W >= 1) {
-    if (h == H && w == W) return tile<T, H, W, Left>(k0, k1, lo, hi, alpha, a, b, c, ldc);
-    if (h == H) return tile_any<T, H, W / 2, Left>(h, w, k0, k1, lo, hi, alpha, a, b, c, ldc);
-    return tile_any<T, H / 2, W, Left>(h, w, k0, k1, lo, hi, alpha, a, b, c, ldc);
+    if (h == H && w == W)
+      return tile<T, H, W, Left, Fused>(k0, k1, lo, hi, alpha, a, b, c, ldc);
+    if (h == H)
+      return tile_any<T, H, W / 2, Left, Fused>(h, w, k0, k1, lo, hi, alpha, a, b, c, ldc);
+    return tile_any<T, H / 2, W, Left, Fused>(h, w, k0, k1, lo, hi, alpha, a, b, c, ldc);
   }
 }
 
@@ -74,8 +77,9 @@ template <int U> inline int panel_width(i64 s, i64 n) {
 }  // namespace trmm_detail
 
 // trmm_kernel<T, MR, NR, Left, Trans>: the LN (true, false), LT (true, true),
-// RN (false, false) and RT (false, true) kernels.
-template <class T, int MR, int NR, bool Left, bool Trans>
+// RN (false, false) and RT (false, true) kernels; without Fused each product
+// is rounded before its sum.
+template <class T, int MR, int NR, bool Left, bool Trans, bool Fused = true>
 int trmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha, T* pa, T* pb,
                 T* c, std::int64_t ldc, std::int64_t diag_offset) {
   using namespace trmm_detail;
@@ -97,7 +101,7 @@ int trmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha, T* pa, 
         hi[e] = from_start ? clamp_depth(d + e + 1, k) : k;
       }
       const i64 k0 = lo[0], k1 = hi[ne - 1] < k0 ? k0 : hi[ne - 1];
-      tile_any<T, MR, NR, Left>(h, w, k0, k1, lo, hi, alpha, pa + i0 * k, pb + j0 * k,
+      tile_any<T, MR, NR, Left, Fused>(h, w, k0, k1, lo, hi, alpha, pa + i0 * k, pb + j0 * k,
                                 c + i0 + j0 * ldc, ldc);
       i0 += h;
     }
@@ -106,8 +110,9 @@ int trmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha, T* pa, 
   return 0;
 }
 
-// Complex TRMM kernels (interleaved (re, im) pairs of T) on inner panels
-// of MR rows (tails MR/2 ... 1) and outer panels of 2 columns (tail 1):
+// Complex TRMM kernels (interleaved (re, im) pairs of T) over a vector
+// backend V, on inner panels of MR rows (tails MR/2 ... 1) and outer panels
+// of NR columns (tails NR/2 ... 1):
 // C := alpha * (packed A * packed B) over one depth range per register
 // tile, the union of what the tile's rows (left kernels) or columns (right
 // kernels) need; the zeros the TRMM copies store opposite the diagonal
@@ -123,15 +128,15 @@ int trmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha, T* pa, 
 // The range is clamped to 0 ... k, which every caller's diag_offset keeps.
 //
 // Each element has two sums over the range in increasing depth, one fused
-// multiply-add per step and part: P = sum a * re(b), Q = sum a * im(b)
-// (complex a times a real). Conjugating A (LR, LC) keeps P negated,
-// conjugating B (RR, RC) keeps Q negated (fused negative multiply-adds).
+// multiply-add per step and part (without Fused a rounded product, then the
+// sum): P = sum a * re(b), Q = sum a * im(b) (complex a times a real).
+// Conjugating A (LR, LC) keeps P negated, conjugating B (RR, RC) keeps Q
+// negated (negative multiply-adds).
 // With swap exchanging the parts and addsub = (x.re - y.re, x.im + y.im):
 //   plain, B conjugated:  x = addsub(P, swap(Q))
 //   A conjugated:         x = addsub(swap(Q), P)
 // then C = addsub(alpha_r * x, alpha_i * swap(x)), two rounded products
 // and one rounded sum, whatever alpha is.
-#if defined(__AVX2__) && defined(__FMA__)
 namespace ctrmm_detail {
 
 using i64 = std::int64_t;
@@ -139,36 +144,31 @@ using i64 = std::int64_t;
 enum class conj_of { none, a, b };
 
 // h complex rows of a tile: 2h reals in nv registers of the widest backend
-// they fill, or in the low half of one 128-bit register for a single
-// float pair.
-template <class T, int H> struct rows_of {
+// of V, V::half, ... that they fill (one pair: the lower half of a 128-bit
+// register of floats).
+template <class V, int H> struct rows_of_impl {
+  using type = std::conditional_t<(2 * H >= V::width || std::is_void_v<typename V::half>), V,
+                                  typename rows_of_impl<typename V::half, H>::type>;
+};
+template <int H> struct rows_of_impl<void, H> {
+  using type = void;
+};
+template <class Vb, int H> struct rows_of {
   static constexpr int reals = 2 * H;
-  using V256 = simd::avx2<T>;
-  using V = std::conditional_t<(reals >= V256::width), V256, simd::fma3_128<T>>;
+  using V = typename rows_of_impl<Vb, H>::type;
   using reg = typename V::reg;
-  static constexpr int nv = reals >= V::width ? reals / V::width : 1;
-  static constexpr bool low_half = reals < V::width;
-
-  static reg load(const T* p) {
-    if constexpr (low_half)
-      return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
-    else
-      return V::loadu(p);
-  }
-  static void store(T* p, reg v) {
-    if constexpr (low_half)
-      _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
-    else
-      V::storeu(p, v);
-  }
+  static constexpr int nv = reals / V::width;
+  static_assert(nv >= 1 && reals % V::width == 0);
+  static reg load(const typename V::elem* p) { return V::loadu(p); }
+  static void store(typename V::elem* p, reg v) { V::storeu(p, v); }
 };
 
 // One H x W tile over depths [k0, k0 + len): a and b are the tile's panels
 // at depth 0, c its first element, ldc in complex elements.
-template <class T, int H, int W, conj_of S>
+template <class Vb, bool Fused, int H, int W, conj_of S, class T = typename Vb::elem>
 inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, T* c,
                  i64 ldc) {
-  using R = rows_of<T, H>;
+  using R = rows_of<Vb, H>;
   using V = typename R::V;
   using reg = typename R::reg;
   constexpr int NV = R::nv, AS = 2 * H, BS = 2 * W;
@@ -190,8 +190,8 @@ inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, 
       const reg br = V::broadcast(bp + 2 * u), bi = V::broadcast(bp + 2 * u + 1);
 #pragma GCC unroll 4
       for (int v = 0; v < NV; ++v) {
-        p[u][v] = S == conj_of::a ? V::fnma(av[v], br, p[u][v]) : V::fma(av[v], br, p[u][v]);
-        q[u][v] = S == conj_of::b ? V::fnma(av[v], bi, q[u][v]) : V::fma(av[v], bi, q[u][v]);
+        p[u][v] = S == conj_of::a ? simd::nmadd<V, Fused>(av[v], br, p[u][v]) : simd::madd<V, Fused>(av[v], br, p[u][v]);
+        q[u][v] = S == conj_of::b ? simd::nmadd<V, Fused>(av[v], bi, q[u][v]) : simd::madd<V, Fused>(av[v], bi, q[u][v]);
       }
     }
   }
@@ -207,13 +207,16 @@ inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, 
     }
 }
 
-template <class T, int H, conj_of S>
+// The H-row tile (MR, or a tail) of w columns (NR, or a tail).
+template <class V, bool Fused, int H, int NR, conj_of S, class T = typename V::elem>
 inline void tile_rows(int h, int w, i64 k0, i64 len, const T* a, const T* b, T ar, T ai,
                       T* c, i64 ldc) {
   if constexpr (H >= 1) {
-    if (h != H) return tile_rows<T, H / 2, S>(h, w, k0, len, a, b, ar, ai, c, ldc);
-    if (w == 2) return tile<T, H, 2, S>(k0, len, a, b, ar, ai, c, ldc);
-    return tile<T, H, 1, S>(k0, len, a, b, ar, ai, c, ldc);
+    if (h != H) return tile_rows<V, Fused, H / 2, NR, S>(h, w, k0, len, a, b, ar, ai, c, ldc);
+    if constexpr (NR >= 1) {
+      if (w == NR) return tile<V, Fused, H, NR, S>(k0, len, a, b, ar, ai, c, ldc);
+      return tile_rows<V, Fused, H, NR / 2, S>(h, w, k0, len, a, b, ar, ai, c, ldc);
+    }
   }
 }
 
@@ -222,8 +225,10 @@ inline void tile_rows(int h, int w, i64 k0, i64 len, const T* a, const T* b, T a
 // ctrmm_kernel<T, MR, Left, Lower, Conj>: LN (true, false, false), LT
 // (true, true, false), LR (true, false, true), LC (true, true, true), and
 // RN, RT, RR, RC likewise with Left false. Conj conjugates the operand that
-// holds the triangle.
-template <class T, int MR, bool Left, bool Lower, bool Conj>
+// holds the triangle. V is the backend, NR the outer panel width, Fused
+// whether the steps are fused.
+template <class T, int MR, bool Left, bool Lower, bool Conj, class V = simd::avx2<T>, int NR = 2,
+          bool Fused = V::fused>
 int ctrmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha_r, T alpha_i,
                  T* pa, T* pb, T* c, std::int64_t ldc, std::int64_t diag_offset) {
   using namespace ctrmm_detail;
@@ -233,21 +238,20 @@ int ctrmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha_r, T al
   constexpr bool from_diagonal = Left != Lower;
   if (m <= 0 || n <= 0 || k <= 0) return 0;
   for (i64 j0 = 0; j0 < n;) {
-    const int w = n - j0 >= 2 ? 2 : 1;
+    const int w = trmm_detail::panel_width<NR>(j0, n);
     const T* b = pb + 2 * j0 * k;
     for (i64 i0 = 0; i0 < m;) {
       const int h = trmm_detail::panel_width<MR>(i0, m);
       const i64 t = Left ? diag_offset + i0 : j0 - diag_offset;
       const i64 lo = from_diagonal ? clamp_depth(t, k) : 0;
       const i64 hi = from_diagonal ? k : clamp_depth(t + (Left ? h : w), k);
-      tile_rows<T, MR, S>(h, w, lo, hi > lo ? hi - lo : 0, pa + 2 * i0 * k, b, alpha_r,
-                          alpha_i, c + 2 * (i0 + j0 * ldc), ldc);
+      tile_rows<V, Fused, MR, NR, S>(h, w, lo, hi > lo ? hi - lo : 0, pa + 2 * i0 * k, b,
+                                     alpha_r, alpha_i, c + 2 * (i0 + j0 * ldc), ldc);
       i0 += h;
     }
     j0 += w;
   }
   return 0;
 }
-#endif
 
 }  // namespace TESMIRA_KNS

@@ -32,17 +32,18 @@ using zpair = ::tesmira::cpair<double>;
 inline double zabs1(const double* p) { return __builtin_fabs(p[0]) + __builtin_fabs(p[1]); }
 inline bool not_finite(double v) { return !(v - v == 0.0); }
 
-#if defined(__AVX2__) && defined(__FMA__)
-using d4 = simd::avx2<double>;
+// The vector kernels below take their backend V (a 256-bit one by default)
+// and whether they fuse (Fused, the backend's own by default; without it a
+// rounded product, then the sum).
 
 // y := y + alpha*x, or y + alpha*conj(x). Unit increments: the first
-// elements in steps of eight vectors (16 double or 32 float elements) by two
-// fused multiply-adds a vector, y := fma(x, A, y) then fma(swap(x), B, y);
+// elements in steps of eight vectors (4W complex elements for W lanes: 16
+// double or 32 float on 256 bits) by two multiply-adds a vector,
+// y := fma(x, A, y) then fma(swap(x), B, y);
 // the rest, and every element of strided calls, by rounded products added
 // to y. alpha is not tested.
-template <bool Conj, class T = double>
+template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused>
 int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T*) {
-  using V = simd::avx2<T>;
   constexpr int W = V::width;
   constexpr unsigned odd = V::alternate();
   if (n <= 0) return 0;
@@ -56,8 +57,8 @@ int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T
 #pragma GCC unroll 8
       for (int u = 0; u < 8; ++u) {
         const auto xv = V::loadu(x + i + W * u);
-        r[u] = V::fma(xv, A, V::loadu(y + i + W * u));
-        r[u] = V::fma(V::swap_pairs(xv), B, r[u]);
+        r[u] = simd::madd<V, Fused>(xv, A, V::loadu(y + i + W * u));
+        r[u] = simd::madd<V, Fused>(V::swap_pairs(xv), B, r[u]);
       }
 #pragma GCC unroll 8
       for (int u = 0; u < 8; ++u) V::storeu(y + i + W * u, r[u]);
@@ -80,14 +81,14 @@ int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T
 
 // The four partial sums s0 = sum xr*yr, s1 = sum xi*yi, s2 = sum xr*yi,
 // s3 = sum xi*yr. Unit increments: the first elements in steps of four
-// vectors (8 double or 16 float elements) on eight fused accumulators
-// (j: fma(x_j, y_j), 4+j: fma(x_j, swap(y_j))), summed (a0 + a1) + (a2 + a3)
-// and folded upper half onto lower; of the four float lanes left, lanes 0
-// and 2 (1 and 3) are added. The rest, and every element of strided calls,
-// by rounded products added in order.
-template <bool Conj, class T = double>
+// vectors (2W complex elements: 8 double or 16 float on 256 bits) on eight
+// accumulators (j: fma(x_j, y_j), 4+j: fma(x_j, swap(y_j))), summed
+// (a0 + a1) + (a2 + a3) and folded upper half onto lower until one pair of
+// lanes is left (256 bits: double lanes 0 + 2 and 1 + 3; float lanes
+// (l + 4) then (l + 2)). The rest, and every element of strided calls, by
+// rounded products added in order.
+template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused>
 void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
-  using V = simd::avx2<T>;
   constexpr int W = V::width;
   out[0] = 0;
   out[1] = 0;
@@ -103,27 +104,22 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
           const auto xv = V::loadu(x + i + W * j), yv = V::loadu(y + i + W * j);
-          a[j] = V::fma(xv, yv, a[j]);
-          a[4 + j] = V::fma(xv, V::swap_pairs(yv), a[4 + j]);
+          a[j] = simd::madd<V, Fused>(xv, yv, a[j]);
+          a[4 + j] = simd::madd<V, Fused>(xv, V::swap_pairs(yv), a[4 + j]);
         }
       }
       const auto p = V::add(V::add(a[0], a[1]), V::add(a[2], a[3]));
       const auto q = V::add(V::add(a[4], a[5]), V::add(a[6], a[7]));
-      constexpr int L = 16 / int(sizeof(T));
-      alignas(16) T pl[L], ql[L];
-      V::half::storeu(pl, V::fold(p));
-      V::half::storeu(ql, V::fold(q));
-      if constexpr (L == 2) {
-        s[0] = pl[0];
-        s[1] = pl[1];
-        s[2] = ql[0];
-        s[3] = ql[1];
-      } else {
-        s[0] = pl[0] + pl[2];
-        s[1] = pl[1] + pl[3];
-        s[2] = ql[0] + ql[2];
-        s[3] = ql[1] + ql[3];
-      }
+      auto pl = V::spill(p), ql = V::spill(q);
+      for (int w = W / 2; w >= 2; w /= 2)
+        for (int l = 0; l < w; ++l) {
+          pl.t[l] = pl.t[l] + pl.t[l + w];
+          ql.t[l] = ql.t[l] + ql.t[l + w];
+        }
+      s[0] = pl.t[0];
+      s[1] = pl.t[1];
+      s[2] = ql.t[0];
+      s[3] = ql.t[1];
     }
   }
   const T* px = x + 2 * h * incx;
@@ -139,24 +135,24 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
 }
 
 // One call, never split.
-template <bool Conj, class T>
+template <bool Conj, class T, class V = simd::avx2<T>>
 ::tesmira::cpair<T> dot_serial(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
   alignas(8) T r[2];
-  dot_compute<Conj, T>(n, x, incx, y, incy, r);
+  dot_compute<Conj, T, V>(n, x, incx, y, incy, r);
   return {r[0], r[1]};
 }
 
-template <bool Conj>
+template <bool Conj, class V = simd::avx2<double>>
 int dot_part(i64 m, i64, i64, double, double, double* a, i64 lda, double* b, i64 ldb,
              double* c, i64, double*) {
-  dot_compute<Conj>(m, a, lda, b, ldb, c);
+  dot_compute<Conj, double, V>(m, a, lda, b, ldb, c);
   return 0;
 }
 
 // Splits among threads when more than one is configured, n > 10000 and
 // neither increment is 0; the parts' complete results are added in part
 // order to (0, 0), real and imaginary parts apart.
-template <bool Conj>
+template <bool Conj, class V = simd::avx2<double>>
 zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   const int threads = threaded::split_threads();
   alignas(16) double r[2];
@@ -166,7 +162,7 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
     blas_level1_thread_with_return_value(
         tesmira::mode_complex | tesmira::mode_double, n, 0, 0, unused,
         const_cast<double*>(x), incx, const_cast<double*>(y), incy, slots, 0,
-        reinterpret_cast<void*>(&dot_part<Conj>), threads);
+        reinterpret_cast<void*>(&dot_part<Conj, V>), threads);
     r[0] = 0.0;
     r[1] = 0.0;
     for (int t = 0; t < threads; ++t) {
@@ -174,7 +170,7 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
       r[1] = r[1] + slots[2 * t + 1];
     }
   } else {
-    dot_compute<Conj>(n, x, incx, y, incy, r);
+    dot_compute<Conj, double, V>(n, x, incx, y, incy, r);
   }
   return zpair{r[0], r[1]};
 }
@@ -184,8 +180,8 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
 // scales both parts by ar; a zero real part gives NaN for a part that is
 // NaN or infinite and the rotated product otherwise; else the full complex
 // product, products rounded apart. Unit increments: the first
-// 8*floor(n/8) elements in vectors (the full-product formula there also
-// for the zero-real-part case).
+// 2W*floor(n/2W) elements in vectors of W lanes (8*floor(n/8) on 256 bits;
+// the full-product formula there also for the zero-real-part case).
 inline void scal_one(double ar, double ai, int kind, double* p) {
   const double re = p[0], im = p[1];
   switch (kind) {
@@ -199,30 +195,32 @@ inline void scal_one(double ar, double ai, int kind, double* p) {
   }
 }
 
-inline int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*,
-                i64, double*, i64, double*) {
+template <class V = simd::avx2<double>>
+int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i64, double*,
+         i64, double*) {
+  constexpr int W = V::width;
   if (n <= 0) return 0;
   const bool rz = ar == 0.0, iz = ai == 0.0;
   const int kind = rz && iz ? 0 : iz ? 1 : rz ? 2 : 3;
   if (incx == 1) {
     i64 h = 0;
-    if (n >= 8) {
-      h = n / 8 * 8;
+    if (n >= 2 * W) {
+      h = n / (2 * W) * (2 * W);
       if (kind == 0) {
-        for (i64 i = 0; i < 2 * h; i += 16)
-          for (int u = 0; u < 4; ++u) d4::storeu(x + i + 4 * u, d4::zero());
+        for (i64 i = 0; i < 2 * h; i += 4 * W)
+          for (int u = 0; u < 4; ++u) V::storeu(x + i + W * u, V::zero());
       } else if (kind == 1 && ar == ar) {
-        const auto av = d4::set1(ar);
-        for (i64 i = 0; i < 2 * h; i += 16)
+        const auto av = V::set1(ar);
+        for (i64 i = 0; i < 2 * h; i += 4 * W)
           for (int u = 0; u < 4; ++u)
-            d4::storeu(x + i + 4 * u, d4::mul(d4::loadu(x + i + 4 * u), av));
+            V::storeu(x + i + W * u, V::mul(V::loadu(x + i + W * u), av));
       } else {
-        const auto av = d4::set1(ar), bv = d4::set1(ai);
-        for (i64 i = 0; i < 2 * h; i += 16)
+        const auto av = V::set1(ar), bv = V::set1(ai);
+        for (i64 i = 0; i < 2 * h; i += 4 * W)
           for (int u = 0; u < 4; ++u) {
-            const auto v = d4::loadu(x + i + 4 * u);
-            d4::storeu(x + i + 4 * u,
-                       d4::addsub(d4::mul(v, av), d4::mul(d4::swap_pairs(v), bv)));
+            const auto v = V::loadu(x + i + W * u);
+            V::storeu(x + i + W * u,
+                       V::addsub(V::mul(v, av), V::mul(V::swap_pairs(v), bv)));
           }
       }
     }
@@ -246,10 +244,10 @@ inline int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, doub
 }
 
 // The copy and the swap move bits only; unit increments run as 2n reals.
-template <class T = double>
+template <class T = double, class V = simd::avx2<T>>
 int copy(i64 n, const T* x, i64 incx, T* y, i64 incy) {
   if (n <= 0) return 0;
-  if (incx == 1 && incy == 1) return update::copy_v<simd::avx2<T>>(2 * n, x, 1, y, 1);
+  if (incx == 1 && incy == 1) return update::copy_v<V>(2 * n, x, 1, y, 1);
   for (i64 i = 0; i < n; ++i) {
     y[2 * i * incy] = x[2 * i * incx];
     y[2 * i * incy + 1] = x[2 * i * incx + 1];
@@ -257,10 +255,10 @@ int copy(i64 n, const T* x, i64 incx, T* y, i64 incy) {
   return 0;
 }
 
-template <class T = double>
+template <class T = double, class V = simd::avx2<T>>
 int swap(i64 n, i64, i64, T, T, T* x, i64 incx, T* y, i64 incy, T*, i64, T*) {
   if (n <= 0) return 0;
-  if (incx == 1 && incy == 1) return update::swap_v<simd::avx2<T>>(2 * n, x, 1, y, 1);
+  if (incx == 1 && incy == 1) return update::swap_v<V>(2 * n, x, 1, y, 1);
   for (i64 i = 0; i < n; ++i) {
     T* px = x + 2 * i * incx;
     T* py = y + 2 * i * incy;
@@ -272,7 +270,6 @@ int swap(i64 n, i64, i64, T, T, T* x, i64 incx, T* y, i64 incy, T*, i64, T*) {
   }
   return 0;
 }
-#endif
 
 // y := alpha*x + beta*y in one scalar loop; alpha (beta) is zero when both
 // its parts compare equal to 0.0, and a zero factor's operand is not read.

@@ -113,6 +113,7 @@ std::vector<T> battery_model(int W, bool fused, const T* a, const T* b, const T*
       const T* src = in < BL / 2 ? a : b;
       return src[at] + src[at + 1];
     });
+    lanes([&](int l) { return a[1 + (l & 1)]; });
   }
   if (fused) {
     lanes([&](int l) { return fma_(a[l], b[l], c[l]); });
@@ -310,9 +311,10 @@ TEST(SimdLayer, MaskedFormsOfTheEmulationMatchTheInstructions) {
   }
 }
 
-// Kernels written once over the layer: every element fused, the bulk in
-// whole blocks of U*W elements and the tail one at a time (axpy); 4W partial
-// sums folded in the stated order (dot).
+// Kernels written once over the layer: every element a multiply-add, fused
+// on a backend with fused operations and rounded apart on one without, the
+// bulk in whole blocks of U*W elements and the tail one at a time (axpy); 4W
+// partial sums folded in the stated order (dot).
 template <class T> void check_kernels() {
   for (const auto& p : all_probes<T>()) {
     if (!p.axpy) continue;
@@ -324,13 +326,13 @@ template <class T> void check_kernels() {
       std::vector<T> want = y;
       const T alpha = in.c[0];
       const i64 bulk = n / (4 * W) * (4 * W);
-      for (i64 i = 0; i < n; ++i)
-        want[i] = fma_(alpha, x[i], want[i]);
+      auto madd = [&](T a, T b, T c) { return p.fused ? fma_(a, b, c) : a * b + c; };
+      for (i64 i = 0; i < n; ++i) want[i] = madd(alpha, x[i], want[i]);
       p.axpy(n, alpha, x.data(), 1, y.data(), 1);
       EXPECT_TRUE(same_vec(y, want)) << n;
 
       std::vector<T> acc(4 * W, T(0));
-      for (i64 i = 0; i < bulk; ++i) acc[i % (4 * W)] = fma_(x[i], in.b[i], acc[i % (4 * W)]);
+      for (i64 i = 0; i < bulk; ++i) acc[i % (4 * W)] = madd(x[i], in.b[i], acc[i % (4 * W)]);
       // Each vector folded to half width, then (A' + B') + (C' + D'), then
       // halves folded down to one lane.
       // (A one-lane backend has nothing to fold.)

@@ -4,11 +4,13 @@
 // (columns of B), composed by the kernel sets (kernel/<SET>/kernels.h).
 #pragma once
 
-// Real packing copies and beta (kernel/shared/gemm_copy.h, gemm_beta.h).
-#define LINES_GEMM_COPY(K, p, T, M, N)                                   \
-  K(p##gemm_incopy, gcopy, T, gemm_ncopy<M, T>)                          \
+// Real packing copies and beta (kernel/shared/gemm_copy.h, gemm_beta.h);
+// the n-form copies move square blocks through registers of the backend VB
+// (void: element by element; the same bits either way).
+#define LINES_GEMM_COPY(K, p, T, VB, M, N)                               \
+  K(p##gemm_incopy, gcopy, T, gemm_ncopy<M, T, 1, VB>)                   \
   K(p##gemm_itcopy, gcopy, T, gemm_tcopy<M, T>)                          \
-  K(p##gemm_oncopy, gcopy, T, gemm_ncopy<N, T>)                          \
+  K(p##gemm_oncopy, gcopy, T, gemm_ncopy<N, T, 1, VB>)                   \
   K(p##gemm_otcopy, gcopy, T, gemm_tcopy<N, T>)                          \
   K(p##gemm_beta, beta, T, gemm_beta_slot<T>)
 

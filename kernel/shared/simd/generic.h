@@ -67,6 +67,13 @@ struct generic {
     for (int l = 0; l < W && l < n; ++l) p[l] = s.t[l];
   }
 
+  // Lanes 2i and 2i+1 from p[0] and p[1] (two lanes or more).
+  TK_SIMD auto broadcast_pair(const T* p) {
+    lanes s;
+    for (int l = 0; l < W; ++l) s.t[l] = p[l & 1];
+    return V::loadu(s.t);
+  }
+
   // Lane-wise maps of one or two registers through memory, for the
   // permutes that have no single instruction in a backend.
   template <class F, class R> TK_SIMD R permute(R v, F src) {

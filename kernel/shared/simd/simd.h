@@ -29,7 +29,8 @@
 //   half (the backend of half the width: 256 bits -> 128, 128 -> narrow,
 //   one lane -> void), and lo(v) hi(v) fold(v) combine(l, h) where there is
 //   a half
-//   zero() set1(x) broadcast(p) load(p) [aligned] loadu(p) store(p, v)
+//   zero() set1(x) broadcast(p) broadcast_pair(p) [lanes 2i, 2i+1 from p[0],
+//   p[1]] load(p) [aligned] loadu(p) store(p, v)
 //   [aligned] storeu(p, v) load_first(p, n) store_first(p, v, n) [lanes
 //   0..n-1 only; the others read as +0.0 and are neither read nor written in
 //   memory] loads(p, inc) stores(p, inc, v) [lane l at p[l*inc]]
@@ -55,9 +56,12 @@
 //   unpacklo(a, b) unpackhi(a, b) [per 128-bit block, as the instructions]
 //   blend<M>(a, b) [lane l from b when bit l of M is set]
 //   transpose(r) [r: width registers, a width x width block in place]
-// Free functions over any backend: madd<V>(a, b, c) = a*b + c and
-//   msub<V>(a, b, c) = a*b - c, fused where V::fused, else product rounded
-//   then sum rounded; madd_scalar<Fused>(a, b, c) likewise on scalars.
+// Free functions over any backend, the multiply-add forms:
+//   madd<V, Fused>(a, b, c) = a*b + c, msub = a*b - c, nmadd = c - a*b,
+//   maddsub = a*b - c in even lanes and a*b + c in odd ones, msubadd the
+//   reverse; Fused (default V::fused) gives the one-rounding instruction,
+//   else the product rounded, then the sum; madd_scalar<Fused>(a, b, c)
+//   likewise on scalars.
 // avx512 adds masks (mask = one bit per lane): first_mask(n),
 //   maskz_loadu(m, p), mask_loadu(src, m, p), mask_storeu(p, m, v),
 //   mask_mov(src, m, v), mask_fma(a, m, b, c) [lanes outside m keep a],
@@ -73,6 +77,19 @@
 #endif
 
 #include "kernel/shared/simd/x86_sse.h"
+
+namespace TESMIRA_KNS {
+namespace simd {
+// Every backend is named in every class, so that a template may name one
+// as a default; only the class that has its instructions defines it.
+template <class T> struct avx;
+template <class T> struct avx2;
+template <class T> struct avx512_native;
+template <class T> struct fma4_native_128;
+template <class T> struct fma4_native_256;
+}  // namespace simd
+}  // namespace TESMIRA_KNS
+
 #if defined(__AVX__)
 #include "kernel/shared/simd/x86_avx.h"
 #endif
@@ -86,36 +103,6 @@
 
 namespace TESMIRA_KNS {
 namespace simd {
-
-// The multiply-add forms of a kernel whose policy says whether it fuses:
-// with Fused the backend's one-rounding instruction; without, the product
-// rounded and then the sum or difference rounded, lane by lane (what a
-// backend without fused operations computes).
-template <class V, bool Fused>
-struct mac {
-  using reg = typename V::reg;
-  // a*b + c
-  TK_SIMD reg madd(reg a, reg b, reg c) {
-    if constexpr (Fused)
-      return V::fma(a, b, c);
-    else
-      return V::add(V::mul(a, b), c);
-  }
-  // a*b - c in even lanes, a*b + c in odd lanes
-  TK_SIMD reg maddsub(reg a, reg b, reg c) {
-    if constexpr (Fused)
-      return V::fmaddsub(a, b, c);
-    else
-      return V::addsub(V::mul(a, b), c);
-  }
-  // a*b + c in even lanes, a*b - c in odd lanes
-  TK_SIMD reg msubadd(reg a, reg b, reg c) {
-    if constexpr (Fused)
-      return V::fmsubadd(a, b, c);
-    else
-      return V::subadd(V::mul(a, b), c);
-  }
-};
 
 #if defined(TESMIRA_SIMD_EMULATE)
 template <class T> using avx512 = avx512_emu<T>;
@@ -131,24 +118,54 @@ template <class T> using fma4_256 = fma4_native_256<T>;
 #endif
 #endif
 
-// a*b + c and a*b - c as the backend does them: one fused rounding on a
-// backend with fused operations, else the product rounded, then the sum
-// (the order a kernel that is written once for both kinds of class needs).
-template <class V, class R>
-__attribute__((always_inline)) inline R madd(R a, R b, R c) {
-  if constexpr (V::fused)
+// The multiply-add forms, lane by lane, of a kernel whose order says
+// whether it fuses (by default: whether its backend V has fused
+// operations): with Fused the backend's one-rounding instruction; without,
+// the product rounded and then the sum or difference rounded. A kernel
+// written once for classes with and without FMA takes these, so its order
+// is the same and only the rounding of each step follows the class.
+
+// a*b + c
+template <class V, bool Fused = V::fused>
+__attribute__((always_inline)) inline typename V::reg madd(typename V::reg a, typename V::reg b, typename V::reg c) {
+  if constexpr (Fused)
     return V::fma(a, b, c);
   else
     return V::add(V::mul(a, b), c);
 }
-template <class V, class R>
-__attribute__((always_inline)) inline R msub(R a, R b, R c) {
-  if constexpr (V::fused)
+// a*b - c
+template <class V, bool Fused = V::fused>
+__attribute__((always_inline)) inline typename V::reg msub(typename V::reg a, typename V::reg b, typename V::reg c) {
+  if constexpr (Fused)
     return V::fms(a, b, c);
   else
     return V::sub(V::mul(a, b), c);
 }
-// The same on scalars: fused when Fused, else product then sum.
+// c - a*b
+template <class V, bool Fused = V::fused>
+__attribute__((always_inline)) inline typename V::reg nmadd(typename V::reg a, typename V::reg b, typename V::reg c) {
+  if constexpr (Fused)
+    return V::fnma(a, b, c);
+  else
+    return V::sub(c, V::mul(a, b));
+}
+// a*b - c in even lanes, a*b + c in odd lanes
+template <class V, bool Fused = V::fused>
+__attribute__((always_inline)) inline typename V::reg maddsub(typename V::reg a, typename V::reg b, typename V::reg c) {
+  if constexpr (Fused)
+    return V::fmaddsub(a, b, c);
+  else
+    return V::addsub(V::mul(a, b), c);
+}
+// a*b + c in even lanes, a*b - c in odd lanes
+template <class V, bool Fused = V::fused>
+__attribute__((always_inline)) inline typename V::reg msubadd(typename V::reg a, typename V::reg b, typename V::reg c) {
+  if constexpr (Fused)
+    return V::fmsubadd(a, b, c);
+  else
+    return V::subadd(V::mul(a, b), c);
+}
+// a*b + c on scalars: one rounding when Fused, else the product first.
 template <bool Fused, class T>
 __attribute__((always_inline)) inline T madd_scalar(T a, T b, T c) {
   if constexpr (Fused)

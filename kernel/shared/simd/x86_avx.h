@@ -30,6 +30,9 @@ struct avx<double> : generic<avx<double>, double, 4> {
   TK_SIMD reg zero() { return _mm256_setzero_pd(); }
   TK_SIMD reg set1(double x) { return _mm256_set1_pd(x); }
   TK_SIMD reg broadcast(const double* p) { return _mm256_broadcast_sd(p); }
+  TK_SIMD reg broadcast_pair(const double* p) {
+    return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p));
+  }
   TK_SIMD reg load(const double* p) { return _mm256_load_pd(p); }
   TK_SIMD reg loadu(const double* p) { return _mm256_loadu_pd(p); }
   TK_SIMD void store(double* p, reg v) { _mm256_store_pd(p, v); }
@@ -130,6 +133,9 @@ struct avx<float> : generic<avx<float>, float, 8> {
   TK_SIMD reg zero() { return _mm256_setzero_ps(); }
   TK_SIMD reg set1(float x) { return _mm256_set1_ps(x); }
   TK_SIMD reg broadcast(const float* p) { return _mm256_broadcast_ss(p); }
+  TK_SIMD reg broadcast_pair(const float* p) {
+    return _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
+  }
   TK_SIMD reg load(const float* p) { return _mm256_load_ps(p); }
   TK_SIMD reg loadu(const float* p) { return _mm256_loadu_ps(p); }
   TK_SIMD void store(float* p, reg v) { _mm256_store_ps(p, v); }

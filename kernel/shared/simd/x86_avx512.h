@@ -21,6 +21,7 @@ struct avx512_native<double> : generic<avx512_native<double>, double, 8> {
   TK_SIMD reg zero() { return _mm512_setzero_pd(); }
   TK_SIMD reg set1(double x) { return _mm512_set1_pd(x); }
   TK_SIMD reg broadcast(const double* p) { return _mm512_set1_pd(*p); }
+  TK_SIMD reg broadcast_pair(const double* p) { return _mm512_broadcast_f64x2(_mm_loadu_pd(p)); }
   TK_SIMD reg load(const double* p) { return _mm512_load_pd(p); }
   TK_SIMD reg loadu(const double* p) { return _mm512_loadu_pd(p); }
   TK_SIMD void store(double* p, reg v) { _mm512_store_pd(p, v); }
@@ -103,6 +104,11 @@ struct avx512_native<float> : generic<avx512_native<float>, float, 16> {
   TK_SIMD reg zero() { return _mm512_setzero_ps(); }
   TK_SIMD reg set1(float x) { return _mm512_set1_ps(x); }
   TK_SIMD reg broadcast(const float* p) { return _mm512_set1_ps(*p); }
+  TK_SIMD reg broadcast_pair(const float* p) {
+    double v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return _mm512_castpd_ps(_mm512_set1_pd(v));
+  }
   TK_SIMD reg load(const float* p) { return _mm512_load_ps(p); }
   TK_SIMD reg loadu(const float* p) { return _mm512_loadu_ps(p); }
   TK_SIMD void store(float* p, reg v) { _mm512_store_ps(p, v); }

@@ -38,6 +38,7 @@ struct sse2<double> : generic<sse2<double>, double, 2> {
     return n >= 2 ? _mm_loadu_pd(p) : n == 1 ? _mm_load_sd(p) : _mm_setzero_pd();
   }
   TK_SIMD reg loads(const double* p, i64 inc) { return _mm_set_pd(p[inc], p[0]); }
+  TK_SIMD reg broadcast_pair(const double* p) { return _mm_loadu_pd(p); }
   TK_SIMD reg add(reg a, reg b) { return _mm_add_pd(a, b); }
   TK_SIMD reg sub(reg a, reg b) { return _mm_sub_pd(a, b); }
   TK_SIMD reg mul(reg a, reg b) { return _mm_mul_pd(a, b); }
@@ -95,6 +96,9 @@ struct sse2<float> : generic<sse2<float>, float, 4> {
   TK_SIMD reg loadu(const float* p) { return _mm_loadu_ps(p); }
   TK_SIMD void store(float* p, reg v) { _mm_store_ps(p, v); }
   TK_SIMD void storeu(float* p, reg v) { _mm_storeu_ps(p, v); }
+  TK_SIMD reg broadcast_pair(const float* p) {
+    return _mm_castpd_ps(_mm_load1_pd(reinterpret_cast<const double*>(p)));
+  }
   TK_SIMD reg add(reg a, reg b) { return _mm_add_ps(a, b); }
   TK_SIMD reg sub(reg a, reg b) { return _mm_sub_ps(a, b); }
   TK_SIMD reg mul(reg a, reg b) { return _mm_mul_ps(a, b); }
@@ -199,6 +203,7 @@ struct narrow : generic<narrow<B, W>, typename B::elem, W> {
       return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
   }
   TK_SIMD reg load(const T* p) { return loadu(p); }
+  TK_SIMD reg broadcast_pair(const T* p) requires(W == 2) { return loadu(p); }
   TK_SIMD void storeu(T* p, reg v) {
     if constexpr (sizeof(T) == 8)
       _mm_store_sd(p, v);

@@ -46,6 +46,7 @@ int battery(const T* a, const T* b, const T* c, T* out) {
     put(V::dup_even(va));
     put(V::dup_odd(va));
     put(V::hadd(va, vb));
+    put(V::broadcast_pair(a + 1));
   }
   if constexpr (V::fused) {
     put(V::fma(va, vb, vc));
@@ -54,8 +55,8 @@ int battery(const T* a, const T* b, const T* c, T* out) {
     put(V::fmaddsub(va, vb, vc));
     put(V::fmsubadd(va, vb, vc));
   }
-  put(simd::mac<V, false>::maddsub(va, vb, vc));
-  put(simd::mac<V, false>::msubadd(va, vb, vc));
+  put(simd::maddsub<V, false>(va, vb, vc));
+  put(simd::msubadd<V, false>(va, vb, vc));
   if constexpr (!std::is_void_v<typename V::half>) {
     // The halves, their sum, and the register made of them again.
     using H = typename V::half;
@@ -120,7 +121,7 @@ constexpr simd_test::probe<T> make(const char* name) {
             &scatter<V>, &axpy<V>, &dot<V>, &gemm_engine::gemm_4x8<V>};
   else
     return {name, V::width, false, &battery<V>, &load_first<V>, &store_first<V>, &gather<V>,
-            &scatter<V>, nullptr, nullptr, nullptr};
+            &scatter<V>, &axpy<V>, &dot<V>, nullptr};
 }
 
 }  // namespace probe_impl

@@ -1,0 +1,401 @@
+// The shared kernel engines against scalar models of their orders of
+// operations, driven by the same policies the kernels are built from: one
+// model of the GEMM engine (engine_model<Policy>), one of the complex GEMM
+// engine and one of the 3M kernel, each element computed alone from its
+// tile's shape. The rows of each table are (kernel, policy): the production
+// slots of the tables (HASWELL, ZEN, SKYLAKEX, COOPERLAKE) and the engines'
+// instances on every backend of the vector layer (SSE2, SSE3, AVX without
+// FMA, AVX2/FMA3, the FMA4 and AVX-512 emulations, native AVX-512 where the
+// CPU has it), so that a new policy or backend is tested by one row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "support/packed_panel_model.h"
+#include "unit/simd/engine_table.h"
+#include "unit/simd/gemm16x2.h"
+
+// The policies as the kernels see them, read here for their constants only.
+#define TESMIRA_KNS tesmira_model_view
+#include "kernel/shared/gemm_engine_16x2.h"
+#include "kernel/shared/gemm_engine_4x8.h"
+#include "unit/simd/engine_policy.h"
+#undef TESMIRA_KNS
+
+namespace {
+
+using i64 = std::int64_t;
+using tesmira::target_table;
+using tesmira_test::packed_offset;
+using tesmira_test::panel_of;
+namespace view = tesmira_model_view;
+
+template <class T> using bits_of = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+template <class T> bool same(T a, T b) {
+  bits_of<T> x, y;
+  std::memcpy(&x, &a, sizeof a);
+  std::memcpy(&y, &b, sizeof b);
+  return (std::isnan(a) && std::isnan(b)) || x == y;
+}
+template <class T> T fma1(T a, T b, T c) {
+  if constexpr (sizeof(T) == 8) return std::fma(a, b, c);
+  else return std::fmaf(a, b, c);
+}
+// a*b + c, fused or with the product rounded first. The empty asm keeps the
+// compiler from rewriting the negation of an operand into the other forms.
+template <class T> T madd(bool fused, T a, T b, T c) {
+  asm("" : "+x"(c));
+  return fused ? fma1(a, b, c) : a * b + c;
+}
+
+bool native_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
+// Values with full significands; signed zeros in every third case, an
+// infinity in A in every fifth (NaNs then reach the sums it meets).
+struct lcg {
+  std::uint64_t s;
+  template <class T> T next() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return T(double(std::int64_t(s >> 11) - (1ll << 52)) * 0x1p-52);
+  }
+};
+template <class T> struct operands {
+  std::vector<T> a, b, c;
+  T alpha, beta;
+  operands(i64 na, i64 nb, i64 nc, unsigned seed) : a(na), b(nb), c(nc) {
+    lcg g{seed * 0x9e3779b97f4a7c15ull + 7};
+    for (auto& v : a) v = g.next<T>();
+    for (auto& v : b) v = g.next<T>();
+    for (auto& v : c) v = g.next<T>();
+    alpha = g.next<T>(), beta = g.next<T>();
+    if (seed % 3 == 0) {
+      for (auto& v : a) v = T(-0.0);
+      for (auto& v : b) v = std::fabs(v);
+      for (auto& v : c) v = T(-0.0);
+    }
+    if (seed % 5 == 1 && !a.empty()) a[a.size() / 2] = std::numeric_limits<T>::infinity();
+  }
+};
+
+template <class T>
+::testing::AssertionResult same_vec(const std::vector<T>& got, const std::vector<T>& want) {
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (!same(got[i], want[i]))
+      return ::testing::AssertionFailure() << "value " << i << ": got " << got[i] << ", want "
+                                           << want[i];
+  return ::testing::AssertionSuccess();
+}
+
+// ---- The GEMM engine ------------------------------------------------------
+
+// C(i, j) of the engine with policy P: the element's tile is h x w (rows
+// in MR tiles then tails; columns in blocks of `block` inside whole groups,
+// then NR panels and the tails); its S = splits(h, w) partial sums take
+// step kk of each whole group of G into sum kk mod G mod S, the rest into
+// sum 0 (after the sums are combined, with rest_after_combine); the first
+// step may be the plain product; then C + alpha*sum or fma(alpha, sum, C).
+template <class P> struct engine_model {
+  static constexpr int group_of(int h, int w) {
+    if constexpr (requires { P::split_group_of(1, 1); })
+      return P::split_group_of(h, w);
+    else
+      return P::split_group;
+  }
+  static constexpr bool late() {
+    if constexpr (requires { P::rest_after_combine; })
+      return P::rest_after_combine;
+    else
+      return false;
+  }
+  template <class T> static T combine(const T* p, int S) {
+    return S == 4 ? (p[0] + p[1]) + (p[2] + p[3]) : S == 2 ? p[0] + p[1] : p[0];
+  }
+  template <class T>
+  static void run(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
+    if (m <= 0 || n <= 0 || k <= 0) return;
+    const i64 grouped = n / P::group * P::group;
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < m; ++i) {
+        const int h = int(panel_of(i, m, P::MR).width);
+        const int w = j < grouped ? P::block : int(panel_of(j, n, P::NR).width);
+        const int S = P::splits(h, w), G = group_of(h, w);
+        const bool lt = late() && S > 1;
+        const i64 split = S > 1 ? k / G * G : 0;
+        auto a = [&](i64 kk) { return pa[packed_offset(i, kk, m, k, P::MR)]; };
+        auto b = [&](i64 kk) { return pb[packed_offset(j, kk, n, k, P::NR)]; };
+        T parts[4] = {T(0), T(0), T(0), T(0)};
+        i64 kk = 0;
+        if (P::first_product(h, w, k)) parts[0] = a(0) * b(0), kk = 1;
+        for (; kk < (lt ? split : k); ++kk) {
+          T& s = parts[kk < split ? kk % G % S : 0];
+          s = madd(P::fused, a(kk), b(kk), s);
+        }
+        if (lt) {
+          parts[0] = combine(parts, S);
+          for (; kk < k; ++kk) parts[0] = madd(P::fused, a(kk), b(kk), parts[0]);
+        }
+        const T sum = combine(parts, lt ? 1 : S);
+        T& cc = c[i + j * ldc];
+        cc = P::fused_update ? fma1(alpha, sum, cc) : cc + alpha * sum;
+      }
+  }
+};
+
+template <class T>
+using gemm_fn = int (*)(i64, i64, i64, T, const T*, const T*, T*, i64);
+template <class T> using gemm_model_fn = void (*)(i64, i64, i64, T, const T*, const T*, T*, i64);
+
+template <class T> struct gemm_row {
+  std::string name;
+  gemm_fn<T> kernel;
+  gemm_model_fn<T> model;
+  int mr, nr;
+};
+
+template <class P, class T>
+gemm_row<T> row(std::string name, gemm_fn<T> kernel) {
+  return {std::move(name), kernel, &engine_model<P>::template run<T>, P::MR, P::NR};
+}
+
+// The sizes cross every row and column tail, whole and partial groups, the
+// B copy's depth cap and the split groups.
+template <class T> void check_gemm_row(const gemm_row<T>& r) {
+  SCOPED_TRACE(r.name);
+  const i64 ms[] = {1, 2, 3, r.mr - 1, r.mr, r.mr + 1, 2 * r.mr + 3};
+  const i64 ns[] = {1, 2, 3, 5, r.nr + 1, 12, 13, 24, 31};
+  for (i64 m : ms)
+    for (i64 n : ns)
+      for (i64 k : {i64(1), i64(3), i64(8), i64(9), i64(21)}) {
+        if (m < 1) continue;
+        const unsigned seed = unsigned(m * 1009 + n * 31 + k);
+        const i64 ldc = m + 2;
+        operands<T> in(m * k, n * k, ldc * n, seed);
+        std::vector<T> want = in.c, got = in.c;
+        r.model(m, n, k, in.alpha, in.a.data(), in.b.data(), want.data(), ldc);
+        r.kernel(m, n, k, in.alpha, in.a.data(), in.b.data(), got.data(), ldc);
+        ASSERT_TRUE(same_vec(got, want)) << "m " << m << " n " << n << " k " << k;
+      }
+}
+
+// Every backend's engine sets, the native AVX-512 ones where the CPU runs them.
+template <class T> std::vector<simd_test::engine_set<T>> engine_sets() {
+  using list = simd_test::engine_list<T> (*)();
+  std::vector<list> lists;
+  if constexpr (sizeof(T) == 8)
+    lists = {&simd_test::engines_sse2_d, &simd_test::engines_sse3_d, &simd_test::engines_avx_d,
+             &simd_test::engines_avx2_d, &simd_test::engines_emulated_d};
+  else
+    lists = {&simd_test::engines_sse2_f, &simd_test::engines_sse3_f, &simd_test::engines_avx_f,
+             &simd_test::engines_avx2_f, &simd_test::engines_emulated_f};
+  std::vector<simd_test::engine_set<T>> v;
+  for (list l : lists) v.insert(v.end(), l().p, l().p + l().n);
+  if (native_avx512()) {
+    if constexpr (sizeof(T) == 8)
+      v.push_back(simd_test::engines_avx512_d().p[0]);
+    else
+      v.push_back(simd_test::engines_avx512_f().p[0]);
+  }
+  return v;
+}
+
+using view::gemm_engine::policy_16x2;
+using view::gemm_engine::policy_4x8;
+using view::gemm_engine::policy_test;
+using any_d = view::simd::sse2<double>;
+using any_f = view::simd::sse2<float>;
+
+template <class T> std::vector<gemm_row<T>> gemm_rows() {
+  using A = std::conditional_t<sizeof(T) == 8, any_d, any_f>;
+  std::vector<gemm_row<T>> rows;
+  if constexpr (sizeof(T) == 8) {
+    rows.push_back(row<policy_4x8<A>, T>("HASWELL dgemm_kernel", kolvane_HASWELL.dgemm_kernel));
+    rows.push_back(row<policy_4x8<A>, T>("ZEN dgemm_kernel", kolvane_ZEN.dgemm_kernel));
+    rows.push_back(row<policy_16x2<A>, T>("16x2 on the AVX-512 emulation", &simd_test::gemm16x2_emulated));
+    if (native_avx512()) {
+      rows.push_back(row<policy_16x2<A>, T>("SKYLAKEX dgemm_kernel", kolvane_SKYLAKEX.dgemm_kernel));
+      rows.push_back(row<policy_16x2<A>, T>("COOPERLAKE dgemm_kernel", kolvane_COOPERLAKE.dgemm_kernel));
+    }
+  }
+  for (const auto& s : engine_sets<T>()) {
+    if (s.fused) {
+      rows.push_back(row<policy_test<A, true>, T>(std::string(s.name) + " test policy", s.gemm));
+      rows.push_back(row<policy_test<A, true, true>, T>(std::string(s.name) + " late", s.gemm_late));
+    } else {
+      rows.push_back(row<policy_test<A, false>, T>(std::string(s.name) + " test policy", s.gemm));
+      rows.push_back(row<policy_test<A, false, true>, T>(std::string(s.name) + " late", s.gemm_late));
+    }
+  }
+  return rows;
+}
+
+TEST(KernelModels, GemmEngineFollowsItsPolicyOnEveryRow) {
+  for (const auto& r : gemm_rows<double>()) check_gemm_row(r);
+  for (const auto& r : gemm_rows<float>()) check_gemm_row(r);
+}
+
+// ---- The complex GEMM engine ----------------------------------------------
+
+// C(i, j) of the complex engine, letter 0 n, 1 l, 2 r, 3 b: (e, o) from +0,
+// per step e <- ar*br -/+ e, o <- ai*br +/- o, then the same with (ai, bi),
+// (ar, bi) (n and b the first signs, l and r the mirror), each a fused
+// operation or a rounded product then the sum; U = (sr*e, si*o) added as
+// alpha*U by two multiply-adds a part, alpha's imaginary part first for l
+// and b.
+template <class T>
+void complex_model(bool fused, int letter, int mr, int nr, i64 m, i64 n, i64 k, T ar, T ai,
+                   const T* pa, const T* pb, T* c, i64 ldc) {
+  if (m <= 0 || n <= 0 || k <= 0 || (ar == T(0) && ai == T(0))) return;
+  const bool mirror = letter == 1 || letter == 2;
+  for (i64 j = 0; j < n; ++j)
+    for (i64 i = 0; i < m; ++i) {
+      T e = 0, o = 0;
+      for (i64 kk = 0; kk < k; ++kk) {
+        const T* x = pa + 2 * packed_offset(i, kk, m, k, mr);
+        const T* y = pb + 2 * packed_offset(j, kk, n, k, nr);
+        if (mirror) {
+          e = madd(fused, x[0], y[0], e), o = madd(fused, x[1], y[0], -o);
+          e = madd(fused, x[1], y[1], e), o = madd(fused, x[0], y[1], -o);
+        } else {
+          e = madd(fused, x[0], y[0], -e), o = madd(fused, x[1], y[0], o);
+          e = madd(fused, x[1], y[1], -e), o = madd(fused, x[0], y[1], o);
+        }
+      }
+      const T ur = (letter == 0 || letter == 3) ? -e : e;
+      const T ui = (letter == 2 || letter == 3) ? -o : o;
+      T* cc = c + 2 * (i + j * ldc);
+      if (letter == 1 || letter == 3) {
+        cc[0] = madd(fused, ar, ur, madd(fused, -ai, ui, cc[0]));
+        cc[1] = madd(fused, ar, ui, madd(fused, ai, ur, cc[1]));
+      } else {
+        cc[0] = madd(fused, -ai, ui, madd(fused, ar, ur, cc[0]));
+        cc[1] = madd(fused, ai, ur, madd(fused, ar, ui, cc[1]));
+      }
+    }
+}
+
+template <class T>
+using cgemm_fn = int (*)(i64, i64, i64, T, T, const T*, const T*, T*, i64);
+
+template <class T> struct complex_row {
+  std::string name;
+  cgemm_fn<T> kernel[4];
+  int mr, nr;
+  bool fused;
+};
+
+template <class T> void check_complex_row(const complex_row<T>& r) {
+  SCOPED_TRACE(r.name);
+  for (int letter = 0; letter < 4; ++letter)
+    for (i64 m : {i64(1), i64(2), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 3})
+      for (i64 n : {i64(1), i64(2), i64(3), i64(5), i64(7), i64(13)})
+        for (i64 k : {i64(1), i64(2), i64(7)}) {
+          const unsigned seed = unsigned(letter * 7 + m * 1009 + n * 31 + k);
+          const i64 ldc = m + 1;
+          operands<T> in(2 * m * k, 2 * n * k, 2 * ldc * n, seed);
+          std::vector<T> want = in.c, got = in.c;
+          complex_model(r.fused, letter, r.mr, r.nr, m, n, k, in.alpha, in.beta, in.a.data(),
+                        in.b.data(), want.data(), ldc);
+          r.kernel[letter](m, n, k, in.alpha, in.beta, in.a.data(), in.b.data(), got.data(), ldc);
+          ASSERT_TRUE(same_vec(got, want)) << "letter " << letter << " m " << m << " n " << n
+                                           << " k " << k;
+        }
+}
+
+template <class T> std::vector<complex_row<T>> complex_rows() {
+  std::vector<complex_row<T>> rows;
+  auto table = [&](const char* name, const target_table& t, int mr) {
+    if constexpr (sizeof(T) == 8)
+      rows.push_back({name, {t.zgemm_kernel_n, t.zgemm_kernel_l, t.zgemm_kernel_r, t.zgemm_kernel_b},
+                      mr, 2, true});
+    else
+      rows.push_back({name, {t.cgemm_kernel_n, t.cgemm_kernel_l, t.cgemm_kernel_r, t.cgemm_kernel_b},
+                      mr, 2, true});
+  };
+  const int mr = sizeof(T) == 8 ? 4 : 8;
+  table("HASWELL", kolvane_HASWELL, mr);
+  table("ZEN", kolvane_ZEN, mr);
+  if (native_avx512()) table("SKYLAKEX", kolvane_SKYLAKEX, mr);
+  for (const auto& s : engine_sets<T>()) {
+    rows.push_back({std::string(s.name) + " 4 x 2",
+                    {s.cgemm[0][0], s.cgemm[0][1], s.cgemm[0][2], s.cgemm[0][3]}, 4, 2, s.fused});
+    rows.push_back({std::string(s.name) + " 2 x 4",
+                    {s.cgemm[1][0], s.cgemm[1][1], s.cgemm[1][2], s.cgemm[1][3]}, 2, 4, s.fused});
+  }
+  return rows;
+}
+
+TEST(KernelModels, ComplexEngineFollowsItsOrderOnEveryRow) {
+  for (const auto& r : complex_rows<double>()) check_complex_row(r);
+  for (const auto& r : complex_rows<float>()) check_complex_row(r);
+}
+
+// ---- The 3M kernel --------------------------------------------------------
+
+// C(i, j) += (wr, wi) * P(i, j), P the real product from +0 one
+// multiply-add a step in increasing depth, each part of C one multiply-add.
+template <class T>
+void gemm3m_model(bool fused, int mr, int nr, i64 m, i64 n, i64 k, T wr, T wi, const T* pa,
+                  const T* pb, T* c, i64 ldc) {
+  if (m <= 0 || n <= 0 || k <= 0) return;
+  for (i64 j = 0; j < n; ++j)
+    for (i64 i = 0; i < m; ++i) {
+      T p = 0;
+      for (i64 kk = 0; kk < k; ++kk)
+        p = madd(fused, pa[packed_offset(i, kk, m, k, mr)], pb[packed_offset(j, kk, n, k, nr)], p);
+      T* cc = c + 2 * (i + j * ldc);
+      cc[0] = madd(fused, wr, p, cc[0]);
+      cc[1] = madd(fused, wi, p, cc[1]);
+    }
+}
+
+template <class T> struct gemm3m_row {
+  std::string name;
+  cgemm_fn<T> kernel;
+  int mr, nr;
+  bool fused;
+};
+
+TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
+  auto run = [](auto tag) {
+    using T = decltype(tag);
+    std::vector<gemm3m_row<T>> rows;
+    if constexpr (sizeof(T) == 8)
+      rows.push_back({"HASWELL zgemm3m_kernel", kolvane_HASWELL.zgemm3m_kernel, 4, 4, true});
+    else
+      rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4, true});
+    for (const auto& s : engine_sets<T>()) {
+      rows.push_back({std::string(s.name) + " wide", s.gemm3m[0], s.width >= 2 ? s.width : 2, 4,
+                      s.fused});
+      rows.push_back({std::string(s.name) + " 2 x 2", s.gemm3m[1], 2, 2, s.fused});
+    }
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.name);
+      for (i64 m : {i64(1), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 1, 16 * i64(r.mr) + 3})
+        for (i64 n : {i64(1), i64(3), i64(12), i64(13), i64(25)})
+          for (i64 k : {i64(1), i64(9)}) {
+            const i64 ldc = m + 1;
+            operands<T> in(m * k, n * k, 2 * ldc * n, unsigned(m * 101 + n * 7 + k));
+            std::vector<T> want = in.c, got = in.c;
+            gemm3m_model(r.fused, r.mr, r.nr, m, n, k, in.alpha, in.beta, in.a.data(),
+                         in.b.data(), want.data(), ldc);
+            r.kernel(m, n, k, in.alpha, in.beta, in.a.data(), in.b.data(), got.data(), ldc);
+            ASSERT_TRUE(same_vec(got, want)) << "m " << m << " n " << n << " k " << k;
+          }
+    }
+  };
+  run(double());
+  run(float());
+}
+
+}  // namespace
