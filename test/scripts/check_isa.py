@@ -5,7 +5,10 @@ AVX2 class, FMA or AVX2 in an AVX class, and so on); a class without FMA
 instructions may not call the C library's fma either. Arguments: the library,
 then <TARGET>=<class> for each target with kernels (the classes the target
 descriptors kernel/<TARGET>/target.h name). The kernels of an AVX-512 class
-must hold EVEX code, those of an FMA4 class FMA4 code.
+must hold EVEX code, those of an FMA4 class FMA4 code. With --emulated first
+(a build with TESMIRA_SIMD_EMULATION), the AVX-512 and FMA4 classes' kernels
+are built on the vector layer's exact emulation with AVX2 and FMA3 flags, and
+are held to the avx2 class instead: no EVEX and no FMA4 code.
 
 With --objects KIND=FILE ..., checks objects of the kernels' vector layer
 instead: "emulated" and "avx2" objects must hold no EVEX and no FMA4 code,
@@ -32,6 +35,8 @@ CLASSES = {
     "avx512": {"vex", "fma3", "avx2", "evex"},
     "avx512_bf16": {"vex", "fma3", "avx2", "evex", "bf16"},
 }
+# The classes an emulation build compiles with AVX2 and FMA3 flags.
+EMULATED = {"avx512", "avx512_bf16", "avx_fma4", "avx_fma3_fma4", "avx2_fma4"}
 
 SSE3 = re.compile(r"^(addsubp[sd]|h(add|sub)p[sd]|movddup|movs[hl]dup|lddqu|fisttp|monitor|mwait)")
 SSSE3 = re.compile(r"^(pshufb|palignr|pabs[bwd]|phadd|phsub|pmaddubsw|pmulhrsw|psign)")
@@ -169,12 +174,18 @@ def required(name, allowed, evex, fma4, where):
 def main():
     if sys.argv[1] == "--objects":
         return check_objects(sys.argv[2:])
-    lib = sys.argv[1]
-    classes = dict(arg.split("=", 1) for arg in sys.argv[2:])
+    args = sys.argv[1:]
+    emulated = args[0] == "--emulated"
+    if emulated:
+        args = args[1:]
+    lib = args[0]
+    classes = dict(arg.split("=", 1) for arg in args[1:])
     unknown = [c for c in classes.values() if c not in CLASSES]
     if unknown:
         print("unknown instruction-set class: " + ", ".join(unknown))
         return 1
+    if emulated:
+        classes = {t: "avx2" if c in EMULATED else c for t, c in classes.items()}
     targets = list(classes)
     current = None
     checked = {t: 0 for t in targets}
