@@ -95,7 +95,8 @@ const char* kUsage =
     "                       Haswell), blis (as it selects itself), blis_best (forced to its\n"
     "                       best sub-configuration), blis_haswell, reference; default all;\n"
     "                       on request only: tesmira_sandybridge (the SANDYBRIDGE table\n"
-    "                       installed), blis_sandybridge\n"
+    "                       installed), blis_sandybridge, tesmira_nehalem (the NEHALEM\n"
+    "                       table installed), blis_penryn\n"
     "  --lib KEY=PATH       load library KEY from PATH (replaces a known one or adds one)\n"
     "  --peers-dir=DIR      where the peers are unpacked (default in the build tree)\n"
     "  --no-fetch           never download missing peers; they are reported absent\n"
@@ -359,8 +360,9 @@ std::vector<Library> load_libraries(const Options& o) {
                        true});
       break;
     }
-  // On request only (--libs): Tesmira on the SANDYBRIDGE table, which no
-  // selection reaches yet, installed after load, beside BLIS on sandybridge.
+  // On request only (--libs): Tesmira on the SANDYBRIDGE and NEHALEM tables,
+  // which no selection reaches yet, installed after load, beside BLIS on
+  // sandybridge and penryn.
   auto asked = [&](const char* key) {
     return std::find(o.libs.begin(), o.libs.end(), key) != o.libs.end();
   };
@@ -370,6 +372,12 @@ std::vector<Library> load_libraries(const Options& o) {
     derived("tesmira", snb);
   }
   if (asked("blis_sandybridge")) derived("blis", {"blis_sandybridge", "BLIS-SNB", "", {}, "sandybridge"});
+  if (asked("tesmira_nehalem")) {
+    LibrarySpec nhm{"tesmira_nehalem", "Tesmira-NHM", "", {}};
+    nhm.table = "NEHALEM";
+    derived("tesmira", nhm);
+  }
+  if (asked("blis_penryn")) derived("blis", {"blis_penryn", "BLIS-penryn", "", {}, "penryn"});
   // In the order of the table: the Tesmira pair, then each peer's copies.
   std::stable_sort(specs.begin(), specs.end(), [](const LibrarySpec& a, const LibrarySpec& b) {
     auto group = [](const std::string& k) {

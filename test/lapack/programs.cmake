@@ -123,6 +123,8 @@ lapack_program_test(lin_d_table_SANDYBRIDGE xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)
 lapack_program_test(lin_s_table_SANDYBRIDGE xlintsts stest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)
+lapack_program_test(lin_d_table_NEHALEM xlintstd dtest.in
+  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
 # The single-precision linear-equation program once on each AVX-512 class's
 # table (the default selection may be another target's).
 foreach(sel SkylakeX Cooperlake)

@@ -537,3 +537,42 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
 }
+
+// The NEHALEM double slots that are other tables' code: the thirteen Level-1
+// kernels of the SANDYBRIDGE set's 128-bit code, the sum, axpby, beta,
+// small-matrix and matrix-copy kernels of the sets whose templates it
+// instantiates, and its width-8 packing copies against HASWELL's outer ones.
+TEST_F(ZenDoubleTwins, NehalemSlotsOfOtherSetsGiveTheirBits) {
+  tz = &kolvane_NEHALEM;
+#define NH_TWIN(slot, other, oslot)                                          \
+  {                                                                           \
+    SCOPED_TRACE(#slot " against " #other "." #oslot);                        \
+    th = &kolvane_##other;                                                    \
+    twin(#slot, kolvane_NEHALEM.slot, kolvane_##other.oslot);                 \
+  }
+#define NH_SB(slot) NH_TWIN(slot, SANDYBRIDGE, slot)
+#define NH_HW(slot) NH_TWIN(slot, HASWELL, slot)
+  NH_SB(damax_k) NH_SB(damin_k) NH_SB(dmax_k) NH_SB(dmin_k)
+  NH_SB(idamax_k) NH_SB(idamin_k) NH_SB(idmax_k) NH_SB(idmin_k)
+  NH_SB(dasum_k) NH_SB(dnrm2_k) NH_SB(dcopy_k) NH_SB(drot_k) NH_SB(dswap_k)
+  NH_SB(dsum_k) NH_SB(daxpby_k) NH_TWIN(dgemm_beta, ZEN, dgemm_beta)
+  NH_HW(dgemm_small_matrix_permit) NH_HW(dgemm_small_kernel_nn)
+  NH_HW(dgemm_small_kernel_nt) NH_HW(dgemm_small_kernel_tn) NH_HW(dgemm_small_kernel_tt)
+  NH_HW(dgemm_small_kernel_b0_nn) NH_HW(dgemm_small_kernel_b0_nt)
+  NH_HW(dgemm_small_kernel_b0_tn) NH_HW(dgemm_small_kernel_b0_tt)
+  NH_HW(domatcopy_k_cn) NH_HW(domatcopy_k_ct) NH_HW(domatcopy_k_rn) NH_HW(domatcopy_k_rt)
+  NH_HW(dimatcopy_k_cn) NH_HW(dimatcopy_k_ct) NH_HW(dimatcopy_k_rn) NH_HW(dimatcopy_k_rt)
+  NH_HW(dgeadd_k) NH_HW(dgemm_oncopy) NH_HW(dgemm_otcopy)
+#define NH_TRI(op, l) NH_TWIN(d##op##_o##l##copy, HASWELL, d##op##_o##l##copy)
+#define NH_TRI_ALL(op)                                                        \
+  NH_TRI(op, unu) NH_TRI(op, unn) NH_TRI(op, utu) NH_TRI(op, utn)             \
+  NH_TRI(op, lnu) NH_TRI(op, lnn) NH_TRI(op, ltu) NH_TRI(op, ltn)
+  NH_TRI_ALL(trsm) NH_TRI_ALL(trmm) NH_TRI(symm, ut) NH_TRI(symm, lt)
+#undef NH_TRI_ALL
+#undef NH_TRI
+#undef NH_HW
+#undef NH_SB
+#undef NH_TWIN
+  tz = &kolvane_ZEN;
+  th = &kolvane_HASWELL;
+}

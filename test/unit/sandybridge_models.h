@@ -7,6 +7,8 @@
 //   i0 in a tile of h rows, columns from j0 in a panel of w columns, d the
 //   diagonal offset: LN [d + i0, K), LT [0, d + i0 + h), RN [0, j0 + w - d),
 //   RT [j0 - d, K), clamped to [0, K). Values outside every window are NaN.
+// Another order of the sums is a Sum rule: sum(h, w, len, prod), the sum of
+// prod(0), ..., prod(len - 1) of an element of an h x w tile.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -24,6 +26,15 @@ namespace sandybridge_model {
 using i64 = std::int64_t;
 using tesmira_test::packed_offset;
 using tesmira_test::panel_of;
+
+// The sum in step order from +0.0.
+struct in_order {
+  template <class P> auto operator()(int, int, i64 len, P prod) const {
+    decltype(prod(0)) s = 0;
+    for (i64 l = 0; l < len; ++l) s = s + prod(l);
+    return s;
+  }
+};
 
 template <class T>
 ::testing::AssertionResult same_bits(const std::vector<T>& got, const std::vector<T>& want) {
@@ -56,9 +67,9 @@ struct rng {
 
 // GEMM rows: every (m, n, k); a -0.0 in every product shows the sum starting
 // at +0.0, an infinity in A reaches only its own row.
-template <class T, class Fn>
+template <class T, class Fn, class Sum = in_order>
 void gemm_rows(Fn kernel, int MR, int NR, std::vector<i64> ms, std::vector<i64> ns,
-               std::vector<i64> ks, bool zero_depth_updates, i64 big_k = 0) {
+               std::vector<i64> ks, bool zero_depth_updates, i64 big_k = 0, Sum sum = {}) {
   rng r(1);
   for (i64 m : ms)
     for (i64 n : ns)
@@ -81,9 +92,9 @@ void gemm_rows(Fn kernel, int MR, int NR, std::vector<i64> ms, std::vector<i64> 
         if (k > 0 || zero_depth_updates)
           for (i64 j = 0; j < n; ++j)
             for (i64 i = 0; i < m; ++i) {
-              T s = T(0);
-              for (i64 l = 0; l < k; ++l)
-                s = s + pa[packed_offset(i, l, m, k, MR)] * pb[packed_offset(j, l, n, k, NR)];
+              const T s = sum(panel_of(i, m, MR).width, panel_of(j, n, NR).width, k, [&](i64 l) {
+                return pa[packed_offset(i, l, m, k, MR)] * pb[packed_offset(j, l, n, k, NR)];
+              });
               want[i + j * ldc] = want[i + j * ldc] + alpha * s;
             }
         kernel(m, n, k, alpha, pa.data(), pb.data(), c.data(), ldc);
@@ -97,9 +108,9 @@ template <class T, class Fn> struct trmm_variant {
   bool left, upper;
 };
 
-template <class T, class Fn>
+template <class T, class Fn, class Sum = in_order>
 void trmm_rows(const std::vector<trmm_variant<T, Fn>>& variants, int MR, int NR,
-               std::vector<std::pair<i64, i64>> shapes, std::vector<i64> shifts) {
+               std::vector<std::pair<i64, i64>> shapes, std::vector<i64> shifts, Sum sum = {}) {
   rng r(2);
   for (const auto& v : variants)
     for (auto [m, n] : shapes)
@@ -136,9 +147,11 @@ void trmm_rows(const std::vector<trmm_variant<T, Fn>>& variants, int MR, int NR,
           for (i64 i = 0; i < m; ++i) {
             i64 lo, hi;
             window(i, j, lo, hi);
-            T s = T(0);
-            for (i64 l = lo; l < hi; ++l)
-              s = s + pa[packed_offset(i, l, m, k, MR)] * pb[packed_offset(j, l, n, k, NR)];
+            const T s = sum(panel_of(i, m, MR).width, panel_of(j, n, NR).width, hi - lo,
+                            [&](i64 l) {
+                              return pa[packed_offset(i, lo + l, m, k, MR)] *
+                                     pb[packed_offset(j, lo + l, n, k, NR)];
+                            });
             want[i + j * ldc] = alpha * s;
           }
         v.fn(m, n, k, alpha, pa.data(), pb.data(), c.data(), ldc, d);

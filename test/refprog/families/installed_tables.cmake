@@ -62,6 +62,7 @@ endfunction()
 
 tesmira_refprog_rows(table_SANDYBRIDGE TESMIRA_TEST_TABLE=SANDYBRIDGE
   ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS})
+tesmira_refprog_rows(table_NEHALEM TESMIRA_TEST_TABLE=NEHALEM ${REFPROG_D_PROGRAMS})
 
 # The single-precision programs on the AVX-512 tables: selected by name, and
 # SAPPHIRERAPIDS, which a processor without its AMX units never selects,

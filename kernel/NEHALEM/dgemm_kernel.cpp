@@ -1,0 +1,9 @@
+// dgemm_kernel and the TRMM kernels of the NEHALEM set: the 2 x 8
+// micro-kernel without fused multiply-add and its tiles over triangular
+// windows.
+#include "kernel/NEHALEM/dgemm_kernel_2x8.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+NEHALEM_D_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
