@@ -22,8 +22,9 @@
 
 // Level 1: the searches, the sum of absolute values, the norm, copy, swap
 // and the rotation are the SANDYBRIDGE set's 128-bit code; the plain sum in
-// groups of four; the set's own dot product (split among threads above
-// 10000 elements); axpy, scal and axpby with every product rounded.
+// groups of four; the set's own dot products (the double one split among
+// threads above 10000 elements, the float one in double over 32-element
+// float blocks); axpy, scal and axpby with every product rounded.
 #define NEHALEM_D_LEVEL1(K)                                                     \
   K(damax_k, reduce, double, search::value_search<true, true, true>)           \
   K(damin_k, reduce, double, search::value_search<false, true, true>)          \
@@ -40,7 +41,7 @@
   K(drot_k, rot, double, update::rot_k<NEHALEM_V_d>)                            \
   K(dsum_k, reduce, double, reduce::sum_groups4<double>)                       \
   K(ddot_k, dot, double, threaded::dot<&nehalem::dot_compute<NEHALEM_V2_d>>)     \
-  K(dsdot_k, dsdot, float, reduce::dsdot_v<simd::sse<float>>)                  \
+  K(dsdot_k, dsdot, float, nehalem::dsdot<simd::sse<float>>)                   \
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                         \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                      \
   K(daxpby_k, axpby, double, update::axpby_t<double>)

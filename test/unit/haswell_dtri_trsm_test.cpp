@@ -1,6 +1,7 @@
 // Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles), the
 // SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve) and the
-// SANDYBRIDGE set (8 x 4 tiles), and the single-precision ones of the
+// SANDYBRIDGE set (8 x 4 tiles) and the NEHALEM set (2 x 8 tiles), and the
+// single-precision ones of the
 // SANDYBRIDGE set (16 x 4 tiles). They
 // subtract the solved part through the table's dgemm_kernel slot, so the
 // tests point `kolvane` at a copy of the set's table whose slot holds a
@@ -58,6 +59,7 @@ bool always() { return true; }
 const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, 4, 8, false, true, &haswell_dgemm_built};
 const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, 16, 2, true, false, &skylakex_gemm_runs};
 const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4, false, false, &always};
+const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, 2, 8, false, false, &always};
 const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4, false, false,
                                   &always};
 bool is_left(kind k) { return k == kind::LN || k == kind::LT; }
@@ -440,3 +442,6 @@ void solve_exactly(const set_desc& sd) {
 TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kHaswell); }
 TEST(SkylakexDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSkylakex); }
 TEST(SandybridgeDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSandybridge); }
+TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kNehalem, false); }
+TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithNehalemGemm) { against_model(kNehalem, true); }
+TEST(NehalemDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kNehalem); }

@@ -125,6 +125,34 @@ double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   return s2 + s1;
 }
 
+// dsdot: unit stride blocks of 32 in four 4-lane float sums (A_j lane l
+// takes elements 16t + 4j + l), (V0 + V1) + (V2 + V3) of V = (A0 + A1) +
+// (A2 + A3), widened and added block by block; the rest exact double
+// products in their own sum; other strides pairs of double products.
+double dsdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+  if (n <= 0) return 0.0;
+  double d = 0.0;
+  if (incx == 1 && incy == 1) {
+    const i64 n32 = n & ~i64(31);
+    for (i64 b = 0; b < n32; b += 32) {
+      float a[4][4] = {};
+      for (i64 i = 0; i < 32; ++i) a[(i % 16) / 4][i % 4] = a[(i % 16) / 4][i % 4] + x[b + i] * y[b + i];
+      float v[4];
+      for (int l = 0; l < 4; ++l) v[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
+      d = d + double((v[0] + v[1]) + (v[2] + v[3]));
+    }
+    double t = 0.0;
+    for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
+    return d + t;
+  }
+  i64 i = 0;
+  for (; i + 1 < n; i += 2)
+    d = d + (double(x[i * incx]) * double(y[i * incy]) +
+             double(x[(i + 1) * incx]) * double(y[(i + 1) * incy]));
+  if (i < n) d = d + double(x[i * incx]) * double(y[i * incy]);
+  return d;
+}
+
 TEST(NehalemDouble, DotFollowsItsOrder) {
   rng r(3);
   for (i64 n : {0, 1, 3, 8, 15, 16, 17, 24, 33, 100, 257})
@@ -136,6 +164,15 @@ TEST(NehalemDouble, DotFollowsItsOrder) {
       EXPECT_TRUE(same(nh.ddot_k(n, x.ptr(), inc, y.ptr(), incy),
                        dot_model(n, x.ptr(), inc, y.ptr(), incy)))
           << "ddot n " << n << " inc " << inc;
+    }
+  for (i64 n : {0, 5, 31, 32, 33, 64, 100})
+    for (i64 inc : {1, 2}) {
+      std::vector<float> x(n * inc + 1), y(n * inc + 1);
+      for (float& v : x) v = float(r.value());
+      for (float& v : y) v = float(r.value());
+      EXPECT_TRUE(same(nh.dsdot_k(n, x.data(), inc, y.data(), inc),
+                       dsdot_model(n, x.data(), inc, y.data(), inc)))
+          << "dsdot n " << n << " inc " << inc;
     }
 }
 
