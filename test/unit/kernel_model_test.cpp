@@ -25,6 +25,7 @@
 // The policies as the kernels see them, read here for their constants only.
 #define TESMIRA_KNS tesmira_model_view
 #include "kernel/shared/gemm_engine_16x2.h"
+#include "kernel/shared/gemm_engine_16x4.h"
 #include "kernel/shared/gemm_engine_4x8.h"
 #include "unit/simd/engine_policy.h"
 #undef TESMIRA_KNS
@@ -210,6 +211,7 @@ template <class T> std::vector<simd_test::engine_set<T>> engine_sets() {
 }
 
 using view::gemm_engine::policy_16x2;
+using view::gemm_engine::policy_16x4_fma;
 using view::gemm_engine::policy_4x8;
 using view::gemm_engine::policy_test;
 using any_d = view::simd::sse2<double>;
@@ -226,6 +228,13 @@ template <class T> std::vector<gemm_row<T>> gemm_rows() {
       rows.push_back(row<policy_16x2<A>, T>("SKYLAKEX dgemm_kernel", kolvane_SKYLAKEX.dgemm_kernel));
       rows.push_back(row<policy_16x2<A>, T>("COOPERLAKE dgemm_kernel", kolvane_COOPERLAKE.dgemm_kernel));
     }
+  } else if (native_avx512()) {
+    // The single 16 x 4 kernel of the AVX-512 tables, written out as its own
+    // tiles, in the order of its engine policy.
+    rows.push_back(row<policy_16x4_fma<A>, T>("SKYLAKEX sgemm_kernel", kolvane_SKYLAKEX.sgemm_kernel));
+    rows.push_back(row<policy_16x4_fma<A>, T>("COOPERLAKE sgemm_kernel", kolvane_COOPERLAKE.sgemm_kernel));
+    rows.push_back(row<policy_16x4_fma<A>, T>("SAPPHIRERAPIDS sgemm_kernel",
+                                              kolvane_SAPPHIRERAPIDS.sgemm_kernel));
   }
   for (const auto& s : engine_sets<T>()) {
     if (s.fused) {
