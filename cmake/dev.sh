@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and the two main jobs:
-#   bash cmake/dev.sh test    install what is missing, build, run every test
+#   bash cmake/dev.sh test    install what is missing, build, run every test (and
+#                             the emulation build's tests of the tables this
+#                             processor cannot run natively)
 #   bash cmake/dev.sh bench   install what is missing, build, run the benchmark
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +32,14 @@ cmake --build "$build" -j "$jobs"
 case "$job" in
   test)
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 1200
+    # A second copy of the library with the AVX-512 and FMA4 kernels on
+    # their exact emulation (over AVX2 and FMA3), with only the tests of the
+    # tables whose instructions this processor lacks (test/emulation.cmake).
+    emulation="${build}-emulation"
+    cmake -S . -B "$emulation" -DCMAKE_BUILD_TYPE=Release -DTESMIRA_SIMD_EMULATION=ON \
+      -DTESMIRA_EMULATION_TESTS=ON -DTESMIRA_BUILD_BENCH=OFF
+    cmake --build "$emulation" -j "$jobs"
+    ctest --test-dir "$emulation" -j "$jobs" --output-on-failure --timeout 1200
     ;;
   bench)
     if [ -x "$build/bench/tesmira_bench" ]; then

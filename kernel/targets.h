@@ -57,6 +57,24 @@ inline constexpr bool held_back_targets[filled_target_count] = {
     TESMIRA_FILLED_TARGETS(TT_DEF_HELD)};
 #undef TT_DEF_HELD
 
+// Whether a target's instruction-set class (<T>_ISA) has FMA4: its kernels
+// run only on a processor with FMA4 (or, in a build with the emulation
+// option, on their emulation over AVX2 and FMA3).
+constexpr bool isa_has_fma4(const char* isa) {
+  for (; *isa; ++isa)
+    if (isa[0] == 'f' && isa[1] == 'm' && isa[2] == 'a' && isa[3] == '4') return true;
+  return false;
+}
+#define TT_STR(x) #x
+#define TT_ISA_NAME(x) TT_STR(x)
+#define TT_DEF_FMA4(t) isa_has_fma4(TT_ISA_NAME(t##_ISA)),
+inline constexpr bool fma4_targets[filled_target_count] = {TESMIRA_FILLED_TARGETS(TT_DEF_FMA4)};
+#undef TT_DEF_FMA4
+#undef TT_ISA_NAME
+#undef TT_STR
+static_assert(fma4_targets[target_BULLDOZER] && fma4_targets[target_EXCAVATOR] &&
+              !fma4_targets[target_SANDYBRIDGE] && !fma4_targets[target_HASWELL]);
+
 // By target id, for the filled targets.
 #define TT_DEF_CHAIN(t) def<target_##t>::fallback,
 inline constexpr fallback_chain fallback_chains[filled_target_count] = {

@@ -318,6 +318,20 @@ bool amx_bf16_usable(const processor_source& cpu) {
   return bit(eax, 17) && bit(eax, 18);
 }
 
+bool fma4_usable(const processor_source& cpu) {
+  if (!avx_usable(cpu) || cpu.query(0x80000000u).eax < 0x80000001u) return false;
+  return bit(cpu.query(0x80000001u).ecx, 16);
+}
+
+bool kernels_execute(const processor_source& cpu, int target) {
+  if (target < 0 || target >= filled_target_count || !targets::fma4_targets[target]) return true;
+#if defined(TESMIRA_EMULATED_KERNELS)
+  return avx2_usable(cpu) && bit(cpu.query(1).ecx, 12);
+#else
+  return fma4_usable(cpu);
+#endif
+}
+
 // ---------------------------------------------------------------- decision
 
 const fallback_chain& fallback_chain_of(int target) {
@@ -366,7 +380,40 @@ target_selection select_target(const processor_source& cpu, const char* coretype
   s.decision = decide_target(cpu, coretype);
   for (int i = 0; i < s.decision.notice_count; ++i) s.notices[s.notice_count++] = s.decision.notices[i];
   selection_notice bridge;
-  s.target = built_target_for(s.decision.target, built_in_this_library, &bridge);
+  if (kernels_execute(cpu, s.decision.target)) {
+    s.target = built_target_for(s.decision.target, built_in_this_library, &bridge);
+  } else {
+    // As if the target were not built: the first built target down its
+    // chain (which holds no FMA4 target: the chains stay within their
+    // target's instructions), else, for the processor rules' choice, the
+    // table of the processor's features.
+    const char* name = target_display_name(s.decision.target);
+    auto stand_in = [&](int t) {
+      s.target = t;
+      bridge.level = 1;
+      std::snprintf(bridge.text, sizeof bridge.text,
+                    "Tesmira : The %s kernels need FMA4, which this processor lacks. Tesmira is "
+                    "using %s kernels as a fallback, which may give poorer performance.\n",
+                    name, target_display_name(t));
+    };
+    s.target = s.decision.target;
+    bridge.level = 0;
+    std::snprintf(bridge.text, sizeof bridge.text,
+                  "Tesmira : The %s kernels need FMA4, which this processor lacks, and no built "
+                  "kernel set can stand in for them.\n",
+                  name);
+    const fallback_chain& chain = fallback_chain_of(s.decision.target);
+    for (int i = 0; i < chain.count && bridge.level == 0; ++i)
+      if (built_in_this_library(chain.targets[i])) stand_in(chain.targets[i]);
+    if (coretype == nullptr && bridge.level == 0) {
+      // The processor rules chose it: the table the processor's features
+      // alone give stands in (never one of an FMA4 class).
+      target_decision by_features{};
+      decider run{cpu, by_features};
+      selection_notice ignored;
+      stand_in(built_target_for(run.feature_fallback(), built_in_this_library, &ignored));
+    }
+  }
   if (coretype != nullptr && bridge.level == 0) {
     // A forced target that nothing built can run: the override is refused
     // and the processor's own selection stands, after the forced rules'
@@ -375,9 +422,12 @@ target_selection select_target(const processor_source& cpu, const char* coretype
     selection_notice& refusal = s.notices[s.notice_count++];
     refusal.level = 0;
     std::snprintf(refusal.text, sizeof refusal.text,
-                  "Tesmira : TESMIRA_CORETYPE=%.20s is ignored: the %s kernels are not built "
-                  "in this library, and no built kernel set can stand in for them.\n",
-                  coretype, target_display_name(s.decision.target));
+                  "Tesmira : TESMIRA_CORETYPE=%.20s is ignored: the %s kernels %s, and no "
+                  "built kernel set can stand in for them.\n",
+                  coretype, target_display_name(s.decision.target),
+                  kernels_execute(cpu, s.decision.target)
+                      ? "are not built in this library"
+                      : "need FMA4, which this processor lacks");
     s.decision = detected.decision;
     s.target = detected.target;
     for (int i = 0; i < detected.notice_count; ++i)

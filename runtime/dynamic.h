@@ -34,6 +34,13 @@ bool avx512_usable(const processor_source& cpu);
 bool avx512_bf16_usable(const processor_source& cpu);
 bool amx_bf16_usable(const processor_source& cpu);
 
+// Whether the processor executes a target's kernels: those of an FMA4 class
+// need FMA4 (in a build whose FMA4 kernels are their emulation, AVX2 and
+// FMA3 instead); every other class's instructions are what the processor
+// rules and the fallback chains already require.
+bool fma4_usable(const processor_source& cpu);
+bool kernels_execute(const processor_source& cpu, int target);
+
 // Whether a target's kernel set is built: its kernel sets fill every slot of
 // at least one precision and its descriptor does not hold it back
 // (kernel/targets.h: precisions_selectable). A selection that ends on any
@@ -70,7 +77,10 @@ target_decision decide_target(const processor_source& cpu, const char* coretype)
 int built_target_for(int target, bool (*built)(int), selection_notice* notice);
 
 // The whole selection: decide_target, then built_target_for over
-// kernel_set_built. Its notices are the decision's, then the bridge's.
+// kernel_set_built. Its notices are the decision's, then the bridge's. A
+// target whose kernels the processor cannot execute counts as not built
+// (its own notice says why), so a forced one is refused like an unbuilt one
+// rather than dying of an illegal instruction at its first call.
 struct target_selection {
   target_decision decision;
   int target;    // the table used

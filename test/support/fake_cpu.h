@@ -30,6 +30,7 @@ struct fake_cpu {
   std::uint64_t xcr0 = 0x3;
   std::uint32_t ext_max = 0x80000008u;  // leaf 0x80000000 EAX
   std::uint32_t ext1_edx = 0;           // leaf 0x80000001 EDX
+  std::uint32_t ext1_ecx = 0;           // leaf 0x80000001 ECX (bit 16: FMA4)
   unsigned l2_kb = 1024;                // leaf 0x80000006 ECX bits 16-31
 
   fake_cpu& vendor_is(const char* v) {
@@ -89,6 +90,7 @@ struct fake_cpu {
         break;
       case 0x80000001u:
         r.edx = c.ext1_edx;
+        r.ecx = c.ext1_ecx;
         break;
       case 0x80000006u:
         r.ecx = (c.l2_kb & 0xffffu) << 16 | 0x40;

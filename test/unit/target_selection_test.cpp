@@ -428,11 +428,66 @@ TEST(TargetSelection, ForcedTargetWithoutBuiltKernelsIsRefused) {
     EXPECT_EQ(n.level, 0);
     EXPECT_EQ(std::string(n.text),
               std::string("Tesmira : TESMIRA_CORETYPE=") + name +
-                  " is ignored: the " + target_display_name(forced.target) +
-                  " kernels are not built in this library, and no built kernel set can "
-                  "stand in for them.\n");
+                  " is ignored: the " + target_display_name(forced.target) + " kernels " +
+                  (kernels_execute(zen4.source(), forced.target)
+                       ? "are not built in this library"
+                       : "need FMA4, which this processor lacks") +
+                  ", and no built kernel set can stand in for them.\n");
   }
   EXPECT_GT(refused, 0) << "no name in the list lacks built kernels any more";
+}
+
+// The tables of the FMA4 classes run only where the processor has FMA4
+// (this build's FMA4 kernels use the instructions): forced, or chosen by
+// the processor rules, on a processor without it they count as not built,
+// with a notice that says why; with it they are selected as any table.
+TEST(TargetSelection, FMA4TablesNeedFMA4) {
+  fake_cpu zen4 = amd(10, 1, 1, has_bf16);
+  fake_cpu bulldozer = amd(6, 0, 1, has_avx);  // the rules' BULLDOZER
+  fake_cpu bulldozer_fma4 = bulldozer;
+  bulldozer_fma4.ext1_ecx = 1u << 16;
+  fake_cpu fma4_without_avx_state = bulldozer_fma4;
+  fma4_without_avx_state.os_disables(0x4);
+  EXPECT_FALSE(fma4_usable(zen4.source()));
+  EXPECT_FALSE(fma4_usable(bulldozer.source()));
+  EXPECT_TRUE(fma4_usable(bulldozer_fma4.source()));
+  EXPECT_FALSE(fma4_usable(fma4_without_avx_state.source()));
+  for (int t = 0; t < filled_target_count; ++t) {
+    SCOPED_TRACE(target_display_name(t));
+    const bool fma4 = t >= target_BULLDOZER && t <= target_EXCAVATOR;
+    EXPECT_EQ(kernels_execute(zen4.source(), t), !fma4);
+    EXPECT_TRUE(kernels_execute(bulldozer_fma4.source(), t));
+  }
+
+  const target_selection detected = select_target(zen4.source(), nullptr);
+  for (const char* name : {"Bulldozer", "Piledriver", "Steamroller", "Excavator"}) {
+    SCOPED_TRACE(name);
+    const target_decision forced = decide_target(zen4.source(), name);
+    const target_selection s = select_target(zen4.source(), name);
+    EXPECT_FALSE(targets::fma4_targets[s.target]);
+    EXPECT_TRUE(kernel_set_built(s.target));
+    std::string all;
+    for (int i = 0; i < s.notice_count; ++i) all += s.notices[i].text;
+    EXPECT_NE(all.find(std::string("the ") + target_display_name(forced.target) +
+                       " kernels need FMA4, which this processor lacks"),
+              std::string::npos)
+        << all;
+    // Refused outright, or run on the first built target down the chain.
+    if (s.target != detected.target) {
+      EXPECT_NE(all.find("as a fallback"), std::string::npos) << all;
+    }
+  }
+
+  // The processor rules' BULLDOZER without FMA4 moves down its chain too.
+  const target_selection by_rules = select_target(bulldozer.source(), nullptr);
+  EXPECT_EQ(by_rules.decision.target, int(target_BULLDOZER));
+  EXPECT_NE(by_rules.target, int(target_BULLDOZER));
+  // With FMA4 the selection is the one for any table.
+  selection_notice bridge;
+  EXPECT_EQ(select_target(bulldozer_fma4.source(), nullptr).target,
+            built_target_for(target_BULLDOZER, kernel_set_built, &bridge));
+  EXPECT_EQ(select_target(bulldozer_fma4.source(), "Bulldozer").target == target_BULLDOZER,
+            kernel_set_built(target_BULLDOZER));
 }
 
 // ------------------------------------------------------------ kolvane
