@@ -18,11 +18,17 @@ if(TESMIRA_EMULATION_TESTS AND NOT TESMIRA_SIMD_EMULATION)
 endif()
 
 # What the build machine executes, from /proc/cpuinfo (the tests run where
-# they are built).
+# they are built), or from TESMIRA_HOST_CPU_FLAGS, which stands for that
+# line (to see the test sets of another machine).
+set(TESMIRA_HOST_CPU_FLAGS "" CACHE STRING
+  "The processor's flags as /proc/cpuinfo lists them (empty: read them there)")
 set(TESMIRA_HOST_RUNS_avx512 FALSE)
 set(TESMIRA_HOST_RUNS_fma4 FALSE)
-if(EXISTS /proc/cpuinfo)
+set(host_flags "${TESMIRA_HOST_CPU_FLAGS}")
+if(NOT host_flags AND EXISTS /proc/cpuinfo)
   file(STRINGS /proc/cpuinfo host_flags REGEX "^flags" LIMIT_COUNT 1)
+endif()
+if(host_flags)
   set(host_flags " ${host_flags} ")
   set(TESMIRA_HOST_RUNS_avx512 TRUE)
   foreach(f avx512f avx512cd avx512bw avx512dq avx512vl)
