@@ -384,9 +384,8 @@ target_selection select_target(const processor_source& cpu, const char* coretype
     s.target = built_target_for(s.decision.target, built_in_this_library, &bridge);
   } else {
     // As if the target were not built: the first built target down its
-    // chain (which holds no FMA4 target: the chains stay within their
-    // target's instructions), else, for the processor rules' choice, the
-    // table of the processor's features.
+    // chain that the processor executes, else, for the processor rules'
+    // choice, the table of the processor's features.
     const char* name = target_display_name(s.decision.target);
     auto stand_in = [&](int t) {
       s.target = t;
@@ -404,7 +403,8 @@ target_selection select_target(const processor_source& cpu, const char* coretype
                   name);
     const fallback_chain& chain = fallback_chain_of(s.decision.target);
     for (int i = 0; i < chain.count && bridge.level == 0; ++i)
-      if (built_in_this_library(chain.targets[i])) stand_in(chain.targets[i]);
+      if (built_in_this_library(chain.targets[i]) && kernels_execute(cpu, chain.targets[i]))
+        stand_in(chain.targets[i]);
     if (coretype == nullptr && bridge.level == 0) {
       // The processor rules chose it: the table the processor's features
       // alone give stands in (never one of an FMA4 class).

@@ -417,6 +417,7 @@ TEST(TargetSelection, ForcedTargetWithoutBuiltKernelsIsRefused) {
     built_target_for(forced.target, kernel_set_built, &bridge);
     const target_selection s = select_target(zen4.source(), name);
     EXPECT_TRUE(kernel_set_built(s.target));
+    if (!kernels_execute(zen4.source(), forced.target)) continue;  // FMA4TablesNeedFMA4
     if (bridge.level != 0) {
       EXPECT_EQ(s.target, built_target_for(forced.target, kernel_set_built, &bridge));
       continue;
@@ -428,11 +429,9 @@ TEST(TargetSelection, ForcedTargetWithoutBuiltKernelsIsRefused) {
     EXPECT_EQ(n.level, 0);
     EXPECT_EQ(std::string(n.text),
               std::string("Tesmira : TESMIRA_CORETYPE=") + name +
-                  " is ignored: the " + target_display_name(forced.target) + " kernels " +
-                  (kernels_execute(zen4.source(), forced.target)
-                       ? "are not built in this library"
-                       : "need FMA4, which this processor lacks") +
-                  ", and no built kernel set can stand in for them.\n");
+                  " is ignored: the " + target_display_name(forced.target) +
+                  " kernels are not built in this library, and no built kernel set can "
+                  "stand in for them.\n");
   }
   EXPECT_GT(refused, 0) << "no name in the list lacks built kernels any more";
 }
