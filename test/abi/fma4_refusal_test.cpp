@@ -48,6 +48,7 @@ child_result run_child(const char* coretype) {
   env.emplace_back("TESMIRA_TEST_FMA4_CHILD=1");
   env.emplace_back(std::string("TESMIRA_CORETYPE=") + coretype);
   env.emplace_back("TESMIRA_NUM_THREADS=1");
+  env.emplace_back("TESMIRA_VERBOSE=1");  // the fallback notices too
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);

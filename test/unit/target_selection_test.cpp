@@ -467,7 +467,7 @@ TEST(TargetSelection, FMA4TablesNeedFMA4) {
     EXPECT_TRUE(kernel_set_built(s.target));
     std::string all;
     for (int i = 0; i < s.notice_count; ++i) all += s.notices[i].text;
-    EXPECT_NE(all.find(std::string("the ") + target_display_name(forced.target) +
+    EXPECT_NE(all.find(std::string(target_display_name(forced.target)) +
                        " kernels need FMA4, which this processor lacks"),
               std::string::npos)
         << all;
@@ -481,12 +481,17 @@ TEST(TargetSelection, FMA4TablesNeedFMA4) {
   const target_selection by_rules = select_target(bulldozer.source(), nullptr);
   EXPECT_EQ(by_rules.decision.target, int(target_BULLDOZER));
   EXPECT_NE(by_rules.target, int(target_BULLDOZER));
+  EXPECT_FALSE(targets::fma4_targets[by_rules.target]);
   // With FMA4 the selection is the one for any table.
   selection_notice bridge;
   EXPECT_EQ(select_target(bulldozer_fma4.source(), nullptr).target,
             built_target_for(target_BULLDOZER, kernel_set_built, &bridge));
-  EXPECT_EQ(select_target(bulldozer_fma4.source(), "Bulldozer").target == target_BULLDOZER,
-            kernel_set_built(target_BULLDOZER));
+  for (const char* name : {"Bulldozer", "Excavator"}) {
+    SCOPED_TRACE(name);
+    const target_selection s = select_target(bulldozer_fma4.source(), name);
+    for (int i = 0; i < s.notice_count; ++i)
+      EXPECT_EQ(std::string(s.notices[i].text).find("need FMA4"), std::string::npos);
+  }
 }
 
 // ------------------------------------------------------------ kolvane
