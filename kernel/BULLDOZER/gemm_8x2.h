@@ -1,0 +1,35 @@
+// The order of operations of the BULLDOZER double GEMM micro-kernel as a
+// policy of the GEMM engine, for any backend: 8-row and 2-column panels,
+// six-column groups (three panels) copied to the stack as two blocks of
+// three columns while k <= 170 (deeper ones read in place, with the same
+// results), one fused multiply-add a step from +0.0 in increasing k, no split
+// sums, then C := fma(alpha, sum, C); m, n or k zero leaves C unread. An
+// element's result does not depend on the tile that covers it.
+#pragma once
+#include "kernel/shared/gemm_engine.h"
+
+namespace TESMIRA_KNS {
+namespace gemm_engine {
+
+template <class Backend>
+struct policy_8x2 {
+  using V = Backend;
+  static constexpr int MR = 8, NR = 2, group = 6, block = 3;
+  static constexpr i64 expand_depth = 170;
+  static constexpr bool fused = true, fused_update = true;
+  static constexpr bool first_product(int, int, i64) { return false; }
+  static constexpr int splits(int, int) { return 1; }
+  static constexpr int split_group = 1;
+  static constexpr int prefetch_a = 512;
+  static constexpr bool prefetch_c = false;
+};
+
+template <class P>
+int gemm_8x2_of(i64 m, i64 n, i64 k, typename P::V::elem alpha, const typename P::V::elem* pa,
+                const typename P::V::elem* pb, typename P::V::elem* c, i64 ldc) {
+  return engine<P>::kernel(m, n, k, alpha, pa, pb, c, ldc);
+}
+template <class Backend> constexpr auto gemm_8x2 = &gemm_8x2_of<policy_8x2<Backend>>;
+
+}  // namespace gemm_engine
+}  // namespace TESMIRA_KNS
