@@ -116,13 +116,24 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
 }
 
 // gemm_thread_m, gemm_thread_n and syrk_thread: the parts of the split rule,
-// each cut again into up to chunks_per_part chunks of at least min_chunk
-// rows or columns (whole unroll widths from the part's start), run as one
-// job of chunks handed out by claim. A thread that is not scheduled then
-// holds up the call by one chunk, not by a share of 1/T, while every row or
-// column is still computed by the same driver call shape it had in its part.
+// each cut again into up to chunks_per_part chunks of at least a minimum
+// width of rows or columns (whole unroll widths from the part's start), run
+// as one job of chunks handed out by claim. A thread that is not scheduled
+// then holds up the call by one chunk, not by a share of 1/T, while every
+// row or column is still computed by the same driver call shape it had in
+// its part.
+//
+// Every chunk runs the serial driver on its slice, and the drivers behind
+// the row and column partitioners (TRSM, TRMM, the LU solve) pack the whole
+// triangular factor again for each slice: 2w flops of the slice's w rows or
+// columns for each packed element, whatever the factor's order. Their chunks
+// are therefore at least range_min_chunk wide, so that packing stays a small
+// share of a chunk's work and a row chunk fills the drivers' row blocks;
+// narrower parts run as one chunk each (still claimed, so the caller takes
+// back the part of a worker that has not started).
 constexpr int chunks_per_part = 4;
-constexpr std::int64_t min_chunk = 32;
+constexpr std::int64_t triangle_min_chunk = 32;
+constexpr std::int64_t range_min_chunk = 256;
 
 struct range_chunks : chunk_job {
   driver_fn fn;
@@ -161,11 +172,12 @@ std::int64_t split_unit(int mode, bool rows) {
   return u < 1 ? 1 : u;
 }
 
-// Runs the parts bounds[0..parts] of the rows or columns as chunks (one
-// part: as a job of one entry).
+// Runs the parts bounds[0..parts] of the rows or columns as chunks of at
+// least min_chunk (one part: as a job of one entry).
 int run_chunks(int mode, driver_args* args, index_range* range_m,
                index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
-               std::int64_t* bounds, int parts, bool rows, std::int64_t unit) {
+               std::int64_t* bounds, int parts, bool rows, std::int64_t unit,
+               std::int64_t min_chunk) {
   if (parts == 0) return 0;
   if (parts == 1) {
     entry_frame f;
@@ -206,7 +218,7 @@ int run_split(int mode, driver_args* args, index_range* range_m,
   std::int64_t bounds[max_parts + 1];
   const int parts = split_range(b, e, clamp_parts(num_threads), bounds);
   return run_chunks(mode, args, range_m, range_n, fn, pack_a, pack_b, bounds,
-                    parts, rows, split_unit(mode, rows));
+                    parts, rows, split_unit(mode, rows), range_min_chunk);
 }
 
 }  // namespace
@@ -338,5 +350,5 @@ TESMIRA_API int syrk_thread(int mode, driver_args* args, index_range* range_m,
     ++count;
   }
   return run_chunks(mode, args, range_m, range_n, work_fn, pack_a, pack_b,
-                    bounds, count, false, u);
+                    bounds, count, false, u, triangle_min_chunk);
 }

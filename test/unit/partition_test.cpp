@@ -159,14 +159,22 @@ TEST(Partitioners, RowsAndColumns) {
 
 // Wide parts are cut into chunks claimed by any thread: the chunks tile the
 // range, every bound of the split rule is a chunk bound, a part holds at
-// most four chunks, and each chunk but a part's last is whole unroll widths.
+// most four chunks, and each chunk but a part's last is whole unroll widths
+// and at least 256 wide (each chunk packs the drivers' shared factor again);
+// parts narrower than two such chunks run whole.
 TEST(Partitioners, WidePartsRunAsChunks) {
   pelk_set_num_threads(16);
   const target_table* t = kolvane;  // the splitter's unit: 1 without a table
   for (bool rows : {false, true}) {
+    driver_args narrow = args_mn(2000, 2000);
+    seen.clear();
+    (rows ? gemm_thread_m : gemm_thread_n)(mode_double, &narrow, nullptr, nullptr,
+                                           recording_driver, caller_a, caller_b, 8);
+    EXPECT_EQ(seen.size(), 8u) << "parts of 250 run whole, " << rows;
+
     std::int64_t unit = t == nullptr ? 1 : rows ? t->dgemm_unroll_m : t->dgemm_unroll_n;
     if (unit < 1) unit = 1;
-    driver_args a = args_mn(1000, 1000);
+    driver_args a = args_mn(4000, 4000);
     seen.clear();
     (rows ? gemm_thread_m : gemm_thread_n)(mode_double, &a, nullptr, nullptr,
                                            recording_driver, caller_a, caller_b, 4);
@@ -175,7 +183,7 @@ TEST(Partitioners, WidePartsRunAsChunks) {
       got.push_back(rows ? std::make_pair(p.m0, p.m1) : std::make_pair(p.n0, p.n1));
     std::sort(got.begin(), got.end());
     ASSERT_GT(got.size(), 4u) << rows;
-    const std::int64_t rule[] = {0, 250, 500, 750, 1000};
+    const std::int64_t rule[] = {0, 1000, 2000, 3000, 4000};
     std::int64_t at = 0;
     int part = 0, in_part = 0;
     for (const auto& [b, e] : got) {
@@ -187,10 +195,11 @@ TEST(Partitioners, WidePartsRunAsChunks) {
         in_part = 0;
       } else {
         EXPECT_EQ((e - b) % unit, 0) << b;
+        EXPECT_GE(e - b, 256) << b;
         EXPECT_LT(++in_part, 4) << b;
       }
     }
-    EXPECT_EQ(at, 1000);
+    EXPECT_EQ(at, 4000);
   }
 }
 
