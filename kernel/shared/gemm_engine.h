@@ -258,6 +258,11 @@ struct engine {
       // Columns as vectors of rows.
       constexpr int NA = H / L;
       R acc[S][W][NA];
+      if constexpr (columns_first() && H == P::MR && prefetch_c())
+        for (int j = 0; j < W; ++j) {
+          simd::prefetch(c + j * ldc);
+          simd::prefetch(c + j * ldc + H - 1);
+        }
       for (int p = 0; p < S; ++p)
         for (int j = 0; j < W; ++j)
           for (int u = 0; u < NA; ++u) acc[p][j][u] = B::zero();

@@ -30,6 +30,7 @@ struct policy_mul_add {
   // broadcasts a depth step, so that the loads stay within the ports'
   // reach beside the separate multiplies and adds.
   static constexpr bool columns_first = true;
+  static constexpr bool prefetch_c = true;
 };
 template <class Backend> using policy_8x4 = policy_mul_add<Backend, 8, 4, 0, true>;
 template <class Backend, i64 Expand = 512>
