@@ -165,46 +165,9 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 
 // ---------------------------------------------------------------- complex
 
-// Single-complex Level 1: the searches, sums, norm and scal of their own
-// order (cl1.h), the rest the double-complex templates at float width;
-// nothing is split among threads.
-#define HASWELL_C_LEVEL1(K)                                              \
-  K(camax_k, reduce, float, cl1::value<true>)                           \
-  K(camin_k, reduce, float, cl1::value<false>)                          \
-  K(icamax_k, ireduce, float, cl1::index<true>)                         \
-  K(icamin_k, ireduce, float, cl1::index<false>)                        \
-  K(cnrm2_k, reduce, float, cl1::nrm2)                                  \
-  K(casum_k, reduce, float, cl1::sum<true>)                             \
-  K(csum_k, reduce, float, cl1::sum<false>)                             \
-  K(ccopy_k, copy, float, zl1::copy<float>)                             \
-  K(cdotu_k, cdot, float, zl1::dot_serial<false, float>)                \
-  K(cdotc_k, cdot, float, zl1::dot_serial<true, float>)                 \
-  K(csrot_k, rot, float, zl1::rot<float>)                               \
-  K(caxpy_k, cl1, float, zl1::axpy<false, float>)                       \
-  K(caxpyc_k, cl1, float, zl1::axpy<true, float>)                       \
-  K(cscal_k, cl1, float, cl1::scal)                                     \
-  K(cswap_k, cl1, float, zl1::swap<float>)                              \
-  K(caxpby_k, caxpby, float, zl1::axpby<float>)
-
-// Double-complex Level 1 (interleaved pairs); the dots split long vectors
-// among threads.
-#define HASWELL_Z_LEVEL1(K)                                              \
-  K(zamax_k, reduce, double, zl1::value<true>)                          \
-  K(zamin_k, reduce, double, zl1::value<false>)                         \
-  K(izamax_k, ireduce, double, zl1::index<true>)                        \
-  K(izamin_k, ireduce, double, zl1::index<false>)                       \
-  K(znrm2_k, reduce, double, zl1::nrm2)                                 \
-  K(zasum_k, reduce, double, zl1::sum<true>)                            \
-  K(zsum_k, reduce, double, zl1::sum<false>)                            \
-  K(zcopy_k, copy, double, zl1::copy)                                   \
-  K(zdotu_k, cdot, double, zl1::dot<false>)                             \
-  K(zdotc_k, cdot, double, zl1::dot<true>)                              \
-  K(zdrot_k, rot, double, zl1::rot)                                     \
-  K(zaxpy_k, cl1, double, zl1::axpy<false>)                             \
-  K(zaxpyc_k, cl1, double, zl1::axpy<true>)                             \
-  K(zscal_k, cl1, double, zl1::scal)                                    \
-  K(zswap_k, cl1, double, zl1::swap)                                    \
-  K(zaxpby_k, caxpby, double, zl1::axpby)
+// Complex Level 1 (kernel/shared/lines/level1.h) on the 256-bit backends.
+#define HASWELL_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, HASWELL_V_c, HASWELL_V_c)
+#define HASWELL_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, HASWELL_V_z, HASWELL_V_z)
 
 // Double-complex Level 2: gemv in row blocks of 1024; the symmetric and
 // Hermitian U/L kernels scale x by alpha once and take columns in pairs; V

@@ -164,6 +164,83 @@
   K(sneg_tcopy, gcopy, float, neg_tcopy<SANDYBRIDGE_SM, float>)                \
   K(slaswp_ncopy, laswp, float, laswp_ncopy<SANDYBRIDGE_SN, float>)
 
+// ---------------------------------------------------------------- complex
+
+// Single complex: panels 8 (rows of A) and 2 (columns of B) wide, the 3M
+// product's real panels 4 and 8; the 256-bit float backend without fused
+// operations, and the 128-bit one.
+#define SANDYBRIDGE_CM 8
+#define SANDYBRIDGE_CN 2
+#define SANDYBRIDGE_C3M_M 4
+#define SANDYBRIDGE_C3M_N 8
+#define SANDYBRIDGE_V_c simd::avx<float>
+#define SANDYBRIDGE_V2_c simd::sse<float>
+// Double complex: panels 1 and 4 wide, the 3M panels 2 and 8; the 128-bit
+// double backend (SSE3) for the GEMM, TRMM and 3M kernels, copy, swap and
+// scal, the 256-bit one without fused operations for axpy, dot and gemv.
+#define SANDYBRIDGE_ZM 1
+#define SANDYBRIDGE_ZN 4
+#define SANDYBRIDGE_Z3M_M 2
+#define SANDYBRIDGE_Z3M_N 8
+#define SANDYBRIDGE_V_z simd::avx<double>
+#define SANDYBRIDGE_V2_z simd::sse<double>
+
+// Level 1: the searches, sums and norms of HASWELL's sets; axpy and dot on
+// the 256-bit backends, copy, swap and scal on the 128-bit ones, none fused.
+#define SANDYBRIDGE_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, SANDYBRIDGE_V_c, SANDYBRIDGE_V2_c)
+#define SANDYBRIDGE_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, SANDYBRIDGE_V_z, SANDYBRIDGE_V2_z)
+
+// Level 2: gemv in row blocks of 2048 (single) and 1024 (double) on the
+// 256-bit backends without fused operations; the symmetric, Hermitian and
+// rank-1 kernels are HASWELL's (through the copy, gemv and axpy slots).
+#define SANDYBRIDGE_C_LEVEL2(K)                                                    \
+  LINES_CPLX_GEMV(K, c, float, SANDYBRIDGE_V_c, 2048)                             \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_U, true, sym, gemv_t, gemv_n)          \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_L, false, sym, gemv_t, gemv_n)         \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_U, true, herm, gemv_c, gemv_n)         \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_L, false, herm, gemv_c, gemv_n)        \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
+  LINES_CPLX_GERS(K, c, float)
+#define SANDYBRIDGE_Z_LEVEL2(K)                                                    \
+  LINES_CPLX_GEMV(K, z, double, SANDYBRIDGE_V_z, 1024)                            \
+  K(zsymv_U, csymv, double, csymv::scaled<true, false>)                            \
+  K(zsymv_L, csymv, double, csymv::scaled<false, false>)                           \
+  K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \
+  K(zhemv_L, csymv, double, csymv::scaled<false, true>)                            \
+  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
+  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
+  LINES_CPLX_GERS(K, z, double)
+
+// Level 3: the complex GEMM engine without fused operations (single 8 x 2
+// on 256-bit vectors, double 1 x 4 on SSE3), one order for every tile; its
+// packing copies (the double inner copies one element wide, the outer ones
+// four wide), beta, small-matrix kernels, SYMM/HEMM, TRSM and TRMM copies,
+// the TRSM kernels through the GEMM slots and the TRMM tiles on the same
+// backends; matrix copies; the 3M products on 128-bit vectors.
+#define SANDYBRIDGE_C_GEMM(K)                                                        \
+  LINES_CGEMM_NR(K, c, float, SANDYBRIDGE_V_c, SANDYBRIDGE_CM, SANDYBRIDGE_CN)       \
+  LINES_CGEMM_COPY(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN)                      \
+  LINES_CSMALL(K, c, float)                                                          \
+  LINES_CSYMM_COPIES(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN)
+#define SANDYBRIDGE_C_TRI(K)                                                         \
+  LINES_CTRI_COPIES(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN)                     \
+  LINES_CTRI_KERNELS_V(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN, SANDYBRIDGE_V_c)
+#define SANDYBRIDGE_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN)
+#define SANDYBRIDGE_C_3M(K) \
+  LINES_3M(K, c, float, SANDYBRIDGE_V2_c, SANDYBRIDGE_C3M_M, SANDYBRIDGE_C3M_N)
+#define SANDYBRIDGE_Z_GEMM(K)                                                        \
+  LINES_CGEMM_NR(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)     \
+  LINES_CGEMM_COPY(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)                     \
+  LINES_CSMALL(K, z, double)                                                         \
+  LINES_CSYMM_COPIES(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
+#define SANDYBRIDGE_Z_TRI(K)                                                         \
+  LINES_CTRI_COPIES(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)                    \
+  LINES_CTRI_KERNELS_V(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN, SANDYBRIDGE_V2_z)
+#define SANDYBRIDGE_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
+#define SANDYBRIDGE_Z_3M(K) \
+  LINES_3M(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_Z3M_M, SANDYBRIDGE_Z3M_N)
+
 // Every slot the set fills, per precision, and the table's unrolls (m, n,
 // mn) of each.
 #define SANDYBRIDGE_LINES_d(K)                                                  \
@@ -173,5 +250,15 @@
 #define SANDYBRIDGE_LINES_s(K)                                                  \
   SANDYBRIDGE_S_LEVEL1(K) SANDYBRIDGE_S_LEVEL2(K) SANDYBRIDGE_S_GEMM(K)         \
   SANDYBRIDGE_S_TRI(K) SANDYBRIDGE_S_MATCOPY(K)
+#define SANDYBRIDGE_LINES_c(K)                                                  \
+  SANDYBRIDGE_C_LEVEL1(K) SANDYBRIDGE_C_LEVEL2(K) SANDYBRIDGE_C_GEMM(K)         \
+  SANDYBRIDGE_C_TRI(K) SANDYBRIDGE_C_MATCOPY(K) SANDYBRIDGE_C_3M(K)
+#define SANDYBRIDGE_LINES_z(K)                                                  \
+  SANDYBRIDGE_Z_LEVEL1(K) SANDYBRIDGE_Z_LEVEL2(K) SANDYBRIDGE_Z_GEMM(K)         \
+  SANDYBRIDGE_Z_TRI(K) SANDYBRIDGE_Z_MATCOPY(K) SANDYBRIDGE_Z_3M(K)
 #define SANDYBRIDGE_UNROLLS_d(X) X(d, SANDYBRIDGE_DM, SANDYBRIDGE_DN, 8)
 #define SANDYBRIDGE_UNROLLS_s(X) X(s, SANDYBRIDGE_SM, SANDYBRIDGE_SN, 16)
+#define SANDYBRIDGE_UNROLLS_c(X) \
+  X(c, SANDYBRIDGE_CM, SANDYBRIDGE_CN, 8) X(c3m, SANDYBRIDGE_C3M_M, SANDYBRIDGE_C3M_N, 8)
+#define SANDYBRIDGE_UNROLLS_z(X) \
+  X(z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN, 4) X(z3m, SANDYBRIDGE_Z3M_M, SANDYBRIDGE_Z3M_N, 8)

@@ -1,6 +1,8 @@
 // The complex triangular kernels and copies and the complex matrix copy,
 // transpose and add kernels of the HASWELL set and of ZEN's build of it, in
-// single and double complex, through the slots of both tables: bit for bit
+// single and double complex, through the slots of both tables (the TRMM and
+// TRSM kernels also those of the SANDYBRIDGE set: 8 x 2 and 1 x 4 tiles, no
+// fused steps): bit for bit
 // against scalar models of their orders (NaN compared as NaN where a value
 // is computed), with infinities, NaNs and signed zeros in either part, and
 // marker values where nothing may be written or read.
@@ -62,7 +64,9 @@ template <class T> struct values {
   }
 };
 
-template <class T> T fma_t(T a, T b, T c) { return std::fma(a, b, c); }
+template <class T> T fma_t(T a, T b, T c, bool fused = true) {
+  return fused ? std::fma(a, b, c) : c + a * b;
+}
 
 template <class T>
 ::testing::AssertionResult same_arrays(const std::vector<T>& got, const std::vector<T>& want,
@@ -82,6 +86,20 @@ struct set_case {
   const target_table* table;
 };
 const set_case kSets[] = {{"HASWELL", &kolvane_HASWELL}, {"ZEN", &kolvane_ZEN}};
+
+// The sets whose TRMM and TRSM kernels are checked: panel widths (inner MR,
+// outer NR) of single and double complex, and whether the TRMM steps fuse.
+struct kernel_set {
+  const char* name;
+  const target_table* table;
+  int mr[2], nr[2];  // [0] single, [1] double complex
+  bool fused;
+  template <class T> int MR() const { return mr[sizeof(T) == 8]; }
+  template <class T> int NR() const { return nr[sizeof(T) == 8]; }
+};
+const kernel_set kKernelSets[] = {{"HASWELL", &kolvane_HASWELL, {8, 4}, {2, 2}, true},
+                                  {"ZEN", &kolvane_ZEN, {8, 4}, {2, 2}, true},
+                                  {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, {8, 1}, {2, 4}, false}};
 
 using tesmira::tf_cgemm_kernel;
 using tesmira::tf_ctri_kernel;
@@ -118,8 +136,8 @@ template <> struct cx<double> {
 
 const char* const kVariant[8] = {"LN", "LT", "LR", "LC", "RN", "RT", "RR", "RC"};
 
-// Row tiles (MR, then the tails by the bits of m) or column panels (2, then
-// 1) of an extent, as (start, size) in order.
+// Row tiles (MR, then the tails by the bits of m) or column panels (NR,
+// then the tails) of an extent, as (start, size) in order.
 std::vector<std::pair<i64, i64>> pieces(i64 extent, int u) {
   std::vector<std::pair<i64, i64>> p;
   for (i64 j = 0; j < extent;) {
@@ -136,11 +154,11 @@ std::vector<std::pair<i64, i64>> pieces(i64 extent, int u) {
 // The order of the kernels: one depth range per tile, two fused sums per
 // element and part, combined once, then alpha in rounded products.
 template <class T>
-void model_trmm(int v, int MR, i64 m, i64 n, i64 k, T ar, T ai, const T* pa, const T* pb, T* c,
-                i64 ldc, i64 off) {
+void model_trmm(int v, int MR, int NR, bool fused, i64 m, i64 n, i64 k, T ar, T ai, const T* pa,
+                const T* pb, T* c, i64 ldc, i64 off) {
   const bool left = v < 4, lower = v % 2 == 1, conj = (v % 4) >= 2;
   const bool conj_a = conj && left, conj_b = conj && !left;
-  for (auto [j0, w] : pieces(n, 2))
+  for (auto [j0, w] : pieces(n, NR))
     for (auto [i0, h] : pieces(m, MR)) {
       const i64 t = left ? off + i0 : j0 - off;
       const bool from_diagonal = left != lower;
@@ -154,8 +172,8 @@ void model_trmm(int v, int MR, i64 m, i64 n, i64 k, T ar, T ai, const T* pa, con
             const T* a = pa + 2 * (i0 * k + p * h + r);
             const T* b = pb + 2 * (j0 * k + p * w + u);
             for (int q = 0; q < 2; ++q) {
-              P[q] = fma_t(conj_a ? -a[q] : a[q], b[0], P[q]);
-              Q[q] = fma_t(conj_b ? -a[q] : a[q], b[1], Q[q]);
+              P[q] = fma_t(conj_a ? -a[q] : a[q], b[0], P[q], fused);
+              Q[q] = fma_t(conj_b ? -a[q] : a[q], b[1], Q[q], fused);
             }
           }
           T x[2];
@@ -180,7 +198,7 @@ struct trmm_shape {
 template <class T> void trmm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
   const T alphas[][2] = {{1, 0}, {T(0.75), T(-1.5)}, {0, 0}, {0, 2}};
   int seed = 1;
-  for (const auto& set : kSets)
+  for (const auto& set : kKernelSets)
     for (int v = 0; v < 8; ++v)
       for (const auto& s : shapes)
         for (const auto& al : alphas) {
@@ -193,7 +211,7 @@ template <class T> void trmm_kernels_match_model(const std::vector<trmm_shape>& 
             for (i64 i = 2 * s.m; i < 2 * ldc; ++i) got[std::size_t(i + 2 * j * ldc)] = want[std::size_t(i + 2 * j * ldc)] = marker<T>();
           (set.table->*cx<T>::trmm[v])(s.m, s.n, s.k, al[0], al[1], const_cast<T*>(pa.data()),
                                        const_cast<T*>(pb.data()), got.data(), ldc, off);
-          model_trmm<T>(v, cx<T>::MR, s.m, s.n, s.k, al[0], al[1], pa.data(), pb.data(), want.data(),
+          model_trmm<T>(v, set.MR<T>(), set.NR<T>(), set.fused, s.m, s.n, s.k, al[0], al[1], pa.data(), pb.data(), want.data(),
                         ldc, off);
           ASSERT_TRUE(same_arrays(got, want, true))
               << set.name << " " << kVariant[v] << " m " << s.m << " n " << s.n << " k " << s.k
@@ -211,7 +229,7 @@ TEST(HaswellCtri, TrmmKernelsMatchTheirOrder) {
 }
 
 TEST(HaswellCtri, TrmmKernelsEdgeValues) {
-  for (const auto& set : kSets) {
+  for (const auto& set : kKernelSets) {
     // m = n = k = 1: i times 1 and 1 times i through the plain and the
     // conjugating kernels.
     float i1[2] = {0, 1}, one[2] = {1, 0}, c[2];
@@ -235,16 +253,16 @@ TEST(HaswellCtri, TrmmKernelsEdgeValues) {
 
 // ------------------------------------------------------- TRSM kernels
 
-// A complex GEMM slot of the contract at panel widths (MR, 2): C += alpha *
+// A complex GEMM slot of the contract at panel widths (MR, NR): C += alpha *
 // op(A) op(B), each element one sum of rounded products.
-template <class T, int MR, char L>
+template <class T, int MR, int NR, char L>
 int model_gemm(i64 m, i64 n, i64 k, T ar, T ai, const T* pa, const T* pb, T* c, i64 ldc) {
   for (i64 i = 0; i < m; ++i)
     for (i64 j = 0; j < n; ++j) {
       T sr = 0, si = 0;
       for (i64 p = 0; p < k; ++p) {
         const T* a = pa + 2 * dtri::panel_place(m, k, MR, i, p);
-        const T* b = pb + 2 * dtri::panel_place(n, k, 2, j, p);
+        const T* b = pb + 2 * dtri::panel_place(n, k, NR, j, p);
         const T xr = a[0], xi = L == 'l' ? -a[1] : a[1];
         const T yr = b[0], yi = L == 'r' ? -b[1] : b[1];
         sr = sr + (xr * yr - xi * yi);
@@ -260,11 +278,11 @@ int model_gemm(i64 m, i64 n, i64 k, T ar, T ai, const T* pa, const T* pb, T* c, 
 // The walk and the substitution of the TRSM kernels, with the update made
 // through `gemm` at alpha (-1, 0).
 template <class T>
-void model_trsm(int v, int MR, tf_cgemm_kernel<T>* gemm, i64 m, i64 n, i64 k, T* pa, T* pb,
-                T* c, i64 ldc, i64 off) {
+void model_trsm(int v, int MR, int NR, tf_cgemm_kernel<T>* gemm, i64 m, i64 n, i64 k, T* pa,
+                T* pb, T* c, i64 ldc, i64 off) {
   const bool left = v < 4, conj = (v % 4) >= 2;
   const bool forward = (v % 2 == 1) == left;  // LT LC RN RR
-  auto rows = pieces(m, MR), cols = pieces(n, 2);
+  auto rows = pieces(m, MR), cols = pieces(n, NR);
   if (left && !forward) std::reverse(rows.begin(), rows.end());
   if (!left && !forward) std::reverse(cols.begin(), cols.end());
   // x = q * X (conj: conj(q) * X); X -= x * t (conj: x * conj(t)).
@@ -314,16 +332,28 @@ void model_trsm(int v, int MR, tf_cgemm_kernel<T>* gemm, i64 m, i64 n, i64 k, T*
     }
 }
 
+// The model GEMM slots at a set's widths.
+template <class T, int MR, int NR> void install_model_gemm(target_table& table) {
+  table.*cx<T>::gemm('n') = &model_gemm<T, MR, NR, 'n'>;
+  table.*cx<T>::gemm('l') = &model_gemm<T, MR, NR, 'l'>;
+  table.*cx<T>::gemm('r') = &model_gemm<T, MR, NR, 'r'>;
+}
+
 template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
-  constexpr int MR = cx<T>::MR;
   int seed = 100;
-  for (const auto& set : kSets) {
+  for (const auto& set : kKernelSets) {
     // The set's own kernels over a copy of its table whose GEMM slots are
     // the model.
     target_table table = *set.table;
-    table.*cx<T>::gemm('n') = &model_gemm<T, MR, 'n'>;
-    table.*cx<T>::gemm('l') = &model_gemm<T, MR, 'l'>;
-    table.*cx<T>::gemm('r') = &model_gemm<T, MR, 'r'>;
+    const int MR = set.MR<T>(), NR = set.NR<T>();
+    if (MR == 8 && NR == 2)
+      install_model_gemm<T, 8, 2>(table);
+    else if (MR == 4 && NR == 2)
+      install_model_gemm<T, 4, 2>(table);
+    else if (MR == 1 && NR == 4)
+      install_model_gemm<T, 1, 4>(table);
+    else
+      FAIL() << set.name << ": no model GEMM at these widths";
     target_table* saved = kolvane;
     kolvane = &table;
     for (int v = 0; v < 8; ++v)
@@ -335,7 +365,7 @@ template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& 
         auto c = g.vec(std::size_t(2 * ldc * s.n));
         auto pa2 = pa, pb2 = pb, c2 = c;
         (table.*cx<T>::trsm[v])(s.m, s.n, s.k, T(5), T(7), pa.data(), pb.data(), c.data(), ldc, off);
-        model_trsm<T>(v, MR, table.*cx<T>::gemm(conj ? (left ? 'l' : 'r') : 'n'), s.m, s.n, s.k,
+        model_trsm<T>(v, MR, NR, table.*cx<T>::gemm(conj ? (left ? 'l' : 'r') : 'n'), s.m, s.n, s.k,
                       pa2.data(), pb2.data(), c2.data(), ldc, off);
         const std::string where = std::string(set.name) + " " + kVariant[v] + " m " +
                                   std::to_string(s.m) + " n " + std::to_string(s.n) + " k " +
@@ -359,7 +389,7 @@ TEST(HaswellCtri, TrsmKernelsMatchTheirOrder) {
 
 TEST(HaswellCtri, TrsmUnitDiagonalMultipliesInfinity) {
   // (1, 0) times (1, inf): 0 * inf reaches the real part.
-  for (const auto& set : kSets) {
+  for (const auto& set : kKernelSets) {
     double tri[2] = {1, 0}, rhs[2] = {0, 0}, c[2] = {1, INFINITY};
     (set.table->*cx<double>::trsm[1])(1, 1, 1, -1, 0, tri, rhs, c, 1, 0);
     EXPECT_TRUE(std::isnan(c[0]) && c[1] == INFINITY) << set.name;

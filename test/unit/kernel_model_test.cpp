@@ -323,18 +323,21 @@ template <class T> void check_complex_row(const complex_row<T>& r) {
 
 template <class T> std::vector<complex_row<T>> complex_rows() {
   std::vector<complex_row<T>> rows;
-  auto table = [&](const char* name, const target_table& t, int mr) {
+  auto table = [&](const char* name, const target_table& t, int mr, int nr = 2,
+                   bool fused = true) {
     if constexpr (sizeof(T) == 8)
       rows.push_back({name, {t.zgemm_kernel_n, t.zgemm_kernel_l, t.zgemm_kernel_r, t.zgemm_kernel_b},
-                      mr, 2, true});
+                      mr, nr, fused});
     else
       rows.push_back({name, {t.cgemm_kernel_n, t.cgemm_kernel_l, t.cgemm_kernel_r, t.cgemm_kernel_b},
-                      mr, 2, true});
+                      mr, nr, fused});
   };
   const int mr = sizeof(T) == 8 ? 4 : 8;
   table("HASWELL", kolvane_HASWELL, mr);
   table("ZEN", kolvane_ZEN, mr);
   if (native_avx512()) table("SKYLAKEX", kolvane_SKYLAKEX, mr);
+  // Without fused operations: single 8 x 2, double 1 x 4.
+  table("SANDYBRIDGE", kolvane_SANDYBRIDGE, sizeof(T) == 8 ? 1 : 8, sizeof(T) == 8 ? 4 : 2, false);
   for (const auto& s : engine_sets<T>()) {
     rows.push_back({std::string(s.name) + " 4 x 2",
                     {s.cgemm[0][0], s.cgemm[0][1], s.cgemm[0][2], s.cgemm[0][3]}, 4, 2, s.fused});
@@ -379,10 +382,13 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
   auto run = [](auto tag) {
     using T = decltype(tag);
     std::vector<gemm3m_row<T>> rows;
-    if constexpr (sizeof(T) == 8)
+    if constexpr (sizeof(T) == 8) {
       rows.push_back({"HASWELL zgemm3m_kernel", kolvane_HASWELL.zgemm3m_kernel, 4, 4, true});
-    else
+      rows.push_back({"SANDYBRIDGE zgemm3m_kernel", kolvane_SANDYBRIDGE.zgemm3m_kernel, 2, 8, false});
+    } else {
       rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4, true});
+      rows.push_back({"SANDYBRIDGE cgemm3m_kernel", kolvane_SANDYBRIDGE.cgemm3m_kernel, 4, 8, false});
+    }
     for (const auto& s : engine_sets<T>()) {
       rows.push_back({std::string(s.name) + " wide", s.gemm3m[0], s.width >= 2 ? s.width : 2, 4,
                       s.fused});

@@ -29,11 +29,13 @@
 
 // Complex GEMM (interleaved pairs): the micro-kernel in its four conjugation
 // letters, n 0, l 1, r 2, b 3 (kernel/shared/cgemm_engine.h), at inner width M.
-#define LINES_CGEMM(K, p, T, V, M)                                          \
-  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0>) \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1>) \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2>) \
-  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3>)
+// LINES_CGEMM_NR: at outer width N (LINES_CGEMM: 2).
+#define LINES_CGEMM_NR(K, p, T, V, M, N)                                       \
+  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N>) \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N>) \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N>) \
+  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N>)
+#define LINES_CGEMM(K, p, T, V, M) LINES_CGEMM_NR(K, p, T, V, M, 2)
 
 // Complex packing copies (pairs of T) and beta.
 #define LINES_CGEMM_COPY(K, p, T, M, N)                                  \

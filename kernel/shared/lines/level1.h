@@ -15,3 +15,45 @@
   K(i##p##amin_k, ireduce, T, ns::index_search<false, true>)            \
   K(i##p##max_k, ireduce, T, ns::index_search<true, false>)             \
   K(i##p##min_k, ireduce, T, ns::index_search<false, false>)
+
+// Complex Level 1 (interleaved pairs; kernel/shared/cl1.h, zl1.h), over two
+// backends: V for the long contiguous stretches of axpy and dot, VS for copy,
+// swap and scal. Single complex: the searches, sums, norm and scal of their
+// own order (cl1::), the rest the double-complex templates at float width;
+// nothing is split among threads.
+#define LINES_CPLX_LEVEL1_C(K, V, VS)                                    \
+  K(camax_k, reduce, float, cl1::value<true>)                           \
+  K(camin_k, reduce, float, cl1::value<false>)                          \
+  K(icamax_k, ireduce, float, cl1::index<true>)                         \
+  K(icamin_k, ireduce, float, cl1::index<false>)                        \
+  K(cnrm2_k, reduce, float, cl1::nrm2)                                  \
+  K(casum_k, reduce, float, cl1::sum<true>)                             \
+  K(csum_k, reduce, float, cl1::sum<false>)                             \
+  K(ccopy_k, copy, float, zl1::copy<float, VS>)                         \
+  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V>)             \
+  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V>)              \
+  K(csrot_k, rot, float, zl1::rot<float>)                               \
+  K(caxpy_k, cl1, float, zl1::axpy<false, float, V>)                    \
+  K(caxpyc_k, cl1, float, zl1::axpy<true, float, V>)                    \
+  K(cscal_k, cl1, float, cl1::scal<VS>)                                 \
+  K(cswap_k, cl1, float, zl1::swap<float, VS>)                          \
+  K(caxpby_k, caxpby, float, zl1::axpby<float>)
+
+// Double complex; the dots split long vectors among threads.
+#define LINES_CPLX_LEVEL1_Z(K, V, VS)                                    \
+  K(zamax_k, reduce, double, zl1::value<true>)                          \
+  K(zamin_k, reduce, double, zl1::value<false>)                         \
+  K(izamax_k, ireduce, double, zl1::index<true>)                        \
+  K(izamin_k, ireduce, double, zl1::index<false>)                       \
+  K(znrm2_k, reduce, double, zl1::nrm2)                                 \
+  K(zasum_k, reduce, double, zl1::sum<true>)                            \
+  K(zsum_k, reduce, double, zl1::sum<false>)                            \
+  K(zcopy_k, copy, double, zl1::copy<double, VS>)                       \
+  K(zdotu_k, cdot, double, zl1::dot<false, V>)                          \
+  K(zdotc_k, cdot, double, zl1::dot<true, V>)                           \
+  K(zdrot_k, rot, double, zl1::rot)                                     \
+  K(zaxpy_k, cl1, double, zl1::axpy<false, double, V>)                  \
+  K(zaxpyc_k, cl1, double, zl1::axpy<true, double, V>)                  \
+  K(zscal_k, cl1, double, zl1::scal<VS>)                                \
+  K(zswap_k, cl1, double, zl1::swap<double, VS>)                        \
+  K(zaxpby_k, caxpby, double, zl1::axpby)

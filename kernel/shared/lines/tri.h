@@ -62,15 +62,15 @@
 
 // Complex TRSM and TRMM copies, the TRSM kernels (subtracting through the
 // gemm_kernel_n, _l or _r slot of the current table) and the TRMM
-// micro-kernels (kernel/shared/trmm_kernel.h); R and C conjugate the
-// triangle.
+// micro-kernels (kernel/shared/trmm_kernel.h) on backend V at outer width
+// N; R and C conjugate the triangle.
 #define LINES_CTRI_COPIES(K, p, T, M, N)                                          \
   LINES_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, N, trsm, trsm_copy)               \
   LINES_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, N, trmm, pcopy)
 #define LINES_CTRSM_KERNEL(K, p, T, M, N, v, side, conj)                           \
   K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
     ctri_entry<&trsm_kernel_##side<cplx_elem<T>, M, N, conj>, T>)
-#define LINES_CTRI_KERNELS(K, p, T, M, N)                                         \
+#define LINES_CTRI_KERNELS_V(K, p, T, M, N, V)                                         \
   LINES_CTRSM_KERNEL(K, p, T, M, N, LN, LN, false)                               \
   LINES_CTRSM_KERNEL(K, p, T, M, N, LT, LT, false)                               \
   LINES_CTRSM_KERNEL(K, p, T, M, N, LR, LN, true)                                \
@@ -79,11 +79,13 @@
   LINES_CTRSM_KERNEL(K, p, T, M, N, RT, RT, false)                               \
   LINES_CTRSM_KERNEL(K, p, T, M, N, RR, RN, true)                                \
   LINES_CTRSM_KERNEL(K, p, T, M, N, RC, RT, true)                                \
-  K(p##trmm_kernel_LN, ctri_kernel, T, ctrmm_kernel<T, M, true, false, false>)   \
-  K(p##trmm_kernel_LT, ctri_kernel, T, ctrmm_kernel<T, M, true, true, false>)    \
-  K(p##trmm_kernel_LR, ctri_kernel, T, ctrmm_kernel<T, M, true, false, true>)    \
-  K(p##trmm_kernel_LC, ctri_kernel, T, ctrmm_kernel<T, M, true, true, true>)     \
-  K(p##trmm_kernel_RN, ctri_kernel, T, ctrmm_kernel<T, M, false, false, false>)  \
-  K(p##trmm_kernel_RT, ctri_kernel, T, ctrmm_kernel<T, M, false, true, false>)   \
-  K(p##trmm_kernel_RR, ctri_kernel, T, ctrmm_kernel<T, M, false, false, true>)   \
-  K(p##trmm_kernel_RC, ctri_kernel, T, ctrmm_kernel<T, M, false, true, true>)
+  K(p##trmm_kernel_LN, ctri_kernel, T, ctrmm_kernel<T, M, true, false, false, V, N>)   \
+  K(p##trmm_kernel_LT, ctri_kernel, T, ctrmm_kernel<T, M, true, true, false, V, N>)    \
+  K(p##trmm_kernel_LR, ctri_kernel, T, ctrmm_kernel<T, M, true, false, true, V, N>)    \
+  K(p##trmm_kernel_LC, ctri_kernel, T, ctrmm_kernel<T, M, true, true, true, V, N>)     \
+  K(p##trmm_kernel_RN, ctri_kernel, T, ctrmm_kernel<T, M, false, false, false, V, N>)  \
+  K(p##trmm_kernel_RT, ctri_kernel, T, ctrmm_kernel<T, M, false, true, false, V, N>)   \
+  K(p##trmm_kernel_RR, ctri_kernel, T, ctrmm_kernel<T, M, false, false, true, V, N>)   \
+  K(p##trmm_kernel_RC, ctri_kernel, T, ctrmm_kernel<T, M, false, true, true, V, N>)
+// At the 256-bit backend with fused steps.
+#define LINES_CTRI_KERNELS(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, simd::avx2<T>)

@@ -36,6 +36,33 @@ set(REFPROG_S_PROGRAMS
   "sblat3_trsm_trmm|xblat3s|sblat3_trsm_trmm.in|4|strmm_ strsm_"
   "scblat3_trsm_trmm|xscblat3|scblat3_trsm_trmm.in|6|cblas_strmm cblas_strsm")
 
+set(REFPROG_C_PROGRAMS
+  "cblat1|xblat1c|-|10|cdotc_ cdotu_ caxpy_ ccopy_ cswap_ scnrm2_ scasum_ cscal_ csscal_ icamax_"
+  "ccblat1|xccblat1|-|10|cblas_cdotc_sub cblas_cdotu_sub cblas_caxpy cblas_ccopy cblas_cswap cblas_scnrm2 cblas_scasum cblas_cscal cblas_csscal cblas_icamax"
+  "cblat2_general|xblat2c|cblat2_general.in|8|cgemv_ cgbmv_ cgerc_ cgeru_"
+  "ccblat2_general|xccblat2|ccblat2_general.in|12|cblas_cgemv cblas_cgbmv cblas_cgerc cblas_cgeru"
+  "cblat2_hermitian|xblat2c|cblat2_hermitian.in|14|chemv_ chbmv_ chpmv_ cher_ chpr_ cher2_ chpr2_"
+  "ccblat2_hermitian|xccblat2|ccblat2_hermitian.in|21|cblas_chemv cblas_chbmv cblas_chpmv cblas_cher cblas_chpr cblas_cher2 cblas_chpr2"
+  "cblat2_triangular|xblat2c|cblat2_triangular.in|12|ctrmv_ ctbmv_ ctpmv_ ctrsv_ ctbsv_ ctpsv_"
+  "ccblat2_triangular|xccblat2|ccblat2_triangular.in|18|cblas_ctrmv cblas_ctbmv cblas_ctpmv cblas_ctrsv cblas_ctbsv cblas_ctpsv"
+  "cblat3_gemm_symm|xblat3c|cblat3_gemm_symm.in|6|cgemm_ chemm_ csymm_"
+  "ccblat3_gemm_symm|xccblat3|ccblat3_gemm_symm.in|9|cblas_cgemm cblas_chemm cblas_csymm"
+  "cblat3_syrk|xblat3c|cblat3_syrk.in|8|cherk_ csyrk_ cher2k_ csyr2k_"
+  "ccblat3_syrk|xccblat3|ccblat3_syrk.in|12|cblas_cherk cblas_csyrk cblas_cher2k cblas_csyr2k"
+  "cblat3_trsm_trmm|xblat3c|cblat3_trsm_trmm.in|4|ctrmm_ ctrsm_"
+  "ccblat3_trsm_trmm|xccblat3|ccblat3_trsm_trmm.in|6|cblas_ctrmm cblas_ctrsm")
+set(REFPROG_Z_PROGRAMS
+  "zblat1|xblat1z|-|10|zdotc_ zdotu_ zaxpy_ zcopy_ zswap_ dznrm2_ dzasum_ zscal_ zdscal_ izamax_"
+  "zcblat1|xzcblat1|-|10|cblas_zdotc_sub cblas_zdotu_sub cblas_zaxpy cblas_zcopy cblas_zswap cblas_dznrm2 cblas_dzasum cblas_zscal cblas_zdscal cblas_izamax"
+  "zblat2|xblat2z|zblat2_level2.in|34|zgemv_ zgbmv_ zhemv_ zhbmv_ zhpmv_ ztrmv_ ztbmv_ ztpmv_ ztrsv_ ztbsv_ ztpsv_ zgerc_ zgeru_ zher_ zhpr_ zher2_ zhpr2_"
+  "zcblat2|xzcblat2|zcblat2_level2.in|51|cblas_zgemv cblas_zgbmv cblas_zhemv cblas_zhbmv cblas_zhpmv cblas_ztrmv cblas_ztbmv cblas_ztpmv cblas_ztrsv cblas_ztbsv cblas_ztpsv cblas_zgerc cblas_zgeru cblas_zher cblas_zhpr cblas_zher2 cblas_zhpr2"
+  "zblat3_gemm_symm|xblat3z|zblat3_gemm_symm.in|6|zgemm_ zhemm_ zsymm_"
+  "zcblat3_gemm_symm|xzcblat3|zcblat3_gemm_symm.in|9|cblas_zgemm cblas_zhemm cblas_zsymm"
+  "zblat3_syrk|xblat3z|zblat3_syrk.in|8|zherk_ zsyrk_ zher2k_ zsyr2k_"
+  "zcblat3_syrk|xzcblat3|zcblat3_syrk.in|12|cblas_zherk cblas_zsyrk cblas_zher2k cblas_zsyr2k"
+  "zblat3_trsm_trmm|xblat3z|zblat3_trsm_trmm.in|4|ztrmm_ ztrsm_"
+  "zcblat3_trsm_trmm|xzcblat3|zcblat3_trsm_trmm.in|6|cblas_ztrmm cblas_ztrsm")
+
 # tesmira_refprog_rows(<tag> <setting> <row>...): each row's program with
 # the environment setting (a table installed directly, or a selection by
 # name), with one and with two threads, as refprog_<name>_<tag>_t<threads>.
