@@ -169,31 +169,10 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, HASWELL_V_c, HASWELL_V_c)
 #define HASWELL_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, HASWELL_V_z, HASWELL_V_z)
 
-// Double-complex Level 2: gemv in row blocks of 1024; the symmetric and
-// Hermitian U/L kernels scale x by alpha once and take columns in pairs; V
-// and M (the conjugated Hermitian) are blocked; the rank-1 updates through
-// the copy and axpy slots.
-#define HASWELL_Z_LEVEL2(K)                                                         \
-  LINES_CPLX_GEMV(K, z, double, HASWELL_V_z, 1024)                                 \
-  K(zsymv_U, csymv, double, csymv::scaled<true, false>)                            \
-  K(zsymv_L, csymv, double, csymv::scaled<false, false>)                           \
-  K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \
-  K(zhemv_L, csymv, double, csymv::scaled<false, true>)                            \
-  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
-  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
-  LINES_CPLX_GERS(K, z, double)
-
-// Single-complex Level 2: gemv in row blocks of 2048; all six symmetric and
-// Hermitian kernels blocked.
-#define HASWELL_C_LEVEL2(K)                                                        \
-  LINES_CPLX_GEMV(K, c, float, HASWELL_V_c, 2048)                                 \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_U, true, sym, gemv_t, gemv_n)          \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_L, false, sym, gemv_t, gemv_n)         \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_U, true, herm, gemv_c, gemv_n)         \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_L, false, herm, gemv_c, gemv_n)        \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
-  LINES_CPLX_GERS(K, c, float)
+// Complex Level 2 (kernel/shared/lines/level2.h): gemv in row blocks of
+// 2048 (single) and 1024 (double).
+#define HASWELL_C_LEVEL2(K) LINES_CPLX_LEVEL2_C(K, HASWELL_V_c, 2048)
+#define HASWELL_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, HASWELL_V_z, 1024)
 
 // Complex GEMM: the micro-kernel engine, packing copies, beta, the
 // small-matrix kernels (the permit declines), SYMM/HEMM copies, triangular

@@ -193,50 +193,33 @@
 // Level 2: gemv in row blocks of 2048 (single) and 1024 (double) on the
 // 256-bit backends without fused operations; the symmetric, Hermitian and
 // rank-1 kernels are HASWELL's (through the copy, gemv and axpy slots).
-#define SANDYBRIDGE_C_LEVEL2(K)                                                    \
-  LINES_CPLX_GEMV(K, c, float, SANDYBRIDGE_V_c, 2048)                             \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_U, true, sym, gemv_t, gemv_n)          \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_L, false, sym, gemv_t, gemv_n)         \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_U, true, herm, gemv_c, gemv_n)         \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_L, false, herm, gemv_c, gemv_n)        \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
-  LINES_CPLX_GERS(K, c, float)
-#define SANDYBRIDGE_Z_LEVEL2(K)                                                    \
-  LINES_CPLX_GEMV(K, z, double, SANDYBRIDGE_V_z, 1024)                            \
-  K(zsymv_U, csymv, double, csymv::scaled<true, false>)                            \
-  K(zsymv_L, csymv, double, csymv::scaled<false, false>)                           \
-  K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \
-  K(zhemv_L, csymv, double, csymv::scaled<false, true>)                            \
-  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
-  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
-  LINES_CPLX_GERS(K, z, double)
+#define SANDYBRIDGE_C_LEVEL2(K) LINES_CPLX_LEVEL2_C(K, SANDYBRIDGE_V_c, 2048)
+#define SANDYBRIDGE_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, SANDYBRIDGE_V_z, 1024)
 
-// Level 3: the complex GEMM engine without fused operations (single 8 x 2
-// on 256-bit vectors, double 1 x 4 on SSE3), one order for every tile; its
-// packing copies (the double inner copies one element wide, the outer ones
-// four wide), beta, small-matrix kernels, SYMM/HEMM, TRSM and TRMM copies,
-// the TRSM kernels through the GEMM slots and the TRMM tiles on the same
-// backends; matrix copies; the 3M products on 128-bit vectors.
-#define SANDYBRIDGE_C_GEMM(K)                                                        \
-  LINES_CGEMM_NR(K, c, float, SANDYBRIDGE_V_c, SANDYBRIDGE_CM, SANDYBRIDGE_CN)       \
-  LINES_CGEMM_COPY(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN)                      \
-  LINES_CSMALL(K, c, float)                                                          \
-  LINES_CSYMM_COPIES(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN)
-#define SANDYBRIDGE_C_TRI(K)                                                         \
-  LINES_CTRI_COPIES(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN)                     \
-  LINES_CTRI_KERNELS_V(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN, SANDYBRIDGE_V_c)
+// Level 3, per precision p over the GEMM backend V, the panel widths M and N,
+// the 3M backend V3 and widths M3, N3: the complex GEMM engine without
+// fused operations (single 8 x 2 on 256-bit vectors, double 1 x 4 on SSE3),
+// one order for every tile; its packing copies (the double inner copies one
+// element wide, the outer ones four wide), beta, small-matrix kernels,
+// SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots
+// and the TRMM tiles on the same backend; matrix copies; the 3M products on
+// 128-bit vectors.
+#define SANDYBRIDGE_CPLX_GEMM(K, p, T, V, M, N)                            \
+  LINES_CGEMM_NR(K, p, T, V, M, N) LINES_CGEMM_COPY(K, p, T, M, N)         \
+  LINES_CSMALL(K, p, T) LINES_CSYMM_COPIES(K, p, T, M, N)
+#define SANDYBRIDGE_CPLX_TRI(K, p, T, V, M, N) \
+  LINES_CTRI_COPIES(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, V)
+#define SANDYBRIDGE_C_GEMM(K) \
+  SANDYBRIDGE_CPLX_GEMM(K, c, float, SANDYBRIDGE_V_c, SANDYBRIDGE_CM, SANDYBRIDGE_CN)
+#define SANDYBRIDGE_C_TRI(K) \
+  SANDYBRIDGE_CPLX_TRI(K, c, float, SANDYBRIDGE_V_c, SANDYBRIDGE_CM, SANDYBRIDGE_CN)
 #define SANDYBRIDGE_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, SANDYBRIDGE_CM, SANDYBRIDGE_CN)
 #define SANDYBRIDGE_C_3M(K) \
   LINES_3M(K, c, float, SANDYBRIDGE_V2_c, SANDYBRIDGE_C3M_M, SANDYBRIDGE_C3M_N)
-#define SANDYBRIDGE_Z_GEMM(K)                                                        \
-  LINES_CGEMM_NR(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)     \
-  LINES_CGEMM_COPY(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)                     \
-  LINES_CSMALL(K, z, double)                                                         \
-  LINES_CSYMM_COPIES(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
-#define SANDYBRIDGE_Z_TRI(K)                                                         \
-  LINES_CTRI_COPIES(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)                    \
-  LINES_CTRI_KERNELS_V(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN, SANDYBRIDGE_V2_z)
+#define SANDYBRIDGE_Z_GEMM(K) \
+  SANDYBRIDGE_CPLX_GEMM(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
+#define SANDYBRIDGE_Z_TRI(K) \
+  SANDYBRIDGE_CPLX_TRI(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
 #define SANDYBRIDGE_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
 #define SANDYBRIDGE_Z_3M(K) \
   LINES_3M(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_Z3M_M, SANDYBRIDGE_Z3M_N)

@@ -120,13 +120,15 @@ foreach(p s d c z)
 endforeach()
 lapack_program_test(lin_ds_8threads xlintstds dstest.in ENV TESMIRA_NUM_THREADS=8)
 lapack_program_test(lin_zc_8threads xlintstzc zctest.in ENV TESMIRA_NUM_THREADS=8)
+# The linear-equation program of every precision once on the SANDYBRIDGE
+# table, selected by name.
+foreach(p s d c z)
+  lapack_program_test(lin_${p}_Sandybridge xlintst${p} ${p}test.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Sandybridge)
+endforeach()
 # The linear-equation program once on each kernel table that no selection
 # reaches yet, installed directly (TESMIRA_TEST_TABLE, read by the stand-in
 # libraries).
-lapack_program_test(lin_d_table_SANDYBRIDGE xlintstd dtest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)
-lapack_program_test(lin_s_table_SANDYBRIDGE xlintsts stest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=SANDYBRIDGE)
 lapack_program_test(lin_d_table_NEHALEM xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
 # The single-precision linear-equation program once on each AVX-512 class's

@@ -1,7 +1,7 @@
 // In the stand-in libblas.so.3 and liblapack.so.3 of the reference test
 // programs: a run may name a kernel table to install in place of the
-// selected one, TESMIRA_TEST_TABLE=<TARGET>, for a table that no selection
-// reaches yet. Once the library's own start-up has run (it is loaded
+// selected one, TESMIRA_TEST_TABLE=<TARGET>, for a table that the machine
+// running the tests does not select. Once the library's own start-up has run (it is loaded
 // first), kolvane points at kolvane_<TARGET>, whose set-up slot has run. A
 // name that is not a table of the library stops the program.
 #include <dlfcn.h>

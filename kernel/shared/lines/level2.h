@@ -42,3 +42,27 @@
   LINES_CPLX_GER(K, p, T, c, axpy_k, true)                               \
   LINES_CPLX_GER(K, p, T, v, axpyc_k, false)                             \
   LINES_CPLX_GER(K, p, T, d, axpyc_k, true)
+
+// Complex Level 2 of both precisions over the gemv templates at backend V
+// with row blocks of NB. Single: all six symmetric and Hermitian kernels
+// blocked. Double: the symmetric and Hermitian U/L kernels scale x by alpha
+// once and take columns in pairs, V and M (the conjugated Hermitian) are
+// blocked. The rank-1 updates through the copy and axpy slots.
+#define LINES_CPLX_LEVEL2_C(K, V, NB)                                               \
+  LINES_CPLX_GEMV(K, c, float, V, NB)                                              \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_U, true, sym, gemv_t, gemv_n)          \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_L, false, sym, gemv_t, gemv_n)         \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_U, true, herm, gemv_c, gemv_n)         \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_L, false, herm, gemv_c, gemv_n)        \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
+  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
+  LINES_CPLX_GERS(K, c, float)
+#define LINES_CPLX_LEVEL2_Z(K, V, NB)                                               \
+  LINES_CPLX_GEMV(K, z, double, V, NB)                                             \
+  K(zsymv_U, csymv, double, csymv::scaled<true, false>)                            \
+  K(zsymv_L, csymv, double, csymv::scaled<false, false>)                           \
+  K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \
+  K(zhemv_L, csymv, double, csymv::scaled<false, true>)                            \
+  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
+  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
+  LINES_CPLX_GERS(K, z, double)

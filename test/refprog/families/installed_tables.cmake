@@ -1,8 +1,9 @@
-# The double- and single-precision programs, every routine family (Level 1,
-# 2 and 3, Fortran-style and CBLAS, error exits on), once with one thread and
-# once with two: on kernel tables that no selection reaches yet, installed
-# directly (TESMIRA_TEST_TABLE, read by the stand-in libblas.so.3 of these
-# runs), and on tables whose set is new, selected by name.
+# The programs of every routine family (Level 1, 2 and 3, Fortran-style and
+# CBLAS, error exits on), once with one thread and once with two, on tables
+# whose set is new, selected by name: SANDYBRIDGE's in all four precisions,
+# the AVX-512 tables' in single precision. A table that no selection reaches
+# can be run the same way installed directly (TESMIRA_TEST_TABLE=<TARGET>,
+# read by the stand-in libblas.so.3 of these runs).
 #
 # Each row: name, program, input file (- for none), least passes, routines.
 set(REFPROG_D_PROGRAMS
@@ -87,8 +88,8 @@ function(tesmira_refprog_rows tag setting)
   endforeach()
 endfunction()
 
-tesmira_refprog_rows(table_SANDYBRIDGE TESMIRA_TEST_TABLE=SANDYBRIDGE
-  ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS})
+tesmira_refprog_rows(Sandybridge TESMIRA_CORETYPE=Sandybridge ${REFPROG_D_PROGRAMS}
+  ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 tesmira_refprog_rows(table_NEHALEM TESMIRA_TEST_TABLE=NEHALEM ${REFPROG_D_PROGRAMS})
 
 # The single-precision programs on the AVX-512 tables: selected by name, and
