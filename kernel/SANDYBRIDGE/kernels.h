@@ -175,9 +175,10 @@
 #define SANDYBRIDGE_C3M_N 8
 #define SANDYBRIDGE_V_c simd::avx<float>
 #define SANDYBRIDGE_V2_c simd::sse<float>
-// Double complex: panels 1 and 4 wide, the 3M panels 2 and 8; the 128-bit
-// double backend (SSE3) for the GEMM, TRMM and 3M kernels, copy, swap and
-// scal, the 256-bit one without fused operations for axpy, dot and gemv.
+// Double complex: panels 1 and 4 wide, the 3M panels 2 and 8; the 256-bit
+// double backend without fused operations for the GEMM kernel (its one-row
+// tiles hold two columns a register), axpy, dot and gemv, the 128-bit one
+// (SSE3) for the TRMM and 3M kernels, copy, swap and scal.
 #define SANDYBRIDGE_ZM 1
 #define SANDYBRIDGE_ZN 4
 #define SANDYBRIDGE_Z3M_M 2
@@ -198,7 +199,7 @@
 
 // Level 3, per precision p over the GEMM backend V, the panel widths M and N,
 // the 3M backend V3 and widths M3, N3: the complex GEMM engine without
-// fused operations (single 8 x 2 on 256-bit vectors, double 1 x 4 on SSE3),
+// fused operations (single 8 x 2, double 1 x 4, both on 256-bit vectors),
 // one order for every tile; its packing copies (the double inner copies one
 // element wide, the outer ones four wide), beta, small-matrix kernels,
 // SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots
@@ -217,7 +218,7 @@
 #define SANDYBRIDGE_C_3M(K) \
   LINES_3M(K, c, float, SANDYBRIDGE_V2_c, SANDYBRIDGE_C3M_M, SANDYBRIDGE_C3M_N)
 #define SANDYBRIDGE_Z_GEMM(K) \
-  SANDYBRIDGE_CPLX_GEMM(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
+  SANDYBRIDGE_CPLX_GEMM(K, z, double, SANDYBRIDGE_V_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
 #define SANDYBRIDGE_Z_TRI(K) \
   SANDYBRIDGE_CPLX_TRI(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
 #define SANDYBRIDGE_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)

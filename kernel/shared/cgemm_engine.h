@@ -132,15 +132,65 @@ struct engine {
       for (int u = 0; u < NA; ++u) update<B>(c + (u * CPR + j * ldc) * 2, acc[j][u], far, fai);
   }
 
+  // A one-row tile of W columns on a backend B of two pairs a register (the
+  // engine of one-row tiles, MR = 1, on 256-bit doubles): register v holds
+  // the (e, o) pairs of columns 2v and 2v + 1, from one load of their B
+  // values a step (real parts duplicated for the first operation, imaginary
+  // parts for the second) and A's pair in both halves. Every lane takes the
+  // operations of tile's, in the same order; each column is then updated on
+  // the half backend as tile's one-pair registers are.
+  template <class B, int W, int PS>
+  TK_CENGINE_INLINE static void tile_cols(i64 k, const T* a, const T* b0, T* c, i64 ldc,
+                                          const coef& cf) {
+    using R = typename B::reg;
+    using Hb = typename B::half;
+    static_assert(B::width == 4 && W % 2 == 0 && PS % 2 == 0);
+    constexpr int NB = W / 2;
+    for (int j = 0; j < W; ++j) simd::prefetch(c + 2 * j * ldc);
+    R acc[NB];
+    for (int v = 0; v < NB; ++v) acc[v] = B::zero();
+    // The imaginary parts come duplicated from a load one real further on
+    // (its last real is the next pair's), except at the last step, whose
+    // last pair may end the panel block: there they are taken from the
+    // pairs' own load.
+    auto step = [&](i64 kk, auto last) __attribute__((always_inline)) {
+      const T* ak = a + kk * 2;
+      simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
+      const R av = B::broadcast_pair(ak), as = B::swap_pairs(av);
+      for (int v = 0; v < NB; ++v) {
+        const R br = B::dup_even(B::loadu(bat<PS>(b0, k, 2 * v, kk)));
+        acc[v] = mirror ? simd::msubadd<B, Fused>(av, br, acc[v])
+                        : simd::maddsub<B, Fused>(av, br, acc[v]);
+      }
+      for (int v = 0; v < NB; ++v) {
+        const T* p = bat<PS>(b0, k, 2 * v, kk);
+        const R bi = decltype(last)::value ? B::dup_odd(B::loadu(p)) : B::dup_even(B::loadu(p + 1));
+        acc[v] = mirror ? simd::msubadd<B, Fused>(as, bi, acc[v])
+                        : simd::maddsub<B, Fused>(as, bi, acc[v]);
+      }
+    };
+#pragma GCC unroll 2
+    for (i64 kk = 0; kk + 1 < k; ++kk) step(kk, std::false_type{});
+    step(k - 1, std::true_type{});
+    const typename Hb::reg far = pattern<Hb>(cf.ar), fai = pattern<Hb>(cf.ai);
+    for (int v = 0; v < NB; ++v) {
+      update<Hb>(c + 2 * (2 * v) * ldc, B::lo(acc[v]), far, fai);
+      update<Hb>(c + 2 * (2 * v + 1) * ldc, B::hi(acc[v]), far, fai);
+    }
+  }
+
   // Picks the backend for an H-row tile: the widest whose register holds no
   // more than H pairs (down to one pair: a 128-bit register of doubles, the
-  // lower half of one of floats).
+  // lower half of one of floats); in an engine of one-row tiles on two pairs
+  // a register, an even number of columns of even panels as columns.
   template <class B, int H, int W, int PS>
   TK_CENGINE_INLINE static void tile_any(i64 k, const T* a, const T* b0, T* c, i64 ldc,
                                          const coef& cf) {
     static_assert(B::width >= 2, "a complex tile needs registers of whole pairs");
     if constexpr (H % (B::width / 2) == 0)
       tile<B, H, W, PS>(k, a, b0, c, ldc, cf);
+    else if constexpr (MR == 1 && B::width == 4 && W % 2 == 0 && PS % 2 == 0)
+      tile_cols<B, W, PS>(k, a, b0, c, ldc, cf);
     else
       tile_any<typename B::half, H, W, PS>(k, a, b0, c, ldc, cf);
   }
