@@ -21,6 +21,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -642,7 +643,11 @@ template <class E> void same_bits_wherever_computed() {
       entries_seen.push_back(k);
     if (dependent) entries_dependent.push_back(k);
   }
-  // An entry whose families have all become place independent leaves the list.
+  // An entry whose families have all become place independent leaves the
+  // list. The list describes the default selection; on a table forced with
+  // TESMIRA_CORETYPE only the families off the list must be independent.
+  const char* forced = std::getenv("TESMIRA_CORETYPE");
+  if (forced != nullptr && *forced != '\0') entries_seen.clear();
   for (const known* k : entries_seen)
     EXPECT_NE(std::find(entries_dependent.begin(), entries_dependent.end(), k),
               entries_dependent.end())
