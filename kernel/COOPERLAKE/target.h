@@ -6,13 +6,11 @@
 
 #define COOPERLAKE_ISA avx512_bf16
 #define COOPERLAKE_BASE SKYLAKEX
-// The complex precisions: the HASWELL sets, built
-// again with COOPERLAKE's flags.
+// Single complex: the HASWELL set, built again with COOPERLAKE's flags.
 #define COOPERLAKE_SET_c HASWELL
-#define COOPERLAKE_SET_z HASWELL
-// Kernels of its own (kernel/COOPERLAKE/drot.cpp, srot.cpp); every other double
-// and single slot holds the SKYLAKEX set's kernel, built again with
-// COOPERLAKE's flags.
+// Kernels of its own (kernel/COOPERLAKE/drot.cpp, srot.cpp); every other double,
+// single and double-complex slot holds the SKYLAKEX set's kernel, built
+// again with COOPERLAKE's flags.
 #define COOPERLAKE_OWN_drot_k 1  // the rotations with a scalar tail
 #define COOPERLAKE_OWN_srot_k 1
 

@@ -1,6 +1,6 @@
-// The SKYLAKEX kernel set (AVX-512), double and single precision: its panel
-// widths, its vector backends and its lines, one per slot as in
-// kernel/HASWELL/kernels.h.
+// The SKYLAKEX kernel set (AVX-512), double and single precision, and
+// double complex in zlines.h: its panel widths, its vector backends and its
+// lines, one per slot as in kernel/HASWELL/kernels.h.
 #pragma once
 #include "kernel/HASWELL/kernels.h"
 #include "kernel/shared/lines/gemm.h"
@@ -194,7 +194,7 @@
   LINES_GER(K, s, float)
 
 // The slots the set fills: double and single precision (the descriptors of
-// the targets on this set name another set for c and z), and its unroll
+// the targets on this set name another set for c), and its unroll
 // widths, X(block, m, n, mn) as in kernel/HASWELL/kernels.h.
 #define SKYLAKEX_LINES_d(K)                                                   \
   SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_SEARCH_COPY(K) \
@@ -206,3 +206,5 @@
   SKYLAKEX_S_MATCOPY(K) SKYLAKEX_S_SMALL(K) SKYLAKEX_S_LEVEL1(K) SKYLAKEX_S_LEVEL2(K)
 #define SKYLAKEX_UNROLLS_d(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN, 32)
 #define SKYLAKEX_UNROLLS_s(X) X(s, SKYLAKEX_SM, SKYLAKEX_SN, 32)
+
+#include "kernel/SKYLAKEX/zlines.h"

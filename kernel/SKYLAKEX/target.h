@@ -6,10 +6,8 @@
 
 #define SKYLAKEX_ISA avx512
 #define SKYLAKEX_BASE SKYLAKEX
-// The complex precisions: the HASWELL sets, built
-// again with SKYLAKEX's flags.
+// Single complex: the HASWELL set, built again with SKYLAKEX's flags.
 #define SKYLAKEX_SET_c HASWELL
-#define SKYLAKEX_SET_z HASWELL
 
 template <> struct tesmira::targets::def<tesmira::target_SKYLAKEX> {
   static constexpr fallback_chain fallback =

@@ -255,12 +255,13 @@ struct engine {
 
 // The slot form: Letter 0 n, 1 l, 2 r, 3 b; NR the outer panel width,
 // Fused whether the steps and the update are fused multiply-adds (else each
-// product is rounded before its sum).
-template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused>
+// product is rounded before its sum); GP the panels of a column group (the
+// grouping sets the tiles, never an element's order).
+template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3>
 int cgemm_kernel(i64 m, i64 n, i64 k, typename V::elem alpha_r, typename V::elem alpha_i,
                  const typename V::elem* pa, const typename V::elem* pb, typename V::elem* c,
                  i64 ldc) {
-  return engine<V, MR, Letter, NR, Fused>::kernel(m, n, k, alpha_r, alpha_i, pa, pb, c, ldc);
+  return engine<V, MR, Letter, NR, Fused, GP>::kernel(m, n, k, alpha_r, alpha_i, pa, pb, c, ldc);
 }
 
 }  // namespace cgemm_engine

@@ -64,20 +64,22 @@ inline T sum_slots(const double* slots, int parts) {
 }
 
 // Sum of absolute values: splits when more than one thread is configured,
-// n > 100000 and incx > 0, into min(threads, n / 100000) parts, so every
-// part has at least 100000 elements; one part runs serially.
-template <auto Compute, class T = double>
+// n > Per and incx > 0, into min(threads, n / Per) parts, so every part has
+// at least Per elements (100000 by default); one part runs serially. Mode:
+// the splitter's precision mode (real T by default; complex for a vector
+// of n pairs).
+template <auto Compute, class T = double, i64 Per = 100000, int Mode = mode_of<T>>
 T asum(i64 n, const T* x, i64 incx) {
   const int threads = split_threads();
-  if (threads > 1 && n > 100000 && incx > 0) {
-    const i64 by_size = n / 100000;
+  if (threads > 1 && n > Per && incx > 0) {
+    const i64 by_size = n / Per;
     const int parts = by_size < threads ? int(by_size) : threads;
     if (parts > 1) {
       // Slots that no part writes read as +0.0, which leaves the sum as it is.
       alignas(16) double slots[2 * 16] = {};
-      T unused = T(0);
+      T unused[2] = {T(0), T(0)};  // a complex mode reads a pair
       blas_level1_thread_with_return_value(
-          mode_of<T>, n, 0, 0, &unused, const_cast<T*>(x), incx, nullptr, 0,
+          Mode, n, 0, 0, unused, const_cast<T*>(x), incx, nullptr, 0,
           slots, 0, reinterpret_cast<void*>(&reduce1_part<Compute, T>), parts);
       return sum_slots<T>(slots, parts);
     }

@@ -41,8 +41,11 @@ inline bool not_finite(double v) { return !(v - v == 0.0); }
 // double or 32 float on 256 bits) by two multiply-adds a vector,
 // y := fma(x, A, y) then fma(swap(x), B, y);
 // the rest, and every element of strided calls, by rounded products added
-// to y. alpha is not tested.
-template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused>
+// to y, or with FusedTail each part as one fused product pair added to y:
+// re = yr + fma(ar, xr, -(ai*xi)), im = yi + fma(ar, xi, ai*xr) (conjugated:
+// yr + fma(ar, xr, ai*xi), yi - fma(ar, xi, -(ai*xr))). alpha is not tested.
+template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused,
+          bool FusedTail = false>
 int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T*) {
   constexpr int W = V::width;
   constexpr unsigned odd = V::alternate();
@@ -68,7 +71,15 @@ int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T
   T* py = y + 2 * h * incy;
   for (i64 i = h; i < n; ++i, px += 2 * incx, py += 2 * incy) {
     const T xr = px[0], xi = px[1];
-    if (Conj) {
+    if constexpr (FusedTail) {
+      if (Conj) {
+        py[0] = py[0] + fma1(ar, xr, ai * xi);
+        py[1] = py[1] - fma1(ar, xi, -(ai * xr));
+      } else {
+        py[0] = py[0] + fma1(ar, xr, -(ai * xi));
+        py[1] = py[1] + fma1(ar, xi, ai * xr);
+      }
+    } else if (Conj) {
       py[0] = (ar * xr + ai * xi) + py[0];
       py[1] = py[1] - (ar * xi - ai * xr);
     } else {
@@ -86,8 +97,10 @@ int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T
 // (a0 + a1) + (a2 + a3) and folded upper half onto lower until one pair of
 // lanes is left (256 bits: double lanes 0 + 2 and 1 + 3; float lanes
 // (l + 4) then (l + 2)). The rest, and every element of strided calls, by
-// rounded products added in order.
-template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused>
+// rounded products added in order, or with FusedTail each sum by a fused
+// multiply-add (s0 = fma(xr, yr, s0), ...).
+template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused,
+          bool FusedTail = false>
 void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
   constexpr int W = V::width;
   out[0] = 0;
@@ -125,10 +138,17 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
   const T* px = x + 2 * h * incx;
   const T* py = y + 2 * h * incy;
   for (i64 i = h; i < n; ++i, px += 2 * incx, py += 2 * incy) {
-    s[0] = s[0] + px[0] * py[0];
-    s[1] = s[1] + px[1] * py[1];
-    s[2] = s[2] + px[0] * py[1];
-    s[3] = s[3] + px[1] * py[0];
+    if constexpr (FusedTail) {
+      s[0] = fma1(px[0], py[0], s[0]);
+      s[1] = fma1(px[1], py[1], s[1]);
+      s[2] = fma1(px[0], py[1], s[2]);
+      s[3] = fma1(px[1], py[0], s[3]);
+    } else {
+      s[0] = s[0] + px[0] * py[0];
+      s[1] = s[1] + px[1] * py[1];
+      s[2] = s[2] + px[0] * py[1];
+      s[3] = s[3] + px[1] * py[0];
+    }
   }
   out[0] = Conj ? s[0] + s[1] : s[0] - s[1];
   out[1] = Conj ? s[2] - s[3] : s[2] + s[3];
@@ -142,17 +162,17 @@ template <bool Conj, class T, class V = simd::avx2<T>>
   return {r[0], r[1]};
 }
 
-template <bool Conj, class V = simd::avx2<double>>
+template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false>
 int dot_part(i64 m, i64, i64, double, double, double* a, i64 lda, double* b, i64 ldb,
              double* c, i64, double*) {
-  dot_compute<Conj, double, V>(m, a, lda, b, ldb, c);
+  dot_compute<Conj, double, V, V::fused, FusedTail>(m, a, lda, b, ldb, c);
   return 0;
 }
 
 // Splits among threads when more than one is configured, n > 10000 and
 // neither increment is 0; the parts' complete results are added in part
 // order to (0, 0), real and imaginary parts apart.
-template <bool Conj, class V = simd::avx2<double>>
+template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false>
 zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   const int threads = threaded::split_threads();
   alignas(16) double r[2];
@@ -162,7 +182,7 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
     blas_level1_thread_with_return_value(
         tesmira::mode_complex | tesmira::mode_double, n, 0, 0, unused,
         const_cast<double*>(x), incx, const_cast<double*>(y), incy, slots, 0,
-        reinterpret_cast<void*>(&dot_part<Conj, V>), threads);
+        reinterpret_cast<void*>(&dot_part<Conj, V, FusedTail>), threads);
     r[0] = 0.0;
     r[1] = 0.0;
     for (int t = 0; t < threads; ++t) {
@@ -170,7 +190,7 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
       r[1] = r[1] + slots[2 * t + 1];
     }
   } else {
-    dot_compute<Conj, double, V>(n, x, incx, y, incy, r);
+    dot_compute<Conj, double, V, V::fused, FusedTail>(n, x, incx, y, incy, r);
   }
   return zpair{r[0], r[1]};
 }
@@ -180,8 +200,8 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
 // scales both parts by ar; a zero real part gives NaN for a part that is
 // NaN or infinite and the rotated product otherwise; else the full complex
 // product, products rounded apart. Unit increments: the first
-// 2W*floor(n/2W) elements in vectors of W lanes (8*floor(n/8) on 256 bits;
-// the full-product formula there also for the zero-real-part case).
+// E*floor(n/E) elements in vectors of W lanes (E = 2W by default: 8 on 256
+// bits; the full-product formula there also for the zero-real-part case).
 inline void scal_one(double ar, double ai, int kind, double* p) {
   const double re = p[0], im = p[1];
   switch (kind) {
@@ -195,29 +215,31 @@ inline void scal_one(double ar, double ai, int kind, double* p) {
   }
 }
 
-template <class V = simd::avx2<double>>
+template <class V = simd::avx2<double>, int E = 2 * V::width>
 int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i64, double*,
          i64, double*) {
   constexpr int W = V::width;
+  constexpr int U = 2 * E / W;  // vectors a block
+  static_assert(U >= 1 && U * W == 2 * E);
   if (n <= 0) return 0;
   const bool rz = ar == 0.0, iz = ai == 0.0;
   const int kind = rz && iz ? 0 : iz ? 1 : rz ? 2 : 3;
   if (incx == 1) {
     i64 h = 0;
-    if (n >= 2 * W) {
-      h = n / (2 * W) * (2 * W);
+    if (n >= E) {
+      h = n / E * E;
       if (kind == 0) {
-        for (i64 i = 0; i < 2 * h; i += 4 * W)
-          for (int u = 0; u < 4; ++u) V::storeu(x + i + W * u, V::zero());
+        for (i64 i = 0; i < 2 * h; i += 2 * E)
+          for (int u = 0; u < U; ++u) V::storeu(x + i + W * u, V::zero());
       } else if (kind == 1 && ar == ar) {
         const auto av = V::set1(ar);
-        for (i64 i = 0; i < 2 * h; i += 4 * W)
-          for (int u = 0; u < 4; ++u)
+        for (i64 i = 0; i < 2 * h; i += 2 * E)
+          for (int u = 0; u < U; ++u)
             V::storeu(x + i + W * u, V::mul(V::loadu(x + i + W * u), av));
       } else {
         const auto av = V::set1(ar), bv = V::set1(ai);
-        for (i64 i = 0; i < 2 * h; i += 4 * W)
-          for (int u = 0; u < 4; ++u) {
+        for (i64 i = 0; i < 2 * h; i += 2 * E)
+          for (int u = 0; u < U; ++u) {
             const auto v = V::loadu(x + i + W * u);
             V::storeu(x + i + W * u,
                        V::addsub(V::mul(v, av), V::mul(V::swap_pairs(v), bv)));
@@ -273,10 +295,22 @@ int swap(i64 n, i64, i64, T, T, T* x, i64 incx, T* y, i64 incy, T*, i64, T*) {
 
 // y := alpha*x + beta*y in one scalar loop; alpha (beta) is zero when both
 // its parts compare equal to 0.0, and a zero factor's operand is not read.
-template <class T = double>
+// Each complex product's parts are a rounded product then a sum, or with
+// Fused one fused multiply-add over the rounded second product
+// (fma(ar, xr, -(ai*xi)), fma(ar, xi, ai*xr)); the two products added last.
+template <class T = double, bool Fused = false>
 int axpby(i64 n, T ar, T ai, const T* x, i64 incx, T br, T bi, T* y, i64 incy) {
   if (n <= 0) return 0;
   const bool az = ar == 0 && ai == 0, bz = br == 0 && bi == 0;
+  // The parts of the product u*v.
+  auto re = [](T ur, T ui, T vr, T vi) {
+    if constexpr (Fused) return fma1(ur, vr, -(ui * vi));
+    else return ur * vr - ui * vi;
+  };
+  auto im = [](T ur, T ui, T vr, T vi) {
+    if constexpr (Fused) return fma1(ur, vi, ui * vr);
+    else return ur * vi + ui * vr;
+  };
   const T* px = x;
   T* py = y;
   for (i64 i = 0; i < n; ++i, px += 2 * incx, py += 2 * incy) {
@@ -285,16 +319,16 @@ int axpby(i64 n, T ar, T ai, const T* x, i64 incx, T br, T bi, T* y, i64 incy) {
       py[1] = 0;
     } else if (bz) {
       const T xr = px[0], xi = px[1];
-      py[0] = ar * xr - ai * xi;
-      py[1] = ar * xi + ai * xr;
+      py[0] = re(ar, ai, xr, xi);
+      py[1] = im(ar, ai, xr, xi);
     } else if (az) {
       const T yr = py[0], yi = py[1];
-      py[0] = br * yr - bi * yi;
-      py[1] = br * yi + bi * yr;
+      py[0] = re(br, bi, yr, yi);
+      py[1] = im(br, bi, yr, yi);
     } else {
       const T xr = px[0], xi = px[1], yr = py[0], yi = py[1];
-      py[0] = (ar * xr - ai * xi) + (br * yr - bi * yi);
-      py[1] = (ar * xi + ai * xr) + (br * yi + bi * yr);
+      py[0] = re(ar, ai, xr, xi) + re(br, bi, yr, yi);
+      py[1] = im(ar, ai, xr, xi) + im(br, bi, yr, yi);
     }
   }
   return 0;

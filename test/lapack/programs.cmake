@@ -131,9 +131,11 @@ endforeach()
 # libraries).
 lapack_program_test(lin_d_table_NEHALEM xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
-# The single-precision linear-equation program once on each AVX-512 class's
-# table (the default selection may be another target's).
+# The single-precision and double-complex linear-equation programs once on
+# each AVX-512 class's table (the default selection may be another target's).
 foreach(sel SkylakeX Cooperlake)
-  lapack_program_test(lin_s_${sel} xlintsts stest.in
-    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=${sel})
+  foreach(p s z)
+    lapack_program_test(lin_${p}_${sel} xlintst${p} ${p}test.in
+      ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=${sel})
+  endforeach()
 endforeach()

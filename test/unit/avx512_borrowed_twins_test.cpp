@@ -48,7 +48,8 @@ template <class T> std::vector<unsigned char> bytes(const std::vector<T>& v) {
 // Out-of-place copy with scaling: a 13 x 11 matrix, alpha (0.7, -1.3).
 template <class T, auto Slot> std::vector<unsigned char> omatcopy(const target_table& t) {
   const idx rows = 13, cols = 11, lda = 15, ldb = 14;
-  const std::vector<T> a = randoms<T>(2 * lda * cols, 1);
+  // Room for both storages: the row-major forms read rows lines of lda.
+  const std::vector<T> a = randoms<T>(2 * lda * rows, 1);
   std::vector<T> b(2 * ldb * 15, T(7));
   (t.*Slot)(rows, cols, T(0.7), T(-1.3), a.data(), lda, b.data(), ldb);
   return bytes(b);

@@ -36,6 +36,12 @@
   K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N>) \
   K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N>)
 #define LINES_CGEMM(K, p, T, V, M) LINES_CGEMM_NR(K, p, T, V, M, 2)
+// LINES_CGEMM_GROUPS: outer width N, column groups of GP panels, fused steps.
+#define LINES_CGEMM_GROUPS(K, p, T, V, M, N, GP)                                            \
+  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, true, GP>)    \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, true, GP>)    \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, true, GP>)    \
+  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, true, GP>)
 
 // Complex packing copies (pairs of T) and beta.
 #define LINES_CGEMM_COPY(K, p, T, M, N)                                  \
@@ -46,17 +52,19 @@
   K(p##gemm_beta, cbeta, T, cgemm_beta_slot<T>)
 
 // Complex small-matrix permit (it always declines) and kernels; letters
-// n 0, t 1, r 2, c 3 on op(A), then op(B).
-#define LINES_CSMALL_PAIR(K, p, T, x, y, lx, ly)                                            \
-  K(p##gemm_small_kernel_##x##y, csmall, T, cgemm_small_matrix_beta<T, lx, ly>)             \
-  K(p##gemm_small_kernel_b0_##x##y, csmall_b0, T, cgemm_small_matrix_b0<T, lx, ly>)
-#define LINES_CSMALL_ROW(K, p, T, x, lx)                                                     \
-  LINES_CSMALL_PAIR(K, p, T, x, n, lx, 0) LINES_CSMALL_PAIR(K, p, T, x, t, lx, 1)           \
-  LINES_CSMALL_PAIR(K, p, T, x, r, lx, 2) LINES_CSMALL_PAIR(K, p, T, x, c, lx, 3)
-#define LINES_CSMALL(K, p, T)                                                                \
+// n 0, t 1, r 2, c 3 on op(A), then op(B). LINES_CSMALL_F: F whether the
+// kernels fuse their product pairs (LINES_CSMALL: they do not).
+#define LINES_CSMALL_PAIR(K, p, T, x, y, lx, ly, F)                                          \
+  K(p##gemm_small_kernel_##x##y, csmall, T, cgemm_small_matrix_beta<T, lx, ly, F>)          \
+  K(p##gemm_small_kernel_b0_##x##y, csmall_b0, T, cgemm_small_matrix_b0<T, lx, ly, F>)
+#define LINES_CSMALL_ROW(K, p, T, x, lx, F)                                                  \
+  LINES_CSMALL_PAIR(K, p, T, x, n, lx, 0, F) LINES_CSMALL_PAIR(K, p, T, x, t, lx, 1, F)     \
+  LINES_CSMALL_PAIR(K, p, T, x, r, lx, 2, F) LINES_CSMALL_PAIR(K, p, T, x, c, lx, 3, F)
+#define LINES_CSMALL_F(K, p, T, F)                                                           \
   K(p##gemm_small_matrix_permit, cpermit, T, cgemm_small_matrix_permit<T>)                  \
-  LINES_CSMALL_ROW(K, p, T, n, 0) LINES_CSMALL_ROW(K, p, T, t, 1)                           \
-  LINES_CSMALL_ROW(K, p, T, r, 2) LINES_CSMALL_ROW(K, p, T, c, 3)
+  LINES_CSMALL_ROW(K, p, T, n, 0, F) LINES_CSMALL_ROW(K, p, T, t, 1, F)                     \
+  LINES_CSMALL_ROW(K, p, T, r, 2, F) LINES_CSMALL_ROW(K, p, T, c, 3, F)
+#define LINES_CSMALL(K, p, T) LINES_CSMALL_F(K, p, T, false)
 
 // 3M products (kernel/shared/gemm3m_kernel.h, gemm3m_copy.h): the
 // micro-kernel, the GEMM3M copies and the SYMM3M/HEMM3M copies of each kind

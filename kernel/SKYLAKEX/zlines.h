@@ -1,0 +1,53 @@
+// The SKYLAKEX kernel set, double complex (kernel/SKYLAKEX/kernels.h
+// includes it): HASWELL's panel widths (inner 4, outer 2; the 3M panels 4
+// and 4), the set's own GEMM micro-kernel, Level-1 orders and small-matrix
+// kernels, and HASWELL's lines for every other slot, built again with the
+// AVX-512 flags.
+#pragma once
+#include "kernel/HASWELL/kernels.h"
+#include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/level1.h"
+
+// The 512-bit double backend of the set's own complex kernels.
+#define SKYLAKEX_V_z simd::avx512<double>
+
+// GEMM: the complex engine at 4 x 2 on 512-bit vectors (a 4-row tile keeps
+// one register a column), B read in column groups of six panels (12
+// columns), one order for every tile; HASWELL's packing copies and beta,
+// SYMM/HEMM copies and 3M products; the small-matrix kernels with fused
+// product pairs behind HASWELL's permit (which declines).
+#define SKYLAKEX_Z_GEMM(K)                                                         \
+  LINES_CGEMM_GROUPS(K, z, double, SKYLAKEX_V_z, HASWELL_ZM, HASWELL_ZN, 6)        \
+  HASWELL_Z_GEMM_COPY(K) HASWELL_Z_SYMM_COPIES(K) LINES_CSMALL_F(K, z, double, true) \
+  HASWELL_Z_3M(K)
+
+// Level 1: the searches, norm, plain sum, copy, rotation and swap in
+// HASWELL's code; the sum of magnitudes in the set's order (parts of at
+// least 10000 elements among threads), axpy and dot in HASWELL's 256-bit
+// blocks with fused tails, scal in 8-element blocks of 512-bit vectors,
+// axpby with fused product pairs.
+#define SKYLAKEX_Z_LEVEL1(K)                                                            \
+  K(zamax_k, reduce, double, zl1::value<true>)                                         \
+  K(zamin_k, reduce, double, zl1::value<false>)                                        \
+  K(izamax_k, ireduce, double, zl1::index<true>)                                       \
+  K(izamin_k, ireduce, double, zl1::index<false>)                                      \
+  K(znrm2_k, reduce, double, zl1::nrm2)                                                \
+  K(zsum_k, reduce, double, zl1::sum<false>)                                           \
+  K(zcopy_k, copy, double, zl1::copy<double, HASWELL_V_z>)                             \
+  K(zdrot_k, rot, double, zl1::rot)                                                    \
+  K(zswap_k, cl1, double, zl1::swap<double, HASWELL_V_z>)                              \
+  K(zasum_k, reduce, double,                                                           \
+    threaded::asum<&zasum512::asum<SKYLAKEX_V_z>, double, 10000,                        \
+                   tesmira::mode_double | tesmira::mode_complex>)                       \
+  K(zdotu_k, cdot, double, zl1::dot<false, HASWELL_V_z, true>)                         \
+  K(zdotc_k, cdot, double, zl1::dot<true, HASWELL_V_z, true>)                          \
+  K(zaxpy_k, cl1, double, zl1::axpy<false, double, HASWELL_V_z, true, true>)           \
+  K(zaxpyc_k, cl1, double, zl1::axpy<true, double, HASWELL_V_z, true, true>)           \
+  K(zscal_k, cl1, double, zl1::scal<SKYLAKEX_V_z, 8>)                                  \
+  K(zaxpby_k, caxpby, double, zl1::axpby<double, true>)
+
+// Every double-complex slot, and the unrolls: HASWELL's.
+#define SKYLAKEX_LINES_z(K)                                                     \
+  SKYLAKEX_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) SKYLAKEX_Z_GEMM(K)                   \
+  HASWELL_Z_TRI_COPIES(K) HASWELL_Z_TRI_KERNELS(K) HASWELL_Z_MATCOPY(K)
+#define SKYLAKEX_UNROLLS_z(X) HASWELL_UNROLLS_z(X)

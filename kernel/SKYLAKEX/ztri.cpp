@@ -1,0 +1,16 @@
+// TRSM and TRMM packing copies, TRSM kernels (through the GEMM slots of the
+// current table) and TRMM micro-kernels of the SKYLAKEX double-complex set:
+// HASWELL's lines (zlines.h). The reciprocals and the solves are scalar
+// complex arithmetic, which GCC's vectorizers would fuse into
+// multiply-add-subtract instructions even with -ffp-contract=off; they are
+// off for this unit.
+#pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
+#include "kernel/shared/tri_copy.h"
+#include "kernel/shared/trmm_kernel.h"
+#include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+HASWELL_Z_TRI_COPIES(TESMIRA_SET_KERNEL)
+HASWELL_Z_TRI_KERNELS(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
