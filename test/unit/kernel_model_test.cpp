@@ -307,7 +307,7 @@ template <class T> void check_complex_row(const complex_row<T>& r) {
   SCOPED_TRACE(r.name);
   for (int letter = 0; letter < 4; ++letter)
     for (i64 m : {i64(1), i64(2), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 3})
-      for (i64 n : {i64(1), i64(2), i64(3), i64(5), i64(7), i64(13)})
+      for (i64 n : {i64(1), i64(2), i64(3), i64(5), i64(7), i64(13), i64(23), i64(25)})
         for (i64 k : {i64(1), i64(2), i64(7)}) {
           const unsigned seed = unsigned(letter * 7 + m * 1009 + n * 31 + k);
           const i64 ldc = m + 1;
@@ -335,7 +335,11 @@ template <class T> std::vector<complex_row<T>> complex_rows() {
   const int mr = sizeof(T) == 8 ? 4 : 8;
   table("HASWELL", kolvane_HASWELL, mr);
   table("ZEN", kolvane_ZEN, mr);
-  if (native_avx512()) table("SKYLAKEX", kolvane_SKYLAKEX, mr);
+  if (native_avx512()) {
+    table("SKYLAKEX", kolvane_SKYLAKEX, mr);
+    table("COOPERLAKE", kolvane_COOPERLAKE, mr);
+    table("SAPPHIRERAPIDS", kolvane_SAPPHIRERAPIDS, mr);
+  }
   // Without fused operations: single 8 x 2, double 1 x 4.
   table("SANDYBRIDGE", kolvane_SANDYBRIDGE, sizeof(T) == 8 ? 1 : 8, sizeof(T) == 8 ? 4 : 2, false);
   for (const auto& s : engine_sets<T>()) {
