@@ -96,7 +96,8 @@ const char* kUsage =
     "                       best sub-configuration), blis_haswell, reference; default all;\n"
     "                       on request only: tesmira_sandybridge (the SANDYBRIDGE table\n"
     "                       installed), blis_sandybridge, tesmira_nehalem (the NEHALEM\n"
-    "                       table installed), blis_penryn\n"
+    "                       table installed), blis_penryn, tesmira_skylakex\n"
+    "                       (TESMIRA_CORETYPE=SkylakeX)\n"
     "  --lib KEY=PATH       load library KEY from PATH (replaces a known one or adds one)\n"
     "  --peers-dir=DIR      where the peers are unpacked (default in the build tree)\n"
     "  --no-fetch           never download missing peers; they are reported absent\n"
@@ -378,6 +379,10 @@ std::vector<Library> load_libraries(const Options& o) {
     derived("tesmira", nhm);
   }
   if (asked("blis_penryn")) derived("blis", {"blis_penryn", "BLIS-penryn", "", {}, "penryn"});
+  // Tesmira forced to SKYLAKEX (the processor's selection may be another
+  // AVX-512 table), beside BLIS at its best (skx where AVX-512 is usable).
+  if (asked("tesmira_skylakex"))
+    derived("tesmira", {"tesmira_skylakex", "Tesmira-SKX", "", {{"TESMIRA_CORETYPE", "SkylakeX"}}});
   // In the order of the table: the Tesmira pair, then each peer's copies.
   std::stable_sort(specs.begin(), specs.end(), [](const LibrarySpec& a, const LibrarySpec& b) {
     auto group = [](const std::string& k) {
