@@ -204,29 +204,26 @@ inline double dsdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
 
 // y := alpha*x + y, every element y_i = fma(alpha, x_i, y_i) (alpha not
 // tested), for double or float (W lanes a vector). Unit increments: the
-// 4W-element steps in four W-lane vectors, then W-element steps, then by
-// the bits of what is left one step each of the narrower backends (doubles:
-// 4 and 2, floats: 8 and 4) and the last elements singly (doubles at most
-// one, floats at most three), so that the short vectors of the triangular
-// Level-2 drivers take few scalar steps. (Not one masked step: a masked
-// store cannot pass its data on to a load of the next elements, which those
-// drivers make at once.) Other increments: groups of four x read before the
-// four y are updated (each y read just before it is written, so with incy 0
-// the one y takes every term in order), then singly.
-template <class B, class T>
-inline void axpy_rest(i64 r, T alpha, const T* x, T* y) {
-  if constexpr (std::is_void_v<B>) {
-    for (i64 i = 0; i < r; ++i) y[i] = simd::fma_scalar(alpha, x[i], y[i]);
-  } else {
-    constexpr i64 w = B::width;
-    i64 i = 0;
-    if (r & w) {
-      B::storeu(y, B::fma(B::set1(alpha), B::loadu(x), B::loadu(y)));
-      i = w;
-    }
-    axpy_rest<typename B::half>(r - i, alpha, x + i, y + i);
-  }
-}
+// elements before y's first W-lane (64-byte) boundary singly, then on
+// those boundaries 4W-element steps in four W-lane vectors, W-element
+// steps and one step of the half width if that many are left, then the
+// last elements singly. The triangular Level-2 drivers call it on a stretch
+// of one vector that grows or shrinks by one element a call, right after a
+// scalar store next to it: vectors fixed to y's own boundaries then read
+// what an earlier call stored at the same place, so a load seldom waits
+// for stores it only partly overlaps (vectors cut from the call's first
+// element with tails of 4, 2 and 1 took about a tenth longer in dtrmv and
+// dtrsv at n = 256 where the stretch's start moves; a masked tail stalls
+// the next load too). Other increments: groups of four x read before the
+// four y are updated (each y read just before it is written, so with incy
+// 0 the one y takes every term in order), then singly.
+// The one-lane backend at the end of B's chain of halves.
+template <class B, bool = (B::width == 1)> struct one_lane {
+  using type = typename one_lane<typename B::half>::type;
+};
+template <class B> struct one_lane<B, true> {
+  using type = B;
+};
 
 template <class V>
 inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 incx,
@@ -235,8 +232,19 @@ inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 in
   constexpr int W = V::width;
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
-    const auto av = V::set1(alpha);
+    // The single elements in one-lane vector operations, which the
+    // compiler does not merge into wider stores.
+    using L = typename one_lane<V>::type;
+    const auto a1 = L::set1(alpha);
+    auto single = [&](i64 i) __attribute__((always_inline)) {
+      L::storeu(y + i, L::fma(a1, L::loadu(x + i), L::loadu(y + i)));
+    };
+    const auto y_at = reinterpret_cast<std::uintptr_t>(y);
+    i64 head = i64((std::uintptr_t(0) - y_at) % (W * sizeof(T)) / sizeof(T));
+    if (head > n) head = n;
     i64 i = 0;
+    for (; i < head; ++i) single(i);
+    const auto av = V::set1(alpha);
     for (; i + 4 * W <= n; i += 4 * W) {
       typename V::reg r[4];
       for (int u = 0; u < 4; ++u)
@@ -244,7 +252,12 @@ inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 in
       for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
     }
     for (; i + W <= n; i += W) V::storeu(y + i, V::fma(av, V::loadu(x + i), V::loadu(y + i)));
-    axpy_rest<typename V::half>(n - i, alpha, x + i, y + i);
+    using H = typename V::half;
+    if (i + H::width <= n) {
+      H::storeu(y + i, H::fma(H::set1(alpha), H::loadu(x + i), H::loadu(y + i)));
+      i += H::width;
+    }
+    for (; i < n; ++i) single(i);
     return 0;
   }
   const i64 n4 = n / 4 * 4;

@@ -319,6 +319,21 @@ TEST(SkylakexDUpdate, AxpyFusesEveryElement) {
           [&](i64 n, strided& x, strided& y) {
             for (i64 i = 0; i < n; ++i) y[i] = std::fma(alpha, x[i], y[i]);
           });
+    // Unit strides with y at every place in its 64-byte line (single
+    // elements before and after the vectors on y's boundaries, the half
+    // step), x at another.
+    rng r(6);
+    for (i64 n : {1, 2, 5, 7, 8, 11, 12, 15, 19, 36, 45, 71})
+      for (int oy = 0; oy < 8; ++oy) {
+        strided x(n, 1, (oy * 3) % 8), y(n, 1, oy);
+        fill_random(x, r);
+        fill_random(y, r);
+        std::vector<double> want = y.values();
+        for (i64 i = 0; i < n; ++i) want[i] = std::fma(1.7320508075688772, x[i], want[i]);
+        k.daxpy_k(n, 0, 0, 1.7320508075688772, x.ptr(), 1, y.ptr(), 1, nullptr, 0, nullptr);
+        ASSERT_TRUE(same_vec(y.values().data(), want.data(), n)) << "n " << n << " y offset " << oy;
+        ASSERT_TRUE(y.canaries_intact()) << "n " << n << " y offset " << oy;
+      }
   });
 }
 
