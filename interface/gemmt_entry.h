@@ -10,17 +10,17 @@
 //     j of op(B) from one gemv: the slot of the operation code, or the
 //     threaded gemv driver when the part's rows times k reach 9216. Used for
 //     narrow problems (n or k small, or alpha zero).
-//   - Blocked (gemmt_blocked), for larger problems: the triangle is cut in
-//     halves recursively; the rectangle between two halves is one GEMM on the
-//     sub-matrices of A, B and C, and a diagonal block of at most
-//     gemmt_leaf columns is one GEMM into a scratch block with beta 0,
-//     whose triangle is then added into the beta-scaled triangle of C
-//     (scal and axpy slots, column by column). Nearly every multiply then
-//     runs on the GEMM kernels, about half of what the full product costs.
-//     With more than one thread (the GEMM thread rule on the triangle's
-//     n (n + 1) k / 2) the columns are cut into parts of equal area that run
-//     side by side, each on serial GEMM calls (gemmt_parts): small GEMMs
-//     of the recursion scale poorly over threads, independent parts well.
+//   - Blocked (gemmt_blocked), for larger problems: GEMM's blocked walk
+//     over the row blocks that reach the triangle, every block through the
+//     rank-k updates' triangle kernel, so that nearly every multiply runs on
+//     the GEMM kernel straight into C and only bands of unroll_mn columns
+//     along the diagonal are computed in full into a block on the stack
+//     (about half of what the full product costs, and A and B packed once
+//     a block). With more than one thread (the GEMM thread rule on the
+//     triangle's n (n + 1) k / 2) the columns are cut into parts of equal
+//     area that run side by side, each on serial calls (gemmt_parts): the
+//     rectangle beside its diagonal block one serial GEMM, the block's
+//     triangle the blocked walk.
 //
 // Operation code of the columns' gemv: the transposition code of A, plus 4
 // when op(B) is conjugated (complex), so conj(x) is used and B never written.
@@ -30,6 +30,7 @@
 
 #include "driver/level2/level2.h"
 #include "driver/level2/level2_thread.h"
+#include "driver/level3/syrk_driver.h"
 #include "interface/gemm_entry.h"
 #include "interface/level2_entry.h"
 #include "interface/level3_entry.h"
@@ -58,13 +59,6 @@ inline constexpr l2_int gemmt_thread_above = 9215;
 // Problems with n or k at most these run column by column.
 inline constexpr l2_int gemmt_narrow_n = 64;
 inline constexpr l2_int gemmt_narrow_k = 16;
-// The largest diagonal block of the blocked path. A diagonal block is one
-// whole square product of which the triangle is kept, so it costs twice
-// its share of the work: blocks of 64 (rather than 256) measured 8% faster
-// at n = k = 1000 and a third faster at 500 on the AVX-512 tables, the
-// square blocks of 64 still running at the speed of a product of their
-// size.
-inline constexpr l2_int gemmt_leaf = 64;
 
 // The checks; an invalid transposition code counts as odd. `positions`
 // gives the positions reported for transa, transb, lda, ldb (the mapped
@@ -161,22 +155,18 @@ void gemmt_columns(const target_table* t, const gemmt_problem<Pr>& p,
   }
 }
 
-// The GEMM of rows [i0, i0 + rows) and columns [j0, j0 + cols) of C: on the
-// GEMM entry skeleton (which threads it as GEMM does), or, inside a part of
-// a threaded GEMMT, on the serial GEMM driver (small-matrix path first).
+// The GEMM of rows [i0, i0 + rows) and columns [j0, j0 + cols) of C on the
+// serial GEMM driver (small-matrix path first), inside a part of a threaded
+// GEMMT.
 template <class Pr>
-void gemmt_rectangle(const gemmt_problem<Pr>& p, const char* routine,
-                     bool serial, l2_int i0, l2_int rows, l2_int j0,
-                     l2_int cols, const typename Pr::real* beta,
-                     typename Pr::real* c, l2_int ldc) {
+void gemmt_rectangle(const gemmt_problem<Pr>& p, const char* routine, l2_int i0,
+                     l2_int rows, l2_int j0, l2_int cols,
+                     const typename Pr::real* beta, typename Pr::real* c,
+                     l2_int ldc) {
   using F = gemm_family<Pr>;
   const typename F::problem g{p.transa, p.transb, rows, cols, p.k, p.alpha,
                               gemmt_rows_of_a(p, i0), p.lda,
                               gemmt_cols_of_b(p, j0), p.ldb, beta, c, ldc};
-  if (!serial) {
-    level3_entry<F>(fortran_all_good, routine, g);
-    return;
-  }
   const target_table* t = current_table();
   if (F::shortcut(t, g)) return;
   level3_workspace<Pr> work(t, routine);
@@ -188,46 +178,93 @@ void gemmt_rectangle(const gemmt_problem<Pr>& p, const char* routine,
                           work.pack_b(), 0);
 }
 
-// A diagonal block [lo, hi): alpha op(A) op(B) into `scratch` by one GEMM,
-// then its triangle added into the beta-scaled triangle of C.
-template <class Pr>
-void gemmt_diagonal(const target_table* t, const gemmt_problem<Pr>& p,
-                    const char* routine, bool serial, l2_int lo, l2_int hi,
-                    typename Pr::real* scratch) {
+// The blocked walk over the triangle of the columns [lo, hi) inside rows
+// [lo, hi): that part of the triangle is scaled by beta, then it is walked
+// as GEMM walks a product, in column blocks of R, depth blocks of Q and row
+// blocks of P, packing op(A) and op(B) through the table's GEMM copies, but
+// only over the row blocks that reach the triangle, and every block goes to
+// the rank-k updates' triangle kernel (driver/level3/syrk_kernel.h): what
+// lies wholly inside the triangle runs on the GEMM kernel into C, the
+// square on the diagonal in bands of unroll_mn columns computed into a
+// zeroed block on the stack, of which the triangle is added. The first row
+// block packs the column block's B side in pieces of whole bands, each
+// multiplied at once. Every cut is a multiple of unroll_mn from lo.
+template <class Pr, bool Upper, int Kind>
+void gemmt_walk(const target_table* t, const gemmt_problem<Pr>& p,
+                const char* routine, l2_int lo, l2_int hi) {
   using R = typename Pr::real;
-  const l2_int s = hi - lo;
-  const R zero[2] = {0, 0};
-  gemmt_rectangle(p, routine, serial, lo, s, lo, s, zero, scratch, s);
-  for (l2_int j = 0; j < s; ++j) {
-    const l2_int first = p.uplo == uplo_u ? 0 : j;
-    const l2_int r = p.uplo == uplo_u ? j + 1 : s - j;
-    R* part = p.c + ((lo + j) * p.ldc + lo + first) * Pr::comp;
-    if (!scalar_is_one<Pr>(p.beta)) scale_vector<Pr>(t, r, p.beta, part, 1);
-    l2_axpy<Pr>(r, R(1), R(0), scratch + (j * s + first) * Pr::comp, 1, part,
-                1);
+  using level3::block_extent;
+  constexpr l2_int cs = Pr::comp;
+  level3::rank_beta<Pr, Upper, false>(t, p.beta, p.c, p.ldc, lo, hi, lo, hi);
+  level3_workspace<Pr> work(t, routine);
+  R* pa = static_cast<R*>(work.pack_a());
+  R* pb = static_cast<R*>(work.pack_b());
+  const R alpha[2] = {p.alpha[0], Pr::is_complex ? p.alpha[1] : R(0)};
+  const bool a_trans = (p.transa & 1) != 0, b_trans = (p.transb & 1) != 0;
+  auto pack_a = [&](l2_int kb, l2_int w, l2_int i, l2_int l) {
+    if (a_trans)
+      (t->*Pr::gemm_incopy)(kb, w, p.a + (l + i * p.lda) * cs, p.lda, pa);
+    else
+      (t->*Pr::gemm_itcopy)(kb, w, p.a + (i + l * p.lda) * cs, p.lda, pa);
+  };
+  auto pack_b = [&](l2_int kb, l2_int w, l2_int j, l2_int l, R* dst) {
+    if (b_trans)
+      (t->*Pr::gemm_otcopy)(kb, w, p.b + (j + l * p.ldb) * cs, p.ldb, dst);
+    else
+      (t->*Pr::gemm_oncopy)(kb, w, p.b + (l + j * p.ldb) * cs, p.ldb, dst);
+  };
+  auto kernel = [&](l2_int mm, l2_int nn, l2_int kb, const R* y, l2_int i, l2_int j) {
+    level3::tri_kernel<Pr, Upper, Kind, false>(mm, nn, kb, alpha, pa, y,
+                                               gemmt_c_at(p, i, j), p.ldc, i - j, 1);
+  };
+  const l2_int u = t->*Pr::gemm_unroll_mn;
+  const l2_int r_block = t->*Pr::gemm_r >= u ? t->*Pr::gemm_r / u * u : u;
+  const l2_int pw = level3::rank_piece_width(t->*Pr::gemm_unroll_n, u);
+  for (l2_int j0 = lo; j0 < hi;) {
+    const l2_int nb = block_extent(hi - j0, r_block, u), j1 = j0 + nb;
+    // The rows of the triangle in these columns.
+    const l2_int r0 = Upper ? lo : j0, r1 = Upper ? j1 : hi;
+    for (l2_int l0 = 0; l0 < p.k;) {
+      const l2_int P = t->*Pr::gemm_p;
+      const l2_int kb = block_extent(p.k - l0, t->*Pr::gemm_q, t->*Pr::gemm_unroll_m);
+      const l2_int mb0 = block_extent(r1 - r0, P, u);
+      pack_a(kb, mb0, r0, l0);
+      for (l2_int q = j0; q < j1; q += pw) {
+        const l2_int w = j1 - q < pw ? j1 - q : pw;
+        R* dst = pb + (q - j0) * kb * cs;
+        pack_b(kb, w, q, l0, dst);
+        kernel(mb0, w, kb, dst, r0, q);
+      }
+      for (l2_int i0 = r0 + mb0; i0 < r1;) {
+        const l2_int mb = block_extent(r1 - i0, P, u);
+        pack_a(kb, mb, i0, l0);
+        kernel(mb, nb, kb, pb, i0, j0);
+        i0 += mb;
+      }
+      l0 += kb;
+    }
+    j0 = j1;
   }
 }
 
-// The triangle of the columns [lo, hi) inside rows [lo, hi), halved
-// recursively down to diagonal blocks.
+// The blocked walk for the triangle and the operands' conjugations.
 template <class Pr>
 void gemmt_blocked(const target_table* t, const gemmt_problem<Pr>& p,
-                   const char* routine, bool serial, l2_int lo, l2_int hi,
-                   typename Pr::real* scratch) {
-  if (hi - lo <= gemmt_leaf) {
-    gemmt_diagonal(t, p, routine, serial, lo, hi, scratch);
-    return;
+                   const char* routine, l2_int lo, l2_int hi) {
+  const bool ca = p.transa >= 2, cb = p.transb >= 2;
+  const bool upper = p.uplo == uplo_u;
+  auto run = [&]<int Kind>() {
+    if (upper)
+      gemmt_walk<Pr, true, Kind>(t, p, routine, lo, hi);
+    else
+      gemmt_walk<Pr, false, Kind>(t, p, routine, lo, hi);
+  };
+  if constexpr (Pr::is_complex) {
+    if (ca && cb) return run.template operator()<level3::tri_conj_ab>();
+    if (ca) return run.template operator()<level3::tri_conj_a>();
+    if (cb) return run.template operator()<level3::tri_conj_b>();
   }
-  // Halves on a multiple of 64 columns.
-  const l2_int mid = lo + (((hi - lo) / 2 + 63) & ~l2_int(63));
-  gemmt_blocked(t, p, routine, serial, lo, mid, scratch);
-  if (p.uplo == uplo_u)
-    gemmt_rectangle(p, routine, serial, lo, mid - lo, mid, hi - mid, p.beta,
-                    gemmt_c_at(p, lo, mid), p.ldc);
-  else
-    gemmt_rectangle(p, routine, serial, mid, hi - mid, lo, mid - lo, p.beta,
-                    gemmt_c_at(p, mid, lo), p.ldc);
-  gemmt_blocked(t, p, routine, serial, mid, hi, scratch);
+  run.template operator()<level3::tri_sym>();
 }
 
 // A threaded GEMMT: the columns cut into parts of about equal area of the
@@ -258,34 +295,33 @@ template <class Pr> struct gemmt_parts {
   }
 
   static int worker(driver_args* args, index_range*, index_range* range_n,
-                    void*, void* pack_b, l2_int) {
+                    void*, void*, l2_int) {
     const job* jb = static_cast<const job*>(args->shared_job);
     const gemmt_problem<Pr>& p = *jb->p;
     const l2_int c0 = range_n->begin, c1 = range_n->end;
     const target_table* t = current_table();
-    auto* scratch = static_cast<typename Pr::real*>(pack_b);
     if (p.uplo == uplo_u) {
       if (c0 > 0)
-        gemmt_rectangle(p, jb->routine, true, 0, c0, c0, c1 - c0, p.beta,
+        gemmt_rectangle(p, jb->routine, 0, c0, c0, c1 - c0, p.beta,
                         gemmt_c_at(p, 0, c0), p.ldc);
-      gemmt_blocked(t, p, jb->routine, true, c0, c1, scratch);
+      gemmt_blocked(t, p, jb->routine, c0, c1);
     } else {
-      gemmt_blocked(t, p, jb->routine, true, c0, c1, scratch);
+      gemmt_blocked(t, p, jb->routine, c0, c1);
       if (c1 < p.n)
-        gemmt_rectangle(p, jb->routine, true, c1, p.n - c1, c0, c1 - c0,
+        gemmt_rectangle(p, jb->routine, c1, p.n - c1, c0, c1 - c0,
                         p.beta, gemmt_c_at(p, c1, c0), p.ldc);
     }
     return 0;
   }
 
   static void run(const gemmt_problem<Pr>& p, const char* routine,
-                  int threads, typename Pr::real* scratch) {
+                  int threads) {
     level2_job jobq;
     const int parts = split(p.n, threads, p.uplo == uplo_u, jobq.bounds);
     job jb{&p, routine};
     driver_args args{};
     args.shared_job = &jb;
-    jobq.run(parts, &worker, &args, false, Pr::mode, scratch);
+    jobq.run(parts, &worker, &args, false, Pr::mode, nullptr);
   }
 };
 
@@ -304,16 +340,13 @@ void gemmt_run(int all_good, gemmt_positions pos, const char* routine,
     gemmt_columns(t, p, routine, 0, p.n);
     return;
   }
-  l2_pool_buffer scratch(routine);
   const double half = 0.5 * double(p.n) * double(p.n + 1) * double(p.k);
   const int threads = level3_thread_count(half, level3_threshold<Pr>,
                                           configured_threads());
   if (threads > 1)
-    gemmt_parts<Pr>::run(p, routine, threads > 16 ? 16 : threads,
-                         scratch.as<typename Pr::real>());
+    gemmt_parts<Pr>::run(p, routine, threads > 16 ? 16 : threads);
   else
-    gemmt_blocked(t, p, routine, true, 0, p.n,
-                  scratch.as<typename Pr::real>());
+    gemmt_blocked(t, p, routine, 0, p.n);
 }
 
 template <class Pr>

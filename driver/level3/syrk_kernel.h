@@ -34,8 +34,18 @@ namespace tesmira::level3 {
 // Which GEMM kernel a triangle kernel calls, and its diagonal rule.
 // sym: no conjugation (real kernel, or complex kernel n); herm_n: B side
 // conjugated (kernel r), herm_c: A side conjugated (kernel l); both
-// Hermitian forms clear the diagonal's imaginary parts.
-enum tri_kind : int { tri_sym = 0, tri_herm_n = 1, tri_herm_c = 2 };
+// Hermitian forms clear the diagonal's imaginary parts. The triangle-only
+// general product (gemmt) takes the plain kinds by the conjugations of its
+// operands: conj_a (kernel l), conj_b (kernel r), conj_ab (kernel b), with
+// no diagonal rule.
+enum tri_kind : int {
+  tri_sym = 0,
+  tri_herm_n = 1,
+  tri_herm_c = 2,
+  tri_conj_a = 3,
+  tri_conj_b = 4,
+  tri_conj_ab = 5
+};
 
 // The kind of a driver's kernels: form N conjugates the B side (rows of A
 // times conjugated rows), forms C the A side.
@@ -50,8 +60,10 @@ inline void tri_gemm(const target_table* t, i64 m, i64 n, i64 k,
                      const typename Pr::real* pa, const typename Pr::real* pb,
                      typename Pr::real* c, i64 ldc) {
   if (m <= 0 || n <= 0) return;
-  constexpr int letter =
-      Kind == tri_herm_n ? kernel_r : Kind == tri_herm_c ? kernel_l : kernel_n;
+  constexpr int letter = Kind == tri_herm_n || Kind == tri_conj_b   ? kernel_r
+                         : Kind == tri_herm_c || Kind == tri_conj_a ? kernel_l
+                         : Kind == tri_conj_ab                      ? kernel_b
+                                                                    : kernel_n;
   call_kernel<Pr, letter>(t, m, n, k, alpha, pa, pb, c, ldc);
 }
 
@@ -63,7 +75,7 @@ int tri_kernel(i64 m, i64 n, i64 k, const typename Pr::real* alpha,
                typename Pr::real* c, i64 ldc, i64 d, int band_flag) {
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
-  constexpr bool herm = Kind != tri_sym;
+  constexpr bool herm = Kind == tri_herm_n || Kind == tri_herm_c;
   const target_table* t = current_table();
   auto at = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
 

@@ -536,9 +536,9 @@ const char* const trsv_reason =
     "blocks along the diagonal from the call's first row: the update by the solved blocks "
     "goes through gemv, so the split of a sum follows the block bounds";
 const char* const gemmt_reason =
-    "diagonal leaves are GEMMs into a scratch block with beta 0 whose triangle is then added "
-    "into the beta-scaled C, rectangles between halves GEMMs fused into C; the halving starts "
-    "from the call's first column, and threads cut the columns into parts of equal area";
+    "the band blocks on the diagonal, cut at multiples of the unroll from the call's first "
+    "column, are computed into a scratch block and added into the beta-scaled C, the rest "
+    "fused into C by the GEMM kernel; threads cut the columns into parts of equal area";
 const char* const rank_k_reason =
     "the band blocks on the diagonal, cut at multiples of the unroll from the call's first "
     "row, are computed into a scratch block and added, the rest fused into C by the GEMM "

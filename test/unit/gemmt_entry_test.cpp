@@ -1,7 +1,7 @@
 // GEMMT: only the chosen triangle of C changes, equal to the triangle of the
 // naive alpha op(A) op(B) + beta C, for every transposition, both triangles,
 // both conventions and layouts, on the column path and the blocked path
-// (sizes across the recursion and its 256-column leaves), alpha/beta
+// (sizes across its row, depth and diagonal band blocks), alpha/beta
 // special values, 1 and 8 threads; the complex forms (conj(B) included) on
 // reference slots; the threaded columns; the error positions.
 #include <gtest/gtest.h>
@@ -127,9 +127,11 @@ void check_gemmt(conv c, char uplo, char ta, char tb, int n, int k,
 
 TEST(Gemmt, MatchesReferenceOnTheTriangle) {
   // n, k: the column path (n <= 64 or k <= 16), the blocked path with one
-  // leaf (70, 200) and with halves and leaves (300 -> 192 + 108).
-  const int shapes[][2] = {{1, 1}, {5, 3}, {17, 0}, {33, 20},
-                           {70, 40}, {300, 24}, {100, 17}, {200, 64}};
+  // row block (70, 40), with two (300 -> 192 + 108) and with two depth
+  // blocks too (450, 420), each through bands on the diagonal that end
+  // inside a block.
+  const int shapes[][2] = {{1, 1}, {5, 3}, {17, 0}, {33, 20}, {70, 40},
+                           {300, 24}, {100, 17}, {200, 64}, {450, 420}};
   const double scalars[][2] = {{2, -1}, {1, 0}, {0, 1}, {0, 0}, {-1, 1}};
   for (int threads : {1, 8}) {
     scoped_threads server(threads);
