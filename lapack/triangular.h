@@ -24,10 +24,12 @@
 #include <utility>
 
 #include "include/tesmira_records.h"
+#include "driver/level3/syrk_driver.h"
 #include "lapack/kernels.h"
 #include "runtime/partition.h"
 #include "runtime/precision.h"
 #include "runtime/target_table.h"
+#include "runtime/thread_server.h"
 
 namespace tesmira::lapack {
 
@@ -81,17 +83,103 @@ inline void split_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
   }
 }
 
-// Runs a serial rank-k driver on the record's triangle (Upper or lower),
-// its columns split over `threads` by the triangle's split rule, in chunks
-// any thread may take; one thread calls it directly.
-template <class Pr, bool Upper>
+// The threaded rank-k update of the record's triangle (Upper or lower; c,
+// n, k, lda, alpha; form N: A is n x k, Trans: k x n, the complex forms
+// Hermitian), cut into square tiles of the stored triangle that any thread
+// may take: a tile packs its own rows and columns of A and multiplies them
+// with the triangle kernel, as the serial driver does for each of its
+// blocks. Column chunks of the serial driver would each pack A's rows from
+// the top of the triangle to the chunk's end again; a tile packs only its
+// own. The tiles are laid out by the order alone, so the bits do not
+// depend on which thread runs which tile.
+template <class Pr, bool Upper, bool Trans>
+void rank_tile(const driver_args* r, i64 i0, i64 i1, i64 j0, i64 j1, void* pack_a,
+               void* pack_b) {
+  using R = typename Pr::real;
+  constexpr i64 C = Pr::comp;
+  constexpr bool herm = Pr::is_complex;
+  constexpr int kind = level3::rank_kind<Trans, herm>;
+  const target_table* t = current_table();
+  const i64 k = r->k, lda = r->lda, ldc = r->ldc;
+  const R* a = static_cast<const R*>(r->a);
+  R* c = static_cast<R*>(r->c);
+  const R* alpha_in = static_cast<const R*>(r->alpha);
+  const R alpha[2] = {alpha_in[0], R(0)};
+  const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, u = t->*Pr::gemm_unroll_mn;
+  R* pa = static_cast<R*>(pack_a);
+  R* pb = static_cast<R*>(pack_b);
+  for (i64 l0 = 0; l0 < k;) {
+    const i64 kb = level3::depth_block(k - l0, Q);
+    level3::rank_pack_outer<Pr, Trans>(t, kb, j1 - j0, a, lda, j0, l0, pb);
+    for (i64 i = i0; i < i1;) {
+      const i64 mb = level3::block_extent(i1 - i, P, u);
+      level3::rank_pack_inner<Pr, Trans>(t, kb, mb, a, lda, i, l0, pa);
+      level3::tri_kernel<Pr, Upper, kind, false>(mb, j1 - j0, kb, alpha, pa, pb,
+                                                 c + (i + j0 * ldc) * C, ldc, i - j0, 1);
+      i += mb;
+    }
+    l0 += kb;
+  }
+}
+
+// The tiles: column block j of the order holds row blocks 0 .. j (upper)
+// or j .. blocks - 1 (lower), chunk numbers column block by column block.
+struct rank_tiles : chunk_job {
+  const driver_args* r;
+  i64 n, side, blocks;
+  void (*tile)(const driver_args*, i64, i64, i64, i64, void*, void*);
+};
+template <bool Upper>
+void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
+  const rank_tiles& g = *static_cast<const rank_tiles*>(job);
+  i64 j = 0;
+  for (;; ++j) {
+    const i64 in_column = Upper ? j + 1 : g.blocks - j;
+    if (index < in_column) break;
+    index -= in_column;
+  }
+  const i64 i = Upper ? index : j + index;
+  auto end = [&](i64 b) { return std::min(g.n, (b + 1) * g.side); };
+  g.tile(g.r, i * g.side, end(i), j * g.side, end(j), pack_a, pack_b);
+}
+
+// Tiles of about rank_tiles_per_thread a thread (a few to spare, for the
+// threads that run faster), whole unroll_mn widths, at least rank_tile_min
+// (each tile packs its rows and columns once for side^2 products of them)
+// and at most R.
+inline constexpr i64 rank_tiles_per_thread = 4;
+inline constexpr i64 rank_tile_min = 128;
+
+// Runs the rank-k update of the record's triangle on `threads` threads in
+// tiles (one thread: the serial driver f).
+template <class Pr, bool Upper, bool Trans>
 inline void rank_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
                      i64 threads) {
-  if (threads <= 1)
+  if (threads <= 1) {
     f(r, nullptr, nullptr, pack_a, pack_b, 0);
-  else
-    syrk_thread(Pr::mode | (Upper ? 0 : mode_lower), r, nullptr, nullptr, f,
-                pack_a, pack_b, threads);
+    return;
+  }
+  const target_table* t = current_table();
+  const i64 n = r->n, u = t->*Pr::gemm_unroll_mn;
+  const i64 per_side = static_cast<i64>(std::ceil(std::sqrt(2.0 * rank_tiles_per_thread * threads)));
+  i64 side = (n + per_side - 1) / per_side;
+  side = std::max(side, rank_tile_min);
+  side = std::min(side, i64(t->*Pr::gemm_r));
+  side = (side + u - 1) / u * u;
+  rank_tiles g;
+  g.run = &rank_tile_chunk<Upper>;
+  g.r = r;
+  g.n = n;
+  g.side = side;
+  g.blocks = (n + side - 1) / side;
+  g.tile = &rank_tile<Pr, Upper, Trans>;
+  g.count = g.blocks * (g.blocks + 1) / 2;
+  g.next.store(0, std::memory_order_relaxed);
+  g.finished.store(0, std::memory_order_relaxed);
+  queue_entry queue[max_workers];
+  const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
+  chunk_job_start(&g, Pr::mode, helpers, queue);
+  chunk_job_finish(&g, helpers, queue, pack_a, pack_b);
 }
 
 template <class Pr> constexpr typename Pr::real plus_one[2] = {1, 0};
@@ -323,14 +411,14 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       s.n = rest;
       split_run<Pr, false>(S::chol_trsm_U, &s, pack_a, pack_b, threads, solve_mode);
       u.a = A.at(i, i + bk);
-      rank_run<Pr, true>(S::chol_rank_U, &u, pack_a, pack_b, threads);
+      rank_run<Pr, true, true>(S::chol_rank_U, &u, pack_a, pack_b, threads);
     } else {
       s.b = A.at(i + bk, i);
       s.m = rest;
       s.n = bk;
       split_run<Pr, true>(S::chol_trsm_L, &s, pack_a, pack_b, threads, solve_mode);
       u.a = A.at(i + bk, i);
-      rank_run<Pr, false>(S::chol_rank_L, &u, pack_a, pack_b, threads);
+      rank_run<Pr, false, false>(S::chol_rank_L, &u, pack_a, pack_b, threads);
     }
   }
   return 0;
@@ -499,7 +587,7 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       driver_args s = block_record(A.at(i, i), 0, lda, threads);
       if (Upper) {
         u.a = A.at(0, i);
-        rank_run<Pr, true>(S::lauum_rank_U, &u, pack_a, pack_b, threads);
+        rank_run<Pr, true, false>(S::lauum_rank_U, &u, pack_a, pack_b, threads);
         s.b = A.at(0, i);
         s.m = i;
         s.n = bk;
@@ -507,7 +595,7 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                             multiply_mode);
       } else {
         u.a = A.at(i, 0);
-        rank_run<Pr, false>(S::lauum_rank_L, &u, pack_a, pack_b, threads);
+        rank_run<Pr, false, true>(S::lauum_rank_L, &u, pack_a, pack_b, threads);
         s.b = A.at(i, 0);
         s.m = bk;
         s.n = i;
@@ -611,10 +699,14 @@ int trtri_single(driver_args* args, index_range*, index_range* range_n,
 
 // Blocked inverse on several threads: blocks of Q from 4Q on, else four
 // blocks; per block, in this order: the rows beside the diagonal block times
-// minus its inverse (TRSM, split by rows), the diagonal block by recursion,
-// the GEMM that carries the block's contribution to the columns beyond it,
-// and the diagonal block's inverse times its own rows beyond it (TRMM); the
-// last two split by columns. Unblocked at level2_block.
+// minus its inverse (TRSM, split by rows), the diagonal block on the calling
+// thread by the one-thread form, the GEMM that carries the block's
+// contribution to the columns beyond it, and the diagonal block's inverse
+// times its own rows beyond it (TRMM); the last two split by columns.
+// Unblocked at level2_block. The diagonal blocks are not inverted by
+// recursion: a threaded step waits for its slowest part, and the steps of
+// a recursion into narrow blocks would each wait on any worker that is not
+// running at that moment, for work of a few microseconds.
 template <class Pr, bool Upper, bool Unit>
 int trtri_parallel(driver_args* args, index_range*, index_range* range_n,
                    void* pack_a, void* pack_b, i64) {
@@ -646,8 +738,8 @@ int trtri_parallel(driver_args* args, index_range*, index_range* range_n,
       s.beta = mone;
       split_run<Pr, true>(S::trsm_right_n[v], &s, pack_a, pack_b, threads);
     }
-    driver_args diag = block_record(A.at(i, i), bk, lda, threads);
-    trtri_parallel<Pr, Upper, Unit>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    driver_args diag = block_record(A.at(i, i), bk, lda, 1);
+    trtri_single<Pr, Upper, Unit>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
     if (beyond <= 0) return;
     if (side > 0) {
       driver_args g = block_record(gemm_a, 0, lda, threads);
