@@ -447,15 +447,20 @@ class Triangular3 : public L3Case<T> {
   }
 };
 
-// ---- getrf / potrf ---------------------------------------------------------
+// ---- getrf / potrf / trtri / lauum ------------------------------------------
 // Options "G": LU with partial pivoting of a random matrix; "PU" / "PL":
 // Cholesky of a random Hermitian matrix made positive definite by its
-// diagonal. Checked by probes: L (U x) against (P A) x, U^H (U x) or
-// L (L^H x) against A x.
+// diagonal; "IU" / "IL": inverse of a random triangle (non-unit, its
+// diagonal large); "MU" / "ML": the triangle times its transpose (real
+// data), U U^T or L^T L. Checked by probes: L (U x) against (P A) x, U^H (U x)
+// or L (L^H x) against A x, T^-1 (T x) against x, and the stored symmetric
+// product against U (U^T x) or L^T (L x).
 template <class T>
 using GetrfFn = void (*)(const int*, const int*, T*, const int*, int*, int*);
 template <class T>
 using PotrfFn = void (*)(const char*, const int*, T*, const int*, int*, flen);
+template <class T>
+using TrtriFn = void (*)(const char*, const char*, const int*, T*, const int*, int*, flen, flen);
 
 template <class T>
 class Factor : public L3Case<T> {
@@ -464,7 +469,7 @@ class Factor : public L3Case<T> {
   std::vector<int> ipiv;
 
  public:
-  Factor(const char* o, const Shape& s, uint64_t seed) : kind(o[0]), uplo(o[0] == 'P' ? o[1] : 'U') {
+  Factor(const char* o, const Shape& s, uint64_t seed) : kind(o[0]), uplo(o[0] == 'G' ? 'U' : o[1]) {
     n = static_cast<int>(s.n);
     Rng rng(seed);
     this->init_output(n, n, rng);
@@ -474,12 +479,15 @@ class Factor : public L3Case<T> {
         this->out.at(j, j) = make_scalar<T>(8 * n + 8, 0);
       }
       this->out0 = this->out;
+    } else if (kind == 'I') {
+      for (int64_t j = 0; j < n; ++j) this->out.at(j, j) = make_scalar<T>(8 * n + 8, 0);
+      this->out0 = this->out;
     }
     ipiv.assign(static_cast<size_t>(n), 0);
     this->exact = false;
     this->terms = n;
     const double cube = double(n) * n * n;
-    this->flops = Num<T>::flops_per_fma * cube / (kind == 'P' ? 6.0 : 3.0);
+    this->flops = Num<T>::flops_per_fma * cube / (kind == 'G' ? 3.0 : 6.0);
     this->bytes = 2 * this->out.bytes();
     this->footprint = 2 * this->out.bytes();
     this->dims = dims_text({{'n', n}});
@@ -487,8 +495,11 @@ class Factor : public L3Case<T> {
   bool reset_each_call() const override { return true; }
   void call(void* fn) override {
     int lda = this->out.ld();
-    if (kind == 'P')
+    const char diag = 'N';
+    if (kind == 'P' || kind == 'M')
       reinterpret_cast<PotrfFn<T>>(fn)(&uplo, &n, this->out.data(), &lda, &info, 1);
+    else if (kind == 'I')
+      reinterpret_cast<TrtriFn<T>>(fn)(&uplo, &diag, &n, this->out.data(), &lda, &info, 1, 1);
     else
       reinterpret_cast<GetrfFn<T>>(fn)(&n, &n, this->out.data(), &lda, ipiv.data(), &info);
   }
@@ -499,6 +510,20 @@ class Factor : public L3Case<T> {
     Rng rng(7);
     for (int probe = 0; probe < 2; ++probe) {
       Probe<T> x = random_probe<T>(n, rng);
+      if (kind == 'I' || kind == 'M') {
+        const char t = kind == 'I' ? 'N' : 'T';
+        const T* a0 = this->out0.data();
+        Probe<T> got = kind == 'I'
+            ? triangular_times(f, ld, n, uplo, 'N', 'N', triangular_times(a0, ld, n, uplo, 'N', 'N', x))
+            : symmetric_times(f, ld, n, uplo, x);
+        Probe<T> want = kind == 'I' ? x
+            : uplo == 'U' ? triangular_times(a0, ld, n, uplo, 'N', 'N', triangular_times(a0, ld, n, uplo, t, 'N', x))
+                          : triangular_times(a0, ld, n, uplo, t, 'N', triangular_times(a0, ld, n, uplo, 'N', 'N', x));
+        std::string e = check_probe(kind == 'I' ? "T^-1 T x" : "product x", got, want,
+                                    64 * tolerance<T>(n));
+        if (!e.empty()) return e;
+        continue;
+      }
       Probe<T> got(0), want = times(this->out0, 'N', x);
       if (kind == 'P') {
         const char inner = uplo == 'U' ? 'N' : 'C', outer = uplo == 'U' ? 'C' : 'N';
@@ -519,9 +544,10 @@ class Factor : public L3Case<T> {
     return {};
   }
   // Libraries may pick other pivots among equal candidates, so only the
-  // Cholesky factor, which is unique, must agree with the first library's.
+  // results that are unique (all but the LU factors) must agree with the
+  // first library's.
   std::string compare_kept() const override {
-    return kind == 'P' ? L3Case<T>::compare_kept() : std::string();
+    return kind != 'G' ? L3Case<T>::compare_kept() : std::string();
   }
 };
 
