@@ -12,7 +12,8 @@
 //    a part that already runs on a worker (nested jobs). An installed threads
 //    callback runs these jobs (the asynchronous ones when their waiter
 //    comes).
-//  - Coupled parts, which wait on each other (the threaded 3M driver): first
+//  - Coupled parts, which wait on each other (no driver of the library
+//    builds such jobs; the form stays exported): first
 //    claim workers with blas_thread_claim, which never waits and says how
 //    many threads the job may use (the caller included); build that many
 //    parts, then run them with exec_blas_claimed. All parts of such a job run
@@ -21,7 +22,8 @@
 //    exec_blas_async_claimed + exec_blas_async_wait run independent parts on
 //    claimed workers.
 //  - Chunk jobs (chunk_job_start, chunk_job_finish; the row and column
-//    partitioners, the parallel LU's steps): many small independent chunks
+//    partitioners, the parallel LU's steps, the factorizations' rank-k
+//    tiles): many small independent chunks
 //    taken by claim, see chunk_job below.
 #pragma once
 #include <sched.h>

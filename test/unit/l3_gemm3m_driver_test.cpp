@@ -2,9 +2,10 @@
 // integer data (the 3M method is exact there, whatever the blocking), on a
 // table of reference 3M kernels with small blocks so that every block edge
 // is reached: all sixteen letter pairs of GEMM3M and the eight SYMM3M/HEMM3M
-// members in both precisions, the scalar special cases, ranges, the thread
-// grid, multi-step jobs, overlapping calls from several application threads
-// and the packing room of every target's blocking.
+// members in both precisions, the scalar special cases, ranges, the
+// threaded slices (also through a threads callback), overlapping calls from
+// several application threads and the packing room of every target's
+// blocking.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -171,110 +172,14 @@ TEST_F(Serial3m, TransposedStorageGivesTheSameBits) {
 // ---------------------------------------------------------------- threads
 
 // The worked cases of the grid decision.
-TEST(Decide3m, GridOfTheWorkedCases) {
-  struct row {
-    i64 N, W, P, r_lo, r_hi;
-    spread3m how;
-    i64 T, G;
-  };
-  const row rows[] = {
-      {16, 8, 320, 128, 159, spread3m::grid, 2, 8},
-      {16, 8, 320, 160, 319, spread3m::grid, 4, 4},
-      {16, 8, 320, 320, 639, spread3m::grid, 8, 2},
-      {16, 8, 320, 640, 5000, spread3m::one_job, 16, 1},
-      {16, 16, 320, 256, 319, spread3m::grid, 8, 2},
-      {16, 16, 320, 320, 999, spread3m::one_job, 16, 1},
-      {12, 8, 320, 96, 119, spread3m::grid, 2, 6},
-      {12, 8, 320, 120, 159, spread3m::grid, 3, 4},
-      {12, 8, 320, 160, 239, spread3m::grid, 4, 3},
-      {12, 8, 320, 240, 479, spread3m::grid, 6, 2},
-      {12, 8, 320, 480, 600, spread3m::one_job, 12, 1},
-      {7, 8, 320, 56, 279, spread3m::grid, 1, 7},
-      {6, 4, 504, 24, 251, spread3m::grid, 1, 6},
-      {6, 4, 504, 252, 377, spread3m::grid, 2, 3},
-      {6, 4, 504, 378, 755, spread3m::grid, 3, 2},
-      {6, 4, 504, 756, 900, spread3m::one_job, 6, 1},
-  };
-  for (const row& w : rows)
-    for (i64 r : {w.r_lo, w.r_hi}) {
-      const decision3m d = decide3m(w.N, w.W, w.P, r, 5000, r);
-      EXPECT_EQ(int(d.how), int(w.how)) << "N " << w.N << " W " << w.W << " r " << r;
-      EXPECT_EQ(d.row_threads, w.T) << "N " << w.N << " W " << w.W << " r " << r;
-      EXPECT_EQ(d.groups, w.G) << "N " << w.N << " W " << w.W << " r " << r;
-    }
-  // The serial fall-back looks at the whole extents.
-  EXPECT_EQ(int(decide3m(16, 8, 320, 127, 5000, 127).how), int(spread3m::serial));
-  EXPECT_EQ(int(decide3m(16, 8, 320, 5000, 127, 5000).how), int(spread3m::serial));
-  EXPECT_EQ(int(decide3m(16, 8, 320, 128, 128, 128).how), int(spread3m::grid));
-  // A short row range inside a large product is not sent to the serial
-  // driver: 100 rows of 1000 x 1000 give T 2, G 8.
-  const decision3m d = decide3m(16, 8, 320, 1000, 1000, 100);
-  EXPECT_EQ(d.row_threads, 2);
-  EXPECT_EQ(d.groups, 8);
-  EXPECT_EQ(int(decide3m(1, 8, 320, 100, 100, 100).how), int(spread3m::one_job));
-}
-
-// What every step of every threaded job did, seen after the step: the
-// mailbox is clear, every part packed into a buffer of its own, each part's
-// half-panels end inside that pool buffer (a worker places its pack_b by
-// the entry's mode behind the complex GEMM area, and writes it back into
-// the entry; the first part's buffer is the caller's).
-struct step_record {
-  std::atomic<int> steps{0}, unclear{0}, outside{0}, shared{0};
-  std::atomic<i64> last_threads{0};
-  void reset() { steps = unclear = outside = shared = 0, last_threads = 0; }
-};
-step_record& steps_seen() {
-  static step_record r;
-  return r;
-}
-void record_step(const gemm3m_job& job) {
-  step_record& r = steps_seen();
-  const target_table& t = *job.table;
-  const int mode = job.queue[0].mode;
-  const bool dbl = (mode & mode_prec_mask) == mode_double;
-  const i64 qk = dbl ? t.zgemm3m_block_k : t.cgemm3m_block_k;
-  const i64 un = dbl ? t.zgemm3m_unroll_n : t.cgemm3m_unroll_n;
-  const i64 size = dbl ? 8 : 4;
-  const i64 b_offset = dbl ? level3_pack_layout<prec_z>(t).b_offset
-                           : level3_pack_layout<prec_c>(t).b_offset;
-  if (!job.mailbox.is_clear(job.threads)) r.unclear.fetch_add(1);
-  for (i64 i = 0; i < job.threads; ++i) {
-    const queue_entry& e = job.queue[i];
-    const char* pb = static_cast<const char*>(e.pack_b);
-    const char* start = i == 0 ? static_cast<const char*>(e.pack_a) - t.pack_a_offset
-                               : pb - b_offset;
-    const i64 w = job.col_bounds[i + 1] - job.col_bounds[i];
-    if (pb == nullptr || e.mode != mode || (mode & mode_complex) == 0 ||
-        pb + half_panels_reals(w, qk, un) * size > start + level3_buffer_bytes)
-      r.outside.fetch_add(1);
-    for (i64 o = 0; o < i; ++o)
-      if (job.queue[o].pack_b == e.pack_b) r.shared.fetch_add(1);
-  }
-  r.last_threads.store(job.threads);
-  r.steps.fetch_add(1);
-}
-
 class Threaded3m : public ThreadedL3 {
  protected:
-  void SetUp() override {
-    ThreadedL3::SetUp();
-    steps_seen().reset();
-    gemm3m_step_observer.store(&record_step);
-  }
-  void TearDown() override {
-    gemm3m_step_observer.store(nullptr);
-    EXPECT_EQ(steps_seen().unclear.load(), 0) << "a step left its mailbox set";
-    EXPECT_EQ(steps_seen().outside.load(), 0) << "half-panels past a buffer's end";
-    EXPECT_EQ(steps_seen().shared.load(), 0) << "two parts packed into one buffer";
-    ThreadedL3::TearDown();
-  }
   target_table table = table3m();
   ref3::scoped_table use{&table};
 };
 
-// Shapes for N = 16, W = 2: one job (rows >= 16 P / W), a grid (T 4 x G 4
-// in single, 2 x 8... by the rows), and the serial fall-back.
+// Shapes for N = 16, W = 2: row slices (taller than wide), column slices,
+// and C too small for every thread (the serial driver, or fewer parts).
 const shape3m thread_shapes[] = {{100, 70, 13}, {40, 90, 11}, {45, 37, 6}, {20, 50, 7}};
 
 template <class Pr> void threaded_gemm3m() {
@@ -283,14 +188,9 @@ template <class Pr> void threaded_gemm3m() {
     for (int idx = 0; idx < 16; ++idx)
       for (const shape3m& s : thread_shapes) {
         case3m<Pr> x(idx & 3, idx >> 2, s, E(2, -1), E(-1, 3));
-        steps_seen().reset();
         EXPECT_TRUE(x.run(drivers3m<Pr>::gemm[1][idx], threads))
             << Pr::letter << "gemm3m_thread index " << idx << " threads " << threads
             << " m " << s.m << " n " << s.n;
-        const decision3m d = decide3m(threads, 2, kolvane->*p3m<Pr>::block_m, s.m, s.n, s.m);
-        const i64 t = d.how == spread3m::serial ? 0 : d.row_threads;
-        EXPECT_EQ(steps_seen().steps.load() > 0, t > 1) << "m " << s.m << " threads " << threads;
-        if (t > 1) EXPECT_EQ(steps_seen().last_threads.load(), t);
       }
 }
 TEST_F(Threaded3m, EveryLetterPairOnEveryPath) {
@@ -304,17 +204,15 @@ TEST_F(Threaded3m, SymmAndHemm) {
   }
 }
 
-// Wide C: several column steps of T x block_n (the complex GEMM's), the
-// last with fewer columns than threads; every element scaled once.
+// Wide C in column slices on four threads, some narrower than the rest;
+// every element scaled once.
 TEST_F(Threaded3m, ColumnStepsAndRanges) {
   using E = elem<prec_c>;
-  for (i64 n : {83, 80, 41}) {
-    case3m<prec_c> x(1, 3, {100, n, 12}, E(1, -2), E(2, 0));
-    steps_seen().reset();
+  for (i64 n : {283, 180, 41}) {
+    case3m<prec_c> x(1, 3, {30, n, 12}, E(1, -2), E(2, 0));
     EXPECT_TRUE(x.run(&cgemm3m_thread_tc, 4)) << "n " << n;
-    EXPECT_EQ(steps_seen().steps.load(), (n + 39) / 40) << "n " << n;
   }
-  // Ranges inside a larger C, the grid path taken from the short range.
+  // Ranges inside a larger C, the slices cut from the ranges.
   case3m<prec_z> z(0, 0, {90, 120, 9}, elem<prec_z>(1, 1), elem<prec_z>(3, 0));
   index_range rm{7, 47}, rn{10, 111};
   EXPECT_TRUE(z.run(&zgemm3m_thread_nn, 16, &rm, &rn));
@@ -325,11 +223,9 @@ TEST_F(Threaded3m, ColumnStepsAndRanges) {
   EXPECT_TRUE(a0.run(&zgemm3m_thread_nn, 16));
 }
 
-// Application threads running threaded 3M products at once: the same
-// variant on the grid path and on the one-job path, and other variants,
-// finish (the fixture's watchdog ends a hang) with exact results; the
-// multi-step jobs of different variants run side by side, so the workers
-// of a job differ from step to step.
+// Application threads running threaded 3M products at once, row and
+// column slices of the same and of other variants, finish (the fixture's
+// watchdog ends a hang) with exact results.
 TEST_F(Threaded3m, OverlappingCallsFinishWithExactResults) {
   using C = elem<prec_c>;
   using Z = elem<prec_z>;
@@ -341,24 +237,48 @@ TEST_F(Threaded3m, OverlappingCallsFinishWithExactResults) {
     }
   };
   std::thread t1(worker, [] { return case3m<prec_c>(0, 0, {40, 200, 9}, C(1, 2), C(1, -1)); },
-                 &cgemm3m_thread_nn, 16);  // grid T 4 x G 4
+                 &cgemm3m_thread_nn, 16);  // column slices
   std::thread t2(worker, [] { return case3m<prec_c>(0, 0, {120, 90, 9}, C(2, 1), C(0, 1)); },
-                 &cgemm3m_thread_nn, 16);  // one job of 16
+                 &cgemm3m_thread_nn, 16);  // row slices
   std::thread t3(worker, [] { return case3m<prec_z>(3, 1, {60, 170, 7}, Z(1, -1), Z(2, 2)); },
-                 &zgemm3m_thread_ct, 8);   // several column steps
+                 &zgemm3m_thread_ct, 8);
   std::thread t4(worker, [] { return case3m<prec_c>(2, 2, {70, 150, 8}, C(-1, 1), C(1, 0)); },
-                 &cgemm3m_thread_rr, 6);   // several column steps
+                 &cgemm3m_thread_rr, 6);
   t1.join(), t2.join(), t3.join(), t4.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+// An application's threads callback runs the slices, also one after
+// another, and the products stay exact; no worker is claimed for them.
+std::atomic<int> dispatched{0};
+void one_by_one(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
+  for (int i = 0; i < n; ++i) {
+    dispatched.fetch_add(1);
+    dispatch(i, static_cast<char*>(entries) + i * size);
+  }
+}
+
+TEST_F(Threaded3m, SlicesGoThroughTheThreadsCallback) {
+  using C = elem<prec_c>;
+  using Z = elem<prec_z>;
+  dispatched = 0;
+  tesmira_set_threads_callback_function(&one_by_one);
+  case3m<prec_c> wide(0, 2, {40, 300, 9}, C(1, 2), C(1, -1));
+  case3m<prec_z> tall(3, 1, {260, 50, 7}, Z(1, -1), Z(2, 2));
+  const bool right_wide = wide.run(&cgemm3m_thread_nr, 16);
+  const bool right_tall = tall.run(&zgemm3m_thread_ct, 5);
+  tesmira_set_threads_callback_function(nullptr);
+  EXPECT_TRUE(right_wide);
+  EXPECT_TRUE(right_tall);
+  EXPECT_GE(dispatched.load(), 2 * 4) << "the slices did not go through the callback";
 }
 
 // ------------------------------------------------------------ packing room
 
 // For every target's blocking (over the L2 sizes that shape3m it), in both
 // precisions: the 3M A panel fits the complex GEMM area before pack_b, the
-// serial driver's B block fits behind pack_b, and the column parts of a
-// threaded step (capped to the room behind pack_b) fit as well and keep
-// most of the complex block_n.
+// serial driver's B block fits behind pack_b (a threaded slice runs the
+// serial driver in the areas its thread's buffer gives the complex GEMM).
 TEST(Room3m, PackingAreasFitEveryTable) {
   for (int target = 0; target < filled_target_count; ++target) {
     for (int l2 : {128, 512, 2048, 16384, 300000}) {
@@ -377,14 +297,10 @@ TEST(Room3m, PackingAreasFitEveryTable) {
         using P3 = decltype(p3);
         const pack_layout l = level3_pack_layout<P3>(t);
         const i64 room = level3_buffer_bytes - l.b_offset;
-        const i64 q = t.*P3::block_k, un = t.*P3::unroll_n;
+        const i64 q = t.*P3::block_k;
         const i64 a_bytes = round_up(t.*P3::block_m, t.*P3::unroll_m) * q * size;
         EXPECT_LE(l.a_offset + a_bytes, l.b_offset) << target_name(target) << " " << l2;
         EXPECT_LE(q * (t.*P3::block_n) * size, room) << target_name(target) << " " << l2;
-        const i64 r = t.*P3::gemm_r;
-        const i64 w = part_width_cap<P3>(r, room, q, un);
-        EXPECT_LE(half_panels_reals(w, q, un) * size, room) << target_name(target);
-        EXPECT_GE(2 * w, r) << target_name(target) << " " << l2;
       };
       check(p3m<prec_c>{}, 4);
       check(p3m<prec_z>{}, 8);

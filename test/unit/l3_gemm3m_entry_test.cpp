@@ -43,8 +43,15 @@ template <class R> int permit_all(int, int, i64, i64, i64, R, R, R, R) {
   return 1;
 }
 
+// Threaded 3M products run their slices as jobs of the thread server: a
+// threads callback that counts and runs the entries shows that one ran.
 std::atomic<int> steps{0};
-void count_step(const tesmira::level3::gemm3m_job&) { steps.fetch_add(1); }
+void count_entries(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
+  for (int i = 0; i < n; ++i) {
+    steps.fetch_add(1);
+    dispatch(i, static_cast<char*>(entries) + i * size);
+  }
+}
 
 class Entry3m : public ThreadedL3 {
  protected:
@@ -54,10 +61,10 @@ class Entry3m : public ThreadedL3 {
     table.zgemm_small_matrix_permit = &permit_all<double>;
     permits_asked = 0;
     steps = 0;
-    tesmira::level3::gemm3m_step_observer.store(&count_step);
+    tesmira_set_threads_callback_function(&count_entries);
   }
   void TearDown() override {
-    tesmira::level3::gemm3m_step_observer.store(nullptr);
+    tesmira_set_threads_callback_function(nullptr);
     EXPECT_EQ(permits_asked.load(), 0) << "the 3M entry asked the small-matrix permit";
     ThreadedL3::TearDown();
   }
