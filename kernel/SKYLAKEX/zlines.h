@@ -11,13 +11,15 @@
 // The 512-bit double backend of the set's own complex kernels.
 #define SKYLAKEX_V_z simd::avx512<double>
 
-// GEMM: the complex engine at 4 x 2 on 512-bit vectors (a 4-row tile keeps
-// one register a column), B read in column groups of six panels (12
-// columns), one order for every tile; HASWELL's packing copies and beta,
+// GEMM: the complex engine at 4 x 2 on 512-bit vectors (a 4-row panel is
+// one register a column), B read in column groups of three panels (6
+// columns), two A panels side by side in a main tile (8 x 6: each B value
+// loaded serves eight rows), one order for every tile; HASWELL's packing
+// copies and beta,
 // SYMM/HEMM copies and 3M products; the small-matrix kernels with fused
 // product pairs behind HASWELL's permit (which declines).
 #define SKYLAKEX_Z_GEMM(K)                                                         \
-  LINES_CGEMM_GROUPS(K, z, double, SKYLAKEX_V_z, HASWELL_ZM, HASWELL_ZN, 6)        \
+  LINES_CGEMM_GROUPS(K, z, double, SKYLAKEX_V_z, HASWELL_ZM, HASWELL_ZN, 3, 2)        \
   HASWELL_Z_GEMM_COPY(K) HASWELL_Z_SYMM_COPIES(K) LINES_CSMALL_F(K, z, double, true) \
   HASWELL_Z_3M(K)
 

@@ -9,7 +9,9 @@
 // Columns go in groups of GP panels (GP*NR columns) while they remain, then
 // the whole panels left as one group, then the tails by the bits of what is
 // left (NR = 2, GP = 3: 6 columns, then 4 or 2, then 1). Rows go in tiles of
-// MR while MR remain, then MR/2, ..., 1 by the bits of what is left, each on
+// MR while MR remain (RT of them side by side in one tile while RT*MR rows
+// remain: RT consecutive A panels, so each B value loaded serves RT times
+// the rows), then MR/2, ..., 1 by the bits of what is left, each on
 // the widest backend (V, its half, ...) whose register holds no more pairs
 // than the tile has rows (one pair: a 128-bit register of doubles, the lower
 // half of one of floats). Every element keeps its own sums over the depth,
@@ -47,10 +49,11 @@ namespace cgemm_engine {
 
 using i64 = std::int64_t;
 
-template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3>
+template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
+          int RT = 1>
 struct engine {
   using T = typename V::elem;
-  static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1);
+  static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1 && RT >= 1);
   static constexpr bool mirror = Letter == 1 || Letter == 2;
   static constexpr bool alpha_i_first = Letter == 1 || Letter == 3;
   // U = (sr * e, si * o).
@@ -92,28 +95,32 @@ struct engine {
     return B::loadu(lanes);
   }
 
-  // An H x W tile on backend B (H a multiple of its pairs per register).
-  template <class B, int H, int W, int PS>
+  // An NP*H x W tile on backend B (H a multiple of its pairs per register):
+  // NP consecutive panels of H rows (2*H*k reals apart).
+  template <class B, int H, int W, int PS, int NP = 1>
   TK_CENGINE_INLINE static void tile(i64 k, const T* a, const T* b0, T* c, i64 ldc,
                                      const coef& cf) {
     using R = typename B::reg;
     constexpr int CPR = B::width / 2;  // complex values a register
-    constexpr int NA = H / CPR;
+    constexpr int NH = H / CPR;        // registers a panel's rows
+    constexpr int NA = NP * NH;
     const R far = pattern<B>(cf.ar), fai = pattern<B>(cf.ai);
     // C arrives while the depth loop runs.
     for (int j = 0; j < W; ++j) {
       simd::prefetch(c + 2 * j * ldc);
-      simd::prefetch(c + 2 * (j * ldc + H) - 1);
+      simd::prefetch(c + 2 * (j * ldc + NP * H) - 1);
     }
     R acc[W][NA];
     for (int j = 0; j < W; ++j)
       for (int u = 0; u < NA; ++u) acc[j][u] = B::zero();
 #pragma GCC unroll 4
     for (i64 kk = 0; kk < k; ++kk) {
-      const T* ak = a + kk * H * 2;
-      simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
       R av[NA];
-      for (int u = 0; u < NA; ++u) av[u] = B::loadu(ak + u * CPR * 2);
+      for (int p = 0; p < NP; ++p) {
+        const T* ak = a + p * 2 * H * k + kk * H * 2;
+        simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
+        for (int u = 0; u < NH; ++u) av[p * NH + u] = B::loadu(ak + u * CPR * 2);
+      }
       for (int j = 0; j < W; ++j) {
         const R br = B::broadcast(bat<PS>(b0, k, j, kk));
         for (int u = 0; u < NA; ++u)
@@ -200,6 +207,10 @@ struct engine {
   __attribute__((noinline)) static void rows(i64 m, i64 k, const T* pa, const T* b0, T* c,
                                              i64 ldc, const coef& cf) {
     i64 i = 0;
+    if constexpr (H == MR && RT > 1 && MR % (V::width / 2) == 0) {
+      for (; i + RT * H <= m; i += RT * H)
+        tile<V, H, W, PS, RT>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
+    }
     if constexpr (H == MR) {
       for (; i + H <= m; i += H)
         tile_any<V, H, W, PS>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
@@ -255,13 +266,16 @@ struct engine {
 
 // The slot form: Letter 0 n, 1 l, 2 r, 3 b; NR the outer panel width,
 // Fused whether the steps and the update are fused multiply-adds (else each
-// product is rounded before its sum); GP the panels of a column group (the
-// grouping sets the tiles, never an element's order).
-template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3>
+// product is rounded before its sum); GP the panels of a column group, RT
+// the row panels a main tile joins (the grouping sets the tiles, never an
+// element's order).
+template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
+          int RT = 1>
 int cgemm_kernel(i64 m, i64 n, i64 k, typename V::elem alpha_r, typename V::elem alpha_i,
                  const typename V::elem* pa, const typename V::elem* pb, typename V::elem* c,
                  i64 ldc) {
-  return engine<V, MR, Letter, NR, Fused, GP>::kernel(m, n, k, alpha_r, alpha_i, pa, pb, c, ldc);
+  return engine<V, MR, Letter, NR, Fused, GP, RT>::kernel(m, n, k, alpha_r, alpha_i, pa, pb, c,
+                                                          ldc);
 }
 
 }  // namespace cgemm_engine

@@ -36,12 +36,13 @@
   K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N>) \
   K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N>)
 #define LINES_CGEMM(K, p, T, V, M) LINES_CGEMM_NR(K, p, T, V, M, 2)
-// LINES_CGEMM_GROUPS: outer width N, column groups of GP panels, fused steps.
-#define LINES_CGEMM_GROUPS(K, p, T, V, M, N, GP)                                            \
-  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, true, GP>)    \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, true, GP>)    \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, true, GP>)    \
-  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, true, GP>)
+// LINES_CGEMM_GROUPS: outer width N, column groups of GP panels, main tiles
+// of RT row panels, fused steps.
+#define LINES_CGEMM_GROUPS(K, p, T, V, M, N, GP, RT)                                            \
+  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, true, GP, RT>)    \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, true, GP, RT>)    \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, true, GP, RT>)    \
+  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, true, GP, RT>)
 
 // Complex packing copies (pairs of T) and beta.
 #define LINES_CGEMM_COPY(K, p, T, M, N)                                  \
