@@ -31,5 +31,25 @@ int gemm_8x2_of(i64 m, i64 n, i64 k, typename P::V::elem alpha, const typename P
 }
 template <class Backend> constexpr auto gemm_8x2 = &gemm_8x2_of<policy_8x2<Backend>>;
 
+// The TRMM kernels: the tiles of the column pairs and the last column of the
+// GEMM kernel (8, 4, 2 and 1 rows; 2 and 1 columns read in place), each over
+// its window of depth steps, one fused multiply-add a step from +0.0 in
+// increasing k, C := alpha * sum (rounded), C not read; m, n or k zero
+// leaves C unwritten.
+template <class Backend>
+struct policy_8x2_trmm : policy_8x2<Backend> {
+  static constexpr int group = 2, block = 2;
+  static constexpr i64 expand_depth = 0;
+};
+
+template <class P, bool Left, bool Upper>
+int trmm_8x2_of(i64 m, i64 n, i64 k, typename P::V::elem alpha, typename P::V::elem* pa,
+                typename P::V::elem* pb, typename P::V::elem* c, i64 ldc, i64 diag_offset) {
+  if (k <= 0) return 0;
+  return engine<P>::template trmm<Left, Upper>(m, n, k, alpha, pa, pb, c, ldc, diag_offset);
+}
+template <class Backend, bool Left, bool Upper>
+constexpr auto trmm_8x2 = &trmm_8x2_of<policy_8x2_trmm<Backend>, Left, Upper>;
+
 }  // namespace gemm_engine
 }  // namespace TESMIRA_KNS

@@ -31,25 +31,12 @@
 // among threads above 10000 elements), axpy, scal, copy, swap and the plane
 // rotation over the backends without fused operations.
 #define SANDYBRIDGE_D_LEVEL1(K)                                                 \
-  K(damax_k, reduce, double, search::value_search<true, true, true>)           \
-  K(damin_k, reduce, double, search::value_search<false, true, true>)          \
-  K(dmax_k, reduce, double, search::value_search<true, false, true>)           \
-  K(dmin_k, reduce, double, search::value_search<false, false, true>)          \
-  K(idamax_k, ireduce, double, search::index_search<true, true>)               \
-  K(idamin_k, ireduce, double, search::index_search<false, true>)              \
-  K(idmax_k, ireduce, double, search::index_search<true, false>)               \
-  K(idmin_k, ireduce, double, search::index_search<false, false>)              \
-  K(dasum_k, reduce, double, asum_sse2)                                        \
-  K(dsum_k, reduce, double, reduce::sum_groups4<double>)                       \
+  LINES_D_SSE2_LEVEL1(K, SANDYBRIDGE_V2_d)                                     \
   K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<SANDYBRIDGE_V_d>>)        \
-  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                             \
   K(dsdot_k, dsdot, float, reduce::dsdot_v<simd::avx<float>>)                  \
-  K(dcopy_k, copy, double, update::copy_v<SANDYBRIDGE_V2_d>)                    \
   K(daxpy_k, l1, double, update::axpy_kv<SANDYBRIDGE_V_d>)                      \
   K(dscal_k, l1, double, update::scal_kv<SANDYBRIDGE_V2_d, 8>)                  \
-  K(dswap_k, l1, double, update::swap_kv<SANDYBRIDGE_V2_d>)                     \
-  K(daxpby_k, axpby, double, update::axpby_t<double>)                          \
-  K(drot_k, rot, double, update::rot_k<SANDYBRIDGE_V2_d>)
+  K(daxpby_k, axpby, double, update::axpby_t<double>)
 
 // Level 2: gemv_n sums each row's columns in order (in y, or in the buffer);
 // gemv_t in 2048-row blocks with plain scalar four-column sums; the

@@ -382,9 +382,10 @@ inline int gemv_t_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* 
   return gemv_t_frame<t_parts_seq4<V>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
-// y := y + alpha*A*x with every element of y summing its columns in order
-// without fused operations: rows in blocks of 2^21; for a block, the columns
-// in groups of four (then two, then one), t_c = alpha*x_c, and per row
+// y := y + alpha*A*x with every element of y summing its columns in order,
+// one multiply-add a column (fused where V is, else the product rounded
+// first): rows in blocks of 2^21; for a block, the columns in groups of four
+// (then two, then one), t_c = alpha*x_c, and per row
 // acc := (((acc + a_0*t_0) + a_1*t_1) + ...) in column order. acc is y
 // itself when incy is 1 and y lies on a 16-byte boundary, else the buffer,
 // cleared for the block and added into y (y + acc) when its columns are done.
@@ -417,12 +418,12 @@ inline int gemv_n_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* 
       i64 i = 0;
       for (; i + W <= rows; i += W) {
         auto s = V::loadu(acc + i);
-        for (int c = 0; c < g; ++c) s = V::add(s, V::mul(V::loadu(col[c] + i), tv[c]));
+        for (int c = 0; c < g; ++c) s = simd::madd<V>(V::loadu(col[c] + i), tv[c], s);
         V::storeu(acc + i, s);
       }
       for (; i < rows; ++i) {
         T s = acc[i];
-        for (int c = 0; c < g; ++c) s = s + col[c][i] * t[c];
+        for (int c = 0; c < g; ++c) s = simd::madd_scalar<V::fused>(col[c][i], t[c], s);
         acc[i] = s;
       }
       j += g;

@@ -324,11 +324,11 @@ inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
 // The same updates in the shared Level-1 argument form of the axpy, scal and
 // swap slots (n, 0, 0, alpha, x, incx, y, incy, null, flag, buffer), which
 // is also the legacy form of a threaded part.
-template <class V>
+template <class V, int U = 4>
 inline int axpy_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,
                    i64 incx, typename V::elem* y, i64 incy, typename V::elem*, i64,
                    typename V::elem*) {
-  return axpy_v<V>(n, alpha, x, incx, y, incy);
+  return axpy_v<V, U>(n, alpha, x, incx, y, incy);
 }
 template <class V, int G = 8>
 inline int scal_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,

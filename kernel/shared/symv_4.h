@@ -113,7 +113,7 @@ inline void lower_columns(i64 m, i64 jfrom, i64 jto, T alpha, const T* a, i64 ld
 template <class V, class R = fold_sum, bool SeqRows = false, class T = typename V::elem>
 inline int symv_U_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T*) {
-  static_assert(V::width == 4 || V::width == 8, "the vector part ends at a multiple of 8 rows");
+  static_assert(8 % V::width == 0, "the vector part ends at a multiple of 8 rows");
   if (offset <= 0) return 0;
   const i64 jfirst = m - offset;
   if (incx != 1 || incy != 1 || offset < 16) {
@@ -162,7 +162,7 @@ inline int symv_U_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
 template <class V, class R = fold_sum, class VW = V, class T = typename V::elem>
 inline int symv_L_v(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T*) {
-  static_assert(V::width == 4, "the row split follows 4-row vectors");
+  static_assert(4 % V::width == 0, "the row split follows 4-row vectors");
   if (offset <= 0) return 0;
   if (incx != 1 || incy != 1) {
     lower_columns(m, 0, offset, alpha, a, lda, x, incx, y, incy);

@@ -18,6 +18,8 @@
 //   RT: columns backward, same placement
 // Conj (complex only) solves with the conjugate of the triangle: the left
 // kernels then subtract through GEMM kernel l, the right ones through r.
+// LN and RT may solve their full UM x UN tiles with another element kind
+// EFull (real_elem_fma: fused updates) than the tails.
 #pragma once
 #include <cstdint>
 
@@ -196,7 +198,7 @@ int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
   return 0;
 }
 
-template <class E, int UM, int UN, bool Conj, class Batch = slot_only>
+template <class E, int UM, int UN, bool Conj, class Batch = slot_only, class EFull = E>
 int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
                    typename E::real* c, std::int64_t ldc,
@@ -213,10 +215,16 @@ int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
       if (k - d > 0)
         left_update<E, Conj, Batch>(h, w, groups, k - d, k, a + d * h * e, b + d * w * e, ct,
                                     ldc);
-      for (i64 g = 0; g < groups; ++g)
-        tri_solve<E, Conj>::template left<false>(h, w, a + (d - h) * h * e,
-                                                 b + (g * k + d - h) * w * e,
-                                                 ct + g * w * ldc * e, ldc);
+      for (i64 g = 0; g < groups; ++g) {
+        if (h == UM && w == UN)
+          tri_solve<EFull, Conj>::template left<false>(h, w, a + (d - h) * h * e,
+                                                       b + (g * k + d - h) * w * e,
+                                                       ct + g * w * ldc * e, ldc);
+        else
+          tri_solve<E, Conj>::template left<false>(h, w, a + (d - h) * h * e,
+                                                   b + (g * k + d - h) * w * e,
+                                                   ct + g * w * ldc * e, ldc);
+      }
       d -= h;
     });
   });
@@ -259,7 +267,7 @@ int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
   return 0;
 }
 
-template <class E, int UM, int UN, bool Conj>
+template <class E, int UM, int UN, bool Conj, class EFull = E>
 int trsm_kernel_RT(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
                    typename E::real* c, std::int64_t ldc,
@@ -275,8 +283,12 @@ int trsm_kernel_RT(std::int64_t m, std::int64_t n, std::int64_t k,
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (k - d > 0)
         tri_gemm_sub<E, false, Conj>::run(h, w, k - d, a + d * h * e, b + d * w * e, ct, ldc);
-      tri_solve<E, Conj>::template right<false>(h, w, a + (d - w) * h * e,
-                                                b + (d - w) * w * e, ct, ldc);
+      if (h == UM && w == UN)
+        tri_solve<EFull, Conj>::template right<false>(h, w, a + (d - w) * h * e,
+                                                      b + (d - w) * w * e, ct, ldc);
+      else
+        tri_solve<E, Conj>::template right<false>(h, w, a + (d - w) * h * e,
+                                                  b + (d - w) * w * e, ct, ldc);
     });
     d -= w;
   });

@@ -131,6 +131,8 @@ endforeach()
 # libraries).
 lapack_program_test(lin_d_table_NEHALEM xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
+lapack_program_test(lin_d_table_BULLDOZER xlintstd dtest.in
+  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
 # The single-precision and double-complex linear-equation programs once on
 # each AVX-512 class's table (the default selection may be another target's).
 foreach(sel SkylakeX Cooperlake)

@@ -57,3 +57,24 @@
   K(zscal_k, cl1, double, zl1::scal<VS>)                                \
   K(zswap_k, cl1, double, zl1::swap<double, VS>)                        \
   K(zaxpby_k, caxpby, double, zl1::axpby)
+
+// The double Level-1 kernels of the 128-bit code without fused operations
+// that several sets share: the value searches (a negative increment walks
+// to lower addresses) and index searches, the sum of absolute values with
+// eight partial sums, the extended-precision norm, the plain sum in groups
+// of four, and copy, swap and the plane rotation on the 128-bit backend VS.
+#define LINES_D_SSE2_LEVEL1(K, VS)                                      \
+  K(damax_k, reduce, double, search::value_search<true, true, true>)   \
+  K(damin_k, reduce, double, search::value_search<false, true, true>)  \
+  K(dmax_k, reduce, double, search::value_search<true, false, true>)   \
+  K(dmin_k, reduce, double, search::value_search<false, false, true>)  \
+  K(idamax_k, ireduce, double, search::index_search<true, true>)       \
+  K(idamin_k, ireduce, double, search::index_search<false, true>)      \
+  K(idmax_k, ireduce, double, search::index_search<true, false>)       \
+  K(idmin_k, ireduce, double, search::index_search<false, false>)      \
+  K(dasum_k, reduce, double, asum_sse2)                                \
+  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                     \
+  K(dsum_k, reduce, double, reduce::sum_groups4<double>)               \
+  K(dcopy_k, copy, double, update::copy_v<VS>)                         \
+  K(dswap_k, l1, double, update::swap_kv<VS>)                          \
+  K(drot_k, rot, double, update::rot_k<VS>)
