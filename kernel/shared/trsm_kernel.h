@@ -18,8 +18,8 @@
 //   RT: columns backward, same placement
 // Conj (complex only) solves with the conjugate of the triangle: the left
 // kernels then subtract through GEMM kernel l, the right ones through r.
-// LN and RT may solve their full UM x UN tiles with another element kind
-// EFull (real_elem_fma: fused updates) than the tails.
+// Each may solve its full UM x UN tiles with another element kind EFull
+// (real_elem_fma: fused updates) than the tails.
 #pragma once
 #include <cstdint>
 
@@ -173,7 +173,7 @@ void left_update(std::int64_t h, std::int64_t w, std::int64_t groups, std::int64
     Batch::run(h, w * groups, depth, a, b, w * k * E::n, c, ldc);
 }
 
-template <class E, int UM, int UN, bool Conj, class Batch = slot_only>
+template <class E, int UM, int UN, bool Conj, class Batch = slot_only, class EFull = E>
 int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
                    typename E::real* c, std::int64_t ldc,
@@ -188,10 +188,16 @@ int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (d > 0) left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
-      for (i64 g = 0; g < groups; ++g)
-        tri_solve<E, Conj>::template left<true>(h, w, a + d * h * e,
-                                                b + (g * k + d) * w * e,
-                                                ct + g * w * ldc * e, ldc);
+      for (i64 g = 0; g < groups; ++g) {
+        if (h == UM && w == UN)
+          tri_solve<EFull, Conj>::template left<true>(h, w, a + d * h * e,
+                                                      b + (g * k + d) * w * e,
+                                                      ct + g * w * ldc * e, ldc);
+        else
+          tri_solve<E, Conj>::template left<true>(h, w, a + d * h * e,
+                                                  b + (g * k + d) * w * e,
+                                                  ct + g * w * ldc * e, ldc);
+      }
       d += h;
     });
   });
@@ -241,7 +247,7 @@ struct no_fused_tile {
                    const T*) {}
 };
 
-template <class E, int UM, int UN, bool Conj, class Fused = no_fused_tile>
+template <class E, int UM, int UN, bool Conj, class Fused = no_fused_tile, class EFull = E>
 int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
                    typename E::real* c, std::int64_t ldc,
@@ -260,7 +266,10 @@ int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
         return;
       }
       if (d > 0) tri_gemm_sub<E, false, Conj>::run(h, w, d, a, b, ct, ldc);
-      tri_solve<E, Conj>::template right<true>(h, w, a + d * h * e, b + d * w * e, ct, ldc);
+      if (h == UM && w == UN)
+        tri_solve<EFull, Conj>::template right<true>(h, w, a + d * h * e, b + d * w * e, ct, ldc);
+      else
+        tri_solve<E, Conj>::template right<true>(h, w, a + d * h * e, b + d * w * e, ct, ldc);
     });
     d += w;
   });
