@@ -6,11 +6,8 @@
 
 #define COOPERLAKE_ISA avx512_bf16
 #define COOPERLAKE_BASE SKYLAKEX
-// Single complex: the HASWELL set, built again with COOPERLAKE's flags.
-#define COOPERLAKE_SET_c HASWELL
-// Kernels of its own (kernel/COOPERLAKE/drot.cpp, srot.cpp); every other double,
-// single and double-complex slot holds the SKYLAKEX set's kernel, built
-// again with COOPERLAKE's flags.
+// Kernels of its own (kernel/COOPERLAKE/drot.cpp, srot.cpp); every other slot
+// holds the SKYLAKEX set's kernel, built again with COOPERLAKE's flags.
 #define COOPERLAKE_OWN_drot_k 1  // the rotations with a scalar tail
 #define COOPERLAKE_OWN_srot_k 1
 

@@ -6,11 +6,8 @@
 
 #define SAPPHIRERAPIDS_ISA avx512_bf16
 #define SAPPHIRERAPIDS_BASE SKYLAKEX
-// Single complex: the HASWELL set, built again with SAPPHIRERAPIDS's flags.
-#define SAPPHIRERAPIDS_SET_c HASWELL
-// Kernels of its own (kernel/SAPPHIRERAPIDS/drot.cpp, srot.cpp); every other double,
-// single and double-complex slot holds the SKYLAKEX set's kernel, built
-// again with SAPPHIRERAPIDS's flags.
+// Kernels of its own (kernel/SAPPHIRERAPIDS/drot.cpp, srot.cpp); every other slot
+// holds the SKYLAKEX set's kernel, built again with SAPPHIRERAPIDS's flags.
 #define SAPPHIRERAPIDS_OWN_drot_k 1  // the rotations with a scalar tail
 #define SAPPHIRERAPIDS_OWN_srot_k 1
 

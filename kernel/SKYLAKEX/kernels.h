@@ -1,6 +1,6 @@
-// The SKYLAKEX kernel set (AVX-512), double and single precision, and
-// double complex in zlines.h: its panel widths, its vector backends and its
-// lines, one per slot as in kernel/HASWELL/kernels.h.
+// The SKYLAKEX kernel set (AVX-512), double, single and single-complex
+// precision, and double complex in zlines.h: its panel widths, its vector
+// backends and its lines, one per slot as in kernel/HASWELL/kernels.h.
 #pragma once
 #include "kernel/HASWELL/kernels.h"
 #include "kernel/shared/lines/gemm.h"
@@ -193,9 +193,65 @@
   K(ssymv_L, symv, float, sl2::symv_L)                                        \
   LINES_GER(K, s, float)
 
-// The slots the set fills: double and single precision (the descriptors of
-// the targets on this set name another set for c), and its unroll
-// widths, X(block, m, n, mn) as in kernel/HASWELL/kernels.h.
+// ---------------------------------------------------------------- single complex
+
+// Panel widths of the single-complex set: inner panels 8 wide, outer
+// panels 2 wide (a complex element one position); the 3M products' real
+// panels 8 and 4, as in the HASWELL set.
+#define SKYLAKEX_CM 8
+#define SKYLAKEX_CN 2
+#define SKYLAKEX_V_c simd::avx512<float>
+static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
+              "the single-complex copies, TRMM kernels and 3M products are HASWELL's code");
+
+// GEMM: the complex engine on 512-bit vectors (8-row tiles one register a
+// column), columns in groups of six panels (12 columns, 12 sums in
+// registers), then the whole panels left as one group, then the last
+// column; one order for every tile.
+#define SKYLAKEX_C_GEMM_KERNEL(K) \
+  LINES_CGEMM_GROUPS(K, c, float, SKYLAKEX_V_c, SKYLAKEX_CM, SKYLAKEX_CN, 6, 1)
+
+// The packing copies, beta, SYMM/HEMM copies, TRSM and TRMM copies, TRSM
+// kernels (through the gemm_kernel slots), TRMM kernels, the small-matrix
+// permit and the 3M products: the HASWELL set's code. The small-matrix
+// kernels and the matrix copies' scaling with fused products.
+#define SKYLAKEX_C_GEMM_COPY(K)                                                \
+  HASWELL_C_GEMM_COPY(K) HASWELL_C_SYMM_COPIES(K) LINES_CSMALL_F(K, c, float, true)
+#define SKYLAKEX_C_TRI(K) HASWELL_C_TRI_COPIES(K) HASWELL_C_TRI_KERNELS(K)
+#define SKYLAKEX_C_MATCOPY(K) LINES_CMATCOPY_F(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, true)
+#define SKYLAKEX_C_3M(K) HASWELL_C_3M(K)
+
+// Level 1: the searches, sums, norm, copy, swap, rotation and axpy in the
+// same code as the HASWELL set's (axpy's scalar steps with products rounded
+// apart: with them fused, one matrix of LAPACK's Hermitian eigenvalue tests
+// misses its orthogonality threshold); the magnitude sum on 512-bit vectors
+// (split among threads from 10000 elements a part); dot on the HASWELL
+// set's 256-bit vector kernel with its scalar steps fused; scal on 512-bit
+// vectors, 16 elements a step, a zero real part of alpha rotating by a
+// product alone; axpby with fused products.
+#define SKYLAKEX_C_LEVEL1(K)                                                          \
+  LINES_CPLX_SEARCH_NORM_C(K)                                                         \
+  K(ccopy_k, copy, float, zl1::copy<float, HASWELL_V_c>)                              \
+  K(cswap_k, cl1, float, zl1::swap<float, HASWELL_V_c>)                               \
+  K(csrot_k, rot, float, zl1::rot<float>)                                             \
+  K(casum_k, reduce, float,                                                           \
+    threaded::asum<&cl1::asum512<SKYLAKEX_V_c>, float, 10000,                         \
+                   int(tesmira::mode_single | tesmira::mode_complex)>)                \
+  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, HASWELL_V_c, true>)           \
+  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, HASWELL_V_c, true>)            \
+  K(caxpy_k, cl1, float, zl1::axpy<false, float, HASWELL_V_c>)                        \
+  K(caxpyc_k, cl1, float, zl1::axpy<true, float, HASWELL_V_c>)                        \
+  K(cscal_k, cl1, float, cl1::scal<SKYLAKEX_V_c, 2, true>)                            \
+  K(caxpby_k, caxpby, float, zl1::axpby<float, true>)
+
+// Level 2: gemv on the HASWELL set's 256-bit helpers (row blocks of 2048)
+// with the scalar steps fused; the symmetric and Hermitian products through
+// the copy and gemv slots; the rank-1 updates' column scalars fused.
+#define SKYLAKEX_C_LEVEL2(K) LINES_CPLX_LEVEL2_C_F(K, HASWELL_V_c, 2048, true)
+
+// The slots the set fills in double, single and single complex (double
+// complex: kernel/SKYLAKEX/zlines.h), and its unroll widths, X(block, m,
+// n, mn) as in kernel/HASWELL/kernels.h.
 #define SKYLAKEX_LINES_d(K)                                                   \
   SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_SEARCH_COPY(K) \
   SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) SKYLAKEX_D_TRMM_KERNELS(K)   \
@@ -204,7 +260,11 @@
 #define SKYLAKEX_LINES_s(K)                                                   \
   SKYLAKEX_S_GEMM_KERNEL(K) SKYLAKEX_S_GEMM_COPY(K) SKYLAKEX_S_TRI(K)          \
   SKYLAKEX_S_MATCOPY(K) SKYLAKEX_S_SMALL(K) SKYLAKEX_S_LEVEL1(K) SKYLAKEX_S_LEVEL2(K)
+#define SKYLAKEX_LINES_c(K)                                                   \
+  SKYLAKEX_C_LEVEL1(K) SKYLAKEX_C_LEVEL2(K) SKYLAKEX_C_GEMM_KERNEL(K)          \
+  SKYLAKEX_C_GEMM_COPY(K) SKYLAKEX_C_TRI(K) SKYLAKEX_C_MATCOPY(K) SKYLAKEX_C_3M(K)
 #define SKYLAKEX_UNROLLS_d(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN, 32)
 #define SKYLAKEX_UNROLLS_s(X) X(s, SKYLAKEX_SM, SKYLAKEX_SN, 32)
+#define SKYLAKEX_UNROLLS_c(X) HASWELL_UNROLLS_c(X)
 
 #include "kernel/SKYLAKEX/zlines.h"

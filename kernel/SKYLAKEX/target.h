@@ -6,8 +6,6 @@
 
 #define SKYLAKEX_ISA avx512
 #define SKYLAKEX_BASE SKYLAKEX
-// Single complex: the HASWELL set, built again with SKYLAKEX's flags.
-#define SKYLAKEX_SET_c HASWELL
 
 template <> struct tesmira::targets::def<tesmira::target_SKYLAKEX> {
   static constexpr fallback_chain fallback =

@@ -52,30 +52,60 @@ namespace cgemv {
 
 using i64 = std::int64_t;
 
-// op(a)*x with rounded products, and s += op(a)*x (the scalar tails).
-template <bool ConjA, class T>
+// The scalar steps (tail rows, the strided y of the column forms) with
+// rounded products, or with FusedScalar (F below) each part p*q -/+ p'*q'
+// as fma(p, q, -/+ rnd(p'*q')).
+
+// op(a)*x, and s += op(a)*x (the scalar tails).
+template <bool ConjA, bool F = false, class T>
 inline void product(const T* a, T xr, T xi, T& pr, T& pi) {
   const T ar = a[0], ai = a[1];
-  pr = ConjA ? ar * xr + ai * xi : ar * xr - ai * xi;
-  pi = ConjA ? ar * xi - ai * xr : ar * xi + ai * xr;
+  if constexpr (F) {
+    pr = simd::fma_scalar(ar, xr, ConjA ? ai * xi : -(ai * xi));
+    pi = simd::fma_scalar(ar, xi, ConjA ? -(ai * xr) : ai * xr);
+  } else {
+    pr = ConjA ? ar * xr + ai * xi : ar * xr - ai * xi;
+    pi = ConjA ? ar * xi - ai * xr : ar * xi + ai * xr;
+  }
 }
-template <bool ConjA, class T>
+template <bool ConjA, bool F = false, class T>
 inline void acc_product(T& sr, T& si, const T* a, T xr, T xi) {
   T pr, pi;
-  product<ConjA>(a, xr, xi, pr, pi);
+  product<ConjA, F>(a, xr, xi, pr, pi);
   sr = sr + pr;
   si = si + pi;
 }
 
-// y += alpha*s or alpha*conj(s), rounded products.
-template <bool ConjS, class T>
+// y += alpha*s or alpha*conj(s); fused (F), the tail rows' form: y.re +=
+// fma(s.re, ar, -/+ rnd(s.im*ai)), y.im += fma(s.im, ar, rnd(s.re*ai)), or
+// for conj(s) y.im -= fma(s.im, ar, -rnd(s.re*ai)).
+template <bool ConjS, bool F = false, class T>
 inline void add_scaled(T* y, T ar, T ai, T sr, T si) {
-  if (ConjS) {
+  if constexpr (F) {
+    if (ConjS) {
+      y[0] = y[0] + simd::fma_scalar(sr, ar, si * ai);
+      y[1] = y[1] - simd::fma_scalar(si, ar, -(sr * ai));
+    } else {
+      y[0] = y[0] + simd::fma_scalar(sr, ar, -(si * ai));
+      y[1] = y[1] + simd::fma_scalar(si, ar, sr * ai);
+    }
+  } else if (ConjS) {
     y[0] = y[0] + (ar * sr + ai * si);
     y[1] = y[1] + (ai * sr - ar * si);
   } else {
     y[0] = y[0] + (ar * sr - ai * si);
     y[1] = y[1] + (ar * si + ai * sr);
+  }
+}
+// The same for the strided y of the column forms' block update; fused, for
+// conj(s): y.im += fma(s.re, ai, -rnd(s.im*ar)).
+template <bool ConjS, bool F = false, class T>
+inline void add_scaled_y(T* y, T ar, T ai, T sr, T si) {
+  if constexpr (F && ConjS) {
+    y[0] = y[0] + simd::fma_scalar(sr, ar, si * ai);
+    y[1] = y[1] + simd::fma_scalar(sr, ai, -(si * ar));
+  } else {
+    add_scaled<ConjS, F>(y, ar, ai, sr, si);
   }
 }
 
@@ -163,7 +193,7 @@ inline void n_kernel(i64 rows, const T* const* ap, const T* xv, T* acc, i64 next
 }
 
 // y(i) += alpha*acc(i) or alpha*conj(acc(i)), y stepping incy complex.
-template <class V, bool ConjS, class T = typename V::elem>
+template <class V, bool ConjS, bool F = false, class T = typename V::elem>
 inline void n_add_y(i64 rows, const T* acc, T* y, i64 incy, T ar, T ai) {
   if (incy == 1) {
     const auto vr = V::set1(ar), vi = V::set1(ai);
@@ -172,10 +202,11 @@ inline void n_add_y(i64 rows, const T* acc, T* y, i64 incy, T ar, T ai) {
     return;
   }
   for (i64 i = 0; i < rows; ++i)
-    add_scaled<ConjS>(y + 2 * i * incy, ar, ai, acc[2 * i], acc[2 * i + 1]);
+    add_scaled_y<ConjS, F>(y + 2 * i * incy, ar, ai, acc[2 * i], acc[2 * i + 1]);
 }
 
-template <class V, i64 NB, bool ConjA, bool ConjS, class T = typename V::elem>
+template <class V, i64 NB, bool ConjA, bool ConjS, bool FusedScalar = false,
+          class T = typename V::elem>
 inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x,
                   i64 incx, T* y, i64 incy, T* buffer) {
   static_assert(NB % 4 == 0 && 8 % (V::width / 2) == 0, "blocks of whole registers");
@@ -209,14 +240,15 @@ inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
         n_kernel<V, 1, ConjA>(rows, ap, xv, buffer);
       }
     }
-    n_add_y<V, ConjS>(rows, buffer, y + 2 * r0 * incy, incy, ar, ai);
+    n_add_y<V, ConjS, FusedScalar>(rows, buffer, y + 2 * r0 * incy, incy, ar, ai);
   });
   // Tail rows.
   for (i64 i = m4; i < m; ++i) {
     T sr = T(0), si = T(0);
     for (i64 j = 0; j < n; ++j)
-      acc_product<ConjA>(sr, si, a + 2 * (i + j * lda), x[2 * j * incx], x[2 * j * incx + 1]);
-    add_scaled<ConjS>(y + 2 * i * incy, ar, ai, sr, si);
+      acc_product<ConjA, FusedScalar>(sr, si, a + 2 * (i + j * lda), x[2 * j * incx],
+                                      x[2 * j * incx + 1]);
+    add_scaled<ConjS, FusedScalar>(y + 2 * i * incy, ar, ai, sr, si);
   }
   return 0;
 }
@@ -263,7 +295,8 @@ inline void t_kernel(i64 rows, const T* const* ap, const T* xb, T* out, T ar, T 
   }
 }
 
-template <class V, i64 NB, bool ConjA, bool ConjS, class T = typename V::elem>
+template <class V, i64 NB, bool ConjA, bool ConjS, bool FusedScalar = false,
+          class T = typename V::elem>
 inline int gemv_t(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x,
                   i64 incx, T* y, i64 incy, T* buffer) {
   static_assert(NB % 4 == 0 && 8 % (V::width / 2) == 0, "blocks of whole registers");
@@ -320,9 +353,10 @@ inline int gemv_t(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
   for (i64 j = 0; j < n; ++j) {
     const T* aj = a + 2 * (m4 + j * lda);
     T sr, si;
-    product<ConjA>(aj, xt[0], xt[1], sr, si);
-    for (i64 r = 1; r < tail; ++r) acc_product<ConjA>(sr, si, aj + 2 * r, xt[2 * r], xt[2 * r + 1]);
-    add_scaled<ConjS>(y + 2 * j * incy, ar, ai, sr, si);
+    product<ConjA, FusedScalar>(aj, xt[0], xt[1], sr, si);
+    for (i64 r = 1; r < tail; ++r)
+      acc_product<ConjA, FusedScalar>(sr, si, aj + 2 * r, xt[2 * r], xt[2 * r + 1]);
+    add_scaled<ConjS, FusedScalar>(y + 2 * j * incy, ar, ai, sr, si);
   }
   return 0;
 }

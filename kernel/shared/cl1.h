@@ -223,34 +223,126 @@ inline void scal_elem(float ar, float ai, bool rz, bool iz, float* p) {
   }
 }
 
-// On a backend V of W lanes the vectors cover 2W*floor(n/2W) elements (16
-// on 256 bits).
-template <class V = simd::avx2<float>>
+// On a backend V of W lanes the vectors cover E*floor(n/E) elements, E =
+// VPS*W/2 (VPS vectors a step: 16 on 256 bits with 4, and on 512 bits with
+// 2). With a zero ar and a non-zero ai the vectors hold 0 -/+ swap(x)*ai,
+// or with RotateByProduct the product swap(x)*(-ai, ai) alone (a zero part
+// then keeps the product's sign).
+template <class V = simd::avx2<float>, int VPS = 4, bool RotateByProduct = false>
 int scal(i64 n, i64, i64, float ar, float ai, float* x, i64 incx, float*, i64, float*, i64,
          float*) {
   constexpr int W = V::width;
+  constexpr i64 E = VPS * W / 2;
   if (n <= 0) return 0;
   const bool rz = ar == 0.0f, iz = ai == 0.0f;
   if (incx != 1) {
     for (i64 i = 0; i < n; ++i) scal_elem<true>(ar, ai, rz, iz, x + 2 * i * incx);
     return 0;
   }
-  const i64 h = n / (2 * W) * (2 * W);
+  const i64 h = n / E * E;
   const auto av = V::set1(ar), bv = V::set1(ai);
-  for (i64 i = 0; i < 2 * h; i += 4 * W)
-    for (int u = 0; u < 4; ++u) {
+  const auto rv = V::template blend<V::alternate()>(V::set1(-ai), bv);
+  for (i64 i = 0; i < 2 * h; i += VPS * W)
+    for (int u = 0; u < VPS; ++u) {
       float* q = x + i + W * u;
       if (!rz) {
         const auto v = V::loadu(q);
         V::storeu(q, V::addsub(V::mul(v, av), V::mul(V::swap_pairs(v), bv)));
       } else if (!iz) {
-        V::storeu(q, V::addsub(V::zero(), V::mul(V::swap_pairs(V::loadu(q)), bv)));
+        const auto sw = V::swap_pairs(V::loadu(q));
+        V::storeu(q, RotateByProduct ? V::mul(sw, rv) : V::addsub(V::zero(), V::mul(sw, bv)));
       } else {
         V::storeu(q, V::zero());
       }
     }
   for (i64 i = h; i < n; ++i) scal_elem<false>(ar, ai, rz, iz, x + 2 * i);
   return 0;
+}
+
+// Sum of |re| + |im| on 512-bit vectors (V of 16 float lanes, Q its 128-bit
+// quarter), for the threaded shell (threaded::asum). Strided: one running
+// sum from 0.0 of (|re| + |im|) element by element. Unit increment, on the
+// 2n floats in memory order:
+//  - fewer than 64: four 4-lane sums a0..a3 from zero; 32 floats (a_k takes
+//    floats 4k.. and 16 + 4k..), then by what is left 16 (a0..a3), 8 (a0,
+//    a1), 4 (a0); a last pair e = (|f0| + |f1|) + 0; the result
+//    ((a0 + a1) + (a2 + a3)) reduced (l0 + l1) + (l2 + l3), plus e;
+//  - else four 16-lane sums A0..A3 from zero: from 256 floats on, the floats
+//    before the next 64-byte boundary into A0 under a mask, then blocks of
+//    128 while 128 are left (A_k += P_k, then += P_(k+4), P the block's
+//    vectors), else from 128 on one block; then 64 (A0..A3), 32 (A0, A1),
+//    16 (A0), and the last 1-15 into A0 under a mask; the result
+//    (A0 + A1) + (A2 + A3) reduced halves first.
+template <class V>
+float asum512(i64 n, const float* x, i64 incx) {
+  using Q = typename V::half::half;
+  static_assert(V::width == 16 && Q::width == 4);
+  if (n <= 0 || incx <= 0) return 0.0f;
+  if (incx != 1) {
+    float s = 0.0f;
+    for (i64 i = 0; i < n; ++i) s = s + cabs1(x + 2 * i * incx);
+    return s;
+  }
+  const float* p = x;
+  i64 left = 2 * n;
+  if (left < 64) {
+    typename Q::reg a[4];
+    for (auto& r : a) r = Q::zero();
+    if (left >= 32) {
+      for (int k = 0; k < 4; ++k) {
+        a[k] = Q::add(a[k], Q::abs(Q::loadu(p + 4 * k)));
+        a[k] = Q::add(a[k], Q::abs(Q::loadu(p + 16 + 4 * k)));
+      }
+      p += 32, left -= 32;
+    }
+    if (left >= 16) {
+      for (int k = 0; k < 4; ++k) a[k] = Q::add(a[k], Q::abs(Q::loadu(p + 4 * k)));
+      p += 16, left -= 16;
+    }
+    if (left >= 8) {
+      for (int k = 0; k < 2; ++k) a[k] = Q::add(a[k], Q::abs(Q::loadu(p + 4 * k)));
+      p += 8, left -= 8;
+    }
+    if (left >= 4) {
+      a[0] = Q::add(a[0], Q::abs(Q::loadu(p)));
+      p += 4, left -= 4;
+    }
+    const float e = left == 2 ? (__builtin_fabsf(p[0]) + __builtin_fabsf(p[1])) + 0.0f : 0.0f;
+    return Q::hsum_tree(Q::add(Q::add(a[0], a[1]), Q::add(a[2], a[3]))) + e;
+  }
+  typename V::reg A[4];
+  for (auto& r : A) r = V::zero();
+  auto block = [&] {
+    for (int k = 0; k < 4; ++k) {
+      A[k] = V::add(A[k], V::abs(V::loadu(p + 16 * k)));
+      A[k] = V::add(A[k], V::abs(V::loadu(p + 16 * (k + 4))));
+    }
+    p += 128, left -= 128;
+  };
+  if (left >= 256) {
+    const int h = int(((64 - i64(reinterpret_cast<std::uintptr_t>(p) % 64)) / 4) % 16);
+    if (h > 0) {
+      A[0] = V::abs(V::load_first(p, h));
+      p += h, left -= h;
+    }
+    while (left >= 128) block();
+  } else if (left >= 128) {
+    block();
+  }
+  if (left >= 64) {
+    for (int k = 0; k < 4; ++k) A[k] = V::add(A[k], V::abs(V::loadu(p + 16 * k)));
+    p += 64, left -= 64;
+  }
+  if (left >= 32) {
+    for (int k = 0; k < 2; ++k) A[k] = V::add(A[k], V::abs(V::loadu(p + 16 * k)));
+    p += 32, left -= 32;
+  }
+  if (left >= 16) {
+    A[0] = V::add(A[0], V::abs(V::loadu(p)));
+    p += 16, left -= 16;
+  }
+  if (left > 0) A[0] = V::add(A[0], V::abs(V::load_first(p, int(left))));
+  return V::hsum_fold(V::add(V::add(A[0], A[1]), V::add(A[2], A[3])));
 }
 
 }  // namespace cl1

@@ -35,12 +35,13 @@ inline int ger(std::int64_t m, std::int64_t n, std::int64_t, T alpha,
 // The complex forms, A := A + alpha*op(x)*op(y)^T on interleaved pairs of
 // either element width: column j += t*x through Axpy (the table's axpy
 // slot; its conjugating axpyc slot gives t*conj(x)), with t = alpha*y_j, or
-// alpha*conj(y_j) when ConjY, both products rounded apart. So
+// alpha*conj(y_j) when ConjY, both products rounded apart (Fused: each
+// part p*q -/+ p'*q' as fma(p, q, -/+ rnd(p'*q'))). So
 //   u: (axpy, false)   c: (axpy, true)   v: (axpyc, false)   d: (axpyc, true).
 // When incx is not 1, x is first copied into `buffer` (m complex values),
 // also when n <= 0. Every column goes to the axpy slot, also with t = 0.
 TESMIRA_SCALAR_ORDER_BEGIN
-template <class T, auto Copy, auto Axpy, bool ConjY>
+template <class T, auto Copy, auto Axpy, bool ConjY, bool Fused = false>
 inline int cger(std::int64_t m, std::int64_t n, std::int64_t, T ar, T ai, const T* x,
                 std::int64_t incx, const T* y, std::int64_t incy, T* a,
                 std::int64_t lda, T* buffer) {
@@ -50,8 +51,14 @@ inline int cger(std::int64_t m, std::int64_t n, std::int64_t, T ar, T ai, const 
   }
   for (std::int64_t j = 0; j < n; ++j) {
     const T yr = y[2 * j * incy], yi = y[2 * j * incy + 1];
-    const T tr = ConjY ? yr * ar + yi * ai : yr * ar - yi * ai;
-    const T ti = ConjY ? yr * ai - yi * ar : yi * ar + yr * ai;
+    T tr, ti;
+    if constexpr (Fused) {
+      tr = simd::fma_scalar(yr, ar, ConjY ? yi * ai : -(yi * ai));
+      ti = ConjY ? simd::fma_scalar(yr, ai, -(yi * ar)) : simd::fma_scalar(yi, ar, yr * ai);
+    } else {
+      tr = ConjY ? yr * ar + yi * ai : yr * ar - yi * ai;
+      ti = ConjY ? yr * ai - yi * ar : yi * ar + yr * ai;
+    }
     (::kolvane->*Axpy)(m, 0, 0, tr, ti, const_cast<T*>(x), 1, a + 2 * j * lda, 1,
                        nullptr, 0, nullptr);
   }

@@ -21,6 +21,8 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/shared/simd/simd.h"
+
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
 #endif
@@ -186,16 +188,20 @@ inline int imatcopy_rt(std::int64_t rows, std::int64_t cols, T alpha, T* a,
 // rounded on its own:
 //   alpha * z       = (ar*re - ai*im, ar*im + ai*re)
 //   alpha * conj(z) = (ar*re + ai*im, ai*re - ar*im)
+// (Fused: the ar products fused onto the rounded ai ones);
 // alpha is never tested, except by the column-major in-place copy without
 // conjugation, which leaves A alone for alpha == (1, 0): a zero alpha still
 // reads A (NaN or infinity gives NaN) and alpha (1, 0) elsewhere still
 // multiplies (an infinite part turns the other one into NaN).
 namespace matcopy_detail {
 
-template <class T, bool Conj>
+template <class T, bool Conj, bool Fused = false>
 inline void cscale(T ar, T ai, const T* s, T* d) {
   const T re = s[0], im = s[1];
-  if constexpr (Conj) {
+  if constexpr (Fused) {
+    d[0] = simd::fma_scalar(ar, re, Conj ? ai * im : -(ai * im));
+    d[1] = simd::fma_scalar(Conj ? -ar : ar, im, ai * re);
+  } else if constexpr (Conj) {
     d[0] = ar * re + ai * im;
     d[1] = ai * re - ar * im;
   } else {
@@ -210,7 +216,7 @@ inline void cscale(T ar, T ai, const T* s, T* d) {
 // transposition: element x of line l of A (a column in column-major, a row
 // in row-major order) goes to element x of line l of B, or to element l
 // of line x when transposing.
-template <class T, bool Row, bool Trans, bool Conj>
+template <class T, bool Row, bool Trans, bool Conj, bool Fused = false>
 inline int comatcopy(std::int64_t rows, std::int64_t cols, T ar, T ai, const T* a,
                      std::int64_t lda, T* b, std::int64_t ldb) {
   using i64 = std::int64_t;
@@ -218,14 +224,14 @@ inline int comatcopy(std::int64_t rows, std::int64_t cols, T ar, T ai, const T* 
   const i64 lines = Row ? rows : cols, len = Row ? cols : rows;
   for (i64 l = 0; l < lines; ++l)
     for (i64 x = 0; x < len; ++x)
-      matcopy_detail::cscale<T, Conj>(ar, ai, a + 2 * (x + l * lda),
-                                      b + 2 * (Trans ? l + x * ldb : x + l * ldb));
+      matcopy_detail::cscale<T, Conj, Fused>(ar, ai, a + 2 * (x + l * lda),
+                                             b + 2 * (Trans ? l + x * ldb : x + l * ldb));
   return 0;
 }
 
 // A := f(A) in place, line by line; SkipOne returns at once for alpha
 // (1, 0) (the column-major form without conjugation).
-template <class T, bool Row, bool Conj, bool SkipOne>
+template <class T, bool Row, bool Conj, bool SkipOne, bool Fused = false>
 inline int cimatcopy_n(std::int64_t rows, std::int64_t cols, T ar, T ai, T* a,
                        std::int64_t lda) {
   using i64 = std::int64_t;
@@ -235,7 +241,7 @@ inline int cimatcopy_n(std::int64_t rows, std::int64_t cols, T ar, T ai, T* a,
   for (i64 l = 0; l < lines; ++l)
     for (i64 x = 0; x < len; ++x) {
       T* p = a + 2 * (x + l * lda);
-      matcopy_detail::cscale<T, Conj>(ar, ai, p, p);
+      matcopy_detail::cscale<T, Conj, Fused>(ar, ai, p, p);
     }
   return 0;
 }
@@ -244,20 +250,20 @@ inline int cimatcopy_n(std::int64_t rows, std::int64_t cols, T ar, T ai, T* a,
 // mirror pair read and then written scaled in exchange. Both storage
 // orders are this walk (each element is touched once); any other shape is
 // left untouched.
-template <class T, bool Conj>
+template <class T, bool Conj, bool Fused = false>
 inline int cimatcopy_t(std::int64_t rows, std::int64_t cols, T ar, T ai, T* a,
                        std::int64_t lda) {
   using i64 = std::int64_t;
   if (rows <= 0 || cols <= 0 || rows != cols) return 0;
   for (i64 i = 0; i < rows; ++i) {
     T* d = a + 2 * (i + i * lda);
-    matcopy_detail::cscale<T, Conj>(ar, ai, d, d);
+    matcopy_detail::cscale<T, Conj, Fused>(ar, ai, d, d);
     for (i64 j = i + 1; j < rows; ++j) {
       T* lo = a + 2 * (j + i * lda);
       T* hi = a + 2 * (i + j * lda);
       const T u[2] = {lo[0], lo[1]}, v[2] = {hi[0], hi[1]};
-      matcopy_detail::cscale<T, Conj>(ar, ai, u, hi);
-      matcopy_detail::cscale<T, Conj>(ar, ai, v, lo);
+      matcopy_detail::cscale<T, Conj, Fused>(ar, ai, u, hi);
+      matcopy_detail::cscale<T, Conj, Fused>(ar, ai, v, lo);
     }
   }
   return 0;

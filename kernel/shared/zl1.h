@@ -155,10 +155,10 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
 }
 
 // One call, never split.
-template <bool Conj, class T, class V = simd::avx2<T>>
+template <bool Conj, class T, class V = simd::avx2<T>, bool FusedTail = false>
 ::tesmira::cpair<T> dot_serial(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
   alignas(8) T r[2];
-  dot_compute<Conj, T, V>(n, x, incx, y, incy, r);
+  dot_compute<Conj, T, V, V::fused, FusedTail>(n, x, incx, y, incy, r);
   return {r[0], r[1]};
 }
 

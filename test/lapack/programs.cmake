@@ -133,10 +133,10 @@ lapack_program_test(lin_d_table_NEHALEM xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
 lapack_program_test(lin_d_table_BULLDOZER xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
-# The single-precision and double-complex linear-equation programs once on
+# The single-precision and both complex linear-equation programs once on
 # each AVX-512 class's table (the default selection may be another target's).
 foreach(sel SkylakeX Cooperlake)
-  foreach(p s z)
+  foreach(p s c z)
     lapack_program_test(lin_${p}_${sel} xlintst${p} ${p}test.in
       ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=${sel})
   endforeach()

@@ -1,7 +1,8 @@
-// The single and complex slots of the AVX-512 tables hold the HASWELL set's
-// code built again with the AVX-512 flags. Where that code is scalar complex
-// arithmetic (the complex matrix copies' scaling, the reciprocals of the
-// TRSM packing copies, the complex TRSM kernels), the compiler's vectorizers
+// Complex slots of the AVX-512 tables hold the HASWELL set's code built
+// again with the AVX-512 flags (double complex all of it, single complex
+// the copies among others). Where that code is scalar complex arithmetic
+// (the matrix copies' scaling, the reciprocals of the TRSM packing copies,
+// the TRSM kernels), the compiler's vectorizers
 // would fuse it into multiply-add-subtract instructions unless the unit
 // turns them off, as the HASWELL units do; then the AVX-512 tables would
 // round differently from HASWELL's. Each case here runs one such slot of
@@ -78,11 +79,8 @@ struct twin_case {
 };
 
 const twin_case kCases[] = {
-    {"comatcopy_k_cn", omatcopy<float, &target_table::comatcopy_k_cn>},
-    {"comatcopy_k_rtc", omatcopy<float, &target_table::comatcopy_k_rtc>},
     {"zomatcopy_k_ct", omatcopy<double, &target_table::zomatcopy_k_ct>},
     {"zomatcopy_k_rnc", omatcopy<double, &target_table::zomatcopy_k_rnc>},
-    {"cimatcopy_k_ct", imatcopy<float, &target_table::cimatcopy_k_ct>},
     {"zimatcopy_k_cn", imatcopy<double, &target_table::zimatcopy_k_cn>},
     {"zimatcopy_k_rtc", imatcopy<double, &target_table::zimatcopy_k_rtc>},
     {"ctrsm_iunncopy", trsm_copy<float, &target_table::ctrsm_iunncopy>},

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/cgemm_engine_model.h"
 #include "support/packed_panel_model.h"
 #include "unit/simd/engine_table.h"
 #include "unit/simd/gemm16x2.h"
@@ -255,43 +256,8 @@ TEST(KernelModels, GemmEngineFollowsItsPolicyOnEveryRow) {
 
 // ---- The complex GEMM engine ----------------------------------------------
 
-// C(i, j) of the complex engine, letter 0 n, 1 l, 2 r, 3 b: (e, o) from +0,
-// per step e <- ar*br -/+ e, o <- ai*br +/- o, then the same with (ai, bi),
-// (ar, bi) (n and b the first signs, l and r the mirror), each a fused
-// operation or a rounded product then the sum; U = (sr*e, si*o) added as
-// alpha*U by two multiply-adds a part, alpha's imaginary part first for l
-// and b.
-template <class T>
-void complex_model(bool fused, int letter, int mr, int nr, i64 m, i64 n, i64 k, T ar, T ai,
-                   const T* pa, const T* pb, T* c, i64 ldc) {
-  if (m <= 0 || n <= 0 || k <= 0 || (ar == T(0) && ai == T(0))) return;
-  const bool mirror = letter == 1 || letter == 2;
-  for (i64 j = 0; j < n; ++j)
-    for (i64 i = 0; i < m; ++i) {
-      T e = 0, o = 0;
-      for (i64 kk = 0; kk < k; ++kk) {
-        const T* x = pa + 2 * packed_offset(i, kk, m, k, mr);
-        const T* y = pb + 2 * packed_offset(j, kk, n, k, nr);
-        if (mirror) {
-          e = madd(fused, x[0], y[0], e), o = madd(fused, x[1], y[0], -o);
-          e = madd(fused, x[1], y[1], e), o = madd(fused, x[0], y[1], -o);
-        } else {
-          e = madd(fused, x[0], y[0], -e), o = madd(fused, x[1], y[0], o);
-          e = madd(fused, x[1], y[1], -e), o = madd(fused, x[0], y[1], o);
-        }
-      }
-      const T ur = (letter == 0 || letter == 3) ? -e : e;
-      const T ui = (letter == 2 || letter == 3) ? -o : o;
-      T* cc = c + 2 * (i + j * ldc);
-      if (letter == 1 || letter == 3) {
-        cc[0] = madd(fused, ar, ur, madd(fused, -ai, ui, cc[0]));
-        cc[1] = madd(fused, ar, ui, madd(fused, ai, ur, cc[1]));
-      } else {
-        cc[0] = madd(fused, -ai, ui, madd(fused, ar, ur, cc[0]));
-        cc[1] = madd(fused, ai, ur, madd(fused, ar, ui, cc[1]));
-      }
-    }
-}
+// The complex engine's order: support/cgemm_engine_model.h.
+using tesmira_test::complex_engine_model;
 
 template <class T>
 using cgemm_fn = int (*)(i64, i64, i64, T, T, const T*, const T*, T*, i64);
@@ -307,14 +273,14 @@ template <class T> void check_complex_row(const complex_row<T>& r) {
   SCOPED_TRACE(r.name);
   for (int letter = 0; letter < 4; ++letter)
     for (i64 m : {i64(1), i64(2), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 3})
-      for (i64 n : {i64(1), i64(2), i64(3), i64(5), i64(7), i64(13), i64(23), i64(25)})
+      for (i64 n : {i64(1), i64(2), i64(3), i64(5), i64(7), i64(11), i64(13), i64(23), i64(25)})
         for (i64 k : {i64(1), i64(2), i64(7)}) {
           const unsigned seed = unsigned(letter * 7 + m * 1009 + n * 31 + k);
           const i64 ldc = m + 1;
           operands<T> in(2 * m * k, 2 * n * k, 2 * ldc * n, seed);
           std::vector<T> want = in.c, got = in.c;
-          complex_model(r.fused, letter, r.mr, r.nr, m, n, k, in.alpha, in.beta, in.a.data(),
-                        in.b.data(), want.data(), ldc);
+          complex_engine_model(r.fused, letter, r.mr, r.nr, m, n, k, in.alpha, in.beta,
+                               in.a.data(), in.b.data(), want.data(), ldc);
           r.kernel[letter](m, n, k, in.alpha, in.beta, in.a.data(), in.b.data(), got.data(), ldc);
           ASSERT_TRUE(same_vec(got, want)) << "letter " << letter << " m " << m << " n " << n
                                            << " k " << k;

@@ -22,13 +22,8 @@
 // own order (cl1::), the rest the double-complex templates at float width;
 // nothing is split among threads.
 #define LINES_CPLX_LEVEL1_C(K, V, VS)                                    \
-  K(camax_k, reduce, float, cl1::value<true>)                           \
-  K(camin_k, reduce, float, cl1::value<false>)                          \
-  K(icamax_k, ireduce, float, cl1::index<true>)                         \
-  K(icamin_k, ireduce, float, cl1::index<false>)                        \
-  K(cnrm2_k, reduce, float, cl1::nrm2)                                  \
+  LINES_CPLX_SEARCH_NORM_C(K)                                           \
   K(casum_k, reduce, float, cl1::sum<true>)                             \
-  K(csum_k, reduce, float, cl1::sum<false>)                             \
   K(ccopy_k, copy, float, zl1::copy<float, VS>)                         \
   K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V>)             \
   K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V>)              \
@@ -38,6 +33,15 @@
   K(cscal_k, cl1, float, cl1::scal<VS>)                                 \
   K(cswap_k, cl1, float, zl1::swap<float, VS>)                          \
   K(caxpby_k, caxpby, float, zl1::axpby<float>)
+
+// The searches, the norm and the plain sum of single complex.
+#define LINES_CPLX_SEARCH_NORM_C(K)                                      \
+  K(camax_k, reduce, float, cl1::value<true>)                           \
+  K(camin_k, reduce, float, cl1::value<false>)                          \
+  K(icamax_k, ireduce, float, cl1::index<true>)                         \
+  K(icamin_k, ireduce, float, cl1::index<false>)                        \
+  K(cnrm2_k, reduce, float, cl1::nrm2)                                  \
+  K(csum_k, reduce, float, cl1::sum<false>)
 
 // Double complex; the dots split long vectors among threads.
 #define LINES_CPLX_LEVEL1_Z(K, V, VS)                                    \

@@ -28,26 +28,28 @@
 
 // Complex matrix copy, transpose and add (through the p scal and axpby
 // slots of the current table); the negating copy at width M and the
-// row-interchange copy at width N, over pairs of T.
-#define LINES_CMATCOPY(K, p, T, M, N)                                              \
-  K(p##omatcopy_k_cn, comatcopy, T, comatcopy<T, false, false, false>)             \
-  K(p##omatcopy_k_rn, comatcopy, T, comatcopy<T, true, false, false>)              \
-  K(p##omatcopy_k_ct, comatcopy, T, comatcopy<T, false, true, false>)              \
-  K(p##omatcopy_k_rt, comatcopy, T, comatcopy<T, true, true, false>)               \
-  K(p##omatcopy_k_cnc, comatcopy, T, comatcopy<T, false, false, true>)             \
-  K(p##omatcopy_k_rnc, comatcopy, T, comatcopy<T, true, false, true>)              \
-  K(p##omatcopy_k_ctc, comatcopy, T, comatcopy<T, false, true, true>)              \
-  K(p##omatcopy_k_rtc, comatcopy, T, comatcopy<T, true, true, true>)               \
-  K(p##imatcopy_k_cn, cimatcopy, T, cimatcopy_n<T, false, false, true>)            \
-  K(p##imatcopy_k_rn, cimatcopy, T, cimatcopy_n<T, true, false, false>)            \
-  K(p##imatcopy_k_cnc, cimatcopy, T, cimatcopy_n<T, false, true, false>)           \
-  K(p##imatcopy_k_rnc, cimatcopy, T, cimatcopy_n<T, true, true, false>)            \
-  K(p##imatcopy_k_ct, cimatcopy, T, cimatcopy_t<T, false>)                         \
-  K(p##imatcopy_k_rt, cimatcopy, T, cimatcopy_t<T, false>)                         \
-  K(p##imatcopy_k_ctc, cimatcopy, T, cimatcopy_t<T, true>)                         \
-  K(p##imatcopy_k_rtc, cimatcopy, T, cimatcopy_t<T, true>)                         \
+// row-interchange copy at width N, over pairs of T; F: the scaling's
+// products fused (LINES_CMATCOPY: not).
+#define LINES_CMATCOPY_F(K, p, T, M, N, F)                                         \
+  K(p##omatcopy_k_cn, comatcopy, T, comatcopy<T, false, false, false, F>)          \
+  K(p##omatcopy_k_rn, comatcopy, T, comatcopy<T, true, false, false, F>)           \
+  K(p##omatcopy_k_ct, comatcopy, T, comatcopy<T, false, true, false, F>)           \
+  K(p##omatcopy_k_rt, comatcopy, T, comatcopy<T, true, true, false, F>)            \
+  K(p##omatcopy_k_cnc, comatcopy, T, comatcopy<T, false, false, true, F>)          \
+  K(p##omatcopy_k_rnc, comatcopy, T, comatcopy<T, true, false, true, F>)           \
+  K(p##omatcopy_k_ctc, comatcopy, T, comatcopy<T, false, true, true, F>)           \
+  K(p##omatcopy_k_rtc, comatcopy, T, comatcopy<T, true, true, true, F>)            \
+  K(p##imatcopy_k_cn, cimatcopy, T, cimatcopy_n<T, false, false, true, F>)         \
+  K(p##imatcopy_k_rn, cimatcopy, T, cimatcopy_n<T, true, false, false, F>)         \
+  K(p##imatcopy_k_cnc, cimatcopy, T, cimatcopy_n<T, false, true, false, F>)        \
+  K(p##imatcopy_k_rnc, cimatcopy, T, cimatcopy_n<T, true, true, false, F>)         \
+  K(p##imatcopy_k_ct, cimatcopy, T, cimatcopy_t<T, false, F>)                      \
+  K(p##imatcopy_k_rt, cimatcopy, T, cimatcopy_t<T, false, F>)                      \
+  K(p##imatcopy_k_ctc, cimatcopy, T, cimatcopy_t<T, true, F>)                      \
+  K(p##imatcopy_k_rtc, cimatcopy, T, cimatcopy_t<T, true, F>)                      \
   K(p##geadd_k, cgeadd, T,                                                         \
     cgeadd<T, &::tesmira::target_table::p##scal_k,                                 \
            &::tesmira::target_table::p##axpby_k>)                                  \
   K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T, 2>)                                    \
   K(p##laswp_ncopy, laswp, T, laswp_ncopy<N, T, 2>)
+#define LINES_CMATCOPY(K, p, T, M, N) LINES_CMATCOPY_F(K, p, T, M, N, false)

@@ -1,7 +1,7 @@
 # The programs of every routine family (Level 1, 2 and 3, Fortran-style and
 # CBLAS, error exits on), once with one thread and once with two, on tables
 # whose set is new, selected by name: SANDYBRIDGE's in all four precisions,
-# the AVX-512 tables' in single precision and double complex. A table that no selection reaches
+# the AVX-512 tables' in single precision and both complex ones. A table that no selection reaches
 # can be run the same way installed directly (TESMIRA_TEST_TABLE=<TARGET>,
 # read by the stand-in libblas.so.3 of these runs).
 #
@@ -95,11 +95,12 @@ tesmira_refprog_rows(table_NEHALEM TESMIRA_TEST_TABLE=NEHALEM ${REFPROG_D_PROGRA
 # FMA4 (test/emulation.cmake).
 tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PROGRAMS})
 
-# The single- and double-complex programs on the AVX-512 tables: selected
-# by name, and SAPPHIRERAPIDS, which a processor without its AMX units never
+# The single and complex programs on the AVX-512 tables: selected by name,
+# and SAPPHIRERAPIDS, which a processor without its AMX units never
 # selects, installed directly.
 foreach(sel SkylakeX Cooperlake)
-  tesmira_refprog_rows(${sel} TESMIRA_CORETYPE=${sel} ${REFPROG_S_PROGRAMS} ${REFPROG_Z_PROGRAMS})
+  tesmira_refprog_rows(${sel} TESMIRA_CORETYPE=${sel} ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS}
+    ${REFPROG_Z_PROGRAMS})
 endforeach()
 tesmira_refprog_rows(table_SAPPHIRERAPIDS TESMIRA_TEST_TABLE=SAPPHIRERAPIDS ${REFPROG_S_PROGRAMS}
-  ${REFPROG_Z_PROGRAMS})
+  ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
