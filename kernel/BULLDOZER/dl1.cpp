@@ -1,6 +1,5 @@
 // Level-1 kernels of the BULLDOZER double set (kernels.h).
 #include "kernel/BULLDOZER/dl12.h"
-#include "kernel/NEHALEM/ddot_2x4.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"

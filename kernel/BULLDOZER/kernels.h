@@ -74,7 +74,7 @@
 #define BULLDOZER_D_LEVEL1(K)                                                  \
   LINES_D_SSE2_LEVEL1(K, BULLDOZER_V2_d)                                      \
   K(ddot_k, dot, double, bulldozer::dot<BULLDOZER_V_d>)                        \
-  K(dsdot_k, dsdot, float, nehalem::dsdot<simd::fma4_128<float>>)              \
+  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<simd::fma4_128<float>>)       \
   K(daxpy_k, l1, double, update::axpy_kv<BULLDOZER_V_d, 8>)                    \
   K(dscal_k, l1, double, update::scal_kv<BULLDOZER_V_d>)                       \
   K(daxpby_k, axpby, double, update::axpby)

@@ -259,13 +259,8 @@ inline float nrm2(i64 n, const float* x, i64 incx) {
       ++x;
       --r;
     }
-    for (; r >= 8; r -= 8, x += 8) {
-      __m256d v0 = _mm256_cvtps_pd(_mm_loadu_ps(x));
-      __m256d v1 = _mm256_cvtps_pd(_mm_loadu_ps(x + 4));
-      __m256d s0 = _mm256_loadu_pd(p), s1 = _mm256_loadu_pd(p + 4);
-      _mm256_storeu_pd(p, _mm256_add_pd(s0, _mm256_mul_pd(v0, v0)));
-      _mm256_storeu_pd(p + 4, _mm256_add_pd(s1, _mm256_mul_pd(v1, v1)));
-    }
+    for (; r >= 8; r -= 8, x += 8)
+      for (int k = 0; k < 8; ++k) add(k, x[k]);
     if (r & 4) {
       for (int k = 0; k < 4; ++k) add(k, x[k]);
       x += 4;
@@ -357,14 +352,15 @@ inline float asum_compute(i64 n, const float* x, i64 incx) {
 // float products added in double, and the two added in double, rounded once
 // to float. Other strides: pairs of float products summed in float, each
 // pair widened and added to a double sum, the odd last product too.
-// V: the 256-bit float backend of the blocks (with or without FMA).
-template <class V>
+// V: the 256-bit float backend of the blocks (with or without FMA); Blocks:
+// the float sum of the whole blocks, by default reduce::sdot_blocks_v.
+template <class V, float (*Blocks)(i64, const float*, const float*) = &reduce::sdot_blocks_v<V>>
 inline float dot_compute_v(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
   if (n <= 0) return 0.0f;
   double d = 0.0;
   if (incx == 1 && incy == 1) {
     const i64 n32 = n & ~i64(31);
-    const float v = n32 > 0 ? reduce::sdot_blocks_v<V>(n32, x, y) : 0.0f;
+    const float v = n32 > 0 ? Blocks(n32, x, y) : 0.0f;
     for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
     return static_cast<float>(d + double(v));
   }

@@ -1,7 +1,7 @@
 // dgemm_kernel and the TRMM kernels of the NEHALEM set: the 2 x 8
 // micro-kernel without fused multiply-add and its tiles over triangular
 // windows.
-#include "kernel/NEHALEM/dgemm_kernel_2x8.h"
+#include "kernel/NEHALEM/gemm_tiles.h"
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {

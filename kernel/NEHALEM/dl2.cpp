@@ -1,5 +1,5 @@
 // Level-2 kernels of the NEHALEM double set.
-#include "kernel/NEHALEM/dl2_sse2.h"
+#include "kernel/NEHALEM/l2.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"
 

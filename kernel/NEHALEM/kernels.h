@@ -11,91 +11,104 @@
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
 #define NEHALEM_IS_SET ~, NEHALEM
 
-// Panel widths of the double-precision set: inner panels (rows of A) 2
-// wide, outer panels (columns of B) 8 wide.
+// Panel widths: double inner panels (rows of A) 2 wide and outer panels
+// (columns of B) 8 wide; single 4 and 8.
 #define NEHALEM_DM 2
 #define NEHALEM_DN 8
+#define NEHALEM_SM 4
+#define NEHALEM_SN 8
 
-// The 128-bit double backends: SSE3, and SSE2 alone.
+// The 128-bit backends: SSE3, and for double SSE2 alone.
 #define NEHALEM_V_d simd::sse<double>
 #define NEHALEM_V2_d simd::sse2<double>
+#define NEHALEM_V_s simd::sse<float>
 
-// Level 1: the searches, the sum of absolute values, the norm, copy, swap
-// and the rotation are the SANDYBRIDGE set's 128-bit code; the plain sum in
-// groups of four; the set's own dot products (the double one split among
-// threads above 10000 elements, the float one in double over 32-element
-// float blocks); axpy, scal and axpby with every product rounded.
+// Per precision p (scalar T, panel widths M and N):
+// GEMM: the micro-kernel of the order R (kernel/NEHALEM/gemm_tiles.h) and
+// its TRMM forms; the packing copies at widths M and N and the scalar beta
+// that stores a zero or NaN beta.
+#define NEHALEM_GEMM_KERNEL(K, p, T, R)                                             \
+  K(p##gemm_kernel, gemm_kernel, T, nehalem::gemm_kernel_of<R>)                     \
+  K(p##trmm_kernel_LN, tri_kernel, T, nehalem::trmm_kernel_of<R, true, true>)       \
+  K(p##trmm_kernel_LT, tri_kernel, T, nehalem::trmm_kernel_of<R, true, false>)      \
+  K(p##trmm_kernel_RN, tri_kernel, T, nehalem::trmm_kernel_of<R, false, true>)      \
+  K(p##trmm_kernel_RT, tri_kernel, T, nehalem::trmm_kernel_of<R, false, false>)
+#define NEHALEM_GEMM_COPY(K, p, T, M, N)                                       \
+  K(p##gemm_incopy, gcopy, T, gemm_ncopy<M, T>)                                \
+  K(p##gemm_itcopy, gcopy, T, gemm_tcopy<M, T>)                                \
+  K(p##gemm_oncopy, gcopy, T, gemm_ncopy<N, T>)                                \
+  K(p##gemm_otcopy, gcopy, T, gemm_tcopy<N, T>)                                \
+  K(p##gemm_beta, beta, T, gemm_beta_fill<T>)
+// TRSM kernels on M x N tiles (the solved part subtracted through the
+// gemm_kernel slot of the current table, the tile's triangle solved in
+// scalar code); the TRSM, TRMM and SYMM packing copies at widths M and N.
+#define NEHALEM_TRI(K, p, T, M, N)                                             \
+  LINES_TRSM_KERNELS_3(K, p, T, real_elem<T>, M, N)                            \
+  LINES_TRSM_KERNEL(K, p, T, real_elem<T>, M, N, RN)                           \
+  LINES_TRI_COPIES(K, p, T, M, N, trsm, trsm_copy)                             \
+  LINES_TRI_COPIES(K, p, T, M, N, trmm, pcopy)                                 \
+  LINES_SYMM_COPIES(K, p, T, M, N)
+// The symmetric and general matrix-vector products of the set's order O
+// (kernel/NEHALEM/l2.h) on V; the rank-1 update through the copy and axpy
+// slots of the current table.
+#define NEHALEM_LEVEL2(K, p, T, V, O)                                           \
+  K(p##gemv_n, gemv, T, nehalem::gemv_n<V, O>)                                 \
+  K(p##gemv_t, gemv, T, nehalem::gemv_t<V, O>)                                 \
+  K(p##symv_U, symv, T, nehalem::symv_U<V, O>)                                 \
+  K(p##symv_L, symv, T, nehalem::symv_L<V, O>)                                 \
+  LINES_GER(K, p, T)
+
+// Double Level 1: the searches, the sum of absolute values, the norm, copy,
+// swap, the rotation and the plain sum in groups of four are the SANDYBRIDGE
+// set's 128-bit code (the shared family); the set's own dot products (the
+// double one split among threads above 10000 elements, the float one in
+// double over 32-element float blocks); axpy, scal and axpby with every
+// product rounded.
 #define NEHALEM_D_LEVEL1(K)                                                     \
-  K(damax_k, reduce, double, search::value_search<true, true, true>)           \
-  K(damin_k, reduce, double, search::value_search<false, true, true>)          \
-  K(dmax_k, reduce, double, search::value_search<true, false, true>)           \
-  K(dmin_k, reduce, double, search::value_search<false, false, true>)          \
-  K(idamax_k, ireduce, double, search::index_search<true, true>)               \
-  K(idamin_k, ireduce, double, search::index_search<false, true>)              \
-  K(idmax_k, ireduce, double, search::index_search<true, false>)               \
-  K(idmin_k, ireduce, double, search::index_search<false, false>)              \
-  K(dasum_k, reduce, double, asum_sse2)                                        \
-  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                             \
-  K(dcopy_k, copy, double, update::copy_v<NEHALEM_V_d>)                         \
-  K(dswap_k, l1, double, update::swap_kv<NEHALEM_V_d>)                          \
-  K(drot_k, rot, double, update::rot_k<NEHALEM_V_d>)                            \
-  K(dsum_k, reduce, double, reduce::sum_groups4<double>)                       \
+  LINES_D_SSE2_LEVEL1(K, NEHALEM_V_d)                                            \
   K(ddot_k, dot, double, threaded::dot<&nehalem::dot_compute<NEHALEM_V2_d>>)     \
-  K(dsdot_k, dsdot, float, nehalem::dsdot<simd::sse<float>>)                   \
+  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<NEHALEM_V_s>)                  \
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                         \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                      \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
-
-// Level 2: the set's own gemv and symmetric products
-// (kernel/NEHALEM/dl2_sse2.h), every product rounded; the rank-1 update
-// through the copy and axpy slots.
-#define NEHALEM_D_LEVEL2(K)                                                     \
-  K(dgemv_n, gemv, double, nehalem::dgemv_n<NEHALEM_V_d>)                       \
-  K(dgemv_t, gemv, double, nehalem::dgemv_t<NEHALEM_V_d>)                       \
-  K(dsymv_U, symv, double, nehalem::dsymv_U<NEHALEM_V_d>)                       \
-  K(dsymv_L, symv, double, nehalem::dsymv_L<NEHALEM_V_d>)                       \
-  K(dger_k, ger, double,                                                       \
-    ger<double, &::tesmira::target_table::dcopy_k,                             \
-        &::tesmira::target_table::daxpy_k>)
-
-// GEMM: the 2 x 8 micro-kernel (kernel/NEHALEM/dgemm_kernel_2x8.h), its
-// TRMM forms, the packing copies at widths 2 and 8 and the scalar beta that
-// stores a zero or NaN beta.
-#define NEHALEM_D_GEMM_KERNEL(K)                                                          \
-  K(dgemm_kernel, gemm_kernel, double, nehalem::dgemm_kernel_2x8<NEHALEM_V_d>)             \
-  K(dtrmm_kernel_LN, tri_kernel, double, nehalem::dtrmm_kernel_2x8<NEHALEM_V_d, true, true>)   \
-  K(dtrmm_kernel_LT, tri_kernel, double, nehalem::dtrmm_kernel_2x8<NEHALEM_V_d, true, false>)  \
-  K(dtrmm_kernel_RN, tri_kernel, double, nehalem::dtrmm_kernel_2x8<NEHALEM_V_d, false, true>)  \
-  K(dtrmm_kernel_RT, tri_kernel, double, nehalem::dtrmm_kernel_2x8<NEHALEM_V_d, false, false>)
-#define NEHALEM_D_GEMM_COPY(K)                                                 \
-  K(dgemm_incopy, gcopy, double, gemm_ncopy<NEHALEM_DM, double>)               \
-  K(dgemm_itcopy, gcopy, double, gemm_tcopy<NEHALEM_DM, double>)               \
-  K(dgemm_oncopy, gcopy, double, gemm_ncopy<NEHALEM_DN, double>)               \
-  K(dgemm_otcopy, gcopy, double, gemm_tcopy<NEHALEM_DN, double>)               \
-  K(dgemm_beta, beta, double, gemm_beta_fill<double>)
-
-// TRSM kernels on 2 x 8 tiles (the solved part subtracted through the
-// gemm_kernel slot of the current table, the tile's triangle solved in
-// scalar code); the TRSM, TRMM and SYMM packing copies at widths 2 and 8.
-#define NEHALEM_D_TRI(K)                                                       \
-  LINES_TRSM_KERNELS_3(K, d, double, real_elem<double>, NEHALEM_DM, NEHALEM_DN) \
-  K(dtrsm_kernel_RN, tri_kernel, double,                                      \
-    tri_entry<&trsm_kernel_RN<real_elem<double>, NEHALEM_DM, NEHALEM_DN, false>, double>) \
-  LINES_TRI_COPIES(K, d, double, NEHALEM_DM, NEHALEM_DN, trsm, trsm_copy)     \
-  LINES_TRI_COPIES(K, d, double, NEHALEM_DM, NEHALEM_DN, trmm, pcopy)         \
-  LINES_SYMM_COPIES(K, d, double, NEHALEM_DM, NEHALEM_DN)
-
+#define NEHALEM_D_LEVEL2(K) NEHALEM_LEVEL2(K, d, double, NEHALEM_V_d, nehalem::order_d)
+#define NEHALEM_D_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, d, double, nehalem::rules_2x8<NEHALEM_V_d>)
+#define NEHALEM_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, NEHALEM_DM, NEHALEM_DN)
+#define NEHALEM_D_TRI(K) NEHALEM_TRI(K, d, double, NEHALEM_DM, NEHALEM_DN)
 // Small-matrix permit (it always declines) and kernels; matrix copy,
-// transpose and add; the negating copy at width 2 and the row-interchange
-// copy at width 8.
-#define NEHALEM_D_MATCOPY(K)                                                   \
-  LINES_SMALL(K, d, double) LINES_MATCOPY_ADD(K, d, double)                    \
-  K(dneg_tcopy, gcopy, double, neg_tcopy<NEHALEM_DM, double>)                  \
-  K(dlaswp_ncopy, laswp, double, laswp_ncopy<NEHALEM_DN, double>)
+// transpose and add; the negating copy at the inner width and the
+// row-interchange copy at the outer width.
+#define NEHALEM_D_MATCOPY(K) LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, NEHALEM_DM, NEHALEM_DN)
+
+// Single Level 1: the searches, the norm, the sum of absolute values, copy,
+// swap, scal and the rotation are the SANDYBRIDGE set's code (the shared
+// family); the plain sum the shared 16-element template on 128-bit vectors;
+// the dot product in float over whole blocks of 32 (four 4-lane sums) and
+// the rest in double; axpy and axpby with every product rounded.
+#define NEHALEM_S_LEVEL1(K)                                                     \
+  LINES_L1_SSE_S(K, NEHALEM_V_s)                                                \
+  K(ssum_k, reduce, float, reduce::sum_v<NEHALEM_V_s>)                          \
+  K(sdot_k, dot, float, sl1::dot_compute_v<NEHALEM_V_s, &reduce::sdot_blocks_4lane_v<NEHALEM_V_s>>) \
+  K(saxpy_k, l1, float, update::axpy_kv<NEHALEM_V_s>)                           \
+  K(saxpby_k, axpby, float, update::axpby_t<float>)
+#define NEHALEM_S_LEVEL2(K) NEHALEM_LEVEL2(K, s, float, NEHALEM_V_s, nehalem::order_s)
+#define NEHALEM_S_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, s, float, nehalem::rules_4x8<NEHALEM_V_s>)
+// The copies and beta; the direct product does nothing and its predicate is
+// the shared one.
+#define NEHALEM_S_GEMM_COPY(K)                                                 \
+  NEHALEM_GEMM_COPY(K, s, float, NEHALEM_SM, NEHALEM_SN)                       \
+  K(sgemm_direct, direct, float, direct::none)                                 \
+  K(sgemm_direct_performant, direct_perf, float, direct::performant)
+#define NEHALEM_S_TRI(K) NEHALEM_TRI(K, s, float, NEHALEM_SM, NEHALEM_SN)
+#define NEHALEM_S_MATCOPY(K) LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, NEHALEM_SM, NEHALEM_SN)
 
 // Every slot the set fills, per precision, and the table's unrolls (m, n,
 // mn) of each.
 #define NEHALEM_LINES_d(K)                                                     \
   NEHALEM_D_LEVEL1(K) NEHALEM_D_LEVEL2(K) NEHALEM_D_GEMM_KERNEL(K)             \
   NEHALEM_D_GEMM_COPY(K) NEHALEM_D_TRI(K) NEHALEM_D_MATCOPY(K)
+#define NEHALEM_LINES_s(K)                                                     \
+  NEHALEM_S_LEVEL1(K) NEHALEM_S_LEVEL2(K) NEHALEM_S_GEMM_KERNEL(K)             \
+  NEHALEM_S_GEMM_COPY(K) NEHALEM_S_TRI(K) NEHALEM_S_MATCOPY(K)
 #define NEHALEM_UNROLLS_d(X) X(d, NEHALEM_DM, NEHALEM_DN, 8)
+#define NEHALEM_UNROLLS_s(X) X(s, NEHALEM_SM, NEHALEM_SN, 8)

@@ -24,12 +24,10 @@
 #define SANDYBRIDGE_V_d simd::avx<double>
 #define SANDYBRIDGE_V2_d simd::sse<double>
 
-// Level 1: the searches and the Euclidean norm are the shared 128-bit and
-// extended-precision kernels (a value search with a negative increment walks
-// to lower addresses); the sum of absolute values the 128-bit one with
-// eight partial sums; the plain sum in groups of four; the dot product (split
-// among threads above 10000 elements), axpy, scal, copy, swap and the plane
-// rotation over the backends without fused operations.
+// Level 1: the shared 128-bit searches, sum of absolute values, norm, copy,
+// swap and rotation (kernel/shared/lines/level1.h); the plain sum in groups
+// of four; the dot product (split among threads above 10000 elements), axpy
+// and scal over the backends without fused operations.
 #define SANDYBRIDGE_D_LEVEL1(K)                                                 \
   LINES_D_SSE2_LEVEL1(K, SANDYBRIDGE_V2_d)                                     \
   K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<SANDYBRIDGE_V_d>>)        \
@@ -90,23 +88,18 @@
   K(dlaswp_ncopy, laswp, double, (laswp_ncopy_pairs<double, SANDYBRIDGE_DN>))
 
 // Single precision. Level 1: the searches and the norm are the HASWELL
-// set's; the sum of absolute values ZEN's; the plain sum the shared 16-lane
-// template on 128-bit vectors; the dot product HASWELL's with its 32-element
-// blocks without fused operations; copy, swap, scal and the rotation on
-// 128-bit vectors, axpy on 256-bit ones, all without fused operations.
+// set's; the sum of absolute values ZEN's; copy, swap, scal and the rotation
+// on 128-bit vectors (the shared family of kernel/shared/lines/level1.h);
+// the plain sum the shared 16-lane template on 128-bit vectors; the dot
+// product HASWELL's with its 32-element blocks without fused operations;
+// axpy on 256-bit vectors, all without fused operations.
 #define SANDYBRIDGE_V_s simd::avx<float>
 #define SANDYBRIDGE_V2_s simd::sse<float>
 #define SANDYBRIDGE_S_LEVEL1(K)                                                 \
-  LINES_SEARCH(K, s, float, sl1)                                                          \
-  K(snrm2_k, reduce, float, sl1::nrm2)                                         \
-  K(sasum_k, reduce, float, asum_sse_single)                                   \
+  LINES_L1_SSE_S(K, SANDYBRIDGE_V2_s)                                           \
   K(ssum_k, reduce, float, reduce::sum_v<SANDYBRIDGE_V2_s>)                     \
   K(sdot_k, dot, float, sl1::dot_compute_v<SANDYBRIDGE_V_s>)                    \
-  K(scopy_k, copy, float, update::copy_v<SANDYBRIDGE_V2_s>)                     \
-  K(srot_k, rot, float, update::rot_k<SANDYBRIDGE_V2_s>)                        \
   K(saxpy_k, l1, float, update::axpy_kv<SANDYBRIDGE_V_s>)                       \
-  K(sscal_k, l1, float, update::scal_kv<SANDYBRIDGE_V2_s, 8>)                   \
-  K(sswap_k, l1, float, update::swap_kv<SANDYBRIDGE_V2_s>)                      \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 
 // Level 2: HASWELL's gemv and symv frames over helpers without fused

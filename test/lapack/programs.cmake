@@ -131,6 +131,8 @@ endforeach()
 # libraries).
 lapack_program_test(lin_d_table_NEHALEM xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
+lapack_program_test(lin_s_table_NEHALEM xlintsts stest.in
+  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
 lapack_program_test(lin_d_table_BULLDOZER xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
 # The single-precision and both complex linear-equation programs once on

@@ -2,7 +2,7 @@
 // SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve) and the
 // SANDYBRIDGE set (8 x 4 tiles) and the NEHALEM set (2 x 8 tiles), and the
 // single-precision ones of the
-// SANDYBRIDGE set (16 x 4 tiles). They
+// SANDYBRIDGE set (16 x 4 tiles) and the NEHALEM set (4 x 8 tiles). They
 // subtract the solved part through the table's dgemm_kernel slot, so the
 // tests point `kolvane` at a copy of the set's table whose slot holds a
 // scalar model of the GEMM contract, and again at the set's table itself
@@ -62,6 +62,7 @@ const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4, false, fa
 const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, 2, 8, false, false, &always};
 const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4, false, false,
                                   &always};
+const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, 4, 8, false, false, &always};
 bool is_left(kind k) { return k == kind::LN || k == kind::LT; }
 bool is_forward(kind k) { return k == kind::LT || k == kind::RN; }
 
@@ -306,6 +307,9 @@ TEST(SandybridgeDtriTrsm, KernelsMatchOrderModelWithSandybridgeGemm) {
 // slots): the model makes the same calls.
 TEST(SandybridgeStriTrsm, KernelsMatchOrderModelWithSandybridgeGemm) {
   against_model<float>(kSandybridgeSingle, true);
+}
+TEST(NehalemStriTrsm, KernelsMatchOrderModelWithNehalemGemm) {
+  against_model<float>(kNehalemSingle, true);
 }
 
 // A left solve cut into row slices of one packed triangle (as the

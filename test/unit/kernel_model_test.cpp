@@ -383,4 +383,27 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
   run(float());
 }
 
+// The shared float dot product in double sums all 32 elements of each
+// block on every float backend it is built for: on integer values every
+// partial sum is exact, so any lost element shows.
+TEST(KernelModels, SharedDsdotSumsEveryElementOfEachBlock) {
+  int built = 0;
+  for (const auto& s : engine_sets<float>()) {
+    if (!s.dsdot) continue;
+    ++built;
+    SCOPED_TRACE(s.name);
+    for (i64 n : {i64(32), i64(64), i64(95)}) {
+      std::vector<float> x(n), y(n);
+      double want = 0.0;
+      for (i64 i = 0; i < n; ++i) {
+        x[i] = float(int(i % 7) - 3);
+        y[i] = float(int(i % 5) + 1);
+        want += double(x[i]) * double(y[i]);
+      }
+      EXPECT_EQ(s.dsdot(n, x.data(), 1, y.data(), 1), want) << "n " << n;
+    }
+  }
+  EXPECT_GE(built, 4);
+}
+
 }  // namespace

@@ -82,3 +82,15 @@
   K(dcopy_k, copy, double, update::copy_v<VS>)                         \
   K(dswap_k, l1, double, update::swap_kv<VS>)                          \
   K(drot_k, rot, double, update::rot_k<VS>)
+
+// Single precision: HASWELL's searches and norm (kernel/HASWELL/sl1.h), the
+// 128-bit sum of absolute values, and copy, swap, scal and the rotation on
+// V.
+#define LINES_L1_SSE_S(K, V)                                             \
+  LINES_SEARCH(K, s, float, sl1)                                        \
+  K(snrm2_k, reduce, float, sl1::nrm2)                                  \
+  K(sasum_k, reduce, float, asum_sse_single)                            \
+  K(scopy_k, copy, float, update::copy_v<V>)                            \
+  K(srot_k, rot, float, update::rot_k<V>)                               \
+  K(sscal_k, l1, float, update::scal_kv<V, 8>)                          \
+  K(sswap_k, l1, float, update::swap_kv<V>)

@@ -1,9 +1,12 @@
 // The engines of one backend V, fused or not, as an engine_set.
 #pragma once
+#include <type_traits>
+
 #include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/cgemv_4.h"
 #include "kernel/shared/gemm3m_kernel.h"
 #include "kernel/shared/gemv_4.h"
+#include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/simd/simd.h"
@@ -33,6 +36,15 @@ constexpr auto gemv_of() {
     return fn(&gemv::gemv_t_v<V>);
 }
 
+template <class V>
+constexpr auto dsdot_of() {
+  using fn = double (*)(i64, const float*, i64, const float*, i64);
+  if constexpr (std::is_same_v<typename V::elem, float> && 32 % (4 * V::width) == 0)
+    return fn(&reduce::dsdot_v<V>);
+  else
+    return fn(nullptr);
+}
+
 template <class V, bool Fused = V::fused, class T = typename V::elem>
 constexpr simd_test::engine_set<T> make(const char* name) {
   using namespace cgemm_engine;
@@ -55,7 +67,8 @@ constexpr simd_test::engine_set<T> make(const char* name) {
           {gemv_of<V, true>(), gemv_of<V, false>()},
           {&cgemv::gemv_n<V, 64, false, false>, &cgemv::gemv_t<V, 64, true, false>},
           &zl1::axpy<false, T, V, Fused>,
-          &zl1::dot_compute<true, T, V, Fused>};
+          &zl1::dot_compute<true, T, V, Fused>,
+          dsdot_of<V>()};
 }
 
 }  // namespace engines_impl

@@ -1,28 +1,38 @@
-// The NEHALEM double Level-2 kernels, every product rounded before it is
-// added, over a 128-bit backend V (two rows, or two columns, a register;
-// the lane results are those of the scalar order written here).
+// The NEHALEM real Level-2 kernels of both precisions, every product
+// rounded before it is added, over a 128-bit backend V of W lanes (two rows,
+// or two columns, a register for double, four for float; the lane results
+// are those of the scalar order written here). O gives the set's order of a
+// precision: O::block, the rows of a block, and O::eight, whether gemv_n takes
+// contiguous x eight columns at a time and gemv_t sums four-column groups
+// in vectors (single) rather than four rows a step (double).
 //
-// gemv_n, y += alpha*A*x: rows in blocks (2048 rows while whole ones fit,
-// then the rest down to a multiple of 4), accumulated in y (incy 1) or in
-// the cleared buffer then added to y; per block the columns four at a time,
-// t = (((0 + a0 x0) + a1 x1) + a2 x2) + a3 x3, acc = t*alpha + acc; with
-// contiguous x then a pair, acc = (acc + a0 (x0 alpha)) + a1 (x1 alpha), and
-// a single column, acc = acc + a0 (x0 alpha); with strided x the last n mod 4
-// columns singly. The last m mod 4 rows: a sum per row from 0.0 in column
-// order (or, for a matrix of those rows alone with contiguous x, in groups
-// of four: (s + (p0 + p1)) + (p2 + p3), one row s + (((p0 + p1) + p2) + p3)),
-// y = s*alpha + y.
+// gemv_n, y += alpha*A*x: rows in blocks (O::block rows while whole ones
+// fit, then the rest down to a multiple of 4), accumulated in y (incy 1) or
+// in the cleared buffer then added to y; per block, with contiguous x and
+// O::eight, the columns eight at a time, e = ((a0 x0 + a2 x2) + a4 x4) +
+// a6 x6 and o = ((a1 x1 + a3 x3) + a5 x5) + a7 x7 from +0.0, acc = acc +
+// alpha*(e + o), then four columns if n mod 8 >= 4; otherwise the columns
+// four at a time; four columns t = (((0 + a0 x0) + a1 x1) + a2 x2) + a3 x3,
+// acc = t*alpha + acc; with contiguous x then a pair, acc = (acc +
+// a0 (x0 alpha)) + a1 (x1 alpha), and a single column, acc = acc +
+// a0 (x0 alpha); with strided x the last n mod 4 columns singly. The last
+// m mod 4 rows: a sum per row from 0.0 in column order (or, for a matrix of
+// those rows alone with contiguous x, in groups of four: (s + (p0 + p1)) +
+// (p2 + p3), one row s + (((p0 + p1) + p2) + p3)), y = s*alpha + y.
 //
 // gemv_t, y += alpha*A^T*x: the same row blocks (x copied to the buffer
-// when incx != 1); per block the column sums of four-column groups,
-// s = s + (((a0 x0 + a1 x1) + a2 x2) + a3 x3) a group of four rows, go to the
-// buffer after the x copy, at most 2048 at a time, then y = s*alpha + y; a
-// pair of columns as two-lane sums (rows 0 and 2 of each four in lane 0, 1
-// and 3 in lane 1), lane 0 + lane 1; a single column as two two-lane sums P
-// (rows 0, 1) and Q (rows 2, 3), (P + Q) lane 0 + lane 1. The last m mod 4
-// rows: c_r = alpha*x_r, y_j = ((a0j c0 + a1j c1) + a2j c2) + y_j.
+// when incx != 1); per block the column sums of four-column groups go to
+// the buffer after the x copy, at most O::block at a time, then
+// y = s*alpha + y: with O::eight W-lane sums (lane l the rows l mod W in
+// order), (l0 + l1) + (l2 + l3); otherwise s = s + (((a0 x0 + a1 x1) +
+// a2 x2) + a3 x3) a group of four rows. A pair of columns as W-lane sums
+// the same way; a single column as two W-lane sums P (the first W rows of
+// each 2W, and a head of W rows when the block's rows are an odd number of
+// W) and Q (the second W), the lane sum of P + Q. The last m mod 4 rows:
+// c_r = alpha*x_r, y_j = ((a0j c0 + a1j c1) + a2j c2) + y_j.
 //
-// symv_U and symv_L: as their comments below say.
+// symv_U and symv_L: as their comments below say (W-lane column sums
+// reduced by neighbours first).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -39,13 +49,13 @@ namespace nehalem {
 using i64 = std::int64_t;
 
 // The row blocks of both gemv kernels: f(r0, nb) for each.
-template <class F>
+template <i64 B, class F>
 inline void row_blocks(i64 m, F&& f) {
   const i64 m3 = m & 3;
   i64 c = m & ~i64(3), r0 = 0;
   for (;;) {
-    c -= 2048;
-    const i64 nb = c >= 0 ? 2048 : (m & 2047) - m3;
+    c -= B;
+    const i64 nb = c >= 0 ? B : (m & (B - 1)) - m3;
     if (nb <= 0) break;
     f(r0, nb);
     r0 += nb;
@@ -53,16 +63,37 @@ inline void row_blocks(i64 m, F&& f) {
   }
 }
 
-template <class V>
-struct dl2 {
-  using T = double;
+// The orders of the two sets.
+struct order_d {
+  static constexpr i64 block = 2048;
+  static constexpr bool eight = false;
+};
+struct order_s {
+  static constexpr i64 block = 4096;
+  static constexpr bool eight = true;
+};
+
+template <class V, class O>
+struct real_l2 {
+  using T = typename V::elem;
   using R = typename V::reg;
+  static constexpr int W = V::width;
+  static constexpr i64 B = O::block;
+
+  // The lane sum, neighbours first.
+  static T lanes(R v) {
+    const auto l = V::spill(v);
+    if constexpr (W == 2)
+      return l.t[0] + l.t[1];
+    else
+      return (l.t[0] + l.t[1]) + (l.t[2] + l.t[3]);
+  }
 
   // ---- gemv_n ----
   static void n_4x4(i64 nb, const T* const* ap, const T* xv, T* acc, T alpha) {
     const R x0 = V::set1(xv[0]), x1 = V::set1(xv[1]), x2 = V::set1(xv[2]), x3 = V::set1(xv[3]);
     const R va = V::set1(alpha);
-    for (i64 i = 0; i < nb; i += 2) {
+    for (i64 i = 0; i < nb; i += W) {
       R t = V::add(V::zero(), V::mul(V::loadu(ap[0] + i), x0));
       t = V::add(t, V::mul(V::loadu(ap[1] + i), x1));
       t = V::add(t, V::mul(V::loadu(ap[2] + i), x2));
@@ -72,21 +103,38 @@ struct dl2 {
   }
   static void n_4x2(i64 nb, const T* a0, const T* a1, const T* xv, T* acc, T alpha) {
     const R c0 = V::set1(xv[0] * alpha), c1 = V::set1(xv[1] * alpha);
-    for (i64 i = 0; i < nb; i += 2) {
+    for (i64 i = 0; i < nb; i += W) {
       const R t = V::add(V::loadu(acc + i), V::mul(V::loadu(a0 + i), c0));
       V::storeu(acc + i, V::add(t, V::mul(V::loadu(a1 + i), c1)));
     }
   }
   static void n_4x1(i64 nb, const T* a0, T x0, T* acc, T alpha) {
     const R c = V::set1(x0 * alpha);
-    for (i64 i = 0; i < nb; i += 2)
+    for (i64 i = 0; i < nb; i += W)
       V::storeu(acc + i, V::add(V::loadu(acc + i), V::mul(V::loadu(a0 + i), c)));
+  }
+  // Eight columns (ap[0..3] and the four after them): even and odd columns
+  // apart from +0.0, acc = acc + alpha*(e + o).
+  static void n_4x8(i64 nb, const T* const* ap, i64 lda, const T* xv, T* acc, T alpha) {
+    R xb[8];
+    for (int c = 0; c < 8; ++c) xb[c] = V::set1(xv[c]);
+    const R va = V::set1(alpha);
+    const T* col[8];
+    for (int c = 0; c < 4; ++c) col[c] = ap[c], col[c + 4] = ap[c] + 4 * lda;
+    for (i64 i = 0; i < nb; i += W) {
+      R e = V::zero(), o = V::zero();
+      for (int c = 0; c < 8; c += 2) {
+        e = V::add(e, V::mul(V::loadu(col[c] + i), xb[c]));
+        o = V::add(o, V::mul(V::loadu(col[c + 1] + i), xb[c + 1]));
+      }
+      V::storeu(acc + i, V::add(V::loadu(acc + i), V::mul(va, V::add(e, o))));
+    }
   }
 
   static int gemv_n(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x, i64 incx,
                     T* y, i64 incy, T* buffer) {
     if (m < 1 || n < 1) return 0;
-    row_blocks(m, [&](i64 r0, i64 nb) {
+    row_blocks<B>(m, [&](i64 r0, i64 nb) {
       const T* ap[4] = {a + r0, a + r0 + lda, a + r0 + 2 * lda, a + r0 + 3 * lda};
       T* acc = incy == 1 ? y + r0 : buffer;
       if (incy != 1) std::memset(buffer, 0, size_t(nb) * sizeof(T));
@@ -95,7 +143,15 @@ struct dl2 {
         for (auto& p : ap) p += cols * lda;
       };
       if (incx == 1) {
-        for (i64 g = 0; g < groups; ++g, advance(4)) n_4x4(nb, ap, x + 4 * g, acc, alpha);
+        if constexpr (O::eight) {
+          for (i64 g = 0; g < n >> 3; ++g, advance(8)) n_4x8(nb, ap, lda, x + 8 * g, acc, alpha);
+          if (n & 4) {
+            n_4x4(nb, ap, x + (n & ~i64(7)), acc, alpha);
+            advance(4);
+          }
+        } else {
+          for (i64 g = 0; g < groups; ++g, advance(4)) n_4x4(nb, ap, x + 4 * g, acc, alpha);
+        }
         if (n & 2) {
           n_4x2(nb, ap[0], ap[1], x + 4 * groups, acc, alpha);
           advance(2);
@@ -114,7 +170,7 @@ struct dl2 {
     });
     const i64 m3 = m & 3, m1 = m - m3;
     if (m3 == 0) return 0;
-    T s[3] = {0.0, 0.0, 0.0};
+    T s[3] = {T(0), T(0), T(0)};
     if (lda == m3 && incx == 1) {
       const T* ar = a + m1;
       const i64 n4 = n & ~i64(3);
@@ -138,40 +194,44 @@ struct dl2 {
   }
 
   // ---- gemv_t ----
+  static T t_pair_sum(i64 nb, const T* p, const T* xv) {
+    R acc = V::zero();
+    for (i64 i = 0; i < nb; i += W) acc = V::add(acc, V::mul(V::loadu(p + i), V::loadu(xv + i)));
+    return lanes(acc);
+  }
   static void t_4x4(i64 nb, const T* const* ap, const T* xv, T* out) {
     for (int c = 0; c < 4; ++c) {
       const T* p = ap[c];
-      T s = 0.0;
-      for (i64 i = 0; i < nb; i += 4)
-        s = s + (((p[i] * xv[i] + p[i + 1] * xv[i + 1]) + p[i + 2] * xv[i + 2]) +
-                 p[i + 3] * xv[i + 3]);
-      out[c] = s;
+      if constexpr (O::eight) {
+        out[c] = t_pair_sum(nb, p, xv);
+      } else {
+        T s = T(0);
+        for (i64 i = 0; i < nb; i += 4)
+          s = s + (((p[i] * xv[i] + p[i + 1] * xv[i + 1]) + p[i + 2] * xv[i + 2]) +
+                   p[i + 3] * xv[i + 3]);
+        out[c] = s;
+      }
     }
-  }
-  static T t_pair_sum(i64 nb, const T* p, const T* xv) {
-    R acc = V::zero();
-    for (i64 i = 0; i < nb; i += 4) {
-      acc = V::add(acc, V::mul(V::loadu(p + i), V::loadu(xv + i)));
-      acc = V::add(acc, V::mul(V::loadu(p + i + 2), V::loadu(xv + i + 2)));
-    }
-    const auto s = V::spill(acc);
-    return s.t[0] + s.t[1];
   }
   static T t_single_sum(i64 nb, const T* p, const T* xv) {
     R pp = V::zero(), q = V::zero();
-    for (i64 i = 0; i < nb; i += 4) {
-      pp = V::add(pp, V::mul(V::loadu(p + i), V::loadu(xv + i)));
-      q = V::add(q, V::mul(V::loadu(p + i + 2), V::loadu(xv + i + 2)));
+    i64 i = 0;
+    if (nb & W) {
+      pp = V::add(pp, V::mul(V::loadu(p), V::loadu(xv)));
+      i = W;
     }
-    const auto s = V::spill(V::add(pp, q));
-    return s.t[0] + s.t[1];
+    for (; i < nb; i += 2 * W) {
+      pp = V::add(pp, V::mul(V::loadu(p + i), V::loadu(xv + i)));
+      q = V::add(q, V::mul(V::loadu(p + i + W), V::loadu(xv + i + W)));
+    }
+    return lanes(V::add(pp, q));
   }
 
   static int gemv_t(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x, i64 incx,
                     T* y, i64 incy, T* buffer) {
     if (m < 1 || n < 1) return 0;
-    T* results = buffer + (m < 2048 ? m : 2048);
-    row_blocks(m, [&](i64 r0, i64 nb) {
+    T* results = buffer + (m < B ? m : B);
+    row_blocks<B>(m, [&](i64 r0, i64 nb) {
       const T* xb = x + r0;
       if (incx != 1) {
         for (i64 i = 0; i < nb; ++i) buffer[i] = x[(r0 + i) * incx];
@@ -188,7 +248,7 @@ struct dl2 {
       };
       const i64 groups = n >> 2;
       for (i64 g = 0; g < groups;) {
-        const i64 take = groups - g < 512 ? groups - g : 512;
+        const i64 take = groups - g < B / 4 ? groups - g : B / 4;
         for (i64 t = 0; t < take; ++t, advance(4)) t_4x4(nb, ap, xb, results + 4 * t);
         add_y(4 * take);
         g += take;
@@ -217,16 +277,16 @@ struct dl2 {
   }
 
   // ---- symv ----
-  // Rows [from, to) of four columns (an even count, two rows a step):
+  // Rows [from, to) of four columns (a multiple of W, W rows a step):
   // y_i = (((y_i + a_i0 t0) + a_i1 t1) + a_i2 t2) + a_i3 t3, and per column a
-  // two-lane sum of a_ic x_i from +0.0 (lane 0 the rows from + 2t), returned
-  // as lane 0 + lane 1.
+  // W-lane sum of a_ic x_i from +0.0 (lane l the rows from + l + tW),
+  // returned as its lane sum.
   static void pair_rows(i64 from, i64 to, const T* const* col, const T* t, const T* x, T* y,
                         T* sums) {
     R acc[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
     R tv[4];
     for (int c = 0; c < 4; ++c) tv[c] = V::set1(t[c]);
-    for (i64 i = from; i < to; i += 2) {
+    for (i64 i = from; i < to; i += W) {
       const R xv = V::loadu(x + i);
       R yv = V::loadu(y + i);
       for (int c = 0; c < 4; ++c) {
@@ -236,10 +296,7 @@ struct dl2 {
       }
       V::storeu(y + i, yv);
     }
-    for (int c = 0; c < 4; ++c) {
-      const auto l = V::spill(acc[c]);
-      sums[c] = l.t[0] + l.t[1];
-    }
+    for (int c = 0; c < 4; ++c) sums[c] = lanes(acc[c]);
   }
 
   // One column j by the general rule of U: t = alpha*x_j, u from 0.0; rows
@@ -249,7 +306,7 @@ struct dl2 {
                        i64 incy) {
     const T* col = a + j * lda;
     const T t = alpha * x[j * incx];
-    T u = 0.0;
+    T u = T(0);
     for (i64 i = 0; i < j; ++i) {
       y[i * incy] = t * col[i] + y[i * incy];
       u = u + col[i] * x[i * incx];
@@ -259,9 +316,9 @@ struct dl2 {
 
   // symv_U: the last `offset` columns. Strided vectors or offset < 16: each
   // column by u_column. Else blocks of four columns j..j+3 (t_c = alpha*x_c,
-  // s_c from 0.0): rows below j8 = j rounded down to 8 two a step,
+  // s_c from 0.0): rows below j8 = j rounded down to 8 W a step,
   // y_i = (((y_i + a_ij t0) + a_ij+1 t1) + a_ij+2 t2) + a_ij+3 t3, the column
-  // sums in lanes (even rows, odd rows) from 0.0, s_c = lane 0 + lane 1; rows
+  // sums in W lanes from 0.0, s_c = their lane sum; rows
   // j8..j-1 singly, y_i = (((a_ij t0 + a_ij+1 t1) + a_ij+2 t2) + a_ij+3 t3) + y_i,
   // sums p_c from 0.0, s_c = s_c + p_c; the diagonal block column by column,
   // rows j..k-1 y_i = a_ik t_c + y_i, s_c = s_c + a_ik x_i, then
@@ -282,7 +339,7 @@ struct dl2 {
       for (int c = 0; c < 4; ++c) t[c] = alpha * x[j + c];
       const i64 j8 = j & ~i64(7);
       pair_rows(0, j8, col, t, x, y, s);
-      T p[4] = {0.0, 0.0, 0.0, 0.0};
+      T p[4] = {T(0), T(0), T(0), T(0)};
       for (i64 i = j8; i < j; ++i) {
         y[i] = (((col[0][i] * t[0] + col[1][i] * t[1]) + col[2][i] * t[2]) + col[3][i] * t[3]) +
                y[i];
@@ -310,7 +367,7 @@ struct dl2 {
     const T* col = a + j * lda;
     const T t = alpha * x[j * incx];
     y[j * incy] = col[j] * t + y[j * incy];
-    T u = 0.0;
+    T u = T(0);
     for (i64 i = j + 1; i < m; ++i) {
       y[i * incy] = col[i] * t + y[i * incy];
       u = u + col[i] * x[i * incx];
@@ -324,7 +381,7 @@ struct dl2 {
   // (y_i = a_ik t_c + y_i, s_c = s_c + a_ik x_i); the rows below,
   // y_i = (((y_i + a_ij t0) + a_ij+1 t1) + a_ij+2 t2) + a_ij+3 t3: with at least
   // 12 rows below the block's first column the rows up to m rounded down to 4
-  // two a step with two-lane sums from 0.0, s_c = (lane 0 + lane 1) + s_c, the
+  // W a step with W-lane sums from 0.0, s_c = (lane sum) + s_c, the
   // others singly, s_c = s_c + a_ic x_i; then y_k = s_c*alpha + y_k; the last
   // offset mod 4 columns by l_column.
   static int symv_L(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x, i64 incx,
@@ -338,7 +395,7 @@ struct dl2 {
     i64 j = 0;
     for (; j < jend; j += 4) {
       const T* col[4] = {a + j * lda, a + (j + 1) * lda, a + (j + 2) * lda, a + (j + 3) * lda};
-      T t[4], s[4] = {0.0, 0.0, 0.0, 0.0};
+      T t[4], s[4] = {T(0), T(0), T(0), T(0)};
       for (int c = 0; c < 4; ++c) t[c] = alpha * x[j + c];
       for (int c = 0; c < 4; ++c) y[j + c] = col[c][j + c] * t[c] + y[j + c];
       for (int c = 0; c < 3; ++c)
@@ -366,25 +423,29 @@ struct dl2 {
   }
 };
 
-template <class V>
-inline int dgemv_n(i64 m, i64 n, i64 d, double alpha, const double* a, i64 lda,
-                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
-  return dl2<V>::gemv_n(m, n, d, alpha, a, lda, x, incx, y, incy, buffer);
+template <class V, class O>
+inline int gemv_n(i64 m, i64 n, i64 d, typename V::elem alpha, const typename V::elem* a,
+                  i64 lda, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
+                  typename V::elem* buffer) {
+  return real_l2<V, O>::gemv_n(m, n, d, alpha, a, lda, x, incx, y, incy, buffer);
 }
-template <class V>
-inline int dgemv_t(i64 m, i64 n, i64 d, double alpha, const double* a, i64 lda,
-                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
-  return dl2<V>::gemv_t(m, n, d, alpha, a, lda, x, incx, y, incy, buffer);
+template <class V, class O>
+inline int gemv_t(i64 m, i64 n, i64 d, typename V::elem alpha, const typename V::elem* a,
+                  i64 lda, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
+                  typename V::elem* buffer) {
+  return real_l2<V, O>::gemv_t(m, n, d, alpha, a, lda, x, incx, y, incy, buffer);
 }
-template <class V>
-inline int dsymv_U(i64 m, i64 offset, double alpha, const double* a, i64 lda,
-                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
-  return dl2<V>::symv_U(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
+template <class V, class O>
+inline int symv_U(i64 m, i64 offset, typename V::elem alpha, const typename V::elem* a,
+                  i64 lda, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
+                  typename V::elem* buffer) {
+  return real_l2<V, O>::symv_U(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
 }
-template <class V>
-inline int dsymv_L(i64 m, i64 offset, double alpha, const double* a, i64 lda,
-                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
-  return dl2<V>::symv_L(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
+template <class V, class O>
+inline int symv_L(i64 m, i64 offset, typename V::elem alpha, const typename V::elem* a,
+                  i64 lda, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
+                  typename V::elem* buffer) {
+  return real_l2<V, O>::symv_L(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
 }  // namespace nehalem

@@ -8,12 +8,6 @@
 //  - otherwise: s1 := s1 + (x_k y_k + x_k+2 y_k+2) and s2 := s2 + (x_k+1 y_k+1
 //    + x_k+3 y_k+3) for each group of four from k = 0, the last n mod 4
 //    products into s1 singly; s2 + s1.
-// The dot product of two float vectors in double (dsdot): with both
-// increments 1 each block of 32 in four 4-lane float sums (lane l of A_j
-// takes elements 16t + 4j + l), V = (A0 + A1) + (A2 + A3), (V0 + V1) +
-// (V2 + V3), widened and added to T block by block; the last n mod 32 as
-// exact double products in t; T + t. Other increments: pairs of exact
-// double products summed and added to s, an odd last product alone.
 #pragma once
 #include <cstdint>
 
@@ -56,25 +50,6 @@ inline double dot_compute(std::int64_t n, const double* x, std::int64_t incx, co
   }
   for (i64 i = n4; i < n; ++i, px += incx, py += incy) s1 = s1 + px[0] * py[0];
   return s2 + s1;
-}
-
-template <class VF>
-inline double dsdot(std::int64_t n, const float* x, std::int64_t incx, const float* y,
-                    std::int64_t incy) {
-  using i64 = std::int64_t;
-  if (n <= 0) return 0.0;
-  if (incx != 1 || incy != 1) return reduce::dsdot_v<VF>(n, x, incx, y, incy);
-  const i64 n32 = n & ~i64(31);
-  double d = 0.0;
-  for (i64 i = 0; i < n32; i += 32) {
-    typename VF::reg a[4];
-    reduce::dot_acc4<VF>(32, x + i, y + i, a);
-    const auto v = VF::spill(VF::add(VF::add(a[0], a[1]), VF::add(a[2], a[3])));
-    d = d + double((v.t[0] + v.t[1]) + (v.t[2] + v.t[3]));
-  }
-  double t = 0.0;
-  for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
-  return d + t;
 }
 
 }  // namespace nehalem

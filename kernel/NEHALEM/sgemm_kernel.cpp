@@ -1,0 +1,9 @@
+// sgemm_kernel and the TRMM kernels of the NEHALEM set: the 4 x 8
+// micro-kernel without fused multiply-add and its tiles over triangular
+// windows.
+#include "kernel/NEHALEM/gemm_tiles.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+NEHALEM_S_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
