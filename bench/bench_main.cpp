@@ -95,8 +95,8 @@ const char* kUsage =
     "                       Haswell), blis (as it selects itself), blis_best (forced to its\n"
     "                       best sub-configuration), blis_haswell, reference; default all;\n"
     "                       on request only: tesmira_sandybridge (the SANDYBRIDGE table\n"
-    "                       installed), blis_sandybridge, tesmira_nehalem (the NEHALEM\n"
-    "                       table installed), blis_penryn, tesmira_skylakex\n"
+    "                       installed), blis_sandybridge, tesmira_nehalem (TESMIRA_\n"
+    "                       CORETYPE=Nehalem), blis_penryn, tesmira_skylakex\n"
     "                       (TESMIRA_CORETYPE=SkylakeX)\n"
     "  --lib KEY=PATH       load library KEY from PATH (replaces a known one or adds one)\n"
     "  --peers-dir=DIR      where the peers are unpacked (default in the build tree)\n"
@@ -361,9 +361,8 @@ std::vector<Library> load_libraries(const Options& o) {
                        true});
       break;
     }
-  // On request only (--libs): Tesmira on the SANDYBRIDGE and NEHALEM tables,
-  // which no selection reaches yet, installed after load, beside BLIS on
-  // sandybridge and penryn.
+  // On request only (--libs): Tesmira on the SANDYBRIDGE table installed
+  // after load and on NEHALEM by name, beside BLIS on sandybridge and penryn.
   auto asked = [&](const char* key) {
     return std::find(o.libs.begin(), o.libs.end(), key) != o.libs.end();
   };
@@ -373,11 +372,8 @@ std::vector<Library> load_libraries(const Options& o) {
     derived("tesmira", snb);
   }
   if (asked("blis_sandybridge")) derived("blis", {"blis_sandybridge", "BLIS-SNB", "", {}, "sandybridge"});
-  if (asked("tesmira_nehalem")) {
-    LibrarySpec nhm{"tesmira_nehalem", "Tesmira-NHM", "", {}};
-    nhm.table = "NEHALEM";
-    derived("tesmira", nhm);
-  }
+  if (asked("tesmira_nehalem"))
+    derived("tesmira", {"tesmira_nehalem", "Tesmira-NHM", "", {{"TESMIRA_CORETYPE", "Nehalem"}}});
   if (asked("blis_penryn")) derived("blis", {"blis_penryn", "BLIS-penryn", "", {}, "penryn"});
   // Tesmira forced to SKYLAKEX (the processor's selection may be another
   // AVX-512 table), beside BLIS at its best (skx where AVX-512 is usable).

@@ -102,6 +102,51 @@
 #define NEHALEM_S_TRI(K) NEHALEM_TRI(K, s, float, NEHALEM_SM, NEHALEM_SN)
 #define NEHALEM_S_MATCOPY(K) LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, NEHALEM_SM, NEHALEM_SN)
 
+// ---------------------------------------------------------------- complex
+
+// Single complex: panels 2 (rows of A) and 4 (columns of B) wide, the 3M
+// product's real panels 4 and 8; double complex: panels 1 and 4, the 3M
+// panels 2 and 8. Every complex kernel runs on the 128-bit backends without
+// fused operations (NEHALEM_V_s, NEHALEM_V_d).
+#define NEHALEM_CM 2
+#define NEHALEM_CN 4
+#define NEHALEM_C3M_M 4
+#define NEHALEM_C3M_N 8
+#define NEHALEM_ZM 1
+#define NEHALEM_ZN 4
+#define NEHALEM_Z3M_M 2
+#define NEHALEM_Z3M_N 8
+
+// Level 1: the searches, sums, norms and rotations of the shared complex
+// templates (the SANDYBRIDGE set's code), axpy, dot, copy, swap and scal
+// on the 128-bit backends.
+#define NEHALEM_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, NEHALEM_V_s, NEHALEM_V_s)
+#define NEHALEM_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, NEHALEM_V_d, NEHALEM_V_d)
+// Level 2: gemv in row blocks of 2048 (single) and 1024 (double); the
+// symmetric, Hermitian and rank-1 kernels through the copy, gemv and axpy
+// slots.
+#define NEHALEM_C_LEVEL2(K) LINES_CPLX_LEVEL2_C(K, NEHALEM_V_s, 2048)
+#define NEHALEM_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, NEHALEM_V_d, 1024)
+// Level 3: the complex GEMM engine without fused operations (single 2 x 4,
+// double 1 x 4), one order for every tile, its copies, beta, small-matrix,
+// SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots,
+// the TRMM tiles on the same backend; matrix copies; the 3M products.
+// A complex precision's Level-3 groups over the backend V at panel widths M
+// and N.
+#define NEHALEM_CPLX_GEMM(K, p, T, V, M, N)                                \
+  LINES_CGEMM_NR(K, p, T, V, M, N) LINES_CGEMM_COPY(K, p, T, M, N)         \
+  LINES_CSMALL(K, p, T) LINES_CSYMM_COPIES(K, p, T, M, N)
+#define NEHALEM_CPLX_TRI(K, p, T, V, M, N) \
+  LINES_CTRI_COPIES(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, V)
+#define NEHALEM_C_GEMM(K) NEHALEM_CPLX_GEMM(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
+#define NEHALEM_C_TRI(K) NEHALEM_CPLX_TRI(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
+#define NEHALEM_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, NEHALEM_CM, NEHALEM_CN)
+#define NEHALEM_C_3M(K) LINES_3M(K, c, float, NEHALEM_V_s, NEHALEM_C3M_M, NEHALEM_C3M_N)
+#define NEHALEM_Z_GEMM(K) NEHALEM_CPLX_GEMM(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
+#define NEHALEM_Z_TRI(K) NEHALEM_CPLX_TRI(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
+#define NEHALEM_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, NEHALEM_ZM, NEHALEM_ZN)
+#define NEHALEM_Z_3M(K) LINES_3M(K, z, double, NEHALEM_V_d, NEHALEM_Z3M_M, NEHALEM_Z3M_N)
+
 // Every slot the set fills, per precision, and the table's unrolls (m, n,
 // mn) of each.
 #define NEHALEM_LINES_d(K)                                                     \
@@ -110,5 +155,15 @@
 #define NEHALEM_LINES_s(K)                                                     \
   NEHALEM_S_LEVEL1(K) NEHALEM_S_LEVEL2(K) NEHALEM_S_GEMM_KERNEL(K)             \
   NEHALEM_S_GEMM_COPY(K) NEHALEM_S_TRI(K) NEHALEM_S_MATCOPY(K)
+#define NEHALEM_LINES_c(K)                                                     \
+  NEHALEM_C_LEVEL1(K) NEHALEM_C_LEVEL2(K) NEHALEM_C_GEMM(K) NEHALEM_C_TRI(K)   \
+  NEHALEM_C_MATCOPY(K) NEHALEM_C_3M(K)
+#define NEHALEM_LINES_z(K)                                                     \
+  NEHALEM_Z_LEVEL1(K) NEHALEM_Z_LEVEL2(K) NEHALEM_Z_GEMM(K) NEHALEM_Z_TRI(K)   \
+  NEHALEM_Z_MATCOPY(K) NEHALEM_Z_3M(K)
 #define NEHALEM_UNROLLS_d(X) X(d, NEHALEM_DM, NEHALEM_DN, 8)
 #define NEHALEM_UNROLLS_s(X) X(s, NEHALEM_SM, NEHALEM_SN, 8)
+#define NEHALEM_UNROLLS_c(X) \
+  X(c, NEHALEM_CM, NEHALEM_CN, 4) X(c3m, NEHALEM_C3M_M, NEHALEM_C3M_N, 8)
+#define NEHALEM_UNROLLS_z(X) \
+  X(z, NEHALEM_ZM, NEHALEM_ZN, 4) X(z3m, NEHALEM_Z3M_M, NEHALEM_Z3M_N, 8)

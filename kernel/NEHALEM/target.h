@@ -5,24 +5,13 @@
 
 #define NEHALEM_ISA sse3
 #define NEHALEM_BASE NEHALEM
-#define NEHALEM_SET_c NO_SET
-#define NEHALEM_SET_z NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_NEHALEM> {
-  // Its double and single kernels are built; selection keeps treating the
-  // target as one without kernels until its complex precisions exist (tests
-  // install the table directly).
-  static constexpr bool held_back = true;
   static constexpr fallback_chain fallback = chain(target_CORE2, target_PRESCOTT);
   static constexpr table_head head = {
       .level2_block = 64, .thread_min_width = 4, .pack_a_offset = 32,
       .pack_b_offset = 0, .pack_align_mask = 16383, .syrk_separate_panels = 0,
       .spare = {8, 4, 1, 0}};
-  // The unroll widths of the precisions without a kernel set (d and s come
-  // from the set).
-  static constexpr unroll_table unrolls = {
-      .s = {}, .d = {}, .c = {2, 4, 4}, .c3m = {4, 8, 8}, .z = {1, 4, 4},
-      .z3m = {2, 8, 8}};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {504, 512}, .d = {504, 256}, .c = {252, 512},
                     .c3m = {504, 512}, .z = {252, 256}, .z3m = {504, 256}});

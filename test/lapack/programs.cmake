@@ -133,6 +133,10 @@ lapack_program_test(lin_d_table_NEHALEM xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
 lapack_program_test(lin_s_table_NEHALEM xlintsts stest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
+lapack_program_test(lin_c_table_NEHALEM xlintstc ctest.in
+  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
+lapack_program_test(lin_z_table_NEHALEM xlintstz ztest.in
+  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
 lapack_program_test(lin_d_table_BULLDOZER xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
 # The single-precision and both complex linear-equation programs once on
