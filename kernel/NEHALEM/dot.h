@@ -7,7 +7,7 @@
 //    added to d in order;
 //  - otherwise: s1 := s1 + (x_k y_k + x_k+2 y_k+2) and s2 := s2 + (x_k+1 y_k+1
 //    + x_k+3 y_k+3) for each group of four from k = 0, the last n mod 4
-//    products into s1 singly; s2 + s1.
+//    products into s1 singly; s1 + s2 (the shared reduce::dot_v).
 #pragma once
 #include <cstdint>
 
@@ -40,16 +40,7 @@ inline double dot_compute(std::int64_t n, const double* x, std::int64_t incx, co
     for (i64 i = m; i < n; ++i) d = d + x[i] * y[i];
     return d;
   }
-  double s1 = 0.0, s2 = 0.0;
-  const i64 n4 = n & ~i64(3);
-  const double* px = x;
-  const double* py = y;
-  for (i64 i = 0; i < n4; i += 4, px += 4 * incx, py += 4 * incy) {
-    s1 = s1 + (px[0] * py[0] + px[2 * incx] * py[2 * incy]);
-    s2 = s2 + (px[incx] * py[incy] + px[3 * incx] * py[3 * incy]);
-  }
-  for (i64 i = n4; i < n; ++i, px += incx, py += incy) s1 = s1 + px[0] * py[0];
-  return s2 + s1;
+  return reduce::dot_v<V>(n, x, incx, y, incy);
 }
 
 }  // namespace nehalem

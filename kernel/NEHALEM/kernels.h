@@ -130,20 +130,14 @@
 // Level 3: the complex GEMM engine without fused operations (single 2 x 4,
 // double 1 x 4), one order for every tile, its copies, beta, small-matrix,
 // SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots,
-// the TRMM tiles on the same backend; matrix copies; the 3M products.
-// A complex precision's Level-3 groups over the backend V at panel widths M
-// and N.
-#define NEHALEM_CPLX_GEMM(K, p, T, V, M, N)                                \
-  LINES_CGEMM_NR(K, p, T, V, M, N) LINES_CGEMM_COPY(K, p, T, M, N)         \
-  LINES_CSMALL(K, p, T) LINES_CSYMM_COPIES(K, p, T, M, N)
-#define NEHALEM_CPLX_TRI(K, p, T, V, M, N) \
-  LINES_CTRI_COPIES(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, V)
-#define NEHALEM_C_GEMM(K) NEHALEM_CPLX_GEMM(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
-#define NEHALEM_C_TRI(K) NEHALEM_CPLX_TRI(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
+// the TRMM tiles on the same backend (the shared groups); matrix copies;
+// the 3M products.
+#define NEHALEM_C_GEMM(K) LINES_CPLX_GEMM_GROUP(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
+#define NEHALEM_C_TRI(K) LINES_CTRI_GROUP(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
 #define NEHALEM_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, NEHALEM_CM, NEHALEM_CN)
 #define NEHALEM_C_3M(K) LINES_3M(K, c, float, NEHALEM_V_s, NEHALEM_C3M_M, NEHALEM_C3M_N)
-#define NEHALEM_Z_GEMM(K) NEHALEM_CPLX_GEMM(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
-#define NEHALEM_Z_TRI(K) NEHALEM_CPLX_TRI(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
+#define NEHALEM_Z_GEMM(K) LINES_CPLX_GEMM_GROUP(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
+#define NEHALEM_Z_TRI(K) LINES_CTRI_GROUP(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
 #define NEHALEM_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, NEHALEM_ZM, NEHALEM_ZN)
 #define NEHALEM_Z_3M(K) LINES_3M(K, z, double, NEHALEM_V_d, NEHALEM_Z3M_M, NEHALEM_Z3M_N)
 

@@ -67,6 +67,14 @@
   LINES_CSMALL_ROW(K, p, T, r, 2, F) LINES_CSMALL_ROW(K, p, T, c, 3, F)
 #define LINES_CSMALL(K, p, T) LINES_CSMALL_F(K, p, T, false)
 
+// A complex precision's GEMM group of the sets on the engine without fused
+// operations (one order for every tile) over backend V at panel widths M and
+// N: the micro-kernels, packing copies and beta, the small-matrix kernels and
+// the SYMM/HEMM copies (kernel/shared/lines/tri.h).
+#define LINES_CPLX_GEMM_GROUP(K, p, T, V, M, N)                          \
+  LINES_CGEMM_NR(K, p, T, V, M, N) LINES_CGEMM_COPY(K, p, T, M, N)       \
+  LINES_CSMALL(K, p, T) LINES_CSYMM_COPIES(K, p, T, M, N)
+
 // 3M products (kernel/shared/gemm3m_kernel.h, gemm3m_copy.h): the
 // micro-kernel, the GEMM3M copies and the SYMM3M/HEMM3M copies of each kind
 // k (0 b, 1 r, 2 i), at inner width M and outer width N.

@@ -89,3 +89,8 @@
   K(p##trmm_kernel_RC, ctri_kernel, T, ctrmm_kernel<T, M, false, true, true, V, N>)
 // At the 256-bit backend with fused steps.
 #define LINES_CTRI_KERNELS(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, simd::avx2<T>)
+
+// The TRSM and TRMM copies with the TRSM kernels and TRMM tiles on V, as one
+// group.
+#define LINES_CTRI_GROUP(K, p, T, V, M, N) \
+  LINES_CTRI_COPIES(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, V)
