@@ -204,12 +204,14 @@
 static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
               "the single-complex copies, TRMM kernels and 3M products are HASWELL's code");
 
-// GEMM: the complex engine on 512-bit vectors (8-row tiles one register a
-// column), columns in groups of six panels (12 columns, 12 sums in
-// registers), then the whole panels left as one group, then the last
-// column; one order for every tile.
+// GEMM: the complex engine on 512-bit vectors (8-row panels one register a
+// column), columns in groups of four panels (8 columns), then the whole
+// panels left as one group, then the last column; two A panels side by side
+// in a main tile (16 x 8, 16 sums in registers: each B value loaded serves
+// 16 rows); one order for every tile. In cache 16 x 8 ran 1.1-1.3 times as
+// fast as 8 x 12 tiles (bound by their loads of B) and level with 16 x 12.
 #define SKYLAKEX_C_GEMM_KERNEL(K) \
-  LINES_CGEMM_GROUPS(K, c, float, SKYLAKEX_V_c, SKYLAKEX_CM, SKYLAKEX_CN, 6, 1)
+  LINES_CGEMM_GROUPS(K, c, float, SKYLAKEX_V_c, SKYLAKEX_CM, SKYLAKEX_CN, 4, 2)
 
 // The packing copies, beta, SYMM/HEMM copies, TRSM and TRMM copies, TRSM
 // kernels (through the gemm_kernel slots), TRMM kernels, the small-matrix

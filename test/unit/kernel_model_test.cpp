@@ -22,6 +22,7 @@
 #include "support/packed_panel_model.h"
 #include "unit/simd/engine_table.h"
 #include "unit/simd/gemm16x2.h"
+#include "unit/simd/gemm16x4.h"
 
 // The policies as the kernels see them, read here for their constants only.
 #define TESMIRA_KNS tesmira_model_view
@@ -229,13 +230,18 @@ template <class T> std::vector<gemm_row<T>> gemm_rows() {
       rows.push_back(row<policy_16x2<A>, T>("SKYLAKEX dgemm_kernel", kolvane_SKYLAKEX.dgemm_kernel));
       rows.push_back(row<policy_16x2<A>, T>("COOPERLAKE dgemm_kernel", kolvane_COOPERLAKE.dgemm_kernel));
     }
-  } else if (native_avx512()) {
+  } else {
     // The single 16 x 4 kernel of the AVX-512 tables, written out as its own
-    // tiles, in the order of its engine policy.
-    rows.push_back(row<policy_16x4_fma<A>, T>("SKYLAKEX sgemm_kernel", kolvane_SKYLAKEX.sgemm_kernel));
-    rows.push_back(row<policy_16x4_fma<A>, T>("COOPERLAKE sgemm_kernel", kolvane_COOPERLAKE.sgemm_kernel));
-    rows.push_back(row<policy_16x4_fma<A>, T>("SAPPHIRERAPIDS sgemm_kernel",
-                                              kolvane_SAPPHIRERAPIDS.sgemm_kernel));
+    // tiles, in the order of its engine policy: on the emulation everywhere,
+    // natively where the CPU runs it.
+    rows.push_back(row<policy_16x4_fma<A>, T>("16x4 on the AVX-512 emulation",
+                                              &simd_test::gemm16x4_emulated));
+    if (native_avx512()) {
+      rows.push_back(row<policy_16x4_fma<A>, T>("SKYLAKEX sgemm_kernel", kolvane_SKYLAKEX.sgemm_kernel));
+      rows.push_back(row<policy_16x4_fma<A>, T>("COOPERLAKE sgemm_kernel", kolvane_COOPERLAKE.sgemm_kernel));
+      rows.push_back(row<policy_16x4_fma<A>, T>("SAPPHIRERAPIDS sgemm_kernel",
+                                                kolvane_SAPPHIRERAPIDS.sgemm_kernel));
+    }
   }
   for (const auto& s : engine_sets<T>()) {
     if (s.fused) {
