@@ -1,7 +1,7 @@
 // The BULLDOZER kernel set (AVX with FMA4, no FMA3 or AVX2): which shared
 // template fills which slot, at which widths, one line per slot as in
-// kernel/HASWELL/kernels.h. Double precision so far (the descriptor holds
-// the target back until its other precisions exist). The kernels of its
+// kernel/HASWELL/kernels.h. Double and single precision so far (the
+// descriptor holds the target back until its complex sets exist). The kernels of its
 // own orders are templates over the backend, so that another FMA4 class
 // builds them again with its flags.
 #pragma once
@@ -28,7 +28,7 @@
 // to the stack; kernel/BULLDOZER/gemm_8x2.h), the packing copies at widths
 // 8 and 2, and ZEN's scalar beta that stores a zero or NaN beta.
 #define BULLDOZER_D_GEMM_KERNEL(K) \
-  K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_8x2<BULLDOZER_V_d>)
+  K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_x2<BULLDOZER_V_d, BULLDOZER_DM>)
 #define BULLDOZER_D_GEMM_COPY(K)                                                   \
   K(dgemm_incopy, gcopy, double, gemm_ncopy_tiles<BULLDOZER_DM, double>)          \
   K(dgemm_itcopy, gcopy, double, gemm_tcopy<BULLDOZER_DM, double>)                \
@@ -39,10 +39,10 @@
 // TRMM: the GEMM kernel's column-pair and single-column tiles over each
 // tile's window, C := alpha * sum.
 #define BULLDOZER_D_TRMM_KERNELS(K)                                                         \
-  K(dtrmm_kernel_LN, tri_kernel, double, gemm_engine::trmm_8x2<BULLDOZER_V_d, true, true>)   \
-  K(dtrmm_kernel_LT, tri_kernel, double, gemm_engine::trmm_8x2<BULLDOZER_V_d, true, false>)  \
-  K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_8x2<BULLDOZER_V_d, false, true>)  \
-  K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_8x2<BULLDOZER_V_d, false, false>)
+  K(dtrmm_kernel_LN, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, true, true>)   \
+  K(dtrmm_kernel_LT, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, true, false>)  \
+  K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, false, true>)  \
+  K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, false, false>)
 
 // TRSM (kernel/BULLDOZER/trsm_8x2.h): LN and RT through the gemm_kernel
 // slot, their full 8 x 2 blocks solved with fused updates and the others
@@ -58,9 +58,9 @@
                               real_elem_fma<double>>,                                   \
               double>)                                                                  \
   K(dtrsm_kernel_LT, tri_kernel, double,                                                \
-    bulldozer::trsm_LT_of<gemm_engine::policy_8x2<BULLDOZER_V_d>>)                      \
+    bulldozer::trsm_LT_of<gemm_engine::policy_x2<BULLDOZER_V_d, BULLDOZER_DM>>)                      \
   K(dtrsm_kernel_RN, tri_kernel, double,                                                \
-    bulldozer::trsm_RN_of<gemm_engine::policy_8x2<BULLDOZER_V_d>>)
+    bulldozer::trsm_RN_of<gemm_engine::policy_x2<BULLDOZER_V_d, BULLDOZER_DM>>)
 #define BULLDOZER_D_TRI_COPIES(K)                                                    \
   LINES_TRI_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN, trsm, trsm_copy)        \
   LINES_TRI_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN, trmm, pcopy)            \
@@ -102,4 +102,90 @@
   BULLDOZER_D_LEVEL1(K) BULLDOZER_D_LEVEL2(K) BULLDOZER_D_GEMM_KERNEL(K)       \
   BULLDOZER_D_TRMM_KERNELS(K) BULLDOZER_D_GEMM_COPY(K) BULLDOZER_D_TRSM_KERNELS(K) \
   BULLDOZER_D_TRI_COPIES(K) BULLDOZER_D_MATCOPY(K)
+// ---------------------------------------------------------------- single
+
+// Panels 16 (rows of A) and 2 (columns of B) wide; the 128-bit float
+// backend with FMA4.
+#define BULLDOZER_SM 16
+#define BULLDOZER_SN 2
+#define BULLDOZER_V_s simd::fma4_128<float>
+
+// Level 3: the 16 x 2 micro-kernel (16 x 3 tiles over six-column
+// groups copied to the stack while k <= 341) and its TRMM tiles, the inner
+// copies of the SANDYBRIDGE set at width 16, the outer ones at width 2,
+// the beta that stores a zero beta, HASWELL's direct-product slots; the
+// TRSM kernels through the sgemm_kernel slot, full 16 x 2 blocks solved
+// with fused updates, the others without; TRSM, TRMM and SYMM copies at
+// widths 16 and 2.
+#define BULLDOZER_S_GEMM(K)                                                     \
+  K(sgemm_kernel, gemm_kernel, float, gemm_engine::gemm_x2<BULLDOZER_V_s, BULLDOZER_SM>) \
+  K(strmm_kernel_LN, tri_kernel, float,                                        \
+    gemm_engine::trmm_x2<BULLDOZER_V_s, BULLDOZER_SM, true, true>)             \
+  K(strmm_kernel_LT, tri_kernel, float,                                        \
+    gemm_engine::trmm_x2<BULLDOZER_V_s, BULLDOZER_SM, true, false>)            \
+  K(strmm_kernel_RN, tri_kernel, float,                                        \
+    gemm_engine::trmm_x2<BULLDOZER_V_s, BULLDOZER_SM, false, true>)            \
+  K(strmm_kernel_RT, tri_kernel, float,                                        \
+    gemm_engine::trmm_x2<BULLDOZER_V_s, BULLDOZER_SM, false, false>)           \
+  K(sgemm_incopy, gcopy, float, gemm_ncopy<BULLDOZER_SM, float>)               \
+  K(sgemm_itcopy, gcopy, float, gemm_tcopy<BULLDOZER_SM, float>)               \
+  K(sgemm_oncopy, gcopy, float, gemm_ncopy<BULLDOZER_SN, float>)               \
+  K(sgemm_otcopy, gcopy, float, gemm_tcopy<BULLDOZER_SN, float>)               \
+  K(sgemm_beta, beta, float, gemm_beta_fill<float>)                            \
+  K(sgemm_direct, direct, float, direct::none)                                 \
+  K(sgemm_direct_performant, direct_perf, float, direct::performant)
+#define BULLDOZER_S_TRSM(K, x)                                                  \
+  K(strsm_kernel_##x, tri_kernel, float,                                       \
+    tri_entry<&trsm_kernel_##x<real_elem<float>, BULLDOZER_SM, BULLDOZER_SN, false, \
+                               BULLDOZER_S_TRSM_##x##_ARGS real_elem_fma<float>>, \
+              float>)
+#define BULLDOZER_S_TRSM_LN_ARGS slot_only,
+#define BULLDOZER_S_TRSM_LT_ARGS slot_only,
+#define BULLDOZER_S_TRSM_RN_ARGS no_fused_tile,
+#define BULLDOZER_S_TRSM_RT_ARGS
+#define BULLDOZER_S_TRI(K)                                                      \
+  BULLDOZER_S_TRSM(K, LN) BULLDOZER_S_TRSM(K, LT) BULLDOZER_S_TRSM(K, RN)      \
+  BULLDOZER_S_TRSM(K, RT)                                                      \
+  LINES_TRI_COPIES(K, s, float, BULLDOZER_SM, BULLDOZER_SN, trsm, trsm_copy)   \
+  LINES_TRI_COPIES(K, s, float, BULLDOZER_SM, BULLDOZER_SN, trmm, pcopy)       \
+  LINES_SYMM_COPIES(K, s, float, BULLDOZER_SM, BULLDOZER_SN)
+
+// Level 1: the 128-bit searches, norm, sum of absolute values, copy,
+// rotation, scal and swap that NEHALEM and SANDYBRIDGE share, without
+// fused operations; the SANDYBRIDGE set's plain sum; HASWELL's dot product
+// over 32-element blocks in four fused four-lane sums ((S0 + S1) + (S2 +
+// S3)); axpy on 128-bit vectors without fused operations; HASWELL's axpby.
+#define BULLDOZER_V2_s simd::sse<float>
+#define BULLDOZER_S_LEVEL1(K)                                                   \
+  LINES_L1_SSE_S(K, BULLDOZER_V2_s)                                            \
+  K(ssum_k, reduce, float, reduce::sum_v<BULLDOZER_V2_s>)                      \
+  K(sdot_k, dot, float,                                                        \
+    (sl1::dot_compute_v<BULLDOZER_V_s, &reduce::sdot_blocks_4lane_v<BULLDOZER_V_s>>)) \
+  K(saxpy_k, l1, float, update::axpy_kv<BULLDOZER_V2_s>)                       \
+  K(saxpby_k, axpby, float, update::axpby_t<float>)
+
+// Level 2: HASWELL's gemv frames over the set's fused four-lane helpers
+// (kernel/BULLDOZER/sl12.h), the shared symmetric routines over fused
+// four-lane helpers with (l0 + l1) + (l2 + l3) lane sums; the rank-1 update
+// through the copy and axpy slots.
+#define BULLDOZER_S_LEVEL2(K)                                                   \
+  K(sgemv_n, gemv, float, (sl2::gemv_n<false, bulldozer::gemv_n_cols<BULLDOZER_V_s>>)) \
+  K(sgemv_t, gemv, float, sl2::gemv_t<&bulldozer::gemv_t_4x4<BULLDOZER_V_s>>)  \
+  K(ssymv_U, symv, float, (symv::symv_U_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
+  K(ssymv_L, symv, float, (symv::symv_L_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
+  LINES_GER(K, s, float)
+
+// Small-matrix permit (it always declines) and kernels; matrix copy,
+// transpose and add; the negating copy at width 16 and the row-interchange
+// copy at width 2, rows two at a time.
+#define BULLDOZER_S_MATCOPY(K)                                                  \
+  LINES_SMALL(K, s, float) LINES_MATCOPY_ADD(K, s, float)                      \
+  K(sneg_tcopy, gcopy, float, neg_tcopy<BULLDOZER_SM, float>)                  \
+  K(slaswp_ncopy, laswp, float, (laswp_ncopy_pairs<float, BULLDOZER_SN>))
+
+#define BULLDOZER_LINES_s(K)                                                   \
+  BULLDOZER_S_LEVEL1(K) BULLDOZER_S_LEVEL2(K) BULLDOZER_S_GEMM(K) BULLDOZER_S_TRI(K) \
+  BULLDOZER_S_MATCOPY(K)
+
 #define BULLDOZER_UNROLLS_d(X) X(d, BULLDOZER_DM, BULLDOZER_DN, 16)
+#define BULLDOZER_UNROLLS_s(X) X(s, BULLDOZER_SM, BULLDOZER_SN, 16)

@@ -126,10 +126,19 @@ inline void n_kernel_4x2(i64 nb, const float* c0, const float* c1, const float* 
   }
 }
 
+// The 8- and 4-column groups of the sweep below (n_kernel_cols); another
+// set passes its own (Cols::template cols<W>(nb, c, xv, t, alpha)).
+template <bool Fused> struct n_cols {
+  template <int W>
+  static void cols(i64 nb, const float* const* c, const float* xv, float* t, float alpha) {
+    n_kernel_cols<W, Fused>(nb, c, xv, t, alpha);
+  }
+};
+
 // The column sweep of one row block: groups of 8 columns, then one of 4, a
 // pair and a single column (x contiguous); strided x is gathered four
 // values at a time into a local array, the last n mod 4 columns one by one.
-template <bool Fused = true> struct n_sweep {
+template <bool Fused = true, class Cols = n_cols<Fused>> struct n_sweep {
   using f8 = f8_of<Fused>;
   static constexpr i64 block_rows = sl2::block_rows;
   static void sweep(i64 nb, const float* ap, i64 lda, const float* x, i64 incx, i64 n,
@@ -139,11 +148,11 @@ template <bool Fused = true> struct n_sweep {
       for (; n - j >= 8; j += 8, ap += 8 * lda) {
         const float* c[8];
         for (int k = 0; k < 8; ++k) c[k] = ap + k * lda;
-        n_kernel_cols<8, Fused>(nb, c, x + j, t, alpha);
+        Cols::template cols<8>(nb, c, x + j, t, alpha);
       }
       if (n - j >= 4) {
         const float* c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
-        n_kernel_cols<4, Fused>(nb, c, x + j, t, alpha);
+        Cols::template cols<4>(nb, c, x + j, t, alpha);
         j += 4;
         ap += 4 * lda;
       }
@@ -159,16 +168,17 @@ template <bool Fused = true> struct n_sweep {
       const float xv[4] = {x[j * incx], x[(j + 1) * incx], x[(j + 2) * incx],
                            x[(j + 3) * incx]};
       const float* c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
-      n_kernel_cols<4, Fused>(nb, c, xv, t, alpha);
+      Cols::template cols<4>(nb, c, xv, t, alpha);
     }
     for (; j < n; ++j, ap += lda) gemv::n_kernel_4x1<f8>(nb, ap, x[j * incx], t, alpha);
   }
 };
 
-template <bool Fused = true>
+template <bool Fused = true, class Cols = n_cols<Fused>>
 inline int gemv_n(i64 m, i64 n, i64, float alpha, const float* a, i64 lda,
                   const float* x, i64 incx, float* y, i64 incy, float* buffer) {
-  return gemv::gemv_n_frame<n_sweep<Fused>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
+  return gemv::gemv_n_frame<n_sweep<Fused, Cols>>(m, n, alpha, a, lda, x, incx, y, incy,
+                                                  buffer);
 }
 
 // ---- transposed ------------------------------------------------------------

@@ -137,8 +137,10 @@ lapack_program_test(lin_c_table_NEHALEM xlintstc ctest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
 lapack_program_test(lin_z_table_NEHALEM xlintstz ztest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
-lapack_program_test(lin_d_table_BULLDOZER xlintstd dtest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
+foreach(p s d)
+  lapack_program_test(lin_${p}_table_BULLDOZER xlintst${p} ${p}test.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
+endforeach()
 # The single-precision and both complex linear-equation programs once on
 # each AVX-512 class's table (the default selection may be another target's).
 foreach(sel SkylakeX Cooperlake)

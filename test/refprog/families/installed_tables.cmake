@@ -92,9 +92,10 @@ tesmira_refprog_rows(Sandybridge TESMIRA_CORETYPE=Sandybridge ${REFPROG_D_PROGRA
   ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 tesmira_refprog_rows(table_NEHALEM TESMIRA_TEST_TABLE=NEHALEM
   ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
-# BULLDOZER's double set, on the emulation build where the processor lacks
-# FMA4 (test/emulation.cmake).
-tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PROGRAMS})
+# BULLDOZER's double and single sets, on the emulation build where the
+# processor lacks FMA4 (test/emulation.cmake).
+tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PROGRAMS}
+  ${REFPROG_S_PROGRAMS})
 
 # The single and complex programs on the AVX-512 tables: selected by name,
 # and SAPPHIRERAPIDS, which a processor without its AMX units never

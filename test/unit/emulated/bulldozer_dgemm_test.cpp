@@ -12,19 +12,11 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "unit/emulated/bulldozer_support.h"
 
 namespace {
 
 using i64 = std::int64_t;
-
-bool table_runs_here() {
-#if defined(TESMIRA_TEST_EMULATED_TABLES)
-  return true;
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma4");
-#endif
-}
 
 std::uint64_t bits(double x) {
   std::uint64_t b;
@@ -66,7 +58,7 @@ std::vector<double> pack_cols(const std::vector<double>& b, i64 k, i64 n) {
 }
 
 TEST(BulldozerDgemm, KernelFollowsItsOrderBitForBit) {
-  if (!table_runs_here()) GTEST_SKIP() << "no FMA4 on this processor: the table is not run";
+  SKIP_WITHOUT_TABLE();
   auto kernel = kolvane_BULLDOZER.dgemm_kernel;
   ASSERT_NE(kernel, nullptr);
   values v{12345};
@@ -105,7 +97,7 @@ TEST(BulldozerDgemm, KernelFollowsItsOrderBitForBit) {
 
 // Zero extents leave C unread; an infinity meets alpha = 0 as NaN.
 TEST(BulldozerDgemm, EdgesOfTheContract) {
-  if (!table_runs_here()) GTEST_SKIP() << "no FMA4 on this processor: the table is not run";
+  SKIP_WITHOUT_TABLE();
   auto kernel = kolvane_BULLDOZER.dgemm_kernel;
   const double nan = std::nan("");
   std::vector<double> a(8 * 4, 1.0), b(4 * 2, 1.0), c(8 * 2, nan);

@@ -1,0 +1,149 @@
+// Scalar models of the BULLDOZER Level-2 helpers' orders, shared by the
+// tests of both real precisions:
+//   gemv_n (single): a group of four rows of an eight-column group sums its
+//   columns in one fused chain from +0.0, t := fma(alpha, chain, t), except
+//   the first group of a block whose row count is 4 more than a multiple of
+//   8, which sums the even and the odd columns apart (E, O) and takes E + O;
+//   a four-column group always sums E over columns 0, 2 and O over 1, 3 and
+//   takes O + E.
+//   gemv_t (single): lane r mod 4 takes row r by fused multiply-adds from
+//   +0.0; the sum is (l0 + l1) + (l2 + l3).
+//   symv: below.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+namespace bd_models {
+
+using i64 = std::int64_t;
+
+// Lane sum of L lanes: l0 + l1, or (l0 + l1) + (l2 + l3).
+template <class T, int L> T lane_sum(const T* l) {
+  if constexpr (L == 2)
+    return l[0] + l[1];
+  else
+    return (l[0] + l[1]) + (l[2] + l[3]);
+}
+
+// Row i (of nb in its block) of a W-column group from column j; A(c) and
+// X(c) give the row's element of column c and x_c.
+template <int W, class FA, class FX>
+float gemv_n_group(i64 i, i64 nb, FA A, FX X, i64 j, float alpha, float t) {
+  if (W == 4 || (i < 4 && (nb & 4))) {
+    float e = 0.0f, o = 0.0f;
+    for (int k = 0; k < W; k += 2) {
+      e = std::fma(A(j + k), X(j + k), e);
+      o = std::fma(A(j + k + 1), X(j + k + 1), o);
+    }
+    return std::fma(alpha, W == 4 ? o + e : e + o, t);
+  }
+  float s = 0.0f;
+  for (int k = 0; k < W; ++k) s = std::fma(A(j + k), X(j + k), s);
+  return std::fma(alpha, s, t);
+}
+
+// One column's sum over nb rows; A(i) and X(i) give row i's element and x_i.
+template <class FA, class FX> float gemv_t_sum(i64 nb, FA A, FX X) {
+  float l[4] = {};
+  for (i64 i = 0; i < nb; ++i) l[i % 4] = std::fma(X(i), A(i), l[i % 4]);
+  return lane_sum<float, 4>(l);
+}
+
+// The symmetric products' order with unit increments (the shared routines
+// over the set's L-lane helpers): blocks of four columns; the helper rows
+// L at a time, y_i := fma(a3, t3, fma(a2, t2, fma(a1, t1, fma(a0, t0,
+// y_i)))) and per column lane (i mod L) of its accumulator := fma(a_c, x_i,
+// ...), its lane sum added to the column sum; the other rows with rounded
+// products.
+template <class T, int L> struct symv_model {
+  i64 m;
+  T alpha;
+  const T* a;
+  i64 lda;
+  const T* x;
+  T* y;
+  T A(i64 i, i64 j) const { return a[i + j * lda]; }
+  void helper(i64 from, i64 to, i64 j, const T* t1, T* t2) const {
+    T acc[4][L] = {};
+    for (i64 i = from; i < to; ++i) {
+      T v = y[i];
+      for (int c = 0; c < 4; ++c) v = std::fma(A(i, j + c), t1[c], v);
+      y[i] = v;
+      for (int c = 0; c < 4; ++c) acc[c][i % L] = std::fma(A(i, j + c), x[i], acc[c][i % L]);
+    }
+    for (int c = 0; c < 4; ++c) t2[c] = lane_sum<T, L>(acc[c]) + t2[c];
+  }
+  void upper_column(i64 j) const {
+    const T t1 = alpha * x[j];
+    T t2 = T(0);
+    for (i64 i = 0; i < j; ++i) {
+      y[i] = y[i] + t1 * A(i, j);
+      t2 = t2 + A(i, j) * x[i];
+    }
+    y[j] = y[j] + (t1 * A(j, j) + alpha * t2);
+  }
+  void lower_column(i64 j) const {
+    const T t1 = alpha * x[j];
+    y[j] = y[j] + t1 * A(j, j);
+    T t2 = T(0);
+    for (i64 i = j + 1; i < m; ++i) {
+      y[i] = y[i] + t1 * A(i, j);
+      t2 = t2 + A(i, j) * x[i];
+    }
+    y[j] = y[j] + alpha * t2;
+  }
+  void upper(i64 offset) const {
+    const i64 j0 = m - offset, jend = offset < 16 ? j0 : m - (offset & 3);
+    for (i64 j = j0; j < jend; j += 4) {
+      T t1[4], t2[4] = {};
+      for (int c = 0; c < 4; ++c) t1[c] = alpha * x[j + c];
+      const i64 j1 = j & ~i64(7);
+      if (j1 > 0) helper(0, j1, j, t1, t2);
+      T part[4] = {};
+      for (i64 i = j1; i < j; ++i) {
+        y[i] = y[i] + (((A(i, j) * t1[0] + A(i, j + 1) * t1[1]) + A(i, j + 2) * t1[2]) +
+                       A(i, j + 3) * t1[3]);
+        for (int c = 0; c < 4; ++c) part[c] = part[c] + A(i, j + c) * x[i];
+      }
+      for (int c = 0; c < 4; ++c) t2[c] = t2[c] + part[c];
+      for (int c = 0; c < 4; ++c) {
+        for (i64 i = j; i < j + c; ++i) {
+          y[i] = y[i] + t1[c] * A(i, j + c);
+          t2[c] = t2[c] + A(i, j + c) * x[i];
+        }
+        y[j + c] = y[j + c] + (t1[c] * A(j + c, j + c) + alpha * t2[c]);
+      }
+    }
+    for (i64 j = jend; j < m; ++j) upper_column(j);
+  }
+  void lower(i64 offset) const {
+    const i64 off4 = offset & ~i64(3), m4 = m & ~i64(3);
+    for (i64 j = 0; j < off4; j += 4) {
+      T t1[4], t2[4] = {};
+      for (int c = 0; c < 4; ++c) {
+        t1[c] = alpha * x[j + c];
+        y[j + c] = y[j + c] + t1[c] * A(j + c, j + c);
+      }
+      for (int c = 0; c < 3; ++c)
+        for (i64 i = j + c + 1; i < j + 4; ++i) {
+          y[i] = y[i] + t1[c] * A(i, j + c);
+          t2[c] = t2[c] + A(i, j + c) * x[i];
+        }
+      i64 i = j + 4;
+      if (m - j >= 13) {
+        helper(i, m4, j, t1, t2);
+        i = m4;
+      }
+      for (; i < m; ++i)
+        for (int c = 0; c < 4; ++c) {
+          y[i] = y[i] + t1[c] * A(i, j + c);
+          t2[c] = t2[c] + A(i, j + c) * x[i];
+        }
+      for (int c = 0; c < 4; ++c) y[j + c] = y[j + c] + alpha * t2[c];
+    }
+    for (i64 j = off4; j < offset; ++j) lower_column(j);
+  }
+};
+
+
+}  // namespace bd_models

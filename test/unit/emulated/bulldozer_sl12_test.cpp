@@ -1,0 +1,390 @@
+// The BULLDOZER single Level-1 and Level-2 kernels: those of the set's own
+// orders (the dot product's blocks, the gemv helpers under HASWELL's
+// frames, the symmetric helpers) bit for bit against scalar models of
+// those orders; the slots that are another set's code against that set's
+// slots, byte for byte. The kernels use FMA4: the tests run where the
+// processor has FMA4, and on the emulation build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "runtime/target_table_list.h"
+#include "unit/cplx_twin_runners.h"
+#include "unit/emulated/bulldozer_support.h"
+#include "unit/emulated/bulldozer_l12_models.h"
+
+namespace {
+
+using bd_test::bd;
+using bd_test::installed;
+
+using i64 = std::int64_t;
+using cplx_twins::append;
+using cplx_twins::bytes;
+using cplx_twins::randoms;
+using cplx_twins::run;  // the runners of the families both kinds share
+
+std::uint32_t fbits(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, 4);
+  return b;
+}
+bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a) == fbits(b); }
+::testing::AssertionResult same_all(const std::vector<float>& got, const std::vector<float>& want) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (!same(got[i], want[i]))
+      return ::testing::AssertionFailure() << "element " << i << ": got " << got[i] << ", want "
+                                           << want[i];
+  return ::testing::AssertionSuccess();
+}
+
+// Values in (-2, 2) with fine significands, so that sums round.
+std::vector<float> values(i64 n, unsigned seed) {
+  auto v = randoms<float>(n, seed);
+  for (float& x : v)
+    if (!std::isfinite(x) || x == 0.0f) x = 0.375f;
+  return v;
+}
+
+TEST(BulldozerSingleL1, EverySingleSlotHoldsAKernel) {
+#define BD_BOUND(name, T, fam) \
+  EXPECT_TRUE(tesmira::slot_bound(tesmira::target_BULLDOZER, tesmira::slot_##name)) << #name;
+  TT_SLOTS_s(BD_BOUND)
+#undef BD_BOUND
+}
+
+// ---- dot product -------------------------------------------------------------
+
+// Unit increments: the first 32 * floor(n / 32) products as element j into
+// lane j mod 4 of F((j div 4) mod 4) by fused multiply-adds, S = (F0 + F1)
+// + (F2 + F3), (S0 + S1) + (S2 + S3); the rest as float products summed in
+// double; the two added in double, rounded to float. Other increments:
+// pairs of float products added in float, summed in double.
+float sdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+  if (n <= 0) return 0.0f;
+  double d = 0.0;
+  if (incx == 1 && incy == 1) {
+    const i64 n32 = n / 32 * 32;
+    float f[4][4] = {};
+    for (i64 j = 0; j < n32; ++j)
+      f[(j / 4) % 4][j % 4] = std::fma(x[j], y[j], f[(j / 4) % 4][j % 4]);
+    float s[4];
+    for (int l = 0; l < 4; ++l) s[l] = (f[0][l] + f[1][l]) + (f[2][l] + f[3][l]);
+    const float v = n32 > 0 ? (s[0] + s[1]) + (s[2] + s[3]) : 0.0f;
+    for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
+    return float(d + double(v));
+  }
+  i64 i = 0;
+  for (; i + 1 < n; i += 2)
+    d = d + double(x[i * incx] * y[i * incy] + x[(i + 1) * incx] * y[(i + 1) * incy]);
+  if (i < n) d = d + double(x[i * incx] * y[i * incy]);
+  return float(d);
+}
+
+TEST(BulldozerSingleL1, DotFollowsItsOrder) {
+  SKIP_WITHOUT_TABLE();
+  for (i64 n : {0, 1, 15, 31, 32, 33, 64, 95, 100, 1001})
+    for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 3}})
+      for (int off : {0, 1}) {
+        const std::vector<float> xs = values(n * ix + 2, unsigned(n + 1)),
+                                 ys = values(n * iy + 2, unsigned(n + 2));
+        const float* x = xs.data() + off;
+        const float* y = ys.data() + 1 - off;
+        EXPECT_TRUE(same(bd().sdot_k(n, x, ix, y, iy), sdot_model(n, x, ix, y, iy)))
+            << "n " << n << " incs " << ix << "," << iy << " offset " << off;
+      }
+  // Elements 0 and 16 share a partial sum, the second product fused into
+  // it: 2^-24, where a rounded product would give 0.
+  std::vector<float> x(32, 0.0f), y(32, 0.0f);
+  x[0] = -(1.0f + 0x1p-11f), y[0] = 1.0f;
+  x[16] = y[16] = 1.0f + 0x1p-12f;
+  EXPECT_EQ(bd().sdot_k(32, x.data(), 1, y.data(), 1), 0x1p-24f);
+}
+
+// ---- gemv ----------------------------------------------------------------------
+
+// gemv_n under HASWELL's frame: rows in blocks of 4096 (of the first m - m
+// mod 4); with y contiguous (direct) the helpers add into y itself, else
+// into a cleared block then added to y. Contiguous x: groups of eight
+// columns, one of four, a pair (t + c0 * alpha x0, then + c1 * alpha x1,
+// rounded), a single column (t + c * alpha x); other increments: groups of
+// four, the rest singly. The helpers' orders are bulldozer_l12_models.h's.
+// The last m mod 4 rows: a rounded sum over the columns, y + sum * alpha.
+std::vector<float> gemv_n_model(i64 m, i64 n, float alpha, const std::vector<float>& a, i64 lda,
+                                const float* x, i64 incx, std::vector<float> y, bool direct) {
+  const i64 m1 = m & ~i64(3);
+  for (i64 b0 = 0; b0 < m1; b0 += 4096) {
+    const i64 nb = std::min<i64>(4096, m1 - b0);
+    for (i64 i = 0; i < nb; ++i) {
+      const i64 r = b0 + i;
+      float t = direct ? y[r] : 0.0f;
+      auto A = [&](i64 j) { return a[r + j * lda]; };
+      auto X = [&](i64 j) { return x[j * incx]; };
+      i64 j = 0;
+      if (incx == 1) {
+        for (; n - j >= 8; j += 8) t = bd_models::gemv_n_group<8>(i, nb, A, X, j, alpha, t);
+        if (n - j >= 4) t = bd_models::gemv_n_group<4>(i, nb, A, X, j, alpha, t), j += 4;
+        if (n & 2) {
+          t = (t + A(j) * (alpha * X(j))) + A(j + 1) * (alpha * X(j + 1));
+          j += 2;
+        }
+        if (n & 1) t = t + A(j) * (alpha * X(j));
+      } else {
+        for (; n - j >= 4; j += 4) t = bd_models::gemv_n_group<4>(i, nb, A, X, j, alpha, t);
+        for (; j < n; ++j) t = t + A(j) * (alpha * X(j));
+      }
+      y[r] = direct ? t : y[r] + t;
+    }
+  }
+  for (i64 r = m1; r < m; ++r) {
+    float t = 0.0f;
+    for (i64 j = 0; j < n; ++j) t = t + a[r + j * lda] * x[j * incx];
+    y[r] = t * alpha + y[r];
+  }
+  return y;
+}
+
+// gemv_t under HASWELL's frame: per block of 4096 rows each column's sum by
+// the helper's order (every column, the last n mod 4 too), y + alpha * s;
+// the last m mod 4 rows: s = ((ax0 a0 + ax1 a1) + ax2 a2) with ax = alpha
+// x, rounded, y + s.
+std::vector<float> gemv_t_model(i64 m, i64 n, float alpha, const std::vector<float>& a, i64 lda,
+                                const float* x, i64 incx, std::vector<float> y, i64 incy) {
+  const i64 m1 = m & ~i64(3), m3 = m & 3;
+  for (i64 b0 = 0; b0 < m1; b0 += 4096) {
+    const i64 nb = std::min<i64>(4096, m1 - b0);
+    for (i64 j = 0; j < n; ++j) {
+      const float s = bd_models::gemv_t_sum(
+          nb, [&](i64 i) { return a[b0 + i + j * lda]; }, [&](i64 i) { return x[(b0 + i) * incx]; });
+      y[j * incy] = alpha * s + y[j * incy];
+    }
+  }
+  if (m3) {
+    float ax[3];
+    for (i64 r = 0; r < m3; ++r) ax[r] = alpha * x[(m1 + r) * incx];
+    for (i64 j = 0; j < n; ++j) {
+      const float* c = a.data() + m1 + j * lda;
+      float s = ax[0] * c[0];
+      if (m3 > 1) s = s + ax[1] * c[1];
+      if (m3 > 2) s = s + ax[2] * c[2];
+      y[j * incy] = s + y[j * incy];
+    }
+  }
+  return y;
+}
+
+TEST(BulldozerSingleL2, GemvFollowsItsOrders) {
+  SKIP_WITHOUT_TABLE();
+  const float alpha = -0.625f;
+  for (auto [m, n] : {std::pair<i64, i64>{3, 5}, {4, 8}, {12, 8}, {16, 8}, {28, 15}, {20, 4},
+                      {37, 13}, {8, 22}, {4100, 5}, {9, 1}})
+    for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 2}, {3, 3}}) {
+      SCOPED_TRACE(::testing::Message() << m << " x " << n << " incs " << ix << "," << iy);
+      const i64 lda = m + 3;
+      const std::vector<float> a = values(lda * n, 1);
+      std::vector<float> buffer(2 * 4096 + 64);
+      {
+        const std::vector<float> x = values(n * ix, 2);
+        std::vector<float> ys = values(m * iy, 3), y0(m);
+        for (i64 i = 0; i < m; ++i) y0[i] = ys[i * iy];
+        const std::vector<float> want =
+            gemv_n_model(m, n, alpha, a, lda, x.data(), ix, y0, iy == 1);
+        bd().sgemv_n(m, n, 0, alpha, a.data(), lda, x.data(), ix, ys.data(), iy, buffer.data());
+        std::vector<float> got(m);
+        for (i64 i = 0; i < m; ++i) got[i] = ys[i * iy];
+        EXPECT_TRUE(same_all(got, want)) << "gemv_n";
+      }
+      {
+        const std::vector<float> x = values(m * ix, 4);
+        std::vector<float> y = values(n * iy, 5);
+        const std::vector<float> want = gemv_t_model(m, n, alpha, a, lda, x.data(), ix, y, iy);
+        bd().sgemv_t(m, n, 0, alpha, a.data(), lda, x.data(), ix, y.data(), iy, buffer.data());
+        EXPECT_TRUE(same_all(y, want)) << "gemv_t";
+      }
+    }
+}
+
+TEST(BulldozerSingleL2, SymmetricProductsFollowTheirOrder) {
+  SKIP_WITHOUT_TABLE();
+  for (i64 m : {4, 12, 13, 15, 16, 17, 20, 33, 64})
+    for (i64 offset : {m, m - 1, m / 2, i64(16)})
+      for (bool upper : {true, false}) {
+        if (offset < 1 || offset > m) continue;
+        const i64 lda = m + 1;
+        const std::vector<float> a = values(lda * m, 6), x = values(m, 7);
+        std::vector<float> y = values(m, 8), want = y;
+        const float alpha = 1.25f;
+        bd_models::symv_model<float, 4> md{m, alpha, a.data(), lda, x.data(), want.data()};
+        if (upper)
+          md.upper(offset);
+        else
+          md.lower(offset);
+        (upper ? bd().ssymv_U : bd().ssymv_L)(m, offset, alpha, a.data(), lda, x.data(), 1,
+                                              y.data(), 1, nullptr);
+        EXPECT_TRUE(same_all(y, want)) << (upper ? "U" : "L") << " m " << m << " offset "
+                                       << offset;
+      }
+}
+
+// ---- the slots of other sets ---------------------------------------------------
+
+template <class T> bytes run(tesmira::tf_l1<T>* f) {
+  bytes out;
+  for (i64 n : {1, 7, 40, 301})
+    for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 0}, {0, 1}})
+      for (const auto& [alpha, flag] : {std::pair<T, i64>{T(0.75), 0}, {T(0), 0}, {T(0), 1}})
+        for (int off : {0, 1}) {
+          auto x = randoms<T>(n * std::max<i64>(ix, 1) + 2, 30);
+          auto y = randoms<T>(n * std::max<i64>(iy, 1) + 2, 31);
+          f(n, 0, 0, alpha, x.data() + off, ix, y.data() + 1 - off, iy, nullptr, flag, nullptr);
+          append(out, x.data(), i64(x.size()));
+          append(out, y.data(), i64(y.size()));
+        }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_axpby<T>* f) {
+  bytes out;
+  const T ab[][2] = {{T(0.5), T(-1.5)}, {0, T(1.5)}, {T(1), 0}, {0, 0}};
+  for (const auto& s : ab)
+    for (i64 inc : {1, 2}) {
+      const auto x = randoms<T>(37 * inc, 32);
+      auto y = randoms<T>(37 * inc, 33);
+      f(37, s[0], x.data(), inc, s[1], y.data(), inc);
+      append(out, y.data(), i64(y.size()));
+    }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_ger<T>* f) {
+  bytes out;
+  for (auto [m, n] : {std::pair<i64, i64>{13, 5}, {1, 1}, {40, 3}})
+    for (i64 inc : {1, 2}) {
+      const auto x = randoms<T>(m * inc, 34), y = randoms<T>(n * inc, 35);
+      auto a = randoms<T>((m + 2) * n, 36);
+      std::vector<T> buffer(m + 8);
+      f(m, n, 0, T(-0.75), x.data(), inc, y.data(), inc, a.data(), m + 2, buffer.data());
+      append(out, a.data(), i64(a.size()));
+    }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_beta<T>* f) {
+  bytes out;
+  for (T beta : {T(0), T(-0.0), T(1.5), T(1)}) {
+    auto c = randoms<T>(9 * 5, 37);
+    f(7, 5, 0, beta, nullptr, 0, nullptr, 0, c.data(), 9);
+    append(out, c.data(), i64(c.size()));
+  }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_permit<T>* f) {
+  bytes out;
+  for (i64 s : {1, 8, 100}) {
+    const int r = f(0, 0, s, s, s, T(1), T(0));
+    append(out, &r, 1);
+  }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_small<T>* f) {
+  bytes out;
+  const auto a = randoms<T>(11 * 11, 38), b = randoms<T>(11 * 11, 39);
+  for (auto [m, n, k] : {std::tuple<i64, i64, i64>{3, 5, 4}, {7, 2, 9}, {1, 1, 0}}) {
+    auto c = randoms<T>(11 * n, 40);
+    f(m, n, k, a.data(), 11, T(0.75), b.data(), 11, T(-0.5), c.data(), 11);
+    append(out, c.data(), i64(c.size()));
+  }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_small_b0<T>* f) {
+  bytes out;
+  const auto a = randoms<T>(11 * 11, 41), b = randoms<T>(11 * 11, 42);
+  for (auto [m, n, k] : {std::tuple<i64, i64, i64>{3, 5, 4}, {7, 2, 9}}) {
+    std::vector<T> c(11 * n, T(7));
+    f(m, n, k, a.data(), 11, T(0.75), b.data(), 11, c.data(), 11);
+    append(out, c.data(), i64(c.size()));
+  }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_omatcopy<T>* f) {
+  bytes out;
+  const auto a = randoms<T>(15 * 15, 43);
+  for (T alpha : {T(0.7), T(0), T(1)})
+    for (auto [r, c] : {std::pair<i64, i64>{13, 11}, {4, 4}, {0, 3}}) {
+      std::vector<T> b(15 * 15, T(7));
+      f(r, c, alpha, a.data(), 15, b.data(), 15);
+      append(out, b.data(), i64(b.size()));
+    }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_imatcopy<T>* f) {
+  bytes out;
+  for (T alpha : {T(-0.9), T(0), T(1)}) {
+    auto a = randoms<T>(12 * 12, 44);
+    f(12, 12, alpha, a.data(), 12);
+    append(out, a.data(), i64(a.size()));
+  }
+  return out;
+}
+
+template <class T> bytes run(tesmira::tf_geadd<T>* f) {
+  bytes out;
+  for (const auto& [alpha, beta] : {std::pair<T, T>{T(0.5), T(-1.5)}, {0, T(2)}, {T(1), 0}}) {
+    const auto a = randoms<T>(10 * 6, 45);
+    auto c = randoms<T>(10 * 6, 46);
+    f(9, 6, alpha, a.data(), 10, beta, c.data(), 10);
+    append(out, c.data(), i64(c.size()));
+  }
+  return out;
+}
+
+// Every such slot of the BULLDOZER table against the slot of the set whose
+// code it is (with `kolvane` at the BULLDOZER table, so that the rank-1
+// update and the matrix add reach the same copy, axpy, scal and axpby).
+TEST(BulldozerSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
+  SKIP_WITHOUT_TABLE();
+  installed on;
+  struct twin {
+    const char* slot;
+    bytes a, b;
+  };
+#define BD_TW(slot, other) twin{#slot " / " #other, run(bd().slot), run(kolvane_##other.slot)},
+#define BD_HW(slot) BD_TW(slot, HASWELL)
+#define BD_SB(slot) BD_TW(slot, SANDYBRIDGE)
+#define BD_SMALL(x, y) BD_HW(sgemm_small_kernel_##x##y) BD_HW(sgemm_small_kernel_b0_##x##y)
+  const twin twins[] = {
+      BD_HW(samax_k) BD_HW(samin_k) BD_HW(smax_k) BD_HW(smin_k) BD_HW(isamax_k)
+      BD_HW(isamin_k) BD_HW(ismax_k) BD_HW(ismin_k) BD_HW(snrm2_k) BD_TW(sasum_k, ZEN)
+      BD_SB(ssum_k) BD_SB(scopy_k) BD_SB(srot_k) BD_SB(saxpy_k) BD_SB(sscal_k) BD_SB(sswap_k)
+      BD_HW(saxpby_k) BD_HW(sger_k) BD_SB(sgemm_beta) BD_SB(sneg_tcopy)
+      BD_SB(sgemm_incopy) BD_SB(sgemm_itcopy)
+      BD_HW(sgemm_small_matrix_permit) BD_SMALL(n, n) BD_SMALL(n, t) BD_SMALL(t, n)
+      BD_SMALL(t, t)
+      BD_HW(somatcopy_k_cn) BD_HW(somatcopy_k_ct) BD_HW(somatcopy_k_rn) BD_HW(somatcopy_k_rt)
+      BD_HW(simatcopy_k_cn) BD_HW(simatcopy_k_ct) BD_HW(simatcopy_k_rn) BD_HW(simatcopy_k_rt)
+      BD_HW(sgeadd_k)};
+#undef BD_SMALL
+#undef BD_SB
+#undef BD_HW
+#undef BD_TW
+  for (const twin& t : twins) {
+    EXPECT_FALSE(t.a.empty()) << t.slot;
+    EXPECT_TRUE(t.a == t.b) << t.slot;
+  }
+  EXPECT_EQ(std::size(twins), 40u);
+}
+
+}  // namespace
