@@ -112,7 +112,8 @@ const char* kUsage =
     "                       library before to stop spinning (default 1000)\n"
     "  --list               list the routines and their sizes, and exit\n"
     "  --busy               the busy pass instead: Tesmira on all threads against one\n"
-    "                       thread, free and with spinning processes on its cores\n";
+    "                       thread, free and with spinning processes on its cores; with\n"
+    "                       --routines and --sizes, a part of it (--routines=dgemm,dpotrf)\n";
 
 std::vector<std::string> split(const std::string& s) {
   std::vector<std::string> out;
@@ -854,7 +855,8 @@ int run(int argc, char** argv) {
 
   if (o.busy)
     for (Library& l : libs)
-      if (l.key == "tesmira") return run_busy_pass(l, machine.cores(), o.quick);
+      if (l.key == "tesmira")
+        return run_busy_pass(l, machine.cores(), o.quick, o.routines, o.sizes);
 
   std::vector<int> passes;
   for (const std::string& t : o.threads) {

@@ -193,7 +193,8 @@ double difference(const BusyCase& k, const std::vector<double>& want) {
 
 }  // namespace
 
-int run_busy_pass(Library& lib, int threads, bool quick) {
+int run_busy_pass(Library& lib, int threads, bool quick,
+                  const std::vector<std::string>& routines, const std::vector<int64_t>& sizes) {
   if (!lib.present()) {
     std::printf("busy pass: %s is absent\n", lib.label.c_str());
     return 2;
@@ -214,7 +215,7 @@ int run_busy_pass(Library& lib, int threads, bool quick) {
     const char* symbol;
     std::vector<int> sizes;
   };
-  const std::vector<Sweep> sweeps =
+  std::vector<Sweep> sweeps =
       quick ? std::vector<Sweep>{{"dgemm", "dgemm_", {64, 200}},
                                  {"dsyrk", "dsyrk_", {150}},
                                  {"dtrsm", "dtrsm_", {150}},
@@ -225,6 +226,20 @@ int run_busy_pass(Library& lib, int threads, bool quick) {
                                  {"dtrsm", "dtrsm_", {500, 1000, 2000, 4000}},
                                  {"dgetrf", "dgetrf_", {500, 1000, 2000, 4000}},
                                  {"dpotrf", "dpotrf_", {500, 1000, 2000, 4000}}};
+  // A selection: routines named by a prefix (dgemm, dpo) or by a name that
+  // starts with theirs (dgemm_nn), and the sizes given.
+  if (!routines.empty())
+    sweeps.erase(std::remove_if(sweeps.begin(), sweeps.end(),
+                                [&](const Sweep& s) {
+                                  const std::string name = s.name;
+                                  for (const std::string& r : routines)
+                                    if (name.rfind(r, 0) == 0 || r.rfind(name, 0) == 0)
+                                      return false;
+                                  return true;
+                                }),
+                 sweeps.end());
+  if (!sizes.empty())
+    for (Sweep& s : sweeps) s.sizes.assign(sizes.begin(), sizes.end());
   const double budget = quick ? 0.02 : 0.5;
 
   std::printf("\n== busy pass: %s, %d threads against 1; spinners: one on CPU %d (1 core busy), "

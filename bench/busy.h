@@ -3,13 +3,19 @@
 // thread and on the free machine, in one run.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "libraries.h"
 
 namespace bench {
 
-// Runs the pass for `lib` with `threads` threads; 0 when every threaded
-// result agreed with the one-thread result, 3 when one did not, 2 when the
-// pass cannot run.
-int run_busy_pass(Library& lib, int threads, bool quick);
+// Runs the pass for `lib` with `threads` threads: the routines whose names
+// start with one of `routines` (all when empty), at `sizes` in place of
+// their sweeps when given; 0 when every threaded result agreed with the
+// one-thread result, 3 when one did not, 2 when the pass cannot run.
+int run_busy_pass(Library& lib, int threads, bool quick,
+                  const std::vector<std::string>& routines, const std::vector<int64_t>& sizes);
 
 }  // namespace bench

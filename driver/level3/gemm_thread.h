@@ -20,13 +20,18 @@
 // taken one at a time from the group's counter, depth block by depth block:
 // a thread packs the chunk's rows of op(A) into its pack_a and multiplies
 // them by both halves of every column part of the group, each half packed
-// once per depth block by the first thread that needs it. Threads that run
-// faster take more chunks, so a thread slowed down by other work on its
-// core holds up its group less, and a part that never started holds up
-// nothing. Which chunk and which half a kernel call covers does not depend
-// on the thread that makes it, so the result has the same bits however the
-// chunks fall. When nothing is to be multiplied (depth 0, alpha 0), each
-// part scales its fixed row part of its group's columns by beta.
+// once per depth block by the first thread that needs it, into its own
+// place in the submitting thread's pack_b (every half of the step has one
+// there, so no packed half ever depends on the thread that packed it).
+// Threads that run faster take more chunks, so a thread slowed down by
+// other work on its core holds up its group less, and a part that never
+// started holds up nothing; a part returns as soon as its group has no
+// chunk left to take, since what it packed belongs to the job, and the job
+// ends when the last chunk ends. Which chunk and which half a kernel call
+// covers does not depend on the thread that makes it, so the result has
+// the same bits however the chunks fall. When nothing is to be multiplied
+// (depth 0, alpha 0), each part scales its fixed row part of its group's
+// columns by beta.
 #pragma once
 #include <sched.h>
 #include <x86intrin.h>
@@ -124,12 +129,13 @@ struct gemm_job {
   i64 m_from, m_to;         // the rows of C of the job
   i64 chunk_rows, chunks;   // a depth block's rows go in `chunks` chunks
   i64 phases;               // depth blocks over all steps (0: no product)
+  void* halves;             // the submitting thread's pack_b: every packed half
+  i64 half_place;           // elements of the place of one half there
   gemm_group_state group[job_max_threads];
   // Half h of column part o in the current phase of its group: its state
   // (2 phase + 1 while being packed, 2 phase + 2 once packed; any lower
-  // value belongs to an earlier phase) and, once packed, its address.
+  // value belongs to an earlier phase).
   alignas(64) std::atomic<i64> half_state[job_max_threads][2];
-  const void* half_address[job_max_threads][2];
   queue_entry queue[job_max_threads];
 
   // True when every chunk of every phase ran.
@@ -141,9 +147,13 @@ struct gemm_job {
   }
 };
 
-// Test hook: called on the calling thread after every job has ended.
+// Test hooks: called on the calling thread after every job has ended; and
+// by part `part` when it has taken ticket `ticket` of its group, before it
+// runs that chunk (a hook that blocks holds up a part already started).
 using gemm_job_observer_fn = void (*)(const gemm_job& job);
 inline std::atomic<gemm_job_observer_fn> gemm_job_observer{nullptr};
+using gemm_chunk_hook_fn = void (*)(const gemm_job& job, i64 part, i64 ticket);
+inline std::atomic<gemm_chunk_hook_fn> gemm_chunk_hook{nullptr};
 
 // ---------------------------------------------------------------- budget
 
@@ -237,20 +247,38 @@ inline i64 half_elements(i64 width, i64 block_k, i64 unroll_n) {
   return round_up(block_k * unroll_n * ((width + unroll_n - 1) / unroll_n) * Pr::comp, 64);
 }
 
+// The shared packing area holds one place for each column part: its two
+// halves, each room for half of the widest part a step can have (a split
+// of fewer columns has no wider part), so a part's halves keep their place
+// from step to step and never fall on those of another group, which may
+// still be reading the previous step's. half_places gives the elements of
+// one half's place; a part takes two.
+template <class Pr>
+inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 block_k,
+                       i64 unroll_n) {
+  i64 cb[job_max_threads + 1];
+  split_parts(0, step_width, threads, min_width, split_multiple<Pr>, cb);
+  i64 widest = 0;
+  for (i64 o = 0; o < threads; ++o)
+    if (cb[o + 1] - cb[o] > widest) widest = cb[o + 1] - cb[o];
+  return half_elements<Pr>((widest + 1) >> 1, block_k, unroll_n);
+}
+
 // The thread body. Part p belongs to column group g = p div row_parts and
 // takes the group's row chunks by ticket, depth block by depth block; a
 // chunk of depth block d starts only when every chunk of block d - 1 has
 // ended (all of them were taken before, by threads that run). Each half of
 // the group's column parts is packed once per depth block, by the first
-// thread that needs it, into that thread's own pack_b; the others wait for
-// it only while it is being packed. So no thread ever waits for a part
-// that has not started: a part that no worker took runs later on the
+// thread that needs it, into its place in the job's shared area; the others
+// wait for it only while it is being packed. So no thread ever waits for a
+// part that has not started: a part that no worker took runs later on the
 // submitting thread and finds what is left of its group, or nothing. A
-// thread returns only when the chunks of the last depth block it packed
-// for have ended, since they read its pack_b.
+// part returns once it finds no chunk left to take: the halves it packed
+// are the job's, kept until every chunk has ended (the submitting thread
+// returns only then), so nobody waits for the readers of its halves.
 template <class Pr, class Op>
-int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
-                 void* pack_b, std::int64_t part_index) {
+int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, void*,
+                 std::int64_t part_index) {
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
   gemm_job& job = *static_cast<gemm_job*>(args->shared_job);
@@ -268,14 +296,12 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
   const i64 K = Op::depth(args);
   const bool multiply = job.phases > 0;
   R* pa = static_cast<R*>(pack_a);
-  R* const pb = static_cast<R*>(pack_b);
+  R* const shared = static_cast<R*>(job.halves);
   auto at_c = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
   gemm_group_state& gs = job.group[g];
   const i64 C = job.chunks, cr = job.chunk_rows;
   i64 held = -1;       // a ticket taken but not yet run
   i64 kblock = 0;      // depth blocks passed by this thread, over all steps
-  i64 packed = -1;     // the last depth block this thread packed a half for
-  i64 used = 0;        // elements of pack_b holding halves of block `packed`
 
   i64 cb[job_max_threads + 1];
   for (i64 s_from = job.n_from; s_from < job.n_to; s_from += job.step) {
@@ -301,20 +327,17 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
       auto half = [&](i64 o, int h, i64 js, i64 je) -> const R* {
         std::atomic<i64>& st = job.half_state[o][h];
         const i64 packing = 2 * kblock + 1, ready = packing + 1;
+        R* const dst = shared + (2 * o + h) * job.half_place;
         for (;;) {
           i64 v = st.load(std::memory_order_acquire);
-          if (v == ready) return static_cast<const R*>(job.half_address[o][h]);
+          if (v == ready) return dst;
           if (v < packing) {
             if (!st.compare_exchange_strong(v, packing, std::memory_order_acq_rel)) continue;
-            if (packed != kblock) packed = kblock, used = 0;
-            R* dst = pb + used;
-            used += half_elements<Pr>(je - js, Q, UN);
             for (i64 jj = js; jj < je;) {
               const i64 min_jj = half_subpanel(je - jj, UN);
               Op::pack_b(t, args, min_l, min_jj, jj, ls, dst + (jj - js) * min_l * cs);
               jj += min_jj;
             }
-            job.half_address[o][h] = dst;
             st.store(ready, std::memory_order_release);
             st.notify_all();
             return dst;
@@ -325,6 +348,8 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
       for (;;) {
         if (held < 0) held = gs.ticket.fetch_add(1, std::memory_order_relaxed);
         if (held >= (kblock + 1) * C) break;  // a chunk of a later depth block
+        if (gemm_chunk_hook_fn hook = gemm_chunk_hook.load(std::memory_order_relaxed))
+          hook(job, p, held);
         const i64 chunk = held - kblock * C;
         held = -1;
         if (kblock > 0) wait_at_least(gs.done, kblock * C);
@@ -350,31 +375,10 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a,
       ls += min_l;
     }
   }
-  if (packed >= 0) wait_at_least(gs.done, (packed + 1) * C);
   return 0;
 }
 
 // ----------------------------------------------------------------- entry
-
-// Bytes a thread's pack_b needs for every half of the widest column group
-// of a step of `width` columns (a thread may pack them all).
-template <class Pr>
-inline i64 group_halves_bytes(i64 width, i64 threads, i64 row_parts, i64 min_width,
-                              i64 block_k, i64 unroll_n) {
-  i64 cb[job_max_threads + 1];
-  split_parts(0, width, threads, min_width, split_multiple<Pr>, cb);
-  i64 widest = 0;
-  for (i64 first = 0; first < threads; first += row_parts) {
-    i64 sum = 0;
-    for (i64 o = first; o < first + row_parts; ++o) {
-      const i64 w = cb[o + 1] - cb[o], hw = (w + 1) >> 1;
-      sum += half_elements<Pr>(hw, block_k, unroll_n) +
-             half_elements<Pr>(w - hw, block_k, unroll_n);
-    }
-    if (sum > widest) widest = sum;
-  }
-  return widest * i64(sizeof(typename Pr::real));
-}
 
 template <class Pr, class Op, driver_fn Serial>
 int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
@@ -404,11 +408,12 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   const i64 T = grid.threads();
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;
   const i64 UN = t->*Pr::gemm_unroll_n;
-  // Column steps whose groups' halves fit the packing area of one pool
-  // buffer.
+  // Column steps whose halves fit the packing area of the submitting
+  // thread's pool buffer.
   const i64 room = level3_buffer_bytes - level3_pack_layout<Pr>(*t).b_offset;
   auto need = [&](i64 st) {
-    return group_halves_bytes<Pr>(st < n ? st : n, T, grid.row_parts, w, Q, UN);
+    return 2 * T * half_places<Pr>(st < n ? st : n, T, w, Q, UN) *
+           i64(sizeof(typename Pr::real));
   };
   i64 step = (R > 0 ? R : 1) * T;
   if (T > 1)
@@ -428,6 +433,8 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   job.args.shared_job = &job;
   job.args.num_threads = T;
   job.table = t;
+  job.halves = pack_b;
+  job.half_place = half_places<Pr>(step < n ? step : n, T, w, Q, UN);
   job.threads = T;
   job.row_parts = grid.row_parts;
   split_parts(m_from, m, grid.row_parts, 0, split_multiple<Pr>, job.row_bounds);

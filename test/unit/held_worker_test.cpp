@@ -3,7 +3,9 @@
 // the LU and Cholesky factorizations still finish while that worker has not
 // started, with the result they give when no worker is held up (bit for
 // bit), and the products equal to the naive reference on integer data; and
-// a worker held up in a part it has started holds up only that chunk.
+// a worker held up in a part it has started holds up only that chunk (of a
+// factorization's step, or of a threaded GEMM, whose other parts return
+// meanwhile).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/level3/gemm_thread.h"
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
 #include "runtime/server_internal.h"
@@ -195,6 +198,54 @@ TEST_F(HeldWorker, StartedPartHoldsUpOneChunk) {
   EXPECT_EQ(held_run.pivots, free_run.pivots);
   EXPECT_EQ(held_run.chol_l, free_run.chol_l);
   EXPECT_EQ(held_run.chol_u, free_run.chol_u);
+}
+
+// Worker 0 held up in a GEMM chunk it has taken, until every other chunk of
+// the job has run and every other part handed to a worker has returned (at
+// most 20 s): a part does not wait for chunks of its group that another
+// thread holds, also when it packed a half they read.
+std::atomic<int> held_gemm_chunks{0}, gemm_timed_out{0};
+void hold_gemm_chunk(const tesmira::level3::gemm_job& job, std::int64_t part, std::int64_t) {
+  if (tesmira::server_current_worker() != 0 || held_gemm_chunks.load() > 0) return;
+  held_gemm_chunks.fetch_add(1);
+  const std::int64_t groups = job.threads / job.row_parts;
+  for (int i = 0; i < 200000; ++i) {
+    std::int64_t done = 0;
+    for (std::int64_t g = 0; g < groups; ++g) done += job.group[g].done.load();
+    bool parts_back = true;
+    for (std::int64_t e = 1; e < job.threads; ++e)
+      if (e != part && tesmira::server::done_flag(const_cast<tesmira::queue_entry*>(
+                           &job.queue[e])).load() == 0)
+        parts_back = false;
+    if (parts_back && done == job.phases * job.chunks * groups - 1) return;
+    usleep(100);
+  }
+  gemm_timed_out.fetch_add(1);
+}
+
+TEST_F(HeldWorker, StartedGemmPartHoldsUpOneChunk) {
+  // One depth block on every table (a held chunk of the first would hold
+  // up the second block of its rows' group).
+  const int m = 420, n = 380, k = 120;
+  const auto a = naive::int_matrix<double>(m, k, m, 21);
+  const auto b = naive::int_matrix<double>(k, n, k, 22);
+  const auto c0 = naive::int_matrix<double>(m, n, m, 23);
+  auto want = c0;
+  naive::gemm<double>('N', 'N', m, n, k, 3.0, a.data(), m, b.data(), k, 2.0, want.data(), m);
+  held_gemm_chunks = 0;
+  gemm_timed_out = 0;
+  tesmira::level3::gemm_chunk_hook.store(&hold_gemm_chunk);
+  // Worker 0 is handed a part of every job; a few calls until it takes a
+  // chunk before the others have taken them all.
+  for (int call = 0; call < 50 && held_gemm_chunks.load() == 0; ++call) {
+    auto c = c0;
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, k, 3.0, a.data(), m,
+                b.data(), k, 2.0, c.data(), m);
+    EXPECT_EQ(c, want) << "call " << call;
+  }
+  tesmira::level3::gemm_chunk_hook.store(nullptr);
+  EXPECT_GT(held_gemm_chunks.load(), 0) << "worker 0 never started a chunk";
+  EXPECT_EQ(gemm_timed_out.load(), 0) << "a part waited for the held chunk";
 }
 
 }  // namespace
