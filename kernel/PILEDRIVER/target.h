@@ -1,20 +1,31 @@
-// PILEDRIVER: AVX with FMA3 and FMA4.
+// PILEDRIVER: AVX with FMA3 and FMA4 (no AVX2). The kernels use the FMA4
+// and FMA3 instructions; a build with the emulation option runs the FMA4
+// ones on the vector layer's exact emulation instead.
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/PILEDRIVER/kernels.h"
 
 #define PILEDRIVER_ISA avx_fma3_fma4
-#define PILEDRIVER_BASE NO_SET
+#define PILEDRIVER_BASE PILEDRIVER
+#define PILEDRIVER_SET_s NO_SET
+#define PILEDRIVER_SET_c NO_SET
+#define PILEDRIVER_SET_z NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_PILEDRIVER> {
+  // Its double kernels are bound; selection keeps treating the target as
+  // one without kernels until all four precisions exist (tests install the
+  // table directly, on the emulation build where the processor lacks FMA4).
+  static constexpr bool held_back = true;
   static constexpr fallback_chain fallback =
       chain(target_BULLDOZER, target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
   static constexpr table_head head = {
       .level2_block = 64, .thread_min_width = 2, .pack_a_offset = 64,
       .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
       .spare = {8, 4, 1, 0}};
-  // The unroll widths of the precisions without a kernel set.
+  // The unroll widths of the precisions without a kernel set (d comes from
+  // the set).
   static constexpr unroll_table unrolls = {
-      .s = {16, 2, 16}, .d = {8, 2, 8}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
+      .s = {16, 2, 16}, .d = {}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
       .z3m = {4, 4, 4}};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {768, 192}, .d = {768, 168}, .c = {768, 168},

@@ -141,6 +141,8 @@ foreach(p s d)
   lapack_program_test(lin_${p}_table_BULLDOZER xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
 endforeach()
+lapack_program_test(lin_d_table_PILEDRIVER xlintstd dtest.in
+  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=PILEDRIVER)
 # The single-precision and both complex linear-equation programs once on
 # each AVX-512 class's table (the default selection may be another target's).
 foreach(sel SkylakeX Cooperlake)

@@ -96,6 +96,8 @@ tesmira_refprog_rows(table_NEHALEM TESMIRA_TEST_TABLE=NEHALEM
 # processor lacks FMA4 (test/emulation.cmake).
 tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PROGRAMS}
   ${REFPROG_S_PROGRAMS})
+# PILEDRIVER's double set, likewise.
+tesmira_refprog_rows(table_PILEDRIVER TESMIRA_TEST_TABLE=PILEDRIVER ${REFPROG_D_PROGRAMS})
 
 # The single and complex programs on the AVX-512 tables: selected by name,
 # and SAPPHIRERAPIDS, which a processor without its AMX units never

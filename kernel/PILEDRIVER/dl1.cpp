@@ -1,0 +1,13 @@
+// Level-1 kernels of the PILEDRIVER double set (kernels.h).
+#include "kernel/PILEDRIVER/ddot_fma3.h"
+#include "kernel/shared/asum_sse2.h"
+#include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_search.h"
+#include "kernel/shared/l1_threaded.h"
+#include "kernel/shared/l1_update.h"
+#include "kernel/shared/rot_aligned.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+PILEDRIVER_D_LEVEL1(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
