@@ -1,5 +1,5 @@
 // Complex Level-2 kernels of the NEHALEM set (kernels.h).
-#include "kernel/shared/cgemv_4.h"
+#include "kernel/NEHALEM/cgemv.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"

@@ -117,16 +117,40 @@
 #define NEHALEM_Z3M_M 2
 #define NEHALEM_Z3M_N 8
 
-// Level 1: the searches, sums, norms and rotations of the shared complex
-// templates (the SANDYBRIDGE set's code), axpy, dot, copy, swap and scal
-// on the 128-bit backends.
-#define NEHALEM_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, NEHALEM_V_s, NEHALEM_V_s)
-#define NEHALEM_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, NEHALEM_V_d, NEHALEM_V_d)
-// Level 2: gemv in row blocks of 2048 (single) and 1024 (double); the
-// symmetric, Hermitian and rank-1 kernels through the copy, gemv and axpy
-// slots.
-#define NEHALEM_C_LEVEL2(K) LINES_CPLX_LEVEL2_C(K, NEHALEM_V_s, 2048)
-#define NEHALEM_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, NEHALEM_V_d, 1024)
+// Level 1: the searches, sums, norms, copy, swap, rotations and axpby of
+// the shared complex templates (the SANDYBRIDGE set's code, double
+// complex's scal too); the set's own axpy of both precisions, single
+// complex's scal and double complex's dot (kernel/NEHALEM/cplx_l1.h, in the
+// orders their vectors' places select; the dot never split among threads);
+// single complex's dot on the shared template over 128-bit vectors.
+#define NEHALEM_C_LEVEL1(K)                                                    \
+  LINES_CPLX_LEVEL1_C_REST(K, NEHALEM_V_s)                                     \
+  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, NEHALEM_V_s>)          \
+  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, NEHALEM_V_s>)           \
+  K(caxpy_k, cl1, float, nehalem::caxpy<false>)                                \
+  K(caxpyc_k, cl1, float, nehalem::caxpy<true>)                                \
+  K(cscal_k, cl1, float, nehalem::cscal)
+#define NEHALEM_Z_LEVEL1(K)                                                    \
+  LINES_CPLX_LEVEL1_Z_REST(K, NEHALEM_V_d)                                     \
+  K(zdotu_k, cdot, double, nehalem::zdot<false>)                               \
+  K(zdotc_k, cdot, double, nehalem::zdot<true>)                                \
+  K(zaxpy_k, cl1, double, nehalem::zaxpy<false>)                               \
+  K(zaxpyc_k, cl1, double, nehalem::zaxpy<true>)
+// Level 2: the set's scalar gemv in its eight letters (kernel/NEHALEM/
+// cgemv.h) in row blocks of 2048 (single, the conjugated alpha step's
+// imaginary part a difference subtracted) and 1024 (double); the symmetric,
+// Hermitian and rank-1 kernels through the copy, gemv and axpy slots.
+#define NEHALEM_CPLX_GEMV(K, p, T, NB, Sub)                                    \
+  K(p##gemv_n, cgemv, T, nehalem::cgemv_n<T, NB, false, false, Sub>)           \
+  K(p##gemv_t, cgemv, T, nehalem::cgemv_t<T, NB, false, false, Sub>)           \
+  K(p##gemv_r, cgemv, T, nehalem::cgemv_n<T, NB, true, false, Sub>)            \
+  K(p##gemv_c, cgemv, T, nehalem::cgemv_t<T, NB, true, false, Sub>)            \
+  K(p##gemv_o, cgemv, T, nehalem::cgemv_n<T, NB, true, true, Sub>)             \
+  K(p##gemv_u, cgemv, T, nehalem::cgemv_t<T, NB, true, true, Sub>)             \
+  K(p##gemv_s, cgemv, T, nehalem::cgemv_n<T, NB, false, true, Sub>)            \
+  K(p##gemv_d, cgemv, T, nehalem::cgemv_t<T, NB, false, true, Sub>)
+#define NEHALEM_C_LEVEL2(K) NEHALEM_CPLX_GEMV(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C(K, false)
+#define NEHALEM_Z_LEVEL2(K) NEHALEM_CPLX_GEMV(K, z, double, 1024, false) LINES_CPLX_SYMV_GER_Z(K)
 // Level 3: the complex GEMM engine without fused operations (single 2 x 4,
 // double 1 x 4), one order for every tile, its copies, beta, small-matrix,
 // SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots,

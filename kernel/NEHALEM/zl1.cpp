@@ -1,4 +1,5 @@
 // Complex Level-1 kernels of the NEHALEM set (kernels.h).
+#include "kernel/NEHALEM/cplx_l1.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/kernel_export.h"

@@ -22,15 +22,18 @@
 // own order (cl1::), the rest the double-complex templates at float width;
 // nothing is split among threads.
 #define LINES_CPLX_LEVEL1_C(K, V, VS)                                    \
+  LINES_CPLX_LEVEL1_C_REST(K, VS)                                       \
+  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V>)             \
+  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V>)              \
+  K(caxpy_k, cl1, float, zl1::axpy<false, float, V>)                    \
+  K(caxpyc_k, cl1, float, zl1::axpy<true, float, V>)                    \
+  K(cscal_k, cl1, float, cl1::scal<VS>)
+// The single-complex kernels other than dot, axpy and scal.
+#define LINES_CPLX_LEVEL1_C_REST(K, VS)                                  \
   LINES_CPLX_SEARCH_NORM_C(K)                                           \
   K(casum_k, reduce, float, cl1::sum<true>)                             \
   K(ccopy_k, copy, float, zl1::copy<float, VS>)                         \
-  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V>)             \
-  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V>)              \
   K(csrot_k, rot, float, zl1::rot<float>)                               \
-  K(caxpy_k, cl1, float, zl1::axpy<false, float, V>)                    \
-  K(caxpyc_k, cl1, float, zl1::axpy<true, float, V>)                    \
-  K(cscal_k, cl1, float, cl1::scal<VS>)                                 \
   K(cswap_k, cl1, float, zl1::swap<float, VS>)                          \
   K(caxpby_k, caxpby, float, zl1::axpby<float>)
 
@@ -45,6 +48,13 @@
 
 // Double complex; the dots split long vectors among threads.
 #define LINES_CPLX_LEVEL1_Z(K, V, VS)                                    \
+  LINES_CPLX_LEVEL1_Z_REST(K, VS)                                       \
+  K(zdotu_k, cdot, double, zl1::dot<false, V>)                          \
+  K(zdotc_k, cdot, double, zl1::dot<true, V>)                           \
+  K(zaxpy_k, cl1, double, zl1::axpy<false, double, V>)                  \
+  K(zaxpyc_k, cl1, double, zl1::axpy<true, double, V>)
+// The double-complex kernels other than dot and axpy.
+#define LINES_CPLX_LEVEL1_Z_REST(K, VS)                                  \
   K(zamax_k, reduce, double, zl1::value<true>)                          \
   K(zamin_k, reduce, double, zl1::value<false>)                         \
   K(izamax_k, ireduce, double, zl1::index<true>)                        \
@@ -53,11 +63,7 @@
   K(zasum_k, reduce, double, zl1::sum<true>)                            \
   K(zsum_k, reduce, double, zl1::sum<false>)                            \
   K(zcopy_k, copy, double, zl1::copy<double, VS>)                       \
-  K(zdotu_k, cdot, double, zl1::dot<false, V>)                          \
-  K(zdotc_k, cdot, double, zl1::dot<true, V>)                           \
   K(zdrot_k, rot, double, zl1::rot)                                     \
-  K(zaxpy_k, cl1, double, zl1::axpy<false, double, V>)                  \
-  K(zaxpyc_k, cl1, double, zl1::axpy<true, double, V>)                  \
   K(zscal_k, cl1, double, zl1::scal<VS>)                                \
   K(zswap_k, cl1, double, zl1::swap<double, VS>)                        \
   K(zaxpby_k, caxpby, double, zl1::axpby)

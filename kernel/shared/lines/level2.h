@@ -54,7 +54,12 @@
 #define LINES_CPLX_LEVEL2_C(K, V, NB) LINES_CPLX_LEVEL2_C_F(K, V, NB, false)
 // F: the scalar steps of gemv and the rank-1 updates' column scalars fused.
 #define LINES_CPLX_LEVEL2_C_F(K, V, NB, F)                                          \
-  LINES_CPLX_GEMV_F(K, c, float, V, NB, F)                                         \
+  LINES_CPLX_GEMV_F(K, c, float, V, NB, F) LINES_CPLX_SYMV_GER_C(K, F)
+#define LINES_CPLX_LEVEL2_Z(K, V, NB)                                               \
+  LINES_CPLX_GEMV(K, z, double, V, NB) LINES_CPLX_SYMV_GER_Z(K)
+// The symmetric, Hermitian and rank-1 kernels alone, beside a set's own
+// gemv kernels.
+#define LINES_CPLX_SYMV_GER_C(K, F)                                                 \
   LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_U, true, sym, gemv_t, gemv_n)          \
   LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_L, false, sym, gemv_t, gemv_n)         \
   LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_U, true, herm, gemv_c, gemv_n)         \
@@ -62,8 +67,7 @@
   LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
   LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
   LINES_CPLX_GERS_F(K, c, float, F)
-#define LINES_CPLX_LEVEL2_Z(K, V, NB)                                               \
-  LINES_CPLX_GEMV(K, z, double, V, NB)                                             \
+#define LINES_CPLX_SYMV_GER_Z(K)                                                    \
   K(zsymv_U, csymv, double, csymv::scaled<true, false>)                            \
   K(zsymv_L, csymv, double, csymv::scaled<false, false>)                           \
   K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \

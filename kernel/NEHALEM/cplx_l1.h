@@ -1,0 +1,188 @@
+// The NEHALEM set's own complex Level-1 kernels: their orders of operations
+// (every product rounded before it is added) depend on where the vectors
+// lie, so each kernel takes the grouping its addresses select.
+//
+// Double complex, on 128-bit vectors of one element each:
+//  - zdotu/zdotc: per element the products (rr, ii) = x*y and (ri, ir) =
+//    x*swap(y), added in element order into the sums of the element's
+//    position (even E, odd O, from the first element), then S = E + O; with
+//    unit increments and both vectors 8 bytes off a 16-byte boundary into
+//    one set of sums S alone. Real part S_rr -/+ S_ii, imaginary S_ri +/-
+//    S_ir (unconjugated/conjugated). Never split among threads.
+//  - zaxpy/zaxpyc (y += alpha*x, or alpha*conj(x)): unit increments with y
+//    16-byte aligned (y + x*R) + swap(x)*I with R = (ar, ar), I = (-ai, ai)
+//    (conjugated: R = (ar, -ar), I = (ai, ai); the negations exact); with y
+//    8 bytes off y + (x*R + swap(x)*I); other increments (y + xr*S) + xi*D
+//    with S = (ar, ai), D = (0 - ai, ar) (conjugated: D = (ai, 0 - ar)),
+//    one element at a time, so a zero incy adds every term to y_0 in order.
+// Single complex, in scalar steps of the same roundings:
+//  - caxpy/caxpyc: with unit increments a y 8 or 12 bytes past a 16-byte
+//    boundary has its first element done alone as (a + c) + y; then with y
+//    on the boundary every element (a + y) + c, but for a single last
+//    element (an odd count) after an x 12 bytes past one, (a + c) + y, or 4
+//    past, a + (c + y); with y 4 bytes past every element (a + c) + y.
+//    a = x*A, c = swap(x)*B with A = (ar, ar), B = (-ai, ai) (conjugated:
+//    A = (ar, -ar), B = (ai, ai); exact negations). Other increments as
+//    double complex's strided form.
+//  - cscal: a zero alpha (both parts equal to 0.0) stores +0.0 without
+//    reading x; else (ar*xr + xi*(0 - ai), ar*xi + xr*ai).
+#pragma once
+#include <cstdint>
+
+#include "runtime/slot_families.h"
+#include "kernel/shared/simd/simd.h"
+
+#ifndef TESMIRA_KNS
+#error "kernel headers are compiled inside a target namespace (TESMIRA_KNS)"
+#endif
+
+namespace TESMIRA_KNS {
+namespace nehalem {
+
+// The byte offset of p past the 16-byte boundary below it.
+inline unsigned off16(const void* p) { return unsigned(reinterpret_cast<std::uintptr_t>(p) & 15u); }
+
+template <bool Conj, class V = simd::sse2<double>>
+::tesmira::cpair<double> zdot(std::int64_t n, const double* x, std::int64_t incx, const double* y,
+                              std::int64_t incy) {
+  using i64 = std::int64_t;
+  using R = typename V::reg;
+  if (n <= 0) return {0.0, 0.0};
+  const bool unit = incx == 1 && incy == 1;
+  const bool one_set = unit && off16(x) == 8 && off16(y) == 8;
+  R e1 = V::zero(), e2 = V::zero(), o1 = V::zero(), o2 = V::zero();
+  const double* px = x;
+  const double* py = y;
+  auto acc = [&](R& s1, R& s2) {
+    const R xv = V::loadu(px), yv = V::loadu(py);
+    s1 = V::add(s1, V::mul(xv, yv));
+    s2 = V::add(s2, V::mul(xv, V::swap_pairs(yv)));
+    px += 2 * incx;
+    py += 2 * incy;
+  };
+  if (one_set) {
+    for (i64 i = 0; i < n; ++i) acc(e1, e2);
+  } else {
+    i64 i = 0;
+    for (; i + 2 <= n; i += 2) {
+      acc(e1, e2);
+      acc(o1, o2);
+    }
+    if (i < n) acc(e1, e2);
+    e1 = V::add(e1, o1);
+    e2 = V::add(e2, o2);
+  }
+  const auto s = V::spill(e1), t = V::spill(e2);
+  if (Conj) return {s.t[0] + s.t[1], t.t[0] - t.t[1]};
+  return {s.t[0] - s.t[1], t.t[0] + t.t[1]};
+}
+
+template <bool Conj, class V = simd::sse2<double>>
+int zaxpy(std::int64_t n, std::int64_t, std::int64_t, double ar, double ai, double* x,
+          std::int64_t incx, double* y, std::int64_t incy, double*, std::int64_t, double*) {
+  using i64 = std::int64_t;
+  using R = typename V::reg;
+  if (n <= 0) return 0;
+  auto pair = [](double lo, double hi) {
+    const double p[2] = {lo, hi};
+    return V::broadcast_pair(p);
+  };
+  if (incx == 1 && incy == 1) {
+    const R rp = Conj ? pair(ar, -ar) : pair(ar, ar);
+    const R ip = Conj ? pair(ai, ai) : pair(-ai, ai);
+    if (off16(y) == 8) {
+      for (i64 i = 0; i < 2 * n; i += 2) {
+        const R xv = V::loadu(x + i);
+        const R p = V::add(V::mul(xv, rp), V::mul(V::swap_pairs(xv), ip));
+        V::storeu(y + i, V::add(V::loadu(y + i), p));
+      }
+    } else {
+      for (i64 i = 0; i < 2 * n; i += 2) {
+        const R xv = V::loadu(x + i);
+        const R t = V::add(V::loadu(y + i), V::mul(xv, rp));
+        V::storeu(y + i, V::add(t, V::mul(V::swap_pairs(xv), ip)));
+      }
+    }
+    return 0;
+  }
+  const R s = pair(ar, ai);
+  const R d = Conj ? pair(ai, 0.0 - ar) : pair(0.0 - ai, ar);
+  for (i64 i = 0; i < n; ++i, x += 2 * incx, y += 2 * incy) {
+    const R t = V::add(V::loadu(y), V::mul(V::set1(x[0]), s));
+    V::storeu(y, V::add(t, V::mul(V::set1(x[1]), d)));
+  }
+  return 0;
+}
+
+// The three roundings of a single-complex axpy part: a, c the products, v
+// the part of y.
+enum class csum { ayc, acy, a_cy, ysd };
+
+template <bool Conj>
+int caxpy(std::int64_t n, std::int64_t, std::int64_t, float ar, float ai, float* x,
+          std::int64_t incx, float* y, std::int64_t incy, float*, std::int64_t, float*) {
+  using i64 = std::int64_t;
+  if (n <= 0) return 0;
+  // One element in the rounding order o.
+  auto one = [&](const float* px, float* py, csum o) {
+    const float xr = px[0], xi = px[1];
+    if (o == csum::ysd) {
+      const float dr = Conj ? ai : 0.0f - ai, di = Conj ? 0.0f - ar : ar;
+      const float yr = (py[0] + xr * ar) + xi * dr;
+      const float yi = (py[1] + xr * ai) + xi * di;
+      py[0] = yr, py[1] = yi;
+      return;
+    }
+    // a = x*A, c = swap(x)*B.
+    const float a0 = xr * ar, a1 = xi * (Conj ? -ar : ar);
+    const float c0 = xi * (Conj ? ai : -ai), c1 = xr * ai;
+    float* v = py;
+    if (o == csum::ayc)
+      v[0] = (a0 + v[0]) + c0, v[1] = (a1 + v[1]) + c1;
+    else if (o == csum::acy)
+      v[0] = (a0 + c0) + v[0], v[1] = (a1 + c1) + v[1];
+    else
+      v[0] = a0 + (c0 + v[0]), v[1] = a1 + (c1 + v[1]);
+  };
+  if (incx != 1 || incy != 1) {
+    for (i64 i = 0; i < n; ++i) one(x + 2 * i * incx, y + 2 * i * incy, csum::ysd);
+    return 0;
+  }
+  if (off16(y) >= 8) {
+    one(x, y, csum::acy);
+    x += 2, y += 2;
+    if (--n == 0) return 0;
+  }
+  if (off16(y) == 4) {
+    for (i64 i = 0; i < n; ++i) one(x + 2 * i, y + 2 * i, csum::acy);
+    return 0;
+  }
+  const i64 body = n & ~i64(1);
+  for (i64 i = 0; i < body; ++i) one(x + 2 * i, y + 2 * i, csum::ayc);
+  if (n & 1) {
+    const unsigned xo = off16(x);
+    one(x + 2 * body, y + 2 * body, xo == 12 ? csum::acy : xo == 4 ? csum::a_cy : csum::ayc);
+  }
+  return 0;
+}
+
+inline int cscal(std::int64_t n, std::int64_t, std::int64_t, float ar, float ai, float* x,
+                 std::int64_t incx, float*, std::int64_t, float*, std::int64_t, float*) {
+  using i64 = std::int64_t;
+  if (n <= 0) return 0;
+  if (ar == 0.0f && ai == 0.0f) {
+    for (i64 i = 0; i < n; ++i) x[2 * i * incx] = x[2 * i * incx + 1] = 0.0f;
+    return 0;
+  }
+  const float nai = 0.0f - ai;
+  for (i64 i = 0; i < n; ++i) {
+    float* p = x + 2 * i * incx;
+    const float xr = p[0], xi = p[1];
+    p[0] = ar * xr + xi * nai;
+    p[1] = ar * xi + xr * ai;
+  }
+  return 0;
+}
+
+}  // namespace nehalem
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,174 @@
+// The NEHALEM complex matrix-vector products of both precisions bit for bit
+// against a scalar model of their order: every row sum of the column forms
+// from zero over the columns in order and one alpha step; the row forms'
+// column sums per row block from zero, one alpha step a block (through a
+// zero w where y is strided), the tail rows' sum from the first tail
+// product. The model is compiled without contraction, so every product is
+// rounded before it is added, as the kernels do.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "runtime/target_table_list.h"
+#include "unit/sandybridge_models.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using sandybridge_model::rng;
+using sandybridge_model::same_bits;
+
+template <class T> struct letters {
+  using fn = int (*)(i64, i64, i64, T, T, const T*, i64, const T*, i64, T*, i64, T*);
+  const char* name;
+  fn f;
+  bool row_form, conj_a, conj_s;
+};
+
+template <class T> std::vector<letters<T>> nehalem_letters() {
+  const tesmira::target_table& t = kolvane_NEHALEM;
+  if constexpr (sizeof(T) == 4)
+    return {{"n", t.cgemv_n, false, false, false}, {"r", t.cgemv_r, false, true, false},
+            {"o", t.cgemv_o, false, true, true},   {"s", t.cgemv_s, false, false, true},
+            {"t", t.cgemv_t, true, false, false},  {"c", t.cgemv_c, true, true, false},
+            {"u", t.cgemv_u, true, true, true},    {"d", t.cgemv_d, true, false, true}};
+  else
+    return {{"n", t.zgemv_n, false, false, false}, {"r", t.zgemv_r, false, true, false},
+            {"o", t.zgemv_o, false, true, true},   {"s", t.zgemv_s, false, false, true},
+            {"t", t.zgemv_t, true, false, false},  {"c", t.zgemv_c, true, true, false},
+            {"u", t.zgemv_u, true, true, true},    {"d", t.zgemv_d, true, false, true}};
+}
+
+// The model's steps: p(a, v) and y := y + alpha (.) t; for conj(t) single
+// complex subtracts (ar ti - ai tr), double complex adds (ai tr - ar ti).
+template <class T> void prod(bool conj, const T* a, const T* v, T& pr, T& pi) {
+  pr = conj ? a[0] * v[0] + a[1] * v[1] : a[0] * v[0] - a[1] * v[1];
+  pi = conj ? a[0] * v[1] - a[1] * v[0] : a[0] * v[1] + a[1] * v[0];
+}
+template <class T> void step(bool conj, T* y, T ar, T ai, T tr, T ti) {
+  if (!conj) {
+    y[0] = y[0] + (ar * tr - ai * ti);
+    y[1] = y[1] + (ar * ti + ai * tr);
+  } else {
+    y[0] = y[0] + (ar * tr + ai * ti);
+    if (sizeof(T) == 4)
+      y[1] = y[1] - (ar * ti - ai * tr);
+    else
+      y[1] = y[1] + (ai * tr - ar * ti);
+  }
+}
+
+template <class T>
+void model(const letters<T>& l, i64 nb, i64 m, i64 n, T ar, T ai, const T* a, i64 lda,
+           const T* x, i64 incx, T* y, i64 incy) {
+  const i64 m4 = m / 4 * 4;
+  auto A = [&](i64 i, i64 j) { return a + 2 * (i + j * lda); };
+  if (!l.row_form) {
+    for (i64 i = 0; i < m; ++i) {
+      T tr = 0, ti = 0;
+      for (i64 j = 0; j < n; ++j) {
+        T pr, pi;
+        prod(l.conj_a, A(i, j), x + 2 * j * incx, pr, pi);
+        tr = tr + pr, ti = ti + pi;
+      }
+      step(l.conj_s, y + 2 * i * incy, ar, ai, tr, ti);
+    }
+    return;
+  }
+  for (i64 j = 0; j < n; ++j) {
+    T* yj = y + 2 * j * incy;
+    for (i64 r0 = 0; r0 < m4; r0 += nb) {
+      T tr = 0, ti = 0;
+      for (i64 i = r0; i < std::min(m4, r0 + nb); ++i) {
+        T pr, pi;
+        prod(l.conj_a, A(i, j), x + 2 * i * incx, pr, pi);
+        tr = tr + pr, ti = ti + pi;
+      }
+      if (incy == 1) {
+        step(l.conj_s, yj, ar, ai, tr, ti);
+      } else {
+        T w[2] = {0, 0};
+        step(l.conj_s, w, ar, ai, tr, ti);
+        yj[0] = yj[0] + w[0], yj[1] = yj[1] + w[1];
+      }
+    }
+    if (m4 < m) {
+      T tr, ti;
+      prod(l.conj_a, A(m4, j), x + 2 * m4 * incx, tr, ti);
+      for (i64 i = m4 + 1; i < m; ++i) {
+        T pr, pi;
+        prod(l.conj_a, A(i, j), x + 2 * i * incx, pr, pi);
+        tr = tr + pr, ti = ti + pi;
+      }
+      step(l.conj_s, yj, ar, ai, tr, ti);
+    }
+  }
+}
+
+// Every letter on shapes across the row blocks (NB 2048 single, 1024
+// double), with tails of one to three rows, four-column groups and their
+// rest, unit, strided and negative increments; y and the work buffer (its
+// documented size) are checked to the last bit and for writes past them.
+template <class T> void run_letters(i64 nb) {
+  rng r(11);
+  const T canary = T(-7.25);
+  const i64 shapes[][3] = {{1, 1, 1},  {3, 5, 3},  {4, 4, 4},  {7, 6, 9},   {8, 3, 8},
+                           {12, 9, 13}, {nb, 2, nb}, {2 * nb + 7, 5, 2 * nb + 7}};
+  const i64 incs[][2] = {{1, 1}, {2, 3}, {-1, 1}, {1, -2}, {3, 1}};
+  for (const auto& l : nehalem_letters<T>())
+    for (const auto& sh : shapes)
+      for (const auto& in : incs) {
+        const i64 m = sh[0], n = sh[1], lda = sh[2], incx = in[0], incy = in[1];
+        const i64 lx = l.row_form ? m : n, ly = l.row_form ? n : m;
+        std::vector<T> a = r.values<T>(2 * lda * n);
+        std::vector<T> x = r.values<T>(2 * lx * std::abs(incx));
+        std::vector<T> y = r.values<T>(2 * ly * std::abs(incy));
+        const T ar = r.value<T>(), ai = r.value<T>();
+        // The start of a vector with a negative increment is its last
+        // element in memory.
+        const T* xs = x.data() + (incx < 0 ? 2 * (lx - 1) * -incx : 0);
+        std::vector<T> want = y;
+        model(l, nb, m, n, ar, ai, a.data(), lda, xs, incx,
+              want.data() + (incy < 0 ? 2 * (ly - 1) * -incy : 0), incy);
+        const i64 m4 = m / 4 * 4;
+        const i64 words = (!l.row_form || incx != 1) ? 2 * std::min(m4, nb) : 0;
+        std::vector<T> buf(words + 8, canary);
+        l.f(m, n, 0, ar, ai, a.data(), lda, xs, incx,
+            y.data() + (incy < 0 ? 2 * (ly - 1) * -incy : 0), incy, buf.data());
+        EXPECT_TRUE(same_bits(y, want)) << l.name << " " << m << "x" << n << " incx " << incx
+                                        << " incy " << incy;
+        for (i64 k = words; k < words + 8; ++k)
+          ASSERT_EQ(buf[k], canary) << l.name << " wrote past the buffer at " << m << "x" << n;
+      }
+}
+
+TEST(NehalemComplexGemv, SingleLettersFollowTheirOrder) { run_letters<float>(2048); }
+TEST(NehalemComplexGemv, DoubleLettersFollowTheirOrder) { run_letters<double>(1024); }
+
+// A zero part's sign shows where a sum starts: the column forms' sums and
+// the row forms' block sums start at +0.0, the row forms' tail sum at its
+// first product, and a strided y takes the step through +0.0 first.
+TEST(NehalemComplexGemv, SumsStartWhereTheirOrderSays) {
+  auto check = [](auto zero) {
+    using T = decltype(zero);
+    for (const auto& l : nehalem_letters<T>())
+      for (i64 m : {3, 4, 7})
+        for (i64 incy : {1, 2}) {
+          const i64 n = 2, ly = l.row_form ? n : m;
+          std::vector<T> a(2 * m * n, T(-0.0)), x(2 * (l.row_form ? m : n), T(1));
+          std::vector<T> y(2 * ly * incy, T(-0.0)), want = y, buf(2 * m + 8);
+          model(l, 4096, m, n, T(1), T(-0.0), a.data(), m, x.data(), 1, want.data(), incy);
+          l.f(m, n, 0, T(1), T(-0.0), a.data(), m, x.data(), 1, y.data(), incy, buf.data());
+          for (size_t k = 0; k < y.size(); ++k)
+            EXPECT_EQ(std::signbit(y[k]), std::signbit(want[k]))
+                << l.name << " m " << m << " incy " << incy << " at " << k;
+        }
+  };
+  check(0.0f);
+  check(0.0);
+}
+
+}  // namespace
