@@ -6,6 +6,8 @@
 // of steps, 2- and 1-row tiles four over groups of four, combined
 // (s0 + s1) + (s2 + s3), the k mod G rest fused into the combined sum.
 #pragma once
+#include <utility>
+
 #include "kernel/shared/gemm_engine.h"
 
 namespace TESMIRA_KNS {
@@ -171,6 +173,78 @@ struct trsm_update_16x2 {
   static constexpr int groups = 5;
   static void run(i64 h, i64 n, i64 depth, const T* a, const T* b, i64 stride, T* c, i64 ldc) {
     walk_16x2<Backend>::panels(h, n, depth, T(-1), a, b, stride, c, ldc);
+  }
+
+  // The solve of a full 16-row tile of one or two columns in registers:
+  // each column's 16 values are held in 16 / width registers for the whole
+  // solve, the step of row i forms x = r_i * c_i (a rounded product), writes
+  // it to row i and to the right-hand-side panel, and updates the rows not
+  // yet solved with c_l := fma(-x, t_il, c_l) under a lane mask. Every
+  // element sees the operations of the scalar solve in its order
+  // (tri_solve::left with real_elem_fma); only where the values are kept
+  // differs. The scalar solve's per-element loads and stores through C made
+  // it the larger part of a left solve at n = 100 to 200. Other tile sizes:
+  // false, the caller's scalar solve.
+  template <bool Forward>
+  static bool solve(i64 h, i64 w, const T* ta, T* tb, T* c, i64 ldc) {
+    if (h != P::MR || w < 1 || w > P::NR) return false;
+    if (w == P::NR)
+      solve_tile<Forward, P::NR>(ta, tb, c, ldc);
+    else
+      solve_tile<Forward, 1>(ta, tb, c, ldc);
+    return true;
+  }
+
+ private:
+  using P = policy_16x2<Backend>;
+  using reg = typename Backend::reg;
+  using mask = typename Backend::mask;
+  static constexpr int W = Backend::width, R = P::MR / W;
+
+  template <bool Forward, int NC>
+  static void solve_tile(const T* ta, T* tb, T* c, i64 ldc) {
+    constexpr int H = P::MR;
+    reg v[NC][R];
+    for (int j = 0; j < NC; ++j)
+      for (int r = 0; r < R; ++r) v[j][r] = Backend::loadu(c + j * ldc + r * W);
+    [&]<int... S>(std::integer_sequence<int, S...>) {
+      (step<Forward, NC, Forward ? S : H - 1 - S>(ta, tb, v), ...);
+    }(std::make_integer_sequence<int, H>{});
+    for (int j = 0; j < NC; ++j)
+      for (int r = 0; r < R; ++r) Backend::storeu(c + j * ldc + r * W, v[j][r]);
+  }
+
+  // Lanes of register r (rows r W .. r W + W - 1) still to be updated after
+  // the step of row i: below it (Forward) or above it.
+  template <bool Forward>
+  static constexpr unsigned open_lanes(int i, int r) {
+    unsigned m = 0;
+    for (int l = 0; l < W; ++l) {
+      const int row = r * W + l;
+      if (Forward ? row > i : row < i) m |= 1u << l;
+    }
+    return m;
+  }
+
+  template <bool Forward, int NC, int I>
+  __attribute__((always_inline)) static void step(const T* ta, T* tb, reg (&v)[NC][R]) {
+    constexpr int H = P::MR, RI = I / W, LI = I % W;
+    constexpr unsigned full = W >= 32 ? ~0u : (1u << W) - 1;
+    const reg rb = Backend::broadcast(ta + I * H + I);
+    reg t[R];
+    for (int r = 0; r < R; ++r)
+      if (open_lanes<Forward>(I, r) != 0) t[r] = Backend::loadu(ta + I * H + r * W);
+    for (int j = 0; j < NC; ++j) {
+      const reg xb = Backend::mul(rb, Backend::set1(Backend::lane(v[j][RI], LI)));
+      tb[I * NC + j] = Backend::first(xb);
+      v[j][RI] = Backend::mask_mov(v[j][RI], mask(1u << LI), xb);
+      for (int r = 0; r < R; ++r) {
+        const unsigned m = open_lanes<Forward>(I, r);
+        if (m == 0) continue;
+        const reg u = Backend::fnma(xb, t[r], v[j][r]);
+        v[j][r] = m == full ? u : Backend::mask_mov(v[j][r], mask(m), u);
+      }
+    }
   }
 };
 

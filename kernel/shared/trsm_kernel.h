@@ -140,12 +140,31 @@ template <class E, bool Conj> struct tri_solve {
 // batch takes each row tile's update for all its groups at once and then
 // solves the groups' tiles in turn: every element sees the operations it
 // sees one group at a time, provided run gives the slot's results.
+// A Batch may also solve a tile of its own shape in registers:
+//   template <bool Forward> static bool solve(h, w, ta, tb, c, ldc);
+// true when it did, with the results of tri_solve::left of the element kind
+// the walk gives that tile; false leaves the tile to tri_solve.
 struct slot_only {
   static constexpr int groups = 1;
   template <class T>
   static void run(std::int64_t, std::int64_t, std::int64_t, const T*, const T*, std::int64_t,
                   T*, std::int64_t) {}
+  template <bool Forward, class T>
+  static bool solve(std::int64_t, std::int64_t, const T*, T*, T*, std::int64_t) {
+    return false;
+  }
 };
+
+// The left solve of one group's tile: the Batch's own when it takes it,
+// else the scalar solve in EFull for a full UM x UN tile and in E for tails.
+template <class E, class EFull, int UM, int UN, bool Conj, class Batch, bool Forward, class T>
+void left_solve(std::int64_t h, std::int64_t w, const T* ta, T* tb, T* c, std::int64_t ldc) {
+  if (Batch::template solve<Forward>(h, w, ta, tb, c, ldc)) return;
+  if (h == UM && w == UN)
+    tri_solve<EFull, Conj>::template left<Forward>(h, w, ta, tb, c, ldc);
+  else
+    tri_solve<E, Conj>::template left<Forward>(h, w, ta, tb, c, ldc);
+}
 
 // The column groups of a left kernel, as f(j0, w, groups): the full groups
 // of UN columns G at a time (fewer in the last batch), then the tails UN/2
@@ -188,16 +207,10 @@ int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (d > 0) left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
-      for (i64 g = 0; g < groups; ++g) {
-        if (h == UM && w == UN)
-          tri_solve<EFull, Conj>::template left<true>(h, w, a + d * h * e,
-                                                      b + (g * k + d) * w * e,
-                                                      ct + g * w * ldc * e, ldc);
-        else
-          tri_solve<E, Conj>::template left<true>(h, w, a + d * h * e,
-                                                  b + (g * k + d) * w * e,
-                                                  ct + g * w * ldc * e, ldc);
-      }
+      for (i64 g = 0; g < groups; ++g)
+        left_solve<E, EFull, UM, UN, Conj, Batch, true>(h, w, a + d * h * e,
+                                                        b + (g * k + d) * w * e,
+                                                        ct + g * w * ldc * e, ldc);
       d += h;
     });
   });
@@ -221,16 +234,10 @@ int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
       if (k - d > 0)
         left_update<E, Conj, Batch>(h, w, groups, k - d, k, a + d * h * e, b + d * w * e, ct,
                                     ldc);
-      for (i64 g = 0; g < groups; ++g) {
-        if (h == UM && w == UN)
-          tri_solve<EFull, Conj>::template left<false>(h, w, a + (d - h) * h * e,
-                                                       b + (g * k + d - h) * w * e,
-                                                       ct + g * w * ldc * e, ldc);
-        else
-          tri_solve<E, Conj>::template left<false>(h, w, a + (d - h) * h * e,
-                                                   b + (g * k + d - h) * w * e,
-                                                   ct + g * w * ldc * e, ldc);
-      }
+      for (i64 g = 0; g < groups; ++g)
+        left_solve<E, EFull, UM, UN, Conj, Batch, false>(h, w, a + (d - h) * h * e,
+                                                         b + (g * k + d - h) * w * e,
+                                                         ct + g * w * ldc * e, ldc);
       d -= h;
     });
   });
