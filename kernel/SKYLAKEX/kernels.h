@@ -57,15 +57,25 @@
 // gemm_kernel slot of the current table, the tile's own triangle solved with
 // fused updates. The left kernels update five column groups (10 columns) a
 // call of the set's GEMM kernel code, which gives what the slot gives each
-// group (gemm_engine::trsm_update_16x2).
-#define SKYLAKEX_TRSM_KERNEL(K, x) \
-  LINES_TRSM_KERNEL(K, d, double, real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, x)
+// group (gemm_engine::trsm_update_16x2), and solve full tiles in registers;
+// the right kernels update all full 16-row tiles of a 2-column group in one
+// call of the set's code and solve them in registers
+// (gemm_engine::trsm_rows_16x2).
 #define SKYLAKEX_TRSM_KERNEL_LEFT(K, x)                                                   \
   LINES_TRSM_KERNEL_BATCHED(K, d, double, real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, x, \
                             gemm_engine::trsm_update_16x2<SKYLAKEX_V_d>)
-#define SKYLAKEX_D_TRSM_KERNELS(K)                                            \
-  SKYLAKEX_TRSM_KERNEL_LEFT(K, LN) SKYLAKEX_TRSM_KERNEL_LEFT(K, LT)           \
-  SKYLAKEX_TRSM_KERNEL(K, RN) SKYLAKEX_TRSM_KERNEL(K, RT)
+#define SKYLAKEX_D_TRSM_KERNELS(K)                                                       \
+  SKYLAKEX_TRSM_KERNEL_LEFT(K, LN) SKYLAKEX_TRSM_KERNEL_LEFT(K, LT)                      \
+  K(dtrsm_kernel_RN, tri_kernel, double,                                                 \
+    tri_entry<&trsm_kernel_RN<real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, false,    \
+                              no_fused_tile, real_elem_fma<double>,                      \
+                              gemm_engine::trsm_rows_16x2<SKYLAKEX_V_d>>,                \
+              double>)                                                                   \
+  K(dtrsm_kernel_RT, tri_kernel, double,                                                 \
+    tri_entry<&trsm_kernel_RT<real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, false,    \
+                              real_elem_fma<double>,                                     \
+                              gemm_engine::trsm_rows_16x2<SKYLAKEX_V_d>>,                \
+              double>)
 
 // Small-matrix permit and kernels on the callers' unpacked operands, for
 // precision p of type T (double and single).

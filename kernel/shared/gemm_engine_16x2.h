@@ -248,6 +248,90 @@ struct trsm_update_16x2 {
   }
 };
 
+// The right TRSM kernels' work on a column group of two (kernel/shared/
+// trsm_kernel.h, RowBatch): the GEMM update of every full 16-row tile of the
+// group at once, four tiles a pass (16 accumulators, where one 16 x 2 tile a
+// slot call keeps four and waits on their latency), each element the plain
+// fused chain from +0.0 and C := fma(-1, sum, C) that the slot's 16-row
+// tiles give; and the solve of a full 16 x 2 tile in registers, each
+// column's x = r * c a rounded product and the later column's update one
+// fused multiply-add, as tri_solve::right with real_elem_fma.
+template <class Backend>
+struct trsm_rows_16x2 {
+  using T = typename Backend::elem;
+  using reg = typename Backend::reg;
+  static constexpr bool enabled = true;
+  static constexpr int MR = 16, NR = 2, W = Backend::width;
+  static_assert(MR == 2 * W, "16-row tiles of two vectors");
+
+  // C tile t (rows 16 t..) -= A tile t * B over `depth` steps, for `tiles`
+  // tiles whose A panels lie `stride` elements apart; B one 2-column panel.
+  static void update(i64 tiles, i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc) {
+    if (depth <= 0) return;
+    i64 t = 0;
+    for (; t + 4 <= tiles; t += 4) pass<4>(depth, a + t * stride, stride, b, c + t * MR, ldc);
+    switch (tiles - t) {
+      case 3: pass<3>(depth, a + t * stride, stride, b, c + t * MR, ldc); break;
+      case 2: pass<2>(depth, a + t * stride, stride, b, c + t * MR, ldc); break;
+      case 1: pass<1>(depth, a + t * stride, stride, b, c + t * MR, ldc); break;
+      default: break;
+    }
+  }
+
+  // tb: the 2 x 2 diagonal block (column i, depth i' at tb[i' 2 + i]); ta:
+  // the tile's rows in the A panel at the block's depths (row j, depth i'
+  // at ta[i' 16 + j]), where the solution is written as well.
+  template <bool Forward> static void solve(T* ta, const T* tb, T* c, i64 ldc) {
+    constexpr int first = Forward ? 0 : 1, second = 1 - first;
+    reg x0[2], x1[2];
+    for (int r = 0; r < 2; ++r) {
+      x0[r] = Backend::loadu(c + first * ldc + r * W);
+      x1[r] = Backend::loadu(c + second * ldc + r * W);
+    }
+    const reg r0 = Backend::broadcast(tb + first * NR + first);
+    const reg t01 = Backend::broadcast(tb + first * NR + second);
+    const reg r1 = Backend::broadcast(tb + second * NR + second);
+    for (int r = 0; r < 2; ++r) {
+      x0[r] = Backend::mul(r0, x0[r]);
+      x1[r] = Backend::fnma(x0[r], t01, x1[r]);
+      x1[r] = Backend::mul(r1, x1[r]);
+    }
+    for (int r = 0; r < 2; ++r) {
+      Backend::storeu(ta + first * MR + r * W, x0[r]);
+      Backend::storeu(c + first * ldc + r * W, x0[r]);
+      Backend::storeu(ta + second * MR + r * W, x1[r]);
+      Backend::storeu(c + second * ldc + r * W, x1[r]);
+    }
+  }
+
+ private:
+  template <int RT>
+  __attribute__((noinline)) static void pass(i64 depth, const T* a, i64 stride, const T* b, T* c,
+                                             i64 ldc) {
+    reg acc[RT][NR][2];
+    for (int t = 0; t < RT; ++t)
+      for (int j = 0; j < NR; ++j) acc[t][j][0] = acc[t][j][1] = Backend::zero();
+    for (i64 kk = 0; kk < depth; ++kk) {
+      const reg b0 = Backend::broadcast(b + kk * NR), b1 = Backend::broadcast(b + kk * NR + 1);
+      for (int t = 0; t < RT; ++t) {
+        const T* at = a + t * stride + kk * MR;
+        const reg a0 = Backend::loadu(at), a1 = Backend::loadu(at + W);
+        acc[t][0][0] = Backend::fma(a0, b0, acc[t][0][0]);
+        acc[t][0][1] = Backend::fma(a1, b0, acc[t][0][1]);
+        acc[t][1][0] = Backend::fma(a0, b1, acc[t][1][0]);
+        acc[t][1][1] = Backend::fma(a1, b1, acc[t][1][1]);
+      }
+    }
+    const reg minus = Backend::set1(T(-1));
+    for (int t = 0; t < RT; ++t)
+      for (int j = 0; j < NR; ++j) {
+        T* cc = c + t * MR + j * ldc;
+        Backend::storeu(cc, Backend::fma(minus, acc[t][j][0], Backend::loadu(cc)));
+        Backend::storeu(cc + W, Backend::fma(minus, acc[t][j][1], Backend::loadu(cc + W)));
+      }
+  }
+};
+
 template <class Backend>
 int gemm_16x2(i64 m, i64 n, i64 k, typename Backend::elem alpha,
               const typename Backend::elem* pa, const typename Backend::elem* pb,

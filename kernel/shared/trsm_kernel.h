@@ -254,7 +254,26 @@ struct no_fused_tile {
                    const T*) {}
 };
 
-template <class E, int UM, int UN, bool Conj, class Fused = no_fused_tile, class EFull = E>
+// The right kernels' work on a full group of UN columns. A RowBatch, when
+// enabled, updates all full UM-row tiles of the group in one call of a
+// set's own code and solves each of them:
+//   static void update(tiles, depth, a, stride, b, c, ldc);
+//       // C tile t -= A tile t * B, the A tiles `stride` apart, with the
+//       // results the slot gives each tile
+//   template <bool Forward> static void solve(ta, tb, c, ldc);
+//       // tri_solve<EFull>::right of one full tile
+// The row tiles of a right solve do not depend on one another, so every
+// element sees the operations it sees tile by tile.
+struct no_row_batch {
+  static constexpr bool enabled = false;
+  template <class T>
+  static void update(std::int64_t, std::int64_t, const T*, std::int64_t, const T*, T*,
+                     std::int64_t) {}
+  template <bool Forward, class T> static void solve(T*, const T*, T*, std::int64_t) {}
+};
+
+template <class E, int UM, int UN, bool Conj, class Fused = no_fused_tile, class EFull = E,
+          class RowBatch = no_row_batch>
 int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
                    typename E::real* c, std::int64_t ldc,
@@ -265,9 +284,15 @@ int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
   i64 d = -diag_offset;
   tiles_forward<UN>(n, [&](i64 j0, i64 w) {
     auto* b = pb + j0 * k * e;
+    const bool rows = RowBatch::enabled && w == UN;
+    if (rows && d > 0) RowBatch::update(m / UM, d, pa, UM * k * e, b, c + j0 * ldc * e, ldc);
     tiles_forward<UM>(m, [&](i64 i0, i64 h) {
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
+      if (rows && h == UM) {
+        RowBatch::template solve<true>(a + d * h * e, b + d * w * e, ct, ldc);
+        return;
+      }
       if (Fused::enabled && h == UM && w == UN) {
         Fused::tile(d, a, b, ct, ldc, a + d * h * e, b + d * w * e);
         return;
@@ -283,7 +308,7 @@ int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
   return 0;
 }
 
-template <class E, int UM, int UN, bool Conj, class EFull = E>
+template <class E, int UM, int UN, bool Conj, class EFull = E, class RowBatch = no_row_batch>
 int trsm_kernel_RT(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
                    typename E::real* c, std::int64_t ldc,
@@ -294,9 +319,17 @@ int trsm_kernel_RT(std::int64_t m, std::int64_t n, std::int64_t k,
   i64 d = n - diag_offset;
   tiles_backward<UN>(n, [&](i64 j0, i64 w) {
     auto* b = pb + j0 * k * e;
+    const bool rows = RowBatch::enabled && w == UN;
+    if (rows && k - d > 0)
+      RowBatch::update(m / UM, k - d, pa + d * UM * e, UM * k * e, b + d * w * e,
+                       c + j0 * ldc * e, ldc);
     tiles_forward<UM>(m, [&](i64 i0, i64 h) {
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
+      if (rows && h == UM) {
+        RowBatch::template solve<false>(a + (d - w) * h * e, b + (d - w) * w * e, ct, ldc);
+        return;
+      }
       if (k - d > 0)
         tri_gemm_sub<E, false, Conj>::run(h, w, k - d, a + d * h * e, b + d * w * e, ct, ldc);
       if (h == UM && w == UN)

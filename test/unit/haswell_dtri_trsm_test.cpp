@@ -230,9 +230,10 @@ void sweep_against_model(const set_desc& sd) {
   rng g(23);
   int failures = 0;
   // Every tail of the tile height and of the panel width (with 2-column
-  // panels, also more column groups than one update takes at a time).
+  // panels, also more column groups than one update takes at a time; with
+  // 16-row tiles, more row tiles than one pass of a right update takes).
   const std::vector<i64> ms =
-      sd.um == 16  ? std::vector<i64>{0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 40}
+      sd.um == 16  ? std::vector<i64>{0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 40, 81, 112}
       : sd.um == 8 ? std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17}
                    : std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13};
   const std::vector<i64> ns = sd.un == 2   ? std::vector<i64>{0, 1, 2, 3, 5, 6, 11, 13, 22}
