@@ -1,6 +1,8 @@
-// Single-complex Level-1 kernels of the HASWELL and ZEN tables bit for bit
-// against scalar models of their order of operations: the fused blocks of
-// axpy and dot, the lanes of the searches, sums and norm (with the start
+// Single-complex Level-1 kernels of the HASWELL, ZEN and SANDYBRIDGE tables
+// bit for bit against scalar models of their order of operations: the
+// blocks of axpy and dot (fused, or on SANDYBRIDGE rounded products then
+// the sums), the vector part of scal (16 elements a step on 256 bits, 8 on
+// SANDYBRIDGE's 128 bits), the lanes of the searches, sums and norm (with the start
 // steps that depend on the address), the cases of scal and axpby. Every
 // vector sits at each 4-byte offset from a 32-byte boundary that matters,
 // with canaries around it, and is walked with positive, negative and zero
@@ -34,11 +36,17 @@ using cvec = dl::cplx_vec<float>;
 using twin = dl::cplx_twin<float>;
 using dl::same_cplx;
 
+// A table, whether its axpy and dot fuse, and the elements of scal's
+// vector steps.
 struct table_case {
   const char* name;
   const target_table* t;
+  bool fused;
+  i64 scal_block;
 };
-const table_case kTables[] = {{"HASWELL", &kolvane_HASWELL}, {"ZEN", &kolvane_ZEN}};
+const table_case kTables[] = {{"HASWELL", &kolvane_HASWELL, true, 16},
+                              {"ZEN", &kolvane_ZEN, true, 16},
+                              {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 8}};
 
 const i64 kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 63, 64, 65, 100};
 const std::pair<i64, i64> kIncs[] = {{1, 1}, {2, 1}, {1, 3}, {-1, 1}, {1, -2}, {-2, -1},
@@ -54,7 +62,7 @@ template <class F> void for_all(std::uint64_t seed, F f) {
         for (auto [ox, oy] : kOffsets) {
           SCOPED_TRACE(testing::Message() << tc.name << " n " << n << " incs " << ix << ","
                                           << iy << " offsets " << ox << "," << oy);
-          f(*tc.t, n, ix, iy, ox, oy, r);
+          f(tc, n, ix, iy, ox, oy, r);
           if (::testing::Test::HasFatalFailure()) return;
         }
 }
@@ -70,11 +78,12 @@ TEST(HaswellCL1, AxpyFusesTwiceInUnitBlocksOf32) {
   const std::pair<float, float> alphas[] = {{1.7320508f, -0.6180339f}, {0.0f, 0.0f}, {-0.5f, 2.25f}};
   for (bool conj : {false, true})
     for (auto [ar, ai] : alphas)
-      for_all(1, [&](const target_table& t, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+      for_all(1, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+        const target_table& t = *tc.t;
         twin w(n, ix, iy, ox, oy, r);
         (conj ? t.caxpyc_k : t.caxpy_k)(n, 0, 0, ar, ai, w.gx.ptr(), ix, w.gy.ptr(), iy,
                                        nullptr, 0, nullptr);
-        dl::cmodel::axpy(conj, ix == 1 && iy == 1, n, ar, ai, w.wx, w.wy);
+        dl::cmodel::axpy(conj, ix == 1 && iy == 1, n, ar, ai, w.wx, w.wy, tc.fused);
         w.check();
       });
   // alpha is not tested: an infinity in x reaches y; the conjugate adds (1, -2).
@@ -90,10 +99,10 @@ TEST(HaswellCL1, AxpyFusesTwiceInUnitBlocksOf32) {
 
 TEST(HaswellCL1, DotsSumFourPartialsInTheirOrder) {
   for (bool conj : {false, true})
-    for_all(2, [&](const target_table& t, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+    for_all(2, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
       twin w(n, ix, iy, ox, oy, r);
-      const auto got = (conj ? t.cdotc_k : t.cdotu_k)(n, w.gx.ptr(), ix, w.gy.ptr(), iy);
-      const auto want = dl::cmodel::dot(conj, n, w.wx.ptr(), ix, w.wy.ptr(), iy);
+      const auto got = (conj ? tc.t->cdotc_k : tc.t->cdotu_k)(n, w.gx.ptr(), ix, w.gy.ptr(), iy);
+      const auto want = dl::cmodel::dot(conj, n, w.wx.ptr(), ix, w.wy.ptr(), iy, tc.fused);
       ASSERT_TRUE(same(got.re, want.first) && same(got.im, want.second))
           << got.re << "," << got.im << " vs " << want.first << "," << want.second;
     });
@@ -118,8 +127,8 @@ TEST(HaswellCL1, DotsSumFourPartialsInTheirOrder) {
 
 namespace {
 // scal by the cases of alpha: which rule an element gets depends on whether
-// it lies in the contiguous vector part (the first 16*floor(n/16) elements
-// of a unit-increment call), the contiguous rest, or a strided call. A part
+// it lies in the contiguous vector part (the first E*floor(n/E) elements
+// of a unit-increment call, E the table's scal_block), the contiguous rest, or a strided call. A part
 // that is stored rather than computed is marked in `stored` (its NaN
 // payload is part of the result).
 void scal_model(float ar, float ai, int where, float* p, bool* stored) {
@@ -173,7 +182,7 @@ TEST(HaswellCL1, ScalFollowsTheCasesOfAlphaAndPosition) {
                 got.at(i)[k] = want.at(i)[k] = v;
               }
             tc.t->cscal_k(n, 0, 0, ar, ai, got.ptr(), inc, nullptr, 0, nullptr, 1, nullptr);
-            const i64 head = inc == 1 ? n / 16 * 16 : 0;
+            const i64 head = inc == 1 ? n / tc.scal_block * tc.scal_block : 0;
             std::vector<bool> stored(2 * n);
             for (i64 i = 0; i < n; ++i) {
               bool st[2] = {false, false};
@@ -206,35 +215,35 @@ TEST(HaswellCL1, AxpbyOverwritesAndSkipsZeroFactors) {
   const std::pair<float, float> factors[] = {{0, 0}, {-0.0f, 0}, {1.25f, -0.5f}, {0, 3}, {kNaN, 0}};
   for (auto [ar, ai] : factors)
     for (auto [br, bi] : factors)
-      for_all(5, [&](const target_table& t, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+      for_all(5, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
         if (iy == 0 || ox != oy) return;
         SCOPED_TRACE(testing::Message() << "alpha " << ar << "," << ai << " beta " << br << "," << bi);
         twin w(n, ix, iy, ox, oy, r);
         if (n > 2) w.gy.re(2) = w.wy.re(2) = kNaN, w.gx.im(1) = w.wx.im(1) = kInf;
-        t.caxpby_k(n, ar, ai, w.gx.ptr(), ix, br, bi, w.gy.ptr(), iy);
+        tc.t->caxpby_k(n, ar, ai, w.gx.ptr(), ix, br, bi, w.gy.ptr(), iy);
         dl::cmodel::axpby(n, ar, ai, br, bi, w.wx, w.wy);
         w.check();
       });
 }
 
 TEST(HaswellCL1, CopySwapRotMoveWholeElements) {
-  for_all(6, [&](const target_table& t, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+  for_all(6, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
     twin w(n, ix, iy, ox, oy, r);
-    t.ccopy_k(n, w.gx.ptr(), ix, w.gy.ptr(), iy);
+    tc.t->ccopy_k(n, w.gx.ptr(), ix, w.gy.ptr(), iy);
     dl::cmodel::copy(n, w.wx, w.wy);
     w.check();
   });
-  for_all(7, [&](const target_table& t, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+  for_all(7, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
     twin w(n, ix, iy, ox, oy, r);
-    t.cswap_k(n, 0, 0, 0.0f, 0.0f, w.gx.ptr(), ix, w.gy.ptr(), iy, nullptr, 0, nullptr);
+    tc.t->cswap_k(n, 0, 0, 0.0f, 0.0f, w.gx.ptr(), ix, w.gy.ptr(), iy, nullptr, 0, nullptr);
     dl::cmodel::swap(n, w.wx, w.wy);
     w.check();
   });
   for (auto [c, s] : {std::pair{0.8f, 0.6f}, std::pair{1.0f, 0.0f}, std::pair{-0.28f, 0.96f}})
-    for_all(8, [&](const target_table& t, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+    for_all(8, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
       twin w(n, ix, iy, ox, oy, r);
       if (n > 3) w.gy.im(3) = w.wy.im(3) = kInf;
-      t.csrot_k(n, w.gx.ptr(), ix, w.gy.ptr(), iy, c, s);
+      tc.t->csrot_k(n, w.gx.ptr(), ix, w.gy.ptr(), iy, c, s);
       dl::cmodel::rot(n, c, s, w.wx, w.wy);
       w.check();
     });

@@ -1,7 +1,8 @@
 // Single-complex Level-2 kernels of the HASWELL set, and the same lines in
 // the ZEN table: the eight gemv forms bit for bit against scalar models of
 // their order (row blocks of 2048, the column groups of the helpers, four
-// lanes in the row forms), the conjugations they name on a 1 x 1 case; the
+// lanes in the row forms; the SANDYBRIDGE table's forms too, whose vector
+// steps round each product before the sum), the conjugations they name on a 1 x 1 case; the
 // six symmetric and Hermitian kernels over column ranges against a naive
 // product on integer data; the rank-1 updates against the per-column axpy
 // they are made of. Canaries around every vector, the matrix and the work
@@ -33,8 +34,10 @@ TEST(HaswellCL2, GemvFormsFollowTheirOrderBitForBit) {
                                         {4, 1},    {5, 2},    {8, 3},    {11, 6},  {12, 13},
                                         {2048, 3}, {2049, 5}, {4100, 2}, {4103, 3}};
   const std::pair<i64, i64> incs[] = {{1, 1}, {2, 1}, {1, -2}, {-1, 3}};
-  gemv_cases<float>({&kolvane_HASWELL, &kolvane_ZEN}, kForms, shapes, incs, {0.8660254f, -1.25f},
-                    kRowBlock);
+  gemv_cases<float>({{"HASWELL", &kolvane_HASWELL, true},
+                     {"ZEN", &kolvane_ZEN, true},
+                     {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false}},
+                    kForms, shapes, incs, {0.8660254f, -1.25f}, kRowBlock);
 }
 
 TEST(HaswellCL2, GemvFormsConjugateWhatTheyName) {

@@ -109,7 +109,8 @@ inline std::vector<std::pair<i64, i64>> column_groups(i64 n, bool pair) {
 
 template <class T>
 void gemv_n_model(const gemv_form<T>& f, i64 m, i64 n, cplx_t<T> alpha, cmat_t<T>& A,
-                  cplx_vec<T>& x, cplx_vec<T>& y) {
+                  cplx_vec<T>& x, cplx_vec<T>& y, bool fused = true) {
+  using cmodel::madd;
   using C = cplx_t<T>;
   const i64 m4 = m & ~i64(3);
   const auto groups = column_groups(n, x.inc() == 1);
@@ -124,8 +125,8 @@ void gemv_n_model(const gemv_form<T>& f, i64 m, i64 n, cplx_t<T> alpha, cmat_t<T
           R = {xr * ar, xr * ai};
           I = {xi * ar, xi * ai};
         } else {
-          R = {std::fma(xr, ar, R.re), std::fma(xr, ai, R.im)};
-          I = {std::fma(xi, ar, I.re), std::fma(xi, ai, I.im)};
+          R = {madd(fused, xr, ar, R.re), madd(fused, xr, ai, R.im)};
+          I = {madd(fused, xi, ar, I.re), madd(fused, xi, ai, I.im)};
         }
       }
       const C p = f.conj_a ? C{R.re + I.im, I.re - R.im} : C{R.re - I.im, R.im + I.re};
@@ -143,25 +144,26 @@ void gemv_n_model(const gemv_form<T>& f, i64 m, i64 n, cplx_t<T> alpha, cmat_t<T
   }
 }
 
-// Row forms: per block of NB rows and column, L = 16 / sizeof(T) complex
-// lanes (lane l takes the block's rows l, l + L, ...), summed halves first.
+// Row forms: per block of NB rows and column, L complex lanes (by default
+// 16 / sizeof(T), those of a 256-bit register; lane l takes the block's rows
+// l, l + L, ...), summed halves first.
 template <class T>
 void gemv_t_model(const gemv_form<T>& f, i64 m, i64 n, cplx_t<T> alpha, cmat_t<T>& A,
-                  cplx_vec<T>& x, cplx_vec<T>& y, i64 NB) {
+                  cplx_vec<T>& x, cplx_vec<T>& y, i64 NB, bool fused = true,
+                  int L = 16 / int(sizeof(T))) {
   using C = cplx_t<T>;
-  constexpr int L = 16 / int(sizeof(T));
+  using cmodel::madd;
   const i64 m4 = m & ~i64(3);
   for (i64 r0 = 0; r0 < m4; r0 += NB) {
     const i64 rows = std::min<i64>(NB, m4 - r0);
     for (i64 j = 0; j < n; ++j) {
-      C P[L] = {}, Q[L] = {};
+      std::vector<C> P(L, C{0, 0}), Q(L, C{0, 0}), c(L);
       for (i64 i = r0; i < r0 + rows; ++i) {
         const int l = int((i - r0) % L);
         const T ar = A.re(i, j), ai = A.im(i, j), xr = x.re(i), xi = x.im(i);
-        P[l] = {std::fma(xr, ar, P[l].re), std::fma(xr, ai, P[l].im)};
-        Q[l] = {std::fma(xi, ar, Q[l].re), std::fma(xi, ai, Q[l].im)};
+        P[l] = {madd(fused, xr, ar, P[l].re), madd(fused, xr, ai, P[l].im)};
+        Q[l] = {madd(fused, xi, ar, Q[l].re), madd(fused, xi, ai, Q[l].im)};
       }
-      C c[L];
       for (int l = 0; l < L; ++l)
         c[l] = f.conj_a ? C{P[l].re + Q[l].im, Q[l].re - P[l].im}
                         : C{P[l].re - Q[l].im, P[l].im + Q[l].re};
@@ -188,48 +190,64 @@ void gemv_t_model(const gemv_form<T>& f, i64 m, i64 n, cplx_t<T> alpha, cmat_t<T
   }
 }
 
-// Every table, form, shape and increment pair: the kernel's y against the
-// model of its form (row blocks of NB) on a copy; A and x unchanged, the
-// buffer written only within its min(m - m mod 4, NB) complex values and not
-// at all when m < 4, n < 1 or a row form has a unit x.
-template <class T, std::size_t F, std::size_t S, std::size_t I>
-void gemv_cases(std::initializer_list<const tesmira::target_table*> tables,
-                const gemv_form<T> (&forms)[F], const std::pair<i64, i64> (&shapes)[S],
-                const std::pair<i64, i64> (&incs)[I], cplx_t<T> alpha, i64 NB) {
+// One form, shape and increment pair: the kernel's y against the model of
+// its form (row blocks of NB, fused or not, L lanes in the row forms) on a
+// copy; A and x unchanged, the buffer written only within its min(m - m mod
+// 4, NB) complex values and not at all when m < 4, n < 1 or a row form has
+// a unit x.
+template <class T>
+void gemv_case(tesmira::tf_cgemv<T>* kernel, const gemv_form<T>& f, i64 m, i64 n, i64 ix,
+               i64 iy, cplx_t<T> alpha, i64 NB, bool fused, int L, rng& r) {
   const T canary = canary_value<T>();
+  const i64 lx = f.trans ? m : n, ly = f.trans ? n : m;
+  cmat_t<T> A(m, n, m + 3);
+  fill(A, r);
+  cplx_vec<T> x(lx, ix), y(ly, iy), want(ly, iy);
+  fill(x, r);
+  fill(y, r);
+  for (i64 i = 0; i < ly; ++i) want.re(i) = y.re(i), want.im(i) = y.im(i);
+  const i64 used = std::min<i64>(m & ~i64(3), NB);
+  std::vector<T> buffer(2 * used + 8, canary);
+  const auto a_before = A.v;
+  EXPECT_EQ(kernel(m, n, 0, alpha.re, alpha.im, A.ptr(), A.lda, x.ptr(), ix, y.ptr(), iy,
+                   buffer.data()),
+            0);
+  if (f.trans)
+    gemv_t_model(f, m, n, alpha, A, x, want, NB, fused, L);
+  else
+    gemv_n_model(f, m, n, alpha, A, x, want, fused);
+  ASSERT_TRUE(same_cplx(y, want));
+  ASSERT_TRUE(x.canaries_intact());
+  ASSERT_TRUE(std::equal(A.v.begin(), A.v.end(), a_before.begin(),
+                         [](T p, T q) { return elem_bits(p) == elem_bits(q); }));
+  for (i64 k = 2 * used; k < i64(buffer.size()); ++k)
+    ASSERT_EQ(elem_bits(buffer[k]), elem_bits(canary)) << "buffer beyond its size";
+  if (m < 4 || n < 1 || (f.trans && ix == 1))
+    for (T b : buffer) ASSERT_EQ(elem_bits(b), elem_bits(canary)) << "buffer touched";
+}
+
+// A table's gemv slots and whether their vector steps fuse.
+struct gemv_table {
+  const char* name;
+  const tesmira::target_table* t;
+  bool fused;
+};
+
+// Every table, form, shape and increment pair (gemv_case).
+template <class T, std::size_t F, std::size_t S, std::size_t I>
+void gemv_cases(std::initializer_list<gemv_table> tables, const gemv_form<T> (&forms)[F],
+                const std::pair<i64, i64> (&shapes)[S], const std::pair<i64, i64> (&incs)[I],
+                cplx_t<T> alpha, i64 NB) {
   rng r(23);
-  for (const auto* table : tables)
+  for (const auto& table : tables)
     for (const auto& f : forms)
       for (auto [m, n] : shapes)
         for (auto [ix, iy] : incs) {
-          SCOPED_TRACE(testing::Message() << (table == &kolvane_ZEN ? "ZEN " : "HASWELL ")
-                                          << f.name << " m " << m << " n " << n << " incs " << ix
-                                          << "," << iy);
-          const i64 lx = f.trans ? m : n, ly = f.trans ? n : m;
-          cmat_t<T> A(m, n, m + 3);
-          fill(A, r);
-          cplx_vec<T> x(lx, ix), y(ly, iy), want(ly, iy);
-          fill(x, r);
-          fill(y, r);
-          for (i64 i = 0; i < ly; ++i) want.re(i) = y.re(i), want.im(i) = y.im(i);
-          const i64 used = std::min<i64>(m & ~i64(3), NB);
-          std::vector<T> buffer(2 * used + 8, canary);
-          const auto a_before = A.v;
-          EXPECT_EQ((table->*f.slot)(m, n, 0, alpha.re, alpha.im, A.ptr(), A.lda, x.ptr(), ix,
-                                     y.ptr(), iy, buffer.data()),
-                    0);
-          if (f.trans)
-            gemv_t_model(f, m, n, alpha, A, x, want, NB);
-          else
-            gemv_n_model(f, m, n, alpha, A, x, want);
-          ASSERT_TRUE(same_cplx(y, want));
-          ASSERT_TRUE(x.canaries_intact());
-          ASSERT_TRUE(std::equal(A.v.begin(), A.v.end(), a_before.begin(),
-                                 [](T p, T q) { return elem_bits(p) == elem_bits(q); }));
-          for (i64 k = 2 * used; k < i64(buffer.size()); ++k)
-            ASSERT_EQ(elem_bits(buffer[k]), elem_bits(canary)) << "buffer beyond its size";
-          if (m < 4 || n < 1 || (f.trans && ix == 1))
-            for (T b : buffer) ASSERT_EQ(elem_bits(b), elem_bits(canary)) << "buffer touched";
+          SCOPED_TRACE(testing::Message() << table.name << " " << f.name << " m " << m << " n "
+                                          << n << " incs " << ix << "," << iy);
+          gemv_case(table.t->*f.slot, f, m, n, ix, iy, alpha, NB, table.fused,
+                    16 / int(sizeof(T)), r);
+          if (::testing::Test::HasFatalFailure()) return;
         }
 }
 

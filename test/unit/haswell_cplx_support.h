@@ -117,24 +117,32 @@ template <class T> struct cplx_twin {
 };
 
 // Scalar models of the complex kernels whose order is the same at both
-// widths (the vector blocks hold 8 double or 16 float elements for dot, 16
-// or 32 for axpy; W reals fill one 256-bit vector).
+// widths, on a backend of W reals a register (the vector blocks hold 2W
+// elements for dot and 4W for axpy; by default W fills one 256-bit vector:
+// 8 double or 16 float elements for dot, 16 or 32 for axpy), its
+// multiply-adds fused or a rounded product then the sum.
 namespace cmodel {
 
 template <class T> constexpr int W = 32 / int(sizeof(T));
 
-// y += alpha*x (or alpha*conj(x)): two fused multiply-adds an element in
-// the unit-increment blocks of 4W elements, rounded products elsewhere.
+// a*b + c in one rounding (fused) or two.
+template <class T> T madd(bool fused, T a, T b, T c) { return fused ? std::fma(a, b, c) : a * b + c; }
+
+// y += alpha*x (or alpha*conj(x)): two multiply-adds an element in the
+// unit-increment blocks of 4W elements, rounded products elsewhere.
 template <class T>
-void axpy(bool conj, bool unit, i64 n, T ar, T ai, cplx_vec<T>& x, cplx_vec<T>& y) {
-  const i64 h = unit ? n / (4 * W<T>) * (4 * W<T>) : 0;
+void axpy(bool conj, bool unit, i64 n, T ar, T ai, cplx_vec<T>& x, cplx_vec<T>& y,
+          bool fused = true, int w = W<T>) {
+  const i64 h = unit ? n / (4 * w) * (4 * w) : 0;
   for (i64 i = 0; i < n; ++i) {
     const T xr = x.re(i), xi = x.im(i);
     T& yr = y.re(i);
     T& yi = y.im(i);
     if (i < h) {
-      yr = conj ? std::fma(xi, ai, std::fma(ar, xr, yr)) : std::fma(xi, -ai, std::fma(ar, xr, yr));
-      yi = conj ? std::fma(xr, ai, std::fma(-ar, xi, yi)) : std::fma(xr, ai, std::fma(ar, xi, yi));
+      yr = conj ? madd(fused, xi, ai, madd(fused, ar, xr, yr))
+                : madd(fused, xi, -ai, madd(fused, ar, xr, yr));
+      yi = conj ? madd(fused, xr, ai, madd(fused, -ar, xi, yi))
+                : madd(fused, xr, ai, madd(fused, ar, xi, yi));
     } else if (conj) {
       yr = (ar * xr + ai * xi) + yr;
       yi = yi - (ar * xi - ai * xr);
@@ -145,32 +153,33 @@ void axpy(bool conj, bool unit, i64 n, T ar, T ai, cplx_vec<T>& x, cplx_vec<T>& 
   }
 }
 
-// The four sums over fused blocks of 2W elements (eight accumulators of W
-// lanes, summed (a0 + a1) + (a2 + a3), then folded upper half onto lower
-// until two lanes are left), the rest added product by product.
+// The four sums over blocks of 2W elements (eight accumulators of W lanes,
+// summed (a0 + a1) + (a2 + a3), then folded upper half onto lower until two
+// lanes are left), the rest added product by product.
 template <class T>
-std::pair<T, T> dot(bool conj, i64 n, const T* x, i64 incx, const T* y, i64 incy) {
-  constexpr int L = W<T>;
+std::pair<T, T> dot(bool conj, i64 n, const T* x, i64 incx, const T* y, i64 incy,
+                    bool fused = true, int w = W<T>) {
   if (n <= 0) return {T(0), T(0)};
   T s[4] = {0, 0, 0, 0};
   i64 h = 0;
-  if (incx == 1 && incy == 1 && n >= 2 * L) {
-    h = n / (2 * L) * (2 * L);
-    T acc[8][L] = {};
-    for (i64 b = 0; b < 2 * h; b += 4 * L)
+  if (incx == 1 && incy == 1 && n >= 2 * w) {
+    h = n / (2 * w) * (2 * w);
+    std::vector<T> acc(8 * w, T(0));
+    for (i64 b = 0; b < 2 * h; b += 4 * w)
       for (int j = 0; j < 4; ++j)
-        for (int l = 0; l < L; ++l) {
-          const T xv = x[b + L * j + l];
-          acc[j][l] = std::fma(xv, y[b + L * j + l], acc[j][l]);
-          acc[4 + j][l] = std::fma(xv, y[b + L * j + (l ^ 1)], acc[4 + j][l]);
+        for (int l = 0; l < w; ++l) {
+          const T xv = x[b + w * j + l];
+          acc[j * w + l] = madd(fused, xv, y[b + w * j + l], acc[j * w + l]);
+          acc[(4 + j) * w + l] = madd(fused, xv, y[b + w * j + (l ^ 1)], acc[(4 + j) * w + l]);
         }
-    T p[L], q[L];
-    for (int l = 0; l < L; ++l) {
-      p[l] = (acc[0][l] + acc[1][l]) + (acc[2][l] + acc[3][l]);
-      q[l] = (acc[4][l] + acc[5][l]) + (acc[6][l] + acc[7][l]);
+    std::vector<T> p(w), q(w);
+    auto a = [&](int j, int l) { return acc[j * w + l]; };
+    for (int l = 0; l < w; ++l) {
+      p[l] = (a(0, l) + a(1, l)) + (a(2, l) + a(3, l));
+      q[l] = (a(4, l) + a(5, l)) + (a(6, l) + a(7, l));
     }
-    for (int w = L / 2; w >= 2; w /= 2)
-      for (int l = 0; l < w; ++l) p[l] = p[l] + p[l + w], q[l] = q[l] + q[l + w];
+    for (int v = w / 2; v >= 2; v /= 2)
+      for (int l = 0; l < v; ++l) p[l] = p[l] + p[l + v], q[l] = q[l] + q[l + v];
     s[0] = p[0], s[1] = p[1], s[2] = q[0], s[3] = q[1];
   }
   for (i64 i = h; i < n; ++i) {

@@ -2,7 +2,11 @@
 // scalar models of their order of operations (fused blocks, lane and
 // accumulator assignment, the zero and NaN rules of scal and axpby), with
 // canaries around every vector, every increment sign and both 16-byte
-// alignments. The split dot adds the parts' results in part order.
+// alignments. The split dot adds the parts' results in part order. The
+// SANDYBRIDGE set's axpy, dot, scal, copy, swap and rotation against the
+// same models: its blocks of axpy and dot round each product before the
+// sum, and scal's vector steps take 4 elements on 128 bits where HASWELL's
+// take 8 on 256.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +29,17 @@ const std::pair<i64, i64> kIncs[] = {{1, 1}, {2, 1}, {1, 2}, {-1, 1}, {1, -3}, {
                                      {0, 1}, {1, 0}};
 const std::pair<int, int> kOffsets[] = {{0, 0}, {1, 0}, {0, 1}, {3, 2}};
 
+// A table, whether its axpy and dot fuse, and the elements of scal's
+// vector steps.
+struct table_case {
+  const char* name;
+  const tesmira::target_table* t;
+  bool fused;
+  i64 scal_block;
+};
+const table_case kTables[] = {{"HASWELL", &kolvane_HASWELL, true, 8},
+                              {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 4}};
+
 template <class F> void for_all(std::uint64_t seed, F f) {
   rng r(seed);
   for (i64 n : kSizes)
@@ -43,15 +58,17 @@ double abs1(zvec& v, i64 i) { return std::fabs(v.re(i)) + std::fabs(v.im(i)); }
 
 TEST(HaswellZL1, AxpyFusesTwiceInUnitBlocksOf16) {
   const std::pair<double, double> alphas[] = {{1.7320508075688772, -0.6180339887}, {0.0, 0.0}, {-0.5, 2.25}};
-  for (bool conj : {false, true})
-    for (auto [ar, ai] : alphas)
-      for_all(1, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
-        twin t(n, ix, iy, ox, oy, r);
-        (conj ? hw().zaxpyc_k : hw().zaxpy_k)(n, 0, 0, ar, ai, t.gx.ptr(), ix, t.gy.ptr(), iy,
-                                             nullptr, 0, nullptr);
-        cmodel::axpy(conj, ix == 1 && iy == 1, n, ar, ai, t.wx, t.wy);
-        t.check();
-      });
+  for (const auto& tc : kTables)
+    for (bool conj : {false, true})
+      for (auto [ar, ai] : alphas)
+        for_all(1, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+          SCOPED_TRACE(tc.name);
+          twin t(n, ix, iy, ox, oy, r);
+          (conj ? tc.t->zaxpyc_k : tc.t->zaxpy_k)(n, 0, 0, ar, ai, t.gx.ptr(), ix, t.gy.ptr(),
+                                                 iy, nullptr, 0, nullptr);
+          cmodel::axpy(conj, ix == 1 && iy == 1, n, ar, ai, t.wx, t.wy, tc.fused);
+          t.check();
+        });
   // alpha is not tested: a NaN in x reaches y.
   zvec x(2, 1), y(2, 1);
   x.re(1) = kNaN;
@@ -62,20 +79,23 @@ TEST(HaswellZL1, AxpyFusesTwiceInUnitBlocksOf16) {
 
 namespace {
 std::pair<double, double> dot_model(bool conj, i64 n, const double* x, i64 incx,
-                                    const double* y, i64 incy) {
-  return cmodel::dot(conj, n, x, incx, y, incy);
+                                    const double* y, i64 incy, bool fused = true) {
+  return cmodel::dot(conj, n, x, incx, y, incy, fused);
 }
 }  // namespace
 
 TEST(HaswellZL1, DotsSumFourPartialsInTheirOrder) {
-  for (bool conj : {false, true})
-    for_all(2, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
-      twin t(n, ix, iy, ox, oy, r);
-      const auto got = (conj ? hw().zdotc_k : hw().zdotu_k)(n, t.gx.ptr(), ix, t.gy.ptr(), iy);
-      const auto want = dot_model(conj, n, t.wx.ptr(), ix, t.wy.ptr(), iy);
-      ASSERT_TRUE(same(got.re, want.first) && same(got.im, want.second))
-          << got.re << "," << got.im << " vs " << want.first << "," << want.second;
-    });
+  for (const auto& tc : kTables)
+    for (bool conj : {false, true})
+      for_all(2, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+        twin t(n, ix, iy, ox, oy, r);
+        const auto got =
+            (conj ? tc.t->zdotc_k : tc.t->zdotu_k)(n, t.gx.ptr(), ix, t.gy.ptr(), iy);
+        const auto want = dot_model(conj, n, t.wx.ptr(), ix, t.wy.ptr(), iy, tc.fused);
+        ASSERT_TRUE(same(got.re, want.first) && same(got.im, want.second))
+            << tc.name << ": " << got.re << "," << got.im << " vs " << want.first << ","
+            << want.second;
+      });
   // An infinite imaginary sum leaves the real part alone.
   zvec x(1, 1), y(1, 1);
   x.re(0) = 1e10;
@@ -129,40 +149,41 @@ TEST(HaswellZL1, ScalFollowsTheCasesOfAlpha) {
                                               {0.0, -0.7}, {1.1, -0.9}, {kNaN, 0.0}, {kNaN, 1.0},
                                               {0.5, kNaN}};
   rng r(4);
-  for (auto [ar, ai] : alphas)
-    for (i64 n : kSizes)
-      for (i64 inc : {1, 2, -1, 3})
-        for (int off : {0, 1}) {
-          zvec got(n, inc, off), want(n, inc, off);
-          for (i64 i = 0; i < n; ++i)
-            for (int k = 0; k < 2; ++k) {
-              const double v = (2 * i + k) % 7 == 3 ? kInf : (2 * i + k) % 11 == 5 ? kNaN : r.value();
-              got.at(i)[k] = want.at(i)[k] = v;
+  for (const auto& tc : kTables)
+    for (auto [ar, ai] : alphas)
+      for (i64 n : kSizes)
+        for (i64 inc : {1, 2, -1, 3})
+          for (int off : {0, 1}) {
+            zvec got(n, inc, off), want(n, inc, off);
+            for (i64 i = 0; i < n; ++i)
+              for (int k = 0; k < 2; ++k) {
+                const double v = (2 * i + k) % 7 == 3 ? kInf : (2 * i + k) % 11 == 5 ? kNaN : r.value();
+                got.at(i)[k] = want.at(i)[k] = v;
+              }
+            tc.t->zscal_k(n, 0, 0, ar, ai, got.ptr(), inc, nullptr, 0, nullptr, 1, nullptr);
+            const bool rz = ar == 0.0, iz = ai == 0.0;
+            const i64 e = tc.scal_block, head = inc == 1 && n >= e ? n / e * e : 0;
+            for (i64 i = 0; i < n; ++i) {
+              const double re = want.re(i), im = want.im(i);
+              if (rz && iz) {
+                want.re(i) = want.im(i) = 0.0;
+              } else if (iz) {
+                want.re(i) = ar * re;
+                want.im(i) = ar * im;
+              } else if (rz && i >= head) {
+                want.re(i) = std::isfinite(re) ? -ai * im : kNaN;
+                want.im(i) = std::isfinite(im) ? ai * re : kNaN;
+              } else {
+                want.re(i) = ar * re - ai * im;
+                want.im(i) = ar * im + ai * re;
+              }
             }
-          hw().zscal_k(n, 0, 0, ar, ai, got.ptr(), inc, nullptr, 0, nullptr, 1, nullptr);
-          const bool rz = ar == 0.0, iz = ai == 0.0;
-          const i64 head = inc == 1 && n >= 8 ? n / 8 * 8 : 0;
-          for (i64 i = 0; i < n; ++i) {
-            const double re = want.re(i), im = want.im(i);
-            if (rz && iz) {
-              want.re(i) = want.im(i) = 0.0;
-            } else if (iz) {
-              want.re(i) = ar * re;
-              want.im(i) = ar * im;
-            } else if (rz && i >= head) {
-              want.re(i) = std::isfinite(re) ? -ai * im : kNaN;
-              want.im(i) = std::isfinite(im) ? ai * re : kNaN;
-            } else {
-              want.re(i) = ar * re - ai * im;
-              want.im(i) = ar * im + ai * re;
-            }
+            SCOPED_TRACE(testing::Message() << tc.name << " alpha " << ar << "," << ai << " n "
+                                            << n << " inc " << inc << " offset " << off);
+            const auto g = got.values(), w = want.values();
+            ASSERT_TRUE(same_vec(g.data(), w.data(), 2 * n));
+            ASSERT_TRUE(got.canaries_intact());
           }
-          SCOPED_TRACE(testing::Message() << "alpha " << ar << "," << ai << " n " << n
-                                          << " inc " << inc << " offset " << off);
-          const auto g = got.values(), w = want.values();
-          ASSERT_TRUE(same_vec(g.data(), w.data(), 2 * n));
-          ASSERT_TRUE(got.canaries_intact());
-        }
   // Fixed cases: zero alpha clears NaN and infinity; (0, 2) and (2, 0).
   struct ex {
     double ar, ai, re, im, want_re, want_im;
@@ -195,25 +216,28 @@ TEST(HaswellZL1, AxpbyOverwritesAndSkipsZeroFactors) {
 }
 
 TEST(HaswellZL1, CopySwapRotMoveWholeElements) {
-  for_all(6, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
-    twin t(n, ix, iy, ox, oy, r);
-    hw().zcopy_k(n, t.gx.ptr(), ix, t.gy.ptr(), iy);
-    cmodel::copy(n, t.wx, t.wy);
-    t.check();
-  });
-  for_all(7, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
-    twin t(n, ix, iy, ox, oy, r);
-    hw().zswap_k(n, 0, 0, 0.0, 0.0, t.gx.ptr(), ix, t.gy.ptr(), iy, nullptr, 0, nullptr);
-    cmodel::swap(n, t.wx, t.wy);
-    t.check();
-  });
-  for (auto [c, s] : {std::pair{0.8, 0.6}, std::pair{0.0, 1.0}, std::pair{-0.28, 0.96}})
-    for_all(8, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+  for (const auto& tc : kTables) {
+    SCOPED_TRACE(tc.name);
+    for_all(6, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
       twin t(n, ix, iy, ox, oy, r);
-      hw().zdrot_k(n, t.gx.ptr(), ix, t.gy.ptr(), iy, c, s);
-      cmodel::rot(n, c, s, t.wx, t.wy);
+      tc.t->zcopy_k(n, t.gx.ptr(), ix, t.gy.ptr(), iy);
+      cmodel::copy(n, t.wx, t.wy);
       t.check();
     });
+    for_all(7, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+      twin t(n, ix, iy, ox, oy, r);
+      tc.t->zswap_k(n, 0, 0, 0.0, 0.0, t.gx.ptr(), ix, t.gy.ptr(), iy, nullptr, 0, nullptr);
+      cmodel::swap(n, t.wx, t.wy);
+      t.check();
+    });
+    for (auto [c, s] : {std::pair{0.8, 0.6}, std::pair{0.0, 1.0}, std::pair{-0.28, 0.96}})
+      for_all(8, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
+        twin t(n, ix, iy, ox, oy, r);
+        tc.t->zdrot_k(n, t.gx.ptr(), ix, t.gy.ptr(), iy, c, s);
+        cmodel::rot(n, c, s, t.wx, t.wy);
+        t.check();
+      });
+  }
 }
 
 namespace {

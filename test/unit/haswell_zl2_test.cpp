@@ -1,6 +1,7 @@
 // Double-complex Level-2 kernels of the HASWELL set, and the same lines in
-// the ZEN table: the eight gemv forms and the symmetric/Hermitian U and L
-// kernels bit for bit against scalar models of their order of operations
+// the ZEN table: the eight gemv forms (and the SANDYBRIDGE table's, whose
+// vector steps round each product before the sum) and the symmetric/
+// Hermitian U and L kernels bit for bit against scalar models of their order of operations
 // (row blocks of 1024, the column groups of the helpers, the lanes of the
 // row forms, the scaled x and the column pairs of the symmetric kernels);
 // the conjugated Hermitian V and M kernels and all symmetric kernels over
@@ -36,8 +37,10 @@ TEST(HaswellZL2, GemvFormsFollowTheirOrderBitForBit) {
                                         {5, 2}, {8, 3}, {11, 6}, {1024, 5}, {1027, 7},
                                         {2051, 9}, {12, 13}};
   const std::pair<i64, i64> incs[] = {{1, 1}, {2, 1}, {1, -2}, {-1, 3}};
-  gemv_cases<double>({&kolvane_HASWELL, &kolvane_ZEN}, kForms, shapes, incs,
-                     {0.8660254037844386, -1.25}, 1024);
+  gemv_cases<double>({{"HASWELL", &kolvane_HASWELL, true},
+                      {"ZEN", &kolvane_ZEN, true},
+                      {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false}},
+                     kForms, shapes, incs, {0.8660254037844386, -1.25}, 1024);
 }
 
 TEST(HaswellZL2, GemvZeroAlphaStillCarriesNaN) {

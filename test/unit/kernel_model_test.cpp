@@ -1,14 +1,21 @@
 // The shared kernel engines against scalar models of their orders of
 // operations, driven by the same policies the kernels are built from: one
 // model of the GEMM engine (engine_model<Policy>), one of the complex GEMM
-// engine and one of the 3M kernel, each element computed alone from its
-// tile's shape. The rows of each table are (kernel, policy): the production
-// slots of the tables (HASWELL, ZEN, SKYLAKEX, COOPERLAKE) and the engines'
-// instances on every backend of the vector layer (SSE2, SSE3, AVX without
-// FMA, AVX2/FMA3, the FMA4 and AVX-512 emulations, native AVX-512 where the
-// CPU has it), so that a new policy or backend is tested by one row.
+// engine, one of the 3M kernel and one of the TRMM tiles (real and complex,
+// over the window of each row or column or of each tile), each element
+// computed alone from its tile's shape; the real gemv of every backend; and
+// the complex axpy, dot and gemv against the models of the tables' kernels
+// at the backend's width. The
+// rows of each table are (kernel, policy): the production slots of the
+// tables (HASWELL, ZEN, SANDYBRIDGE, SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS)
+// and the engines' instances on every backend of the vector layer (SSE2,
+// SSE3, AVX without FMA, AVX2/FMA3, the FMA4 and AVX-512 emulations, native
+// AVX-512 where the CPU has it), so that a new policy or backend is tested
+// by one row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +27,8 @@
 #include "runtime/target_table.h"
 #include "support/cgemm_engine_model.h"
 #include "support/packed_panel_model.h"
+#include "support/trmm_tile_model.h"
+#include "unit/haswell_cplx_l2_support.h"
 #include "unit/simd/engine_table.h"
 #include "unit/simd/gemm16x2.h"
 #include "unit/simd/gemm16x4.h"
@@ -29,6 +38,7 @@
 #include "kernel/shared/gemm_engine_16x2.h"
 #include "kernel/shared/gemm_engine_16x4.h"
 #include "kernel/shared/gemm_engine_4x8.h"
+#include "kernel/shared/gemm_engine_8x4.h"
 #include "unit/simd/engine_policy.h"
 #undef TESMIRA_KNS
 
@@ -108,7 +118,14 @@ template <class T>
 // step kk of each whole group of G into sum kk mod G mod S, the rest into
 // sum 0 (after the sums are combined, with rest_after_combine); the first
 // step may be the plain product; then C + alpha*sum or fma(alpha, sum, C).
+// k = 0 leaves C alone, or with zero_depth_update adds alpha * +0.
 template <class P> struct engine_model {
+  static constexpr bool zero_depth() {
+    if constexpr (requires { P::zero_depth_update; })
+      return P::zero_depth_update;
+    else
+      return false;
+  }
   static constexpr int group_of(int h, int w) {
     if constexpr (requires { P::split_group_of(1, 1); })
       return P::split_group_of(h, w);
@@ -126,7 +143,13 @@ template <class P> struct engine_model {
   }
   template <class T>
   static void run(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
-    if (m <= 0 || n <= 0 || k <= 0) return;
+    if (m <= 0 || n <= 0) return;
+    if (k <= 0) {
+      if (zero_depth())
+        for (i64 j = 0; j < n; ++j)
+          for (i64 i = 0; i < m; ++i) c[i + j * ldc] = c[i + j * ldc] + alpha * T(0);
+      return;
+    }
     const i64 grouped = n / P::group * P::group;
     for (i64 j = 0; j < n; ++j)
       for (i64 i = 0; i < m; ++i) {
@@ -159,28 +182,35 @@ template <class T>
 using gemm_fn = int (*)(i64, i64, i64, T, const T*, const T*, T*, i64);
 template <class T> using gemm_model_fn = void (*)(i64, i64, i64, T, const T*, const T*, T*, i64);
 
+// deep_k: a depth beyond the B copy's cap (0: the sizes below cross it
+// already).
 template <class T> struct gemm_row {
   std::string name;
   gemm_fn<T> kernel;
   gemm_model_fn<T> model;
   int mr, nr;
+  i64 deep_k;
 };
 
 template <class P, class T>
 gemm_row<T> row(std::string name, gemm_fn<T> kernel) {
-  return {std::move(name), kernel, &engine_model<P>::template run<T>, P::MR, P::NR};
+  return {std::move(name), kernel, &engine_model<P>::template run<T>, P::MR, P::NR,
+          P::expand_depth > 21 ? P::expand_depth + 8 : 0};
 }
 
 // The sizes cross every row and column tail, whole and partial groups, the
-// B copy's depth cap and the split groups.
+// B copy's depth cap and the split groups (a deep depth on the small tiles
+// only); k = 0 updates C or leaves it as the policy says.
 template <class T> void check_gemm_row(const gemm_row<T>& r) {
   SCOPED_TRACE(r.name);
   const i64 ms[] = {1, 2, 3, r.mr - 1, r.mr, r.mr + 1, 2 * r.mr + 3};
   const i64 ns[] = {1, 2, 3, 5, r.nr + 1, 12, 13, 24, 31};
+  std::vector<i64> ks = {0, 1, 3, 8, 9, 21};
+  if (r.deep_k) ks.push_back(r.deep_k);
   for (i64 m : ms)
     for (i64 n : ns)
-      for (i64 k : {i64(1), i64(3), i64(8), i64(9), i64(21)}) {
-        if (m < 1) continue;
+      for (i64 k : ks) {
+        if (m < 1 || (k > 21 && (m > r.mr + 1 || n > r.nr + 1))) continue;
         const unsigned seed = unsigned(m * 1009 + n * 31 + k);
         const i64 ldc = m + 2;
         operands<T> in(m * k, n * k, ldc * n, seed);
@@ -213,8 +243,10 @@ template <class T> std::vector<simd_test::engine_set<T>> engine_sets() {
 }
 
 using view::gemm_engine::policy_16x2;
+using view::gemm_engine::policy_16x4;
 using view::gemm_engine::policy_16x4_fma;
 using view::gemm_engine::policy_4x8;
+using view::gemm_engine::policy_8x4;
 using view::gemm_engine::policy_test;
 using any_d = view::simd::sse2<double>;
 using any_f = view::simd::sse2<float>;
@@ -222,6 +254,12 @@ using any_f = view::simd::sse2<float>;
 template <class T> std::vector<gemm_row<T>> gemm_rows() {
   using A = std::conditional_t<sizeof(T) == 8, any_d, any_f>;
   std::vector<gemm_row<T>> rows;
+  // SANDYBRIDGE, without fused operations: double 8 x 4 (k = 0 updating C),
+  // single 16 x 4 (B copied to the stack up to depth 512).
+  if constexpr (sizeof(T) == 8)
+    rows.push_back(row<policy_8x4<A>, T>("SANDYBRIDGE dgemm_kernel", kolvane_SANDYBRIDGE.dgemm_kernel));
+  else
+    rows.push_back(row<policy_16x4<A>, T>("SANDYBRIDGE sgemm_kernel", kolvane_SANDYBRIDGE.sgemm_kernel));
   if constexpr (sizeof(T) == 8) {
     rows.push_back(row<policy_4x8<A>, T>("HASWELL dgemm_kernel", kolvane_HASWELL.dgemm_kernel));
     rows.push_back(row<policy_4x8<A>, T>("ZEN dgemm_kernel", kolvane_ZEN.dgemm_kernel));
@@ -258,6 +296,290 @@ template <class T> std::vector<gemm_row<T>> gemm_rows() {
 TEST(KernelModels, GemmEngineFollowsItsPolicyOnEveryRow) {
   for (const auto& r : gemm_rows<double>()) check_gemm_row(r);
   for (const auto& r : gemm_rows<float>()) check_gemm_row(r);
+}
+
+// ---- The TRMM tiles -------------------------------------------------------
+
+// The TRMM kernels' order: support/trmm_tile_model.h.
+using tesmira_test::trmm_shape;
+
+template <class T>
+using trmm_fn = int (*)(i64, i64, i64, T, T*, T*, T*, i64, i64);
+template <class T>
+using ctrmm_fn = int (*)(i64, i64, i64, T, T, T*, T*, T*, i64, i64);
+
+// A real (kernel) or complex (ckernel) TRMM kernel, its windows, whether
+// it conjugates the triangle and whether it fuses.
+template <class T> struct trmm_row {
+  std::string name;
+  trmm_fn<T> kernel;
+  ctrmm_fn<T> ckernel;
+  trmm_shape shape;
+  bool conj, fused;
+};
+
+// Every tail of both panels, the diagonal at the first depth and inside
+// the depth; the triangle's operand NaN outside the windows it is read in,
+// C NaN before the call (it is not read).
+template <class T> void check_trmm_row(const trmm_row<T>& r) {
+  SCOPED_TRACE(r.name);
+  const trmm_shape& sh = r.shape;
+  const int cs = r.ckernel ? 2 : 1;
+  const T nan = std::numeric_limits<T>::quiet_NaN();
+  const i64 ms[] = {1, 2, 3, sh.mr + 1, 2 * i64(sh.mr) + 3};
+  const i64 ns[] = {1, 2, 3, sh.nr + 1, 2 * i64(sh.nr) + 3};
+  for (i64 m : ms)
+    for (i64 n : ns)
+      for (i64 shift : {i64(0), i64(1), i64(5)}) {
+        const i64 d = sh.left ? shift : -shift, k = (sh.left ? m : n) + shift;
+        operands<T> in(cs * m * k, cs * n * k, 0, unsigned(m * 131 + n * 17 + shift));
+        // The places of the triangle's operand no window of its row
+        // (left) or column (right) reads.
+        std::vector<T>& tri = sh.left ? in.a : in.b;
+        const i64 width = sh.left ? m : n;
+        for (i64 e = 0; e < width; ++e)
+          for (i64 l = 0; l < k; ++l) {
+            bool read = false;
+            for (i64 o = 0; o < (sh.left ? n : m) && !read; ++o) {
+              i64 lo, hi;
+              tesmira_test::trmm_window(sh, sh.left ? e : o, sh.left ? o : e, m, n, k, d, lo, hi);
+              read = l >= lo && l < hi;
+            }
+            if (!read)
+              for (int p = 0; p < cs; ++p)
+                tri[cs * tesmira_test::packed_offset(e, l, width, k, sh.left ? sh.mr : sh.nr) + p] =
+                    nan;
+          }
+        const i64 ldc = m + 2;
+        std::vector<T> want(cs * ldc * n, nan), got = want;
+        if (r.ckernel) {
+          tesmira_test::ctrmm_model(sh, r.conj, r.fused, m, n, k, in.alpha, in.beta,
+                                    in.a.data(), in.b.data(), want.data(), ldc, d);
+          r.ckernel(m, n, k, in.alpha, in.beta, in.a.data(), in.b.data(), got.data(), ldc, d);
+        } else {
+          tesmira_test::trmm_model(sh, r.fused, m, n, k, in.alpha, in.a.data(), in.b.data(),
+                                   want.data(), ldc, d);
+          r.kernel(m, n, k, in.alpha, in.a.data(), in.b.data(), got.data(), ldc, d);
+        }
+        ASSERT_TRUE(same_vec(got, want)) << "m " << m << " n " << n << " offset " << d;
+      }
+}
+
+template <class T> std::vector<trmm_row<T>> trmm_rows() {
+  std::vector<trmm_row<T>> rows;
+  constexpr bool dbl = sizeof(T) == 8;
+  // The TRMM kernels of a real table.
+  auto real_of = [](const target_table& t) -> std::array<trmm_fn<T>, 4> {
+    if constexpr (sizeof(T) == 8)
+      return {t.dtrmm_kernel_LN, t.dtrmm_kernel_LT, t.dtrmm_kernel_RN, t.dtrmm_kernel_RT};
+    else
+      return {t.strmm_kernel_LN, t.strmm_kernel_LT, t.strmm_kernel_RN, t.strmm_kernel_RT};
+  };
+  // The eight complex kernels of a table: LN LT LR LC RN RT RR RC.
+  auto complex_table = [&](const std::string& name, const target_table& t, int mr, int nr,
+                           bool fused) {
+    std::array<ctrmm_fn<T>, 8> k;
+    if constexpr (sizeof(T) == 8)
+      k = {t.ztrmm_kernel_LN, t.ztrmm_kernel_LT, t.ztrmm_kernel_LR, t.ztrmm_kernel_LC,
+           t.ztrmm_kernel_RN, t.ztrmm_kernel_RT, t.ztrmm_kernel_RR, t.ztrmm_kernel_RC};
+    else
+      k = {t.ctrmm_kernel_LN, t.ctrmm_kernel_LT, t.ctrmm_kernel_LR, t.ctrmm_kernel_LC,
+           t.ctrmm_kernel_RN, t.ctrmm_kernel_RT, t.ctrmm_kernel_RR, t.ctrmm_kernel_RC};
+    const char* names[8] = {"LN", "LT", "LR", "LC", "RN", "RT", "RR", "RC"};
+    for (int v = 0; v < 8; ++v) {
+      const bool left = v < 4, lower = v % 2 == 1;
+      rows.push_back({name + " trmm " + names[v], nullptr, k[v],
+                      trmm_shape{left, left != lower, true, mr, nr}, (v / 2) % 2 == 1, fused});
+    }
+  };
+  // The four real kernels of a table: LN LT RN RT.
+  auto real_table = [&](const std::string& name, const std::array<trmm_fn<T>, 4>& k, bool tile,
+                        int mr, int nr, bool fused) {
+    const char* names[4] = {"LN", "LT", "RN", "RT"};
+    for (int v = 0; v < 4; ++v)
+      rows.push_back({name + " trmm " + names[v], k[v], nullptr,
+                      trmm_shape{v < 2, v == 0 || v == 3, tile, mr, nr}, false, fused});
+  };
+  if constexpr (sizeof(T) == 4) {
+    // Each element over its own row's or column's window.
+    real_table("HASWELL s", real_of(kolvane_HASWELL), false, 8, 4, true);
+    real_table("ZEN s", real_of(kolvane_ZEN), false, 8, 4, true);
+  }
+  // The 8 x 4 (double) and 16 x 4 (single) GEMM engine's tiles over each
+  // tile's window.
+  real_table("SANDYBRIDGE", real_of(kolvane_SANDYBRIDGE), true, dbl ? 8 : 16, 4, false);
+  const int mr = dbl ? 4 : 8;
+  complex_table("HASWELL", kolvane_HASWELL, mr, 2, true);
+  complex_table("ZEN", kolvane_ZEN, mr, 2, true);
+  complex_table("SANDYBRIDGE", kolvane_SANDYBRIDGE, dbl ? 1 : 8, dbl ? 4 : 2, false);
+  for (const auto& s : engine_sets<T>()) {
+    const std::string n = s.name;
+    rows.push_back({n + " trmm LN 4 x 4", s.trmm[0], nullptr, {true, true, false, 4, 4}, false,
+                    s.fused});
+    rows.push_back({n + " trmm RT 4 x 4", s.trmm[1], nullptr, {false, true, false, 4, 4}, false,
+                    s.fused});
+    for (int w = 0; w < 2; ++w) {
+      const int nr = w == 0 ? 2 : 4;
+      rows.push_back({n + " ctrmm LN 4 x " + std::to_string(nr), nullptr, s.ctrmm[w][0],
+                      {true, true, true, 4, nr}, false, s.fused});
+      rows.push_back({n + " ctrmm RC 4 x " + std::to_string(nr), nullptr, s.ctrmm[w][1],
+                      {false, true, true, 4, nr}, true, s.fused});
+    }
+  }
+  return rows;
+}
+
+TEST(KernelModels, TrmmTilesFollowTheirWindowsOnEveryRow) {
+  for (const auto& r : trmm_rows<double>()) check_trmm_row(r);
+  for (const auto& r : trmm_rows<float>()) check_trmm_row(r);
+}
+
+// ---- gemv ------------------------------------------------------------------
+
+// The real gemv of a backend of W lanes (kernel/shared/gemv_4.h), rows in
+// blocks of 2048. N: each row alone (the lanes are rows, so W does not
+// show): t = y (unit y) or +0; per group of four columns t = (x2 a2 + x0 a0)
+// + (x3 a3 + x1 a1) times alpha added to t, the first product of each pair
+// rounded, the rest multiply-adds; then with contiguous x a pair (x0 a0 +
+// x1 a1, rounded products) times alpha added, and a last column as t + a
+// (alpha x); strided x each column after the groups so; y = t or y + t.
+template <class T>
+void gemv_n_model(bool fused, i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x, i64 incx,
+                  T* y, i64 incy) {
+  for (i64 i = 0; i < m; ++i) {
+    auto A = [&](i64 j) { return a[i + j * lda]; };
+    auto X = [&](i64 j) { return x[j * incx]; };
+    T t = incy == 1 ? y[i] : T(0);
+    i64 j = 0;
+    for (; j + 4 <= n; j += 4) {
+      const T p = madd(fused, X(j + 2), A(j + 2), X(j) * A(j));
+      const T q = madd(fused, X(j + 3), A(j + 3), X(j + 1) * A(j + 1));
+      t = madd(fused, p + q, alpha, t);
+    }
+    if (incx == 1 && n - j >= 2) {
+      t = madd(fused, X(j) * A(j) + X(j + 1) * A(j + 1), alpha, t);
+      j += 2;
+    }
+    for (; j < n; ++j) t = t + A(j) * (alpha * X(j));
+    y[i * incy] = incy == 1 ? t : y[i * incy] + t;
+  }
+}
+
+// T: per block of the first m - m mod 4 rows and column, W lanes (row r of
+// the block into lane r mod W, multiply-adds from +0), folded halves first,
+// then y + s alpha (unit y, the product rounded) or y + s alpha as one
+// multiply-add; the last m mod 4 rows with u_r = alpha x_r: one row y +
+// a0 u0 as one multiply-add, else ((u1 a1) + u0 a0) + u2 a2 as multiply-adds,
+// added to y.
+template <class T>
+void gemv_t_model(bool fused, int w, i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
+                  i64 incx, T* y, i64 incy) {
+  const i64 m1 = m & ~i64(3), m3 = m & 3;
+  for (i64 j = 0; j < n; ++j) {
+    const T* col = a + j * lda;
+    T& yj = y[j * incy];
+    for (i64 b0 = 0; b0 < m1; b0 += 2048) {
+      const i64 nb = std::min<i64>(2048, m1 - b0);
+      std::vector<T> acc(w, T(0));
+      for (i64 r = 0; r < nb; ++r)
+        acc[r % w] = madd(fused, col[b0 + r], x[(b0 + r) * incx], acc[r % w]);
+      for (int v = w / 2; v >= 1; v /= 2)
+        for (int l = 0; l < v; ++l) acc[l] = acc[l] + acc[l + v];
+      yj = incy == 1 ? yj + acc[0] * alpha : madd(fused, acc[0], alpha, yj);
+    }
+    if (m3 == 0) continue;
+    const T* at = col + m1;
+    const T* xt = x + m1 * incx;
+    if (m3 == 1) {
+      yj = madd(fused, at[0], alpha * xt[0], yj);
+      continue;
+    }
+    T s = (alpha * xt[incx]) * at[1];
+    s = madd(fused, alpha * xt[0], at[0], s);
+    if (m3 == 3) s = madd(fused, alpha * xt[2 * incx], at[2], s);
+    yj = s + yj;
+  }
+}
+
+template <class T> void check_gemv(const simd_test::engine_set<T>& s) {
+  if (!s.gemv[0]) return;
+  SCOPED_TRACE(s.name);
+  for (bool trans : {false, true})
+    for (i64 m : {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 2053})
+      for (i64 n : {0, 1, 2, 3, 4, 5, 7, 9})
+        for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 3}}) {
+          if (m > 13 && n > 5) continue;
+          const i64 lda = m + 3, lx = trans ? m : n, ly = trans ? n : m;
+          operands<T> in(lda * n + 1, lx * ix + 1, ly * iy + 1,
+                         unsigned(m * 61 + n * 7 + ix * 3 + iy + trans));
+          std::vector<T> want = in.c, got = in.c, buffer(4096 + 8);
+          const T alpha = in.alpha;
+          if (trans)
+            gemv_t_model(s.fused, s.width, m, n, alpha, in.a.data(), lda, in.b.data(), ix,
+                         want.data(), iy);
+          else
+            gemv_n_model(s.fused, m, n, alpha, in.a.data(), lda, in.b.data(), ix, want.data(),
+                         iy);
+          s.gemv[trans](m, n, 0, alpha, in.a.data(), lda, in.b.data(), ix, got.data(), iy,
+                        buffer.data());
+          ASSERT_TRUE(same_vec(got, want)) << (trans ? "T" : "N") << " m " << m << " n " << n
+                                           << " incs " << ix << "," << iy;
+        }
+}
+
+TEST(KernelModels, GemvFollowsItsOrderOnEveryBackend) {
+  for (const auto& s : engine_sets<double>()) check_gemv(s);
+  for (const auto& s : engine_sets<float>()) check_gemv(s);
+}
+
+// ---- Complex Level 1 and gemv ---------------------------------------------
+
+// The complex axpy and conjugated dot and the gemv forms n and c (row
+// blocks of 64) of every backend against the models the tables' kernels are
+// tested with (unit/haswell_cplx_support.h, unit/haswell_cplx_l2_support.h)
+// at the backend's width W: axpy blocks of 4W elements, dot blocks of 2W
+// on W-lane accumulators, W/2 complex lanes in gemv's row form.
+template <class T> void check_complex_level12(const simd_test::engine_set<T>& s) {
+  SCOPED_TRACE(s.name);
+  const int w = s.width;
+  dl::rng r(41);
+  const T ar = T(1.7320508075688772), ai = T(-0.6180339887498949);
+  for (i64 n : {i64(0), i64(1), i64(3), i64(2 * w - 1), i64(2 * w), i64(4 * w - 1), i64(4 * w),
+                i64(4 * w + 1), i64(8 * w + 3), i64(100)})
+    for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, -1}})
+      for (auto [ox, oy] : {std::pair<int, int>{0, 0}, {1, 3}}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " incs " << ix << "," << iy
+                                        << " offsets " << ox << "," << oy);
+        dl::cplx_twin<T> a(n, ix, iy, ox, oy, r);
+        s.caxpy(n, 0, 0, ar, ai, a.gx.ptr(), ix, a.gy.ptr(), iy, nullptr, 0, nullptr);
+        dl::cmodel::axpy(false, ix == 1 && iy == 1, n, ar, ai, a.wx, a.wy, s.fused, w);
+        a.check();
+        dl::cplx_twin<T> d(n, ix, iy, ox, oy, r);
+        T got[2];
+        s.cdot(n, d.gx.ptr(), ix, d.gy.ptr(), iy, got);
+        const auto want = dl::cmodel::dot(true, n, d.wx.ptr(), ix, d.wy.ptr(), iy, s.fused, w);
+        ASSERT_TRUE(same(got[0], want.first) && same(got[1], want.second))
+            << "dot " << got[0] << "," << got[1] << " vs " << want.first << "," << want.second;
+      }
+  const dl::gemv_form<T> forms[] = {{"n", nullptr, false, false, false},
+                                    {"c", nullptr, true, true, false}};
+  const std::pair<i64, i64> shapes[] = {{0, 3}, {3, 0},  {1, 1},   {3, 5},  {4, 1},
+                                        {5, 2}, {8, 3},  {11, 6},  {12, 13}, {64, 5},
+                                        {67, 7}, {131, 9}};
+  for (int form = 0; form < 2; ++form)
+    for (auto [m, n] : shapes)
+      for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, -2}, {-1, 3}}) {
+        SCOPED_TRACE(testing::Message() << "gemv " << forms[form].name << " m " << m << " n "
+                                        << n << " incs " << ix << "," << iy);
+        dl::gemv_case<T>(s.cgemv[form], forms[form], m, n, ix, iy, {ar, ai}, 64, s.fused,
+                         w / 2, r);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+      }
+}
+
+TEST(KernelModels, ComplexLevel1AndGemvFollowTheirOrderOnEveryBackend) {
+  for (const auto& s : engine_sets<double>()) check_complex_level12(s);
+  for (const auto& s : engine_sets<float>()) check_complex_level12(s);
 }
 
 // ---- The complex GEMM engine ----------------------------------------------

@@ -36,13 +36,9 @@ TEST(SandybridgeDouble, EveryDoubleSlotHoldsAKernel) {
 #undef SB_BOUND
 }
 
-// The micro-kernel and the TRMM kernels against their models
-// (sandybridge_models.h): panels 8 and 4 wide; k = 0 still updates C.
-TEST(SandybridgeDouble, GemmKernelSumsEveryElementInDepthOrder) {
-  sandybridge_model::gemm_rows<double>(sb.dgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 13, 16, 31},
-                                       {1, 2, 3, 4, 5, 7, 8, 11}, {0, 1, 2, 3, 5, 8, 13, 64}, true);
-}
-
+// The TRMM kernels against their model (sandybridge_models.h): panels 8 and
+// 4 wide. The micro-kernel is a row of the GEMM engine's model table
+// (kernel_model_test.cpp).
 TEST(SandybridgeDouble, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<double>;
   sandybridge_model::trmm_rows<double, F>({{"LN", sb.dtrmm_kernel_LN, true, true},

@@ -1,5 +1,7 @@
-// Scalar models of the GEMM and TRMM micro-kernels of the SANDYBRIDGE sets,
-// for both precisions (compiled without contraction: every product rounded
+// Scalar models of the GEMM and TRMM micro-kernels of the sets without
+// fused operations (the SANDYBRIDGE TRMM tiles, the NEHALEM kernels; the
+// SANDYBRIDGE GEMM micro-kernels are rows of kernel_model_test.cpp), for
+// both precisions (compiled without contraction: every product rounded
 // before it is added). Inner panels MR wide, outer panels NR wide.
 //   GEMM: C(i, j) := C + alpha * (((0 + p0) + p1) + ...), p_l = A(i, l) *
 //   B(l, j); with Zero, k = 0 still updates C (alpha * +0.0), else leaves it.

@@ -44,15 +44,9 @@ TEST(SandybridgeSingle, EverySingleSlotHoldsAKernel) {
 #undef SB_BOUND
 }
 
-// The micro-kernel and the TRMM kernels against their models
-// (sandybridge_models.h): panels 16 and 4 wide, with and without the stack
-// copy of B (k above 512); m, n or k zero leaves C as it is.
-TEST(SandybridgeSingle, GemmKernelSumsEveryElementInDepthOrder) {
-  sandybridge_model::gemm_rows<float>(sb.sgemm_kernel, 16, 4, {1, 2, 3, 5, 8, 13, 16, 17, 31, 33},
-                                      {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 7, 8, 9, 64, 520}, false,
-                                      520);
-}
-
+// The TRMM kernels against their model (sandybridge_models.h): panels 16
+// and 4 wide. The micro-kernel (with and without the stack copy of B) is a
+// row of the GEMM engine's model table (kernel_model_test.cpp).
 TEST(SandybridgeSingle, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<float>;
   sandybridge_model::trmm_rows<float, F>({{"LN", sb.strmm_kernel_LN, true, true},

@@ -1,0 +1,94 @@
+// Scalar models of the TRMM micro-kernels' orders (kernel/shared/
+// trmm_kernel.h, and the GEMM engine's TRMM tiles in kernel/shared/
+// gemm_engine.h): C := alpha * the sum of A(i, l) B(l, j) over a depth
+// window, from +0 in increasing depth, one multiply-add a step (fused, or a
+// rounded product then the sum); C is not read. Panels are packed at inner
+// width mr and outer width nr (support/packed_panel_model.h).
+//
+// The window of element (i, j), d the diagonal offset, in a tile of h rows
+// from i0 and w columns from j0, clamped to [0, k):
+//   left,  from the diagonal (LN): [d + r0, k)    to it (LT): [0, d + r1)
+//   right, to the diagonal (RN):  [0, c1 - d)     from it (RT): [c0 - d, k)
+// where r0 = i, r1 = i + 1, c0 = j, c1 = j + 1 for the windows of each row
+// or column (the real kernels), or r0 = i0, r1 = i0 + h, c0 = j0, c1 = j0 + w
+// for the tile's window (the complex kernels and the engine's tiles, which
+// multiply in what the copies store opposite the diagonal inside it).
+//
+// Complex (interleaved pairs): P = sum a * re(b), Q = sum a * im(b), each
+// step one multiply-add a part, P negated (negative steps) when A is
+// conjugated, Q when B is; x = (P.re - Q.im, P.im + Q.re), or with A
+// conjugated (Q.im - P.re, Q.re + P.im); C = (x.re ar - x.im ai, x.im ar +
+// x.re ai), rounded products.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "support/cgemm_engine_model.h"
+#include "support/packed_panel_model.h"
+
+namespace tesmira_test {
+
+struct trmm_shape {
+  bool left;       // the triangle in A (rows) or in B (columns)
+  bool from_diag;  // LN and RT: the window runs from the diagonal to k
+  bool tile;       // one window a tile instead of one a row or column
+  int mr, nr;
+};
+
+// The window [lo, hi) of element (i, j).
+inline void trmm_window(const trmm_shape& s, std::int64_t i, std::int64_t j, std::int64_t m,
+                        std::int64_t n, std::int64_t k, std::int64_t d, std::int64_t& lo,
+                        std::int64_t& hi) {
+  const panel_place rt = panel_of(i, m, s.mr), cp = panel_of(j, n, s.nr);
+  const std::int64_t first = s.left ? d + (s.tile ? rt.start : i) : (s.tile ? cp.start : j) - d;
+  const std::int64_t len = s.tile ? (s.left ? rt.width : cp.width) : 1;
+  lo = s.from_diag ? first : 0;
+  hi = s.from_diag ? k : first + len;
+  lo = std::clamp<std::int64_t>(lo, 0, k);
+  hi = std::clamp<std::int64_t>(hi, 0, k);
+  if (hi < lo) hi = lo;
+}
+
+template <class T>
+void trmm_model(const trmm_shape& s, bool fused, std::int64_t m, std::int64_t n, std::int64_t k,
+                T alpha, const T* pa, const T* pb, T* c, std::int64_t ldc, std::int64_t d) {
+  for (std::int64_t j = 0; j < n; ++j)
+    for (std::int64_t i = 0; i < m; ++i) {
+      std::int64_t lo, hi;
+      trmm_window(s, i, j, m, n, k, d, lo, hi);
+      T acc = T(0);
+      for (std::int64_t l = lo; l < hi; ++l)
+        acc = model_madd(fused, pa[packed_offset(i, l, m, k, s.mr)],
+                         pb[packed_offset(j, l, n, k, s.nr)], acc);
+      c[i + j * ldc] = alpha * acc;
+    }
+}
+
+// conj: the triangle's operand (A on the left, B on the right) conjugated.
+template <class T>
+void ctrmm_model(const trmm_shape& s, bool conj, bool fused, std::int64_t m, std::int64_t n,
+                 std::int64_t k, T ar, T ai, const T* pa, const T* pb, T* c, std::int64_t ldc,
+                 std::int64_t d) {
+  const bool conj_a = conj && s.left, conj_b = conj && !s.left;
+  for (std::int64_t j = 0; j < n; ++j)
+    for (std::int64_t i = 0; i < m; ++i) {
+      std::int64_t lo, hi;
+      trmm_window(s, i, j, m, n, k, d, lo, hi);
+      T p[2] = {T(0), T(0)}, q[2] = {T(0), T(0)};
+      for (std::int64_t l = lo; l < hi; ++l) {
+        const T* a = pa + 2 * packed_offset(i, l, m, k, s.mr);
+        const T* b = pb + 2 * packed_offset(j, l, n, k, s.nr);
+        for (int e = 0; e < 2; ++e) {
+          p[e] = conj_a ? model_madd(fused, -a[e], b[0], p[e]) : model_madd(fused, a[e], b[0], p[e]);
+          q[e] = conj_b ? model_madd(fused, -a[e], b[1], q[e]) : model_madd(fused, a[e], b[1], q[e]);
+        }
+      }
+      const T xr = conj_a ? q[1] - p[0] : p[0] - q[1];
+      const T xi = conj_a ? q[0] + p[1] : p[1] + q[0];
+      T* cc = c + 2 * (i + j * ldc);
+      cc[0] = xr * ar - xi * ai;
+      cc[1] = xi * ar + xr * ai;
+    }
+}
+
+}  // namespace tesmira_test
