@@ -9,25 +9,13 @@
 
 #include "runtime/target_table.h"
 #include "support/float_bits.h"
+#include "unit/avx512_tables.h"
 
 namespace avx512_single {
 
-// Whether the AVX-512 tables can run here: on a processor with AVX-512, or
-// anywhere in the emulation build, whose AVX-512 kernels are exact
-// emulations over AVX2.
-inline bool native() {
-#ifdef TESMIRA_AVX512_TABLES_EMULATED
-  return true;
-#endif
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-}
-
-inline const std::pair<const char*, const tesmira::target_table*> kTables[] = {
-    {"SKYLAKEX", &kolvane_SKYLAKEX},
-    {"COOPERLAKE", &kolvane_COOPERLAKE},
-    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS}};
+// Whether the AVX-512 tables can run here (unit/avx512_tables.h).
+inline bool native() { return avx512_tables::run_here(); }
+using avx512_tables::kTables;
 
 inline float value(std::uint64_t& s) {
   s = s * 6364136223846793005ull + 1442695040888963407ull;

@@ -94,15 +94,28 @@ template <class T> bytes run(tesmira::tf_caxpby<T>* f) {
 constexpr i64 kShapes[][2] = {{5, 7}, {16, 4}, {3, 13}, {1, 1}, {9, 9}};
 constexpr i64 kLda = 20;
 
-template <class T> bytes run(tesmira::tf_gcopy<T>* f) {
+// Each shape (and, with positions, each (p1, p2) of the packing copies
+// that take them): a buffer of `reals` reals an element filled with 7s,
+// written by write(buffer, shape, p1, p2), then appended.
+template <class T, class Write>
+bytes over_shapes(i64 reals, bool positions, Write write) {
   bytes out;
-  const auto a = randoms<T>(2 * kLda * kLda, 7);
-  for (const auto& s : kShapes) {
-    std::vector<T> buf(2 * s[0] * s[1] + 8, T(7));
-    f(s[0], s[1], a.data(), kLda, buf.data());
-    append(out, buf.data(), i64(buf.size()));
-  }
+  using places = std::vector<std::pair<i64, i64>>;
+  const places at = positions ? places{{0, 0}, {4, 0}, {0, 4}, {8, 12}} : places{{0, 0}};
+  for (const auto& s : kShapes)
+    for (auto [p1, p2] : at) {
+      std::vector<T> buf(reals * s[0] * s[1] + 8, T(7));
+      write(buf.data(), s, p1, p2);
+      append(out, buf.data(), i64(buf.size()));
+    }
   return out;
+}
+
+template <class T> bytes run(tesmira::tf_gcopy<T>* f) {
+  const auto a = randoms<T>(2 * kLda * kLda, 7);
+  return over_shapes<T>(2, false, [&](T* buf, const i64* s, i64, i64) {
+    f(s[0], s[1], a.data(), kLda, buf);
+  });
 }
 
 template <class T> bytes run(tesmira::tf_cbeta<T>* f) {
@@ -129,16 +142,11 @@ template <class T> bytes run(tesmira::tf_trsm_copy<T>* f) {
 }
 
 template <class T> bytes run(tesmira::tf_pcopy<T>* f) {
-  bytes out;
   const i64 lda = 40;
   const auto a = randoms<T>(2 * lda * lda, 10);
-  for (const auto& s : kShapes)
-    for (auto [p1, p2] : {std::pair<i64, i64>{0, 0}, {4, 0}, {0, 4}, {8, 12}}) {
-      std::vector<T> buf(2 * s[0] * s[1] + 8, T(7));
-      f(s[0], s[1], a.data(), lda, p1, p2, buf.data());
-      append(out, buf.data(), i64(buf.size()));
-    }
-  return out;
+  return over_shapes<T>(2, true, [&](T* buf, const i64* s, i64 p1, i64 p2) {
+    f(s[0], s[1], a.data(), lda, p1, p2, buf);
+  });
 }
 
 template <class T> bytes run(tesmira::tf_csmall<T>* f) {
@@ -258,27 +266,18 @@ template <class T> bytes run(tesmira::tf_ctri_kernel<T>* f) {
 }
 
 template <class T> bytes run(tesmira::tf_gcopy3m<T>* f) {
-  bytes out;
   const auto a = randoms<T>(2 * kLda * kLda, 27);
-  for (const auto& s : kShapes) {
-    std::vector<T> buf(s[0] * s[1] + 8, T(7));
-    f(s[0], s[1], a.data(), kLda, T(0.5), T(-1.5), buf.data());
-    append(out, buf.data(), i64(buf.size()));
-  }
-  return out;
+  return over_shapes<T>(1, false, [&](T* buf, const i64* s, i64, i64) {
+    f(s[0], s[1], a.data(), kLda, T(0.5), T(-1.5), buf);
+  });
 }
 
 template <class T> bytes run(tesmira::tf_pcopy3m<T>* f) {
-  bytes out;
   const i64 lda = 40;
   const auto a = randoms<T>(2 * lda * lda, 28);
-  for (const auto& s : kShapes)
-    for (auto [p1, p2] : {std::pair<i64, i64>{0, 0}, {4, 0}, {0, 4}, {8, 12}}) {
-      std::vector<T> buf(s[0] * s[1] + 8, T(7));
-      f(s[0], s[1], a.data(), lda, p1, p2, T(0.5), T(-1.5), buf.data());
-      append(out, buf.data(), i64(buf.size()));
-    }
-  return out;
+  return over_shapes<T>(1, true, [&](T* buf, const i64* s, i64 p1, i64 p2) {
+    f(s[0], s[1], a.data(), lda, p1, p2, T(0.5), T(-1.5), buf);
+  });
 }
 
 // Slot `slot` of twin_a (a) and of twin_b (b).

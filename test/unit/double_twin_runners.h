@@ -451,4 +451,15 @@ bool double_slot(const char* name) {
   return name[0] == 'd' || (name[0] == 'i' && name[1] == 'd');
 }
 
+// The twin of slot `slot` of table kolvane_A and slot `oslot` of table
+// kolvane_B, each run with `kolvane` at its own table.
+#define DOUBLE_TWIN(A, slot, B, oslot)                                       \
+  {                                                                           \
+    SCOPED_TRACE(#slot " against " #B "." #oslot);                            \
+    tz = &kolvane_##A;                                                        \
+    th = &kolvane_##B;                                                        \
+    ASSERT_NE(kolvane_##A.slot, nullptr);                                     \
+    twin(#slot, kolvane_##A.slot, kolvane_##B.oslot);                         \
+  }
+
 }  // namespace

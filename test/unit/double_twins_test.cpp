@@ -58,13 +58,7 @@ TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {
 // The SANDYBRIDGE double slots that are other tables' code: (its slot, the
 // other table, that table's slot).
 TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
-  tz = &kolvane_SANDYBRIDGE;
-#define SB_TWIN(slot, other, oslot)                                          \
-  {                                                                           \
-    SCOPED_TRACE(#slot " against " #other "." #oslot);                        \
-    th = &kolvane_##other;                                                    \
-    twin(#slot, kolvane_SANDYBRIDGE.slot, kolvane_##other.oslot);             \
-  }
+#define SB_TWIN(slot, other, oslot) DOUBLE_TWIN(SANDYBRIDGE, slot, other, oslot)
 #define SB_SAME(slot) SB_TWIN(slot, HASWELL, slot)
   // Searches, norm, copy, swap, axpby; sum of absolute values and beta of ZEN.
   // (The value searches also walk negative increments, which HASWELL's
@@ -105,13 +99,7 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
 // small-matrix and matrix-copy kernels of the sets whose templates it
 // instantiates, and its width-8 packing copies against HASWELL's outer ones.
 TEST_F(ZenDoubleTwins, NehalemSlotsOfOtherSetsGiveTheirBits) {
-  tz = &kolvane_NEHALEM;
-#define NH_TWIN(slot, other, oslot)                                          \
-  {                                                                           \
-    SCOPED_TRACE(#slot " against " #other "." #oslot);                        \
-    th = &kolvane_##other;                                                    \
-    twin(#slot, kolvane_NEHALEM.slot, kolvane_##other.oslot);                 \
-  }
+#define NH_TWIN(slot, other, oslot) DOUBLE_TWIN(NEHALEM, slot, other, oslot)
 #define NH_SB(slot) NH_TWIN(slot, SANDYBRIDGE, slot)
 #define NH_HW(slot) NH_TWIN(slot, HASWELL, slot)
   NH_SB(damax_k) NH_SB(damin_k) NH_SB(dmax_k) NH_SB(dmin_k)

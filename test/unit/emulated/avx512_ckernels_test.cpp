@@ -20,6 +20,7 @@
 
 #include "runtime/target_table.h"
 #include "support/cgemm_engine_model.h"
+#include "unit/avx512_tables.h"
 #include "unit/cplx_twin_runners.h"
 
 namespace {
@@ -28,23 +29,7 @@ using i64 = std::int64_t;
 using tesmira::target_table;
 using tesmira_test::complex_engine_model;
 
-bool tables_run_here() {
-#if defined(TESMIRA_TEST_EMULATED_TABLES) || defined(TESMIRA_AVX512_TABLES_EMULATED)
-  return true;
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-#endif
-}
-
-const std::pair<const char*, const target_table*> kTables[] = {
-    {"SKYLAKEX", &kolvane_SKYLAKEX},
-    {"COOPERLAKE", &kolvane_COOPERLAKE},
-    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS}};
-
-#define SKIP_UNLESS_TABLES_RUN() \
-  if (!tables_run_here()) GTEST_SKIP() << "no AVX-512 here: the tables are not run"
+using avx512_tables::kTables;
 
 // Full significands, no special values (those have cases of their own).
 std::vector<float> values(i64 n, unsigned seed) {
@@ -84,7 +69,7 @@ float mul(float a, float b) {
 // ---- GEMM micro-kernels ---------------------------------------------------
 
 TEST(Avx512ComplexKernels, GemmKernelsFollowTheEngineOrder) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   for (const auto& [name, t] : kTables) {
     SCOPED_TRACE(name);
     decltype(t->cgemm_kernel_n) kernel[4] = {t->cgemm_kernel_n, t->cgemm_kernel_l,
@@ -170,7 +155,7 @@ float asum_model(i64 n, const float* x, i64 incx) {
 }
 
 TEST(Avx512ComplexKernels, MagnitudeSumFollowsItsOrder) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const auto x = values(2 * 3 * 700 + 64, 1);
   for (const auto& [name, t] : kTables)
     for (i64 off : {0, 1, 2, 5})  // floats past the vector's start: every alignment class
@@ -223,7 +208,7 @@ std::pair<float, float> dot_model(bool conj, i64 n, const float* x, i64 incx, co
 }
 
 TEST(Avx512ComplexKernels, DotProductsFollowTheirOrder) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const auto x = values(2 * 2 * 80, 2), y = values(2 * 2 * 80, 3);
   for (const auto& [name, t] : kTables)
     for (bool conj : {false, true})
@@ -269,7 +254,7 @@ void axpy_model(bool conj, i64 n, float ar, float ai, const float* x, i64 incx, 
 }
 
 TEST(Avx512ComplexKernels, AxpyFollowsItsOrder) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const auto x = values(2 * 2 * 70, 4);
   for (const auto& [name, t] : kTables)
     for (bool conj : {false, true})
@@ -284,7 +269,7 @@ TEST(Avx512ComplexKernels, AxpyFollowsItsOrder) {
 }
 
 TEST(Avx512ComplexKernels, AxpbyFusesEachFirstProduct) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const float ab[][4] = {{0.5f, -1.5f, 2.0f, 0.25f}, {0, 0, 1.5f, -0.75f}, {1.25f, 1, 0, 0}};
   const auto x = values(2 * 2 * 21, 6);
   for (const auto& [name, t] : kTables)
@@ -308,7 +293,7 @@ TEST(Avx512ComplexKernels, AxpbyFusesEachFirstProduct) {
 
 // scal: blocks of 16 elements, the special values as each path treats them.
 TEST(Avx512ComplexKernels, ScalBlocksAndTailsTreatSpecialValuesAsTheirPaths) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const float inf = INFINITY, nan = NAN;
   struct scal_case {
     float ar, ai;
@@ -382,7 +367,7 @@ const gemv_form kRowForms[] = {{"t", &target_table::cgemv_t, false, false},
 // Column forms: the rows in blocks are the HASWELL set's helpers (the same
 // code), the last m mod 4 rows one fused sum over the columns, then alpha.
 TEST(Avx512ComplexKernels, GemvColumnFormsFuseTheirScalarRows) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const float ar = 0.8f, ai = -1.1f;
   for (const auto& [name, t] : kTables)
     for (const gemv_form& f : kColumnForms)
@@ -419,7 +404,7 @@ TEST(Avx512ComplexKernels, GemvColumnFormsFuseTheirScalarRows) {
 // HASWELL's kernel with alpha (1, 0) into zeros) scaled into y in fused
 // scalar steps.
 TEST(Avx512ComplexKernels, GemvColumnFormsFuseTheStridedUpdate) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const float ar = 0.8f, ai = -1.1f;
   const i64 m = 12, n = 5, lda = 13, incy = 2;
   const auto a = values(2 * lda * n, 11), x = values(2 * n, 12);
@@ -449,7 +434,7 @@ TEST(Avx512ComplexKernels, GemvColumnFormsFuseTheStridedUpdate) {
 // Row forms: the block rows are HASWELL's helpers; the last m mod 4 rows
 // add their fused products in row order, then one fused alpha step.
 TEST(Avx512ComplexKernels, GemvRowFormsFuseTheirScalarRows) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const float ar = 0.8f, ai = -1.1f;
   for (const auto& [name, t] : kTables)
     for (const gemv_form& f : kRowForms)
@@ -484,7 +469,7 @@ TEST(Avx512ComplexKernels, GemvRowFormsFuseTheirScalarRows) {
 // Rank-1 updates: the column scalar alpha*y_j (or alpha*conj(y_j)) with
 // fused parts, then the table's axpy (or axpyc) on the column.
 TEST(Avx512ComplexKernels, RankOneUpdatesFuseTheColumnScalar) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   struct form {
     const char* name;
     decltype(&target_table::cgeru_k) slot;
@@ -560,7 +545,7 @@ const decltype(&target_table::cgemm_small_kernel_b0_nn) kSmallB0[] = {
 #undef SMALL_ROW
 
 TEST(Avx512ComplexKernels, SmallMatrixKernelsFuseTheirProducts) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const i64 ld = 11;
   const auto a = values(2 * ld * ld, 19), b = values(2 * ld * ld, 20);
   for (const auto& [name, t] : kTables) {
@@ -595,7 +580,7 @@ void scaled(bool conj, float ar, float ai, const float* s, float* d) {
 }
 
 TEST(Avx512ComplexKernels, MatrixCopiesFuseTheScaling) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   struct ocase {
     const char* name;
     decltype(&target_table::comatcopy_k_cn) slot;
@@ -662,7 +647,7 @@ std::vector<twin> haswell_twins(const target_table& twin_a) {
 }
 
 TEST(Avx512ComplexKernels, SlotsOfTheHaswellSetGiveItsBits) {
-  SKIP_UNLESS_TABLES_RUN();
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   for (const auto& [name, t] : kTables)
     for (const twin& w : haswell_twins(*t)) {
       ASSERT_FALSE(w.a.empty()) << w.slot;

@@ -18,26 +18,14 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "unit/avx512_tables.h"
 
 namespace {
 
 using i64 = std::int64_t;
 using tesmira::target_table;
 
-bool tables_run_here() {
-#if defined(TESMIRA_TEST_EMULATED_TABLES) || defined(TESMIRA_AVX512_TABLES_EMULATED)
-  return true;
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-#endif
-}
-
-const std::pair<const char*, const target_table*> kTables[] = {
-    {"SKYLAKEX", &kolvane_SKYLAKEX},
-    {"COOPERLAKE", &kolvane_COOPERLAKE},
-    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS}};
+using avx512_tables::kTables;
 
 bool same(double a, double b) {
   std::uint64_t x, y;
@@ -222,7 +210,7 @@ void axpby_model(i64 n, double ar, double ai, const double* x, i64 incx, double 
 }
 
 TEST(Avx512ZKernels, Level1MatchesItsOrders) {
-  if (!tables_run_here()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const std::vector<double> src = values(2 * 3 * 300 + 16, 11), ys = values(2 * 3 * 300 + 16, 12);
   for (const auto& [name, t] : kTables) {
     SCOPED_TRACE(name);
@@ -297,7 +285,7 @@ void small_model(int la, int lb, bool with_beta, i64 m, i64 n, i64 k, const doub
 }
 
 TEST(Avx512ZKernels, SmallMatrixKernelsFuseTheirProductPairs) {
-  if (!tables_run_here()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const i64 m = 5, n = 4, k = 7, ld = 9;
   const std::vector<double> a = values(2 * ld * ld, 21), b = values(2 * ld * ld, 22),
                             c0 = values(2 * ld * n, 23);
@@ -329,7 +317,7 @@ TEST(Avx512ZKernels, SmallMatrixKernelsFuseTheirProductPairs) {
 // ---- the GEMM micro-kernels -----------------------------------------------
 
 TEST(Avx512ZKernels, GemmKernelsGiveHaswellsBits) {
-  if (!tables_run_here()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  SKIP_UNLESS_AVX512_TABLES_RUN();
   const target_table& h = kolvane_HASWELL;
   for (const auto& [name, t] : kTables) {
     SCOPED_TRACE(name);

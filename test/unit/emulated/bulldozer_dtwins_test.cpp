@@ -25,16 +25,8 @@ TEST(BulldozerDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
   if (!table_runs_here()) GTEST_SKIP() << "no FMA4 on this processor: the table is not run";
   blas_get_cpu_number();
   blas_thread_init();
-  tz = &kolvane_BULLDOZER;
   int slots = 0;
-#define BD_TWIN(slot, other, oslot)                                          \
-  {                                                                           \
-    SCOPED_TRACE(#slot " against " #other "." #oslot);                        \
-    th = &kolvane_##other;                                                    \
-    ASSERT_NE(kolvane_BULLDOZER.slot, nullptr);                               \
-    twin(#slot, kolvane_BULLDOZER.slot, kolvane_##other.oslot);               \
-    ++slots;                                                                  \
-  }
+#define BD_TWIN(slot, other, oslot) DOUBLE_TWIN(BULLDOZER, slot, other, oslot) ++slots;
 #define BD_SB(slot) BD_TWIN(slot, SANDYBRIDGE, slot)
 #define BD_HW(slot) BD_TWIN(slot, HASWELL, slot)
   BD_SB(damax_k) BD_SB(damin_k) BD_SB(dmax_k) BD_SB(dmin_k)
