@@ -1,12 +1,11 @@
-// Single-complex Level-2 kernels of the HASWELL set, and the same lines in
-// the ZEN table: the eight gemv forms bit for bit against scalar models of
+// Single-complex Level-2 kernels of the HASWELL set, and the same lines in the
+// ZEN and SANDYBRIDGE tables (whose gemv vector steps round each product
+// before the sum): the eight gemv forms bit for bit against scalar models of
 // their order (row blocks of 2048, the column groups of the helpers, four
-// lanes in the row forms; the SANDYBRIDGE table's forms too, whose vector
-// steps round each product before the sum), the conjugations they name on a 1 x 1 case; the
-// six symmetric and Hermitian kernels over column ranges against a naive
-// product on integer data; the rank-1 updates against the per-column axpy
-// they are made of. Canaries around every vector, the matrix and the work
-// buffer.
+// lanes in the row forms), the conjugations they name on a 1 x 1 case; the six
+// symmetric and Hermitian kernels over column ranges against a naive product
+// on integer data; the rank-1 updates against the per-column axpy they are
+// made of. Canaries around every vector, the matrix and the work buffer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -75,12 +74,13 @@ TEST(HaswellCL2, SymmetricAndHermitianRangesAddTheirEntriesAndMirrors) {
   auto layout = [](const symv_form<float>&, i64 m) {
     return (4608 + 2 * (8 * m + 4096) + 8 * std::min<i64>(m, kRowBlock)) / 4;
   };
-  symmetric_cases<float>({&kolvane_HASWELL, &kolvane_ZEN}, forms,
+  symmetric_cases<float>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, forms,
                          {1, 2, 3, 4, 5, 8, 9, 10, 17, 30}, {{1, 1}, {2, 1}, {1, -2}, {-3, 2}},
                          {2.0f, -1.0f}, true, range_product<float>, layout);
 }
 
 TEST(HaswellCL2, RankOneFormsAreTheirPerColumnAxpy) {
   const ger_form<float> forms[] = {TESMIRA_TEST_GER_FORMS(c)};
-  rank_one_cases<float>({&kolvane_HASWELL, &kolvane_ZEN}, forms, {1.25f, -0.375f});
+  rank_one_cases<float>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, forms,
+                        {1.25f, -0.375f});
 }

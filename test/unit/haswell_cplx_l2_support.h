@@ -68,6 +68,11 @@ template <class T> void add_scaled(bool conj_s, cplx_t<T> alpha, cplx_t<T> s, T&
   }
 }
 
+// The name of a table the tests run.
+inline const char* table_name(const tesmira::target_table* t) {
+  return t == &kolvane_ZEN ? "ZEN" : t == &kolvane_SANDYBRIDGE ? "SANDYBRIDGE" : "HASWELL";
+}
+
 // Points `kolvane` at a table for the scope (kernels that call other slots
 // reach the table under test).
 struct table_scope {
@@ -356,7 +361,7 @@ void rank_one_cases(std::initializer_list<const tesmira::target_table*> tables,
       for (auto [m, n] : shapes)
         for (auto [ix, iy] : incs)
           for (bool integers : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (table == &kolvane_ZEN ? "ZEN " : "HASWELL ")
+            SCOPED_TRACE(testing::Message() << table_name(table) << " "
                                             << f.name << " m " << m << " n " << n << " incs "
                                             << ix << "," << iy);
             cmat_t<T> A(m, n, m + 1), W(m, n, m + 1);
@@ -415,7 +420,7 @@ void symmetric_cases(std::initializer_list<const tesmira::target_table*> tables,
       for (i64 m : sizes)
         for (i64 offset : offsets_of(f, m))
           for (auto [ix, iy] : incs) {
-            SCOPED_TRACE(testing::Message() << (table == &kolvane_ZEN ? "ZEN " : "HASWELL ")
+            SCOPED_TRACE(testing::Message() << table_name(table) << " "
                                             << f.name << " m " << m << " offset " << offset
                                             << " incs " << ix << "," << iy);
             cmat_t<T> A = stored(f, m, r, integers);

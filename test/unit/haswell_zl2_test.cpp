@@ -1,13 +1,13 @@
-// Double-complex Level-2 kernels of the HASWELL set, and the same lines in
-// the ZEN table: the eight gemv forms (and the SANDYBRIDGE table's, whose
-// vector steps round each product before the sum) and the symmetric/
-// Hermitian U and L kernels bit for bit against scalar models of their order of operations
-// (row blocks of 1024, the column groups of the helpers, the lanes of the
-// row forms, the scaled x and the column pairs of the symmetric kernels);
-// the conjugated Hermitian V and M kernels and all symmetric kernels over
-// column ranges against a naive product on integer-valued data; the rank-1
-// updates against the per-column axpy they are made of. Canaries around
-// every vector, the matrix and the work buffer.
+// Double-complex Level-2 kernels of the HASWELL set, and the same lines in the
+// ZEN and SANDYBRIDGE tables (whose gemv vector steps round each product
+// before the sum): the eight gemv forms and the symmetric/Hermitian U and L
+// kernels bit for bit against scalar models of their order of operations (row
+// blocks of 1024, the column groups of the helpers, the lanes of the row
+// forms, the scaled x and the column pairs of the symmetric kernels); the
+// conjugated Hermitian V and M kernels and all symmetric kernels over column
+// ranges against a naive product on integer-valued data; the rank-1 updates
+// against the per-column axpy they are made of. Canaries around every vector,
+// the matrix and the work buffer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -159,7 +159,7 @@ i64 scaled_layout(const symv_form_z& f, i64 m) {
 }  // namespace
 
 TEST(HaswellZL2, SymmetricAndHermitianRangesAddTheirEntriesAndMirrors) {
-  symmetric_cases<double>({&kolvane_HASWELL, &kolvane_ZEN}, kSymForms,
+  symmetric_cases<double>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, kSymForms,
                           {1, 2, 3, 4, 5, 8, 9, 10, 17}, {{1, 1}, {2, 1}, {1, -2}, {-3, 2}},
                           {2.0, -1.0}, true, range_product<double>, scaled_layout);
 }
@@ -168,12 +168,14 @@ TEST(HaswellZL2, SymmetricUAndLFollowTheScaledOrderBitForBit) {
   std::vector<symv_form_z> scaled;
   for (const auto& f : kSymForms)
     if (f.k != kind::herm_rev) scaled.push_back(f);
-  symmetric_cases<double>({&kolvane_HASWELL, &kolvane_ZEN}, scaled, {1, 2, 3, 6, 7, 16, 33},
-                          {{1, 1}, {3, -1}}, {-0.7071067811865476, 1.4142135623730951}, false,
-                          scaled_model, scaled_layout);
+  symmetric_cases<double>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, scaled,
+                          {1, 2, 3, 6, 7, 16, 33}, {{1, 1}, {3, -1}},
+                          {-0.7071067811865476, 1.4142135623730951}, false, scaled_model,
+                          scaled_layout);
 }
 
 TEST(HaswellZL2, RankOneFormsAreTheirPerColumnAxpy) {
   const ger_form<double> forms[] = {TESMIRA_TEST_GER_FORMS(z)};
-  rank_one_cases<double>({&kolvane_HASWELL, &kolvane_ZEN}, forms, {1.25, -0.375});
+  rank_one_cases<double>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, forms,
+                         {1.25, -0.375});
 }
