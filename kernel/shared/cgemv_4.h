@@ -14,7 +14,9 @@
 //   t (F, F)  c (T, F)  u (T, T)  d (F, T)   of the row forms.
 //
 // Rows are walked in blocks of at most NB rows, each a multiple of 4 (the
-// first m - m mod 4 rows); the last m mod 4 rows are done by scalar code.
+// first m - m mod 4 rows); the last m mod 4 rows are done by scalar code. So
+// a register holds at most 4 complex values (L divides 4): on a backend of
+// 16 floats a block of 4 rows would read and write past its rows.
 // The order of operations, which fixes the bits of the result:
 //   column forms: per row, R = sum over the helper's columns k of xr_k*a_k
 //     and I = the same with xi_k (column 0 a product, the others fused
@@ -209,7 +211,8 @@ template <class V, i64 NB, bool ConjA, bool ConjS, bool FusedScalar = false,
           class T = typename V::elem>
 inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x,
                   i64 incx, T* y, i64 incy, T* buffer) {
-  static_assert(NB % 4 == 0 && 8 % (V::width / 2) == 0, "blocks of whole registers");
+  static_assert(NB % 4 == 0 && 4 % (V::width / 2) == 0,
+                "a block's rows (a multiple of 4) fill whole registers");
   if (m < 1 || n < 1) return 0;
   const i64 m4 = m & ~i64(3), n4 = n >> 2;
   row_blocks<NB>(m4, [&](i64 r0, i64 rows) {
@@ -299,7 +302,8 @@ template <class V, i64 NB, bool ConjA, bool ConjS, bool FusedScalar = false,
           class T = typename V::elem>
 inline int gemv_t(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x,
                   i64 incx, T* y, i64 incy, T* buffer) {
-  static_assert(NB % 4 == 0 && 8 % (V::width / 2) == 0, "blocks of whole registers");
+  static_assert(NB % 4 == 0 && 4 % (V::width / 2) == 0,
+                "a block's rows (a multiple of 4) fill whole registers");
   if (m < 1 || n < 1) return 0;
   const i64 m4 = m & ~i64(3), n4 = n >> 2;
   row_blocks<NB>(m4, [&](i64 r0, i64 rows) {

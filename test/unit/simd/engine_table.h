@@ -12,6 +12,9 @@ template <class T> struct engine_set {
   const char* name;
   int width;
   bool fused;
+  // Whether the backend itself fuses: the gemv templates follow it, not
+  // `fused`.
+  bool backend_fused;
   // The GEMM engine with policy_test<V, fused> and policy_test<V, fused,
   // late> (unit/simd/engine_policy.h).
   int (*gemm)(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc);
@@ -27,7 +30,8 @@ template <class T> struct engine_set {
   int (*trmm[2])(i64 m, i64 n, i64 k, T alpha, T* pa, T* pb, T* c, i64 ldc, i64 d);
   // The Level-1 and Level-2 templates on the backend: the real gemv N and T
   // (null where the width does not divide 4), the complex gemv N and T at
-  // row blocks of 64, the complex axpy and dot.
+  // row blocks of 64 (null where a register holds more than 4 complex
+  // values), the complex axpy and dot.
   int (*gemv[2])(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x, i64 incx, T* y,
                  i64 incy, T* buffer);
   int (*cgemv[2])(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x, i64 incx,

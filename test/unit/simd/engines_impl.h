@@ -45,6 +45,19 @@ constexpr auto dsdot_of() {
     return fn(nullptr);
 }
 
+// The complex gemv forms n and c, where a register holds at most 4 complex
+// values (null otherwise).
+template <class V, bool N, class T = typename V::elem>
+constexpr auto cgemv_of() {
+  using fn = int (*)(i64, i64, i64, T, T, const T*, i64, const T*, i64, T*, i64, T*);
+  if constexpr (4 % (V::width / 2) != 0)
+    return fn(nullptr);
+  else if constexpr (N)
+    return fn(&cgemv::gemv_n<V, 64, false, false>);
+  else
+    return fn(&cgemv::gemv_t<V, 64, true, false>);
+}
+
 template <class V, bool Fused = V::fused, class T = typename V::elem>
 constexpr simd_test::engine_set<T> make(const char* name) {
   using namespace cgemm_engine;
@@ -52,6 +65,7 @@ constexpr simd_test::engine_set<T> make(const char* name) {
   return {name,
           V::width,
           Fused,
+          V::fused,
           &gemm<V, Fused, false>,
           &gemm<V, Fused, true>,
           {{&cgemm_kernel<V, 4, 0, 2, Fused>, &cgemm_kernel<V, 4, 1, 2, Fused>,
@@ -65,7 +79,7 @@ constexpr simd_test::engine_set<T> make(const char* name) {
             &ctrmm_kernel<T, 4, false, true, true, V, 4, Fused>}},
           {&trmm_kernel<T, 4, 4, true, false, Fused>, &trmm_kernel<T, 4, 4, false, true, Fused>},
           {gemv_of<V, true>(), gemv_of<V, false>()},
-          {&cgemv::gemv_n<V, 64, false, false>, &cgemv::gemv_t<V, 64, true, false>},
+          {cgemv_of<V, true>(), cgemv_of<V, false>()},
           &zl1::axpy<false, T, V, Fused>,
           &zl1::dot_compute<true, T, V, Fused>,
           dsdot_of<V>()};
