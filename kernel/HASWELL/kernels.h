@@ -113,15 +113,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_S_SEARCH(K) LINES_SEARCH(K, s, float, sl1)
 
 // asum and rot split long vectors among threads; dot does not.
-#define HASWELL_S_REDUCE(K)                                              \
-  K(snrm2_k, reduce, float, sl1::nrm2)                                  \
-  K(sasum_k, reduce, float, threaded::asum<sl1::asum_compute, float>)   \
-  K(ssum_k, reduce, float, sl1::sum_compute)                            \
-  K(sdot_k, dot, float, sl1::dot_compute)
+#define HASWELL_S_REDUCE(K)                                                          \
+  K(snrm2_k, reduce, float, sl1::nrm2)                                              \
+  K(sasum_k, reduce, float, threaded::asum<sl1::asum_compute_v<HASWELL_V_s>, float>) \
+  K(ssum_k, reduce, float, reduce::sum_v<HASWELL_V_s>)                              \
+  K(sdot_k, dot, float, sl1::dot_compute_v<HASWELL_V_s>)
 
 #define HASWELL_S_UPDATE(K)                                              \
   K(scopy_k, copy, float, update::copy_v<HASWELL_V_s>)                  \
-  K(srot_k, rot, float, threaded::rot<sl1::rot_compute, float>)         \
+  K(srot_k, rot, float, threaded::rot<update::rot_v<HASWELL_V_s>, float>) \
   K(saxpy_k, l1, float, update::axpy_kv<HASWELL_V_s>)                   \
   K(sscal_k, l1, float, update::scal_kv<HASWELL_V_s, 4>)                \
   K(sswap_k, l1, float, update::swap_kv<HASWELL_V_s>)                   \

@@ -302,11 +302,10 @@ inline float nrm2(i64 n, const float* x, i64 incx) {
 // u3)); then whole blocks of 8 into two 4-lane accumulators (element l to
 // C0, 4 + l to C1), C = C0 + C1, s = ((C0 + C1) + (C2 + C3)) + s; then the
 // rest singly into s.
-#if defined(__AVX2__) && defined(__FMA__)
-inline float asum_compute(i64 n, const float* x, i64 incx) {
+// V: the 256-bit float backend of the blocks, H its 128-bit half.
+template <class V, class H = typename V::half>
+inline float asum_compute_v(i64 n, const float* x, i64 incx) {
   using reduce::step_abs;
-  using V = simd::avx2<float>;
-  using H = simd::sse<float>;
   if (n <= 0 || incx <= 0) return 0.0f;
   float s = 0.0f;
   if (incx != 1) {
@@ -344,7 +343,6 @@ inline float asum_compute(i64 n, const float* x, i64 incx) {
   for (; i < n; ++i) s = s + step_abs(x[i]);
   return s;
 }
-#endif
 
 // ------------------------------------------------------------ dot product
 // Unit strides: the first 32*floor(n/32) products in one float sum of
@@ -373,19 +371,6 @@ inline float dot_compute_v(i64 n, const float* x, i64 incx, const float* y, i64 
   return static_cast<float>(d);
 }
 
-#if defined(__AVX2__) && defined(__FMA__)
-inline float dot_compute(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  return dot_compute_v<simd::avx2<float>>(n, x, incx, y, incy);
-}
-
-// ---------------------------------------------- shared templates at float
-using f8 = simd::avx2<float>;
-inline float sum_compute(i64 n, const float* x, i64 incx) { return reduce::sum_v<f8>(n, x, incx); }
-inline void rot_compute(i64 n, float* x, i64 incx, float* y, i64 incy, float c, float s) {
-  update::rot_v<f8>(n, x, incx, y, incy, c, s);
-}
-
-#endif
 
 }  // namespace sl1
 }  // namespace TESMIRA_KNS
