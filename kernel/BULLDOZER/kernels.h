@@ -1,7 +1,6 @@
 // The BULLDOZER kernel set (AVX with FMA4, no FMA3 or AVX2): which shared
 // template fills which slot, at which widths, one line per slot as in
-// kernel/HASWELL/kernels.h. Double and single precision so far (the
-// descriptor holds the target back until its complex sets exist). The kernels of its
+// kernel/HASWELL/kernels.h, in all four precisions. The kernels of its
 // own orders are templates over the backend, so that another FMA4 class
 // builds them again with its flags.
 #pragma once
@@ -186,6 +185,63 @@
 #define BULLDOZER_LINES_s(K)                                                   \
   BULLDOZER_S_LEVEL1(K) BULLDOZER_S_LEVEL2(K) BULLDOZER_S_GEMM(K) BULLDOZER_S_TRI(K) \
   BULLDOZER_S_MATCOPY(K)
+
+// ---------------------------------------------------------------- complex
+
+// Single complex: panels 4 (rows of A) and 2 (columns of B) wide, the 3M
+// product's real panels 8 and 4; double complex: panels 2 and 2, the 3M
+// panels 4 and 4. Every complex kernel runs on the 128-bit backends with
+// FMA4 (BULLDOZER_V_s, BULLDOZER_V_d); copy, swap and scal on the ones
+// without fused forms.
+#define BULLDOZER_CM 4
+#define BULLDOZER_CN 2
+#define BULLDOZER_C3M_M 8
+#define BULLDOZER_C3M_N 4
+#define BULLDOZER_ZM 2
+#define BULLDOZER_ZN 2
+#define BULLDOZER_Z3M_M 4
+#define BULLDOZER_Z3M_N 4
+
+// Level 1: the searches, sums, norms and rotations of the shared complex
+// templates (the SANDYBRIDGE set's code), axpy and dot fused on the 128-bit
+// backends, copy, swap and scal without fused forms.
+#define BULLDOZER_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, BULLDOZER_V_s, BULLDOZER_V2_s)
+#define BULLDOZER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, BULLDOZER_V_d, BULLDOZER_V2_d)
+// Level 2: gemv in row blocks of 2048 (single) and 1024 (double), fused;
+// the symmetric, Hermitian and rank-1 kernels through the copy, gemv and
+// axpy slots.
+#define BULLDOZER_C_LEVEL2(K) LINES_CPLX_LEVEL2_C(K, BULLDOZER_V_s, 2048)
+#define BULLDOZER_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, BULLDOZER_V_d, 1024)
+// Level 3: the complex GEMM engine with fused steps (single 4 x 2, double
+// 2 x 2), one order for every tile, its copies, beta, small-matrix and
+// SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM kernels through the
+// GEMM slots and the TRMM tiles on the same backend; matrix copies; the 3M
+// products with fused steps.
+#define BULLDOZER_C_GEMM(K) \
+  LINES_CPLX_GEMM_GROUP(K, c, float, BULLDOZER_V_s, BULLDOZER_CM, BULLDOZER_CN)
+#define BULLDOZER_C_TRI(K) \
+  LINES_CTRI_GROUP(K, c, float, BULLDOZER_V_s, BULLDOZER_CM, BULLDOZER_CN)
+#define BULLDOZER_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, BULLDOZER_CM, BULLDOZER_CN)
+#define BULLDOZER_C_3M(K) \
+  LINES_3M(K, c, float, BULLDOZER_V_s, BULLDOZER_C3M_M, BULLDOZER_C3M_N)
+#define BULLDOZER_Z_GEMM(K) \
+  LINES_CPLX_GEMM_GROUP(K, z, double, BULLDOZER_V_d, BULLDOZER_ZM, BULLDOZER_ZN)
+#define BULLDOZER_Z_TRI(K) \
+  LINES_CTRI_GROUP(K, z, double, BULLDOZER_V_d, BULLDOZER_ZM, BULLDOZER_ZN)
+#define BULLDOZER_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, BULLDOZER_ZM, BULLDOZER_ZN)
+#define BULLDOZER_Z_3M(K) \
+  LINES_3M(K, z, double, BULLDOZER_V_d, BULLDOZER_Z3M_M, BULLDOZER_Z3M_N)
+
+#define BULLDOZER_LINES_c(K)                                                   \
+  BULLDOZER_C_LEVEL1(K) BULLDOZER_C_LEVEL2(K) BULLDOZER_C_GEMM(K) BULLDOZER_C_TRI(K) \
+  BULLDOZER_C_MATCOPY(K) BULLDOZER_C_3M(K)
+#define BULLDOZER_LINES_z(K)                                                   \
+  BULLDOZER_Z_LEVEL1(K) BULLDOZER_Z_LEVEL2(K) BULLDOZER_Z_GEMM(K) BULLDOZER_Z_TRI(K) \
+  BULLDOZER_Z_MATCOPY(K) BULLDOZER_Z_3M(K)
+#define BULLDOZER_UNROLLS_c(X) \
+  X(c, BULLDOZER_CM, BULLDOZER_CN, 4) X(c3m, BULLDOZER_C3M_M, BULLDOZER_C3M_N, 8)
+#define BULLDOZER_UNROLLS_z(X) \
+  X(z, BULLDOZER_ZM, BULLDOZER_ZN, 2) X(z3m, BULLDOZER_Z3M_M, BULLDOZER_Z3M_N, 4)
 
 #define BULLDOZER_UNROLLS_d(X) X(d, BULLDOZER_DM, BULLDOZER_DN, 16)
 #define BULLDOZER_UNROLLS_s(X) X(s, BULLDOZER_SM, BULLDOZER_SN, 16)

@@ -200,10 +200,16 @@ TEST(TableWalk, NoExportedNameReachesATrap) {
   const std::vector<call> calls = every_call(lib);
   ASSERT_GT(calls.size(), 20u);
 
+  // The recorders run the walked table's kernels: a table of an FMA4 class
+  // is walked only where the processor has FMA4 (its tests run on the
+  // emulation build elsewhere).
+  __builtin_cpu_init();
+  const bool fma4 = __builtin_cpu_supports("fma4");
   std::vector<int> tables;
   for (int t = 0; t < filled_target_count; ++t) {
     const int r = table_for(t);
-    if (r >= 0 && std::find(tables.begin(), tables.end(), r) == tables.end())
+    if (r >= 0 && (fma4 || !targets::fma4_targets[r]) &&
+        std::find(tables.begin(), tables.end(), r) == tables.end())
       tables.push_back(r);
   }
   ASSERT_FALSE(tables.empty());

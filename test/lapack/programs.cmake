@@ -137,7 +137,7 @@ lapack_program_test(lin_c_table_NEHALEM xlintstc ctest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
 lapack_program_test(lin_z_table_NEHALEM xlintstz ztest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
-foreach(p s d)
+foreach(p s d c z)
   lapack_program_test(lin_${p}_table_BULLDOZER xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
 endforeach()

@@ -57,4 +57,24 @@ void complex_engine_model(bool fused, int letter, int mr, int nr, std::int64_t m
     }
 }
 
+// The 3M kernel: C(i, j) += (wr, wi) * P(i, j), P the real product from +0
+// one multiply-add a step in increasing depth, each part of C one
+// multiply-add. The real panels are packed at widths mr and nr.
+template <class T>
+void gemm3m_model(bool fused, int mr, int nr, std::int64_t m, std::int64_t n, std::int64_t k,
+                  T wr, T wi, const T* pa, const T* pb, T* c, std::int64_t ldc) {
+  using i64 = std::int64_t;
+  if (m <= 0 || n <= 0 || k <= 0) return;
+  for (i64 j = 0; j < n; ++j)
+    for (i64 i = 0; i < m; ++i) {
+      T p = 0;
+      for (i64 kk = 0; kk < k; ++kk)
+        p = model_madd(fused, pa[packed_offset(i, kk, m, k, mr)],
+                       pb[packed_offset(j, kk, n, k, nr)], p);
+      T* cc = c + 2 * (i + j * ldc);
+      cc[0] = model_madd(fused, wr, p, cc[0]);
+      cc[1] = model_madd(fused, wi, p, cc[1]);
+    }
+}
+
 }  // namespace tesmira_test

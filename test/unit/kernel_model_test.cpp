@@ -663,22 +663,8 @@ TEST(KernelModels, ComplexEngineFollowsItsOrderOnEveryRow) {
 
 // ---- The 3M kernel --------------------------------------------------------
 
-// C(i, j) += (wr, wi) * P(i, j), P the real product from +0 one
-// multiply-add a step in increasing depth, each part of C one multiply-add.
-template <class T>
-void gemm3m_model(bool fused, int mr, int nr, i64 m, i64 n, i64 k, T wr, T wi, const T* pa,
-                  const T* pb, T* c, i64 ldc) {
-  if (m <= 0 || n <= 0 || k <= 0) return;
-  for (i64 j = 0; j < n; ++j)
-    for (i64 i = 0; i < m; ++i) {
-      T p = 0;
-      for (i64 kk = 0; kk < k; ++kk)
-        p = madd(fused, pa[packed_offset(i, kk, m, k, mr)], pb[packed_offset(j, kk, n, k, nr)], p);
-      T* cc = c + 2 * (i + j * ldc);
-      cc[0] = madd(fused, wr, p, cc[0]);
-      cc[1] = madd(fused, wi, p, cc[1]);
-    }
-}
+// The 3M kernel's order: support/cgemm_engine_model.h.
+using tesmira_test::gemm3m_model;
 
 template <class T> struct gemm3m_row {
   std::string name;

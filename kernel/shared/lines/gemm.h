@@ -67,10 +67,10 @@
   LINES_CSMALL_ROW(K, p, T, r, 2, F) LINES_CSMALL_ROW(K, p, T, c, 3, F)
 #define LINES_CSMALL(K, p, T) LINES_CSMALL_F(K, p, T, false)
 
-// A complex precision's GEMM group of the sets on the engine without fused
-// operations (one order for every tile) over backend V at panel widths M and
-// N: the micro-kernels, packing copies and beta, the small-matrix kernels and
-// the SYMM/HEMM copies (kernel/shared/lines/tri.h).
+// A complex precision's GEMM group of the sets on the complex engine (one
+// order for every tile, fused where V is) over backend V at panel widths M
+// and N: the micro-kernels, packing copies and beta, the small-matrix
+// kernels and the SYMM/HEMM copies (kernel/shared/lines/tri.h).
 #define LINES_CPLX_GEMM_GROUP(K, p, T, V, M, N)                          \
   LINES_CGEMM_NR(K, p, T, V, M, N) LINES_CGEMM_COPY(K, p, T, M, N)       \
   LINES_CSMALL(K, p, T) LINES_CSYMM_COPIES(K, p, T, M, N)

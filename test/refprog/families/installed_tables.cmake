@@ -92,10 +92,10 @@ tesmira_refprog_rows(Sandybridge TESMIRA_CORETYPE=Sandybridge ${REFPROG_D_PROGRA
   ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 tesmira_refprog_rows(table_NEHALEM TESMIRA_TEST_TABLE=NEHALEM
   ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
-# BULLDOZER's double and single sets, on the emulation build where the
-# processor lacks FMA4 (test/emulation.cmake).
+# BULLDOZER's table, on the emulation build where the processor lacks FMA4
+# (test/emulation.cmake).
 tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PROGRAMS}
-  ${REFPROG_S_PROGRAMS})
+  ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 # PILEDRIVER's double set, likewise.
 tesmira_refprog_rows(table_PILEDRIVER TESMIRA_TEST_TABLE=PILEDRIVER ${REFPROG_D_PROGRAMS})
 

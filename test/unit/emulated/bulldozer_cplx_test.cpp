@@ -1,0 +1,137 @@
+// The BULLDOZER complex kernels: the GEMM micro-kernels of both complex
+// precisions (the complex engine with fused steps, single 4 x 2 and double
+// 2 x 2) and the 3M kernels (8 x 4 and 4 x 4) against the models of their
+// orders, bit for bit; the slots that are the HASWELL set's code (the
+// searches, sums, norms, rotations and axpby, the outer packing copies at
+// width 2, which the double-complex inner copies equal, beta, the
+// small-matrix kernels, the matrix copies and the row-interchange copy)
+// give HASWELL's bits byte for byte. The kernels use FMA4: the tests run
+// where the processor has FMA4, and on the emulation build.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "support/cgemm_engine_model.h"
+#include "unit/cplx_twin_runners.h"
+#include "unit/emulated/bulldozer_support.h"
+
+namespace {
+
+using namespace cplx_twins;
+using bd_test::bd;
+
+// Finite values in (-2, 2).
+template <class T> std::vector<T> values(i64 n, unsigned seed) {
+  auto v = randoms<T>(n, seed);
+  for (T& x : v)
+    if (!std::isfinite(x) || x == T(0)) x = T(0.375);
+  return v;
+}
+
+template <class T>
+::testing::AssertionResult same_bytes(const std::vector<T>& got, const std::vector<T>& want) {
+  bytes g, w;
+  append(g, got.data(), i64(got.size()));
+  append(w, want.data(), i64(want.size()));
+  if (g == w) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the results differ";
+}
+
+template <class T, class F>
+void check_engine(const F (&kernel)[4], int mr, int nr) {
+  for (int letter = 0; letter < 4; ++letter)
+    for (i64 m : {1, 2, 3, 4, 5, 7, 9})
+      for (i64 n : {1, 2, 3, 5, 6, 7})
+        for (i64 k : {1, 2, 7, 18}) {
+          const i64 ldc = m + 2;
+          const auto a = values<T>(2 * m * k, unsigned(m * 131 + k)),
+                     b = values<T>(2 * n * k, unsigned(n * 17 + k + 5));
+          std::vector<T> want = values<T>(2 * ldc * n, unsigned(letter + 3)), got = want;
+          kernel[letter](m, n, k, T(0.75), T(-1.25), a.data(), b.data(), got.data(), ldc);
+          tesmira_test::complex_engine_model<T>(true, letter, mr, nr, m, n, k, T(0.75),
+                                                T(-1.25), a.data(), b.data(), want.data(), ldc);
+          ASSERT_TRUE(same_bytes(got, want))
+              << "letter " << letter << " m " << m << " n " << n << " k " << k;
+        }
+}
+
+// The 3M kernel over real panels mr and nr wide.
+template <class T, class F> void check_3m(F kernel, int mr, int nr) {
+  for (i64 m : {i64(1), i64(3), i64(mr), i64(mr) + 1, 2 * i64(mr) + 1})
+    for (i64 n : {1, 3, 4, 5, 9})
+      for (i64 k : {1, 9}) {
+        const i64 ldc = m + 1;
+        const auto a = values<T>(m * k, unsigned(m * 101 + k)), b = values<T>(n * k, unsigned(n + 7));
+        std::vector<T> want = values<T>(2 * ldc * n, 11), got = want;
+        tesmira_test::gemm3m_model<T>(true, mr, nr, m, n, k, T(0.75), T(-1.25), a.data(), b.data(),
+                                      want.data(), ldc);
+        kernel(m, n, k, T(0.75), T(-1.25), a.data(), b.data(), got.data(), ldc);
+        ASSERT_TRUE(same_bytes(got, want)) << "m " << m << " n " << n << " k " << k;
+      }
+}
+
+TEST(BulldozerComplex, GemmKernelsFollowTheEngineOrder) {
+  SKIP_WITHOUT_TABLE();
+  using cfn = decltype(bd().cgemm_kernel_n);
+  using zfn = decltype(bd().zgemm_kernel_n);
+  const cfn c[4] = {bd().cgemm_kernel_n, bd().cgemm_kernel_l, bd().cgemm_kernel_r,
+                    bd().cgemm_kernel_b};
+  const zfn z[4] = {bd().zgemm_kernel_n, bd().zgemm_kernel_l, bd().zgemm_kernel_r,
+                    bd().zgemm_kernel_b};
+  check_engine<float>(c, 4, 2);
+  check_engine<double>(z, 2, 2);
+}
+
+TEST(BulldozerComplex, Gemm3mKernelsFollowTheirOrder) {
+  SKIP_WITHOUT_TABLE();
+  check_3m<float>(bd().cgemm3m_kernel, 8, 4);
+  check_3m<double>(bd().zgemm3m_kernel, 4, 4);
+}
+
+const tesmira::target_table& twin_a = kolvane_BULLDOZER;
+const tesmira::target_table& twin_b = kolvane_HASWELL;
+
+// The double-complex inner copies (width 2) against HASWELL's outer ones.
+#define TW_TRI_IO(k)                                                                        \
+  TW2(z##k##_iunucopy, z##k##_ounucopy) TW2(z##k##_iunncopy, z##k##_ounncopy)               \
+  TW2(z##k##_iutucopy, z##k##_outucopy) TW2(z##k##_iutncopy, z##k##_outncopy)               \
+  TW2(z##k##_ilnucopy, z##k##_olnucopy) TW2(z##k##_ilnncopy, z##k##_olnncopy)               \
+  TW2(z##k##_iltucopy, z##k##_oltucopy) TW2(z##k##_iltncopy, z##k##_oltncopy)
+
+TEST(BulldozerComplexTwins, SlotsOfTheHaswellSetGiveItsBits) {
+  SKIP_WITHOUT_TABLE();
+  bd_test::installed on;
+  const twin twins[] = {
+      // Single complex.
+      TW(camax_k) TW(camin_k) TW(icamax_k) TW(icamin_k) TW(cnrm2_k) TW(casum_k) TW(csum_k)
+      TW(csrot_k) TW(caxpby_k) TW(cgemm_oncopy) TW(cgemm_otcopy) TW(cgemm_beta)
+      TW(csymm_outcopy) TW(csymm_oltcopy) TW(chemm_outcopy) TW(chemm_oltcopy)
+      TW_TRI8(c, trsm, o) TW_TRI8(c, trmm, o) TW_SMALL(c) TW_MAT(c) TW(claswp_ncopy)
+      // Double complex.
+      TW(zamax_k) TW(zamin_k) TW(izamax_k) TW(izamin_k) TW(znrm2_k) TW(zasum_k) TW(zsum_k)
+      TW(zdrot_k) TW(zaxpby_k) TW(zgemm_oncopy) TW(zgemm_otcopy) TW(zgemm_beta)
+      TW2(zgemm_incopy, zgemm_oncopy) TW2(zgemm_itcopy, zgemm_otcopy)
+      TW(zsymm_outcopy) TW(zsymm_oltcopy) TW(zhemm_outcopy) TW(zhemm_oltcopy)
+      TW2(zsymm_iutcopy, zsymm_outcopy) TW2(zsymm_iltcopy, zsymm_oltcopy)
+      TW2(zhemm_iutcopy, zhemm_outcopy) TW2(zhemm_iltcopy, zhemm_oltcopy)
+      TW_TRI8(z, trsm, o) TW_TRI8(z, trmm, o) TW_TRI_IO(trsm) TW_TRI_IO(trmm) TW_SMALL(z)
+      TW_MAT(z) TW(zlaswp_ncopy)};
+  for (const twin& t : twins) {
+    ASSERT_FALSE(t.a.empty()) << t.slot;
+    EXPECT_TRUE(t.a == t.b) << t.slot << " differs from HASWELL's";
+  }
+}
+#undef TW_TRI_IO
+#undef TW
+#undef TW2
+#undef TW_SMALL_PAIR
+#undef TW_SMALL_ROW
+#undef TW_SMALL
+#undef TW_MAT
+#undef TW_TRI8
+#undef TW_TRI_OI
+
+}  // namespace
