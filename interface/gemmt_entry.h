@@ -17,19 +17,19 @@
 //     along the diagonal are computed in full into a block on the stack
 //     (about half of what the full product costs, and A and B packed once
 //     a block). With more than one thread (the GEMM thread rule on the
-//     triangle's n (n + 1) k / 2) the columns are cut into parts of equal
-//     area that run side by side, each on serial calls (gemmt_parts): the
-//     rectangle beside its diagonal block one serial GEMM, the block's
-//     triangle the blocked walk.
+//     triangle's n (n + 1) k / 2) the same blocks run as a triangle
+//     operation of the threaded GEMM job (gemmt_threaded): row chunks of
+//     op(A) and halves of op(B) packed once a depth block and shared by
+//     the threads.
 //
 // Operation code of the columns' gemv: the transposition code of A, plus 4
 // when op(B) is conjugated (complex), so conj(x) is used and B never written.
 #pragma once
-#include <cmath>
 #include <cstdint>
 
 #include "driver/level2/level2.h"
 #include "driver/level2/level2_thread.h"
+#include "driver/level3/gemm_thread.h"
 #include "driver/level3/syrk_driver.h"
 #include "interface/gemm_entry.h"
 #include "interface/level2_entry.h"
@@ -155,29 +155,6 @@ void gemmt_columns(const target_table* t, const gemmt_problem<Pr>& p,
   }
 }
 
-// The GEMM of rows [i0, i0 + rows) and columns [j0, j0 + cols) of C on the
-// serial GEMM driver (small-matrix path first), inside a part of a threaded
-// GEMMT.
-template <class Pr>
-void gemmt_rectangle(const gemmt_problem<Pr>& p, const char* routine, l2_int i0,
-                     l2_int rows, l2_int j0, l2_int cols,
-                     const typename Pr::real* beta, typename Pr::real* c,
-                     l2_int ldc) {
-  using F = gemm_family<Pr>;
-  const typename F::problem g{p.transa, p.transb, rows, cols, p.k, p.alpha,
-                              gemmt_rows_of_a(p, i0), p.lda,
-                              gemmt_cols_of_b(p, j0), p.ldb, beta, c, ldc};
-  const target_table* t = current_table();
-  if (F::shortcut(t, g)) return;
-  level3_workspace<Pr> work(t, routine);
-  driver_args args{};
-  F::fill(args, g);
-  args.shared_job = nullptr;
-  args.num_threads = 1;
-  F::drivers[F::index(g)](&args, nullptr, nullptr, work.pack_a(),
-                          work.pack_b(), 0);
-}
-
 // The blocked walk over the triangle of the columns [lo, hi) inside rows
 // [lo, hi): that part of the triangle is scaled by beta, then it is walked
 // as GEMM walks a product, in column blocks of R, depth blocks of Q and row
@@ -267,63 +244,90 @@ void gemmt_blocked(const target_table* t, const gemmt_problem<Pr>& p,
   run.template operator()<level3::tri_sym>();
 }
 
-// A threaded GEMMT: the columns cut into parts of about equal area of the
-// triangle; each part computes its columns alone, on serial GEMM calls: the
-// rectangle of its columns outside its diagonal block (rows above it for
-// the upper triangle, below it for the lower one), then the triangle of
-// its diagonal block. Parts write disjoint columns of C.
-template <class Pr> struct gemmt_parts {
-  struct job {
-    const gemmt_problem<Pr>* p;
-    const char* routine;
-  };
-
-  // Bounds of `parts` column ranges of about equal area, on multiples of 8;
-  // returns the number of non-empty parts.
-  static int split(l2_int n, int parts, bool upper, l2_int* bounds) {
-    int count = 0;
-    bounds[0] = 0;
-    for (int i = 1; i <= parts; ++i) {
-      const double f = double(i) / parts;
-      double c = upper ? double(n) * std::sqrt(f)
-                       : double(n) * (1.0 - std::sqrt(1.0 - f));
-      l2_int b = i == parts ? n : (l2_int(c) + 7) & ~l2_int(7);
-      if (b > n) b = n;
-      if (b > bounds[count]) bounds[++count] = b;
-    }
-    return count;
+// The threaded GEMMT: a triangle operation of the threaded GEMM job
+// (driver/level3/gemm_thread.h), op(A) packed as the rows and op(B) as the
+// columns through the table's GEMM copies, each row chunk and each half of
+// the columns packed once per depth block and shared by the threads of the
+// call; the blocks that reach the triangle go through the triangle kernel
+// of the kind of the operands' conjugations.
+template <class Pr, bool Upper, int TransA, int TransB>
+struct gemmt_tri_op : level3::gemm_op<Pr, TransA, TransB> {
+  using R = typename Pr::real;
+  static constexpr bool upper = Upper;
+  static constexpr int kind = TransA >= 2 && TransB >= 2 ? level3::tri_conj_ab
+                              : TransA >= 2              ? level3::tri_conj_a
+                              : TransB >= 2              ? level3::tri_conj_b
+                                                         : level3::tri_sym;
+  static bool alpha_is_zero(const R* alpha) { return scalar_is_zero<Pr>(alpha); }
+  static bool beta_is_one(const R* beta) { return scalar_is_one<Pr>(beta); }
+  static void scale(const target_table* t, const R* beta, R* c, l2_int ldc, l2_int i0,
+                    l2_int i1, l2_int j0, l2_int j1) {
+    level3::rank_beta<Pr, Upper, false>(t, beta, c, ldc, i0, i1, j0, j1);
   }
-
-  static int worker(driver_args* args, index_range*, index_range* range_n,
-                    void*, void*, l2_int) {
-    const job* jb = static_cast<const job*>(args->shared_job);
-    const gemmt_problem<Pr>& p = *jb->p;
-    const l2_int c0 = range_n->begin, c1 = range_n->end;
-    const target_table* t = current_table();
-    if (p.uplo == uplo_u) {
-      if (c0 > 0)
-        gemmt_rectangle(p, jb->routine, 0, c0, c0, c1 - c0, p.beta,
-                        gemmt_c_at(p, 0, c0), p.ldc);
-      gemmt_blocked(t, p, jb->routine, c0, c1);
-    } else {
-      gemmt_blocked(t, p, jb->routine, c0, c1);
-      if (c1 < p.n)
-        gemmt_rectangle(p, jb->routine, c1, p.n - c1, c0, c1 - c0,
-                        p.beta, gemmt_c_at(p, c1, c0), p.ldc);
-    }
-    return 0;
-  }
-
-  static void run(const gemmt_problem<Pr>& p, const char* routine,
-                  int threads) {
-    level2_job jobq;
-    const int parts = split(p.n, threads, p.uplo == uplo_u, jobq.bounds);
-    job jb{&p, routine};
-    driver_args args{};
-    args.shared_job = &jb;
-    jobq.run(parts, &worker, &args, false, Pr::mode, nullptr);
+  static void kernel_at(const target_table*, l2_int m, l2_int n, l2_int k, const R* alpha,
+                        const R* pa, const R* pb, R* c, l2_int ldc, l2_int i, l2_int j) {
+    const R pair[2] = {alpha[0], Pr::is_complex ? alpha[1] : R(0)};
+    level3::tri_kernel<Pr, Upper, kind, false>(m, n, k, pair, pa, pb, c, ldc, i - j, 1);
   }
 };
+
+// What the serial fallback of the threaded job needs (in args.shared_job).
+template <class Pr> struct gemmt_call {
+  const gemmt_problem<Pr>* p;
+  const char* routine;
+};
+
+template <class Pr>
+int gemmt_serial(driver_args* args, index_range*, index_range*, void*, void*, l2_int) {
+  const gemmt_call<Pr>* call = static_cast<const gemmt_call<Pr>*>(args->shared_job);
+  gemmt_blocked(current_table(), *call->p, call->routine, 0, call->p->n);
+  return 0;
+}
+
+template <class Pr>
+void gemmt_threaded(const gemmt_problem<Pr>& p, const char* routine, int threads) {
+  using R = typename Pr::real;
+  const target_table* t = current_table();
+  gemmt_call<Pr> call{&p, routine};
+  driver_args args{};
+  args.a = const_cast<R*>(p.a), args.lda = p.lda;
+  args.b = const_cast<R*>(p.b), args.ldb = p.ldb;
+  args.c = p.c, args.ldc = p.ldc;
+  args.alpha = const_cast<R*>(p.alpha);
+  args.beta = const_cast<R*>(p.beta);
+  args.m = p.n, args.n = p.n, args.k = p.k;
+  args.num_threads = threads;
+  args.shared_job = &call;
+  level3_workspace<Pr> work(t, routine);
+  auto run = [&]<bool Upper, int TA, int TB>() {
+    level3::gemm_thread<Pr, gemmt_tri_op<Pr, Upper, TA, TB>, &gemmt_serial<Pr>>(
+        &args, nullptr, nullptr, work.pack_a(), work.pack_b());
+  };
+  auto with_b = [&]<bool Upper, int TA>() {
+    switch (p.transb) {
+      case 0: return run.template operator()<Upper, TA, 0>();
+      case 1: return run.template operator()<Upper, TA, 1>();
+    }
+    if constexpr (Pr::is_complex) {
+      if (p.transb == 2) return run.template operator()<Upper, TA, 2>();
+      return run.template operator()<Upper, TA, 3>();
+    }
+  };
+  auto with_a = [&]<bool Upper>() {
+    switch (p.transa) {
+      case 0: return with_b.template operator()<Upper, 0>();
+      case 1: return with_b.template operator()<Upper, 1>();
+    }
+    if constexpr (Pr::is_complex) {
+      if (p.transa == 2) return with_b.template operator()<Upper, 2>();
+      return with_b.template operator()<Upper, 3>();
+    }
+  };
+  if (p.uplo == uplo_u)
+    with_a.template operator()<true>();
+  else
+    with_a.template operator()<false>();
+}
 
 template <class Pr>
 void gemmt_run(int all_good, gemmt_positions pos, const char* routine,
@@ -344,7 +348,7 @@ void gemmt_run(int all_good, gemmt_positions pos, const char* routine,
   const int threads = level3_thread_count(half, level3_threshold<Pr>,
                                           configured_threads());
   if (threads > 1)
-    gemmt_parts<Pr>::run(p, routine, threads > 16 ? 16 : threads);
+    gemmt_threaded<Pr>(p, routine, threads > 16 ? 16 : threads);
   else
     gemmt_blocked(t, p, routine, 0, p.n);
 }

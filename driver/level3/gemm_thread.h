@@ -32,6 +32,17 @@
 // the same bits however the chunks fall. When nothing is to be multiplied
 // (depth 0, alpha 0), each part scales its fixed row part of its group's
 // columns by beta.
+//
+// A triangle operation (the threaded rank-k update and GEMMT, see
+// triangle_op below) runs on the same job with one column group: all T
+// threads take the row chunks of the whole step, so every half of op(B)
+// and every chunk of op(A) is packed once per depth block, whichever thread
+// needs it first. Chunks and halves that do not reach the stored triangle
+// are neither packed nor multiplied; the others go through the triangle
+// kernel at their place. Every cut (chunk rows, column parts, halves, the
+// column steps) is a multiple of unroll_mn, as the triangle kernel needs.
+// The lower triangle takes its chunks from the bottom, where the rows are
+// longest, so the short ones fill in at the end of each depth block.
 #pragma once
 #include <sched.h>
 #include <x86intrin.h>
@@ -49,6 +60,42 @@
 #include "runtime/thread_server.h"
 
 namespace tesmira::level3 {
+
+// A triangle operation gives, besides depth, pack_a and pack_b:
+//   static constexpr bool upper;                  // the stored triangle
+//   static bool alpha_is_zero(const R* alpha);
+//   static bool beta_is_one(const R* beta);
+//   static void scale(t, beta, c, ldc, i0, i1, j0, j1);
+//       // beta on the triangle's part of rows [i0, i1) x columns [j0, j1)
+//   static void kernel_at(t, m, n, k, alpha, pa, pb, c, ldc, i, j);
+//       // the m x n block of C at row i, column j (c points at it)
+// instead of the plain kernel.
+template <class Op>
+concept triangle_op = requires { Op::upper; };
+
+template <class Pr, class Op>
+inline bool op_alpha_is_zero(const typename Pr::real* alpha) {
+  if constexpr (triangle_op<Op>) return Op::alpha_is_zero(alpha);
+  else return scalar_is_zero<Pr>(alpha);
+}
+template <class Pr, class Op>
+inline bool op_beta_is_one(const typename Pr::real* beta) {
+  if constexpr (triangle_op<Op>) return Op::beta_is_one(beta);
+  else return scalar_is_one<Pr>(beta);
+}
+
+// Width of the first half of a column part `width` wide (the second takes
+// the rest): half of it, for a triangle operation rounded up to whole units
+// u so that the second half starts on a band.
+template <class Op> inline i64 first_half(i64 width, i64 u) {
+  if constexpr (triangle_op<Op>) {
+    const i64 h = round_up((width + 1) >> 1, u);
+    return h < width ? h : width;
+  } else {
+    (void)u;
+    return (width + 1) >> 1;
+  }
+}
 
 // ------------------------------------------------------------------ grid
 
@@ -253,15 +300,15 @@ inline i64 half_elements(i64 width, i64 block_k, i64 unroll_n) {
 // from step to step and never fall on those of another group, which may
 // still be reading the previous step's. half_places gives the elements of
 // one half's place; a part takes two.
-template <class Pr>
-inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 block_k,
+template <class Pr, class Op>
+inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 block_k,
                        i64 unroll_n) {
   i64 cb[job_max_threads + 1];
-  split_parts(0, step_width, threads, min_width, split_multiple<Pr>, cb);
+  split_parts(0, step_width, threads, min_width, multiple, cb);
   i64 widest = 0;
   for (i64 o = 0; o < threads; ++o)
     if (cb[o + 1] - cb[o] > widest) widest = cb[o + 1] - cb[o];
-  return half_elements<Pr>((widest + 1) >> 1, block_k, unroll_n);
+  return half_elements<Pr>(first_half<Op>(widest, multiple), block_k, unroll_n);
 }
 
 // The thread body. Part p belongs to column group g = p div row_parts and
@@ -292,7 +339,15 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
   const i64 ldc = args->ldc;
   const R* alpha = static_cast<const R*>(args->alpha);
   const R* beta = static_cast<const R*>(args->beta);
-  const bool scale = beta != nullptr && !scalar_is_one<Pr>(beta);
+  const bool scale = beta != nullptr && !op_beta_is_one<Pr, Op>(beta);
+  constexpr bool tri = triangle_op<Op>;
+  // Beta on rows [i0, i1) of the group's columns [j0, j1).
+  auto scale_rows = [&](i64 i0, i64 i1, i64 j0, i64 j1) {
+    if constexpr (tri)
+      Op::scale(t, beta, c, ldc, i0, i1, j0, j1);
+    else
+      call_beta<Pr>(t, i1 - i0, j1 - j0, beta, c + (i0 + j0 * ldc) * cs, ldc);
+  };
   const i64 K = Op::depth(args);
   const bool multiply = job.phases > 0;
   R* pa = static_cast<R*>(pack_a);
@@ -311,8 +366,7 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
 
     if (!multiply) {
       const i64 m_from = job.row_bounds[q], m = job.row_bounds[q + 1] - m_from;
-      if (scale && m > 0 && N_to > N_from)
-        call_beta<Pr>(t, m, N_to - N_from, beta, at_c(m_from, N_from), ldc);
+      if (scale && m > 0 && N_to > N_from) scale_rows(m_from, m_from + m, N_from, N_to);
       continue;
     }
 
@@ -350,24 +404,36 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
         if (held >= (kblock + 1) * C) break;  // a chunk of a later depth block
         if (gemm_chunk_hook_fn hook = gemm_chunk_hook.load(std::memory_order_relaxed))
           hook(job, p, held);
-        const i64 chunk = held - kblock * C;
+        i64 chunk = held - kblock * C;
+        if constexpr (tri)
+          if (!Op::upper) chunk = C - 1 - chunk;
         held = -1;
         if (kblock > 0) wait_at_least(gs.done, kblock * C);
         const i64 is = job.m_from + chunk * cr;
         const i64 rows = job.m_to - is < cr ? job.m_to - is : cr;
-        if (ls == 0 && scale)
-          call_beta<Pr>(t, rows, N_to - N_from, beta, at_c(is, N_from), ldc);
-        Op::pack_a(t, args, min_l, rows, is, ls, pa);
-        for (i64 step = 0; step < rp; ++step) {
-          const i64 o = p + step < end ? p + step : p + step - rp;
-          const i64 o_from = cb[o], o_to = cb[o + 1];
-          const i64 hw_o = (o_to - o_from + 1) >> 1;
-          for (int h = 0; h < 2; ++h) {
-            const i64 js = o_from + h * hw_o;
-            if (js >= o_to) break;
-            const i64 je = o_to - js < hw_o ? o_to : js + hw_o;
-            Op::kernel(t, rows, je - js, min_l, alpha, pa, half(o, h, js, je), at_c(is, js),
-                       ldc);
+        // Whether rows [is, is + rows) reach the triangle in columns [j0, j1).
+        auto reaches = [&](i64 j0, i64 j1) {
+          if constexpr (tri) return Op::upper ? is < j1 : is + rows > j0;
+          else return j0 < j1;
+        };
+        if (ls == 0 && scale) scale_rows(is, is + rows, N_from, N_to);
+        if (reaches(N_from, N_to)) {
+          Op::pack_a(t, args, min_l, rows, is, ls, pa);
+          for (i64 step = 0; step < rp; ++step) {
+            const i64 o = p + step < end ? p + step : p + step - rp;
+            const i64 o_from = cb[o], o_to = cb[o + 1];
+            const i64 hw_o = first_half<Op>(o_to - o_from, job.multiple);
+            for (int h = 0; h < 2; ++h) {
+              const i64 js = o_from + h * hw_o;
+              if (js >= o_to) break;
+              const i64 je = o_to - js < hw_o ? o_to : js + hw_o;
+              if (!reaches(js, je)) continue;
+              const R* y = half(o, h, js, je);
+              if constexpr (tri)
+                Op::kernel_at(t, rows, je - js, min_l, alpha, pa, y, at_c(is, js), ldc, is, js);
+              else
+                Op::kernel(t, rows, je - js, min_l, alpha, pa, y, at_c(is, js), ldc);
+            }
           }
         }
         add_and_wake(gs.done, 1);
@@ -390,8 +456,18 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   const i64 m = m_to - m_from, n = n_to - n_from;
   if (m <= 0 || n <= 0) return 0;  // nothing of C to compute
 
-  const i64 w = t->thread_min_width;
-  thread_grid grid = choose_grid(m, n, args->num_threads, w);
+  constexpr bool tri = triangle_op<Op>;
+  // A triangle operation cuts at multiples of u = unroll_mn (from row and
+  // column 0: it takes no ranges) and runs as one column group.
+  const i64 u = tri ? i64(t->*Pr::gemm_unroll_mn) : 1;
+  const i64 multiple = tri ? u : split_multiple<Pr>;
+  const i64 w = tri && t->thread_min_width < u ? u : t->thread_min_width;
+  auto grid_for = [&](i64 threads) {
+    const thread_grid g = choose_grid(m, n, threads, w);
+    return tri ? thread_grid{g.threads(), 1} : g;
+  };
+  thread_grid grid = grid_for(args->num_threads);
+  if (tri && (m_from != 0 || n_from != 0 || u < 1 || t->*Pr::gemm_p < u)) grid = {1, 1};
   if (grid.threads() <= 1) {
     Serial(args, range_m, range_n, pack_a, pack_b, 0);
     return 0;
@@ -403,7 +479,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   thread_budget& budget = budget_of<Op>::value;
   const i64 units =
       take_units(budget, grid.threads(), server_current_worker() < 0);
-  if (units < grid.threads()) grid = choose_grid(m, n, units, w);
+  if (units < grid.threads()) grid = grid_for(units);
 
   const i64 T = grid.threads();
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;
@@ -412,12 +488,17 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   // thread's pool buffer.
   const i64 room = level3_buffer_bytes - level3_pack_layout<Pr>(*t).b_offset;
   auto need = [&](i64 st) {
-    return 2 * T * half_places<Pr>(st < n ? st : n, T, w, Q, UN) *
+    return 2 * T * half_places<Pr, Op>(st < n ? st : n, T, w, multiple, Q, UN) *
            i64(sizeof(typename Pr::real));
   };
   i64 step = (R > 0 ? R : 1) * T;
+  if (tri) step = round_up(step, u);
   if (T > 1)
-    while (step > T && need(step) > room) step = (step + 1) / 2;
+    while (step > T && need(step) > room) {
+      const i64 next = tri ? round_up((step + 1) / 2, u) : (step + 1) / 2;
+      if (next >= step) break;
+      step = next;
+    }
   gemm_job* const shared =
       T <= 1 || need(step) > room ? nullptr : new_job_record<gemm_job>();
   if (shared == nullptr) {  // one thread, parts that do not fit, or no memory
@@ -434,7 +515,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   job.args.num_threads = T;
   job.table = t;
   job.halves = pack_b;
-  job.half_place = half_places<Pr>(step < n ? step : n, T, w, Q, UN);
+  job.half_place = half_places<Pr, Op>(step < n ? step : n, T, w, multiple, Q, UN);
   job.threads = T;
   job.row_parts = grid.row_parts;
   split_parts(m_from, m, grid.row_parts, 0, split_multiple<Pr>, job.row_bounds);
@@ -442,7 +523,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   job.n_to = n_to;
   job.step = step;
   job.min_width = w;
-  job.multiple = split_multiple<Pr>;
+  job.multiple = multiple;
   job.block_k = Q;
   job.unroll_n = UN;
   job.m_from = m_from;
@@ -450,9 +531,9 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   {
     // About eight chunks for each thread of a group, whole unroll widths,
     // at most one packed A block.
-    const i64 um = t->*Pr::gemm_unroll_m;
+    const i64 um = tri ? u : i64(t->*Pr::gemm_unroll_m);
     i64 cr = round_up((m + grid.row_parts * 8 - 1) / (grid.row_parts * 8), um);
-    if (cr > P) cr = P;
+    if (cr > P) cr = tri ? P / um * um : P;
     if (cr < 1) cr = 1;
     job.chunk_rows = cr;
     job.chunks = (m + cr - 1) / cr;
@@ -460,8 +541,9 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   {
     // Depth blocks over all column steps, when there is a product at all.
     const i64 K = Op::depth(args);
-    const bool multiply = K > 0 && args->alpha != nullptr &&
-                          !scalar_is_zero<Pr>(static_cast<const typename Pr::real*>(args->alpha));
+    const bool multiply =
+        K > 0 && args->alpha != nullptr &&
+        !op_alpha_is_zero<Pr, Op>(static_cast<const typename Pr::real*>(args->alpha));
     i64 blocks = 0;
     if (multiply)
       for (i64 ls = 0; ls < K; ls += block_extent(K - ls, Q, t->*Pr::gemm_unroll_m)) ++blocks;

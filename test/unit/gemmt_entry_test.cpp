@@ -195,28 +195,6 @@ TEST(Gemmt, ThreadedColumns) {
     }
 }
 
-TEST(Gemmt, PartsOfEqualArea) {
-  // Column bounds on multiples of 8 with about equal triangle areas: the
-  // upper triangle's parts narrow towards the right, the lower one's widen.
-  const struct {
-    l2_int n;
-    int parts;
-    bool upper;
-    std::vector<l2_int> bounds;
-  } cases[] = {
-      {1000, 4, true, {0, 504, 712, 872, 1000}},
-      {1000, 4, false, {0, 136, 296, 504, 1000}},
-      {10, 16, true, {0, 8, 10}},
-      {3, 4, false, {0, 3}},
-  };
-  for (const auto& c : cases) {
-    l2_int b[17];
-    const int parts = gemmt_parts<prec_d>::split(c.n, c.parts, c.upper, b);
-    EXPECT_EQ(std::vector<l2_int>(b, b + parts + 1), c.bounds)
-        << c.n << " " << c.parts << " " << c.upper;
-  }
-}
-
 struct error_case {
   conv c;
   char uplo, ta, tb;

@@ -68,15 +68,17 @@ inline target_table rank_table(bool ref_double = false, bool separate = false) {
   return t;
 }
 
-// Packing areas of exactly P x Q and Q x R elements of the precision with
-// canaries on both sides of each.
+// Packing areas of exactly P x Q and Q x R elements of the precision (or of
+// the sizes given) with canaries on both sides of each.
 template <class Pr> class guarded_packs {
  public:
   using R = typename Pr::real;
   static constexpr i64 guard = 4096;  // bytes, more than any overhang of the test shapes
   explicit guarded_packs(const target_table& t)
-      : a_bytes_(i64(t.*Pr::gemm_p) * (t.*Pr::gemm_q) * elem_bytes<Pr>),
-        b_bytes_(i64(t.*Pr::gemm_q) * (t.*Pr::gemm_r) * elem_bytes<Pr>),
+      : guarded_packs(i64(t.*Pr::gemm_p) * (t.*Pr::gemm_q) * elem_bytes<Pr>,
+                      i64(t.*Pr::gemm_q) * (t.*Pr::gemm_r) * elem_bytes<Pr>) {}
+  guarded_packs(i64 a_bytes, i64 b_bytes)
+      : a_bytes_(a_bytes), b_bytes_(b_bytes),
         a_(std::size_t(a_bytes_ + 2 * guard), 0xA5),
         b_(std::size_t(b_bytes_ + 2 * guard), 0xA5) {}
   void* pack_a() { return a_.data() + guard; }

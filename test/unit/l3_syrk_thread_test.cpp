@@ -1,100 +1,32 @@
-// The threaded rank-k update: the partition of the order by the square-root
-// rule with its width cap, threaded results equal to the naive reference
-// (exact integer data) for 2 to 16 threads in every precision and variant,
-// special scalars, two application threads launching at once, and the
-// caller's packing areas kept at their documented size for a part the cap
-// narrows. Every test runs under the watchdog of ThreadedL3.
+// The threaded rank-k update (a triangle operation of the threaded GEMM
+// job): threaded results equal to the naive reference (exact integer data)
+// for 2 to 16 threads in every precision and variant, special scalars, two
+// application threads launching at once, the caller's packing areas of a
+// pool buffer kept, and the same bits whoever runs the chunks. Every test
+// runs under the watchdog of ThreadedL3, which also checks that every chunk
+// of every job ran.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "driver/level3/syrk_thread.h"
+#include "include/public/cblas.h"
+#include "include/public/tesmira.h"
+#include "runtime/pack_layout.h"
 #include "l3_syrk_support.h"
 #include "l3_thread_support.h"
 
 using namespace l3test;
-using tesmira::level3::syrk_job;
-using tesmira::level3::syrk_job_observer;
-using tesmira::level3::syrk_partition;
 
 namespace {
 
-struct partition_case {
-  i64 n, T, u;
-  bool upper;
-  std::vector<i64> bounds;
-};
-
-TEST(L3SyrkPartition, SquareRootRule) {
-  const i64 big = i64(1) << 40;
-  const partition_case cases[] = {
-      {1000, 4, 8, false, {0, 504, 712, 872, 1000}},
-      {1000, 4, 8, true, {0, 128, 288, 496, 1000}},
-      {1001, 4, 8, false, {0, 504, 712, 872, 1001}},
-      {1001, 4, 8, true, {0, 128, 288, 496, 1001}},
-      {1000, 2, 8, false, {0, 712, 1000}},
-      {1000, 2, 8, true, {0, 288, 1000}},
-      {1000, 16, 32, false,
-       {0, 256, 384, 480, 544, 608, 672, 736, 800, 864, 928, 992, 1000}},
-      {1000, 16, 32, true,
-       {0, 32, 64, 128, 192, 256, 320, 384, 448, 512, 608, 736, 1000}},
-      {257, 16, 32, false, {0, 64, 96, 128, 160, 192, 224, 256, 257}},
-      {257, 16, 32, true, {0, 32, 64, 96, 128, 160, 192, 257}},
-      {4, 2, 8, false, {0, 4}},
-  };
-  for (const auto& c : cases) {
-    i64 b[17];
-    const int parts = syrk_partition(c.n, c.T, c.u, c.upper, big, b);
-    ASSERT_EQ(parts, int(c.bounds.size()) - 1) << "n " << c.n << " T " << c.T;
-    for (int i = 0; i <= parts; ++i)
-      EXPECT_EQ(b[i], c.bounds[std::size_t(i)]) << "n " << c.n << " T " << c.T
-                                                 << " upper " << c.upper << " bound " << i;
-  }
-}
-
-// Widths above the cap are cut to it (bounds stay on multiples of u); when
-// the last part cannot fit, the partition gives up (the serial driver runs).
-TEST(L3SyrkPartition, WidthCap) {
-  i64 b[17];
-  ASSERT_EQ(syrk_partition(40, 4, 4, false, 12, b), 4);
-  EXPECT_EQ(std::vector<i64>(b, b + 5), (std::vector<i64>{0, 12, 24, 32, 40}));
-  ASSERT_EQ(syrk_partition(1000, 2, 8, true, 600, b), 2);
-  EXPECT_EQ(std::vector<i64>(b, b + 3), (std::vector<i64>{0, 400, 1000}));
-  EXPECT_EQ(syrk_partition(1000, 2, 8, false, 400, b), 0);
-  for (i64 T = 2; T <= 16; ++T)
-    for (bool upper : {false, true}) {
-      const int parts = syrk_partition(5000, T, 8, upper, 700, b);
-      if (parts == 0) continue;
-      for (int i = 0; i < parts; ++i) {
-        EXPECT_LE(b[i + 1] - b[i], 700);
-        if (i + 1 < parts) EXPECT_EQ(b[i + 1] % 8, 0);
-      }
-      EXPECT_EQ(b[parts], 5000);
-    }
-}
-
-std::atomic<i64> widest_job{0};
-void note_job(const syrk_job& job) {
-  i64 seen = widest_job.load();
-  while (job.parts > seen && !widest_job.compare_exchange_weak(seen, job.parts)) {
-  }
-}
-
-class ThreadedSyrk : public ThreadedL3 {
- protected:
-  void SetUp() override {
-    ThreadedL3::SetUp();
-    widest_job = 0;
-    syrk_job_observer.store(&note_job);
-  }
-  void TearDown() override {
-    syrk_job_observer.store(nullptr);
-    ThreadedL3::TearDown();
-  }
-};
+using ThreadedSyrk = ThreadedL3;
+i64 widest_job() { return jobs_seen().widest_threads.load(); }
 
 // Orders around the part bounds and row blocks of the current table, every
 // variant, on 2 .. 16 threads.
@@ -132,7 +64,7 @@ TEST_F(ThreadedSyrk, EqualsReferenceInEveryPrecision) {
   threaded_variants<prec_c, true>("c herk", {37, 61}, {11});
   threaded_variants<prec_z, false>("z", {29, 50}, {9});
   threaded_variants<prec_z, true>("z herk", {29, 50}, {9});
-  EXPECT_GE(widest_job.load(), 8) << "no job ran on many threads";
+  EXPECT_GE(widest_job(), 8) << "no job ran on many threads";
 }
 
 // Early ends: beta only, no mailbox traffic, no hang.
@@ -173,24 +105,67 @@ TEST_F(ThreadedSyrk, TwoApplicationThreadsAtOnce) {
   EXPECT_EQ(bad.load(), 0);
 }
 
-// A part that the square-root rule makes wider than R / 2 is narrowed to
-// it, so the two sets of halves it packs stay inside a pack_b of Q x R
-// elements: part 0 (the widest lower part) runs on the caller with guarded
-// areas.
-TEST_F(ThreadedSyrk, WidePartStaysInsidePackB) {
+// The calling thread's part runs on the caller's areas, of the sizes a pool
+// buffer gives them (pack_a P x Q elements, pack_b the rest of the buffer),
+// with canaries around them: the halves of a whole column step go into one
+// thread's pack_b, which the documented Q x R (R = 32 here) would not hold.
+TEST_F(ThreadedSyrk, StaysInsideItsPackingAreas) {
   target_table t = rank_table();
   t.sgemm_block_n = 32;
   ref3::scoped_table use(&t);
-  // s: P 8, Q 6, R 32, u 4; n 40 on 4 threads: first lower width 20 > 16.
+  const tesmira::pack_layout l = tesmira::level3_pack_layout<prec_s>(t);
+  // s: P 8, Q 6, R 32, u 4; n 40 on 4 threads.
   for (int form = 0; form < 2; ++form) {
     rank_problem<prec_s, false> pr({1, form, 40, 13}, false, 2.0f, 1.0f);
     pr.args.num_threads = 4;
-    guarded_packs<prec_s> packs(t);
+    guarded_packs<prec_s> packs(l.a_bytes, tesmira::level3_buffer_bytes - l.b_offset);
     pr.threaded()(&pr.args, nullptr, nullptr, packs.pack_a(), packs.pack_b(), 0);
     EXPECT_TRUE(packs.intact()) << "form " << form;
     EXPECT_TRUE(pr.check());
   }
-  EXPECT_EQ(widest_job.load(), 4) << "the update did not run on four parts";
+  EXPECT_EQ(widest_job(), 4) << "the update did not run on four threads";
+}
+
+// The threaded rank-k update and GEMMT on data that rounds: the same bits
+// when an application's threads callback runs the parts one after another
+// as when the workers run them.
+void one_by_one(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
+  for (int i = 0; i < n; ++i) dispatch(i, static_cast<char*>(entries) + i * size);
+}
+
+TEST_F(ThreadedSyrk, SameBitsWhoeverRunsTheChunks) {
+  const int n = 700, k = 300;
+  std::vector<double> a(std::size_t(n) * k), b(a.size()), c0(std::size_t(n) * n);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = std::sin(0.7 * double(i));
+    b[i] = std::cos(1.3 * double(i));
+  }
+  for (std::size_t i = 0; i < c0.size(); ++i) c0[i] = std::sin(0.11 * double(i));
+  auto run = [&] {
+    std::vector<std::vector<double>> out;
+    for (CBLAS_UPLO uplo : {CblasUpper, CblasLower}) {
+      for (CBLAS_TRANSPOSE tr : {CblasNoTrans, CblasTrans}) {
+        std::vector<double> c = c0;
+        cblas_dsyrk(CblasColMajor, uplo, tr, n, k, 1.5, a.data(), tr == CblasNoTrans ? n : k,
+                    0.5, c.data(), n);
+        out.push_back(c);
+      }
+      std::vector<double> c = c0;
+      cblas_dgemmt(CblasColMajor, uplo, CblasNoTrans, CblasTrans, n, k, 1.5, a.data(), n,
+                   b.data(), n, 0.5, c.data(), n);
+      out.push_back(c);
+    }
+    return out;
+  };
+  const int jobs_before = jobs_seen().jobs.load();
+  const auto free_run = run();
+  EXPECT_GE(jobs_seen().jobs.load() - jobs_before, 6) << "not every call ran threaded";
+  tesmira_set_threads_callback_function(&one_by_one);
+  const auto one_at_a_time = run();
+  tesmira_set_threads_callback_function(nullptr);
+  for (std::size_t i = 0; i < free_run.size(); ++i)
+    EXPECT_EQ(std::memcmp(free_run[i].data(), one_at_a_time[i].data(), free_run[i].size() * 8), 0)
+        << "call " << i;
 }
 
 }  // namespace

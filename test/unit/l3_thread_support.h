@@ -22,12 +22,14 @@ struct job_record {
   std::atomic<int> unclear{0};          // jobs that left a chunk undone
   std::atomic<std::int64_t> last_threads{0};
   std::atomic<std::int64_t> last_row_parts{0};
+  std::atomic<std::int64_t> widest_threads{0};  // most threads of one job
 
   void reset() {
     jobs = 0;
     unclear = 0;
     last_threads = 0;
     last_row_parts = 0;
+    widest_threads = 0;
   }
 };
 
@@ -41,6 +43,9 @@ inline void record_job(const tesmira::level3::gemm_job& job) {
   if (!job.complete()) r.unclear.fetch_add(1);
   r.last_threads.store(job.threads);
   r.last_row_parts.store(job.row_parts);
+  std::int64_t seen = r.widest_threads.load();
+  while (job.threads > seen && !r.widest_threads.compare_exchange_weak(seen, job.threads)) {
+  }
   r.jobs.fetch_add(1);
 }
 
