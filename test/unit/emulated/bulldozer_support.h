@@ -5,17 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "runtime/target_table.h"
+#include "unit/emulated/fma4_table.h"
 
 namespace bd_test {
 
-inline bool table_runs_here() {
-#if defined(TESMIRA_TEST_EMULATED_TABLES)
-  return true;
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma4");
-#endif
-}
+inline bool table_runs_here() { return fma4_table_runs_here(); }
 
 inline const tesmira::target_table& bd() { return kolvane_BULLDOZER; }
 
@@ -28,6 +22,4 @@ struct installed {
 
 }  // namespace bd_test
 
-#define SKIP_WITHOUT_TABLE()        \
-  if (!bd_test::table_runs_here()) \
-  GTEST_SKIP() << "no FMA4 on this processor: the table is not run"
+#define SKIP_WITHOUT_TABLE() SKIP_WITHOUT_FMA4_TABLE()
