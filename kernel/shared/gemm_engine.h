@@ -16,7 +16,8 @@
 //     static constexpr bool first_product(int h, int w, i64 k);
 //     // the split-sum rule of an h x w tile: S partial sums, step t of each
 //     // group of G steps into sum t mod S, the k mod G rest into sum 0,
-//     // combined (p0 + p1) + (p2 + p3) (S = 1: no split)
+//     // combined (p0 + p1) + (p2 + p3) (S = 1: no split; S = 8: the even
+//     // sums' pairs, then the odd sums', as combine says)
 //     static constexpr int splits(int h, int w);
 //     static constexpr int split_group = 8;
 //     // optional: the group length of an h x w tile (else split_group),
@@ -24,6 +25,9 @@
 //     // the partial sums are added (else into sum 0 before)
 //     static constexpr int split_group_of(int h, int w);
 //     static constexpr bool rest_after_combine = false;
+//     // optional: whether the four partial sums of an h x w tile are
+//     // combined (p0 + p2) + (p1 + p3) (else (p0 + p1) + (p2 + p3))
+//     static constexpr bool sums_apart(int h, int w);
 //     // optional, speed only: bytes ahead of A that MR-row tiles prefetch
 //     // every second depth step, and whether they prefetch their columns
 //     // of C before the depth loop
@@ -126,15 +130,26 @@ struct engine {
       return false;
   }
 
+  static constexpr bool sums_apart(int h, int w) {
+    if constexpr (requires { P::sums_apart(1, 1); })
+      return P::sums_apart(h, w);
+    else
+      return false;
+  }
+
   TK_ENGINE_INLINE static T update1(T c, T sum, T alpha) {
     if constexpr (P::fused_update)
       return simd::fma_scalar(alpha, sum, c);
     else
       return c + alpha * sum;
   }
-  // (p0 + p1) + (p2 + p3), p0 + p1, or p0.
-  template <class R, class Add>
+  // ((p0 + p2) + (p4 + p6)) + ((p1 + p3) + (p5 + p7)), (p0 + p1) + (p2 +
+  // p3) (Apart: (p0 + p2) + (p1 + p3)), p0 + p1, or p0.
+  template <bool Apart = false, class R, class Add>
   TK_ENGINE_INLINE static R combine(const R* p, int S, Add add) {
+    if (S == 8)
+      return add(add(add(p[0], p[2]), add(p[4], p[6])), add(add(p[1], p[3]), add(p[5], p[7])));
+    if (S == 4 && Apart) return add(add(p[0], p[2]), add(p[1], p[3]));
     if (S == 4) return add(add(p[0], p[1]), add(p[2], p[3]));
     if (S == 2) return add(p[0], p[1]);
     return p[0];
@@ -159,6 +174,7 @@ struct engine {
     // to the partial sums (and sum 0), which are then added into sum 0
     // (SF = 1 sum left); the rest continue that sum.
     constexpr bool late = rest_after_combine() && S > 1;
+    constexpr bool apart = sums_apart(H, W);
     constexpr int SF = late ? 1 : S;
     const i64 kend = pre + split;
     const i64 kmid = late ? kend : k;
@@ -215,7 +231,7 @@ struct engine {
           for (int v = 0; v < NV; ++v) {
             R parts[S];
             for (int p = 0; p < S; ++p) parts[p] = acc[p][i][v];
-            acc[0][i][v] = combine(parts, S, [](R x, R y) { return B::add(x, y); });
+            acc[0][i][v] = combine<apart>(parts, S, [](R x, R y) { return B::add(x, y); });
           }
         for (; kk < k; ++kk) step(kk);
       }
@@ -225,7 +241,7 @@ struct engine {
         for (int v = 0; v < NV; ++v) {
           R parts[S];
           for (int p = 0; p < S; ++p) parts[p] = acc[p][i][v];
-          sum[i][v] = combine(parts, SF, [](R x, R y) { return B::add(x, y); });
+          sum[i][v] = combine<apart>(parts, SF, [](R x, R y) { return B::add(x, y); });
         }
       if constexpr (H == L && !P::fused_update) {
         // Each H x H block transposed into columns of C, which are contiguous.
@@ -300,7 +316,7 @@ struct engine {
           for (int u = 0; u < NA; ++u) {
             R parts[S];
             for (int p = 0; p < S; ++p) parts[p] = acc[p][j][u];
-            acc[0][j][u] = combine(parts, S, [](R x, R y) { return B::add(x, y); });
+            acc[0][j][u] = combine<apart>(parts, S, [](R x, R y) { return B::add(x, y); });
           }
       }
       // With columns_first, groups of four steps (each MR-row tile
@@ -321,7 +337,7 @@ struct engine {
         for (int u = 0; u < NA; ++u) {
           R parts[S];
           for (int p = 0; p < S; ++p) parts[p] = acc[p][j][u];
-          const R sum = combine(parts, SF, [](R x, R y) { return B::add(x, y); });
+          const R sum = combine<apart>(parts, SF, [](R x, R y) { return B::add(x, y); });
           T* cc = c + j * ldc + u * L;
           if constexpr (Over)
             B::storeu(cc, B::mul(va, sum));
@@ -348,11 +364,11 @@ struct engine {
             acc = simd::madd_scalar<P::fused>(a[kk * H + i], *b.at(j, kk), acc);
           }
           if constexpr (late) {
-            parts[0] = combine(parts, S, [](T x, T y) { return x + y; });
+            parts[0] = combine<apart>(parts, S, [](T x, T y) { return x + y; });
             for (; kk < k; ++kk)
               parts[0] = simd::madd_scalar<P::fused>(a[kk * H + i], *b.at(j, kk), parts[0]);
           }
-          const T sum = combine(parts, SF, [](T x, T y) { return x + y; });
+          const T sum = combine<apart>(parts, SF, [](T x, T y) { return x + y; });
           if constexpr (Over)
             c[i + j * ldc] = alpha * sum;
           else

@@ -33,6 +33,44 @@ class ZenDoubleTwins : public ::testing::Test {
   int saved_ = 1;
 };
 
+
+// The PRESCOTT double slots that are the NEHALEM set's code built again
+// (Level 1 and 2, the beta) and the width-4 copies and matrix kernels of
+// the shared templates, against NEHALEM's and HASWELL's (inner width 4).
+TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
+#define PR_TWIN(slot, other, oslot) DOUBLE_TWIN(PRESCOTT, slot, other, oslot)
+#define PR_NH(slot) PR_TWIN(slot, NEHALEM, slot)
+#define PR_HW(slot) PR_TWIN(slot, HASWELL, slot)
+  PR_NH(damax_k) PR_NH(damin_k) PR_NH(dmax_k) PR_NH(dmin_k)
+  PR_NH(idamax_k) PR_NH(idamin_k) PR_NH(idmax_k) PR_NH(idmin_k)
+  PR_NH(dasum_k) PR_NH(dnrm2_k) PR_NH(dcopy_k) PR_NH(drot_k) PR_NH(dswap_k)
+  PR_NH(dsum_k) PR_NH(ddot_k) PR_NH(dsdot_k) PR_NH(daxpy_k) PR_NH(dscal_k) PR_NH(daxpby_k)
+  PR_NH(dgemv_n) PR_NH(dgemv_t) PR_NH(dsymv_U) PR_NH(dsymv_L) PR_NH(dgemm_beta)
+  PR_HW(dgemm_small_matrix_permit) PR_HW(dgemm_small_kernel_nn)
+  PR_HW(dgemm_small_kernel_nt) PR_HW(dgemm_small_kernel_tn) PR_HW(dgemm_small_kernel_tt)
+  PR_HW(dgemm_small_kernel_b0_nn) PR_HW(dgemm_small_kernel_b0_nt)
+  PR_HW(dgemm_small_kernel_b0_tn) PR_HW(dgemm_small_kernel_b0_tt)
+  PR_HW(domatcopy_k_cn) PR_HW(domatcopy_k_ct) PR_HW(domatcopy_k_rn) PR_HW(domatcopy_k_rt)
+  PR_HW(dimatcopy_k_cn) PR_HW(dimatcopy_k_ct) PR_HW(dimatcopy_k_rn) PR_HW(dimatcopy_k_rt)
+  PR_HW(dgeadd_k) PR_HW(dneg_tcopy)
+  PR_TWIN(dgemm_oncopy, HASWELL, dgemm_incopy) PR_TWIN(dgemm_otcopy, HASWELL, dgemm_itcopy)
+  PR_TWIN(dgemm_incopy, HASWELL, dgemm_incopy) PR_TWIN(dgemm_itcopy, HASWELL, dgemm_itcopy)
+#define PR_TRI(op, l)                                                         \
+  PR_TWIN(d##op##_o##l##copy, HASWELL, d##op##_i##l##copy)                    \
+  PR_TWIN(d##op##_i##l##copy, HASWELL, d##op##_i##l##copy)
+#define PR_TRI_ALL(op)                                                        \
+  PR_TRI(op, unu) PR_TRI(op, unn) PR_TRI(op, utu) PR_TRI(op, utn)             \
+  PR_TRI(op, lnu) PR_TRI(op, lnn) PR_TRI(op, ltu) PR_TRI(op, ltn)
+  PR_TRI_ALL(trsm) PR_TRI_ALL(trmm) PR_TRI(symm, ut) PR_TRI(symm, lt)
+#undef PR_TRI_ALL
+#undef PR_TRI
+#undef PR_HW
+#undef PR_NH
+#undef PR_TWIN
+  tz = &kolvane_ZEN;
+  th = &kolvane_HASWELL;
+}
+
 }  // namespace
 
 TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {

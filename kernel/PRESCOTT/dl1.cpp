@@ -1,0 +1,12 @@
+// Level-1 kernels of the PRESCOTT double set.
+#include "kernel/NEHALEM/dot.h"
+#include "kernel/shared/asum_sse2.h"
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_search.h"
+#include "kernel/shared/l1_threaded.h"
+#include "kernel/shared/l1_update.h"
+
+namespace TESMIRA_KNS {
+PRESCOTT_D_LEVEL1(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

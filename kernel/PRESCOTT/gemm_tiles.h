@@ -1,0 +1,180 @@
+// The PRESCOTT micro-kernels on the GEMM engine's tiles: C(0..m-1, 0..n-1)
+// += alpha * PA * PB over inner panels MR rows wide and outer panels NR
+// columns wide (then one panel of each narrower width the bits of m and n
+// call for), and their TRMM forms over each tile's window of steps (C :=
+// alpha * sum, C not read). Column blocks left to right, each walking the
+// row tiles top to bottom from PA again.
+//
+// Order of operations (policy_4x4, the double set; policy_8x4 below, the
+// single set): every product rounded,
+// then added; each element's sum over its tile's steps from the window's
+// first step, in chunks of 8 and then the k mod 8 single steps:
+//   4 x 4, 2 x 4, 1 x 4, 4 x 2: one sum in step order;
+//   2 x 2, 4 x 1: even and odd steps of the chunks apart, the single steps
+//                 into the even sum; even + odd;
+//   1 x 2, 2 x 1: four sums by step mod 4, the single steps into s0;
+//                 (s0 + s1) + (s2 + s3);
+//   1 x 1:        the same four sums, (s0 + s2) + (s1 + s3).
+// Then C + alpha * sum (the product rounded), or alpha * sum for TRMM. A
+// depth of zero still updates C with alpha * +0.0.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "kernel/shared/gemm_engine.h"
+
+namespace TESMIRA_KNS {
+namespace prescott {
+
+using i64 = std::int64_t;
+
+template <class Backend>
+struct policy_4x4 {
+  using V = Backend;
+  static constexpr int MR = 4, NR = 4, group = 4, block = 4;
+  static constexpr i64 expand_depth = 0;
+  static constexpr bool fused = false, fused_update = false;
+  static constexpr bool first_product(int, int, i64) { return false; }
+  static constexpr int splits(int h, int w) {
+    if (h * w >= 8 || (h == 1 && w == 4)) return 1;
+    return h * w == 4 ? 2 : 4;
+  }
+  static constexpr int split_group = 8;
+  static constexpr bool sums_apart(int h, int w) { return h == 1 && w == 1; }
+  static constexpr bool zero_depth_update = true;
+  static constexpr bool columns_first = true;
+  static constexpr int prefetch_a = 512;
+  static constexpr bool prefetch_c = true;
+};
+
+// The single set: inner panels 8 rows, outer panels 4 columns, chunks of 8
+// (16 in the 2 x 1 tile):
+//   8 x 4, 4 x 4, 8 x 2: one sum in step order;
+//   2 x 4, 1 x 4, 4 x 2, 2 x 2, 1 x 2, 8 x 1, 4 x 1: even and odd steps of
+//                 the chunks apart, the single steps into the even sum;
+//   2 x 1: eight sums by step mod 8 over chunks of 16, the single steps
+//                 into P0; ((P0 + P2) + (P4 + P6)) + ((P1 + P3) + (P5 + P7));
+//   1 x 1: four sums by step mod 4, (P0 + P1) + (P2 + P3).
+template <class Backend>
+struct policy_8x4 {
+  using V = Backend;
+  static constexpr int MR = 8, NR = 4, group = 4, block = 4;
+  static constexpr i64 expand_depth = 0;
+  static constexpr bool fused = false, fused_update = false;
+  static constexpr bool first_product(int, int, i64) { return false; }
+  static constexpr int splits(int h, int w) {
+    if (h * w >= 16) return 1;
+    if (w == 1 && h <= 2) return h == 2 ? 8 : 4;
+    return 2;
+  }
+  static constexpr int split_group = 8;
+  static constexpr int split_group_of(int h, int w) { return h == 2 && w == 1 ? 16 : 8; }
+  static constexpr bool zero_depth_update = true;
+  static constexpr bool columns_first = true;
+  static constexpr int prefetch_a = 512;
+  static constexpr bool prefetch_c = true;
+};
+
+template <class P>
+struct tiles {
+  using E = gemm_engine::engine<P>;
+  using V = typename P::V;
+  using T = typename V::elem;
+  static constexpr int MR = P::MR, NR = P::NR;
+
+  // One H x W tile over len steps (a, b at the window's first step).
+  template <int H, int W, bool Over>
+  __attribute__((always_inline)) static void tile(i64 len, T alpha, const T* a, const T* b, T* c,
+                                                  i64 ldc) {
+    constexpr int S = P::splits(H, W);
+    constexpr i64 G = E::group_of(H, W);
+    const gemm_engine::b_source<T, 1, W, W> src{{b}};
+    E::template tile_split<V, H, W, S, G, Over>(len, 0, E::template split_steps<S, G>(len), alpha,
+                                                a, src, c, ldc);
+  }
+
+  // The row tiles of one column block W wide; win(i, h, lo, hi) gives the
+  // steps [lo, hi) of the tile at row i of h rows.
+  template <int W, bool Over, int H = MR, class Win>
+  __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const T* pb,
+                                             T* c, i64 ldc, Win win, i64 i = 0) {
+    auto one = [&] {
+      i64 lo, hi;
+      win(i, H, lo, hi);
+      tile<H, W, Over>(hi - lo, alpha, pa + i * k + H * lo, pb + W * lo, c + i, ldc);
+      i += H;
+    };
+    if constexpr (H == MR) {
+      while (i + MR <= m) one();
+    } else if (m & H) {
+      one();
+    }
+    if constexpr (H > 1) rows<W, Over, H / 2>(m, k, alpha, pa, pb, c, ldc, win, i);
+  }
+
+  // Column blocks of NR, then the narrower ones; win(i, h, j, w, lo, hi).
+  template <bool Over, int W = NR, class Win>
+  static void walk(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
+                   Win win, i64 j = 0) {
+    auto block = [&] {
+      const i64 j0 = j;
+      rows<W, Over>(m, k, alpha, pa, pb + j0 * k, c + j0 * ldc, ldc,
+                    [&](i64 i, int h, i64& lo, i64& hi) { win(i, h, j0, W, lo, hi); });
+      j += W;
+    };
+    if constexpr (W == NR) {
+      while (j + NR <= n) block();
+    } else if (n & W) {
+      block();
+    }
+    if constexpr (W > 1) walk<Over, W / 2>(m, n, k, alpha, pa, pb, c, ldc, win, j);
+  }
+
+  static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
+    if (m <= 0 || n <= 0) return 0;
+    if (k < 0) k = 0;
+    walk<false>(m, n, k, alpha, pa, pb, c, ldc,
+                [k](i64, int, i64, int, i64& lo, i64& hi) { lo = 0, hi = k; });
+    return 0;
+  }
+
+  // TRMM. Left (A the triangle, row i meets the diagonal at step i + d): a
+  // tile of rows [i, i + h) takes [i + d, K) when Upper (LN), else
+  // [0, i + h + d) (LT). Right (B the triangle, column j at step j - d): a
+  // block of w columns from j takes [0, j + w - d) when Upper (RN), else
+  // [j - d, K) (RT). Clamped to [0, K).
+  template <bool Left, bool Upper>
+  static int trmm(i64 m, i64 n, i64 K, T alpha, const T* pa, const T* pb, T* c, i64 ldc, i64 d) {
+    if (m <= 0 || n <= 0) return 0;
+    walk<true>(m, n, K, alpha, pa, pb, c, ldc,
+               [K, d](i64 i, int h, i64 j, int w, i64& lo, i64& hi) {
+                 if constexpr (Left) {
+                   lo = Upper ? i + d : 0;
+                   hi = Upper ? K : i + h + d;
+                 } else {
+                   lo = Upper ? 0 : j - d;
+                   hi = Upper ? j + w - d : K;
+                 }
+                 if (lo < 0) lo = 0;
+                 if (hi > K) hi = K;
+                 if (hi < lo) hi = lo;
+               });
+    return 0;
+  }
+};
+
+template <class P>
+inline int gemm_kernel_of(i64 m, i64 n, i64 k, typename P::V::elem alpha,
+                          const typename P::V::elem* pa, const typename P::V::elem* pb,
+                          typename P::V::elem* c, i64 ldc) {
+  return tiles<P>::kernel(m, n, k, alpha, pa, pb, c, ldc);
+}
+template <class P, bool Left, bool Upper>
+inline int trmm_kernel_of(i64 m, i64 n, i64 k, typename P::V::elem alpha,
+                          const typename P::V::elem* pa, const typename P::V::elem* pb,
+                          typename P::V::elem* c, i64 ldc, i64 d) {
+  return tiles<P>::template trmm<Left, Upper>(m, n, k, alpha, pa, pb, c, ldc, d);
+}
+
+}  // namespace prescott
+}  // namespace TESMIRA_KNS
