@@ -1,6 +1,7 @@
 // Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles), the
 // SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve) and the
-// SANDYBRIDGE set (8 x 4 tiles) and the NEHALEM set (2 x 8 tiles), and the
+// SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles) and the
+// PRESCOTT set (4 x 4 tiles), and the
 // single-precision ones of the
 // SANDYBRIDGE set (16 x 4 tiles) and the NEHALEM set (4 x 8 tiles). They
 // subtract the solved part through the table's dgemm_kernel slot, so the
@@ -60,6 +61,7 @@ const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, 4, 8, false, true, &haswell
 const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, 16, 2, true, false, &skylakex_gemm_runs};
 const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4, false, false, &always};
 const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, 2, 8, false, false, &always};
+const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, 4, 4, false, false, &always};
 const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4, false, false,
                                   &always};
 const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, 4, 8, false, false, &always};
@@ -450,3 +452,5 @@ TEST(SandybridgeDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSandybr
 TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kNehalem, false); }
 TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithNehalemGemm) { against_model(kNehalem, true); }
 TEST(NehalemDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kNehalem); }
+TEST(PrescottDtriTrsm, KernelsMatchOrderModelWithPrescottGemm) { against_model(kPrescott, true); }
+TEST(PrescottDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kPrescott); }
