@@ -1,32 +1,41 @@
 // The threaded LU factorization with look-ahead.
 //
 // The columns go in panels that narrow as the factorization advances
-// (lu_panel), at most Q columns. After a
-// panel is factorized, one step applies it to everything on its right: the
-// calling thread updates the next panel's columns (the look-ahead band) and
-// factorizes that panel with the serial blocked driver, while the workers
-// update the rest of the trailing matrix in chunks of columns
-// (interchanges, rows of U, trailing rows), each chunk taken by whichever
-// thread claims it next, the calling thread too once its panel is done.
-// The chunks of a step share no data that any of them writes, so they
-// never wait on each other: each packs its own copy of the panel's triangle
-// and its blocks of L and U in the packing areas of the thread running it.
+// (lu_panel), at most Q columns. After a panel is factorized, one step
+// applies it to everything on its right. The next panel's columns (the
+// look-ahead band) come first: the calling thread interchanges and solves
+// their rows of U, and every thread takes the band's trailing rows in row
+// blocks of P; once those are done the calling thread factorizes the next
+// panel with the serial blocked driver, while the other threads go on with
+// the rest of the trailing matrix in chunks of columns (interchanges, rows
+// of U, trailing rows), each chunk taken by whichever thread claims it
+// next, the calling thread too once its panel is done.
+//
+// The packed row blocks of the panel's L are shared by the chunks of the
+// step (lu_shared_l): the first thread to need one packs it, and a thread
+// that finds it being packed packs its own copy rather than wait, so no
+// chunk waits on another. The only wait is the calling thread's for the
+// band's row blocks that other threads have started (one block each).
 //
 // The thread server never waits for a worker: chunks no worker comes for
 // are run by the calling thread, so two application threads that factorize
 // at the same time share the pool without holding each other up, and a
 // worker that the system does not schedule holds a step up by at most the
 // one chunk it has started. All step state lives in this frame (the queue
-// entries and the chunks' column bounds); the only recursion is the serial
-// driver's, whose depth is log2(Q / unroll).
-// Each step also applies its panel's interchanges to the columns of the
-// earlier panels, in chunks of their own (nothing else touches those
-// columns during the step), so no pass over them is left at the end; the
-// last panel's step does only that.
+// entries, the chunks' column bounds and the area of shared rows of L); the
+// only recursion is the serial driver's, whose depth is log2(Q / unroll).
+// The interchanges of each panel on the columns of the earlier panels wait
+// for the end, where one pass of chunks applies all of them column by
+// column (lu_swaps).
 #pragma once
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include <immintrin.h>
+#include <sched.h>
 
 #include "lapack/lu_serial.h"
 #include "runtime/thread_server.h"
@@ -34,43 +43,48 @@
 namespace tesmira::lapack {
 
 // What the chunks of one step share (read only while the step runs): the
-// matrix, the panel and the column ranges of the chunks. Chunks below
-// `swaps` apply the panel's interchanges to columns left of it (the earlier
-// panels'); the others update columns right of the band.
+// matrix, the panel, the column ranges of the chunks and the step's packed
+// rows of L.
 struct lu_step : chunk_job {
   void* A;      // first element of the whole matrix
   void* a;      // first element of the sub-problem
   i64 lda, off, m;  // sub-problem rows
   i64 is, bk;   // the panel
-  i64 swaps;
   const int* ipiv;
+  const void* shared;  // lu_shared_l of the precision, or null
+  // Chunks below `band` update row blocks of P of the next panel's columns
+  // [next, band_end) from the packed rows of U at band_u; band_done counts
+  // those finished. The others update cols[i - band].
+  i64 band, next_col, band_end;
+  const void* band_u;
+  std::atomic<i64> band_done{0};
   index_range cols[6 * max_threads];
 };
 
 template <class Pr>
 void lu_step_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
   using R = typename Pr::real;
-  constexpr i64 C = Pr::comp;
   const lu_step& s = *static_cast<const lu_step*>(job);
-  const index_range c = s.cols[i];
-  if (i < s.swaps) {
-    lk<Pr>::laswp_plus(c.end - c.begin, s.off + s.is + 1, s.off + s.is + s.bk,
-                       static_cast<R*>(s.A) + (s.off + c.begin) * s.lda * C, s.lda,
-                       s.ipiv);
-    return;
+  const auto* shared = static_cast<const lu_shared_l<R>*>(s.shared);
+  if (i < s.band) {
+    const i64 p = current_table()->*Pr::gemm_p;
+    const i64 r0 = s.next_col + i * p, r1 = r0 + p < s.m ? r0 + p : s.m;
+    update_rows<Pr>(static_cast<R*>(s.a), s.lda, s.is, s.bk, r0, r1, s.next_col,
+                    s.band_end, static_cast<const R*>(s.band_u), pack_a, shared);
+    lu_step& w = *static_cast<lu_step*>(job);
+    w.band_done.fetch_add(1, std::memory_order_release);
+  } else {
+    const index_range c = s.cols[i - s.band];
+    update_right<Pr>(static_cast<R*>(s.A), static_cast<R*>(s.a), s.lda, s.off,
+                     s.m, s.is, s.bk, c.begin, c.end, s.ipiv, pack_a, pack_b,
+                     shared);
   }
-  update_right<Pr>(static_cast<R*>(s.A), static_cast<R*>(s.a), s.lda, s.off,
-                   s.m, s.is, s.bk, c.begin, c.end, s.ipiv, pack_a, pack_b);
 }
 
 // Chunks of a step: columns in whole unroll widths, about two per thread
-// but at least lu_chunk_min wide (each chunk packs the panel's rows of L
-// once more), at most the step's array; the interchanges left of the panel
-// in chunks at least lu_swap_min wide.
+// but at least lu_chunk_min wide, at most the step's array.
 inline constexpr i64 lu_chunks_per_thread = 2;
 inline constexpr i64 lu_chunk_min = 128;
-inline constexpr i64 lu_swap_min = 256;
-inline constexpr i64 lu_swap_chunks = 2 * max_threads;
 
 // The width of the panel that starts where `left` columns remain. The
 // calling thread updates the next panel's band and factorizes it while
@@ -87,6 +101,94 @@ inline i64 lu_panel(i64 left, i64 threads, i64 u, i64 q) {
   if (nb < lo) nb = lo;
   if (nb > q) nb = q;
   return nb;
+}
+
+// The panels of a threaded factorization of n columns, mn = min(m, n):
+// the first one `first` wide, each next one lu_panel of the columns left,
+// cut at mn.
+struct lu_panels {
+  i64 n, mn, threads, u, q, first;
+  i64 width_at(i64 next) const {
+    if (next == 0) return mn < first ? mn : first;
+    const i64 nb = lu_panel(n - next, threads, u, q);
+    return mn - next < nb ? mn - next : nb;  // 0 past mn
+  }
+};
+
+// The interchanges of the later panels on the columns of the earlier ones,
+// left to the end: then each column takes all of them at once while it is
+// in cache, where a pass per panel would fetch its rows again every step.
+// Chunk i holds columns [i w, (i + 1) w) of [0, end).
+struct lu_swaps : chunk_job {
+  void* A;
+  i64 lda, off, end, width;
+  const int* ipiv;
+  lu_panels panels;
+};
+
+template <class Pr>
+void lu_swap_chunk(chunk_job* job, i64 i, void*, void*) {
+  using R = typename Pr::real;
+  constexpr i64 C = Pr::comp;
+  const lu_swaps& s = *static_cast<const lu_swaps*>(job);
+  const i64 c0 = i * s.width, c1 = c0 + s.width < s.end ? c0 + s.width : s.end;
+  R* A = static_cast<R*>(s.A);
+  for (i64 is = 0; is < c1;) {
+    const i64 bk = s.panels.width_at(is);
+    if (bk <= 0) break;
+    const i64 e = is + bk;
+    const i64 b = is > c0 ? is : c0, f = e < c1 ? e : c1;
+    if (b < f && e < s.panels.mn)
+      lk<Pr>::laswp_plus(f - b, s.off + e + 1, s.off + s.panels.mn,
+                         A + (s.off + b) * s.lda * C, s.lda, s.ipiv);
+    is = e;
+  }
+}
+inline constexpr i64 lu_swap_min = 32;
+
+// The packed rows of L that the chunks of a step share: one area of
+// ceil(m / P) row blocks of P x Q elements and their states, taken for the
+// whole factorization; none when it cannot be had (each chunk then packs
+// its own).
+template <class R> struct lu_shared_area {
+  lu_shared_l<R> l{nullptr, 0, nullptr};
+  void* memory = nullptr;
+  i64 blocks = 0;
+  R* band_u = nullptr;  // Q x Q elements: the packed rows of U of a band
+  lu_shared_area(i64 m, i64 p, i64 q, i64 c) {
+    l.stride = (p * q * c + 31) / 32 * 32;
+    blocks = (m + p - 1) / p;
+    const std::size_t data = std::size_t(blocks * l.stride + (q * q * c + 31) / 32 * 32) * sizeof(R);
+    std::size_t bytes = data + std::size_t(blocks) * sizeof(std::atomic<int>);
+    bytes = (bytes + 4095) / 4096 * 4096;
+    memory = std::aligned_alloc(4096, bytes);
+    if (memory == nullptr) return;
+    l.data = static_cast<R*>(memory);
+    band_u = l.data + blocks * l.stride;
+    l.state = reinterpret_cast<std::atomic<int>*>(static_cast<char*>(memory) + data);
+    for (i64 b = 0; b < blocks; ++b)
+      new (&l.state[b]) std::atomic<int>(0);
+  }
+  ~lu_shared_area() { std::free(memory); }
+  lu_shared_area(const lu_shared_area&) = delete;
+  lu_shared_area& operator=(const lu_shared_area&) = delete;
+  // Null, or the area with every row block unpacked.
+  const lu_shared_l<R>* fresh() {
+    if (memory == nullptr) return nullptr;
+    for (i64 b = 0; b < blocks; ++b) l.state[b].store(0, std::memory_order_relaxed);
+    return &l;
+  }
+};
+
+// Waits until `count` reaches `want`: spins a little (the chunks counted
+// are short), then yields the core between looks.
+inline void wait_for_count(const std::atomic<i64>& count, i64 want) {
+  for (int spins = 0; count.load(std::memory_order_acquire) < want; ++spins) {
+    if (spins < 4096)
+      _mm_pause();
+    else
+      sched_yield();
+  }
 }
 
 template <class Pr>
@@ -110,6 +212,8 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   R* A = static_cast<R*>(args->a);
   R* a = A + (off + off * lda) * C;
   const int* ipiv = static_cast<const int*>(args->c);
+  const lu_panels panels{sub.n, mn, threads, u, q, nb0};
+  lu_shared_area<R> shared(sub.m, t->*Pr::gemm_p, q, C);
   lu_step step;
   step.run = &lu_step_chunk<Pr>;
   step.A = A;
@@ -119,44 +223,37 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   step.m = sub.m;
   step.ipiv = ipiv;
   queue_entry queue[max_workers];
-  constexpr i64 max_chunks = sizeof(step.cols) / sizeof(step.cols[0]) - lu_swap_chunks;
+  constexpr i64 max_chunks = sizeof(step.cols) / sizeof(step.cols[0]);
 
-  // Cuts columns [0, c1) into the step's interchange chunks.
-  auto swap_chunks = [&](i64 c1) {
-    i64 width = (c1 + lu_chunks_per_thread * threads - 1) / (lu_chunks_per_thread * threads);
-    if (width < lu_swap_min) width = lu_swap_min;
-    if (width * lu_swap_chunks < c1) width = (c1 + lu_swap_chunks - 1) / lu_swap_chunks;
-    i64 count = 0;
-    for (i64 c = 0; c < c1; c += width)
-      step.cols[count++] = {c, c1 - c < width ? c1 : c + width};
-    return count;
-  };
-
-  i64 bk = mn < nb0 ? mn : nb0;
+  i64 bk = panels.width_at(0);
   index_range first{off, off + bk};
   int info = getrf_single<Pr>(args, &first, pack_a, pack_b);
   i64 is = 0;
   for (;;) {
     const i64 next = is + bk;
+    if (next >= sub.n) break;
+    const i64 bk_next = panels.width_at(next);
+    const i64 band_end = next + bk_next;
+    const i64 rest = sub.n - band_end;
     step.is = is;
     step.bk = bk;
     step.next.store(0, std::memory_order_relaxed);
     step.finished.store(0, std::memory_order_relaxed);
-    // The interchanges of this panel on the columns left of it.
-    i64 count = swap_chunks(is);
-    step.swaps = count;
-    if (next >= sub.n) {
-      // The last panel: only its interchanges to the left remain.
-      step.count = count;
-      const int helpers = static_cast<int>(count < threads - 1 ? count : threads - 1);
-      chunk_job_start(&step, Pr::mode, helpers, queue);
-      chunk_job_finish(&step, helpers, queue, pack_a, pack_b);
-      break;
+    step.shared = shared.fresh();
+    // The band's rows of U on the calling thread, and its trailing rows in
+    // chunks of P rows that every thread takes first.
+    step.band = 0;
+    step.band_done.store(0, std::memory_order_relaxed);
+    if (step.shared != nullptr && bk_next > 0) {
+      R* sb = static_cast<R*>(pack_b);
+      (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, a + (is + is * lda) * C, lda, 0, sb);
+      update_top<Pr>(A, a, lda, off, is, bk, next, band_end, ipiv, sb, shared.band_u);
+      const i64 p = t->*Pr::gemm_p;
+      step.band = (sub.m - next + p - 1) / p;
+      step.next_col = next;
+      step.band_end = band_end;
+      step.band_u = shared.band_u;
     }
-    const i64 nb = lu_panel(sub.n - next, threads, u, q);
-    const i64 bk_next = mn - next < nb ? mn - next : nb;  // 0 past mn
-    const i64 band_end = next + bk_next;
-    const i64 rest = sub.n - band_end;
 
     // Chunks of the columns right of the band, claimed by the workers that
     // come while the calling thread updates the band and factorizes the next
@@ -165,14 +262,28 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     if (width < lu_chunk_min) width = lu_chunk_min;
     if (width * max_chunks < rest) width = (rest + max_chunks - 1) / max_chunks;
     width = (width + u - 1) / u * u;
+    i64 count = 0;
     for (i64 c = band_end; c < sub.n; c += width)
       step.cols[count++] = {c, sub.n - c < width ? sub.n : c + width};
-    step.count = count;
-    const int helpers = static_cast<int>(count < threads - 1 ? count : threads - 1);
+    step.count = count + step.band;
+    const int helpers = static_cast<int>(step.count < threads - 1 ? step.count : threads - 1);
     chunk_job_start(&step, Pr::mode, helpers, queue);
-    // The calling thread: the band, then the next panel.
-    update_right<Pr>(A, a, lda, off, sub.m, is, bk, next, band_end, ipiv,
-                     pack_a, pack_b);
+    // The calling thread: the band (its chunks, then the wait for the
+    // ones other threads took), then the next panel.
+    if (step.band > 0) {
+      i64 c = step.next.load(std::memory_order_relaxed);
+      while (c < step.band) {
+        if (step.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
+          lu_step_chunk<Pr>(&step, c, pack_a, pack_b);
+          step.finished.fetch_add(1, std::memory_order_release);
+          c = step.next.load(std::memory_order_relaxed);
+        }
+      }
+      wait_for_count(step.band_done, step.band);
+    } else {
+      update_right<Pr>(A, a, lda, off, sub.m, is, bk, next, band_end, ipiv,
+                       pack_a, pack_b, static_cast<const lu_shared_l<R>*>(step.shared));
+    }
     if (bk_next > 0) {
       index_range panel{off + next, off + band_end};
       const int iinfo = getrf_single<Pr>(args, &panel, pack_a, pack_b);
@@ -182,6 +293,26 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     if (bk_next == 0) break;
     is = next;
     bk = bk_next;
+  }
+
+  // The later panels' interchanges on the columns of the earlier panels.
+  lu_swaps swaps;
+  swaps.run = &lu_swap_chunk<Pr>;
+  swaps.A = A;
+  swaps.lda = lda;
+  swaps.off = off;
+  swaps.end = is;  // the last panel takes no interchanges after its own
+  swaps.ipiv = ipiv;
+  swaps.panels = panels;
+  i64 w = (swaps.end + 4 * threads - 1) / (4 * threads);
+  if (w < lu_swap_min) w = lu_swap_min;
+  w = (w + 3) / 4 * 4;
+  swaps.width = w;
+  swaps.count = (swaps.end + w - 1) / w;
+  if (swaps.count > 0) {
+    const int helpers = static_cast<int>(swaps.count < threads - 1 ? swaps.count : threads - 1);
+    chunk_job_start(&swaps, Pr::mode, helpers, queue);
+    chunk_job_finish(&swaps, helpers, queue, pack_a, pack_b);
   }
   return info;
 }

@@ -9,6 +9,7 @@
 // A driver's result is 0 or the 1-based column, counted from the first
 // column of its range, of the first exactly-zero pivot.
 #pragma once
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -135,60 +136,126 @@ int getf2(driver_args* args, index_range* range_n, void* pack_b) {
   return info;
 }
 
+template <class Pr>
+void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
+                i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
+                const typename Pr::real* sb, typename Pr::real* ub) {
+  using R = typename Pr::real;
+  using K = lk<Pr>;
+  constexpr i64 C = Pr::comp;
+  const target_table* t = current_table();
+  const i64 u = t->*Pr::gemm_unroll_n, P = t->*Pr::gemm_p;
+  for (i64 jjs = c0; jjs < c1; jjs += u) {
+    const i64 min_jj = c1 - jjs < u ? c1 - jjs : u;
+    K::laswp_plus(min_jj, off + is + 1, off + is + bk,
+                  A + (off + jjs) * lda * C, lda, ipiv);
+    R* ubj = ub + (jjs - c0) * bk * C;
+    R* top = a + (is + jjs * lda) * C;
+    (t->*Pr::gemm_oncopy)(bk, min_jj, top, lda, ubj);
+    for (i64 ls = 0; ls < bk; ls += P) {
+      const i64 rows = bk - ls < P ? bk - ls : P;
+      K::tri_kernel(lapack_slots<Pr>::trsm_LT, rows, min_jj, bk, R(-1),
+                    const_cast<R*>(sb) + ls * bk * C, ubj, top + ls * C, lda, ls);
+    }
+  }
+}
+
+// The trailing rows [r0, r1) (below the panel's rows) of columns
+// [c0, c1) with the packed rows of U at ub: C -= L U, row block by row
+// block of P from the panel's first row below its triangle. With `shared`,
+// the packed row blocks of L are kept for the other threads of a step that
+// update other columns with the same panel: the first thread to reach a
+// row block packs it there, and a thread that finds it being packed packs
+// its own copy into pack_a rather than wait (the same values either way, so
+// the results do not depend on who packs).
+template <class R> struct lu_shared_l {
+  R* data;                   // row block b at b * stride reals
+  i64 stride;
+  std::atomic<int>* state;   // per row block: 0 not packed, 1 packing, 2 ready
+};
+
+template <class Pr>
+void update_rows(typename Pr::real* a, i64 lda, i64 is, i64 bk, i64 r0,
+                 i64 r1, i64 c0, i64 c1, const typename Pr::real* ub,
+                 void* pack_a, const lu_shared_l<typename Pr::real>* shared) {
+  using R = typename Pr::real;
+  using K = lk<Pr>;
+  constexpr i64 C = Pr::comp;
+  const target_table* t = current_table();
+  const i64 P = t->*Pr::gemm_p;
+  R* sa = static_cast<R*>(pack_a);
+  auto at = [&](i64 i, i64 j) { return a + (i + j * lda) * C; };
+  for (i64 ii = r0; ii < r1; ii += P) {
+    const i64 min_i = r1 - ii < P ? r1 - ii : P;
+    R* la = sa;
+    if (shared != nullptr) {
+      const i64 b = (ii - is - bk) / P;
+      std::atomic<int>& st = shared->state[b];
+      int v = st.load(std::memory_order_acquire);
+      R* place = shared->data + b * shared->stride;
+      if (v == 0 && st.compare_exchange_strong(v, 1, std::memory_order_acq_rel)) {
+        (t->*Pr::gemm_itcopy)(bk, min_i, at(ii, is), lda, place);
+        st.store(2, std::memory_order_release);
+        v = 2;
+      }
+      if (v == 2) la = place;
+    }
+    if (la == sa) (t->*Pr::gemm_itcopy)(bk, min_i, at(ii, is), lda, sa);
+    K::gemm(min_i, c1 - c0, bk, R(-1), la, ub, at(ii, c0), lda);
+  }
+}
+
+// Where the packed rows of U go behind the packed triangle in pack_b, and
+// how many columns of them fit: R - max(P, Q), never more than what the
+// Q x R elements of pack_b hold behind the triangle, whole unroll widths.
+template <class Pr> struct lu_u_area {
+  typename Pr::real* ub;
+  i64 jstep;
+  lu_u_area(void* pack_b, i64 bk) {
+    using R = typename Pr::real;
+    constexpr i64 C = Pr::comp;
+    const target_table* t = current_table();
+    const i64 u = t->*Pr::gemm_unroll_n;
+    const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, Rb = t->*Pr::gemm_r;
+    R* sb = static_cast<R*>(pack_b);
+    const i64 mask = t->pack_align_mask;
+    const i64 tri_bytes = bk * bk * elem_bytes<Pr>;
+    ub = reinterpret_cast<R*>(
+        ((reinterpret_cast<std::uintptr_t>(sb) + tri_bytes + mask) & ~mask) +
+        t->pack_b_offset);
+    const i64 room = (Q * Rb - (ub - sb) / C) / bk;
+    jstep = Rb - (P > Q ? P : Q);
+    if (jstep > room || jstep <= 0) jstep = room;
+    jstep = (jstep / u) * u;
+    if (jstep < u) jstep = u;
+  }
+};
+
 // The update of columns [c0, c1) of the sub-problem (at `a`, m rows) to the
 // right of the factorized panel at (is, is), bk wide: the panel's
 // interchanges (whole-matrix rows off + is + 1 .. off + is + bk, applied
 // from A, the first row of the whole matrix), the rows of U by the
 // triangular kernel, and the trailing rows by the GEMM kernel. pack_b takes
 // the packed unit lower triangle and behind it the packed rows of U of one
-// column block; the column blocks are R - max(P, Q) wide but never wider
-// than what the Q x R elements of pack_b hold behind the triangle, so any
-// width of [c0, c1) fits. pack_a takes one block of rows of L.
+// column block (lu_u_area), so any width of [c0, c1) fits; pack_a takes one
+// block of rows of L (see update_rows for `shared`).
 template <class Pr>
 void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                   i64 m, i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
-                  void* pack_a, void* pack_b) {
+                  void* pack_a, void* pack_b,
+                  const lu_shared_l<typename Pr::real>* shared = nullptr) {
   using R = typename Pr::real;
-  using K = lk<Pr>;
   constexpr i64 C = Pr::comp;
   if (c1 <= c0 || bk <= 0) return;
   const target_table* t = current_table();
-  const i64 u = t->*Pr::gemm_unroll_n;
-  const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, Rb = t->*Pr::gemm_r;
   R* sb = static_cast<R*>(pack_b);
-  R* sa = static_cast<R*>(pack_a);
-  const i64 mask = t->pack_align_mask;
-  const i64 tri_bytes = bk * bk * elem_bytes<Pr>;
-  R* ub = reinterpret_cast<R*>(
-      ((reinterpret_cast<std::uintptr_t>(sb) + tri_bytes + mask) & ~mask) +
-      t->pack_b_offset);
-  const i64 room = (Q * Rb - (ub - sb) / C) / bk;
-  i64 jstep = Rb - (P > Q ? P : Q);
-  if (jstep > room || jstep <= 0) jstep = room;
-  jstep = (jstep / u) * u;
-  if (jstep < u) jstep = u;
-  auto at = [&](i64 i, i64 j) { return a + (i + j * lda) * C; };
-
-  (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, at(is, is), lda, 0, sb);
-  for (i64 js = c0; js < c1; js += jstep) {
-    const i64 jmin = c1 - js < jstep ? c1 - js : jstep;
-    for (i64 jjs = js; jjs < js + jmin; jjs += u) {
-      const i64 min_jj = js + jmin - jjs < u ? js + jmin - jjs : u;
-      K::laswp_plus(min_jj, off + is + 1, off + is + bk,
-                    A + (off + jjs) * lda * C, lda, ipiv);
-      R* ubj = ub + (jjs - js) * bk * C;
-      (t->*Pr::gemm_oncopy)(bk, min_jj, at(is, jjs), lda, ubj);
-      for (i64 ls = 0; ls < bk; ls += P) {
-        const i64 rows = bk - ls < P ? bk - ls : P;
-        K::tri_kernel(lapack_slots<Pr>::trsm_LT, rows, min_jj, bk, R(-1),
-                      sb + ls * bk * C, ubj, at(is + ls, jjs), lda, ls);
-      }
-    }
-    for (i64 ii = is + bk; ii < m; ii += P) {
-      const i64 min_i = m - ii < P ? m - ii : P;
-      (t->*Pr::gemm_itcopy)(bk, min_i, at(ii, is), lda, sa);
-      K::gemm(min_i, jmin, bk, R(-1), sa, ub, at(ii, js), lda);
-    }
+  const lu_u_area<Pr> area(pack_b, bk);
+  (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, a + (is + is * lda) * C, lda, 0, sb);
+  for (i64 js = c0; js < c1; js += area.jstep) {
+    const i64 jmin = c1 - js < area.jstep ? c1 - js : area.jstep;
+    update_top<Pr>(A, a, lda, off, is, bk, js, js + jmin, ipiv, sb, area.ub);
+    update_rows<Pr>(a, lda, is, bk, is + bk, m, js, js + jmin, area.ub, pack_a,
+                    shared);
   }
 }
 

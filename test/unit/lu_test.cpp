@@ -347,6 +347,37 @@ TEST(GetrfThreads, EveryThreadCountFactorsEveryShape) {
   });
 }
 
+// Runs a job's entries one after another, the last first: whichever entry
+// runs first claims every chunk, so the rows of L are packed, and the chunks
+// run, by other threads than in a pooled run.
+void last_first(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
+  for (int i = n - 1; i >= 0; --i) dispatch(i, static_cast<char*>(entries) + i * size);
+}
+
+TEST(GetrfThreads, SameBitsWhoeverRunsTheChunks) {
+  struct row {
+    int m, n, threads;
+  };
+  for (const row r : {row{900, 900, 8}, row{1200, 500, 15}, row{400, 1100, 4}}) {
+    const int lda = r.m + 3;
+    const auto a0 = random_matrix(r.n, lda, unsigned(r.m + r.n));
+    auto pooled = a0, called = a0;
+    std::vector<int> pooled_ipiv(std::min(r.m, r.n)), called_ipiv(pooled_ipiv.size());
+    scoped_threads th(r.threads);
+    const int pooled_info =
+        getrf_on_threads(r.m, r.n, pooled.data(), lda, pooled_ipiv.data(), r.threads);
+    tesmira_set_threads_callback_function(&last_first);
+    const int called_info =
+        getrf_on_threads(r.m, r.n, called.data(), lda, called_ipiv.data(), r.threads);
+    tesmira_set_threads_callback_function(nullptr);
+    EXPECT_EQ(pooled_info, called_info);
+    EXPECT_EQ(pooled_ipiv, called_ipiv) << r.m << " x " << r.n;
+    EXPECT_EQ(pooled, called) << r.m << " x " << r.n;
+    std::string why;
+    EXPECT_TRUE(factor_and_check(r.m, r.n, {}, 7, &why, r.threads)) << why;
+  }
+}
+
 TEST(GetrfThreads, ConcurrentApplicationThreadsAllFinish) {
   scoped_threads th(8);
   for (int callers : {2, 4})
