@@ -47,3 +47,42 @@
   PRESCOTT_D_LEVEL1(K) PRESCOTT_D_LEVEL2(K) PRESCOTT_D_GEMM_KERNEL(K)          \
   PRESCOTT_D_GEMM_COPY(K) PRESCOTT_D_TRI(K) PRESCOTT_D_MATCOPY(K)
 #define PRESCOTT_UNROLLS_d(X) X(d, PRESCOTT_DM, PRESCOTT_DN, 4)
+
+// ------------------------------------------------------------------ single
+
+// Panel widths: single inner panels (rows of A) 8 wide, outer panels
+// (columns of B) 4 wide.
+#define PRESCOTT_SM 8
+#define PRESCOTT_SN 4
+
+// The 128-bit backend (SSE3).
+#define PRESCOTT_V_s simd::sse<float>
+
+// GEMM: the 8 x 4 micro-kernel (kernel/PRESCOTT/gemm_tiles.h) and its TRMM
+// forms; the packing copies at widths 8 and 4, the beta that stores a zero
+// or NaN beta, the direct product that does nothing and its shared
+// predicate.
+#define PRESCOTT_S_GEMM_KERNEL(K)                                              \
+  K(sgemm_kernel, gemm_kernel, float, prescott::gemm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>>) \
+  K(strmm_kernel_LN, tri_kernel, float,                                        \
+    prescott::trmm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>, true, true>)  \
+  K(strmm_kernel_LT, tri_kernel, float,                                        \
+    prescott::trmm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>, true, false>) \
+  K(strmm_kernel_RN, tri_kernel, float,                                        \
+    prescott::trmm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>, false, true>) \
+  K(strmm_kernel_RT, tri_kernel, float,                                        \
+    prescott::trmm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>, false, false>)
+#define PRESCOTT_S_GEMM_COPY(K)                                                \
+  NEHALEM_GEMM_COPY(K, s, float, PRESCOTT_SM, PRESCOTT_SN)                     \
+  K(sgemm_direct, direct, float, direct::none)                                 \
+  K(sgemm_direct_performant, direct_perf, float, direct::performant)
+#define PRESCOTT_S_TRI(K) NEHALEM_TRI(K, s, float, PRESCOTT_SM, PRESCOTT_SN)
+// Level 1 and Level 2: NEHALEM's.
+#define PRESCOTT_S_LEVEL1(K) NEHALEM_S_LEVEL1(K)
+#define PRESCOTT_S_LEVEL2(K) NEHALEM_S_LEVEL2(K)
+#define PRESCOTT_S_MATCOPY(K) LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, PRESCOTT_SM, PRESCOTT_SN)
+
+#define PRESCOTT_LINES_s(K)                                                    \
+  PRESCOTT_S_LEVEL1(K) PRESCOTT_S_LEVEL2(K) PRESCOTT_S_GEMM_KERNEL(K)          \
+  PRESCOTT_S_GEMM_COPY(K) PRESCOTT_S_TRI(K) PRESCOTT_S_MATCOPY(K)
+#define PRESCOTT_UNROLLS_s(X) X(s, PRESCOTT_SM, PRESCOTT_SN, 8)

@@ -8,7 +8,6 @@
 #define PRESCOTT_BASE PRESCOTT
 // The precisions without a set of their own yet run the NEHALEM set's code
 // (SSE2 and SSE3 only), built again with PRESCOTT's flags.
-#define PRESCOTT_SET_s NEHALEM
 #define PRESCOTT_SET_c NEHALEM
 #define PRESCOTT_SET_z NEHALEM
 

@@ -144,8 +144,10 @@ endforeach()
 lapack_program_test(lin_d_table_PILEDRIVER xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=PILEDRIVER)
 # The PRESCOTT table, selected by name (every SSE3 processor runs it).
-lapack_program_test(lin_d_Prescott xlintstd dtest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Prescott)
+foreach(p s d)
+  lapack_program_test(lin_${p}_Prescott xlintst${p} ${p}test.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Prescott)
+endforeach()
 # The single-precision and both complex linear-equation programs once on
 # each AVX-512 class's table (the default selection may be another target's).
 foreach(sel SkylakeX Cooperlake)

@@ -3,7 +3,8 @@
 // SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles) and the
 // PRESCOTT set (4 x 4 tiles), and the
 // single-precision ones of the
-// SANDYBRIDGE set (16 x 4 tiles) and the NEHALEM set (4 x 8 tiles). They
+// SANDYBRIDGE set (16 x 4 tiles), the NEHALEM set (4 x 8 tiles) and the
+// PRESCOTT set (8 x 4 tiles). They
 // subtract the solved part through the table's dgemm_kernel slot, so the
 // tests point `kolvane` at a copy of the set's table whose slot holds a
 // scalar model of the GEMM contract, and again at the set's table itself
@@ -65,6 +66,7 @@ const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, 4, 4, false, false, &alw
 const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4, false, false,
                                   &always};
 const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, 4, 8, false, false, &always};
+const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT, 8, 4, false, false, &always};
 bool is_left(kind k) { return k == kind::LN || k == kind::LT; }
 bool is_forward(kind k) { return k == kind::LT || k == kind::RN; }
 
@@ -313,6 +315,9 @@ TEST(SandybridgeStriTrsm, KernelsMatchOrderModelWithSandybridgeGemm) {
 }
 TEST(NehalemStriTrsm, KernelsMatchOrderModelWithNehalemGemm) {
   against_model<float>(kNehalemSingle, true);
+}
+TEST(PrescottStriTrsm, KernelsMatchOrderModelWithPrescottGemm) {
+  against_model<float>(kPrescottSingle, true);
 }
 
 // A left solve cut into row slices of one packed triangle (as the

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -39,6 +41,24 @@ bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a
   return sandybridge_model::same_bits(got, want);
 }
 std::vector<float> randoms(i64 n, rng& r) { return r.values<float>(n); }
+
+// The tables that hold the NEHALEM set's single code: NEHALEM's, and
+// PRESCOTT's, built again with its flags (its own GEMM and TRMM kernels are
+// tested in prescott_kernels_test.cpp, its TRSM kernels in
+// haswell_dtri_trsm_test.cpp).
+// inner: the width of the table's inner copies (the outer ones are 12 -
+// inner wide).
+struct single_code {
+  const char* name;
+  const tesmira::target_table* table;
+  int inner;
+};
+void PrintTo(const single_code& c, std::ostream* os) { *os << c.name; }
+class NehalemSingleCode : public ::testing::TestWithParam<single_code> {};
+INSTANTIATE_TEST_SUITE_P(Tables, NehalemSingleCode,
+                         ::testing::Values(single_code{"NEHALEM", &kolvane_NEHALEM, 4},
+                                           single_code{"PRESCOTT", &kolvane_PRESCOTT, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // (l0 + l1) + (l2 + l3).
 float lanes4(const float (&l)[4]) { return (l[0] + l[1]) + (l[2] + l[3]); }
@@ -102,7 +122,8 @@ TEST(NehalemSingle, TrmmKernelsSumEachTileOverItsWindow) {
 // 4-lane sums, (S0 + S1) + (S2 + S3), then the following groups of four,
 // (V0 + V1) + (V2 + V3), then the rest singly; other strides in order, an
 // increment of 0 or less +0.0.
-TEST(NehalemSingle, DotAndSumFollowTheirOrders) {
+TEST_P(NehalemSingleCode, DotAndSumFollowTheirOrders) {
+  const tesmira::target_table& nh = *GetParam().table;
   rng r(3);
   for (i64 n : {0, 1, 3, 17, 20, 31, 32, 33, 64, 100, 250})
     for (i64 inc : {1, 2}) {
@@ -157,7 +178,8 @@ TEST(NehalemSingle, DotAndSumFollowTheirOrders) {
 // that with incy 0 y[0] takes all n products in order); an alpha of zero
 // still multiplies. axpby: by the zero tests of beta, then alpha, reading
 // only what the formula needs.
-TEST(NehalemSingle, AxpyAndAxpbyRoundEveryProduct) {
+TEST_P(NehalemSingleCode, AxpyAndAxpbyRoundEveryProduct) {
+  const tesmira::target_table& nh = *GetParam().table;
   rng r(4);
   for (i64 n : {0, 1, 31, 32, 47, 70})
     for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {1, 2}, {3, 1}, {2, 0}, {-1, 2}}) {
@@ -211,7 +233,8 @@ std::vector<std::pair<i64, i64>> blocks_of(i64 m) {
 // when the block has an odd number of fours, then the first four of each
 // eight) and Q (the second four), the lane sum of P + Q; the last m mod 4
 // rows ((a0 c0 + a1 c1) + a2 c2) + y, c_r = alpha*x_r.
-TEST(NehalemSingle, GemvSumsFollowTheirOrders) {
+TEST_P(NehalemSingleCode, GemvSumsFollowTheirOrders) {
+  const tesmira::target_table& nh = *GetParam().table;
   rng r(5);
   const i64 shapes[][3] = {{1, 1, 2},    {1, 9, 1},   {3, 5, 3},      {3, 6, 4},
                            {5, 4, 6},    {13, 7, 14}, {12, 15, 13},   {64, 11, 65},
@@ -398,7 +421,8 @@ void symv_model(bool upper, i64 m, i64 offset, float alpha, const std::vector<fl
   }
 }
 
-TEST(NehalemSingle, SymmetricProductsFollowTheirOrders) {
+TEST_P(NehalemSingleCode, SymmetricProductsFollowTheirOrders) {
+  const tesmira::target_table& nh = *GetParam().table;
   rng r(7);
   for (i64 m : {1, 12, 13, 15, 16, 18, 23, 40})
     for (i64 offset : {m, m - m / 4, std::min<i64>(m, 5), std::min<i64>(m, 4), i64(0)})
@@ -423,13 +447,15 @@ TEST(NehalemSingle, SymmetricProductsFollowTheirOrders) {
 // The inner copies write width-4 panels (tiles 4, 2, 1), the outer copies
 // width-8 ones (8, 4, 2, 1); the negating copy the inner layout of the values
 // with their sign bits flipped; nothing past the block is written.
-TEST(NehalemSingle, CopiesWriteTheirPanels) {
+TEST_P(NehalemSingleCode, CopiesWriteTheirPanels) {
+  const tesmira::target_table& nh = *GetParam().table;
   rng r(8);
   for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {9, 8}, {3, 15}, {1, 1}, {4, 0}, {0, 3}}) {
     const i64 lda = std::max(k, w) + 2;
     std::vector<float> a = randoms(lda * std::max<i64>(std::max(k, w), 1) + 1, r);
-    for (auto [u, ncopy, tcopy] : {std::tuple{4, nh.sgemm_incopy, nh.sgemm_itcopy},
-                                   std::tuple{8, nh.sgemm_oncopy, nh.sgemm_otcopy}}) {
+    const int ui = GetParam().inner, uo = 12 - ui;
+    for (auto [u, ncopy, tcopy] : {std::tuple{ui, nh.sgemm_incopy, nh.sgemm_itcopy},
+                                   std::tuple{uo, nh.sgemm_oncopy, nh.sgemm_otcopy}}) {
       std::vector<float> bn(k * w + 4, kCanary), bt = bn, bneg = bn;
       std::vector<float> wn = bn, wt = bn, wneg = bn;
       for (i64 p = 0; p < k; ++p)
@@ -443,7 +469,7 @@ TEST(NehalemSingle, CopiesWriteTheirPanels) {
       tcopy(k, w, a.data(), lda, bt.data());
       EXPECT_TRUE(same_vec(bn, wn)) << "ncopy " << u << ": " << k << "x" << w;
       EXPECT_TRUE(same_vec(bt, wt)) << "tcopy " << u << ": " << k << "x" << w;
-      if (u == 4) {
+      if (u == ui) {
         nh.sneg_tcopy(k, w, a.data(), lda, bneg.data());
         EXPECT_TRUE(same_vec(bneg, wneg)) << "neg_tcopy " << k << "x" << w;
       }
@@ -455,7 +481,8 @@ TEST(NehalemSingle, CopiesWriteTheirPanels) {
 // kernels of the SANDYBRIDGE set and its plain sum; ZEN's beta; HASWELL's
 // small-matrix, matrix-copy and direct-product kernels, and its width-8
 // inner copies (the outer ones here).
-TEST(NehalemSingle, SlotsOfOtherSetsGiveTheirBits) {
+TEST_P(NehalemSingleCode, SlotsOfOtherSetsGiveTheirBits) {
+  const tesmira::target_table& nh = *GetParam().table;
   rng r(6);
   const std::pair<tesmira::tf_reduce<float>*, tesmira::tf_reduce<float>*> reduces[] = {
       {nh.samax_k, sb.samax_k}, {nh.samin_k, sb.samin_k}, {nh.smax_k, sb.smax_k},
@@ -514,8 +541,10 @@ TEST(NehalemSingle, SlotsOfOtherSetsGiveTheirBits) {
     EXPECT_EQ(nh.sgemm_direct_performant(m, n, k), hw.sgemm_direct_performant(m, n, k));
   nh.sgemm_direct(3, 3, 3, nullptr, 3, nullptr, 3, nullptr, 3);  // reads and writes nothing
   using gcopy = tesmira::tf_gcopy<float>;
-  const std::pair<gcopy*, gcopy*> gcopies[] = {{nh.sgemm_oncopy, hw.sgemm_incopy},
-                                               {nh.sgemm_otcopy, hw.sgemm_itcopy}};
+  const bool inner8 = GetParam().inner == 8;
+  const std::pair<gcopy*, gcopy*> gcopies[] = {
+      {inner8 ? nh.sgemm_incopy : nh.sgemm_oncopy, hw.sgemm_incopy},
+      {inner8 ? nh.sgemm_itcopy : nh.sgemm_otcopy, hw.sgemm_itcopy}};
   const std::vector<float> a = randoms(70 * 64, r);
   for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {16, 8}, {3, 29}, {0, 3}})
     for (auto [s, h] : gcopies) {
@@ -528,7 +557,8 @@ TEST(NehalemSingle, SlotsOfOtherSetsGiveTheirBits) {
 
 // HASWELL's small-matrix kernels and permit, and its matrix copies, give
 // their bits here.
-TEST(NehalemSingle, SmallAndMatrixCopySlotsGiveHaswellBits) {
+TEST_P(NehalemSingleCode, SmallAndMatrixCopySlotsGiveHaswellBits) {
+  const tesmira::target_table& nh = *GetParam().table;
   rng r(9);
   const i64 shapes[][3] = {{1, 1, 1}, {3, 5, 4}, {7, 2, 9}, {16, 8, 3}, {0, 3, 2}};
 #define NH_SMALL(x)                                                                    \

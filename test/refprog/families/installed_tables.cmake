@@ -98,8 +98,9 @@ tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PR
   ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 # PILEDRIVER's double set, likewise.
 tesmira_refprog_rows(table_PILEDRIVER TESMIRA_TEST_TABLE=PILEDRIVER ${REFPROG_D_PROGRAMS})
-# PRESCOTT's double set, selected by name (every SSE3 processor runs it).
-tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_D_PROGRAMS})
+# PRESCOTT's double and single sets, selected by name (every SSE3 processor
+# runs them).
+tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS})
 
 # The single and complex programs on the AVX-512 tables: selected by name,
 # and SAPPHIRERAPIDS, which a processor without its AMX units never

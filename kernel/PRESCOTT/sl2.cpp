@@ -1,0 +1,8 @@
+// Level-2 kernels of the PRESCOTT single set.
+#include "kernel/NEHALEM/l2.h"
+#include "kernel/shared/ger.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+PRESCOTT_S_LEVEL2(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
