@@ -82,10 +82,54 @@ struct tiles {
   using T = typename V::elem;
   static constexpr int MR = P::MR, NR = P::NR;
 
+  // The full MR x NR tile (one sum an element in step order, as the
+  // engine's tile of that shape gives it): the rows in two vectors, each B
+  // value broadcast and used at once, groups of four steps with the A
+  // prefetch once a group; the same bits, in a loop GCC keeps in registers.
+  template <bool Over>
+  __attribute__((always_inline)) static void full(i64 len, T alpha, const T* a, const T* b, T* c,
+                                                  i64 ldc) {
+    using R = typename V::reg;
+    constexpr int L = V::width;
+    static_assert(MR == 2 * L && P::splits(MR, NR) == 1);
+    R lo[NR], hi[NR];
+    for (int j = 0; j < NR; ++j) lo[j] = hi[j] = V::zero();
+    if constexpr (P::prefetch_c)
+      for (int j = 0; j < NR; ++j) simd::prefetch(c + j * ldc + MR - 1);
+    auto step = [&](i64 kk) __attribute__((always_inline)) {
+      const R a0 = V::loadu(a + MR * kk), a1 = V::loadu(a + MR * kk + L);
+      for (int j = 0; j < NR; ++j) {
+        const R bj = V::broadcast(b + NR * kk + j);
+        lo[j] = V::add(lo[j], V::mul(a0, bj));
+        hi[j] = V::add(hi[j], V::mul(a1, bj));
+      }
+    };
+    i64 kk = 0;
+    for (; kk < len; ++kk) {
+      if ((kk & 3) == 0) simd::prefetch(reinterpret_cast<const char*>(a + MR * kk) + P::prefetch_a);
+      step(kk);
+    }
+    const R va = V::set1(alpha);
+    for (int j = 0; j < NR; ++j) {
+      T* cc = c + j * ldc;
+      if constexpr (Over) {
+        V::storeu(cc, V::mul(va, lo[j]));
+        V::storeu(cc + L, V::mul(va, hi[j]));
+      } else {
+        V::storeu(cc, V::add(V::loadu(cc), V::mul(lo[j], va)));
+        V::storeu(cc + L, V::add(V::loadu(cc + L), V::mul(hi[j], va)));
+      }
+    }
+  }
+
   // One H x W tile over len steps (a, b at the window's first step).
   template <int H, int W, bool Over>
   __attribute__((always_inline)) static void tile(i64 len, T alpha, const T* a, const T* b, T* c,
                                                   i64 ldc) {
+    if constexpr (H == MR && W == NR) {
+      full<Over>(len, alpha, a, b, c, ldc);
+      return;
+    }
     constexpr int S = P::splits(H, W);
     constexpr i64 G = E::group_of(H, W);
     const gemm_engine::b_source<T, 1, W, W> src{{b}};

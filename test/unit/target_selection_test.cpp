@@ -351,6 +351,39 @@ TEST(TargetSelection, UnbuiltTargetsMoveDownTheirChain) {
   }
 }
 
+// Every target's chain ends on a table built in all four precisions
+// (PRESCOTT, the floor), so no selection and no fallback gives a table with
+// a trap in a slot; a processor that reports SSE2 and SSE3 and nothing
+// newer runs PRESCOTT's table without a notice.
+TEST(TargetSelection, EveryChainEndsOnATableBuiltInAllFourPrecisions) {
+  const unsigned all = targets::prec_bit_s | targets::prec_bit_d | targets::prec_bit_c |
+                       targets::prec_bit_z;
+  for (int t = 0; t < target_count; ++t) {
+    SCOPED_TRACE(target_name(t));
+    const fallback_chain& c = fallback_chain_of(t);
+    const int floor = t >= filled_target_count ? int(target_PRESCOTT)
+                      : c.count > 0           ? c.targets[c.count - 1]
+                                              : t;
+    EXPECT_EQ(floor, int(target_PRESCOTT));
+    EXPECT_EQ(targets::precisions_selectable(floor), all);
+  }
+  const struct {
+    const char* name;
+    fake_cpu cpu;
+  } sse3_only[] = {{"family 15 model 3", intel_family(15, 3, no_avx)},
+                   {"6/1/8 unlisted", intel(1, 8, no_avx)},
+                   {"amd ext family 3", amd(3, 0, 0, no_avx)}};
+  for (const auto& p : sse3_only) {
+    SCOPED_TRACE(p.name);
+    fake_cpu cpu = p.cpu;
+    cpu.leaf1_ecx |= 1u;  // SSE3
+    const target_selection s = select_target(cpu.source(), nullptr);
+    EXPECT_EQ(s.target, int(target_PRESCOTT));
+    EXPECT_EQ(s.notice_count, 0);
+    EXPECT_EQ(targets::precisions_selectable(s.target), all);
+  }
+}
+
 TEST(TargetSelection, ChainsStayWithinTheTargetsInstructions) {
   // Every chain ends at the baseline, names each target once, and never
   // names a target that needs more than the chain's own (AVX-512 below
