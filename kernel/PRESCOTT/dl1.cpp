@@ -1,10 +1,8 @@
 // Level-1 kernels of the PRESCOTT double set.
-#include "kernel/NEHALEM/dot.h"
-#include "kernel/shared/asum_sse2.h"
+#include "kernel/PRESCOTT/dl1.h"
 #include "kernel/shared/kernel_export.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
-#include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/l1_update.h"
 
 namespace TESMIRA_KNS {

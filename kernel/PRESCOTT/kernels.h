@@ -37,9 +37,32 @@
 // the tile's triangle in scalar code) and the TRSM, TRMM and SYMM copies at
 // width 4.
 #define PRESCOTT_D_TRI(K) NEHALEM_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
-// Level 1, Level 2, the small-matrix and matrix-copy kernels: NEHALEM's
-// (the copies of the matrix extensions at PRESCOTT's widths).
-#define PRESCOTT_D_LEVEL1(K) NEHALEM_D_LEVEL1(K)
+// Level 1: the sum of absolute values, the dot product and the norm in the
+// set's own orders (kernel/PRESCOTT/dl1.h; the dot product never split
+// among threads); the searches, plain sum, copy, swap and rotation of the
+// shared 128-bit family and NEHALEM's float dot, axpy, scal and axpby.
+#define PRESCOTT_D_LEVEL1(K)                                                   \
+  K(damax_k, reduce, double, search::value_search<true, true, true>)          \
+  K(damin_k, reduce, double, search::value_search<false, true, true>)         \
+  K(dmax_k, reduce, double, search::value_search<true, false, true>)          \
+  K(dmin_k, reduce, double, search::value_search<false, false, true>)         \
+  K(idamax_k, ireduce, double, search::index_search<true, true>)              \
+  K(idamin_k, ireduce, double, search::index_search<false, true>)             \
+  K(idmax_k, ireduce, double, search::index_search<true, false>)              \
+  K(idmin_k, ireduce, double, search::index_search<false, false>)             \
+  K(dasum_k, reduce, double, prescott::asum_of<PRESCOTT_V_d>)                 \
+  K(dnrm2_k, reduce, double, prescott::dnrm2)                                 \
+  K(dsum_k, reduce, double, reduce::sum_groups4<double>)                      \
+  K(dcopy_k, copy, double, update::copy_v<PRESCOTT_V_d>)                      \
+  K(dswap_k, l1, double, update::swap_kv<PRESCOTT_V_d>)                       \
+  K(drot_k, rot, double, update::rot_k<PRESCOTT_V_d>)                         \
+  K(ddot_k, dot, double, prescott::dot_of<PRESCOTT_V_d>)                      \
+  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<NEHALEM_V_s>)                \
+  K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                       \
+  K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                    \
+  K(daxpby_k, axpby, double, update::axpby_t<double>)
+// Level 2, the small-matrix and matrix-copy kernels: NEHALEM's (the copies
+// of the matrix extensions at PRESCOTT's widths).
 #define PRESCOTT_D_LEVEL2(K) NEHALEM_D_LEVEL2(K)
 #define PRESCOTT_D_MATCOPY(K) LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
 
