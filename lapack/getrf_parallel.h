@@ -34,9 +34,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <immintrin.h>
-#include <sched.h>
-
 #include "lapack/lu_serial.h"
 #include "runtime/thread_server.h"
 
@@ -180,17 +177,6 @@ template <class R> struct lu_shared_area {
   }
 };
 
-// Waits until `count` reaches `want`: spins a little (the chunks counted
-// are short), then yields the core between looks.
-inline void wait_for_count(const std::atomic<i64>& count, i64 want) {
-  for (int spins = 0; count.load(std::memory_order_acquire) < want; ++spins) {
-    if (spins < 4096)
-      _mm_pause();
-    else
-      sched_yield();
-  }
-}
-
 template <class Pr>
 int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
                    void* pack_b) {
@@ -279,7 +265,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
           c = step.next.load(std::memory_order_relaxed);
         }
       }
-      wait_for_count(step.band_done, step.band);
+      wait_until_at_least(step.band_done, step.band);
     } else {
       update_right<Pr>(A, a, lda, off, sub.m, is, bk, next, band_end, ipiv,
                        pack_a, pack_b, static_cast<const lu_shared_l<R>*>(step.shared));

@@ -13,6 +13,10 @@
 //
 // Every wrapper takes real scalars; a complex slot receives (value, 0).
 #pragma once
+#include <immintrin.h>
+#include <sched.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -213,6 +217,19 @@ template <class Pr> struct lk {
       S::laswp_minus(n, k1, k2, R(0), a, lda, nullptr, 0, ipiv, -1, nullptr);
   }
 };
+
+// Waits until `count` reaches `want` by other threads' work: spins a
+// little (what it waits for is a chunk already running), then yields the
+// core between looks.
+template <class T>
+inline void wait_until_at_least(const std::atomic<T>& count, T want) {
+  for (int spins = 0; count.load(std::memory_order_acquire) < want; ++spins) {
+    if (spins < 4096)
+      _mm_pause();
+    else
+      sched_yield();
+  }
+}
 
 // The reciprocal of the complex number (ar, ai) by the ratio method; an
 // unordered comparison (a NaN part) takes the second branch.

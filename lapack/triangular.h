@@ -123,15 +123,29 @@ void rank_tile(const driver_args* r, i64 i0, i64 i1, i64 j0, i64 j1, void* pack_
 }
 
 // The tiles: column block j of the order holds row blocks 0 .. j (upper)
-// or j .. blocks - 1 (lower), chunk numbers column block by column block.
+// or j .. blocks - 1 (lower), chunk numbers column block by column block,
+// the tiles' rows and columns counted from `base`. Chunks below `band` come
+// first: the rectangles band_rows[c] x band_cols[c] of the triangle, which
+// band_done counts as they finish.
 struct rank_tiles : chunk_job {
   const driver_args* r;
   i64 n, side, blocks;
   void (*tile)(const driver_args*, i64, i64, i64, i64, void*, void*);
+  i64 base = 0, band = 0;
+  static constexpr i64 max_band = 4 * max_threads;
+  index_range band_rows[max_band], band_cols[max_band];
+  std::atomic<i64> band_done{0};
 };
 template <bool Upper>
 void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
-  const rank_tiles& g = *static_cast<const rank_tiles*>(job);
+  rank_tiles& g = *static_cast<rank_tiles*>(job);
+  if (index < g.band) {
+    const index_range r = g.band_rows[index], c = g.band_cols[index];
+    g.tile(g.r, r.begin, r.end, c.begin, c.end, pack_a, pack_b);
+    g.band_done.fetch_add(1, std::memory_order_release);
+    return;
+  }
+  index -= g.band;
   i64 j = 0;
   for (;; ++j) {
     const i64 in_column = Upper ? j + 1 : g.blocks - j;
@@ -139,8 +153,8 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
     index -= in_column;
   }
   const i64 i = Upper ? index : j + index;
-  auto end = [&](i64 b) { return std::min(g.n, (b + 1) * g.side); };
-  g.tile(g.r, i * g.side, end(i), j * g.side, end(j), pack_a, pack_b);
+  auto end = [&](i64 b) { return g.base + std::min(g.n, (b + 1) * g.side); };
+  g.tile(g.r, g.base + i * g.side, end(i), g.base + j * g.side, end(j), pack_a, pack_b);
 }
 
 // Tiles of about rank_tiles_per_thread a thread (a few to spare, for the
@@ -149,6 +163,28 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
 // and at most R.
 inline constexpr i64 rank_tiles_per_thread = 4;
 inline constexpr i64 rank_tile_min = 128;
+
+// Lays out the tiles of the triangle of order n from `base` of the record
+// r for `threads` threads (band chunks none yet).
+template <class Pr, bool Upper, bool Trans>
+inline void rank_layout(rank_tiles& g, const driver_args* r, i64 base, i64 n,
+                        i64 threads) {
+  const target_table* t = current_table();
+  const i64 u = t->*Pr::gemm_unroll_mn;
+  const i64 per_side = static_cast<i64>(std::ceil(std::sqrt(2.0 * rank_tiles_per_thread * threads)));
+  i64 side = (n + per_side - 1) / per_side;
+  side = std::max(side, rank_tile_min);
+  side = std::min(side, i64(t->*Pr::gemm_r));
+  side = (side + u - 1) / u * u;
+  g.run = &rank_tile_chunk<Upper>;
+  g.r = r;
+  g.n = n;
+  g.base = base;
+  g.side = side;
+  g.blocks = n > 0 ? (n + side - 1) / side : 0;
+  g.tile = &rank_tile<Pr, Upper, Trans>;
+  g.count = g.blocks * (g.blocks + 1) / 2;
+}
 
 // Runs the rank-k update of the record's triangle on `threads` threads in
 // tiles (one thread: the serial driver f).
@@ -159,23 +195,8 @@ inline void rank_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
     f(r, nullptr, nullptr, pack_a, pack_b, 0);
     return;
   }
-  const target_table* t = current_table();
-  const i64 n = r->n, u = t->*Pr::gemm_unroll_mn;
-  const i64 per_side = static_cast<i64>(std::ceil(std::sqrt(2.0 * rank_tiles_per_thread * threads)));
-  i64 side = (n + per_side - 1) / per_side;
-  side = std::max(side, rank_tile_min);
-  side = std::min(side, i64(t->*Pr::gemm_r));
-  side = (side + u - 1) / u * u;
   rank_tiles g;
-  g.run = &rank_tile_chunk<Upper>;
-  g.r = r;
-  g.n = n;
-  g.side = side;
-  g.blocks = (n + side - 1) / side;
-  g.tile = &rank_tile<Pr, Upper, Trans>;
-  g.count = g.blocks * (g.blocks + 1) / 2;
-  g.next.store(0, std::memory_order_relaxed);
-  g.finished.store(0, std::memory_order_relaxed);
+  rank_layout<Pr, Upper, Trans>(g, r, 0, r->n, threads);
   queue_entry queue[max_workers];
   const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
   chunk_job_start(&g, Pr::mode, helpers, queue);
@@ -372,12 +393,49 @@ int potrf_single(driver_args* args, index_range*, index_range* range_n,
   return 0;
 }
 
-// Blocked Cholesky on several threads, right-looking: diagonal blocks of Q
-// factored on the calling thread; then the block row (upper: U^T X = B,
-// complex U^H) is solved split by columns, or the block column (lower:
-// X L^T = B, complex X L^H) split by rows, and the rank-k update takes it
-// from the trailing triangle, its columns split by the triangle's rule;
-// every split in chunks that any thread may take.
+// The solve of a block row (columns split) or block column (rows split)
+// in chunks, as a job that follows the update of a Cholesky step.
+struct solve_chunks : chunk_job {
+  driver_fn fn;
+  driver_args* s;
+  bool rows;
+  index_range r[4 * max_threads];
+};
+inline void solve_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
+  const solve_chunks& c = *static_cast<const solve_chunks*>(job);
+  index_range r = c.r[i];
+  if (c.rows)
+    c.fn(c.s, &r, nullptr, pack_a, pack_b, 0);
+  else
+    c.fn(c.s, nullptr, &r, pack_a, pack_b, 0);
+}
+
+// Cuts [0, n) into about `per_thread` ranges a thread, at least `least`
+// wide (whole multiples of u), at most `most` ranges, into r from
+// r[first]; returns the ranges' end index.
+inline i64 cut_ranges(index_range* r, i64 first, i64 from, i64 n, i64 threads,
+                      i64 per_thread, i64 least, i64 u, i64 most) {
+  i64 w = (n - from + per_thread * threads - 1) / (per_thread * threads);
+  w = std::max(w, least);
+  if (w * (most - first) < n - from) w = (n - from + most - first - 1) / (most - first);
+  w = (w + u - 1) / u * u;
+  i64 k = first;
+  for (i64 c = from; c < n; c += w) r[k++] = {c, std::min(n, c + w)};
+  return k;
+}
+inline constexpr i64 chol_solve_min = 128;
+
+// Blocked Cholesky on several threads, right-looking, with look-ahead:
+// diagonal blocks of Q. The first diagonal block is factored on the calling
+// thread and its block row (upper: U^T X = B, complex U^H) or block column
+// (lower: X L^T = B, complex X L^H) solved split over the threads. Each step
+// then takes the solved block from the trailing triangle in one job: first
+// the part of the update that falls on the next block row (column), in
+// chunks every thread takes first; once those are done the calling thread
+// factors the next diagonal block and hands out the solve of the next block
+// row (column) in chunks of a job that follows the first, while the other
+// threads update the rest of the triangle in tiles. No chunk waits for
+// another; only the calling thread waits, for the next block's chunks.
 template <class Pr, bool Upper>
 int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                    void* pack_b, i64) {
@@ -387,39 +445,87 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     return potrf_single<Pr, Upper>(args, nullptr, nullptr, pack_a, pack_b, 0);
   const square<Pr>& A = plan.A;
   const i64 n = A.n, lda = A.lda, threads = plan.threads, blocking = plan.blocking;
+  const target_table* t = current_table();
+  const i64 u = t->*Pr::gemm_unroll_mn;
   // The partitioners' mode words: the transposed solve, and for the lower
   // form the right side and lower triangle.
   constexpr int solve_mode = Pr::mode | 0x10 | (Upper ? 0 : 0xc00);
-
-  for (i64 i = 0; i < n; i += blocking) {
-    const i64 bk = std::min(blocking, n - i);
-    driver_args diag = block_record(A.at(i, i), bk, lda, 1);
-    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a,
-                                          pack_b, 0);
-    if (r != 0) return r + static_cast<int>(i);
-    const i64 rest = n - i - bk;
-    if (rest <= 0) break;
-
+  const driver_fn solve = Upper ? S::chol_trsm_U : S::chol_trsm_L;
+  // The solve record of the block row (column) of the diagonal block at i,
+  // bk wide, `rest` long.
+  auto solve_record = [&](i64 i, i64 bk, i64 rest) {
     driver_args s = block_record(A.at(i, i), bk, lda, threads);
-    driver_args u = block_record(nullptr, rest, lda, threads);
-    u.k = bk;
-    u.c = A.at(i + bk, i + bk);
-    u.alpha = const_cast<typename Pr::real*>(minus_one<Pr>);
-    if (Upper) {
-      s.b = A.at(i, i + bk);
-      s.m = bk;
-      s.n = rest;
-      split_run<Pr, false>(S::chol_trsm_U, &s, pack_a, pack_b, threads, solve_mode);
-      u.a = A.at(i, i + bk);
-      rank_run<Pr, true, true>(S::chol_rank_U, &u, pack_a, pack_b, threads);
-    } else {
-      s.b = A.at(i + bk, i);
-      s.m = rest;
-      s.n = bk;
-      split_run<Pr, true>(S::chol_trsm_L, &s, pack_a, pack_b, threads, solve_mode);
-      u.a = A.at(i + bk, i);
-      rank_run<Pr, false, false>(S::chol_rank_L, &u, pack_a, pack_b, threads);
+    s.b = Upper ? A.at(i, i + bk) : A.at(i + bk, i);
+    s.m = Upper ? bk : rest;
+    s.n = Upper ? rest : bk;
+    return s;
+  };
+
+  i64 bk = std::min(blocking, n);
+  {
+    driver_args diag = block_record(A.a, bk, lda, 1);
+    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    if (r != 0) return r;
+  }
+  i64 rest = n - bk;
+  if (rest > 0) {
+    driver_args s = solve_record(0, bk, rest);
+    split_run<Pr, !Upper>(solve, &s, pack_a, pack_b, threads, solve_mode);
+  }
+  for (i64 i = 0; rest > 0;) {
+    const i64 bk2 = std::min(blocking, rest), rest2 = rest - bk2;
+    // The update of the trailing triangle T (order rest at i + bk) by the
+    // solved block; T's first bk2 rows (upper) or columns (lower) are the
+    // band.
+    driver_args up = block_record(nullptr, rest, lda, threads);
+    up.k = bk;
+    up.c = A.at(i + bk, i + bk);
+    up.a = Upper ? A.at(i, i + bk) : A.at(i + bk, i);
+    up.alpha = const_cast<typename Pr::real*>(minus_one<Pr>);
+    rank_tiles g;
+    rank_layout<Pr, Upper, Upper>(g, &up, bk2, rest2, threads);
+    index_range ranges[rank_tiles::max_band];
+    ranges[0] = {0, bk2};
+    g.band = cut_ranges(ranges, 1, bk2, rest, threads, 1, rank_tile_min, u,
+                        rank_tiles::max_band);
+    for (i64 c = 0; c < g.band; ++c) {
+      g.band_rows[c] = Upper ? index_range{0, bk2} : ranges[c];
+      g.band_cols[c] = Upper ? ranges[c] : index_range{0, bk2};
     }
+    g.band_done.store(0, std::memory_order_relaxed);
+    g.count += g.band;
+    queue_entry queue[max_workers];
+    const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
+    chunk_job_start(&g, Pr::mode, helpers, queue);
+    // The band here too, then the wait for the band chunks others took.
+    for (i64 c = g.next.load(std::memory_order_relaxed); c < g.band;) {
+      if (g.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
+        rank_tile_chunk<Upper>(&g, c, pack_a, pack_b);
+        g.finished.fetch_add(1, std::memory_order_release);
+        c = g.next.load(std::memory_order_relaxed);
+      }
+    }
+    wait_until_at_least(g.band_done, g.band);
+    // The next diagonal block, and its block row (column) as the job that
+    // follows.
+    driver_args diag = block_record(A.at(i + bk, i + bk), bk2, lda, 1);
+    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    driver_args s = solve_record(i + bk, bk2, rest2);
+    solve_chunks sj;
+    if (r == 0 && rest2 > 0) {
+      sj.run = &solve_chunk;
+      sj.fn = solve;
+      sj.s = &s;
+      sj.rows = !Upper;
+      sj.count = cut_ranges(sj.r, 0, 0, rest2, threads, 1, chol_solve_min, u,
+                            sizeof(sj.r) / sizeof(sj.r[0]));
+      g.then.store(&sj, std::memory_order_release);
+    }
+    chunk_job_finish(&g, helpers, queue, pack_a, pack_b);
+    if (r != 0) return r + static_cast<int>(i + bk);
+    i += bk;
+    bk = bk2;
+    rest = rest2;
   }
   return 0;
 }

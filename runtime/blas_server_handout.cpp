@@ -206,7 +206,11 @@ namespace {
 void claim_chunks(chunk_job* job, void* pack_a, void* pack_b) {
   for (;;) {
     const std::int64_t i = job->next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= job->count) return;
+    if (i >= job->count) {
+      job = job->then.load(std::memory_order_acquire);
+      if (job == nullptr) return;
+      continue;
+    }
     if (tls_worker >= 0)
       if (chunk_start_hook_fn hook = chunk_start_hook.load(std::memory_order_acquire))
         hook(tls_worker, job, i);

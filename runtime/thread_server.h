@@ -83,11 +83,19 @@ inline bool yield_was_contended() {
 // and the caller runs the same loop. A thread that is not scheduled holds up
 // the job by at most the one chunk it has started, not by a whole share.
 // `run` does chunk i with the packing areas of the thread that claimed it.
+//
+// A job may be followed by another (`then`, set by the caller while the
+// job runs, to a job whose chunks need nothing of the first's): a thread
+// that finds no chunk left goes on claiming the next job's, so the caller
+// hands out work that became ready during a job without a new start.
+// chunk_job_finish of the first job then also runs and waits for the
+// chunks of those that follow it.
 struct chunk_job {
   std::atomic<std::int64_t> next{0};      // the next chunk to claim
   std::atomic<std::int64_t> finished{0};  // chunks run to the end
   std::int64_t count = 0;
   void (*run)(chunk_job* job, std::int64_t chunk, void* pack_a, void* pack_b) = nullptr;
+  std::atomic<chunk_job*> then{nullptr};
 };
 
 // Hands `helpers` entries of `queue` (the caller's memory, kept until

@@ -818,3 +818,52 @@ TEST_F(ServerTest, AffinityIndices) {
 }
 
 }  // namespace
+
+// A job that follows another (`then`, set while the first runs): every chunk
+// of both runs once, workers that run out of the first job's chunks take
+// the second's, and chunk_job_finish of the first returns only after both
+// are done; also through a threads callback.
+struct counted_chunks : chunk_job {
+  std::atomic<int> runs[64];
+  std::atomic<int> on_workers{0};
+  std::atomic<bool>* gate = nullptr;  // the first job's chunks wait for it
+};
+void run_counted(chunk_job* job, std::int64_t i, void*, void*) {
+  auto& c = *static_cast<counted_chunks*>(job);
+  if (c.gate != nullptr)
+    while (!c.gate->load(std::memory_order_acquire)) _mm_pause();
+  if (server_current_worker() >= 0) c.on_workers.fetch_add(1);
+  usleep(200);
+  c.runs[i].fetch_add(1);
+}
+
+void one_after_another(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
+  for (int i = 0; i < n; ++i) dispatch(i, static_cast<char*>(entries) + i * size);
+}
+
+TEST_F(ServerTest, ChunksOfAFollowingJobRunBeforeTheFirstFinishes) {
+  watchdog w(60);
+  pelk_set_num_threads(8);
+  for (bool callback : {false, true}) {
+    if (callback) tesmira_set_threads_callback_function(&one_after_another);
+    counted_chunks first, second;
+    std::atomic<bool> gate{false};
+    for (auto* c : {&first, &second}) {
+      c->run = &run_counted;
+      c->count = 40;
+      for (auto& r : c->runs) r.store(0);
+    }
+    first.gate = &gate;
+    queue_entry queue[max_workers];
+    chunk_job_start(&first, 0, 7, queue);
+    first.then.store(&second, std::memory_order_release);
+    gate.store(true, std::memory_order_release);
+    chunk_job_finish(&first, 7, queue, nullptr, nullptr);
+    for (int i = 0; i < 64; ++i) {
+      EXPECT_EQ(first.runs[i].load(), i < 40 ? 1 : 0) << "first, chunk " << i;
+      EXPECT_EQ(second.runs[i].load(), i < 40 ? 1 : 0) << "second, chunk " << i;
+    }
+    if (!callback) EXPECT_GT(second.on_workers.load(), 0) << "no worker took the second job";
+    tesmira_set_threads_callback_function(nullptr);
+  }
+}
