@@ -42,14 +42,7 @@
 // among threads); the searches, plain sum, copy, swap and rotation of the
 // shared 128-bit family and NEHALEM's float dot, axpy, scal and axpby.
 #define PRESCOTT_D_LEVEL1(K)                                                   \
-  K(damax_k, reduce, double, search::value_search<true, true, true>)          \
-  K(damin_k, reduce, double, search::value_search<false, true, true>)         \
-  K(dmax_k, reduce, double, search::value_search<true, false, true>)          \
-  K(dmin_k, reduce, double, search::value_search<false, false, true>)         \
-  K(idamax_k, ireduce, double, search::index_search<true, true>)              \
-  K(idamin_k, ireduce, double, search::index_search<false, true>)             \
-  K(idmax_k, ireduce, double, search::index_search<true, false>)              \
-  K(idmin_k, ireduce, double, search::index_search<false, false>)             \
+  LINES_D_SSE2_SEARCH(K)                                                       \
   K(dasum_k, reduce, double, prescott::asum_of<PRESCOTT_V_d>)                 \
   K(dnrm2_k, reduce, double, prescott::dnrm2)                                 \
   K(dsum_k, reduce, double, reduce::sum_groups4<double>)                      \

@@ -74,6 +74,15 @@
 // eight partial sums, the extended-precision norm, the plain sum in groups
 // of four, and copy, swap and the plane rotation on the 128-bit backend VS.
 #define LINES_D_SSE2_LEVEL1(K, VS)                                      \
+  LINES_D_SSE2_SEARCH(K)                                               \
+  K(dasum_k, reduce, double, asum_sse2)                                \
+  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                     \
+  K(dsum_k, reduce, double, reduce::sum_groups4<double>)               \
+  K(dcopy_k, copy, double, update::copy_v<VS>)                         \
+  K(dswap_k, l1, double, update::swap_kv<VS>)                          \
+  K(drot_k, rot, double, update::rot_k<VS>)
+// Its searches.
+#define LINES_D_SSE2_SEARCH(K)                                          \
   K(damax_k, reduce, double, search::value_search<true, true, true>)   \
   K(damin_k, reduce, double, search::value_search<false, true, true>)  \
   K(dmax_k, reduce, double, search::value_search<true, false, true>)   \
@@ -81,13 +90,7 @@
   K(idamax_k, ireduce, double, search::index_search<true, true>)       \
   K(idamin_k, ireduce, double, search::index_search<false, true>)      \
   K(idmax_k, ireduce, double, search::index_search<true, false>)       \
-  K(idmin_k, ireduce, double, search::index_search<false, false>)      \
-  K(dasum_k, reduce, double, asum_sse2)                                \
-  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                     \
-  K(dsum_k, reduce, double, reduce::sum_groups4<double>)               \
-  K(dcopy_k, copy, double, update::copy_v<VS>)                         \
-  K(dswap_k, l1, double, update::swap_kv<VS>)                          \
-  K(drot_k, rot, double, update::rot_k<VS>)
+  K(idmin_k, ireduce, double, search::index_search<false, false>)
 
 // Single precision: HASWELL's searches and norm (kernel/HASWELL/sl1.h), the
 // 128-bit sum of absolute values, and copy, swap, scal and the rotation on
