@@ -102,3 +102,7 @@
   PRESCOTT_S_LEVEL1(K) PRESCOTT_S_LEVEL2(K) PRESCOTT_S_GEMM_KERNEL(K)          \
   PRESCOTT_S_GEMM_COPY(K) PRESCOTT_S_TRI(K) PRESCOTT_S_MATCOPY(K)
 #define PRESCOTT_UNROLLS_s(X) X(s, PRESCOTT_SM, PRESCOTT_SN, 8)
+
+// Single and double complex: kernel/PRESCOTT/clines.h and zlines.h.
+#include "kernel/PRESCOTT/clines.h"
+#include "kernel/PRESCOTT/zlines.h"

@@ -6,10 +6,6 @@
 
 #define PRESCOTT_ISA sse3
 #define PRESCOTT_BASE PRESCOTT
-// The precisions without a set of their own yet run the NEHALEM set's code
-// (SSE2 and SSE3 only), built again with PRESCOTT's flags.
-#define PRESCOTT_SET_c NEHALEM
-#define PRESCOTT_SET_z NEHALEM
 
 template <> struct tesmira::targets::def<tesmira::target_PRESCOTT> {
   static constexpr fallback_chain fallback = chain();

@@ -618,9 +618,19 @@ const known known_place_dependent[] = {
     {"ztrsm L", tri3_reason},
 };
 
+// Families that only a forced table's blocking makes place dependent: the
+// PRESCOTT table's depth blocks (128) are shorter than the test's triangle.
+const known known_on_forced_tables[] = {
+    {"ctrmm L", tri3_reason},
+};
+
 const known* known_entry(const std::string& name) {
   for (const known& k : known_place_dependent)
     if (name.rfind(k.name, 0) == 0) return &k;
+  const char* forced = std::getenv("TESMIRA_CORETYPE");
+  if (forced != nullptr && *forced != '\0')
+    for (const known& k : known_on_forced_tables)
+      if (name.rfind(k.name, 0) == 0) return &k;
   return nullptr;
 }
 

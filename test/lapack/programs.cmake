@@ -126,6 +126,12 @@ foreach(p s d c z)
   lapack_program_test(lin_${p}_Sandybridge xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Sandybridge)
 endforeach()
+# The complex linear-equation programs once on the PRESCOTT table, selected
+# by name.
+foreach(p c z)
+  lapack_program_test(lin_${p}_Prescott xlintst${p} ${p}test.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Prescott)
+endforeach()
 # The linear-equation program once on each kernel table that no selection
 # reaches yet, installed directly (TESMIRA_TEST_TABLE, read by the stand-in
 # libraries).

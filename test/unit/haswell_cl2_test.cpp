@@ -5,7 +5,8 @@
 // lanes in the row forms), the conjugations they name on a 1 x 1 case; the six
 // symmetric and Hermitian kernels over column ranges against a naive product
 // on integer data; the rank-1 updates against the per-column axpy they are
-// made of. Canaries around every vector, the matrix and the work buffer.
+// made of; the symmetric, Hermitian and rank-1 kernels also on the PRESCOTT
+// table. Canaries around every vector, the matrix and the work buffer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -74,13 +75,15 @@ TEST(HaswellCL2, SymmetricAndHermitianRangesAddTheirEntriesAndMirrors) {
   auto layout = [](const symv_form<float>&, i64 m) {
     return (4608 + 2 * (8 * m + 4096) + 8 * std::min<i64>(m, kRowBlock)) / 4;
   };
-  symmetric_cases<float>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, forms,
-                         {1, 2, 3, 4, 5, 8, 9, 10, 17, 30}, {{1, 1}, {2, 1}, {1, -2}, {-3, 2}},
-                         {2.0f, -1.0f}, true, range_product<float>, layout);
+  symmetric_cases<float>(
+      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, forms,
+      {1, 2, 3, 4, 5, 8, 9, 10, 17, 30}, {{1, 1}, {2, 1}, {1, -2}, {-3, 2}},
+      {2.0f, -1.0f}, true, range_product<float>, layout);
 }
 
 TEST(HaswellCL2, RankOneFormsAreTheirPerColumnAxpy) {
   const ger_form<float> forms[] = {TESMIRA_TEST_GER_FORMS(c)};
-  rank_one_cases<float>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, forms,
-                        {1.25f, -0.375f});
+  rank_one_cases<float>(
+      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, forms,
+      {1.25f, -0.375f});
 }

@@ -70,7 +70,10 @@ template <class T> void add_scaled(bool conj_s, cplx_t<T> alpha, cplx_t<T> s, T&
 
 // The name of a table the tests run.
 inline const char* table_name(const tesmira::target_table* t) {
-  return t == &kolvane_ZEN ? "ZEN" : t == &kolvane_SANDYBRIDGE ? "SANDYBRIDGE" : "HASWELL";
+  return t == &kolvane_ZEN           ? "ZEN"
+         : t == &kolvane_SANDYBRIDGE ? "SANDYBRIDGE"
+         : t == &kolvane_PRESCOTT    ? "PRESCOTT"
+                                     : "HASWELL";
 }
 
 // Points `kolvane` at a table for the scope (kernels that call other slots

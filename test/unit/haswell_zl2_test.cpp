@@ -159,23 +159,26 @@ i64 scaled_layout(const symv_form_z& f, i64 m) {
 }  // namespace
 
 TEST(HaswellZL2, SymmetricAndHermitianRangesAddTheirEntriesAndMirrors) {
-  symmetric_cases<double>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, kSymForms,
-                          {1, 2, 3, 4, 5, 8, 9, 10, 17}, {{1, 1}, {2, 1}, {1, -2}, {-3, 2}},
-                          {2.0, -1.0}, true, range_product<double>, scaled_layout);
+  symmetric_cases<double>(
+      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, kSymForms,
+      {1, 2, 3, 4, 5, 8, 9, 10, 17}, {{1, 1}, {2, 1}, {1, -2}, {-3, 2}},
+      {2.0, -1.0}, true, range_product<double>, scaled_layout);
 }
 
 TEST(HaswellZL2, SymmetricUAndLFollowTheScaledOrderBitForBit) {
   std::vector<symv_form_z> scaled;
   for (const auto& f : kSymForms)
     if (f.k != kind::herm_rev) scaled.push_back(f);
-  symmetric_cases<double>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, scaled,
-                          {1, 2, 3, 6, 7, 16, 33}, {{1, 1}, {3, -1}},
-                          {-0.7071067811865476, 1.4142135623730951}, false, scaled_model,
-                          scaled_layout);
+  symmetric_cases<double>(
+      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, scaled,
+      {1, 2, 3, 6, 7, 16, 33}, {{1, 1}, {3, -1}},
+      {-0.7071067811865476, 1.4142135623730951}, false, scaled_model,
+      scaled_layout);
 }
 
 TEST(HaswellZL2, RankOneFormsAreTheirPerColumnAxpy) {
   const ger_form<double> forms[] = {TESMIRA_TEST_GER_FORMS(z)};
-  rank_one_cases<double>({&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, forms,
-                         {1.25, -0.375});
+  rank_one_cases<double>(
+      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, forms,
+      {1.25, -0.375});
 }

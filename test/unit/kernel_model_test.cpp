@@ -647,6 +647,8 @@ template <class T> std::vector<complex_row<T>> complex_rows() {
   // NEHALEM on 128-bit vectors without fused operations: single 2 x 4,
   // double 1 x 4.
   table("NEHALEM", kolvane_NEHALEM, sizeof(T) == 8 ? 1 : 2, 4, false);
+  // PRESCOTT, likewise: single 4 x 2, double 2 x 2.
+  table("PRESCOTT", kolvane_PRESCOTT, sizeof(T) == 8 ? 2 : 4, 2, false);
   for (const auto& s : engine_sets<T>()) {
     rows.push_back({std::string(s.name) + " 4 x 2",
                     {s.cgemm[0][0], s.cgemm[0][1], s.cgemm[0][2], s.cgemm[0][3]}, 4, 2, s.fused});
@@ -681,10 +683,12 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
       rows.push_back({"HASWELL zgemm3m_kernel", kolvane_HASWELL.zgemm3m_kernel, 4, 4, true});
       rows.push_back({"SANDYBRIDGE zgemm3m_kernel", kolvane_SANDYBRIDGE.zgemm3m_kernel, 2, 8, false});
       rows.push_back({"NEHALEM zgemm3m_kernel", kolvane_NEHALEM.zgemm3m_kernel, 2, 8, false});
+      rows.push_back({"PRESCOTT zgemm3m_kernel", kolvane_PRESCOTT.zgemm3m_kernel, 4, 4, false});
     } else {
       rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4, true});
       rows.push_back({"SANDYBRIDGE cgemm3m_kernel", kolvane_SANDYBRIDGE.cgemm3m_kernel, 4, 8, false});
       rows.push_back({"NEHALEM cgemm3m_kernel", kolvane_NEHALEM.cgemm3m_kernel, 4, 8, false});
+      rows.push_back({"PRESCOTT cgemm3m_kernel", kolvane_PRESCOTT.cgemm3m_kernel, 8, 4, false});
     }
     for (const auto& s : engine_sets<T>()) {
       rows.push_back({std::string(s.name) + " wide", s.gemm3m[0], s.width >= 2 ? s.width : 2, 4,

@@ -1,6 +1,6 @@
-// The NEHALEM set's own complex Level-1 kernels bit for bit against scalar
-// models of their orders, at every placement of the vectors that selects
-// another grouping (16-byte offsets 0 and 8 for double complex, 0, 4, 8 and
+// The NEHALEM set's own complex Level-1 kernels (and PRESCOTT's, the same
+// code) bit for bit against scalar models of their orders, at every
+// placement of the vectors that selects another grouping (16-byte offsets 0 and 8 for double complex, 0, 4, 8 and
 // 12 for single complex), with unit, strided, zero and negative increments.
 // The models are compiled without contraction, so every product is rounded
 // before it is added, as the kernels do.
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "runtime/target_table.h"
@@ -21,7 +22,10 @@ namespace {
 using i64 = std::int64_t;
 using sandybridge_model::rng;
 using sandybridge_model::same_bits;
-const tesmira::target_table& nh = kolvane_NEHALEM;
+// The tables that hold these kernels: NEHALEM's, and PRESCOTT's, whose
+// complex Level 1 is the same code built again.
+const std::pair<const char*, const tesmira::target_table&> kTables[] = {
+    {"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}};
 
 // n complex elements at increment inc, starting `off` bytes past a 64-byte
 // boundary, in a buffer with room before and after; p() is where a kernel
@@ -64,21 +68,24 @@ tesmira::cpair<double> zdot_model(i64 n, const double* x, i64 incx, const double
 bool same_d(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(NehalemComplexLevel1, DoubleDotFollowsItsPlacementOrder) {
-  rng r(3);
-  for (bool conj : {false, true})
-    for (i64 n : {0, 1, 2, 3, 5, 8, 13, 16, 31})
-      for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {0, 1}, {-1, 1}, {1, -3}})
-        for (unsigned ox : {0u, 8u})
-          for (unsigned oy : {0u, 8u}) {
-            placed<double> x(n, incx, ox, r), y(n, incy, oy, r);
-            const bool one_set = incx == 1 && incy == 1 && ox == 8 && oy == 8;
-            const auto want = conj ? zdot_model<true>(n, x.p(), incx, y.p(), incy, one_set)
-                                   : zdot_model<false>(n, x.p(), incx, y.p(), incy, one_set);
-            const auto got = (conj ? nh.zdotc_k : nh.zdotu_k)(n, x.p(), incx, y.p(), incy);
-            EXPECT_TRUE(same_d(got.re, want.re) && same_d(got.im, want.im))
-                << (conj ? "zdotc" : "zdotu") << " n " << n << " inc " << incx << "," << incy
-                << " offsets " << ox << "," << oy;
-          }
+  for (const auto& [name, nh] : kTables) {
+    SCOPED_TRACE(name);
+    rng r(3);
+    for (bool conj : {false, true})
+      for (i64 n : {0, 1, 2, 3, 5, 8, 13, 16, 31})
+        for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {0, 1}, {-1, 1}, {1, -3}})
+          for (unsigned ox : {0u, 8u})
+            for (unsigned oy : {0u, 8u}) {
+              placed<double> x(n, incx, ox, r), y(n, incy, oy, r);
+              const bool one_set = incx == 1 && incy == 1 && ox == 8 && oy == 8;
+              const auto want = conj ? zdot_model<true>(n, x.p(), incx, y.p(), incy, one_set)
+                                     : zdot_model<false>(n, x.p(), incx, y.p(), incy, one_set);
+              const auto got = (conj ? nh.zdotc_k : nh.zdotu_k)(n, x.p(), incx, y.p(), incy);
+              EXPECT_TRUE(same_d(got.re, want.re) && same_d(got.im, want.im))
+                  << (conj ? "zdotc" : "zdotu") << " n " << n << " inc " << incx << "," << incy
+                  << " offsets " << ox << "," << oy;
+            }
+  }
 }
 
 // The axpy forms of both precisions: the strided (y + xr S) + xi D with
@@ -114,27 +121,30 @@ void zaxpy_model(i64 n, double ar, double ai, const double* x, i64 incx, double*
 }
 
 TEST(NehalemComplexLevel1, DoubleAxpyFollowsItsPlacementOrder) {
-  rng r(4);
-  for (bool conj : {false, true})
-    for (i64 n : {0, 1, 2, 5, 8, 13, 17})
-      for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 0}, {0, 0}, {-1, 1}})
-        for (unsigned ox : {0u, 8u})
-          for (unsigned oy : {0u, 8u}) {
-            placed<double> x(n, incx, ox, r), y(n, incy, oy, r);
-            std::vector<double> want = y.store;
-            const double ar = r.value<double>(), ai = r.value<double>();
-            double* wy = want.data() + (y.p() - y.store.data());
-            const bool unit = incx == 1 && incy == 1;
-            if (conj)
-              zaxpy_model<true>(n, ar, ai, x.p(), incx, wy, incy, unit, oy == 8);
-            else
-              zaxpy_model<false>(n, ar, ai, x.p(), incx, wy, incy, unit, oy == 8);
-            (conj ? nh.zaxpyc_k : nh.zaxpy_k)(n, 0, 0, ar, ai, x.p(), incx, y.p(), incy, nullptr,
-                                               0, nullptr);
-            EXPECT_TRUE(same_bits(y.store, want)) << (conj ? "zaxpyc" : "zaxpy") << " n " << n
-                                                  << " inc " << incx << "," << incy << " offsets "
-                                                  << ox << "," << oy;
-          }
+  for (const auto& [name, nh] : kTables) {
+    SCOPED_TRACE(name);
+    rng r(4);
+    for (bool conj : {false, true})
+      for (i64 n : {0, 1, 2, 5, 8, 13, 17})
+        for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 0}, {0, 0}, {-1, 1}})
+          for (unsigned ox : {0u, 8u})
+            for (unsigned oy : {0u, 8u}) {
+              placed<double> x(n, incx, ox, r), y(n, incy, oy, r);
+              std::vector<double> want = y.store;
+              const double ar = r.value<double>(), ai = r.value<double>();
+              double* wy = want.data() + (y.p() - y.store.data());
+              const bool unit = incx == 1 && incy == 1;
+              if (conj)
+                zaxpy_model<true>(n, ar, ai, x.p(), incx, wy, incy, unit, oy == 8);
+              else
+                zaxpy_model<false>(n, ar, ai, x.p(), incx, wy, incy, unit, oy == 8);
+              (conj ? nh.zaxpyc_k : nh.zaxpy_k)(n, 0, 0, ar, ai, x.p(), incx, y.p(), incy, nullptr,
+                                                 0, nullptr);
+              EXPECT_TRUE(same_bits(y.store, want)) << (conj ? "zaxpyc" : "zaxpy") << " n " << n
+                                                    << " inc " << incx << "," << incy << " offsets "
+                                                    << ox << "," << oy;
+            }
+  }
 }
 
 // Single complex axpy: the first element alone as (a + c) + y where y is 8
@@ -175,73 +185,82 @@ void caxpy_model(i64 n, float ar, float ai, const float* x, i64 incx, float* y, 
 }
 
 TEST(NehalemComplexLevel1, SingleAxpyFollowsItsPlacementOrder) {
-  rng r(5);
-  for (bool conj : {false, true})
-    for (i64 n : {0, 1, 2, 3, 4, 7, 16, 17, 40})
-      for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 0}, {-1, 2}})
-        for (unsigned ox : {0u, 4u, 8u, 12u})
-          for (unsigned oy : {0u, 4u, 8u, 12u}) {
-            placed<float> x(n, incx, ox, r), y(n, incy, oy, r);
-            std::vector<float> want = y.store;
-            const float ar = r.value<float>(), ai = r.value<float>();
-            float* wy = want.data() + (y.p() - y.store.data());
-            if (conj)
-              caxpy_model<true>(n, ar, ai, x.p(), incx, wy, incy);
-            else
-              caxpy_model<false>(n, ar, ai, x.p(), incx, wy, incy);
-            (conj ? nh.caxpyc_k : nh.caxpy_k)(n, 0, 0, ar, ai, x.p(), incx, y.p(), incy, nullptr,
-                                               0, nullptr);
-            // Everything around y keeps its bits too.
-            EXPECT_TRUE(same_bits(y.store, want)) << (conj ? "caxpyc" : "caxpy") << " n " << n
-                                                  << " inc " << incx << "," << incy << " offsets "
-                                                  << ox << "," << oy;
-          }
+  for (const auto& [name, nh] : kTables) {
+    SCOPED_TRACE(name);
+    rng r(5);
+    for (bool conj : {false, true})
+      for (i64 n : {0, 1, 2, 3, 4, 7, 16, 17, 40})
+        for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 0}, {-1, 2}})
+          for (unsigned ox : {0u, 4u, 8u, 12u})
+            for (unsigned oy : {0u, 4u, 8u, 12u}) {
+              placed<float> x(n, incx, ox, r), y(n, incy, oy, r);
+              std::vector<float> want = y.store;
+              const float ar = r.value<float>(), ai = r.value<float>();
+              float* wy = want.data() + (y.p() - y.store.data());
+              if (conj)
+                caxpy_model<true>(n, ar, ai, x.p(), incx, wy, incy);
+              else
+                caxpy_model<false>(n, ar, ai, x.p(), incx, wy, incy);
+              (conj ? nh.caxpyc_k : nh.caxpy_k)(n, 0, 0, ar, ai, x.p(), incx, y.p(), incy, nullptr,
+                                                 0, nullptr);
+              // Everything around y keeps its bits too.
+              EXPECT_TRUE(same_bits(y.store, want)) << (conj ? "caxpyc" : "caxpy") << " n " << n
+                                                    << " inc " << incx << "," << incy << " offsets "
+                                                    << ox << "," << oy;
+            }
+  }
 }
 
 // The named cases: alpha i on (1, 2) gives (-2, 1), conjugated (2, 1); a
 // zero alpha still multiplies, so an infinite x part makes NaN.
 TEST(NehalemComplexLevel1, AxpyNamedCases) {
-  float x[2] = {1, 2}, y[2] = {0, 0};
-  nh.caxpy_k(1, 0, 0, 0.0f, 1.0f, x, 1, y, 1, nullptr, 0, nullptr);
-  EXPECT_EQ(y[0], -2.0f);
-  EXPECT_EQ(y[1], 1.0f);
-  y[0] = y[1] = 0;
-  nh.caxpyc_k(1, 0, 0, 0.0f, 1.0f, x, 1, y, 1, nullptr, 0, nullptr);
-  EXPECT_EQ(y[0], 2.0f);
-  EXPECT_EQ(y[1], 1.0f);
-  double zx[2] = {std::numeric_limits<double>::infinity(), 0}, zy[2] = {1, 1};
-  nh.zaxpy_k(1, 0, 0, 0.0, 0.0, zx, 1, zy, 1, nullptr, 0, nullptr);
-  EXPECT_TRUE(std::isnan(zy[0]) && std::isnan(zy[1]));
+  for (const auto& [name, nh] : kTables) {
+    SCOPED_TRACE(name);
+    float x[2] = {1, 2}, y[2] = {0, 0};
+    nh.caxpy_k(1, 0, 0, 0.0f, 1.0f, x, 1, y, 1, nullptr, 0, nullptr);
+    EXPECT_EQ(y[0], -2.0f);
+    EXPECT_EQ(y[1], 1.0f);
+    y[0] = y[1] = 0;
+    nh.caxpyc_k(1, 0, 0, 0.0f, 1.0f, x, 1, y, 1, nullptr, 0, nullptr);
+    EXPECT_EQ(y[0], 2.0f);
+    EXPECT_EQ(y[1], 1.0f);
+    double zx[2] = {std::numeric_limits<double>::infinity(), 0}, zy[2] = {1, 1};
+    nh.zaxpy_k(1, 0, 0, 0.0, 0.0, zx, 1, zy, 1, nullptr, 0, nullptr);
+    EXPECT_TRUE(std::isnan(zy[0]) && std::isnan(zy[1]));
+  }
 }
 
 // Single complex scal: a zero alpha (either zero sign) stores +0.0 without
 // reading, a NaN part is not zero; else (ar xr + xi (0 - ai), ar xi + xr ai).
 TEST(NehalemComplexLevel1, SingleScalFollowsItsOrder) {
-  rng r(6);
-  const float nan = std::numeric_limits<float>::quiet_NaN(),
-              inf = std::numeric_limits<float>::infinity();
-  const float alphas[][2] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {0.0f, nan},
-                             {nan, 0.0f},  {2.0f, 0.0f},  {0.75f, -1.5f}, {0.0f, 1.0f}};
-  for (const auto& al : alphas)
-    for (i64 n : {0, 1, 2, 5, 16, 19})
-      for (i64 inc : {1, 2})
-        for (unsigned ox : {0u, 4u, 8u, 12u}) {
-          placed<float> x(n, inc, ox, r);
-          if (n > 0) x.p()[0] = inf, x.p()[1] = 1.0f;
-          std::vector<float> want = x.store;
-          float* w = want.data() + x.first;
-          const bool zero = al[0] == 0.0f && al[1] == 0.0f;
-          for (i64 i = 0; i < n; ++i) {
-            float* p = w + 2 * i * inc;
-            const float xr = p[0], xi = p[1];
-            p[0] = zero ? 0.0f : al[0] * xr + xi * (0.0f - al[1]);
-            p[1] = zero ? 0.0f : al[0] * xi + xr * al[1];
+  for (const auto& [name, nh] : kTables) {
+    SCOPED_TRACE(name);
+    rng r(6);
+    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity();
+    const float alphas[][2] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {0.0f, nan},
+                               {nan, 0.0f},  {2.0f, 0.0f},  {0.75f, -1.5f}, {0.0f, 1.0f}};
+    for (const auto& al : alphas)
+      for (i64 n : {0, 1, 2, 5, 16, 19})
+        for (i64 inc : {1, 2})
+          for (unsigned ox : {0u, 4u, 8u, 12u}) {
+            placed<float> x(n, inc, ox, r);
+            if (n > 0) x.p()[0] = inf, x.p()[1] = 1.0f;
+            std::vector<float> want = x.store;
+            float* w = want.data() + x.first;
+            const bool zero = al[0] == 0.0f && al[1] == 0.0f;
+            for (i64 i = 0; i < n; ++i) {
+              float* p = w + 2 * i * inc;
+              const float xr = p[0], xi = p[1];
+              p[0] = zero ? 0.0f : al[0] * xr + xi * (0.0f - al[1]);
+              p[1] = zero ? 0.0f : al[0] * xi + xr * al[1];
+            }
+            nh.cscal_k(n, 0, 0, al[0], al[1], x.p(), inc, nullptr, 0, nullptr, 0, nullptr);
+            EXPECT_TRUE(same_bits(x.store, want))
+                << "alpha (" << al[0] << ", " << al[1] << ") n " << n << " inc " << inc << " offset "
+                << ox;
           }
-          nh.cscal_k(n, 0, 0, al[0], al[1], x.p(), inc, nullptr, 0, nullptr, 0, nullptr);
-          EXPECT_TRUE(same_bits(x.store, want))
-              << "alpha (" << al[0] << ", " << al[1] << ") n " << n << " inc " << inc << " offset "
-              << ox;
-        }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The NEHALEM complex matrix-vector products of both precisions bit for bit
-// against a scalar model of their order: every row sum of the column forms
+// The NEHALEM complex matrix-vector products of both precisions (and
+// PRESCOTT's, the same code) bit for bit against a scalar model of their order: every row sum of the column forms
 // from zero over the columns in order and one alpha step; the row forms'
 // column sums per row block from zero, one alpha step a block (through a
 // zero w where y is strided), the tail rows' sum from the first tail
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "runtime/target_table.h"
@@ -21,6 +22,11 @@ using i64 = std::int64_t;
 using sandybridge_model::rng;
 using sandybridge_model::same_bits;
 
+// The tables that hold these kernels: NEHALEM's, and PRESCOTT's, whose
+// complex gemv is the same code built again.
+const std::pair<const char*, const tesmira::target_table&> kTables[] = {
+    {"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}};
+
 template <class T> struct letters {
   using fn = int (*)(i64, i64, i64, T, T, const T*, i64, const T*, i64, T*, i64, T*);
   const char* name;
@@ -28,8 +34,7 @@ template <class T> struct letters {
   bool row_form, conj_a, conj_s;
 };
 
-template <class T> std::vector<letters<T>> nehalem_letters() {
-  const tesmira::target_table& t = kolvane_NEHALEM;
+template <class T> std::vector<letters<T>> nehalem_letters(const tesmira::target_table& t) {
   if constexpr (sizeof(T) == 4)
     return {{"n", t.cgemv_n, false, false, false}, {"r", t.cgemv_r, false, true, false},
             {"o", t.cgemv_o, false, true, true},   {"s", t.cgemv_s, false, false, true},
@@ -118,7 +123,8 @@ template <class T> void run_letters(i64 nb) {
   const i64 shapes[][3] = {{1, 1, 1},  {3, 5, 3},  {4, 4, 4},  {7, 6, 9},   {8, 3, 8},
                            {12, 9, 13}, {nb, 2, nb}, {2 * nb + 7, 5, 2 * nb + 7}};
   const i64 incs[][2] = {{1, 1}, {2, 3}, {-1, 1}, {1, -2}, {3, 1}};
-  for (const auto& l : nehalem_letters<T>())
+  for (const auto& [name, t] : kTables)
+    for (const auto& l : nehalem_letters<T>(t))
     for (const auto& sh : shapes)
       for (const auto& in : incs) {
         const i64 m = sh[0], n = sh[1], lda = sh[2], incx = in[0], incy = in[1];
@@ -138,8 +144,8 @@ template <class T> void run_letters(i64 nb) {
         std::vector<T> buf(words + 8, canary);
         l.f(m, n, 0, ar, ai, a.data(), lda, xs, incx,
             y.data() + (incy < 0 ? 2 * (ly - 1) * -incy : 0), incy, buf.data());
-        EXPECT_TRUE(same_bits(y, want)) << l.name << " " << m << "x" << n << " incx " << incx
-                                        << " incy " << incy;
+        EXPECT_TRUE(same_bits(y, want))
+            << name << " " << l.name << " " << m << "x" << n << " incx " << incx << " incy " << incy;
         for (i64 k = words; k < words + 8; ++k)
           ASSERT_EQ(buf[k], canary) << l.name << " wrote past the buffer at " << m << "x" << n;
       }
@@ -154,7 +160,8 @@ TEST(NehalemComplexGemv, DoubleLettersFollowTheirOrder) { run_letters<double>(10
 TEST(NehalemComplexGemv, SumsStartWhereTheirOrderSays) {
   auto check = [](auto zero) {
     using T = decltype(zero);
-    for (const auto& l : nehalem_letters<T>())
+    for (const auto& [name, t] : kTables)
+    for (const auto& l : nehalem_letters<T>(t))
       for (i64 m : {3, 4, 7})
         for (i64 incy : {1, 2}) {
           const i64 n = 2, ly = l.row_form ? n : m;
@@ -164,7 +171,7 @@ TEST(NehalemComplexGemv, SumsStartWhereTheirOrderSays) {
           l.f(m, n, 0, T(1), T(-0.0), a.data(), m, x.data(), 1, y.data(), incy, buf.data());
           for (size_t k = 0; k < y.size(); ++k)
             EXPECT_EQ(std::signbit(y[k]), std::signbit(want[k]))
-                << l.name << " m " << m << " incy " << incy << " at " << k;
+                << name << " " << l.name << " m " << m << " incy " << incy << " at " << k;
         }
   };
   check(0.0f);

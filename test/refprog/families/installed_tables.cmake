@@ -111,3 +111,6 @@ foreach(sel SkylakeX Cooperlake)
 endforeach()
 tesmira_refprog_rows(table_SAPPHIRERAPIDS TESMIRA_TEST_TABLE=SAPPHIRERAPIDS ${REFPROG_S_PROGRAMS}
   ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
+# The complex programs on the PRESCOTT table, selected by name (every SSE3
+# processor runs it).
+tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})

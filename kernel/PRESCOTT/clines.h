@@ -1,0 +1,42 @@
+// The PRESCOTT kernel set, single complex (kernel/PRESCOTT/kernels.h
+// includes it): panels 4 (rows of A) and 2 (columns of B) wide, the 3M
+// product's real panels 8 and 4, every kernel on 128-bit SSE3 vectors
+// without fused operations, every product rounded before it is summed.
+#pragma once
+#include "kernel/NEHALEM/kernels.h"
+#include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/tri.h"
+
+#define PRESCOTT_CM 4
+#define PRESCOTT_CN 2
+#define PRESCOTT_C3M_M 8
+#define PRESCOTT_C3M_N 4
+
+// The 128-bit single backend of the complex kernels (SSE3).
+#define PRESCOTT_V_c simd::sse<float>
+
+// Level 1 and Level 2: the NEHALEM set's single-complex code (its own axpy
+// and scal, the shared searches, sums, norm, copy, swap, rotation, axpby
+// and dot on 128-bit vectors; its scalar gemv in the eight letters, the
+// symmetric, Hermitian and rank-1 kernels through the table's slots).
+#define PRESCOTT_C_LEVEL1(K) NEHALEM_C_LEVEL1(K)
+#define PRESCOTT_C_LEVEL2(K) NEHALEM_C_LEVEL2(K)
+// Level 3: the complex GEMM engine at 4 x 2 without fused operations, one
+// order for every tile, its copies, beta, small-matrix and SYMM/HEMM
+// copies; the TRSM and TRMM copies, the TRSM kernels through the GEMM slots
+// and the TRMM tiles on the same backend; matrix copies, the negating and
+// row-interchange copies; the 3M products at 8 x 4.
+#define PRESCOTT_C_GEMM(K) \
+  LINES_CPLX_GEMM_GROUP(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN)
+#define PRESCOTT_C_TRI(K) \
+  LINES_CTRI_GROUP(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN)
+#define PRESCOTT_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
+#define PRESCOTT_C_3M(K) \
+  LINES_3M(K, c, float, PRESCOTT_V_c, PRESCOTT_C3M_M, PRESCOTT_C3M_N)
+
+#define PRESCOTT_LINES_c(K)                                                    \
+  PRESCOTT_C_LEVEL1(K) PRESCOTT_C_LEVEL2(K) PRESCOTT_C_GEMM(K) PRESCOTT_C_TRI(K) \
+  PRESCOTT_C_MATCOPY(K) PRESCOTT_C_3M(K)
+#define PRESCOTT_UNROLLS_c(X) \
+  X(c, PRESCOTT_CM, PRESCOTT_CN, 4) X(c3m, PRESCOTT_C3M_M, PRESCOTT_C3M_N, 8)

@@ -1,0 +1,43 @@
+// The PRESCOTT kernel set, double complex (kernel/PRESCOTT/kernels.h
+// includes it): panels 2 wide on both sides (the inner triangular, SYMM
+// and HEMM copies are the outer ones), the 3M product's real panels 4 and
+// 4, every kernel on 128-bit SSE3 vectors without fused operations, every
+// product rounded before it is summed.
+#pragma once
+#include "kernel/NEHALEM/kernels.h"
+#include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/tri.h"
+
+#define PRESCOTT_ZM 2
+#define PRESCOTT_ZN 2
+#define PRESCOTT_Z3M_M 4
+#define PRESCOTT_Z3M_N 4
+
+// The 128-bit double backend of the complex kernels (SSE3).
+#define PRESCOTT_V_z simd::sse<double>
+
+// Level 1 and Level 2: the NEHALEM set's double-complex code (its own axpy
+// and dot, the shared searches, sums, norm, copy, scal, swap, rotation and
+// axpby on 128-bit vectors; its scalar gemv in the eight letters, the
+// symmetric, Hermitian and rank-1 kernels).
+#define PRESCOTT_Z_LEVEL1(K) NEHALEM_Z_LEVEL1(K)
+#define PRESCOTT_Z_LEVEL2(K) NEHALEM_Z_LEVEL2(K)
+// Level 3: the complex GEMM engine at 2 x 2 without fused operations, one
+// order for every tile, its copies, beta, small-matrix and SYMM/HEMM
+// copies; the TRSM and TRMM copies, the TRSM kernels through the GEMM slots
+// and the TRMM tiles on the same backend; matrix copies, the negating and
+// row-interchange copies; the 3M products at 4 x 4.
+#define PRESCOTT_Z_GEMM(K) \
+  LINES_CPLX_GEMM_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN)
+#define PRESCOTT_Z_TRI(K) \
+  LINES_CTRI_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN)
+#define PRESCOTT_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
+#define PRESCOTT_Z_3M(K) \
+  LINES_3M(K, z, double, PRESCOTT_V_z, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N)
+
+#define PRESCOTT_LINES_z(K)                                                    \
+  PRESCOTT_Z_LEVEL1(K) PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMM(K) PRESCOTT_Z_TRI(K) \
+  PRESCOTT_Z_MATCOPY(K) PRESCOTT_Z_3M(K)
+#define PRESCOTT_UNROLLS_z(X) \
+  X(z, PRESCOTT_ZM, PRESCOTT_ZN, 2) X(z3m, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N, 4)
