@@ -126,12 +126,6 @@ foreach(p s d c z)
   lapack_program_test(lin_${p}_Sandybridge xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Sandybridge)
 endforeach()
-# The complex linear-equation programs once on the PRESCOTT table, selected
-# by name.
-foreach(p c z)
-  lapack_program_test(lin_${p}_Prescott xlintst${p} ${p}test.in
-    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Prescott)
-endforeach()
 # The linear-equation program once on each kernel table that no selection
 # reaches yet, installed directly (TESMIRA_TEST_TABLE, read by the stand-in
 # libraries).
@@ -149,8 +143,9 @@ foreach(p s d c z)
 endforeach()
 lapack_program_test(lin_d_table_PILEDRIVER xlintstd dtest.in
   ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=PILEDRIVER)
-# The PRESCOTT table, selected by name (every SSE3 processor runs it).
-foreach(p s d)
+# The PRESCOTT table in all four precisions, selected by name (every SSE3
+# processor runs it).
+foreach(p s d c z)
   lapack_program_test(lin_${p}_Prescott xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Prescott)
 endforeach()

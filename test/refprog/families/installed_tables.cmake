@@ -98,9 +98,11 @@ tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PR
   ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 # PILEDRIVER's double set, likewise.
 tesmira_refprog_rows(table_PILEDRIVER TESMIRA_TEST_TABLE=PILEDRIVER ${REFPROG_D_PROGRAMS})
-# PRESCOTT's double and single sets, selected by name (every SSE3 processor
-# runs them).
-tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS})
+# PRESCOTT's table in all four precisions, selected by name: the whole
+# reference suite as a processor reporting SSE2 and SSE3 alone runs it (the
+# table every fallback chain ends on).
+tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS}
+  ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 
 # The single and complex programs on the AVX-512 tables: selected by name,
 # and SAPPHIRERAPIDS, which a processor without its AMX units never
@@ -111,6 +113,3 @@ foreach(sel SkylakeX Cooperlake)
 endforeach()
 tesmira_refprog_rows(table_SAPPHIRERAPIDS TESMIRA_TEST_TABLE=SAPPHIRERAPIDS ${REFPROG_S_PROGRAMS}
   ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
-# The complex programs on the PRESCOTT table, selected by name (every SSE3
-# processor runs it).
-tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
