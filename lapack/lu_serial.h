@@ -136,6 +136,10 @@ int getf2(driver_args* args, index_range* range_n, void* pack_b) {
   return info;
 }
 
+// The rows of U of columns [c0, c1) right of the panel at (is, is), bk
+// wide: the panel's interchanges on those columns, their packed copy at ub
+// (unroll_n columns at a time), solved there and in place with the packed
+// unit lower triangle at sb.
 template <class Pr>
 void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                 i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
