@@ -144,18 +144,19 @@ void lu_swap_chunk(chunk_job* job, i64 i, void*, void*) {
 inline constexpr i64 lu_swap_min = 32;
 
 // The packed rows of L that the chunks of a step share: one area of
-// ceil(m / P) row blocks of P x Q elements and their states, taken for the
-// whole factorization; none when it cannot be had (each chunk then packs
-// its own).
+// ceil(m / P) row blocks of P x w elements and their states, w the widest
+// panel (the first: the panels narrow as the factorization advances),
+// taken for the whole factorization; none when it cannot be had (each
+// chunk then packs its own).
 template <class R> struct lu_shared_area {
   lu_shared_l<R> l{nullptr, 0, nullptr};
   void* memory = nullptr;
   i64 blocks = 0;
-  R* band_u = nullptr;  // Q x Q elements: the packed rows of U of a band
-  lu_shared_area(i64 m, i64 p, i64 q, i64 c) {
-    l.stride = (p * q * c + 31) / 32 * 32;
+  R* band_u = nullptr;  // w x w elements: the packed rows of U of a band
+  lu_shared_area(i64 m, i64 p, i64 w, i64 c) {
+    l.stride = (p * w * c + 31) / 32 * 32;
     blocks = (m + p - 1) / p;
-    const std::size_t data = std::size_t(blocks * l.stride + (q * q * c + 31) / 32 * 32) * sizeof(R);
+    const std::size_t data = std::size_t(blocks * l.stride + (w * w * c + 31) / 32 * 32) * sizeof(R);
     std::size_t bytes = data + std::size_t(blocks) * sizeof(std::atomic<int>);
     bytes = (bytes + 4095) / 4096 * 4096;
     memory = std::aligned_alloc(4096, bytes);
@@ -199,7 +200,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   R* a = A + (off + off * lda) * C;
   const int* ipiv = static_cast<const int*>(args->c);
   const lu_panels panels{sub.n, mn, threads, u, q, nb0};
-  lu_shared_area<R> shared(sub.m, t->*Pr::gemm_p, q, C);
+  lu_shared_area<R> shared(sub.m, t->*Pr::gemm_p, panels.width_at(0), C);
   lu_step step;
   step.run = &lu_step_chunk<Pr>;
   step.A = A;
