@@ -81,14 +81,21 @@ struct tiles {
   using V = typename P::V;
   using T = typename V::elem;
   static constexpr int MR = P::MR, NR = P::NR;
+  // Whether the full tiles read B from an expanded copy (four-lane
+  // vectors, four columns), for depths up to expand_cap.
+  static constexpr bool expands = V::width == 4 && NR == 4;
+  static constexpr i64 expand_cap = 256;
 
   // The full MR x NR tile (one sum an element in step order, as the
   // engine's tile of that shape gives it): the rows in two vectors, each B
   // value broadcast and used at once, groups of four steps with the A
   // prefetch once a group; the same bits, in a loop GCC keeps in registers.
+  // e (single set, or null): the tile's B steps expanded as b0 b1 b0 b1 b2 b3
+  // b2 b3 on a 16-byte boundary, where one duplicating load gives a column's
+  // value in all four lanes.
   template <bool Over>
   __attribute__((always_inline)) static void full(i64 len, T alpha, const T* a, const T* b, T* c,
-                                                  i64 ldc) {
+                                                  i64 ldc, const T* e) {
     using R = typename V::reg;
     constexpr int L = V::width;
     static_assert(MR == 2 * L && P::splits(MR, NR) == 1);
@@ -104,8 +111,24 @@ struct tiles {
         hi[j] = V::add(hi[j], V::mul(a1, bj));
       }
     };
-    i64 kk = 0;
-    for (; kk < len; ++kk) {
+    if constexpr (expands) {
+      if (e) {
+        for (i64 kk = 0; kk < len; ++kk) {
+          if ((kk & 3) == 0)
+            simd::prefetch(reinterpret_cast<const char*>(a + MR * kk) + P::prefetch_a);
+          const R a0 = V::loadu(a + MR * kk), a1 = V::loadu(a + MR * kk + L);
+          const R p01 = V::load(e + 8 * kk), p23 = V::load(e + 8 * kk + 4);
+          const R bj[4] = {V::dup_even(p01), V::dup_odd(p01), V::dup_even(p23), V::dup_odd(p23)};
+          for (int j = 0; j < NR; ++j) {
+            lo[j] = V::add(lo[j], V::mul(a0, bj[j]));
+            hi[j] = V::add(hi[j], V::mul(a1, bj[j]));
+          }
+        }
+        e = nullptr;
+        len = 0;
+      }
+    }
+    for (i64 kk = 0; kk < len; ++kk) {
       if ((kk & 3) == 0) simd::prefetch(reinterpret_cast<const char*>(a + MR * kk) + P::prefetch_a);
       step(kk);
     }
@@ -125,9 +148,9 @@ struct tiles {
   // One H x W tile over len steps (a, b at the window's first step).
   template <int H, int W, bool Over>
   __attribute__((always_inline)) static void tile(i64 len, T alpha, const T* a, const T* b, T* c,
-                                                  i64 ldc) {
+                                                  i64 ldc, const T* e = nullptr) {
     if constexpr (H == MR && W == NR) {
-      full<Over>(len, alpha, a, b, c, ldc);
+      full<Over>(len, alpha, a, b, c, ldc, e);
       return;
     }
     constexpr int S = P::splits(H, W);
@@ -142,10 +165,25 @@ struct tiles {
   template <int W, bool Over, int H = MR, class Win>
   __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const T* pb,
                                              T* c, i64 ldc, Win win, i64 i = 0) {
+    // The full tiles of a full column block expand its B steps once.
+    alignas(16) T ex[expands && H == MR && W == NR ? 8 * expand_cap : 1];
+    const T* e = nullptr;
+    if constexpr (expands && H == MR && W == NR) {
+      if (m >= MR && k <= expand_cap) {
+        for (i64 kk = 0; kk < k; ++kk) {
+          const T* q = pb + NR * kk;
+          T* x = ex + 8 * kk;
+          x[0] = q[0], x[1] = q[1], x[2] = q[0], x[3] = q[1];
+          x[4] = q[2], x[5] = q[3], x[6] = q[2], x[7] = q[3];
+        }
+        e = ex;
+      }
+    }
     auto one = [&] {
       i64 lo, hi;
       win(i, H, lo, hi);
-      tile<H, W, Over>(hi - lo, alpha, pa + i * k + H * lo, pb + W * lo, c + i, ldc);
+      tile<H, W, Over>(hi - lo, alpha, pa + i * k + H * lo, pb + W * lo, c + i, ldc,
+                       e ? e + 8 * lo : nullptr);
       i += H;
     };
     if constexpr (H == MR) {
