@@ -1,11 +1,11 @@
 // The PILEDRIVER kernel set (AVX with FMA3 and FMA4, no AVX2): which shared
 // template fills which slot, at which widths, one line per slot as in
-// kernel/HASWELL/kernels.h. Double precision so far (the descriptor holds
-// the target back until its other precisions exist). Most slots hold code
-// of the BULLDOZER, SANDYBRIDGE, ZEN and HASWELL sets built again for this
-// class; the GEMM kernel's first-product rule, the FMA3 dot and axpy
-// blocks, the aligned rotation and the symmetric products over a copy of
-// alpha * x are this set's own orders.
+// kernel/HASWELL/kernels.h. Double and single precision so far (the
+// descriptor holds the target back until its other precisions exist). Most
+// slots hold code of the BULLDOZER, SANDYBRIDGE, ZEN and HASWELL sets built
+// again for this class; the double GEMM kernel's first-product rule, the
+// FMA3 dot and axpy blocks, the aligned rotation and scaling and the
+// symmetric products over a copy of alpha * x are this set's own orders.
 #pragma once
 #include "kernel/BULLDOZER/kernels.h"
 #include "kernel/shared/lines/gemm.h"
@@ -73,3 +73,55 @@
   BULLDOZER_D_TRMM_KERNELS(K) BULLDOZER_D_GEMM_COPY(K) BULLDOZER_D_TRSM_KERNELS(K) \
   BULLDOZER_D_TRI_COPIES(K) BULLDOZER_D_MATCOPY(K)
 #define PILEDRIVER_UNROLLS_d(X) X(d, PILEDRIVER_DM, PILEDRIVER_DN, 8)
+
+// ---------------------------------------------------------------- single
+
+// Panels of BULLDOZER's widths, 16 (rows of A) and 2 (columns of B); the
+// 128-bit float backends: FMA4 for the GEMM, TRMM, TRSM and gemv kernels,
+// FMA3 for the dot and axpy blocks, and the one without fused forms
+// (AVX-encoded through the class's flags) for the rest.
+#define PILEDRIVER_SM BULLDOZER_SM
+#define PILEDRIVER_SN BULLDOZER_SN
+#define PILEDRIVER_V_s simd::fma4_128<float>
+#define PILEDRIVER_V3_s simd::fma3_128<float>
+#define PILEDRIVER_V2_s simd::sse<float>
+
+// Level 1: HASWELL's searches and norm, ZEN's sum of absolute values,
+// SANDYBRIDGE's plain sum, copy and swap; the dot product HASWELL's over
+// 32-element blocks of four fused four-lane sums on FMA3 ((A0 + A1) + (A2 +
+// A3) lane by lane, then (V0 + V1) + (V2 + V3)); axpy HASWELL's with fused
+// blocks of 32 on FMA3; the rotation and the scaling with x on its 16-byte
+// boundaries (kernel/shared/rot_aligned.h, scal_aligned.h); HASWELL's
+// axpby.
+#define PILEDRIVER_S_LEVEL1(K)                                                 \
+  LINES_SEARCH(K, s, float, sl1)                                              \
+  K(snrm2_k, reduce, float, sl1::nrm2)                                        \
+  K(sasum_k, reduce, float, asum_sse_single)                                  \
+  K(ssum_k, reduce, float, reduce::sum_v<PILEDRIVER_V2_s>)                    \
+  K(scopy_k, copy, float, update::copy_v<PILEDRIVER_V2_s>)                    \
+  K(sswap_k, l1, float, update::swap_kv<PILEDRIVER_V2_s>)                     \
+  K(srot_k, rot, float, update::rot_aligned<PILEDRIVER_V2_s>)                 \
+  K(sscal_k, l1, float, update::scal_aligned<PILEDRIVER_V2_s>)                \
+  K(sdot_k, dot, float,                                                       \
+    (sl1::dot_compute_v<PILEDRIVER_V3_s, &reduce::sdot_blocks_4lane_v<PILEDRIVER_V3_s>>)) \
+  K(saxpy_k, l1, float, update::axpy_kv<PILEDRIVER_V3_s, 8>)                  \
+  K(saxpby_k, axpby, float, update::axpby_t<float>)
+
+// Level 2: BULLDOZER's gemv_n and gemv_t (HASWELL's frames over its fused
+// four-lane helpers), the rank-1 update through the copy and axpy slots,
+// and the symmetric products over the copy of alpha * x at four lanes
+// (kernel/shared/symv_xcopy.h).
+#define PILEDRIVER_S_LEVEL2(K)                                                 \
+  K(sgemv_n, gemv, float, (sl2::gemv_n<false, bulldozer::gemv_n_cols<PILEDRIVER_V_s>>)) \
+  K(sgemv_t, gemv, float, sl2::gemv_t<&bulldozer::gemv_t_4x4<PILEDRIVER_V_s>>)  \
+  K(ssymv_U, symv, float, symv_x::symv_U<PILEDRIVER_V2_s>)                    \
+  K(ssymv_L, symv, float, symv_x::symv_L<PILEDRIVER_V2_s>)                    \
+  LINES_GER(K, s, float)
+
+// Level 3 and the copies: BULLDOZER's GEMM, TRMM and TRSM kernels, packing,
+// triangular and symmetric copies, beta, direct, small-matrix, matrix-copy,
+// negating and row-interchange kernels.
+#define PILEDRIVER_LINES_s(K)                                                  \
+  PILEDRIVER_S_LEVEL1(K) PILEDRIVER_S_LEVEL2(K) BULLDOZER_S_GEMM(K) BULLDOZER_S_TRI(K) \
+  BULLDOZER_S_MATCOPY(K)
+#define PILEDRIVER_UNROLLS_s(X) X(s, PILEDRIVER_SM, PILEDRIVER_SN, 16)

@@ -7,7 +7,6 @@
 
 #define PILEDRIVER_ISA avx_fma3_fma4
 #define PILEDRIVER_BASE PILEDRIVER
-#define PILEDRIVER_SET_s NO_SET
 #define PILEDRIVER_SET_c NO_SET
 #define PILEDRIVER_SET_z NO_SET
 
@@ -22,10 +21,10 @@ template <> struct tesmira::targets::def<tesmira::target_PILEDRIVER> {
       .level2_block = 64, .thread_min_width = 2, .pack_a_offset = 64,
       .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
       .spare = {8, 4, 1, 0}};
-  // The unroll widths of the precisions without a kernel set (d comes from
-  // the set).
+  // The unroll widths of the precisions without a kernel set (s and d come
+  // from the set).
   static constexpr unroll_table unrolls = {
-      .s = {16, 2, 16}, .d = {}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
+      .s = {}, .d = {}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
       .z3m = {4, 4, 4}};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {768, 192}, .d = {768, 168}, .c = {768, 168},

@@ -1,37 +1,42 @@
 // Real symmetric matrix-vector kernels over a copy of alpha * x, every
-// product rounded before it is added, on a two-lane 128-bit backend V
-// without fused forms (the PILEDRIVER double set's): y += the contribution
-// of `offset` columns of the m x m symmetric A of which one triangle is
-// stored (symv_U: the last `offset` columns, rows on and above the
-// diagonal; symv_L: the first `offset` columns, rows on and below it).
+// product rounded before it is added, on a 128-bit backend V without fused
+// forms, W = 2 or 4 lanes (the PILEDRIVER double and single sets'): y +=
+// the contribution of `offset` columns of the m x m symmetric A of which
+// one triangle is stored (symv_U: the last `offset` columns, rows on and
+// above the diagonal; symv_L: the first `offset` columns, rows on and
+// below it).
 //
 // The work area `buffer` receives X_i = alpha * x_i (rounded; alpha enters
 // nowhere else) and, when incy != 1, a copy Y of y at the first 512-byte
 // boundary above the end of X (the next one when X ends on a boundary),
-// which is scattered back at the end; with incy = 1, Y is y. It needs 8m
-// bytes, or 16m + 512 with a strided y.
+// which is scattered back at the end; with incy = 1, Y is y. It needs
+// m elements, or 2m elements and 512 bytes with a strided y.
 //
-// Columns in groups of four, j .. j+3, t_k = X_(j+k), one two-lane sum s_k
-// a column. Each off-diagonal row i of a group adds, for k = 0 .. 3 in
-// order, X_i * A(i, j+k) to lane (i mod 2) of s_k and A(i, j+k) * t_k to
-// Y_i (rows two at a time, a last single row in lane 0). The 4 x 4 diagonal
-// block adds (S(j+k, j) * t_0, S(j+k, j+1) * t_1), then (S(j+k, j+2) * t_2,
-// S(j+k, j+3) * t_3) to s_k lane by lane, S read from the stored triangle;
-// then Y_(j+k) += s_k lane 0 + s_k lane 1.
+// Columns in groups of four, j .. j+3, t_k = X_(j+k), one W-lane sum s_k a
+// column. The off-diagonal rows of a group go W at a time: row i adds, for
+// k = 0 .. 3 in order, X_i * A(i, j+k) to lane (i mod W) of s_k and
+// A(i, j+k) * t_k to Y_i; the rows left over go in pieces of W/2 .. 1 rows
+// (the bits of their count, highest first) into the lanes from 0 (a piece
+// leaves the other lanes as they are). The 4 x 4 diagonal block adds, in W
+// columns at a time, (S(j+k, j+c) * t_c, ...) to s_k lane by lane, S read
+// from the stored triangle; then Y_(j+k) += the neighbours-first sum of the
+// lanes of s_k ((l0 + l1) + (l2 + l3) on four lanes).
 //  - symv_U: groups from column m - offset while four columns are left; the
 //    sums from +0.0, the rows 0 .. j-1, then the diagonal block. Then two
 //    columns j, j+1 when two are left: rows 0 .. j-1 into two sums the same
-//    way, then s_0 += (A(j, j) t_0, A(j, j+1) t_1), s_1 += (A(j, j+1) t_0,
-//    A(j+1, j+1) t_1). Then a last column j: rows i < j one at a time,
-//    s += X_i A(i, j), Y_i += A(i, j) t; s += A(j, j) t; Y_j += s.
+//    way, then lanes 0 and 1 of s_0 += (A(j, j) t_0, A(j, j+1) t_1), of
+//    s_1 += (A(j, j+1) t_0, A(j+1, j+1) t_1). Then a last column j: rows
+//    i < j one at a time, s += X_i A(i, j), Y_i += A(i, j) t; s += A(j, j)
+//    t; Y_j += s.
 //  - symv_L: groups from column 0 while four of the offset columns are
-//    left; the sums start as the first products of the diagonal block
-//    (assigned, not added to +0.0), then its second products, then the rows
-//    j+4 .. m-1. Then two columns j, j+1: s_0 = (A(j, j) t_0, A(j+1, j) t_1),
-//    s_1 = (A(j+1, j) t_0, A(j+1, j+1) t_1), then the rows below them as
-//    above (one row when offset = m is odd). Then a last column j:
-//    Y_j += A(j, j) X_j (when rows lie below it, which no caller asks for:
-//    s = A(j, j) X_j, then the rows as above, Y_j += s).
+//    left; the sums start as the products of the diagonal block's first W
+//    columns (assigned, not added to +0.0), then the rest of it, then the
+//    rows j+4 .. m-1. Then two columns j, j+1: lanes 0 and 1 of s_0 =
+//    (A(j, j) t_0, A(j+1, j) t_1), of s_1 = (A(j+1, j) t_0, A(j+1, j+1) t_1),
+//    any other lanes +0.0, then the rows below them as above (one row when
+//    offset = m is odd). Then a last column j: Y_j += A(j, j) X_j (when
+//    rows lie below it, which no caller asks for: s = A(j, j) X_j, then the
+//    rows as above, Y_j += s).
 #pragma once
 #include <cstdint>
 
@@ -50,16 +55,14 @@ template <class V>
 struct kernels {
   using T = typename V::elem;
   using R = typename V::reg;
-  static_assert(V::width == 2 && !V::fused, "a two-lane backend without fused forms");
+  static constexpr int W = V::width;
+  static_assert(W * sizeof(T) == 16 && !V::fused, "a 128-bit backend without fused forms");
 
-  // A vector whose lane 0 is p and whose lane 1 is -0.0, which leaves lane 1
-  // of a sum unchanged whatever it holds.
-  static R lane0(T p) {
-    const T v[2] = {p, T(-0.0)};
-    return V::loadu(v);
-  }
-  static R pair(T a, T b) {
-    const T v[2] = {a, b};
+  // A vector whose first h lanes are p[0 .. h-1] and whose other lanes are
+  // `rest` (-0.0 leaves those lanes of a sum unchanged whatever they hold).
+  static R head(const T* p, int h, T rest) {
+    T v[W];
+    for (int l = 0; l < W; ++l) v[l] = l < h ? p[l] : rest;
     return V::loadu(v);
   }
 
@@ -70,7 +73,7 @@ struct kernels {
     R tv[NC];
     for (int k = 0; k < NC; ++k) tv[k] = V::set1(t[k]);
     i64 i = from;
-    for (; i + 2 <= to; i += 2) {
+    for (; i + W <= to; i += W) {
       const R xv = V::loadu(X + i);
       R yv = V::loadu(Y + i);
       for (int k = 0; k < NC; ++k) {
@@ -80,30 +83,39 @@ struct kernels {
       }
       V::storeu(Y + i, yv);
     }
-    if (i < to) {
-      T yi = Y[i];
-      for (int k = 0; k < NC; ++k) {
-        s[k] = V::add(s[k], lane0(X[i] * col[k][i]));
-        yi = yi + col[k][i] * t[k];
+    for (int h = W / 2; h >= 1; h /= 2)
+      if ((to - i) & h) {
+        T yi[W];
+        for (int l = 0; l < h; ++l) yi[l] = Y[i + l];
+        for (int k = 0; k < NC; ++k) {
+          T p[W];
+          for (int l = 0; l < h; ++l) {
+            p[l] = X[i + l] * col[k][i + l];
+            yi[l] = yi[l] + col[k][i + l] * t[k];
+          }
+          s[k] = V::add(s[k], head(p, h, T(-0.0)));
+        }
+        for (int l = 0; l < h; ++l) Y[i + l] = yi[l];
+        i += h;
       }
-      Y[i] = yi;
-    }
   }
 
-  // The 4 x 4 diagonal block from column j, S(r, c) = sym(r, c): the first
-  // (Assign) or both products into s.
+  // The 4 x 4 diagonal block from column j, S(r, c) = sym(r, c): the
+  // products of its first W columns assigned (assign) or added to s, then
+  // those of the rest added.
   template <class Sym>
   static void diagonal4(i64 j, const T* X, const Sym& sym, R* s, bool assign) {
-    const R t01 = V::loadu(X + j), t23 = V::loadu(X + j + 2);
-    for (int k = 0; k < 4; ++k) {
-      const R p = V::mul(pair(sym(j + k, j), sym(j + k, j + 1)), t01);
-      s[k] = assign ? p : V::add(s[k], p);
-      s[k] = V::add(s[k], V::mul(pair(sym(j + k, j + 2), sym(j + k, j + 3)), t23));
-    }
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 4; c += W) {
+        T a[W];
+        for (int l = 0; l < W; ++l) a[l] = sym(j + k, j + c + l);
+        const R p = V::mul(V::loadu(a), V::loadu(X + j + c));
+        s[k] = assign && c == 0 ? p : V::add(s[k], p);
+      }
   }
 
   static void finish(i64 j, int nc, const R* s, T* Y) {
-    for (int k = 0; k < nc; ++k) Y[j + k] = Y[j + k] + V::hsum_fold(s[k]);
+    for (int k = 0; k < nc; ++k) Y[j + k] = Y[j + k] + V::hsum_tree(s[k]);
   }
 
   // X and Y in the work area; returns Y.
@@ -149,9 +161,10 @@ struct kernels {
       const T* col[2] = {a + j * lda, a + (j + 1) * lda};
       R s[2] = {V::zero(), V::zero()};
       rows<2>(0, j, col, X, Y, X + j, s);
-      const R t01 = V::loadu(X + j);
-      s[0] = V::add(s[0], V::mul(pair(A(j, j), A(j, j + 1)), t01));
-      s[1] = V::add(s[1], V::mul(pair(A(j, j + 1), A(j + 1, j + 1)), t01));
+      const T p0[2] = {A(j, j) * X[j], A(j, j + 1) * X[j + 1]};
+      const T p1[2] = {A(j, j + 1) * X[j], A(j + 1, j + 1) * X[j + 1]};
+      s[0] = V::add(s[0], head(p0, 2, T(-0.0)));
+      s[1] = V::add(s[1], head(p1, 2, T(-0.0)));
       finish(j, 2, s, Y);
       j += 2;
     }
@@ -180,9 +193,9 @@ struct kernels {
     }
     if (offset - j >= 2) {
       const T* col[2] = {a + j * lda, a + (j + 1) * lda};
-      const R t01 = V::loadu(X + j);
-      R s[2] = {V::mul(pair(A(j, j), A(j + 1, j)), t01),
-                V::mul(pair(A(j + 1, j), A(j + 1, j + 1)), t01)};
+      const T p0[2] = {A(j, j) * X[j], A(j + 1, j) * X[j + 1]};
+      const T p1[2] = {A(j + 1, j) * X[j], A(j + 1, j + 1) * X[j + 1]};
+      R s[2] = {head(p0, 2, T(0)), head(p1, 2, T(0))};
       rows<2>(j + 2, m, col, X, Y, X + j, s);
       finish(j, 2, s, Y);
       j += 2;
@@ -199,14 +212,14 @@ struct kernels {
   }
 };
 
-template <class V>
-inline int symv_U(i64 m, i64 offset, double alpha, const double* a, i64 lda, const double* x,
-                  i64 incx, double* y, i64 incy, double* buffer) {
+template <class V, class T = typename V::elem>
+inline int symv_U(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x, i64 incx, T* y,
+                  i64 incy, T* buffer) {
   return kernels<V>::template run<true>(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
 }
-template <class V>
-inline int symv_L(i64 m, i64 offset, double alpha, const double* a, i64 lda, const double* x,
-                  i64 incx, double* y, i64 incy, double* buffer) {
+template <class V, class T = typename V::elem>
+inline int symv_L(i64 m, i64 offset, T alpha, const T* a, i64 lda, const T* x, i64 incx, T* y,
+                  i64 incy, T* buffer) {
   return kernels<V>::template run<false>(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
 }
 

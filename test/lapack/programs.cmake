@@ -141,8 +141,10 @@ foreach(p s d c z)
   lapack_program_test(lin_${p}_table_BULLDOZER xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
 endforeach()
-lapack_program_test(lin_d_table_PILEDRIVER xlintstd dtest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=PILEDRIVER)
+foreach(p s d)
+  lapack_program_test(lin_${p}_table_PILEDRIVER xlintst${p} ${p}test.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=PILEDRIVER)
+endforeach()
 # The PRESCOTT table in all four precisions, selected by name (every SSE3
 # processor runs it).
 foreach(p s d c z)

@@ -16,8 +16,8 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "unit/cplx_twin_runners.h"
 #include "unit/emulated/bulldozer_support.h"
+#include "unit/emulated/real_twin_runners.h"
 #include "unit/emulated/bulldozer_l12_models.h"
 
 namespace {
@@ -26,10 +26,9 @@ using bd_test::bd;
 using bd_test::installed;
 
 using i64 = std::int64_t;
-using cplx_twins::append;
-using cplx_twins::bytes;
 using cplx_twins::randoms;
-using cplx_twins::run;  // the runners of the families both kinds share
+using real_twins::run;
+using real_twins::twin;
 
 std::uint32_t fbits(float v) {
   std::uint32_t b;
@@ -63,32 +62,6 @@ TEST(BulldozerSingleL1, EverySingleSlotHoldsAKernel) {
 
 // ---- dot product -------------------------------------------------------------
 
-// Unit increments: the first 32 * floor(n / 32) products as element j into
-// lane j mod 4 of F((j div 4) mod 4) by fused multiply-adds, S = (F0 + F1)
-// + (F2 + F3), (S0 + S1) + (S2 + S3); the rest as float products summed in
-// double; the two added in double, rounded to float. Other increments:
-// pairs of float products added in float, summed in double.
-float sdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  if (n <= 0) return 0.0f;
-  double d = 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n32 = n / 32 * 32;
-    float f[4][4] = {};
-    for (i64 j = 0; j < n32; ++j)
-      f[(j / 4) % 4][j % 4] = std::fma(x[j], y[j], f[(j / 4) % 4][j % 4]);
-    float s[4];
-    for (int l = 0; l < 4; ++l) s[l] = (f[0][l] + f[1][l]) + (f[2][l] + f[3][l]);
-    const float v = n32 > 0 ? (s[0] + s[1]) + (s[2] + s[3]) : 0.0f;
-    for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
-    return float(d + double(v));
-  }
-  i64 i = 0;
-  for (; i + 1 < n; i += 2)
-    d = d + double(x[i * incx] * y[i * incy] + x[(i + 1) * incx] * y[(i + 1) * incy]);
-  if (i < n) d = d + double(x[i * incx] * y[i * incy]);
-  return float(d);
-}
-
 TEST(BulldozerSingleL1, DotFollowsItsOrder) {
   SKIP_WITHOUT_TABLE();
   for (i64 n : {0, 1, 15, 31, 32, 33, 64, 95, 100, 1001})
@@ -98,7 +71,7 @@ TEST(BulldozerSingleL1, DotFollowsItsOrder) {
                                  ys = values(n * iy + 2, unsigned(n + 2));
         const float* x = xs.data() + off;
         const float* y = ys.data() + 1 - off;
-        EXPECT_TRUE(same(bd().sdot_k(n, x, ix, y, iy), sdot_model(n, x, ix, y, iy)))
+        EXPECT_TRUE(same(bd().sdot_k(n, x, ix, y, iy), bd_models::sdot_model(n, x, ix, y, iy)))
             << "n " << n << " incs " << ix << "," << iy << " offset " << off;
       }
   // Elements 0 and 16 share a partial sum, the second product fused into
@@ -236,131 +209,12 @@ TEST(BulldozerSingleL2, SymmetricProductsFollowTheirOrder) {
 
 // ---- the slots of other sets ---------------------------------------------------
 
-template <class T> bytes run(tesmira::tf_l1<T>* f) {
-  bytes out;
-  for (i64 n : {1, 7, 40, 301})
-    for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 0}, {0, 1}})
-      for (const auto& [alpha, flag] : {std::pair<T, i64>{T(0.75), 0}, {T(0), 0}, {T(0), 1}})
-        for (int off : {0, 1}) {
-          auto x = randoms<T>(n * std::max<i64>(ix, 1) + 2, 30);
-          auto y = randoms<T>(n * std::max<i64>(iy, 1) + 2, 31);
-          f(n, 0, 0, alpha, x.data() + off, ix, y.data() + 1 - off, iy, nullptr, flag, nullptr);
-          append(out, x.data(), i64(x.size()));
-          append(out, y.data(), i64(y.size()));
-        }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_axpby<T>* f) {
-  bytes out;
-  const T ab[][2] = {{T(0.5), T(-1.5)}, {0, T(1.5)}, {T(1), 0}, {0, 0}};
-  for (const auto& s : ab)
-    for (i64 inc : {1, 2}) {
-      const auto x = randoms<T>(37 * inc, 32);
-      auto y = randoms<T>(37 * inc, 33);
-      f(37, s[0], x.data(), inc, s[1], y.data(), inc);
-      append(out, y.data(), i64(y.size()));
-    }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_ger<T>* f) {
-  bytes out;
-  for (auto [m, n] : {std::pair<i64, i64>{13, 5}, {1, 1}, {40, 3}})
-    for (i64 inc : {1, 2}) {
-      const auto x = randoms<T>(m * inc, 34), y = randoms<T>(n * inc, 35);
-      auto a = randoms<T>((m + 2) * n, 36);
-      std::vector<T> buffer(m + 8);
-      f(m, n, 0, T(-0.75), x.data(), inc, y.data(), inc, a.data(), m + 2, buffer.data());
-      append(out, a.data(), i64(a.size()));
-    }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_beta<T>* f) {
-  bytes out;
-  for (T beta : {T(0), T(-0.0), T(1.5), T(1)}) {
-    auto c = randoms<T>(9 * 5, 37);
-    f(7, 5, 0, beta, nullptr, 0, nullptr, 0, c.data(), 9);
-    append(out, c.data(), i64(c.size()));
-  }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_permit<T>* f) {
-  bytes out;
-  for (i64 s : {1, 8, 100}) {
-    const int r = f(0, 0, s, s, s, T(1), T(0));
-    append(out, &r, 1);
-  }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_small<T>* f) {
-  bytes out;
-  const auto a = randoms<T>(11 * 11, 38), b = randoms<T>(11 * 11, 39);
-  for (auto [m, n, k] : {std::tuple<i64, i64, i64>{3, 5, 4}, {7, 2, 9}, {1, 1, 0}}) {
-    auto c = randoms<T>(11 * n, 40);
-    f(m, n, k, a.data(), 11, T(0.75), b.data(), 11, T(-0.5), c.data(), 11);
-    append(out, c.data(), i64(c.size()));
-  }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_small_b0<T>* f) {
-  bytes out;
-  const auto a = randoms<T>(11 * 11, 41), b = randoms<T>(11 * 11, 42);
-  for (auto [m, n, k] : {std::tuple<i64, i64, i64>{3, 5, 4}, {7, 2, 9}}) {
-    std::vector<T> c(11 * n, T(7));
-    f(m, n, k, a.data(), 11, T(0.75), b.data(), 11, c.data(), 11);
-    append(out, c.data(), i64(c.size()));
-  }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_omatcopy<T>* f) {
-  bytes out;
-  const auto a = randoms<T>(15 * 15, 43);
-  for (T alpha : {T(0.7), T(0), T(1)})
-    for (auto [r, c] : {std::pair<i64, i64>{13, 11}, {4, 4}, {0, 3}}) {
-      std::vector<T> b(15 * 15, T(7));
-      f(r, c, alpha, a.data(), 15, b.data(), 15);
-      append(out, b.data(), i64(b.size()));
-    }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_imatcopy<T>* f) {
-  bytes out;
-  for (T alpha : {T(-0.9), T(0), T(1)}) {
-    auto a = randoms<T>(12 * 12, 44);
-    f(12, 12, alpha, a.data(), 12);
-    append(out, a.data(), i64(a.size()));
-  }
-  return out;
-}
-
-template <class T> bytes run(tesmira::tf_geadd<T>* f) {
-  bytes out;
-  for (const auto& [alpha, beta] : {std::pair<T, T>{T(0.5), T(-1.5)}, {0, T(2)}, {T(1), 0}}) {
-    const auto a = randoms<T>(10 * 6, 45);
-    auto c = randoms<T>(10 * 6, 46);
-    f(9, 6, alpha, a.data(), 10, beta, c.data(), 10);
-    append(out, c.data(), i64(c.size()));
-  }
-  return out;
-}
-
 // Every such slot of the BULLDOZER table against the slot of the set whose
 // code it is (with `kolvane` at the BULLDOZER table, so that the rank-1
 // update and the matrix add reach the same copy, axpy, scal and axpby).
 TEST(BulldozerSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
   SKIP_WITHOUT_TABLE();
   installed on;
-  struct twin {
-    const char* slot;
-    bytes a, b;
-  };
 #define BD_TW(slot, other) twin{#slot " / " #other, run(bd().slot), run(kolvane_##other.slot)},
 #define BD_HW(slot) BD_TW(slot, HASWELL)
 #define BD_SB(slot) BD_TW(slot, SANDYBRIDGE)
@@ -380,10 +234,7 @@ TEST(BulldozerSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
 #undef BD_SB
 #undef BD_HW
 #undef BD_TW
-  for (const twin& t : twins) {
-    EXPECT_FALSE(t.a.empty()) << t.slot;
-    EXPECT_TRUE(t.a == t.b) << t.slot;
-  }
+  real_twins::expect_same(twins);
   EXPECT_EQ(std::size(twins), 40u);
 }
 

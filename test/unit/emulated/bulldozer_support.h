@@ -13,10 +13,13 @@ inline bool table_runs_here() { return fma4_table_runs_here(); }
 
 inline const tesmira::target_table& bd() { return kolvane_BULLDOZER; }
 
-// Points `kolvane` at the BULLDOZER table for the length of a scope.
+// Points `kolvane` at the BULLDOZER table (or another) for the length of a
+// scope.
 struct installed {
   tesmira::target_table* saved = kolvane;
-  installed() { kolvane = const_cast<tesmira::target_table*>(&kolvane_BULLDOZER); }
+  explicit installed(const tesmira::target_table& t = kolvane_BULLDOZER) {
+    kolvane = const_cast<tesmira::target_table*>(&t);
+  }
   ~installed() { kolvane = saved; }
 };
 

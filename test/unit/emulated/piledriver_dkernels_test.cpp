@@ -16,6 +16,7 @@
 #include "runtime/target_table.h"
 #include "support/packed_panel_model.h"
 #include "unit/emulated/fma4_table.h"
+#include "unit/emulated/symv_xcopy_model.h"
 #include "unit/haswell_dl_support.h"
 
 using namespace dl;
@@ -224,85 +225,8 @@ TEST(PiledriverDouble, RotationIsElementwiseOnEveryPath) {
 
 // ---- symmetric products --------------------------------------------------------
 
-// The order of kernel/shared/symv_xcopy.h on X = alpha x and Y = y: lane
-// (i mod 2) of column k's sum takes X_i A(i, k) row by row, Y_i takes
-// A(i, k) X_k column after column; the diagonal blocks as the header says.
-struct symv_model {
-  bool upper;
-  i64 m, lda;
-  const double* a;
-  std::vector<double> X, Y;
-  double A(i64 i, i64 c) const { return a[i + c * lda]; }
-  double S(i64 r, i64 c) const { return (upper ? r <= c : r >= c) ? A(r, c) : A(c, r); }
-  struct sum {
-    double l[2];
-  };
-  void rows(i64 from, i64 to, i64 j, int nc, sum* s) {
-    for (i64 i = from; i < to; ++i)
-      for (int k = 0; k < nc; ++k) {
-        s[k].l[i & 1] = s[k].l[i & 1] + X[i] * A(i, j + k);
-        Y[i] = Y[i] + A(i, j + k) * X[j + k];
-      }
-  }
-  void finish(i64 j, int nc, const sum* s) {
-    for (int k = 0; k < nc; ++k) Y[j + k] = Y[j + k] + (s[k].l[0] + s[k].l[1]);
-  }
-  void diagonal(i64 j, sum* s, bool assign) {
-    for (int k = 0; k < 4; ++k) {
-      const double p0 = S(j + k, j) * X[j], p1 = S(j + k, j + 1) * X[j + 1];
-      s[k].l[0] = assign ? p0 : s[k].l[0] + p0;
-      s[k].l[1] = assign ? p1 : s[k].l[1] + p1;
-      s[k].l[0] = s[k].l[0] + S(j + k, j + 2) * X[j + 2];
-      s[k].l[1] = s[k].l[1] + S(j + k, j + 3) * X[j + 3];
-    }
-  }
-  void run(i64 offset) {
-    if (upper) {
-      i64 j = m - offset;
-      for (; j + 4 <= m; j += 4) {
-        sum s[4] = {};
-        rows(0, j, j, 4, s);
-        diagonal(j, s, false);
-        finish(j, 4, s);
-      }
-      if (m - j >= 2) {
-        sum s[2] = {};
-        rows(0, j, j, 2, s);
-        s[0].l[0] = s[0].l[0] + A(j, j) * X[j];
-        s[0].l[1] = s[0].l[1] + A(j, j + 1) * X[j + 1];
-        s[1].l[0] = s[1].l[0] + A(j, j + 1) * X[j];
-        s[1].l[1] = s[1].l[1] + A(j + 1, j + 1) * X[j + 1];
-        finish(j, 2, s);
-        j += 2;
-      }
-      if (j < m) {
-        double t = 0.0;
-        for (i64 i = 0; i < j; ++i) {
-          t = t + X[i] * A(i, j);
-          Y[i] = Y[i] + A(i, j) * X[j];
-        }
-        t = t + A(j, j) * X[j];
-        Y[j] = Y[j] + t;
-      }
-      return;
-    }
-    i64 j = 0;
-    for (; j + 4 <= offset; j += 4) {
-      sum s[4];
-      diagonal(j, s, true);
-      rows(j + 4, m, j, 4, s);
-      finish(j, 4, s);
-    }
-    if (offset - j >= 2) {
-      sum s[2] = {{{A(j, j) * X[j], A(j + 1, j) * X[j + 1]}},
-                  {{A(j + 1, j) * X[j], A(j + 1, j + 1) * X[j + 1]}}};
-      rows(j + 2, m, j, 2, s);
-      finish(j, 2, s);
-      j += 2;
-    }
-    if (j < offset) Y[j] = Y[j] + A(j, j) * X[j];
-  }
-};
+// The order of kernel/shared/symv_xcopy.h at two lanes.
+using symv_model = symv_xcopy_model<double, 2>;
 
 // Random values bit for bit against the model, every path of both routines
 // (the offsets of the threaded parts included), strided vectors, and
@@ -348,34 +272,10 @@ TEST(PiledriverDouble, SymmetricProductsFollowTheirOrder) {
   EXPECT_EQ(failures, 0);
 }
 
-// On integer values every sum is exact: y + alpha A x over the columns the
-// call names, against the plain definition (so the model above cannot share
-// a fault with the kernels).
+// On integer values every sum is exact (symv_xcopy_model.h).
 TEST(PiledriverDouble, SymmetricProductsAddTheirShares) {
   SKIP_WITHOUT_FMA4_TABLE();
-  rng r(35);
-  for (i64 m : {1, 6, 7, 10, 13, 29})
-    for (bool upper : {true, false})
-      for (i64 offset : {m, upper ? m - m / 8 * 4 : m / 8 * 4}) {
-        if (offset < 1) continue;
-        const i64 lda = m + 1;
-        std::vector<double> a(lda * m), x(m), y(m), want;
-        for (double& v : a) v = double(r.below(9) - 4);
-        for (double& v : x) v = double(r.below(7) - 3);
-        for (double& v : y) v = double(r.below(7) - 3);
-        want = y;
-        const i64 j0 = upper ? m - offset : 0, j1 = upper ? m : offset;
-        for (i64 j = j0; j < j1; ++j)
-          for (i64 i = 0; i < m; ++i) {
-            if (upper ? i > j : i < j) continue;
-            want[i] += 2.0 * a[i + j * lda] * x[j];
-            if (i != j) want[j] += 2.0 * a[i + j * lda] * x[i];
-          }
-        std::vector<double> buffer(2 * m + 64);
-        (upper ? pd().dsymv_U : pd().dsymv_L)(m, offset, 2.0, a.data(), lda, x.data(), 1,
-                                              y.data(), 1, buffer.data());
-        EXPECT_EQ(y, want) << (upper ? "U" : "L") << " m " << m << " offset " << offset;
-      }
+  expect_symv_shares(pd().dsymv_U, pd().dsymv_L);
 }
 
 }  // namespace
