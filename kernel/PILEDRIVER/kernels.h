@@ -1,11 +1,11 @@
 // The PILEDRIVER kernel set (AVX with FMA3 and FMA4, no AVX2): which shared
 // template fills which slot, at which widths, one line per slot as in
-// kernel/HASWELL/kernels.h. Double and single precision so far (the
-// descriptor holds the target back until its other precisions exist). Most
-// slots hold code of the BULLDOZER, SANDYBRIDGE, ZEN and HASWELL sets built
-// again for this class; the double GEMM kernel's first-product rule, the
-// FMA3 dot and axpy blocks, the aligned rotation and scaling and the
-// symmetric products over a copy of alpha * x are this set's own orders.
+// kernel/HASWELL/kernels.h, in all four precisions. Most slots hold code
+// of the BULLDOZER, SANDYBRIDGE, ZEN and HASWELL sets built again for this
+// class; the double GEMM kernel's first-product rule, the FMA3 dot and axpy
+// blocks, the aligned rotation and scaling, the symmetric products over a
+// copy of alpha * x and the complex 3M products without fused steps are
+// this set's own orders.
 #pragma once
 #include "kernel/BULLDOZER/kernels.h"
 #include "kernel/shared/lines/gemm.h"
@@ -125,3 +125,44 @@
   PILEDRIVER_S_LEVEL1(K) PILEDRIVER_S_LEVEL2(K) BULLDOZER_S_GEMM(K) BULLDOZER_S_TRI(K) \
   BULLDOZER_S_MATCOPY(K)
 #define PILEDRIVER_UNROLLS_s(X) X(s, PILEDRIVER_SM, PILEDRIVER_SN, 16)
+
+// ---------------------------------------------------------------- complex
+
+// Panels of BULLDOZER's widths: single complex 4 (rows of A) and 2
+// (columns of B), its 3M panels 8 and 4; double complex 2 and 2, the 3M
+// panels 4 and 4.
+#define PILEDRIVER_CM BULLDOZER_CM
+#define PILEDRIVER_CN BULLDOZER_CN
+#define PILEDRIVER_C3M_M BULLDOZER_C3M_M
+#define PILEDRIVER_C3M_N BULLDOZER_C3M_N
+#define PILEDRIVER_ZM BULLDOZER_ZM
+#define PILEDRIVER_ZN BULLDOZER_ZN
+#define PILEDRIVER_Z3M_M BULLDOZER_Z3M_M
+#define PILEDRIVER_Z3M_N BULLDOZER_Z3M_N
+
+// Level 1: the shared complex templates as BULLDOZER binds them, axpy and
+// dot fused on the 128-bit FMA3 backends (one rounding an operation, as
+// FMA4 gives), copy, swap and scal on the ones without fused forms.
+#define PILEDRIVER_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s)
+#define PILEDRIVER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, PILEDRIVER_V3_d, BULLDOZER_V2_d)
+// The 3M products on the 128-bit backends without fused forms, every
+// product rounded before its sum.
+#define PILEDRIVER_C_3M(K) \
+  LINES_3M(K, c, float, PILEDRIVER_V2_s, PILEDRIVER_C3M_M, PILEDRIVER_C3M_N)
+#define PILEDRIVER_Z_3M(K) \
+  LINES_3M(K, z, double, BULLDOZER_V2_d, PILEDRIVER_Z3M_M, PILEDRIVER_Z3M_N)
+
+// BULLDOZER's gemv, symmetric, Hermitian and rank-1 kernels, complex GEMM
+// engine (fused, single 4 x 2 and double 2 x 2), TRMM tiles and TRSM
+// kernels, copies, beta, small-matrix and matrix-copy kernels built again
+// for the class.
+#define PILEDRIVER_LINES_c(K)                                                  \
+  PILEDRIVER_C_LEVEL1(K) BULLDOZER_C_LEVEL2(K) BULLDOZER_C_GEMM(K) BULLDOZER_C_TRI(K) \
+  BULLDOZER_C_MATCOPY(K) PILEDRIVER_C_3M(K)
+#define PILEDRIVER_LINES_z(K)                                                  \
+  PILEDRIVER_Z_LEVEL1(K) BULLDOZER_Z_LEVEL2(K) BULLDOZER_Z_GEMM(K) BULLDOZER_Z_TRI(K) \
+  BULLDOZER_Z_MATCOPY(K) PILEDRIVER_Z_3M(K)
+#define PILEDRIVER_UNROLLS_c(X) \
+  X(c, PILEDRIVER_CM, PILEDRIVER_CN, 4) X(c3m, PILEDRIVER_C3M_M, PILEDRIVER_C3M_N, 8)
+#define PILEDRIVER_UNROLLS_z(X) \
+  X(z, PILEDRIVER_ZM, PILEDRIVER_ZN, 2) X(z3m, PILEDRIVER_Z3M_M, PILEDRIVER_Z3M_N, 4)

@@ -7,25 +7,17 @@
 
 #define PILEDRIVER_ISA avx_fma3_fma4
 #define PILEDRIVER_BASE PILEDRIVER
-#define PILEDRIVER_SET_c NO_SET
-#define PILEDRIVER_SET_z NO_SET
 
 template <> struct tesmira::targets::def<tesmira::target_PILEDRIVER> {
-  // Its double kernels are bound; selection keeps treating the target as
-  // one without kernels until all four precisions exist (tests install the
-  // table directly, on the emulation build where the processor lacks FMA4).
-  static constexpr bool held_back = true;
+  // Selected only where the processor has FMA4 (the library refuses the
+  // table elsewhere, a forced TESMIRA_CORETYPE included); the tests install
+  // it directly, on the emulation build where the processor lacks FMA4.
   static constexpr fallback_chain fallback =
       chain(target_BULLDOZER, target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
   static constexpr table_head head = {
       .level2_block = 64, .thread_min_width = 2, .pack_a_offset = 64,
       .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
       .spare = {8, 4, 1, 0}};
-  // The unroll widths of the precisions without a kernel set (s and d come
-  // from the set).
-  static constexpr unroll_table unrolls = {
-      .s = {}, .d = {}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
-      .z3m = {4, 4, 4}};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {768, 192}, .d = {768, 168}, .c = {768, 168},
                     .c3m = {448, 224}, .z = {384, 168}, .z3m = {224, 224}});

@@ -141,7 +141,7 @@ foreach(p s d c z)
   lapack_program_test(lin_${p}_table_BULLDOZER xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)
 endforeach()
-foreach(p s d)
+foreach(p s d c z)
   lapack_program_test(lin_${p}_table_PILEDRIVER xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=PILEDRIVER)
 endforeach()

@@ -96,9 +96,9 @@ tesmira_refprog_rows(table_NEHALEM TESMIRA_TEST_TABLE=NEHALEM
 # (test/emulation.cmake).
 tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PROGRAMS}
   ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
-# PILEDRIVER's double and single sets, likewise.
+# PILEDRIVER's table, likewise.
 tesmira_refprog_rows(table_PILEDRIVER TESMIRA_TEST_TABLE=PILEDRIVER ${REFPROG_D_PROGRAMS}
-  ${REFPROG_S_PROGRAMS})
+  ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 # PRESCOTT's table in all four precisions, selected by name: the whole
 # reference suite as a processor reporting SSE2 and SSE3 alone runs it (the
 # table every fallback chain ends on).

@@ -14,64 +14,16 @@
 #include <vector>
 
 #include "runtime/target_table.h"
-#include "support/cgemm_engine_model.h"
 #include "unit/cplx_twin_runners.h"
+#include "unit/emulated/cplx_kernel_checks.h"
 #include "unit/emulated/bulldozer_support.h"
 
 namespace {
 
 using namespace cplx_twins;
 using bd_test::bd;
-
-// Finite values in (-2, 2).
-template <class T> std::vector<T> values(i64 n, unsigned seed) {
-  auto v = randoms<T>(n, seed);
-  for (T& x : v)
-    if (!std::isfinite(x) || x == T(0)) x = T(0.375);
-  return v;
-}
-
-template <class T>
-::testing::AssertionResult same_bytes(const std::vector<T>& got, const std::vector<T>& want) {
-  bytes g, w;
-  append(g, got.data(), i64(got.size()));
-  append(w, want.data(), i64(want.size()));
-  if (g == w) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the results differ";
-}
-
-template <class T, class F>
-void check_engine(const F (&kernel)[4], int mr, int nr) {
-  for (int letter = 0; letter < 4; ++letter)
-    for (i64 m : {1, 2, 3, 4, 5, 7, 9})
-      for (i64 n : {1, 2, 3, 5, 6, 7})
-        for (i64 k : {1, 2, 7, 18}) {
-          const i64 ldc = m + 2;
-          const auto a = values<T>(2 * m * k, unsigned(m * 131 + k)),
-                     b = values<T>(2 * n * k, unsigned(n * 17 + k + 5));
-          std::vector<T> want = values<T>(2 * ldc * n, unsigned(letter + 3)), got = want;
-          kernel[letter](m, n, k, T(0.75), T(-1.25), a.data(), b.data(), got.data(), ldc);
-          tesmira_test::complex_engine_model<T>(true, letter, mr, nr, m, n, k, T(0.75),
-                                                T(-1.25), a.data(), b.data(), want.data(), ldc);
-          ASSERT_TRUE(same_bytes(got, want))
-              << "letter " << letter << " m " << m << " n " << n << " k " << k;
-        }
-}
-
-// The 3M kernel over real panels mr and nr wide.
-template <class T, class F> void check_3m(F kernel, int mr, int nr) {
-  for (i64 m : {i64(1), i64(3), i64(mr), i64(mr) + 1, 2 * i64(mr) + 1})
-    for (i64 n : {1, 3, 4, 5, 9})
-      for (i64 k : {1, 9}) {
-        const i64 ldc = m + 1;
-        const auto a = values<T>(m * k, unsigned(m * 101 + k)), b = values<T>(n * k, unsigned(n + 7));
-        std::vector<T> want = values<T>(2 * ldc * n, 11), got = want;
-        tesmira_test::gemm3m_model<T>(true, mr, nr, m, n, k, T(0.75), T(-1.25), a.data(), b.data(),
-                                      want.data(), ldc);
-        kernel(m, n, k, T(0.75), T(-1.25), a.data(), b.data(), got.data(), ldc);
-        ASSERT_TRUE(same_bytes(got, want)) << "m " << m << " n " << n << " k " << k;
-      }
-}
+using cplx_checks::check_3m;
+using cplx_checks::check_engine;
 
 TEST(BulldozerComplex, GemmKernelsFollowTheEngineOrder) {
   SKIP_WITHOUT_TABLE();
@@ -87,8 +39,8 @@ TEST(BulldozerComplex, GemmKernelsFollowTheEngineOrder) {
 
 TEST(BulldozerComplex, Gemm3mKernelsFollowTheirOrder) {
   SKIP_WITHOUT_TABLE();
-  check_3m<float>(bd().cgemm3m_kernel, 8, 4);
-  check_3m<double>(bd().zgemm3m_kernel, 4, 4);
+  check_3m<float>(bd().cgemm3m_kernel, 8, 4, true);
+  check_3m<double>(bd().zgemm3m_kernel, 4, 4, true);
 }
 
 const tesmira::target_table& twin_a = kolvane_BULLDOZER;

@@ -1,0 +1,12 @@
+// Complex TRSM and TRMM copies and kernels of the PILEDRIVER double-complex
+// set (kernels.h):
+// BULLDOZER's lines built again for this class where the set names them.
+#pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
+#include "kernel/shared/tri_copy.h"
+#include "kernel/shared/trmm_kernel.h"
+#include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BULLDOZER_Z_TRI(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
