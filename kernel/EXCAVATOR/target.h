@@ -1,11 +1,21 @@
-// EXCAVATOR: AVX2 with FMA3 and FMA4.
+// EXCAVATOR: AVX2 with FMA3 and FMA4. Its kernels are the STEAMROLLER
+// target's, precision by precision the same sets built again for this
+// class; a build with the emulation option runs the FMA4 ones on the vector
+// layer's exact emulation instead.
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/STEAMROLLER/kernels.h"
 
 #define EXCAVATOR_ISA avx2_fma4
-#define EXCAVATOR_BASE NO_SET
+#define EXCAVATOR_BASE STEAMROLLER
+#define EXCAVATOR_SET_s BULLDOZER
+#define EXCAVATOR_SET_c BULLDOZER
+#define EXCAVATOR_SET_z BULLDOZER
 
 template <> struct tesmira::targets::def<tesmira::target_EXCAVATOR> {
+  // Selected only where the processor has FMA4 (elsewhere the library
+  // refuses the table and takes the first table down the chain that the
+  // processor runs).
   static constexpr fallback_chain fallback =
       chain(target_STEAMROLLER, target_PILEDRIVER, target_HASWELL, target_BULLDOZER,
             target_SANDYBRIDGE, target_NEHALEM, target_CORE2, target_PRESCOTT);
@@ -13,10 +23,6 @@ template <> struct tesmira::targets::def<tesmira::target_EXCAVATOR> {
       .level2_block = 64, .thread_min_width = 2, .pack_a_offset = 64,
       .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
       .spare = {8, 4, 1, 0}};
-  // The unroll widths of the precisions without a kernel set.
-  static constexpr unroll_table unrolls = {
-      .s = {16, 2, 16}, .d = {8, 2, 8}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
-      .z3m = {4, 4, 4}};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {768, 192}, .d = {576, 160}, .c = {576, 160},
                     .c3m = {448, 224}, .z = {288, 160}, .z3m = {224, 224}});

@@ -528,6 +528,44 @@ TEST(TargetSelection, FMA4TablesNeedFMA4) {
   }
 }
 
+// The processors the rules take for STEAMROLLER and EXCAVATOR run those
+// tables where they have FMA4; without it they get the first built table
+// down the chain that they execute (STEAMROLLER's chain passes PILEDRIVER,
+// held back, and BULLDOZER, an FMA4 table, to SANDYBRIDGE; EXCAVATOR's
+// passes STEAMROLLER and PILEDRIVER to HASWELL), with the notice that says
+// why.
+TEST(TargetSelection, SteamrollerAndExcavatorWithoutFMA4GetATableTheyRun) {
+  struct row {
+    const char* what;
+    fake_cpu cpu;
+    bool fma4;
+    int decided, runs;
+  };
+  const row rows[] = {
+      {"steamroller", amd(6, 3, 8, has_avx), true, target_STEAMROLLER, target_STEAMROLLER},
+      {"steamroller", amd(6, 3, 8, has_avx), false, target_STEAMROLLER, target_SANDYBRIDGE},
+      {"excavator m5", amd(6, 0, 5, has_avx2), true, target_EXCAVATOR, target_EXCAVATOR},
+      {"excavator m5", amd(6, 0, 5, has_avx2), false, target_EXCAVATOR, target_HASWELL},
+      {"excavator ext 6", amd(6, 6, 0, has_avx2), false, target_EXCAVATOR, target_HASWELL},
+  };
+  for (row r : rows) {
+    SCOPED_TRACE(std::string(r.what) + (r.fma4 ? " with FMA4" : " without FMA4"));
+    if (r.fma4) r.cpu.ext1_ecx |= 1u << 16;
+    const target_selection s = select_target(r.cpu.source(), nullptr);
+    EXPECT_EQ(s.decision.target, r.decided);
+    EXPECT_EQ(target_name(s.target), std::string(target_name(r.runs)));
+    EXPECT_TRUE(kernels_execute(r.cpu.source(), s.target));
+    EXPECT_TRUE(kernel_set_built(s.target));
+    std::string all;
+    for (int i = 0; i < s.notice_count; ++i) all += s.notices[i].text;
+    const std::string refusal = std::string("The ") + target_display_name(r.decided) +
+                                " kernels need FMA4, which this processor lacks. Tesmira is " +
+                                "using " + target_display_name(r.runs) + " kernels as a fallback";
+    EXPECT_EQ(all.find(refusal) != std::string::npos, !r.fma4) << all;
+    if (r.fma4) EXPECT_EQ(all, "");
+  }
+}
+
 // ------------------------------------------------------------ kolvane
 
 namespace {

@@ -1,0 +1,197 @@
+// The STEAMROLLER and EXCAVATOR tables. STEAMROLLER's double slots hold the
+// PILEDRIVER set's code (its GEMM kernel, dot product, axpy and rotation and
+// the BULLDOZER and HASWELL kernels it binds), HASWELL's general
+// matrix-vector products and BULLDOZER's symmetric ones, each giving that
+// table's bits; its dot product and axpy follow their fused blocks of 16 bit
+// for bit. EXCAVATOR's table is STEAMROLLER's code built for another class:
+// every slot gives STEAMROLLER's bytes. The kernels use FMA4: the tests run
+// where the processor has FMA4, and on the emulation build.
+#include <cmath>
+#include <cstring>
+
+#include "runtime/target_table_list.h"
+#include "unit/double_twin_runners.h"
+#include "unit/emulated/fma4_table.h"
+#include "unit/emulated/table_twin_runners.h"
+
+namespace {
+
+// Long dot and rotation calls are split among threads: four of them.
+class SteamrollerTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    blas_get_cpu_number();
+    saved_ = blas_cpu_number;
+    blas_thread_init();
+    pelk_set_num_threads(4);
+  }
+  void TearDown() override {
+    pelk_set_num_threads(saved_);
+    tz = &kolvane_ZEN;
+    th = &kolvane_HASWELL;
+  }
+  int saved_ = 1;
+};
+
+// The table whose code STEAMROLLER's double slot `name` is.
+const tesmira::target_table& origin_of(const char* name) {
+  if (!std::strcmp(name, "dgemv_n") || !std::strcmp(name, "dgemv_t")) return kolvane_HASWELL;
+  if (!std::strcmp(name, "dsymv_U") || !std::strcmp(name, "dsymv_L")) return kolvane_BULLDOZER;
+  return kolvane_PILEDRIVER;
+}
+
+TEST_F(SteamrollerTables, DoubleSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  tz = &kolvane_STEAMROLLER;
+  int slots = 0;
+#define SR_I(name)
+#define SR_S(name, T, fam)                                              \
+  if (double_slot(#name)) {                                             \
+    const tesmira::target_table& other = origin_of(#name);              \
+    SCOPED_TRACE(#name);                                                \
+    th = &other;                                                        \
+    ++slots;                                                            \
+    ASSERT_NE(kolvane_STEAMROLLER.name, nullptr);                       \
+    twin(#name, kolvane_STEAMROLLER.name, other.name);                  \
+  }
+  TESMIRA_TABLE(SR_I, SR_S)
+#undef SR_S
+#undef SR_I
+  // 84 slots in the double block and 10 double extension slots.
+  EXPECT_EQ(slots, 94);
+}
+
+// ---- the dot product and axpy ---------------------------------------------------
+
+// The serial dot product: with both increments 1, four two-lane sums over
+// the whole blocks of 16 (element j of a block into lane j mod 2 of sum
+// (j div 2) mod 4, one fused step each), (A0 + A1) + (A2 + A3) lane by
+// lane, lane 0 + lane 1, then the rest one rounded product at a time;
+// otherwise two sums of product pairs, the odd rest into the first.
+double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
+  if (n <= 0) return 0.0;
+  if (incx != 1 || incy != 1) {
+    double s0 = 0.0, s1 = 0.0;
+    i64 i = 0;
+    for (; i + 4 <= n; i += 4) {
+      s0 += x[i * incx] * y[i * incy] + x[(i + 2) * incx] * y[(i + 2) * incy];
+      s1 += x[(i + 1) * incx] * y[(i + 1) * incy] + x[(i + 3) * incx] * y[(i + 3) * incy];
+    }
+    for (; i < n; ++i) s0 += x[i * incx] * y[i * incy];
+    return s1 + s0;
+  }
+  const i64 head = n / 16 * 16;
+  double d = 0.0;
+  if (head > 0) {
+    double a[4][2] = {};
+    for (i64 b = 0; b < head; b += 16)
+      for (int j = 0; j < 16; ++j) {
+        double& acc = a[(j / 2) % 4][j % 2];
+        acc = std::fma(x[b + j], y[b + j], acc);
+      }
+    const double s0 = (a[0][0] + a[1][0]) + (a[2][0] + a[3][0]);
+    const double s1 = (a[0][1] + a[1][1]) + (a[2][1] + a[3][1]);
+    d = s0 + s1;
+  }
+  for (i64 i = head; i < n; ++i) d += x[i] * y[i];
+  return d;
+}
+
+TEST_F(SteamrollerTables, DotProductFollowsItsOrder) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  rng r(41);
+  const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  for (i64 n : {0, 1, 5, 15, 16, 17, 31, 32, 47, 2047, 2048, 2049, 10000})
+    for (auto& inc : kIncPairs) {
+      if (inc[0] < 0 || inc[1] < 0) continue;
+      strided x(n, inc[0], 1), y(n, inc[1], 2);
+      fill_random(x, r);
+      fill_random(y, r);
+      EXPECT_TRUE(same(sr.ddot_k(n, x.ptr(), inc[0], y.ptr(), inc[1]),
+                       dot_model(n, x.ptr(), inc[0], y.ptr(), inc[1])))
+          << "n " << n << " incs " << inc[0] << "," << inc[1];
+    }
+  // 10001 elements on four threads: parts of 2501, 2500, 2500 and 2500,
+  // added in part order to 0.0.
+  ASSERT_EQ(blas_cpu_number, 4);
+  for (auto& inc : kIncPairs) {
+    if (inc[0] < 0 || inc[1] < 0) continue;
+    const i64 n = 10001;
+    strided x(n, inc[0], 1), y(n, inc[1], 2);
+    fill_random(x, r);
+    fill_random(y, r);
+    double want = 0.0;
+    for (auto [start, len] : {std::pair<i64, i64>{0, 2501}, {2501, 2500}, {5001, 2500},
+                              {7501, 2500}})
+      want += dot_model(len, x.ptr() + start * inc[0], inc[0], y.ptr() + start * inc[1], inc[1]);
+    EXPECT_TRUE(same(sr.ddot_k(n, x.ptr(), inc[0], y.ptr(), inc[1]), want))
+        << "incs " << inc[0] << "," << inc[1];
+  }
+}
+
+// axpy: with both increments 1, y := fma(x, alpha, y) for every element
+// (the whole blocks of 16 on the vectors, the rest one at a time fused too,
+// as every axpy of the library does, so that an element's bits do not
+// depend on where it falls in a call); otherwise the rounded product and
+// sum for every element, in order (with incy = 0 every update goes into
+// y0). `want` holds y's logical elements, one after another.
+void axpy_model(i64 n, double alpha, const double* x, i64 incx, double* want, i64 incy) {
+  for (i64 i = 0; i < n; ++i) {
+    double& yi = want[incy == 0 ? 0 : i];
+    yi = incx == 1 && incy == 1 ? std::fma(x[i], alpha, yi) : alpha * x[i * incx] + yi;
+  }
+}
+
+TEST_F(SteamrollerTables, AxpyFollowsItsOrder) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  rng r(43);
+  const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  const i64 incs[][2] = {{1, 1}, {2, 3}, {1, 2}, {3, 1}, {1, 0}};
+  for (i64 n : {0, 1, 15, 16, 17, 33, 2047, 2048, 2049})
+    for (auto& inc : incs)
+      for (double alpha : {1.75, 0.0, kNaN}) {
+        strided x(n, inc[0], 1);
+        fill_random(x, r);
+        vec_pair y(inc[1] == 0 ? 1 : n, inc[1], r);
+        std::vector<double> want(y.h.values());
+        axpy_model(n, alpha, x.ptr(), inc[0], want.data(), inc[1]);
+        EXPECT_EQ(sr.daxpy_k(n, 0, 0, alpha, x.ptr(), inc[0], y.z.ptr(), inc[1], nullptr, 0,
+                             nullptr),
+                  0);
+        EXPECT_TRUE(y.z.canaries_intact());
+        EXPECT_TRUE(same_all(y.z.values(), want))
+            << "n " << n << " incs " << inc[0] << "," << inc[1] << " alpha " << alpha;
+      }
+}
+
+// ---- EXCAVATOR ---------------------------------------------------------------------
+
+// One slot's bytes with `kolvane` at the slot's table (the kernels that call
+// other slots reach their own table's).
+template <class F>
+cplx_twins::bytes bytes_on(const tesmira::target_table& t, const char* name, F* f) {
+  return on(t, [&] { return real_twins::run_slot(name, f); });
+}
+
+TEST_F(SteamrollerTables, EveryExcavatorSlotGivesSteamrollersBytes) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  const tesmira::target_table& ex = kolvane_EXCAVATOR;
+  const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  int slots = 0;
+#define EX_I(name) EXPECT_EQ(ex.name, sr.name) << #name;
+#define EX_S(name, T, fam)                                                      \
+  if (std::strcmp(#name, "init_parameter")) {                                   \
+    SCOPED_TRACE(#name);                                                        \
+    ++slots;                                                                    \
+    ASSERT_NE(ex.name, sr.name);                                                \
+    const cplx_twins::bytes a = bytes_on(ex, #name, ex.name);                   \
+    EXPECT_FALSE(a.empty());                                                    \
+    EXPECT_TRUE(a == bytes_on(sr, #name, sr.name));                             \
+  }
+  TESMIRA_TABLE(EX_I, EX_S)
+#undef EX_S
+#undef EX_I
+  EXPECT_EQ(slots, tesmira::slot_count - 1);
+}
+
+}  // namespace
