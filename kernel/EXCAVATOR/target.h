@@ -8,9 +8,6 @@
 
 #define EXCAVATOR_ISA avx2_fma4
 #define EXCAVATOR_BASE STEAMROLLER
-#define EXCAVATOR_SET_s BULLDOZER
-#define EXCAVATOR_SET_c BULLDOZER
-#define EXCAVATOR_SET_z BULLDOZER
 
 template <> struct tesmira::targets::def<tesmira::target_EXCAVATOR> {
   // Selected only where the processor has FMA4 (elsewhere the library

@@ -1,17 +1,12 @@
 // STEAMROLLER: AVX with FMA3 and FMA4 (no AVX2). The kernels use the FMA4
 // and FMA3 instructions; a build with the emulation option runs the FMA4
-// ones on the vector layer's exact emulation instead. Its double kernels
-// are its own set's; the other precisions are BULLDOZER's sets built again
-// for this class until the set has them.
+// ones on the vector layer's exact emulation instead.
 #pragma once
 #include "kernel/target_def.h"
 #include "kernel/STEAMROLLER/kernels.h"
 
 #define STEAMROLLER_ISA avx_fma3_fma4
 #define STEAMROLLER_BASE STEAMROLLER
-#define STEAMROLLER_SET_s BULLDOZER
-#define STEAMROLLER_SET_c BULLDOZER
-#define STEAMROLLER_SET_z BULLDOZER
 
 template <> struct tesmira::targets::def<tesmira::target_STEAMROLLER> {
   // Selected only where the processor has FMA4 (elsewhere the library

@@ -21,13 +21,15 @@
 // swap and scal. Single complex: the searches, sums, norm and scal of their
 // own order (cl1::), the rest the double-complex templates at float width;
 // nothing is split among threads.
-#define LINES_CPLX_LEVEL1_C(K, V, VS)                                    \
+#define LINES_CPLX_LEVEL1_C(K, V, VS) LINES_CPLX_LEVEL1_C_SCAL(K, V, VS, VS)
+// The same with scal on its own backend VSCAL.
+#define LINES_CPLX_LEVEL1_C_SCAL(K, V, VS, VSCAL)                        \
   LINES_CPLX_LEVEL1_C_REST(K, VS)                                       \
   K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V>)             \
   K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V>)              \
   K(caxpy_k, cl1, float, zl1::axpy<false, float, V>)                    \
   K(caxpyc_k, cl1, float, zl1::axpy<true, float, V>)                    \
-  K(cscal_k, cl1, float, cl1::scal<VS>)
+  K(cscal_k, cl1, float, cl1::scal<VSCAL>)
 // The single-complex kernels other than dot, axpy and scal.
 #define LINES_CPLX_LEVEL1_C_REST(K, VS)                                  \
   LINES_CPLX_SEARCH_NORM_C(K)                                           \
@@ -47,14 +49,17 @@
   K(csum_k, reduce, float, cl1::sum<false>)
 
 // Double complex; the dots split long vectors among threads.
-#define LINES_CPLX_LEVEL1_Z(K, V, VS)                                    \
-  LINES_CPLX_LEVEL1_Z_REST(K, VS)                                       \
+#define LINES_CPLX_LEVEL1_Z(K, V, VS) LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VS)
+// The same with scal on its own backend VSCAL.
+#define LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VSCAL)                        \
+  LINES_CPLX_LEVEL1_Z_REST_SCAL(K, VS, VSCAL)                           \
   K(zdotu_k, cdot, double, zl1::dot<false, V>)                          \
   K(zdotc_k, cdot, double, zl1::dot<true, V>)                           \
   K(zaxpy_k, cl1, double, zl1::axpy<false, double, V>)                  \
   K(zaxpyc_k, cl1, double, zl1::axpy<true, double, V>)
 // The double-complex kernels other than dot and axpy.
-#define LINES_CPLX_LEVEL1_Z_REST(K, VS)                                  \
+#define LINES_CPLX_LEVEL1_Z_REST(K, VS) LINES_CPLX_LEVEL1_Z_REST_SCAL(K, VS, VS)
+#define LINES_CPLX_LEVEL1_Z_REST_SCAL(K, VS, VSCAL)                      \
   K(zamax_k, reduce, double, zl1::value<true>)                          \
   K(zamin_k, reduce, double, zl1::value<false>)                         \
   K(izamax_k, ireduce, double, zl1::index<true>)                        \
@@ -64,7 +69,7 @@
   K(zsum_k, reduce, double, zl1::sum<false>)                            \
   K(zcopy_k, copy, double, zl1::copy<double, VS>)                       \
   K(zdrot_k, rot, double, zl1::rot)                                     \
-  K(zscal_k, cl1, double, zl1::scal<VS>)                                \
+  K(zscal_k, cl1, double, zl1::scal<VSCAL>)                             \
   K(zswap_k, cl1, double, zl1::swap<double, VS>)                        \
   K(zaxpby_k, caxpby, double, zl1::axpby)
 

@@ -3,13 +3,19 @@
 // the BULLDOZER and HASWELL kernels it binds), HASWELL's general
 // matrix-vector products and BULLDOZER's symmetric ones, each giving that
 // table's bits; its dot product and axpy follow their fused blocks of 16 bit
-// for bit. EXCAVATOR's table is STEAMROLLER's code built for another class:
+// for bit. Its single and complex slots hold BULLDOZER's code but for its
+// own saxpy (fused FMA3 blocks), 3M kernels (128-bit, without fused
+// operations) and complex scal (HASWELL's 256-bit computation), each
+// against a model of its order or the table whose computation it is.
+// EXCAVATOR's table is STEAMROLLER's code built for another class:
 // every slot gives STEAMROLLER's bytes. The kernels use FMA4: the tests run
 // where the processor has FMA4, and on the emulation build.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "runtime/target_table_list.h"
+#include "support/cgemm_engine_model.h"
 #include "unit/double_twin_runners.h"
 #include "unit/emulated/fma4_table.h"
 #include "unit/emulated/table_twin_runners.h"
@@ -164,7 +170,33 @@ TEST_F(SteamrollerTables, AxpyFollowsItsOrder) {
       }
 }
 
-// ---- EXCAVATOR ---------------------------------------------------------------------
+// saxpy: the order of the double axpy in floats (every unit-stride element
+// fused, the blocks of 32 on the vectors), on plain arrays whose elements
+// between and after the strided ones must stay as they were.
+TEST_F(SteamrollerTables, SingleAxpyFollowsItsOrder) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  rng r(45);
+  const i64 incs[][2] = {{1, 1}, {2, 3}, {1, 0}};
+  for (i64 n : {0, 1, 31, 32, 33, 65, 1030})
+    for (auto& inc : incs)
+      for (float alpha : {1.75f, 0.0f}) {
+        std::vector<float> x(n * inc[0] + 1), y(std::max<i64>(n * inc[1], 1) + 3);
+        for (float& v : x) v = float(r.value());
+        for (float& v : y) v = float(r.value());
+        std::vector<float> want = y;
+        for (i64 i = 0; i < n; ++i) {
+          float& yi = want[i * inc[1]];
+          yi = inc[0] == 1 && inc[1] == 1 ? std::fma(x[i], alpha, yi)
+                                          : alpha * x[i * inc[0]] + yi;
+        }
+        kolvane_STEAMROLLER.saxpy_k(n, 0, 0, alpha, x.data(), inc[0], y.data(), inc[1], nullptr,
+                                    0, nullptr);
+        EXPECT_EQ(std::memcmp(y.data(), want.data(), y.size() * sizeof(float)), 0)
+            << "n " << n << " incs " << inc[0] << "," << inc[1] << " alpha " << alpha;
+      }
+}
+
+// ---- the single and complex slots -------------------------------------------------
 
 // One slot's bytes with `kolvane` at the slot's table (the kernels that call
 // other slots reach their own table's).
@@ -172,6 +204,108 @@ template <class F>
 cplx_twins::bytes bytes_on(const tesmira::target_table& t, const char* name, F* f) {
   return on(t, [&] { return real_twins::run_slot(name, f); });
 }
+
+// STEAMROLLER's own single and complex kernels: saxpy, the 3M products and
+// the complex scal.
+bool own_kernel(const char* name) {
+  for (const char* own : {"saxpy_k", "cgemm3m_kernel", "zgemm3m_kernel", "cscal_k", "zscal_k"})
+    if (!std::strcmp(name, own)) return true;
+  return false;
+}
+
+// The single, single-complex and double-complex slots (extension slots
+// included): their names start with s, c or z, or i and one of those.
+bool single_or_complex_slot(const char* name) {
+  const char p = name[0] == 'i' ? name[1] : name[0];
+  return p == 's' || p == 'c' || p == 'z';
+}
+
+// Both kernels run with `kolvane` at the STEAMROLLER table, so that those
+// that call other slots (the rank-1 updates, the matrix adds) reach the same
+// kernels, this set's own saxpy and scal among them.
+TEST_F(SteamrollerTables, SingleAndComplexSlotsGiveBulldozersBytes) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  const tesmira::target_table& bd = kolvane_BULLDOZER;
+  int slots = 0;
+#define SC_I(name)
+#define SC_S(name, T, fam)                                                      \
+  if (single_or_complex_slot(#name) && !own_kernel(#name)) {                   \
+    SCOPED_TRACE(#name);                                                        \
+    ++slots;                                                                    \
+    const cplx_twins::bytes a = bytes_on(sr, #name, sr.name);                   \
+    EXPECT_FALSE(a.empty());                                                    \
+    EXPECT_TRUE(a == bytes_on(sr, #name, bd.name));                             \
+  }
+  TESMIRA_TABLE(SC_I, SC_S)
+#undef SC_S
+#undef SC_I
+  // 95 single, 188 single-complex and 188 double-complex slots (extension
+  // slots included), less the five own kernels.
+  EXPECT_EQ(slots, 466);
+}
+
+// The 3M kernels: each real product from +0.0 in increasing depth, every
+// product rounded before its sum, C.re += wr * P and C.im += wi * P with the
+// products rounded first, whatever tile an element falls in.
+template <class T, class F> void check_3m_unfused(F kernel, int mr, int nr) {
+  rng r(47);
+  for (i64 m : {i64(1), i64(3), i64(mr), i64(mr) + 1, 2 * i64(mr) + 5})
+    for (i64 n : {1, 2, 3, 4, 5, 7, 9})
+      for (i64 k : {1, 4, 9, 19, 224}) {
+        const i64 ldc = m + 1;
+        std::vector<T> a(m * k), b(n * k), want(2 * ldc * n);
+        for (T& v : a) v = T(r.value());
+        for (T& v : b) v = T(r.value());
+        for (T& v : want) v = T(r.value());
+        std::vector<T> got = want;
+        tesmira_test::gemm3m_model<T>(false, mr, nr, m, n, k, T(1), T(-1), a.data(), b.data(),
+                                      want.data(), ldc);
+        kernel(m, n, k, T(1), T(-1), a.data(), b.data(), got.data(), ldc);
+        ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(T)), 0)
+            << "m " << m << " n " << n << " k " << k;
+      }
+}
+
+TEST_F(SteamrollerTables, Gemm3mKernelsFollowTheirOrder) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  check_3m_unfused<float>(kolvane_STEAMROLLER.cgemm3m_kernel, 8, 4);
+  check_3m_unfused<double>(kolvane_STEAMROLLER.zgemm3m_kernel, 4, 4);
+}
+
+// scal over alphas that take every path (zero parts, NaN parts, the full
+// product) on vectors holding infinities in the vector part and in the
+// rest, of lengths on both sides of the 256-bit blocks.
+template <class T, class F> cplx_twins::bytes scal_bytes(F* f) {
+  cplx_twins::bytes out;
+  const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+  const T alphas[][2] = {{2, 0}, {0, 1}, {0, 0}, {nan, 0}, {nan, 2}, {T(0.5), T(-1.5)}, {0, nan}};
+  for (i64 n : {1, 7, 8, 15, 16, 17, 40})
+    for (i64 inc : {1, 2})
+      for (const auto& al : alphas) {
+        auto x = cplx_twins::randoms<T>(2 * n * inc + 2, 81);
+        x[0] = inf;                          // the real part of element 0
+        if (n > 9) x[2 * 9 * inc + 1] = inf;  // the imaginary part of element 9
+        x[2 * (n - 1) * inc] = -inf;          // the last element's real part
+        f(n, 0, 0, al[0], al[1], x.data(), inc, nullptr, 0, nullptr, 0, nullptr);
+        cplx_twins::append(out, x.data(), i64(x.size()));
+      }
+  return out;
+}
+
+TEST_F(SteamrollerTables, ComplexScalIsHaswellsComputation) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
+              scal_bytes<float>(kolvane_HASWELL.cscal_k));
+  EXPECT_TRUE(scal_bytes<double>(kolvane_STEAMROLLER.zscal_k) ==
+              scal_bytes<double>(kolvane_HASWELL.zscal_k));
+  // BULLDOZER's 128-bit scal ends its vector part elsewhere: a zero real
+  // alpha scales an infinity otherwise there.
+  EXPECT_FALSE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
+               scal_bytes<float>(kolvane_BULLDOZER.cscal_k));
+}
+
+// ---- EXCAVATOR ---------------------------------------------------------------------
 
 TEST_F(SteamrollerTables, EveryExcavatorSlotGivesSteamrollersBytes) {
   SKIP_WITHOUT_FMA4_TABLE(true);

@@ -1,0 +1,3 @@
+// The BULLDOZER double-complex set's small-matrix and matrix-copy kernels,
+// built again as the STEAMROLLER set's (kernels.h: the same lines).
+#include "kernel/BULLDOZER/zmatcopy.cpp"
