@@ -151,10 +151,13 @@ foreach(p s d c z)
   lapack_program_test(lin_${p}_Prescott xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Prescott)
 endforeach()
-# STEAMROLLER's double set, selected by name (EXCAVATOR's is the same code,
-# slot for slot: unit/emulated/steamroller_test.cpp).
-lapack_program_test(lin_d_Steamroller xlintstd dtest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Steamroller)
+# The linear-equation program of every precision once on STEAMROLLER's
+# table, selected by name (EXCAVATOR's is the same code, slot for slot:
+# unit/emulated/steamroller_test.cpp).
+foreach(p s d c z)
+  lapack_program_test(lin_${p}_Steamroller xlintst${p} ${p}test.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Steamroller)
+endforeach()
 # The single-precision and both complex linear-equation programs once on
 # each AVX-512 class's table (the default selection may be another target's).
 foreach(sel SkylakeX Cooperlake)

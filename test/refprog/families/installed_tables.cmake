@@ -104,9 +104,11 @@ tesmira_refprog_rows(table_PILEDRIVER TESMIRA_TEST_TABLE=PILEDRIVER ${REFPROG_D_
 # table every fallback chain ends on).
 tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS}
   ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
-# STEAMROLLER's and EXCAVATOR's double sets, selected by name, likewise.
+# STEAMROLLER's and EXCAVATOR's tables, selected by name, on the emulation
+# build where the processor lacks FMA4.
 foreach(sel Steamroller Excavator)
-  tesmira_refprog_rows(${sel} TESMIRA_CORETYPE=${sel} ${REFPROG_D_PROGRAMS})
+  tesmira_refprog_rows(${sel} TESMIRA_CORETYPE=${sel} ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS}
+    ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 endforeach()
 
 # The single and complex programs on the AVX-512 tables: selected by name,
