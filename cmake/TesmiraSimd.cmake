@@ -10,7 +10,13 @@
 option(TESMIRA_SIMD_EMULATION
   "Build the AVX-512 and FMA4 backends of the vector layer on their exact emulation" OFF)
 
-set(TESMIRA_SIMD_EMULATED_FLAGS -mavx2 -mfma -DTESMIRA_SIMD_EMULATE=1)
+# The emulation's code is built without GCC's vectorizers: at -O3 GCC 12
+# packs the lane loops of the complex TRMM tiles into code whose results
+# differ by an ulp from the instructions they emulate (rows 2 and 3 of a
+# 4-row tile; the loop vectorizer in the 4 x 2 tiles, the loop-free one in
+# the 4 x 4 ones), even under -ffp-contract=off. Only the emulation's
+# objects take the option; the production kernels keep their flags.
+set(TESMIRA_SIMD_EMULATED_FLAGS -mavx2 -mfma -fno-tree-vectorize -DTESMIRA_SIMD_EMULATE=1)
 set(TESMIRA_SIMD_FLAGS_sse2 -msse2)
 set(TESMIRA_SIMD_FLAGS_sse3 -msse3)
 set(TESMIRA_SIMD_FLAGS_avx2 -mavx2 -mfma)

@@ -121,22 +121,18 @@ endforeach()
 lapack_program_test(lin_ds_8threads xlintstds dstest.in ENV TESMIRA_NUM_THREADS=8)
 lapack_program_test(lin_zc_8threads xlintstzc zctest.in ENV TESMIRA_NUM_THREADS=8)
 # The linear-equation program of every precision once on the SANDYBRIDGE
-# table, selected by name.
-foreach(p s d c z)
-  lapack_program_test(lin_${p}_Sandybridge xlintst${p} ${p}test.in
-    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Sandybridge)
+# and NEHALEM tables, selected by name.
+foreach(sel Sandybridge Nehalem)
+  foreach(p s d c z)
+    lapack_program_test(lin_${p}_${sel} xlintst${p} ${p}test.in
+      ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=${sel})
+  endforeach()
 endforeach()
-# The linear-equation program once on each kernel table that no selection
-# reaches yet, installed directly (TESMIRA_TEST_TABLE, read by the stand-in
-# libraries).
-lapack_program_test(lin_d_table_NEHALEM xlintstd dtest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
-lapack_program_test(lin_s_table_NEHALEM xlintsts stest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
-lapack_program_test(lin_c_table_NEHALEM xlintstc ctest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
-lapack_program_test(lin_z_table_NEHALEM xlintstz ztest.in
-  ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=NEHALEM)
+# And once on the tables of the FMA4 class, installed directly
+# (TESMIRA_TEST_TABLE, read by the stand-in libraries): a processor without
+# FMA4 refuses them by name, so they run on the emulation build there
+# (test/emulation.cmake); PILEDRIVER's, which no selection reaches yet, so
+# too.
 foreach(p s d c z)
   lapack_program_test(lin_${p}_table_BULLDOZER xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_TEST_TABLE=BULLDOZER)

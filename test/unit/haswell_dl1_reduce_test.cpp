@@ -12,101 +12,18 @@
 #include "runtime/counts.h"
 #include "runtime/l1_thread.h"
 #include "runtime/thread_server.h"
+#include "support/l1_models.h"
 #include "unit/haswell_dl_support.h"
 
 using namespace dl;
 
 namespace {
 
-double step_abs(double a) { return 0.0 < a ? a : -a; }
-
-// Eight partials p(i mod 8) over count contiguous elements, combined
-// ((p0 + p2) + p4) + p6 and ((p1 + p3) + p5) + p7 (the lanes of the four
-// two-lane vectors), lane 0 + lane 1, + 0.0.
-double asum8_model(const double* x, i64 count) {
-  double p[8] = {};
-  for (i64 i = 0; i < count; ++i) p[i % 8] = p[i % 8] + std::fabs(x[i]);
-  const double l0 = ((p[0] + p[2]) + p[4]) + p[6];
-  const double l1 = ((p[1] + p[3]) + p[5]) + p[7];
-  return (l0 + l1) + 0.0;
-}
-
-double asum_model(i64 n, const double* x, i64 inc) {
-  if (n <= 0 || inc <= 0) return 0.0;
-  if (inc != 1 || n <= 7) {
-    double s = 0.0;
-    for (i64 i = 0; i < n; ++i) s = s + step_abs(x[i * inc]);
-    return s;
-  }
-  if (n <= 255) {
-    const i64 n8 = n / 8 * 8;
-    double s = asum8_model(x, n8);
-    for (i64 i = n8; i < n; ++i) s = s + step_abs(x[i]);
-    return s;
-  }
-  const i64 q = ((32 - i64(reinterpret_cast<std::uintptr_t>(x) % 32)) / 8) % 4;
-  double s0 = 0.0;
-  for (i64 i = 0; i < q; ++i) s0 = s0 + step_abs(x[i]);
-  const double* p = x + q;
-  const i64 m = n - q, m256 = m / 256 * 256, m8 = m / 8 * 8;
-  double P[16] = {};
-  for (i64 i = 0; i < m256; ++i) P[i % 16] = P[i % 16] + std::fabs(p[i]);
-  double l[4];
-  for (int k = 0; k < 4; ++k) l[k] = ((P[k] + P[4 + k]) + P[8 + k]) + P[12 + k];
-  const double s1 = s0 + ((l[0] + l[2]) + (l[1] + l[3]));
-  double s2 = s1 + asum8_model(p + m256, m8 - m256);
-  for (i64 i = m8; i < m; ++i) s2 = s2 + step_abs(p[i]);
-  return s2;
-}
-
-double sum_model(i64 n, const double* x, i64 inc) {
-  if (n <= 0 || inc <= 0) return 0.0;
-  if (inc != 1) {
-    double s = 0.0;
-    for (i64 i = 0; i < n; ++i) s = s + x[i * inc];
-    return s;
-  }
-  const i64 n16 = n / 16 * 16, n4 = n / 4 * 4;
-  double P[16] = {};
-  for (i64 i = 0; i < n16; ++i) P[i % 16] = P[i % 16] + x[i];
-  double v[4];
-  for (int k = 0; k < 4; ++k) v[k] = (P[k] + P[4 + k]) + (P[8 + k] + P[12 + k]);
-  for (i64 i = n16; i < n4; ++i) v[(i - n16) % 4] = v[(i - n16) % 4] + x[i];
-  double s = (v[0] + v[1]) + (v[2] + v[3]);
-  for (i64 i = n4; i < n; ++i) s = s + x[i];
-  return s;
-}
-
+// The 256-bit fused backend's orders (support/l1_models.h at W = 4).
+double asum_model(i64 n, const double* x, i64 inc) { return tesmira_test::asum_model(4, n, x, inc); }
+double sum_model(i64 n, const double* x, i64 inc) { return tesmira_test::sum_model(4, n, x, inc); }
 double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
-  if (n <= 0) return 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n16 = n / 16 * 16;
-    double s = 0.0;
-    if (n16 > 0) {
-      double P[16] = {};
-      for (i64 i = 0; i < n16; ++i) P[i % 16] = std::fma(x[i], y[i], P[i % 16]);
-      double h[4][2];
-      for (int v = 0; v < 4; ++v) {
-        h[v][0] = P[4 * v] + P[4 * v + 2];
-        h[v][1] = P[4 * v + 1] + P[4 * v + 3];
-      }
-      double w[2];
-      for (int l = 0; l < 2; ++l) w[l] = (h[0][l] + h[1][l]) + (h[2][l] + h[3][l]);
-      s = w[0] + w[1];
-    }
-    for (i64 i = n16; i < n; ++i) s = s + x[i] * y[i];
-    return s;
-  }
-  auto X = [&](i64 i) { return x[i * incx]; };
-  auto Y = [&](i64 i) { return y[i * incy]; };
-  double s1 = 0.0, s2 = 0.0;
-  const i64 n4 = n / 4 * 4;
-  for (i64 i = 0; i < n4; i += 4) {
-    s1 = s1 + (X(i) * Y(i) + X(i + 2) * Y(i + 2));
-    s2 = s2 + (X(i + 1) * Y(i + 1) + X(i + 3) * Y(i + 3));
-  }
-  for (i64 i = n4; i < n; ++i) s1 = s1 + X(i) * Y(i);
-  return s1 + s2;
+  return tesmira_test::dot_model(true, 4, n, x, incx, y, incy);
 }
 
 double nrm2_model(i64 n, const double* x, i64 inc) {

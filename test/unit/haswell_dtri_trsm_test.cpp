@@ -1,16 +1,14 @@
 // Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles), the
 // SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve) and the
 // SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles) and the
-// PRESCOTT set (4 x 4 tiles), and the
-// single-precision ones of the
-// SANDYBRIDGE set (16 x 4 tiles), the NEHALEM set (4 x 8 tiles) and the
-// PRESCOTT set (8 x 4 tiles). They
-// subtract the solved part through the table's dgemm_kernel slot, so the
-// tests point `kolvane` at a copy of the set's table whose slot holds a
-// scalar model of the GEMM contract, and again at the set's table itself
-// when its own kernel can run here (the single-precision kernels only on the
-// set's own table). The order model below makes the same
-// GEMM calls and solves each tile in scalar code (the fused 4 x 8 tile of
+// PRESCOTT set (4 x 4 tiles), and the single-precision ones of the SANDYBRIDGE set (16 x 4 tiles) and the
+// NEHALEM set (4 x 8 tiles). They subtract the solved part through the
+// table's dgemm_kernel slot, so the tests point `kolvane` at a copy of the
+// set's table whose slot holds a scalar model of the GEMM contract, and
+// again at the set's table itself when its own kernel can run here (the
+// single-precision kernels only on the set's own table). Each set is a row
+// of the TRSM model (support/trsm_tile_model.h), which makes the same GEMM
+// calls and solves each tile in scalar code (the fused 4 x 8 tile of
 // HASWELL's RN with its fused multiply-adds); kernel and model must agree
 // bit for bit in C and in both panels.
 #include <gtest/gtest.h>
@@ -18,37 +16,28 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "haswell_dtri_support.h"
+#include "support/trsm_tile_model.h"
 
 using namespace dtri;
 
 namespace {
 
-struct tile_span {
-  i64 start, size;
-};
-std::vector<tile_span> spans(i64 extent, int u, bool backward) {
-  std::vector<tile_span> v;
-  i64 s = 0;
-  for (; s + u <= extent; s += u) v.push_back({s, u});
-  for (i64 h = u / 2; h >= 1; h /= 2)
-    if (extent & h) v.push_back({s, h}), s += h;
-  if (backward) std::reverse(v.begin(), v.end());
-  return v;
-}
+using kind = tesmira_test::trsm_kind;
+using tesmira_test::trsm_policy;
 
-enum class kind { LN, LT, RN, RT };
-
-// A kernel set under test: its table, tile widths and solve order.
+// A kernel set under test: its table, the policy of its order
+// (support/trsm_tile_model.h) and whether its own GEMM kernel runs here.
 struct set_desc {
   const char* name;
   const tesmira::target_table* t;
-  int um, un;
-  bool fused_solve;    // the tile solve's updates are fused multiply-adds
-  bool rn_fused_tile;  // RN's full tiles are HASWELL's fused 4 x 8 tile
+  trsm_policy policy;
   bool (*own_gemm_runs)();
+  int um() const { return policy.mr; }
+  int un() const { return policy.nr; }
 };
 
 bool skylakex_gemm_runs() {
@@ -58,17 +47,24 @@ bool skylakex_gemm_runs() {
 
 bool always() { return true; }
 
-const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, 4, 8, false, true, &haswell_dgemm_built};
-const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, 16, 2, true, false, &skylakex_gemm_runs};
-const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4, false, false, &always};
-const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, 2, 8, false, false, &always};
-const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, 4, 4, false, false, &always};
-const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4, false, false,
+// Through the table's GEMM slot; HASWELL's RN full 4 x 8 tile fused, the
+// SKYLAKEX tile solves fused, the others rounded.
+constexpr trsm_policy through_gemm(int mr, int nr, bool fused_solve = false,
+                                   bool fused_rn_tile = false) {
+  return {mr, nr, true, false, fused_solve, false, fused_rn_tile};
+}
+const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, through_gemm(4, 8, false, true),
+                        &haswell_dgemm_built};
+const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 2, true),
+                         &skylakex_gemm_runs};
+const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(8, 4), &always};
+const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, through_gemm(2, 8), &always};
+const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, through_gemm(4, 4), &always};
+const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(16, 4),
                                   &always};
-const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, 4, 8, false, false, &always};
-const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT, 8, 4, false, false, &always};
-bool is_left(kind k) { return k == kind::LN || k == kind::LT; }
-bool is_forward(kind k) { return k == kind::LT || k == kind::RN; }
+const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always};
+const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT, through_gemm(8, 4), &always};
+bool is_left(kind k) { return tesmira_test::trsm_left(k); }
 
 template <class T = double>
 tesmira::tf_tri_kernel<T>* kernel_of(kind k, const set_desc& sd) {
@@ -89,200 +85,17 @@ tesmira::tf_tri_kernel<T>* kernel_of(kind k, const set_desc& sd) {
     }
   }
 }
-const char* name_of(kind k) {
-  const char* n[] = {"LN", "LT", "RN", "RT"};
-  return n[int(k)];
-}
 
-void gemm_sub(i64 h, i64 w, i64 depth, const double* a, const double* b, double* c, i64 ldc) {
-  kolvane->dgemm_kernel(h, w, depth, -1.0, a, b, c, ldc);
-}
-void gemm_sub(i64 h, i64 w, i64 depth, const float* a, const float* b, float* c, i64 ldc) {
-  kolvane->sgemm_kernel(h, w, depth, -1.0f, a, b, c, ldc);
-}
-
-// Marker NaNs of either precision (poison: never read; unwritten: never
-// written), and equality of bits.
-template <class T> T poison();
-template <> double poison<double>() { return kPoison; }
-template <> float poison<float>() { return tesmira_test::from_fbits(0x7fc0f00du); }
-template <class T> bool same_bits(T a, T b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
-
-// The order of operations of the four kernels, tile by tile.
-template <class T>
-void model(kind kd, i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc,
-           i64 doff, const set_desc& sd) {
-  auto sub = [&](T cv, T x, T t) {
-    return sd.fused_solve ? std::fma(-x, t, cv) : cv - x * t;
-  };
-  if (m <= 0 || n <= 0) return;
-  const bool left = is_left(kd), fwd = is_forward(kd);
-  i64 d = left ? 0 : (fwd ? -doff : n - doff);
-  for (const auto& cg : spans(n, sd.un, !left && !fwd)) {
-    if (left) d = fwd ? doff : m + doff;
-    for (const auto& rt : spans(m, sd.um, left && !fwd)) {
-      const i64 h = rt.size, w = cg.size;
-      T* a = pa + rt.start * k;
-      T* b = pb + cg.start * k;
-      T* ct = c + rt.start + cg.start * ldc;
-      auto C = [&](i64 i, i64 j) -> T& { return ct[i + j * ldc]; };
-      if (sd.rn_fused_tile && kd == kind::RN && h == 4 && w == 8) {
-        // Fused tile: product of the solved depths by fused multiply-adds,
-        // subtracted once, then the solve with fused updates.
-        T t[4][8];
-        for (int i = 0; i < 4; ++i)
-          for (int j = 0; j < 8; ++j) {
-            T p = T(0);
-            for (i64 kk = 0; kk < d; ++kk) p = std::fma(a[kk * 4 + i], b[kk * 8 + j], p);
-            t[i][j] = C(i, j) - p;
-          }
-        const T* tri = b + d * 8;
-        for (int i = 0; i < 8; ++i)
-          for (int j = 0; j < 4; ++j) {
-            const T x = t[j][i] * tri[i * 8 + i];
-            a[(d + i) * 4 + j] = x;
-            C(j, i) = x;
-            for (int l = i + 1; l < 8; ++l) t[j][l] = std::fma(-x, tri[i * 8 + l], t[j][l]);
-          }
-      } else if (left) {
-        const i64 base = fwd ? d : d - h;  // first depth of the diagonal block
-        if (fwd && d > 0) gemm_sub(h, w, d, a, b, ct, ldc);
-        if (!fwd && k - d > 0) gemm_sub(h, w, k - d, a + d * h, b + d * w, ct, ldc);
-        for (i64 s = 0; s < h; ++s) {
-          const i64 i = fwd ? s : h - 1 - s;
-          for (i64 j = 0; j < w; ++j) {
-            const T x = C(i, j) * a[(base + i) * h + i];
-            b[(base + i) * w + j] = x;
-            C(i, j) = x;
-            for (i64 l = fwd ? i + 1 : 0; l < (fwd ? h : i); ++l)
-              C(l, j) = sub(C(l, j), x, a[(base + i) * h + l]);
-          }
-        }
-        d += fwd ? h : -h;
-      } else {
-        const i64 base = fwd ? d : d - w;
-        if (fwd && d > 0) gemm_sub(h, w, d, a, b, ct, ldc);
-        if (!fwd && k - d > 0) gemm_sub(h, w, k - d, a + d * h, b + d * w, ct, ldc);
-        for (i64 s = 0; s < w; ++s) {
-          const i64 i = fwd ? s : w - 1 - s;
-          for (i64 j = 0; j < h; ++j) {
-            const T x = C(j, i) * b[(base + i) * w + i];
-            a[(base + i) * h + j] = x;
-            C(j, i) = x;
-            for (i64 l = fwd ? i + 1 : 0; l < (fwd ? w : i); ++l)
-              C(j, l) = sub(C(j, l), x, b[(base + i) * w + l]);
-          }
-        }
-      }
-    }
-    if (!left) d += fwd ? cg.size : -cg.size;
-  }
-}
-
-// One problem: the triangle's panel with reciprocal-sized diagonal values,
-// its other side poison; right-hand-side panel and C with values.
-template <class T = double>
-struct problem {
-  kind kd;
-  i64 m, n, k, doff, ldc;
-  std::vector<T> pa, pb, c;
-
-  problem(kind kd_, i64 m_, i64 n_, i64 k_, i64 doff_, rng& g, const set_desc& sd)
-      : kd(kd_), m(m_), n(n_), k(k_), doff(doff_), ldc(m_ + 2) {
-    const bool left = is_left(kd);
-    const i64 tw = left ? m : n;  // width of the triangle's panel
-    const int u = left ? sd.um : sd.un;
-    std::vector<T> tri(std::size_t(tw * k), poison<T>());
-    for (i64 j = 0; j < tw; ++j) {
-      const i64 dj = left ? j + doff : j - doff;  // diagonal depth of j
-      for (i64 kk = 0; kk < k; ++kk) {
-        const bool stored = kk == dj || ((kk < dj) == is_forward(kd));
-        if (stored)
-          tri[std::size_t(panel_place(tw, k, u, j, kk))] =
-              T(kk == dj ? 0.75 + 0.5 * std::fabs(g.frac()) : 0.25 * g.frac());
-      }
-    }
-    std::vector<T> rhs(std::size_t((left ? n : m) * k));
-    for (auto& v : rhs) v = T(g.frac());
-    pa = left ? tri : rhs;
-    pb = left ? rhs : tri;
-    c.assign(std::size_t(ldc * (n + 1)), T(0));
-    for (auto& v : c) v = T(g.frac());
-  }
-};
-
-template <class T>
-void expect_same(const std::vector<T>& got, const std::vector<T>& want,
-                 const std::string& what, int* failures) {
-  for (std::size_t i = 0; i < want.size(); ++i)
-    if (!same_bits(got[i], want[i]) && ++*failures <= 10)
-      ADD_FAILURE() << what << " at " << i << ": " << got[i] << " want " << want[i];
-}
-
-template <class T>
-std::string label(const problem<T>& p, const char* part) {
-  return std::string(name_of(p.kd)) + " m=" + std::to_string(p.m) + " n=" +
-         std::to_string(p.n) + " k=" + std::to_string(p.k) + " doff=" +
-         std::to_string(p.doff) + " " + part;
-}
-
-// Kernel against the model over sizes with every tail, diagonal positions
-// inside the depth, alpha 2 (which the kernels ignore); afterwards the
-// solved values stand in the right-hand-side panel exactly as in C.
-template <class T = double>
-void sweep_against_model(const set_desc& sd) {
-  rng g(23);
-  int failures = 0;
-  // Every tail of the tile height and of the panel width (with 2-column
-  // panels, also more column groups than one update takes at a time; with
-  // 16-row tiles, more row tiles than one pass of a right update takes).
-  const std::vector<i64> ms =
-      sd.um == 16  ? std::vector<i64>{0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 40, 81, 112}
-      : sd.um == 8 ? std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17}
-                   : std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13};
-  const std::vector<i64> ns = sd.un == 2   ? std::vector<i64>{0, 1, 2, 3, 5, 6, 11, 13, 22}
-                              : sd.un == 4 ? std::vector<i64>{0, 1, 2, 3, 4, 5, 7, 8, 9}
-                                           : std::vector<i64>{0, 1, 2, 3, 4, 7, 8, 9, 12, 16, 17, 25};
-  for (kind kd : {kind::LN, kind::LT, kind::RN, kind::RT})
-    for (i64 m : ms)
-      for (i64 n : ns)
-        for (i64 extra : {0, 4, 5}) {
-          // Right side: the whole diagonal block, diag_offset 0 and n = k;
-          // left side: m rows of a block of depth m + extra.
-          if (!is_left(kd) && extra) continue;
-          const i64 k = is_left(kd) ? m + extra : n;
-          std::vector<i64> doffs = {0};
-          if (extra) doffs.push_back(extra);
-          for (i64 doff : doffs) {
-            problem<T> want(kd, m, n, k, doff, g, sd);
-            problem<T> got = want;
-            kernel_of<T>(kd, sd)(m, n, k, T(2), got.pa.data(), got.pb.data(), got.c.data(), got.ldc,
-                              doff);
-            model(kd, m, n, k, want.pa.data(), want.pb.data(), want.c.data(), want.ldc, doff, sd);
-            expect_same(got.c, want.c, label(got, "C"), &failures);
-            expect_same(got.pa, want.pa, label(got, "pack_a"), &failures);
-            expect_same(got.pb, want.pb, label(got, "pack_b"), &failures);
-            // The packed right-hand sides hold the solution as stored in C.
-            for (i64 j = 0; j < n; ++j)
-              for (i64 i = 0; i < m; ++i) {
-                const T x = got.c[std::size_t(i + j * got.ldc)];
-                const T packed =
-                    is_left(kd) ? got.pb[std::size_t(panel_place(n, k, sd.un, j, i + doff))]
-                                : got.pa[std::size_t(panel_place(m, k, sd.um, i, j - doff))];
-                if (!same_bits(x, packed) && ++failures <= 10)
-                  ADD_FAILURE() << label(got, "packed solution") << " (" << i << ", " << j << ")";
-              }
-          }
-        }
-  EXPECT_EQ(failures, 0);
-}
-
-// The sweep with the set's table under a model GEMM slot, or (own) under
-// its own GEMM kernel.
+// The set's four kernels as a row of the TRSM model, under the set's table
+// with a model GEMM slot, or (own) under its own GEMM kernel.
 template <class T = double>
 void against_model(const set_desc& sd, bool own) {
-  table_guard guard(own, *sd.t, sd.um, sd.un);
-  sweep_against_model<T>(sd);
+  table_guard guard(own, *sd.t, sd.um(), sd.un());
+  tesmira_test::trsm_row<T> row{sd.name,
+                                {kernel_of<T>(kind::LN, sd), kernel_of<T>(kind::LT, sd),
+                                 kernel_of<T>(kind::RN, sd), kernel_of<T>(kind::RT, sd)},
+                                sd.policy};
+  tesmira_test::check_trsm_row(row);
 }
 
 }  // namespace
@@ -325,16 +138,17 @@ TEST(PrescottStriTrsm, KernelsMatchOrderModelWithPrescottGemm) {
 // first row), in the kernel's direction, equals one call over all rows.
 TEST(HaswellDtriTrsm, LeftSolveInRowSlicesEqualsOneCall) {
   table_guard guard;
-  rng g(31);
+  tesmira_test::tile_values g(31);
   for (kind kd : {kind::LT, kind::LN})
     for (i64 n : {3, 8, 13}) {
       const i64 m = 11, k = 11, cut = 8;
-      problem whole(kd, m, n, k, 0, g, kHaswell);
-      problem parts = whole;
-      kernel_of(kd, kHaswell)(m, n, k, -1.0, whole.pa.data(), whole.pb.data(), whole.c.data(), whole.ldc, 0);
+      tesmira_test::trsm_problem<double> whole(kHaswell.policy, kd, m, n, k, 0, g);
+      auto parts = whole;
+      kernel_of(kd, kHaswell)(m, n, k, -1.0, whole.pa.data(), whole.pb.data(), whole.c.data(),
+                              whole.ldc, 0);
       auto slice = [&](i64 r0, i64 rows) {
         kernel_of(kd, kHaswell)(rows, n, k, -1.0, parts.pa.data() + r0 * k, parts.pb.data(),
-                      parts.c.data() + r0, parts.ldc, r0);
+                                parts.c.data() + r0, parts.ldc, r0);
       };
       if (kd == kind::LT) {
         slice(0, cut);
@@ -343,10 +157,11 @@ TEST(HaswellDtriTrsm, LeftSolveInRowSlicesEqualsOneCall) {
         slice(cut, m - cut);
         slice(0, cut);
       }
-      int failures = 0;
-      expect_same(parts.c, whole.c, label(whole, "C"), &failures);
-      expect_same(parts.pb, whole.pb, label(whole, "pack_b"), &failures);
-      EXPECT_EQ(failures, 0);
+      for (auto [got, want, what] : {std::tuple{&parts.c, &whole.c, "C"},
+                                     std::tuple{&parts.pb, &whole.pb, "pack_b"}})
+        for (std::size_t i = 0; i < want->size(); ++i)
+          ASSERT_TRUE(tesmira_test::trsm_same((*got)[i], (*want)[i]))
+              << tesmira_test::trsm_name(kd) << " n " << n << " " << what << " at " << i;
     }
 }
 
@@ -368,7 +183,7 @@ struct trsm_pair {
 // diagonal are poison.
 void solve_exactly(const set_desc& sd) {
   const auto& t = *sd.t;
-  const bool wide = sd.um == 16;
+  const bool wide = sd.um() == 16;
   const i64 blk = wide ? 16 : 8;  // row block of the left solves
   const trsm_pair pairs[] = {
       {"LNUU", true, true, false, true, t.dtrsm_iutucopy, kind::LN},
@@ -390,7 +205,7 @@ void solve_exactly(const set_desc& sd) {
   };
   for (bool real_gemm : {false, true}) {
     if (real_gemm && !sd.own_gemm_runs()) continue;
-    table_guard guard(real_gemm, t, sd.um, sd.un);
+    table_guard guard(real_gemm, t, sd.um(), sd.un());
     rng g(41);
     for (const auto& p : pairs) {
       const i64 N = p.left ? (wide ? 37 : 13) : 17, other = p.left ? 10 : 9, lda = N + 1;
@@ -422,7 +237,7 @@ void solve_exactly(const set_desc& sd) {
       auto* kern = kernel_of(p.kd, sd);
       if (p.left) {
         // Right-hand sides as the outer GEMM copy packs rows of B.
-        auto pb = pack_panel(xn, N, sd.un, [&](i64 j, i64 kk, int) { return c[std::size_t(kk + j * ldc)]; });
+        auto pb = pack_panel(xn, N, sd.un(), [&](i64 j, i64 kk, int) { return c[std::size_t(kk + j * ldc)]; });
         std::vector<i64> starts;
         for (i64 is = 0; is < N; is += blk) starts.push_back(is);
         if (p.kd == kind::LN) std::reverse(starts.begin(), starts.end());
@@ -435,7 +250,7 @@ void solve_exactly(const set_desc& sd) {
           kern(rows, xn, N, -1.0, pa.data(), pb.data(), c.data() + is, ldc, is);
         }
       } else {
-        auto pa = pack_panel(xm, N, sd.um, [&](i64 i, i64 kk, int) { return c[std::size_t(i + kk * ldc)]; });
+        auto pa = pack_panel(xm, N, sd.um(), [&](i64 i, i64 kk, int) { return c[std::size_t(i + kk * ldc)]; });
         std::vector<double> pb(std::size_t(N * N), kUnwritten);
         p.copy(N, N, a.data(), lda, 0, pb.data());
         kern(xm, N, N, -1.0, pa.data(), pb.data(), c.data(), ldc, 0);

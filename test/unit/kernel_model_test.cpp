@@ -3,9 +3,9 @@
 // model of the GEMM engine (engine_model<Policy>), one of the complex GEMM
 // engine, one of the 3M kernel and one of the TRMM tiles (real and complex,
 // over the window of each row or column or of each tile), each element
-// computed alone from its tile's shape; the real gemv of every backend; and
-// the complex axpy, dot and gemv against the models of the tables' kernels
-// at the backend's width. The
+// computed alone from its tile's shape; the real Level-1 templates and the
+// real gemv of every backend; and the complex axpy, dot and gemv against the
+// models of the tables' kernels at the backend's width. The
 // rows of each table are (kernel, policy): the production slots of the
 // tables (HASWELL, ZEN, SANDYBRIDGE, SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS)
 // and the engines' instances on every backend of the vector layer (SSE2,
@@ -26,6 +26,7 @@
 
 #include "runtime/target_table.h"
 #include "support/cgemm_engine_model.h"
+#include "support/l1_models.h"
 #include "support/packed_panel_model.h"
 #include "support/trmm_tile_model.h"
 #include "unit/haswell_cplx_l2_support.h"
@@ -418,12 +419,6 @@ template <class T> std::vector<trmm_row<T>> trmm_rows() {
                     s.fused});
     rows.push_back({n + " trmm RT 4 x 4", s.trmm[1], nullptr, {false, true, false, 4, 4}, false,
                     s.fused});
-    // Left out: the complex kernels on the AVX-512 emulation, which GCC 12's
-    // loop-free (SLP) vectorizer compiles at -O3 into code whose rows 2 and 3
-    // of a 4-row tile round differently from the native instructions (at
-    // -O2, or with -fno-tree-slp-vectorize, the emulation gives the native
-    // bits); the native AVX-512 rows run here.
-    if (n == "avx512_emu") continue;
     for (int w = 0; w < 2; ++w) {
       const int nr = w == 0 ? 2 : 4;
       rows.push_back({n + " ctrmm LN 4 x " + std::to_string(nr), nullptr, s.ctrmm[w][0],
@@ -588,6 +583,105 @@ template <class T> void check_complex_level12(const simd_test::engine_set<T>& s)
 TEST(KernelModels, ComplexLevel1AndGemvFollowTheirOrderOnEveryBackend) {
   for (const auto& s : engine_sets<double>()) check_complex_level12(s);
   for (const auto& s : engine_sets<float>()) check_complex_level12(s);
+}
+
+// ---- Real Level 1 ----------------------------------------------------------
+
+// The real Level-1 templates of a backend of W lanes (kernel/shared/
+// l1_reduce.h, l1_update.h) against models of their orders written in W
+// (support/l1_models.h), fused where the backend is.
+using tesmira_test::asum_model;
+using tesmira_test::dot_model;
+using tesmira_test::sum_model;
+
+// A strided vector of n elements in storage that starts `offset` elements
+// after a 64-byte boundary, with guard values around and between the
+// elements; ptr() is element 0 (the far end for a negative increment).
+template <class T> struct guarded {
+  static constexpr i64 guard = 8;
+  std::vector<T> store;
+  i64 n, inc, span;
+  int offset;
+  T* first;
+  guarded(i64 n_, i64 inc_, int offset_) : n(n_), inc(inc_), offset(offset_) {
+    span = n > 0 ? (n - 1) * (inc < 0 ? -inc : inc) + 1 : 0;
+    store.assign(span + 2 * guard + 64 / sizeof(T) + offset, T(-0x1.5p+40));
+    const auto base = reinterpret_cast<std::uintptr_t>(store.data() + guard);
+    first = reinterpret_cast<T*>((base + 63) & ~std::uintptr_t(63)) + offset;
+  }
+  guarded(i64 n_, i64 inc_, int offset_, lcg& g) : guarded(n_, inc_, offset_) {
+    for (i64 i = 0; i < n; ++i) (*this)[i] = g.next<T>();
+  }
+  guarded(const guarded& o) : guarded(o.n, o.inc, o.offset) {
+    for (i64 i = 0; i < n; ++i) (*this)[i] = o.ptr()[i * inc];
+  }
+  T* ptr() const { return inc < 0 ? first + span - 1 : first; }
+  T& operator[](i64 i) { return ptr()[i * inc]; }
+  // The elements and the guards between and around them.
+  std::vector<T> window() const { return std::vector<T>(first - guard, first + span + guard); }
+};
+
+template <class T> void check_real_level1(const simd_test::engine_set<T>& s) {
+  SCOPED_TRACE(s.name);
+  const int w = s.width;
+  const bool fused = s.backend_fused;
+  const i64 ns[] = {0, 1, 2, 3, w - 1, w, w + 1, 2 * w + 1, 4 * w - 1, 4 * w, 4 * w + 1,
+                    8 * w + 3, 64 * w - 1, 64 * w, 68 * w + 3, 130 * w + 5};
+  lcg g{unsigned(w * 7 + sizeof(T))};
+  for (i64 n : ns)
+    for (int offset : {0, 1, 3}) {
+      // One vector: every increment; a non-positive one gives +0.
+      for (i64 inc : {1, 2, -1}) {
+        guarded<T> x(n, inc, offset, g);
+        if (n > 2 && offset == 1) x[n / 2] = std::numeric_limits<T>::infinity();
+        SCOPED_TRACE(testing::Message() << "n " << n << " inc " << inc << " offset " << offset);
+        ASSERT_TRUE(same(s.asum(n, x.ptr(), inc), asum_model(w, n, x.ptr(), inc)));
+        ASSERT_TRUE(same(s.sum(n, x.ptr(), inc), sum_model(w, n, x.ptr(), inc)));
+      }
+      for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, -3}, {-2, 2}}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " incs " << ix << "," << iy
+                                        << " offset " << offset);
+        guarded<T> x(n, ix, offset, g), y(n, iy, (offset + 1) % 4, g);
+        ASSERT_TRUE(same(s.dot(n, x.ptr(), ix, y.ptr(), iy),
+                         dot_model(fused, w, n, x.ptr(), ix, y.ptr(), iy)));
+        const T alpha = g.next<T>(), c = g.next<T>(), sn = g.next<T>();
+        // Updates: the model on copies, the kernel in place; the guards
+        // show a write outside the elements.
+        auto run = [&](const char* what, auto kernel, auto model) {
+          guarded<T> kx = x, ky = y, mx = x, my = y;
+          kernel(kx, ky);
+          for (i64 i = 0; i < n; ++i) model(mx[i], my[i]);
+          ASSERT_TRUE(same_vec(kx.window(), mx.window())) << what << " x";
+          ASSERT_TRUE(same_vec(ky.window(), my.window())) << what << " y";
+        };
+        run("axpy", [&](guarded<T>& a, guarded<T>& b) {
+              s.axpy(n, 0, 0, alpha, a.ptr(), ix, b.ptr(), iy, nullptr, 0, nullptr);
+            },
+            [&](T& a, T& b) { b = ix == 1 && iy == 1 ? madd(fused, alpha, a, b) : alpha * a + b; });
+        for (auto [f, flag] : {std::pair<T, i64>{alpha, 0}, {T(0), 0}, {T(0), 1}})
+          run("scal", [&](guarded<T>& a, guarded<T>&) {
+                s.scal(n, 0, 0, f, a.ptr(), ix, nullptr, 0, nullptr, flag, nullptr);
+              },
+              [&](T& a, T&) { a = f == T(0) && flag != 1 ? T(0) : f * a; });
+        run("rot", [&](guarded<T>& a, guarded<T>& b) { s.rot(n, a.ptr(), ix, b.ptr(), iy, c, sn); },
+            [&](T& a, T& b) {
+              const T xa = a, yb = b;
+              a = madd(fused, c, xa, sn * yb);
+              b = madd(fused, c, yb, -(sn * xa));
+            });
+        run("copy", [&](guarded<T>& a, guarded<T>& b) { s.copy(n, a.ptr(), ix, b.ptr(), iy); },
+            [&](T& a, T& b) { b = a; });
+        run("swap", [&](guarded<T>& a, guarded<T>& b) {
+              s.swap(n, 0, 0, T(0), a.ptr(), ix, b.ptr(), iy, nullptr, 0, nullptr);
+            },
+            [&](T& a, T& b) { std::swap(a, b); });
+      }
+    }
+}
+
+TEST(KernelModels, RealLevel1FollowsItsOrderOnEveryBackend) {
+  for (const auto& s : engine_sets<double>()) check_real_level1(s);
+  for (const auto& s : engine_sets<float>()) check_real_level1(s);
 }
 
 // ---- The complex GEMM engine ----------------------------------------------

@@ -1,9 +1,10 @@
 # The programs of every routine family (Level 1, 2 and 3, Fortran-style and
 # CBLAS, error exits on), once with one thread and once with two, on tables
-# whose set is new, selected by name: SANDYBRIDGE's in all four precisions,
-# the AVX-512 tables' in single precision and both complex ones. A table that no selection reaches
-# can be run the same way installed directly (TESMIRA_TEST_TABLE=<TARGET>,
-# read by the stand-in libblas.so.3 of these runs).
+# whose set is new, selected by name: SANDYBRIDGE's and NEHALEM's in all four
+# precisions, the AVX-512 tables' in single precision and both complex ones.
+# A table that the processor's selection refuses or that no selection
+# reaches yet is run the same way installed directly (TESMIRA_TEST_TABLE=
+# <TARGET>, read by the stand-in libblas.so.3 of these runs).
 #
 # Each row: name, program, input file (- for none), least passes, routines.
 set(REFPROG_D_PROGRAMS
@@ -88,10 +89,10 @@ function(tesmira_refprog_rows tag setting)
   endforeach()
 endfunction()
 
-tesmira_refprog_rows(Sandybridge TESMIRA_CORETYPE=Sandybridge ${REFPROG_D_PROGRAMS}
-  ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
-tesmira_refprog_rows(table_NEHALEM TESMIRA_TEST_TABLE=NEHALEM
-  ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
+foreach(sel Sandybridge Nehalem)
+  tesmira_refprog_rows(${sel} TESMIRA_CORETYPE=${sel} ${REFPROG_D_PROGRAMS}
+    ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
+endforeach()
 # BULLDOZER's table, on the emulation build where the processor lacks FMA4
 # (test/emulation.cmake).
 tesmira_refprog_rows(table_BULLDOZER TESMIRA_TEST_TABLE=BULLDOZER ${REFPROG_D_PROGRAMS}

@@ -6,12 +6,7 @@
 //   TRMM: C := alpha * s over the window of the element's tile (rows in
 //   tiles of Rows, Rows/2, ..., 1; columns in pairs, then one): LN
 //   [r + d, K), LT [0, r + h + d), RN [0, s + w - d), RT [s - d, K).
-//   TRSM: block by block in the walk of each kernel, R from C or (the
-//   double LT and RN, `own`) from the panel of the unknowns, R := R - acc
-//   over the solved positions (acc the fused chain, ascending) rounded
-//   once; the solve with fused updates in the full Rows x 2 blocks (every
-//   block of an own kernel), else with a rounded product and a rounded
-//   subtraction; every solution into C and into the panel of the unknowns.
+//   TRSM: a row of the TRSM model of support/trsm_tile_model.h.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -26,6 +21,7 @@
 
 #include "runtime/target_table.h"
 #include "support/packed_panel_model.h"
+#include "support/trsm_tile_model.h"
 
 namespace bd3 {
 
@@ -168,125 +164,16 @@ void check_trmm(const tri_slots<T>& f, int rows) {
   for (T x : c) EXPECT_EQ(x, T(7));
 }
 
-enum class kind { LN, LT, RN, RT };
-
-struct span {
-  i64 start, size;
-};
-inline std::vector<span> spans(i64 extent, int u, bool backward) {
-  std::vector<span> v;
-  i64 s = 0;
-  for (; s + u <= extent; s += u) v.push_back({s, u});
-  for (i64 h = u / 2; h >= 1; h /= 2)
-    if (extent & h) v.push_back({s, h}), s += h;
-  if (backward) std::reverse(v.begin(), v.end());
-  return v;
-}
-
-template <class T>
-void trsm_model(kind kd, i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 doff, int rows,
-                bool own_forward) {
-  if (m <= 0 || n <= 0) return;
-  const bool left = kd == kind::LN || kd == kind::LT;
-  const bool fwd = kd == kind::LT || kd == kind::RN;
-  const bool own = fwd && own_forward;
-  i64 d = left ? 0 : (fwd ? -doff : n - doff);
-  for (const auto& cg : spans(n, 2, !left && !fwd)) {
-    if (left) d = fwd ? doff : m + doff;
-    for (const auto& rt : spans(m, rows, left && !fwd)) {
-      const i64 h = rt.size, w = cg.size;
-      T* a = pa + rt.start * k;
-      T* b = pb + cg.start * k;
-      T* ct = c + rt.start + cg.start * ldc;
-      auto C = [&](i64 i, i64 j) -> T& { return ct[i + j * ldc]; };
-      const bool fused = own || (h == rows && w == 2);
-      auto sub = [&](T cv, T x, T t) { return fused ? std::fma(-x, t, cv) : cv - x * t; };
-      const i64 base = fwd ? d : d - (left ? h : w);  // first diagonal position
-      const i64 lo = fwd ? 0 : d, hi = fwd ? d : k;   // the solved positions
-      for (i64 j = 0; j < w; ++j)
-        for (i64 i = 0; i < h; ++i) {
-          T R = !own ? C(i, j) : left ? b[(base + i) * w + j] : a[(base + j) * h + i];
-          if (hi > lo) {
-            T acc = T(0);
-            for (i64 p = lo; p < hi; ++p) acc = std::fma(a[p * h + i], b[p * w + j], acc);
-            R = R - acc;
-          }
-          C(i, j) = R;
-        }
-      if (left) {
-        for (i64 s = 0; s < h; ++s) {
-          const i64 i = fwd ? s : h - 1 - s;
-          for (i64 j = 0; j < w; ++j) {
-            const T x = C(i, j) * a[(base + i) * h + i];
-            b[(base + i) * w + j] = x;
-            C(i, j) = x;
-            for (i64 l = fwd ? i + 1 : 0; l < (fwd ? h : i); ++l)
-              C(l, j) = sub(C(l, j), x, a[(base + i) * h + l]);
-          }
-        }
-        d += fwd ? h : -h;
-      } else {
-        for (i64 s = 0; s < w; ++s) {
-          const i64 i = fwd ? s : w - 1 - s;
-          for (i64 j = 0; j < h; ++j) {
-            const T x = C(j, i) * b[(base + i) * w + i];
-            a[(base + i) * h + j] = x;
-            C(j, i) = x;
-            for (i64 l = fwd ? i + 1 : 0; l < (fwd ? w : i); ++l)
-              C(j, l) = sub(C(j, l), x, b[(base + i) * w + l]);
-          }
-        }
-      }
-    }
-    if (!left) d += fwd ? cg.size : -cg.size;
-  }
-}
-
-// The triangle's panel with its stored side and diagonal, the other side
-// NaN (never read); the panel of the unknowns and C random and unrelated,
-// so that where each kernel takes its right-hand sides shows. The kernels
-// run with `kolvane` at their own table.
-template <class T>
-void check_trsm(const tri_slots<T>& f, int rows, bool own_forward) {
-  values g(23);
-  tesmira::tf_tri_kernel<T>* fns[] = {f.ln, f.lt, f.rn, f.rt};
-  const char* names[] = {"LN", "LT", "RN", "RT"};
-  int failures = 0;
-  const i64 ms[] = {0, 1, 2, 3, 5, 7, rows, rows + 1, 2 * rows - 1, 2 * rows, 2 * rows + 1, 3 * rows};
-  for (kind kd : {kind::LN, kind::LT, kind::RN, kind::RT})
-    for (i64 m : ms)
-      for (i64 n : {0, 1, 2, 3, 5, 6, 11})
-        for (i64 extra : {0, 5}) {
-          const bool left = kd == kind::LN || kd == kind::LT;
-          const bool fwd = kd == kind::LT || kd == kind::RN;
-          const i64 tw = left ? m : n, k = tw + extra;
-          const i64 doff = left ? extra : -extra;
-          std::vector<T> tri(tw * k, nan_<T>());
-          const int u = left ? rows : 2;
-          for (i64 j = 0; j < tw; ++j) {
-            const i64 dj = left ? j + doff : j - doff;
-            for (i64 kk = 0; kk < k; ++kk)
-              if (kk == dj || ((kk < dj) == fwd))
-                tri[packed_offset(j, kk, tw, k, u)] =
-                    kk == dj ? T(0.75 + 0.5 * std::fabs(g.next<double>()) / 8)
-                             : T(0.25 * g.next<double>());
-          }
-          std::vector<T> rhs = g.many<T>((left ? n : m) * k);
-          std::vector<T> pa = left ? tri : rhs, pb = left ? rhs : tri;
-          const i64 ldc = m + 2;
-          std::vector<T> c = g.many<T>(ldc * (n + 1));
-          std::vector<T> wa = pa, wb = pb, wc = c;
-          fns[int(kd)](m, n, k, T(2), pa.data(), pb.data(), c.data(), ldc, doff);
-          trsm_model<T>(kd, m, n, k, wa.data(), wb.data(), wc.data(), ldc, doff, rows, own_forward);
-          const std::string at = std::string(names[int(kd)]) + " m " + std::to_string(m) + " n " +
-                                 std::to_string(n) + " offset " + std::to_string(doff);
-          for (auto [got, want, what] :
-               {std::tuple{&c, &wc, "C"}, std::tuple{&pa, &wa, "A"}, std::tuple{&pb, &wb, "B"}}) {
-            const auto r = same_all(*got, *want);
-            if (!r && ++failures <= 10) ADD_FAILURE() << at << " " << what << ": " << r.message();
-          }
-        }
-  EXPECT_EQ(failures, 0);
+// The TRSM kernels as a row of the TRSM model (support/trsm_tile_model.h):
+// the solved part as one fused chain subtracted once (the set's GEMM kernel
+// at alpha -1 gives the same bits), fused updates in the full Rows x 2
+// blocks, and with own_forward LT and RN taking their right-hand sides from
+// the panel of the unknowns, every block fused. The kernels run with
+// `kolvane` at their own table.
+template <class T> void check_trsm(const tri_slots<T>& f, int rows, bool own_forward) {
+  tesmira_test::check_trsm_row<T>({"BULLDOZER",
+                                   {f.ln, f.lt, f.rn, f.rt},
+                                   {rows, 2, false, own_forward, false, true, false}});
 }
 
 }  // namespace bd3

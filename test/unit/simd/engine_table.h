@@ -42,6 +42,17 @@ template <class T> struct engine_set {
   // the float backends whose width divides its 32-element blocks (null
   // otherwise).
   double (*dsdot)(i64 n, const float* x, i64 incx, const float* y, i64 incy);
+  // The real Level-1 templates on the backend: the sum of absolute values,
+  // the plain sum and the dot product (reduce::), and axpy, scal, the plane
+  // rotation, copy and swap (update::) in their slots' argument forms.
+  T (*asum)(i64 n, const T* x, i64 incx);
+  T (*sum)(i64 n, const T* x, i64 incx);
+  T (*dot)(i64 n, const T* x, i64 incx, const T* y, i64 incy);
+  int (*axpy)(i64 n, i64, i64, T alpha, T* x, i64 incx, T* y, i64 incy, T*, i64, T*);
+  int (*scal)(i64 n, i64, i64, T alpha, T* x, i64 incx, T*, i64, T*, i64 flag, T*);
+  int (*rot)(i64 n, T* x, i64 incx, T* y, i64 incy, T c, T s);
+  int (*copy)(i64 n, const T* x, i64 incx, T* y, i64 incy);
+  int (*swap)(i64 n, i64, i64, T, T* x, i64 incx, T* y, i64 incy, T*, i64, T*);
 };
 
 template <class T> struct engine_list {

@@ -7,6 +7,7 @@
 #include "kernel/shared/gemm3m_kernel.h"
 #include "kernel/shared/gemv_4.h"
 #include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_update.h"
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/simd/simd.h"
@@ -82,7 +83,15 @@ constexpr simd_test::engine_set<T> make(const char* name) {
           {cgemv_of<V, true>(), cgemv_of<V, false>()},
           &zl1::axpy<false, T, V, Fused>,
           &zl1::dot_compute<true, T, V, Fused>,
-          dsdot_of<V>()};
+          dsdot_of<V>(),
+          &reduce::asum_v<V>,
+          &reduce::sum_v<V>,
+          &reduce::dot_v<V>,
+          &update::axpy_kv<V>,
+          &update::scal_kv<V>,
+          &update::rot_k<V>,
+          &update::copy_v<V>,
+          &update::swap_kv<V>};
 }
 
 }  // namespace engines_impl

@@ -1,0 +1,125 @@
+// Models of the orders of the real reductions written over a vector backend
+// of W lanes (kernel/shared/l1_reduce.h): the sum of absolute values, the
+// plain sum and the dot product, with H = W/2 the width of the backend's
+// half, halves folded as hsum_fold does and lanes paired as hsum_tree does.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tesmira_test {
+
+using l1_i64 = std::int64_t;
+
+// a*b + c, fused or with the product rounded first. The empty asm keeps the
+// compiler from rewriting the negation of an operand into the other forms.
+template <class T> T l1_madd(bool fused, T a, T b, T c) {
+  asm("" : "+x"(c));
+  if constexpr (sizeof(T) == 8)
+    return fused ? std::fma(a, b, c) : a * b + c;
+  else
+    return fused ? std::fmaf(a, b, c) : a * b + c;
+}
+
+template <class T> T step_abs(T a) { return T(0) < a ? a : -a; }
+// Lanes added to their upper halves until one is left (hsum_fold).
+template <class T> T fold_lanes(std::vector<T> s) {
+  for (std::size_t w = s.size() / 2; w >= 1; w /= 2)
+    for (std::size_t l = 0; l < w; ++l) s[l] = s[l] + s[l + w];
+  return s[0];
+}
+// Neighbouring lanes paired, then pairs of pairs (hsum_tree).
+template <class T> T tree_lanes(std::vector<T> s) {
+  for (std::size_t step = 1; step < s.size(); step *= 2)
+    for (std::size_t l = 0; l + step < s.size(); l += 2 * step) s[l] = s[l] + s[l + step];
+  return s[0];
+}
+// Sum of |x| over count (a multiple of 4h) elements on four h-lane vectors:
+// element i into partial i mod 4h, the vectors combined ((R0 + R1) + R2) +
+// R3, folded, + 0.
+template <class T> T asum_short_model(int h, const T* x, l1_i64 count) {
+  std::vector<T> r(4 * h, T(0)), v(h);
+  for (l1_i64 i = 0; i < count; ++i) r[i % (4 * h)] = r[i % (4 * h)] + std::fabs(x[i]);
+  for (int l = 0; l < h; ++l) v[l] = ((r[l] + r[h + l]) + r[2 * h + l]) + r[3 * h + l];
+  return fold_lanes(v) + T(0);
+}
+template <class T> T asum_model(int w, l1_i64 n, const T* x, l1_i64 incx) {
+  const int h = w / 2;
+  const l1_i64 S = 4 * h, L = 64 * l1_i64(w);
+  if (n <= 0 || incx <= 0) return T(0);
+  T s = T(0);
+  if (incx != 1 || n < S) {
+    for (l1_i64 i = 0; i < n; ++i) s = s + step_abs(x[i * incx]);
+    return s;
+  }
+  if (n < L) {
+    const l1_i64 ns = n / S * S;
+    s = asum_short_model(h, x, ns);
+    for (l1_i64 i = ns; i < n; ++i) s = s + step_abs(x[i]);
+    return s;
+  }
+  const l1_i64 vb = l1_i64(sizeof(T)) * w;
+  const l1_i64 q = ((vb - l1_i64(reinterpret_cast<std::uintptr_t>(x) % vb)) / l1_i64(sizeof(T))) % w;
+  for (l1_i64 i = 0; i < q; ++i) s = s + step_abs(x[i]);
+  const T* p = x + q;
+  const l1_i64 m = n - q, mL = m / L * L, ms = m / S * S;
+  std::vector<T> P(4 * w, T(0)), l(w);
+  for (l1_i64 i = 0; i < mL; ++i) P[i % (4 * w)] = P[i % (4 * w)] + std::fabs(p[i]);
+  for (int k = 0; k < w; ++k) l[k] = ((P[k] + P[w + k]) + P[2 * w + k]) + P[3 * w + k];
+  s = s + fold_lanes(l);
+  s = s + asum_short_model(h, p + mL, ms - mL);
+  for (l1_i64 i = ms; i < m; ++i) s = s + step_abs(p[i]);
+  return s;
+}
+template <class T> T sum_model(int w, l1_i64 n, const T* x, l1_i64 incx) {
+  if (n <= 0 || incx <= 0) return T(0);
+  T s = T(0);
+  if (incx != 1) {
+    for (l1_i64 i = 0; i < n; ++i) s = s + x[i * incx];
+    return s;
+  }
+  const l1_i64 n16 = n / (4 * w) * (4 * w), n4 = n / w * w;
+  std::vector<T> P(4 * w, T(0)), v(w);
+  for (l1_i64 i = 0; i < n16; ++i) P[i % (4 * w)] = P[i % (4 * w)] + x[i];
+  for (int k = 0; k < w; ++k) v[k] = (P[k] + P[w + k]) + (P[2 * w + k] + P[3 * w + k]);
+  for (l1_i64 i = n16; i < n4; ++i) v[(i - n16) % w] = v[(i - n16) % w] + x[i];
+  s = tree_lanes(v);
+  for (l1_i64 i = n4; i < n; ++i) s = s + x[i];
+  return s;
+}
+template <class T>
+T dot_model(bool fused, int w, l1_i64 n, const T* x, l1_i64 incx, const T* y, l1_i64 incy) {
+  if (n <= 0) return T(0);
+  if (incx == 1 && incy == 1) {
+    const l1_i64 n16 = n / (4 * w) * (4 * w);
+    T s = T(0);
+    if (n16 > 0) {
+      std::vector<T> P(4 * w, T(0));
+      for (l1_i64 i = 0; i < n16; ++i) P[i % (4 * w)] = l1_madd(fused, x[i], y[i], P[i % (4 * w)]);
+      if (w == 1) {
+        s = (P[0] + P[1]) + (P[2] + P[3]);
+      } else {
+        // Each vector folded to its half, then (A' + B') + (C' + D').
+        const int h = w / 2;
+        std::vector<T> v(h);
+        auto f = [&](int k, int l) { return P[k * w + l] + P[k * w + l + h]; };
+        for (int l = 0; l < h; ++l) v[l] = (f(0, l) + f(1, l)) + (f(2, l) + f(3, l));
+        s = fold_lanes(v);
+      }
+    }
+    for (l1_i64 i = n16; i < n; ++i) s = s + x[i] * y[i];
+    return s;
+  }
+  auto X = [&](l1_i64 i) { return x[i * incx]; };
+  auto Y = [&](l1_i64 i) { return y[i * incy]; };
+  T s1 = T(0), s2 = T(0);
+  const l1_i64 n4 = n / 4 * 4;
+  for (l1_i64 i = 0; i < n4; i += 4) {
+    s1 = s1 + (X(i) * Y(i) + X(i + 2) * Y(i + 2));
+    s2 = s2 + (X(i + 1) * Y(i + 1) + X(i + 3) * Y(i + 3));
+  }
+  for (l1_i64 i = n4; i < n; ++i) s1 = s1 + X(i) * Y(i);
+  return s1 + s2;
+}
+
+}  // namespace tesmira_test
