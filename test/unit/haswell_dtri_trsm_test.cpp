@@ -1,16 +1,17 @@
 // Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles), the
-// SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve) and the
+// SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve), the
 // SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles) and the
-// PRESCOTT set (4 x 4 tiles), and the single-precision ones of the SANDYBRIDGE set (16 x 4 tiles) and the
-// NEHALEM set (4 x 8 tiles). They subtract the solved part through the
-// table's dgemm_kernel slot, so the tests point `kolvane` at a copy of the
-// set's table whose slot holds a scalar model of the GEMM contract, and
-// again at the set's table itself when its own kernel can run here (the
-// single-precision kernels only on the set's own table). Each set is a row
-// of the TRSM model (support/trsm_tile_model.h), which makes the same GEMM
-// calls and solves each tile in scalar code (the fused 4 x 8 tile of
-// HASWELL's RN with its fused multiply-adds); kernel and model must agree
-// bit for bit in C and in both panels.
+// PRESCOTT set (4 x 4 tiles), and the single-precision ones of the
+// SANDYBRIDGE set (16 x 4 tiles) and the NEHALEM set (4 x 8 tiles). They
+// subtract the solved part through the table's dgemm_kernel slot, so the
+// tests point `kolvane` at a copy of the set's table whose slot holds a
+// scalar model of the GEMM contract, and again at the set's table itself
+// when its own kernel can run here (the single-precision kernels only on
+// the set's own table). Each set is a row of the TRSM model
+// (support/trsm_tile_model.h), which makes the same GEMM calls and solves
+// each tile in scalar code (the fused 4 x 8 tile of HASWELL's RN with its
+// fused multiply-adds); kernel and model must agree bit for bit in C and in
+// both panels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
