@@ -7,19 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/model_operands.h"
+
 namespace tesmira_test {
 
 using l1_i64 = std::int64_t;
-
-// a*b + c, fused or with the product rounded first. The empty asm keeps the
-// compiler from rewriting the negation of an operand into the other forms.
-template <class T> T l1_madd(bool fused, T a, T b, T c) {
-  asm("" : "+x"(c));
-  if constexpr (sizeof(T) == 8)
-    return fused ? std::fma(a, b, c) : a * b + c;
-  else
-    return fused ? std::fmaf(a, b, c) : a * b + c;
-}
 
 template <class T> T step_abs(T a) { return T(0) < a ? a : -a; }
 // Lanes added to their upper halves until one is left (hsum_fold).
@@ -95,7 +87,7 @@ T dot_model(bool fused, int w, l1_i64 n, const T* x, l1_i64 incx, const T* y, l1
     T s = T(0);
     if (n16 > 0) {
       std::vector<T> P(4 * w, T(0));
-      for (l1_i64 i = 0; i < n16; ++i) P[i % (4 * w)] = l1_madd(fused, x[i], y[i], P[i % (4 * w)]);
+      for (l1_i64 i = 0; i < n16; ++i) P[i % (4 * w)] = madd(fused, x[i], y[i], P[i % (4 * w)]);
       if (w == 1) {
         s = (P[0] + P[1]) + (P[2] + P[3]);
       } else {

@@ -20,10 +20,19 @@
 // conjugated (Q.im - P.re, Q.re + P.im); C = (x.re ar - x.im ai, x.im ar +
 // x.re ai), rounded products.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runtime/target_table.h"
 
 #include "support/cgemm_engine_model.h"
+#include "support/model_operands.h"
 #include "support/packed_panel_model.h"
 
 namespace tesmira_test {
@@ -89,6 +98,92 @@ void ctrmm_model(const trmm_shape& s, bool conj, bool fused, std::int64_t m, std
       cc[0] = xr * ar - xi * ai;
       cc[1] = xi * ar + xr * ai;
     }
+}
+
+// ---- Rows of kernels held to the model ------------------------------------
+
+template <class T>
+using trmm_fn = int (*)(std::int64_t, std::int64_t, std::int64_t, T, T*, T*, T*, std::int64_t, std::int64_t);
+template <class T>
+using ctrmm_fn = int (*)(std::int64_t, std::int64_t, std::int64_t, T, T, T*, T*, T*, std::int64_t, std::int64_t);
+
+// A real (kernel) or complex (ckernel) TRMM kernel, its windows, whether
+// it conjugates the triangle and whether it fuses.
+template <class T> struct trmm_row {
+  std::string name;
+  trmm_fn<T> kernel;
+  ctrmm_fn<T> ckernel;
+  trmm_shape shape;
+  bool conj, fused;
+};
+
+// Every tail of both panels, the diagonal at the first depth and inside
+// the depth; the triangle's operand NaN outside the windows it is read in,
+// C NaN before the call (it is not read).
+template <class T> void check_trmm_row(const trmm_row<T>& r) {
+  SCOPED_TRACE(r.name);
+  const trmm_shape& sh = r.shape;
+  const int cs = r.ckernel ? 2 : 1;
+  const T nan = std::numeric_limits<T>::quiet_NaN();
+  const std::int64_t ms[] = {1, 2, 3, sh.mr + 1, 2 * std::int64_t(sh.mr) + 3};
+  const std::int64_t ns[] = {1, 2, 3, sh.nr + 1, 2 * std::int64_t(sh.nr) + 3};
+  for (std::int64_t m : ms)
+    for (std::int64_t n : ns)
+      for (std::int64_t shift : {std::int64_t(0), std::int64_t(1), std::int64_t(5)}) {
+        const std::int64_t d = sh.left ? shift : -shift, k = (sh.left ? m : n) + shift;
+        operands<T> in(cs * m * k, cs * n * k, 0, unsigned(m * 131 + n * 17 + shift));
+        // The places of the triangle's operand no window of its row
+        // (left) or column (right) reads.
+        std::vector<T>& tri = sh.left ? in.a : in.b;
+        const std::int64_t width = sh.left ? m : n;
+        for (std::int64_t e = 0; e < width; ++e)
+          for (std::int64_t l = 0; l < k; ++l) {
+            bool read = false;
+            for (std::int64_t o = 0; o < (sh.left ? n : m) && !read; ++o) {
+              std::int64_t lo, hi;
+              trmm_window(sh, sh.left ? e : o, sh.left ? o : e, m, n, k, d, lo, hi);
+              read = l >= lo && l < hi;
+            }
+            if (!read)
+              for (int p = 0; p < cs; ++p)
+                tri[cs * packed_offset(e, l, width, k, sh.left ? sh.mr : sh.nr) + p] =
+                    nan;
+          }
+        const std::int64_t ldc = m + 2;
+        std::vector<T> want(cs * ldc * n, nan), got = want;
+        if (r.ckernel) {
+          ctrmm_model(sh, r.conj, r.fused, m, n, k, in.alpha, in.beta,
+                                    in.a.data(), in.b.data(), want.data(), ldc, d);
+          r.ckernel(m, n, k, in.alpha, in.beta, in.a.data(), in.b.data(), got.data(), ldc, d);
+        } else {
+          trmm_model(sh, r.fused, m, n, k, in.alpha, in.a.data(), in.b.data(),
+                                   want.data(), ldc, d);
+          r.kernel(m, n, k, in.alpha, in.a.data(), in.b.data(), got.data(), ldc, d);
+        }
+        ASSERT_TRUE(same_vec(got, want)) << "m " << m << " n " << n << " offset " << d;
+      }
+}
+
+
+// The eight complex TRMM kernels of a table (LN LT LR LC RN RT RR RC; R and
+// C conjugate the triangle) as rows, over each tile's window at inner and
+// outer widths mr and nr, fused or not.
+template <class T>
+void ctrmm_table_rows(std::vector<trmm_row<T>>& rows, const std::string& name,
+                      const tesmira::target_table& t, int mr, int nr, bool fused) {
+  std::array<ctrmm_fn<T>, 8> k;
+  if constexpr (sizeof(T) == 8)
+    k = {t.ztrmm_kernel_LN, t.ztrmm_kernel_LT, t.ztrmm_kernel_LR, t.ztrmm_kernel_LC,
+         t.ztrmm_kernel_RN, t.ztrmm_kernel_RT, t.ztrmm_kernel_RR, t.ztrmm_kernel_RC};
+  else
+    k = {t.ctrmm_kernel_LN, t.ctrmm_kernel_LT, t.ctrmm_kernel_LR, t.ctrmm_kernel_LC,
+         t.ctrmm_kernel_RN, t.ctrmm_kernel_RT, t.ctrmm_kernel_RR, t.ctrmm_kernel_RC};
+  const char* names[8] = {"LN", "LT", "LR", "LC", "RN", "RT", "RR", "RC"};
+  for (int v = 0; v < 8; ++v) {
+    const bool left = v < 4, lower = v % 2 == 1;
+    rows.push_back({name + " trmm " + names[v], nullptr, k[v],
+                    trmm_shape{left, left != lower, true, mr, nr}, (v / 2) % 2 == 1, fused});
+  }
 }
 
 }  // namespace tesmira_test

@@ -178,6 +178,14 @@ struct tile_values {
     return double(std::int64_t(s >> 11) - (1LL << 52)) / double(1LL << 52);
   }
   template <class T> T next() { return T(std::ldexp(frac(), int(s % 7) - 3)); }
+  // Mostly next(), one value in `every` an infinity, a NaN or a signed
+  // zero.
+  template <class T> T next_or_special(int every) {
+    const T v = next<T>();
+    if (s % std::uint64_t(every) != 0) return v;
+    const T sp[] = {T(INFINITY), T(-INFINITY), T(NAN), T(0), T(-0.0)};
+    return sp[(s >> 8) % 5];
+  }
   template <class T> std::vector<T> many(trsm_i64 n) {
     std::vector<T> v(std::size_t(std::max<trsm_i64>(n, 0)));
     for (T& x : v) x = next<T>();
@@ -276,6 +284,133 @@ template <class T> void check_trsm_row(const trsm_row<T>& r) {
             }
         }
   EXPECT_EQ(failures, 0);
+}
+
+// ---- The complex TRSM kernels ---------------------------------------------
+
+// The eight complex kernels, variant v in the order LN LT LR LC RN RT RR RC
+// (R and C conjugate the triangle), over the same walk as the real ones,
+// the solved part taken off through the current table's complex GEMM slot
+// (`gemm`: the n slot, or l / r for the conjugating left / right kernels)
+// at alpha (-1, 0); each solution x = q X (conjugated: conj(q) X) with q the
+// stored reciprocal, into C and the panel of the unknowns, and X - x t
+// (conjugated: x conj(t)) off the rest of the tile, products rounded.
+template <class T, class Gemm>
+void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_i64 k, T* pa,
+                 T* pb, T* c, trsm_i64 ldc, trsm_i64 off) {
+  using i64 = trsm_i64;
+  const bool left = v < 4, conj = (v % 4) >= 2;
+  const bool forward = (v % 2 == 1) == left;  // LT LC RN RR
+  const auto rows = tile_spans(m, MR, left && !forward), cols = tile_spans(n, NR, !left && !forward);
+  auto scale = [&](const T* q, const T* X, T* x) {
+    if (conj) {
+      x[0] = q[0] * X[0] + q[1] * X[1];
+      x[1] = q[0] * X[1] - q[1] * X[0];
+    } else {
+      x[0] = q[0] * X[0] - q[1] * X[1];
+      x[1] = q[0] * X[1] + q[1] * X[0];
+    }
+  };
+  auto update = [&](T* X, const T* x, const T* t) {
+    if (conj) {
+      X[0] = X[0] - (x[0] * t[0] + x[1] * t[1]);
+      X[1] = X[1] - ((-x[0]) * t[1] + x[1] * t[0]);
+    } else {
+      X[0] = X[0] - (x[0] * t[0] - x[1] * t[1]);
+      X[1] = X[1] - (x[0] * t[1] + x[1] * t[0]);
+    }
+  };
+  for (auto [j0, w] : cols)
+    for (auto [i0, h] : rows) {
+      T* A = pa + 2 * i0 * k;
+      T* B = pb + 2 * j0 * k;
+      T* X = c + 2 * (i0 + j0 * ldc);
+      const i64 D = left ? off + i0 : j0 - off, e = left ? h : w;
+      if (forward && D > 0) gemm(h, w, D, T(-1), T(0), A, B, X, ldc);
+      if (!forward && k - (D + e) > 0)
+        gemm(h, w, k - (D + e), T(-1), T(0), A + 2 * (D + e) * h, B + 2 * (D + e) * w, X, ldc);
+      T* tri = left ? A + 2 * D * h : B + 2 * D * w;  // the diagonal block
+      T* rhs = left ? B + 2 * D * w : A + 2 * D * h;
+      for (i64 s = 0; s < e; ++s) {
+        const i64 i = forward ? s : e - 1 - s;
+        const T* q = tri + 2 * (i * e + i);
+        for (i64 o = 0; o < (left ? w : h); ++o) {
+          T* Xi = left ? X + 2 * (i + o * ldc) : X + 2 * (o + i * ldc);
+          T x[2];
+          scale(q, Xi, x);
+          T* r = left ? rhs + 2 * (i * w + o) : rhs + 2 * (i * h + o);
+          r[0] = Xi[0] = x[0];
+          r[1] = Xi[1] = x[1];
+          for (i64 l = forward ? i + 1 : 0; l < (forward ? e : i); ++l)
+            update(left ? X + 2 * (l + o * ldc) : X + 2 * (o + l * ldc), x, tri + 2 * (i * e + l));
+        }
+      }
+    }
+}
+
+struct ctrsm_shape {
+  trsm_i64 m, n, k, off;  // off: diag_offset (left variants) or -diag_offset (right)
+};
+
+// The eight complex TRSM kernels of `table` (single complex for float,
+// double complex for double) at inner and outer widths MR and NR against
+// the model over `shapes`, with `kolvane` at `table` (the kernels and the
+// model subtract through its GEMM slots); operands with infinities, NaNs
+// and signed zeros now and then. NaN matches NaN.
+template <class T>
+void check_ctrsm_table(const char* name, tesmira::target_table& table, int MR, int NR,
+                       const std::vector<ctrsm_shape>& shapes) {
+  using i64 = trsm_i64;
+  using kfn = tesmira::tf_ctri_kernel<T>;
+  using gfn = tesmira::tf_cgemm_kernel<T>;
+  kfn* kernels[8];
+  gfn* gemm[3];
+  if constexpr (sizeof(T) == 8) {
+    kfn* k[8] = {table.ztrsm_kernel_LN, table.ztrsm_kernel_LT, table.ztrsm_kernel_LR,
+                 table.ztrsm_kernel_LC, table.ztrsm_kernel_RN, table.ztrsm_kernel_RT,
+                 table.ztrsm_kernel_RR, table.ztrsm_kernel_RC};
+    gfn* g[3] = {table.zgemm_kernel_n, table.zgemm_kernel_l, table.zgemm_kernel_r};
+    std::copy(k, k + 8, kernels), std::copy(g, g + 3, gemm);
+  } else {
+    kfn* k[8] = {table.ctrsm_kernel_LN, table.ctrsm_kernel_LT, table.ctrsm_kernel_LR,
+                 table.ctrsm_kernel_LC, table.ctrsm_kernel_RN, table.ctrsm_kernel_RT,
+                 table.ctrsm_kernel_RR, table.ctrsm_kernel_RC};
+    gfn* g[3] = {table.cgemm_kernel_n, table.cgemm_kernel_l, table.cgemm_kernel_r};
+    std::copy(k, k + 8, kernels), std::copy(g, g + 3, gemm);
+  }
+  const char* variants[8] = {"LN", "LT", "LR", "LC", "RN", "RT", "RR", "RC"};
+  tesmira::target_table* saved = kolvane;
+  kolvane = &table;
+  int seed = 100;
+  for (int v = 0; v < 8; ++v)
+    for (const auto& s : shapes) {
+      const bool left = v < 4, conj = (v % 4) >= 2;
+      const i64 off = left ? s.off : -s.off, ldc = s.m + 2;
+      tile_values g(std::uint64_t(seed++));
+      auto many = [&](i64 count) {
+        std::vector<T> x(static_cast<std::size_t>(count));
+        for (T& e : x) e = g.next_or_special<T>(23);
+        return x;
+      };
+      auto pa = many(2 * s.m * s.k), pb = many(2 * s.n * s.k), c = many(2 * ldc * s.n);
+      auto pa2 = pa, pb2 = pb, c2 = c;
+      kernels[v](s.m, s.n, s.k, T(5), T(7), pa.data(), pb.data(), c.data(), ldc, off);
+      ctrsm_model<T>(v, MR, NR, gemm[conj ? (left ? 1 : 2) : 0], s.m, s.n, s.k, pa2.data(),
+                     pb2.data(), c2.data(), ldc, off);
+      const std::string where = std::string(name) + " " + variants[v] + " m " +
+                                std::to_string(s.m) + " n " + std::to_string(s.n) + " k " +
+                                std::to_string(s.k) + " diag_offset " + std::to_string(off);
+      for (auto [got, want, what] : {std::tuple{&c, &c2, "result"}, std::tuple{&pa, &pa2, "pack_a"},
+                                     std::tuple{&pb, &pb2, "pack_b"}})
+        for (std::size_t i = 0; i < want->size(); ++i)
+          if (!trsm_same((*got)[i], (*want)[i])) {
+            ADD_FAILURE() << where << ": " << what << " at " << i << ": " << (*got)[i] << " want "
+                          << (*want)[i];
+            kolvane = saved;
+            return;
+          }
+    }
+  kolvane = saved;
 }
 
 }  // namespace tesmira_test

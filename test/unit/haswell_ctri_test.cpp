@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "haswell_dtri_support.h"
+#include "support/trsm_tile_model.h"
 
 using tesmira::target_table;
 using dtri::i64;
@@ -278,63 +279,6 @@ int model_gemm(i64 m, i64 n, i64 k, T ar, T ai, const T* pa, const T* pb, T* c, 
   return 0;
 }
 
-// The walk and the substitution of the TRSM kernels, with the update made
-// through `gemm` at alpha (-1, 0).
-template <class T>
-void model_trsm(int v, int MR, int NR, tf_cgemm_kernel<T>* gemm, i64 m, i64 n, i64 k, T* pa,
-                T* pb, T* c, i64 ldc, i64 off) {
-  const bool left = v < 4, conj = (v % 4) >= 2;
-  const bool forward = (v % 2 == 1) == left;  // LT LC RN RR
-  auto rows = pieces(m, MR), cols = pieces(n, NR);
-  if (left && !forward) std::reverse(rows.begin(), rows.end());
-  if (!left && !forward) std::reverse(cols.begin(), cols.end());
-  // x = q * X (conj: conj(q) * X); X -= x * t (conj: x * conj(t)).
-  auto scale = [&](const T* q, const T* X, T* x) {
-    if (conj) {
-      x[0] = q[0] * X[0] + q[1] * X[1];
-      x[1] = q[0] * X[1] - q[1] * X[0];
-    } else {
-      x[0] = q[0] * X[0] - q[1] * X[1];
-      x[1] = q[0] * X[1] + q[1] * X[0];
-    }
-  };
-  auto update = [&](T* X, const T* x, const T* t) {
-    if (conj) {
-      X[0] = X[0] - (x[0] * t[0] + x[1] * t[1]);
-      X[1] = X[1] - ((-x[0]) * t[1] + x[1] * t[0]);
-    } else {
-      X[0] = X[0] - (x[0] * t[0] - x[1] * t[1]);
-      X[1] = X[1] - (x[0] * t[1] + x[1] * t[0]);
-    }
-  };
-  for (auto [j0, w] : cols)
-    for (auto [i0, h] : rows) {
-      T* A = pa + 2 * i0 * k;
-      T* B = pb + 2 * j0 * k;
-      T* X = c + 2 * (i0 + j0 * ldc);
-      const i64 D = left ? off + i0 : j0 - off, e = left ? h : w;
-      if (forward && D > 0) gemm(h, w, D, T(-1), T(0), A, B, X, ldc);
-      if (!forward && k - (D + e) > 0)
-        gemm(h, w, k - (D + e), T(-1), T(0), A + 2 * (D + e) * h, B + 2 * (D + e) * w, X, ldc);
-      T* tri = left ? A + 2 * D * h : B + 2 * D * w;  // the diagonal block
-      T* rhs = left ? B + 2 * D * w : A + 2 * D * h;
-      for (i64 s = 0; s < e; ++s) {
-        const i64 i = forward ? s : e - 1 - s;
-        const T* q = tri + 2 * (i * e + i);
-        for (i64 o = 0; o < (left ? w : h); ++o) {
-          T* Xi = left ? X + 2 * (i + o * ldc) : X + 2 * (o + i * ldc);
-          T x[2];
-          scale(q, Xi, x);
-          T* r = left ? rhs + 2 * (i * w + o) : rhs + 2 * (i * h + o);
-          r[0] = Xi[0] = x[0];
-          r[1] = Xi[1] = x[1];
-          for (i64 l = forward ? i + 1 : 0; l < (forward ? e : i); ++l)
-            update(left ? X + 2 * (l + o * ldc) : X + 2 * (o + l * ldc), x, tri + 2 * (i * e + l));
-        }
-      }
-    }
-}
-
 // The model GEMM slots at a set's widths.
 template <class T, int MR, int NR> void install_model_gemm(target_table& table) {
   table.*cx<T>::gemm('n') = &model_gemm<T, MR, NR, 'n'>;
@@ -343,7 +287,6 @@ template <class T, int MR, int NR> void install_model_gemm(target_table& table) 
 }
 
 template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
-  int seed = 100;
   for (const auto& set : kKernelSets) {
     // The set's own kernels over a copy of its table whose GEMM slots are
     // the model.
@@ -361,27 +304,11 @@ template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& 
       install_model_gemm<T, 2, 2>(table);
     else
       FAIL() << set.name << ": no model GEMM at these widths";
-    target_table* saved = kolvane;
-    kolvane = &table;
-    for (int v = 0; v < 8; ++v)
-      for (const auto& s : shapes) {
-        const bool left = v < 4, conj = (v % 4) >= 2;
-        const i64 off = left ? s.off : -s.off, ldc = s.m + 2;
-        values<T> g(std::uint64_t(seed++), 23);
-        auto pa = g.vec(std::size_t(2 * s.m * s.k)), pb = g.vec(std::size_t(2 * s.n * s.k));
-        auto c = g.vec(std::size_t(2 * ldc * s.n));
-        auto pa2 = pa, pb2 = pb, c2 = c;
-        (table.*cx<T>::trsm[v])(s.m, s.n, s.k, T(5), T(7), pa.data(), pb.data(), c.data(), ldc, off);
-        model_trsm<T>(v, MR, NR, table.*cx<T>::gemm(conj ? (left ? 'l' : 'r') : 'n'), s.m, s.n, s.k,
-                      pa2.data(), pb2.data(), c2.data(), ldc, off);
-        const std::string where = std::string(set.name) + " " + kVariant[v] + " m " +
-                                  std::to_string(s.m) + " n " + std::to_string(s.n) + " k " +
-                                  std::to_string(s.k) + " diag_offset " + std::to_string(off);
-        ASSERT_TRUE(same_arrays(c, c2, true)) << where << ": result";
-        ASSERT_TRUE(same_arrays(pa, pa2, true)) << where << ": pack_a";
-        ASSERT_TRUE(same_arrays(pb, pb2, true)) << where << ": pack_b";
-      }
-    kolvane = saved;
+    // The kernels and the model (support/trsm_tile_model.h) subtract
+    // through the copy's model GEMM slots.
+    std::vector<tesmira_test::ctrsm_shape> cs;
+    for (const auto& s : shapes) cs.push_back({s.m, s.n, s.k, s.off});
+    tesmira_test::check_ctrsm_table<T>(set.name, table, MR, NR, cs);
   }
 }
 

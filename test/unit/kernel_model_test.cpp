@@ -27,6 +27,7 @@
 #include "runtime/target_table.h"
 #include "support/cgemm_engine_model.h"
 #include "support/l1_models.h"
+#include "support/model_operands.h"
 #include "support/packed_panel_model.h"
 #include "support/trmm_tile_model.h"
 #include "unit/haswell_cplx_l2_support.h"
@@ -50,65 +51,17 @@ using tesmira::target_table;
 using tesmira_test::packed_offset;
 using tesmira_test::panel_of;
 namespace view = tesmira_model_view;
-
-template <class T> using bits_of = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
-template <class T> bool same(T a, T b) {
-  bits_of<T> x, y;
-  std::memcpy(&x, &a, sizeof a);
-  std::memcpy(&y, &b, sizeof b);
-  return (std::isnan(a) && std::isnan(b)) || x == y;
-}
-template <class T> T fma1(T a, T b, T c) {
-  if constexpr (sizeof(T) == 8) return std::fma(a, b, c);
-  else return std::fmaf(a, b, c);
-}
-// a*b + c, fused or with the product rounded first. The empty asm keeps the
-// compiler from rewriting the negation of an operand into the other forms.
-template <class T> T madd(bool fused, T a, T b, T c) {
-  asm("" : "+x"(c));
-  return fused ? fma1(a, b, c) : a * b + c;
-}
+using tesmira_test::fma1;
+using tesmira_test::lcg;
+using tesmira_test::madd;
+using tesmira_test::operands;
+using tesmira_test::same;
+using tesmira_test::same_vec;
 
 bool native_avx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("avx512vl");
-}
-
-// Values with full significands; signed zeros in every third case, an
-// infinity in A in every fifth (NaNs then reach the sums it meets).
-struct lcg {
-  std::uint64_t s;
-  template <class T> T next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return T(double(std::int64_t(s >> 11) - (1ll << 52)) * 0x1p-52);
-  }
-};
-template <class T> struct operands {
-  std::vector<T> a, b, c;
-  T alpha, beta;
-  operands(i64 na, i64 nb, i64 nc, unsigned seed) : a(na), b(nb), c(nc) {
-    lcg g{seed * 0x9e3779b97f4a7c15ull + 7};
-    for (auto& v : a) v = g.next<T>();
-    for (auto& v : b) v = g.next<T>();
-    for (auto& v : c) v = g.next<T>();
-    alpha = g.next<T>(), beta = g.next<T>();
-    if (seed % 3 == 0) {
-      for (auto& v : a) v = T(-0.0);
-      for (auto& v : b) v = std::fabs(v);
-      for (auto& v : c) v = T(-0.0);
-    }
-    if (seed % 5 == 1 && !a.empty()) a[a.size() / 2] = std::numeric_limits<T>::infinity();
-  }
-};
-
-template <class T>
-::testing::AssertionResult same_vec(const std::vector<T>& got, const std::vector<T>& want) {
-  for (std::size_t i = 0; i < got.size(); ++i)
-    if (!same(got[i], want[i]))
-      return ::testing::AssertionFailure() << "value " << i << ": got " << got[i] << ", want "
-                                           << want[i];
-  return ::testing::AssertionSuccess();
 }
 
 // ---- The GEMM engine ------------------------------------------------------
@@ -304,67 +257,9 @@ TEST(KernelModels, GemmEngineFollowsItsPolicyOnEveryRow) {
 // The TRMM kernels' order: support/trmm_tile_model.h.
 using tesmira_test::trmm_shape;
 
-template <class T>
-using trmm_fn = int (*)(i64, i64, i64, T, T*, T*, T*, i64, i64);
-template <class T>
-using ctrmm_fn = int (*)(i64, i64, i64, T, T, T*, T*, T*, i64, i64);
-
-// A real (kernel) or complex (ckernel) TRMM kernel, its windows, whether
-// it conjugates the triangle and whether it fuses.
-template <class T> struct trmm_row {
-  std::string name;
-  trmm_fn<T> kernel;
-  ctrmm_fn<T> ckernel;
-  trmm_shape shape;
-  bool conj, fused;
-};
-
-// Every tail of both panels, the diagonal at the first depth and inside
-// the depth; the triangle's operand NaN outside the windows it is read in,
-// C NaN before the call (it is not read).
-template <class T> void check_trmm_row(const trmm_row<T>& r) {
-  SCOPED_TRACE(r.name);
-  const trmm_shape& sh = r.shape;
-  const int cs = r.ckernel ? 2 : 1;
-  const T nan = std::numeric_limits<T>::quiet_NaN();
-  const i64 ms[] = {1, 2, 3, sh.mr + 1, 2 * i64(sh.mr) + 3};
-  const i64 ns[] = {1, 2, 3, sh.nr + 1, 2 * i64(sh.nr) + 3};
-  for (i64 m : ms)
-    for (i64 n : ns)
-      for (i64 shift : {i64(0), i64(1), i64(5)}) {
-        const i64 d = sh.left ? shift : -shift, k = (sh.left ? m : n) + shift;
-        operands<T> in(cs * m * k, cs * n * k, 0, unsigned(m * 131 + n * 17 + shift));
-        // The places of the triangle's operand no window of its row
-        // (left) or column (right) reads.
-        std::vector<T>& tri = sh.left ? in.a : in.b;
-        const i64 width = sh.left ? m : n;
-        for (i64 e = 0; e < width; ++e)
-          for (i64 l = 0; l < k; ++l) {
-            bool read = false;
-            for (i64 o = 0; o < (sh.left ? n : m) && !read; ++o) {
-              i64 lo, hi;
-              tesmira_test::trmm_window(sh, sh.left ? e : o, sh.left ? o : e, m, n, k, d, lo, hi);
-              read = l >= lo && l < hi;
-            }
-            if (!read)
-              for (int p = 0; p < cs; ++p)
-                tri[cs * tesmira_test::packed_offset(e, l, width, k, sh.left ? sh.mr : sh.nr) + p] =
-                    nan;
-          }
-        const i64 ldc = m + 2;
-        std::vector<T> want(cs * ldc * n, nan), got = want;
-        if (r.ckernel) {
-          tesmira_test::ctrmm_model(sh, r.conj, r.fused, m, n, k, in.alpha, in.beta,
-                                    in.a.data(), in.b.data(), want.data(), ldc, d);
-          r.ckernel(m, n, k, in.alpha, in.beta, in.a.data(), in.b.data(), got.data(), ldc, d);
-        } else {
-          tesmira_test::trmm_model(sh, r.fused, m, n, k, in.alpha, in.a.data(), in.b.data(),
-                                   want.data(), ldc, d);
-          r.kernel(m, n, k, in.alpha, in.a.data(), in.b.data(), got.data(), ldc, d);
-        }
-        ASSERT_TRUE(same_vec(got, want)) << "m " << m << " n " << n << " offset " << d;
-      }
-}
+using tesmira_test::check_trmm_row;
+using tesmira_test::trmm_row;
+template <class T> using trmm_fn = tesmira_test::trmm_fn<T>;
 
 template <class T> std::vector<trmm_row<T>> trmm_rows() {
   std::vector<trmm_row<T>> rows;
@@ -376,23 +271,8 @@ template <class T> std::vector<trmm_row<T>> trmm_rows() {
     else
       return {t.strmm_kernel_LN, t.strmm_kernel_LT, t.strmm_kernel_RN, t.strmm_kernel_RT};
   };
-  // The eight complex kernels of a table: LN LT LR LC RN RT RR RC.
   auto complex_table = [&](const std::string& name, const target_table& t, int mr, int nr,
-                           bool fused) {
-    std::array<ctrmm_fn<T>, 8> k;
-    if constexpr (sizeof(T) == 8)
-      k = {t.ztrmm_kernel_LN, t.ztrmm_kernel_LT, t.ztrmm_kernel_LR, t.ztrmm_kernel_LC,
-           t.ztrmm_kernel_RN, t.ztrmm_kernel_RT, t.ztrmm_kernel_RR, t.ztrmm_kernel_RC};
-    else
-      k = {t.ctrmm_kernel_LN, t.ctrmm_kernel_LT, t.ctrmm_kernel_LR, t.ctrmm_kernel_LC,
-           t.ctrmm_kernel_RN, t.ctrmm_kernel_RT, t.ctrmm_kernel_RR, t.ctrmm_kernel_RC};
-    const char* names[8] = {"LN", "LT", "LR", "LC", "RN", "RT", "RR", "RC"};
-    for (int v = 0; v < 8; ++v) {
-      const bool left = v < 4, lower = v % 2 == 1;
-      rows.push_back({name + " trmm " + names[v], nullptr, k[v],
-                      trmm_shape{left, left != lower, true, mr, nr}, (v / 2) % 2 == 1, fused});
-    }
-  };
+                           bool fused) { tesmira_test::ctrmm_table_rows(rows, name, t, mr, nr, fused); };
   // The four real kernels of a table: LN LT RN RT.
   auto real_table = [&](const std::string& name, const std::array<trmm_fn<T>, 4>& k, bool tile,
                         int mr, int nr, bool fused) {

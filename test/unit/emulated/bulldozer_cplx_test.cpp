@@ -1,7 +1,8 @@
 // The BULLDOZER complex kernels: the GEMM micro-kernels of both complex
 // precisions (the complex engine with fused steps, single 4 x 2 and double
-// 2 x 2) and the 3M kernels (8 x 4 and 4 x 4) against the models of their
-// orders, bit for bit; the slots that are the HASWELL set's code (the
+// 2 x 2), the 3M kernels (8 x 4 and 4 x 4), the TRMM tiles and the TRSM
+// kernels at the GEMM widths against the models of their orders, bit for
+// bit; the slots that are the HASWELL set's code (the
 // searches, sums, norms, rotations and axpby, the outer packing copies at
 // width 2, which the double-complex inner copies equal, beta, the
 // small-matrix kernels, the matrix copies and the row-interchange copy)
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/trmm_tile_model.h"
+#include "support/trsm_tile_model.h"
 #include "unit/cplx_twin_runners.h"
 #include "unit/emulated/cplx_kernel_checks.h"
 #include "unit/emulated/bulldozer_support.h"
@@ -52,6 +55,32 @@ const tesmira::target_table& twin_b = kolvane_HASWELL;
   TW2(z##k##_iutucopy, z##k##_outucopy) TW2(z##k##_iutncopy, z##k##_outncopy)               \
   TW2(z##k##_ilnucopy, z##k##_olnucopy) TW2(z##k##_ilnncopy, z##k##_olnncopy)               \
   TW2(z##k##_iltucopy, z##k##_oltucopy) TW2(z##k##_iltncopy, z##k##_oltncopy)
+
+// The eight TRMM kernels of each complex precision over each tile's window,
+// fused steps (support/trmm_tile_model.h).
+TEST(BulldozerComplex, TrmmTilesFollowTheirWindows) {
+  SKIP_WITHOUT_TABLE();
+  std::vector<tesmira_test::trmm_row<float>> c;
+  std::vector<tesmira_test::trmm_row<double>> z;
+  tesmira_test::ctrmm_table_rows(c, "BULLDOZER c", bd(), 4, 2, true);
+  tesmira_test::ctrmm_table_rows(z, "BULLDOZER z", bd(), 2, 2, true);
+  for (const auto& r : c) tesmira_test::check_trmm_row(r);
+  for (const auto& r : z) tesmira_test::check_trmm_row(r);
+}
+
+// The eight TRSM kernels of each complex precision, subtracting through the
+// table's own complex GEMM slots (support/trsm_tile_model.h): full tiles
+// and every tail, diagonal blocks at depth 0 and further in.
+TEST(BulldozerComplex, TrsmKernelsFollowTheirOrder) {
+  SKIP_WITHOUT_TABLE();
+  tesmira::target_table t = bd();
+  tesmira_test::check_ctrsm_table<float>("BULLDOZER", t, 4, 2,
+                                         {{9, 3, 9, 0}, {11, 4, 16, 5}, {1, 1, 1, 0},
+                                          {4, 2, 7, 3}, {8, 5, 8, 0}});
+  tesmira_test::check_ctrsm_table<double>("BULLDOZER", t, 2, 2,
+                                          {{5, 3, 5, 0}, {5, 3, 10, 5}, {1, 1, 1, 0},
+                                           {2, 2, 7, 4}, {7, 5, 9, 2}});
+}
 
 TEST(BulldozerComplexTwins, SlotsOfTheHaswellSetGiveItsBits) {
   SKIP_WITHOUT_TABLE();
