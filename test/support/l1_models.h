@@ -114,4 +114,40 @@ T dot_model(bool fused, int w, l1_i64 n, const T* x, l1_i64 incx, const T* y, l1
   return s1 + s2;
 }
 
+// The float dot product of the 128- and 256-bit sets without fused
+// operations, on W-lane float accumulators (W = 4 or 8). Unit strides: the
+// whole blocks of 32 as four W-lane sums of rounded products (lane l of
+// sum r takes element rW + l of every 4W), each folded to four lanes
+// (l + 4) + l, then (S0 + S1) + (S2 + S3), then (G0 + G1) + (G2 + G3); the
+// rest as float products added in double, the two added in double and
+// rounded once. Other strides: pairs of float products summed in float,
+// each added in double.
+inline float sdot_unfused_model(int w, l1_i64 n, const float* x, l1_i64 incx, const float* y,
+                                l1_i64 incy) {
+  if (n <= 0) return 0.0f;
+  double d = 0.0;
+  if (incx == 1 && incy == 1) {
+    const l1_i64 n32 = n & ~l1_i64(31);
+    float v = 0.0f;
+    if (n32 > 0) {
+      std::vector<float> p(4 * w, 0.0f);
+      for (l1_i64 i = 0; i < n32; ++i) p[i % (4 * w)] = p[i % (4 * w)] + x[i] * y[i];
+      float g[4];
+      for (int l = 0; l < 4; ++l) {
+        float q[4];
+        for (int r = 0; r < 4; ++r) q[r] = w == 8 ? p[r * w + l + 4] + p[r * w + l] : p[r * w + l];
+        g[l] = (q[0] + q[1]) + (q[2] + q[3]);
+      }
+      v = (g[0] + g[1]) + (g[2] + g[3]);
+    }
+    for (l1_i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
+    return float(d + double(v));
+  }
+  l1_i64 i = 0;
+  for (; i + 1 < n; i += 2)
+    d = d + double(x[i * incx] * y[i * incy] + x[(i + 1) * incx] * y[(i + 1) * incy]);
+  if (i < n) d = d + double(x[i * incx] * y[i * incy]);
+  return float(d);
+}
+
 }  // namespace tesmira_test

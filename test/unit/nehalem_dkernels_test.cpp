@@ -12,6 +12,7 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "unit/haswell_dl_support.h"
+#include "unit/nehalem_gemv_model.h"
 #include "unit/sandybridge_models.h"
 
 using namespace dl;
@@ -176,15 +177,6 @@ TEST(NehalemDouble, DotFollowsItsOrder) {
     }
 }
 
-// The row blocks of both gemv kernels: 2048 rows while whole blocks fit,
-// then the rest down to a multiple of four.
-std::vector<std::pair<i64, i64>> blocks_of(i64 m) {
-  std::vector<std::pair<i64, i64>> b;
-  const i64 m1 = m & ~i64(3);
-  for (i64 r0 = 0; r0 < m1; r0 += 2048) b.push_back({r0, std::min<i64>(2048, m1 - r0)});
-  return b;
-}
-
 // dgemv_n: per block, four columns t = (((0 + a0 x0) + a1 x1) + a2 x2) +
 // a3 x3, acc = t*alpha + acc; with contiguous x a pair (acc + a0 (x0 alpha))
 // + a1 (x1 alpha) and a single column acc + a0 (x0 alpha), with strided x the
@@ -207,48 +199,13 @@ TEST(NehalemDouble, GemvSumsFollowTheirOrders) {
       const double alpha = -0.8125;
       auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
       std::vector<double> buf(2 * 2048 + 2 * 4100 + 64, kCanary);
-      const i64 m1 = m & ~i64(3), m3 = m - m1;
       {  // no transpose
         strided x(n, incx, 1), y(m, incy, 2);
         fill_random(x, r);
         fill_random(y, r);
         std::vector<double> want = y.values();
-        for (auto [r0, nb] : blocks_of(m))
-          for (i64 i = r0; i < r0 + nb; ++i) {
-            double acc = incy == 1 ? want[i] : 0.0;
-            const i64 groups = n / 4;
-            for (i64 g = 0; g < groups; ++g) {
-              double t = 0.0;
-              for (int c = 0; c < 4; ++c) t = t + A(i, 4 * g + c) * x[4 * g + c];
-              acc = t * alpha + acc;
-            }
-            if (incx == 1) {
-              i64 j = 4 * groups;
-              if (n & 2) {
-                acc = (acc + A(i, j) * (x[j] * alpha)) + A(i, j + 1) * (x[j + 1] * alpha);
-                j += 2;
-              }
-              if (n & 1) acc = acc + A(i, j) * (x[j] * alpha);
-            } else {
-              for (i64 j = 4 * groups; j < n; ++j) acc = acc + A(i, j) * (x[j] * alpha);
-            }
-            want[i] = incy == 1 ? acc : want[i] + acc;
-          }
-        for (i64 i = m1; i < m; ++i) {
-          double s = 0.0;
-          if (lda == m3 && incx == 1) {
-            i64 j = 0;
-            for (; j + 4 <= n; j += 4) {
-              double p[4];
-              for (int c = 0; c < 4; ++c) p[c] = A(i, j + c) * x[j + c];
-              s = m3 == 1 ? s + (((p[0] + p[1]) + p[2]) + p[3]) : (s + (p[0] + p[1])) + (p[2] + p[3]);
-            }
-            for (; j < n; ++j) s = s + A(i, j) * x[j];
-          } else {
-            for (i64 j = 0; j < n; ++j) s = s + A(i, j) * x[j];
-          }
-          want[i] = s * alpha + want[i];
-        }
+        nehalem_gemv::gemv_n(m, n, lda, incx, incy, alpha, A, [&](i64 j) { return x[j]; },
+                             [&](i64 i) -> double& { return want[i]; }, 2048, false);
         nh.dgemv_n(m, n, 0, alpha, a.data(), lda, x.ptr(), incx, y.ptr(), incy, buf.data());
         EXPECT_TRUE(same_vec(y.values().data(), want.data(), m) && y.canaries_intact())
             << "dgemv_n " << m << "x" << n << " incs " << incx << "," << incy;
@@ -258,7 +215,7 @@ TEST(NehalemDouble, GemvSumsFollowTheirOrders) {
         fill_random(x, r);
         fill_random(y, r);
         std::vector<double> want = y.values();
-        for (auto [r0, nb] : blocks_of(m)) {
+        for (auto [r0, nb] : nehalem_gemv::blocks_of(m, 2048)) {
           const i64 n4 = n & ~i64(3);
           for (i64 j = 0; j < n4; ++j) {
             double s = 0.0;
@@ -288,13 +245,8 @@ TEST(NehalemDouble, GemvSumsFollowTheirOrders) {
             want[j] = s * alpha + want[j];
           }
         }
-        if (m3 > 0)
-          for (i64 j = 0; j < n; ++j) {
-            double s = A(m1, j) * (alpha * x[m1]);
-            if (m3 > 1) s = s + A(m1 + 1, j) * (alpha * x[m1 + 1]);
-            if (m3 > 2) s = s + A(m1 + 2, j) * (alpha * x[m1 + 2]);
-            want[j] = s + want[j];
-          }
+        nehalem_gemv::gemv_t_last_rows(m, n, alpha, A, [&](i64 i) { return x[i]; },
+                                       [&](i64 j) -> double& { return want[j]; });
         nh.dgemv_t(m, n, 0, alpha, a.data(), lda, x.ptr(), incx, y.ptr(), incy, buf.data());
         EXPECT_TRUE(same_vec(y.values().data(), want.data(), n) && y.canaries_intact())
             << "dgemv_t " << m << "x" << n << " incs " << incx << "," << incy;

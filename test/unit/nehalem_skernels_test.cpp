@@ -18,7 +18,9 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/float_bits.h"
+#include "support/l1_models.h"
 #include "support/packed_panel_model.h"
+#include "unit/nehalem_gemv_model.h"
 #include "unit/sandybridge_models.h"
 
 using tesmira_test::fbits;
@@ -114,58 +116,20 @@ TEST(NehalemSingle, TrmmKernelsSumEachTileOverItsWindow) {
                                          {0, 3, 8}, nehalem_ssum{});
 }
 
-// sdot: unit strides, the whole blocks of 32 in four 4-lane float sums
-// (lane l of A_j takes elements 16t + 4j + l), V = (A0 + A1) + (A2 + A3),
-// (V0 + V1) + (V2 + V3); the rest as float products added in double, the two
-// added in double and rounded once; other strides pairs of float products
-// summed in float, each added in double. ssum: 16-element blocks in four
-// 4-lane sums, (S0 + S1) + (S2 + S3), then the following groups of four,
-// (V0 + V1) + (V2 + V3), then the rest singly; other strides in order, an
-// increment of 0 or less +0.0.
+// sdot and ssum against the models of support/l1_models.h: the float dot
+// product on 4-lane float sums without fused operations, the plain sum on
+// 4-lane ones (16-element blocks in four sums, (S0 + S1) + (S2 + S3), the
+// following groups of four, (V0 + V1) + (V2 + V3), the rest singly; other
+// strides in order, an increment of 0 or less +0.0).
 TEST_P(NehalemSingleCode, DotAndSumFollowTheirOrders) {
   const tesmira::target_table& nh = *GetParam().table;
   rng r(3);
   for (i64 n : {0, 1, 3, 17, 20, 31, 32, 33, 64, 100, 250})
     for (i64 inc : {1, 2}) {
       std::vector<float> x = randoms(n * inc + 1, r), y = randoms(n * inc + 1, r);
-      float want = 0.0f;
-      if (n > 0 && inc == 1) {
-        const i64 n32 = n & ~i64(31);
-        float v = 0.0f;
-        if (n32 > 0) {
-          float a[4][4] = {};
-          for (i64 i = 0; i < n32; ++i) a[(i % 16) / 4][i % 4] = a[(i % 16) / 4][i % 4] + x[i] * y[i];
-          float l[4];
-          for (int q = 0; q < 4; ++q) l[q] = (a[0][q] + a[1][q]) + (a[2][q] + a[3][q]);
-          v = lanes4(l);
-        }
-        double d = 0.0;
-        for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
-        want = float(d + double(v));
-      } else if (n > 0) {
-        double d = 0.0;
-        i64 i = 0;
-        for (; i + 1 < n; i += 2) d = d + double(x[i * inc] * y[i * inc] + x[(i + 1) * inc] * y[(i + 1) * inc]);
-        if (i < n) d = d + double(x[i * inc] * y[i * inc]);
-        want = float(d);
-      }
+      const float want = tesmira_test::sdot_unfused_model(4, n, x.data(), inc, y.data(), inc);
       EXPECT_TRUE(same(nh.sdot_k(n, x.data(), inc, y.data(), inc), want)) << "sdot " << n << " inc " << inc;
-      float s = 0.0f;
-      if (inc == 1) {
-        const i64 q16 = n / 16 * 16, q4 = n / 4 * 4;
-        float sv[4][4] = {};
-        for (i64 b = 0; b < q16; b += 16)
-          for (int g = 0; g < 4; ++g)
-            for (int l = 0; l < 4; ++l) sv[g][l] = sv[g][l] + x[b + 4 * g + l];
-        float v[4];
-        for (int l = 0; l < 4; ++l) v[l] = (sv[0][l] + sv[1][l]) + (sv[2][l] + sv[3][l]);
-        for (i64 b = q16; b < q4; b += 4)
-          for (int l = 0; l < 4; ++l) v[l] = v[l] + x[b + l];
-        s = lanes4(v);
-        for (i64 i = q4; i < n; ++i) s = s + x[i];
-      } else {
-        for (i64 i = 0; i < n; ++i) s = s + x[i * inc];
-      }
+      const float s = tesmira_test::sum_model(4, n, x.data(), inc);
       EXPECT_TRUE(same(nh.ssum_k(n, x.data(), inc), s)) << "ssum " << n << " inc " << inc;
       if (n > 0) {
         EXPECT_EQ(fbits(nh.ssum_k(n, x.data(), 0)), 0u);
@@ -210,15 +174,6 @@ TEST_P(NehalemSingleCode, AxpyAndAxpbyRoundEveryProduct) {
       }
 }
 
-// The row blocks of both gemv kernels: 4096 rows while whole blocks fit,
-// then the rest down to a multiple of four.
-std::vector<std::pair<i64, i64>> blocks_of(i64 m) {
-  std::vector<std::pair<i64, i64>> b;
-  const i64 m1 = m & ~i64(3);
-  for (i64 r0 = 0; r0 < m1; r0 += 4096) b.push_back({r0, std::min<i64>(4096, m1 - r0)});
-  return b;
-}
-
 // sgemv_n, per block: with contiguous x eight columns e = ((a0 x0 + a2 x2) +
 // a4 x4) + a6 x6, o the odd ones, acc = acc + alpha*(e + o); then, or with
 // strided x throughout, four columns t = (((0 + a0 x0) + a1 x1) + a2 x2) +
@@ -246,55 +201,12 @@ TEST_P(NehalemSingleCode, GemvSumsFollowTheirOrders) {
       const float alpha = -0.8125f;
       auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
       std::vector<float> buf(2 * 4096 + 2 * 8200 + 64, kCanary);
-      const i64 m1 = m & ~i64(3), m3 = m - m1;
       {  // no transpose
         std::vector<float> xs = randoms(n * incx + 1, r), ys = randoms(m * incy + 1, r);
         auto x = [&](i64 j) { return xs[j * incx]; };
         std::vector<float> want = ys;
-        for (auto [r0, nb] : blocks_of(m))
-          for (i64 i = r0; i < r0 + nb; ++i) {
-            float acc = incy == 1 ? want[i] : 0.0f;
-            i64 j = 0;
-            auto four = [&] {
-              float t = 0.0f;
-              for (int c = 0; c < 4; ++c) t = t + A(i, j + c) * x(j + c);
-              acc = t * alpha + acc;
-              j += 4;
-            };
-            if (incx == 1) {
-              for (; j + 8 <= n; j += 8) {
-                float e = 0.0f, o = 0.0f;
-                for (int c = 0; c < 8; c += 2)
-                  e = e + A(i, j + c) * x(j + c), o = o + A(i, j + c + 1) * x(j + c + 1);
-                acc = acc + alpha * (e + o);
-              }
-              if (n & 4) four();
-              if (n & 2) {
-                acc = (acc + A(i, j) * (x(j) * alpha)) + A(i, j + 1) * (x(j + 1) * alpha);
-                j += 2;
-              }
-              if (n & 1) acc = acc + A(i, j) * (x(j) * alpha);
-            } else {
-              while (j + 4 <= n) four();
-              for (; j < n; ++j) acc = acc + A(i, j) * (x(j) * alpha);
-            }
-            want[i * incy] = incy == 1 ? acc : want[i * incy] + acc;
-          }
-        for (i64 i = m1; i < m; ++i) {
-          float s = 0.0f;
-          if (lda == m3 && incx == 1) {
-            i64 j = 0;
-            for (; j + 4 <= n; j += 4) {
-              float p[4];
-              for (int c = 0; c < 4; ++c) p[c] = A(i, j + c) * x(j + c);
-              s = m3 == 1 ? s + (((p[0] + p[1]) + p[2]) + p[3]) : (s + (p[0] + p[1])) + (p[2] + p[3]);
-            }
-            for (; j < n; ++j) s = s + A(i, j) * x(j);
-          } else {
-            for (i64 j = 0; j < n; ++j) s = s + A(i, j) * x(j);
-          }
-          want[i * incy] = s * alpha + want[i * incy];
-        }
+        nehalem_gemv::gemv_n(m, n, lda, incx, incy, alpha, A, x,
+                             [&](i64 i) -> float& { return want[i * incy]; }, 4096, true);
         std::vector<float> got = ys;
         nh.sgemv_n(m, n, 0, alpha, a.data(), lda, xs.data(), incx, got.data(), incy, buf.data());
         EXPECT_TRUE(same_vec(got, want)) << "sgemv_n " << m << "x" << n << " incs " << incx << "," << incy;
@@ -303,7 +215,7 @@ TEST_P(NehalemSingleCode, GemvSumsFollowTheirOrders) {
         std::vector<float> xs = randoms(m * incx + 1, r), ys = randoms(n * incy + 1, r);
         auto x = [&](i64 i) { return xs[i * incx]; };
         std::vector<float> want = ys;
-        for (auto [r0, nb] : blocks_of(m))
+        for (auto [r0, nb] : nehalem_gemv::blocks_of(m, 4096))
           for (i64 j = 0; j < n; ++j) {
             float s;
             if ((n & 1) && j == n - 1) {
@@ -328,13 +240,8 @@ TEST_P(NehalemSingleCode, GemvSumsFollowTheirOrders) {
             }
             want[j * incy] = s * alpha + want[j * incy];
           }
-        if (m3 > 0)
-          for (i64 j = 0; j < n; ++j) {
-            float s = A(m1, j) * (alpha * x(m1));
-            if (m3 > 1) s = s + A(m1 + 1, j) * (alpha * x(m1 + 1));
-            if (m3 > 2) s = s + A(m1 + 2, j) * (alpha * x(m1 + 2));
-            want[j * incy] = s + want[j * incy];
-          }
+        nehalem_gemv::gemv_t_last_rows(m, n, alpha, A, x,
+                                       [&](i64 j) -> float& { return want[j * incy]; });
         std::vector<float> got = ys;
         nh.sgemv_t(m, n, 0, alpha, a.data(), lda, xs.data(), incx, got.data(), incy, buf.data());
         EXPECT_TRUE(same_vec(got, want)) << "sgemv_t " << m << "x" << n << " incs " << incx << "," << incy;

@@ -13,6 +13,7 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/float_bits.h"
+#include "support/l1_models.h"
 #include "support/packed_panel_model.h"
 #include "unit/sandybridge_models.h"
 
@@ -56,67 +57,19 @@ TEST(SandybridgeSingle, TrmmKernelsSumEachTileOverItsWindow) {
                                          16, 4, {{29, 4}, {3, 7}, {32, 9}, {1, 1}}, {0, 16});
 }
 
-// The float sum of a 32-element block: four 8-lane sums P_r of the rounded
-// products of elements 8r..8r+7 (lane l of every block), each folded to four
-// lanes (l + 4) + l, then (Q0 + Q1) + (Q2 + Q3), then (G0 + G1) + (G2 + G3).
-float blocks32(i64 count, const float* x, const float* y) {
-  float p[4][8] = {};
-  for (i64 b = 0; b < count; b += 32)
-    for (int rr = 0; rr < 4; ++rr)
-      for (int l = 0; l < 8; ++l) p[rr][l] = p[rr][l] + x[b + 8 * rr + l] * y[b + 8 * rr + l];
-  float g[4];
-  for (int l = 0; l < 4; ++l) {
-    float q[4];
-    for (int rr = 0; rr < 4; ++rr) q[rr] = p[rr][l + 4] + p[rr][l];
-    g[l] = (q[0] + q[1]) + (q[2] + q[3]);
-  }
-  return (g[0] + g[1]) + (g[2] + g[3]);
-}
-
-// sdot: unit strides, the blocks of 32 as above, the rest as float products
-// added in double, the two added in double and rounded once; other strides
-// pairs of float products summed in float, each added in double. ssum:
-// 16-element blocks in four 4-lane sums, (S0 + S1) + (S2 + S3), then the
-// following groups of four, (V0 + V1) + (V2 + V3), then the rest singly;
-// other strides in order.
+// sdot and ssum against the models of support/l1_models.h: the float dot
+// product on 8-lane float sums without fused operations, the plain sum on
+// 4-lane ones (16-element blocks in four sums, (S0 + S1) + (S2 + S3), the
+// following groups of four, (V0 + V1) + (V2 + V3), the rest singly; other
+// strides in order, an increment of 0 or less +0.0).
 TEST(SandybridgeSingle, DotAndSumFollowTheirOrders) {
   rng r(3);
   for (i64 n : {0, 1, 3, 17, 31, 32, 33, 64, 100, 250})
     for (i64 inc : {1, 2}) {
       std::vector<float> x = randoms(n * inc + 1, r), y = randoms(n * inc + 1, r);
-      float want;
-      if (n <= 0) {
-        want = 0.0f;
-      } else if (inc == 1) {
-        const i64 n32 = n & ~i64(31);
-        const float v = n32 > 0 ? blocks32(n32, x.data(), y.data()) : 0.0f;
-        double d = 0.0;
-        for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
-        want = float(d + double(v));
-      } else {
-        double d = 0.0;
-        i64 i = 0;
-        for (; i + 1 < n; i += 2) d = d + double(x[i * inc] * y[i * inc] + x[(i + 1) * inc] * y[(i + 1) * inc]);
-        if (i < n) d = d + double(x[i * inc] * y[i * inc]);
-        want = float(d);
-      }
+      const float want = tesmira_test::sdot_unfused_model(8, n, x.data(), inc, y.data(), inc);
       EXPECT_TRUE(same(sb.sdot_k(n, x.data(), inc, y.data(), inc), want)) << "sdot " << n << " inc " << inc;
-      float s = 0.0f;
-      if (inc == 1) {
-        const i64 q16 = n / 16 * 16, q4 = n / 4 * 4;
-        float sv[4][4] = {};
-        for (i64 b = 0; b < q16; b += 16)
-          for (int g = 0; g < 4; ++g)
-            for (int l = 0; l < 4; ++l) sv[g][l] = sv[g][l] + x[b + 4 * g + l];
-        float v[4];
-        for (int l = 0; l < 4; ++l) v[l] = (sv[0][l] + sv[1][l]) + (sv[2][l] + sv[3][l]);
-        for (i64 b = q16; b < q4; b += 4)
-          for (int l = 0; l < 4; ++l) v[l] = v[l] + x[b + l];
-        s = (v[0] + v[1]) + (v[2] + v[3]);
-        for (i64 i = q4; i < n; ++i) s = s + x[i];
-      } else {
-        for (i64 i = 0; i < n; ++i) s = s + x[i * inc];
-      }
+      const float s = tesmira_test::sum_model(4, n, x.data(), inc);
       EXPECT_TRUE(same(sb.ssum_k(n, x.data(), inc), s)) << "ssum " << n << " inc " << inc;
     }
 }

@@ -21,6 +21,7 @@
 #include "runtime/target_table.h"
 #include "support/cgemm_engine_model.h"
 #include "unit/avx512_tables.h"
+#include "unit/emulated/avx512_cplx_small_model.h"
 #include "unit/cplx_twin_runners.h"
 
 namespace {
@@ -503,34 +504,8 @@ TEST(Avx512ComplexKernels, RankOneUpdatesFuseTheColumnScalar) {
 
 // ---- Small-matrix kernels and matrix copies ----------------------------------
 
-// C := alpha*s + beta*C with s = sum of op(A)(i, l)*op(B)(l, j), each term
-// (fma(xr, yr, -rnd(xi*yi)), fma(xr, yi, rnd(xi*yr))) on the conjugated
-// values, the store from rnd(ci*bi) (rnd(cr*bi)) in three fused steps.
-void small_model(int la, int lb, bool with_beta, i64 m, i64 n, i64 k, const float* a, i64 lda,
-                 float ar, float ai, const float* b, i64 ldb, float br, float bi, float* c,
-                 i64 ldc) {
-  for (i64 i = 0; i < m; ++i)
-    for (i64 j = 0; j < n; ++j) {
-      float sr = 0, si = 0;
-      for (i64 l = 0; l < k; ++l) {
-        const float* x = a + 2 * ((la & 1) ? l + i * lda : i + l * lda);
-        const float* y = b + 2 * ((lb & 1) ? j + l * ldb : l + j * ldb);
-        const float xr = x[0], xi = (la & 2) ? -x[1] : x[1];
-        const float yr = y[0], yi = (lb & 2) ? -y[1] : y[1];
-        sr = sr + fma(xr, yr, -mul(xi, yi));
-        si = si + fma(xr, yi, mul(xi, yr));
-      }
-      float* cc = c + 2 * (i + j * ldc);
-      if (with_beta) {
-        const float cr = cc[0], ci = cc[1];
-        cc[0] = fma(-ai, si, fma(ar, sr, fma(cr, br, -mul(ci, bi))));
-        cc[1] = fma(ai, sr, fma(ar, si, fma(ci, br, mul(cr, bi))));
-      } else {
-        cc[0] = fma(ar, sr, -mul(ai, si));
-        cc[1] = fma(ar, si, mul(ai, sr));
-      }
-    }
-}
+// The small-matrix kernels' order: unit/emulated/avx512_cplx_small_model.h.
+constexpr auto small_model = &avx512_cplx::small_model<float>;
 
 // The sixteen letter pairs in slot order, op(A) outer: n t r c.
 #define SMALL_ROW(p, x) p##x##n, p##x##t, p##x##r, p##x##c

@@ -19,6 +19,7 @@
 
 #include "runtime/target_table.h"
 #include "unit/avx512_tables.h"
+#include "unit/emulated/avx512_cplx_small_model.h"
 
 namespace {
 
@@ -257,32 +258,8 @@ TEST(Avx512ZKernels, Level1MatchesItsOrders) {
 
 // ---- the small-matrix kernels ---------------------------------------------
 
-// Letters 0 n, 1 t, 2 r, 3 c for op(A), op(B).
-void small_model(int la, int lb, bool with_beta, i64 m, i64 n, i64 k, const double* a, i64 lda,
-                 double ar, double ai, const double* b, i64 ldb, double br, double bi, double* c,
-                 i64 ldc) {
-  for (i64 i = 0; i < m; ++i)
-    for (i64 j = 0; j < n; ++j) {
-      double sr = 0.0, si = 0.0;
-      for (i64 l = 0; l < k; ++l) {
-        const double* x = a + 2 * ((la & 1) ? l + i * lda : i + l * lda);
-        const double* y = b + 2 * ((lb & 1) ? j + l * ldb : l + j * ldb);
-        const double xr = x[0], xi = (la & 2) ? -x[1] : x[1];
-        const double yr = y[0], yi = (lb & 2) ? -y[1] : y[1];
-        sr = sr + fma1(xr, yr, -keep(xi * yi));
-        si = si + fma1(xr, yi, keep(xi * yr));
-      }
-      double* cc = c + 2 * (i + j * ldc);
-      if (with_beta) {
-        const double r = fma1(cc[0], br, -keep(cc[1] * bi)), s = fma1(cc[1], br, keep(cc[0] * bi));
-        cc[0] = fma1(-ai, si, fma1(ar, sr, r));
-        cc[1] = fma1(ai, sr, fma1(ar, si, s));
-      } else {
-        cc[0] = fma1(ar, sr, -keep(ai * si));
-        cc[1] = fma1(ar, si, keep(ai * sr));
-      }
-    }
-}
+// The order: unit/emulated/avx512_cplx_small_model.h.
+constexpr auto small_model = &avx512_cplx::small_model<double>;
 
 TEST(Avx512ZKernels, SmallMatrixKernelsFuseTheirProductPairs) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
