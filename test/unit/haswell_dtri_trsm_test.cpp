@@ -2,7 +2,8 @@
 // SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve), the
 // SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles) and the
 // PRESCOTT set (4 x 4 tiles), and the single-precision ones of the
-// SANDYBRIDGE set (16 x 4 tiles) and the NEHALEM set (4 x 8 tiles). They
+// SANDYBRIDGE set (16 x 4 tiles), the NEHALEM set (4 x 8 tiles) and the
+// PRESCOTT set (8 x 4 tiles). They
 // subtract the solved part through the table's dgemm_kernel slot, so the
 // tests point `kolvane` at a copy of the set's table whose slot holds a
 // scalar model of the GEMM contract, and again at the set's table itself
