@@ -66,6 +66,24 @@ const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_g
                                   &always};
 const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always};
 const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT, through_gemm(8, 4), &always};
+// The tables that build those sets again with their own flags (ZEN:
+// HASWELL's; COOPERLAKE and SAPPHIRERAPIDS: SKYLAKEX's), and the single
+// kernels of HASWELL's set (8 x 4) and of the AVX-512 tables (16 x 4,
+// fused tile solves).
+bool sapphirerapids_runs() { return skylakex_gemm_runs() && __builtin_cpu_supports("avx512bf16"); }
+const set_desc kZen{"ZEN", &kolvane_ZEN, through_gemm(4, 8, false, true), &haswell_dgemm_built};
+const set_desc kCooperlake{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 2, true),
+                           &skylakex_gemm_runs};
+const set_desc kSapphirerapids{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
+                               through_gemm(16, 2, true), &sapphirerapids_runs};
+const set_desc kHaswellSingle{"HASWELL", &kolvane_HASWELL, through_gemm(8, 4), &always};
+const set_desc kZenSingle{"ZEN", &kolvane_ZEN, through_gemm(8, 4), &always};
+const set_desc kSkylakexSingle{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 4, true),
+                               &skylakex_gemm_runs};
+const set_desc kCooperlakeSingle{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 4, true),
+                                 &skylakex_gemm_runs};
+const set_desc kSapphirerapidsSingle{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
+                                     through_gemm(16, 4, true), &sapphirerapids_runs};
 bool is_left(kind k) { return tesmira_test::trsm_left(k); }
 
 template <class T = double>
@@ -133,6 +151,19 @@ TEST(NehalemStriTrsm, KernelsMatchOrderModelWithNehalemGemm) {
 }
 TEST(PrescottStriTrsm, KernelsMatchOrderModelWithPrescottGemm) {
   against_model<float>(kPrescottSingle, true);
+}
+// The rows of the tables above where their code runs here: the double ones
+// under a model GEMM slot and under their own, the single ones under their
+// own (the model table replaces only the double GEMM slots).
+TEST(TrsmKernelRows, OtherTablesFollowTheirSetsOrder) {
+  for (const set_desc* sd : {&kZen, &kCooperlake, &kSapphirerapids}) {
+    if (!sd->own_gemm_runs()) continue;
+    against_model(*sd, false);
+    against_model(*sd, true);
+  }
+  for (const set_desc* sd : {&kHaswellSingle, &kZenSingle, &kSkylakexSingle, &kCooperlakeSingle,
+                             &kSapphirerapidsSingle})
+    if (sd->own_gemm_runs()) against_model<float>(*sd, true);
 }
 
 // A left solve cut into row slices of one packed triangle (as the
