@@ -23,12 +23,17 @@
 #define PRESCOTT_C_LEVEL1(K) NEHALEM_C_LEVEL1(K)
 #define PRESCOTT_C_LEVEL2(K) NEHALEM_C_LEVEL2(K)
 // Level 3: the complex GEMM engine at 4 x 2 without fused operations, one
-// order for every tile, its copies, beta, small-matrix and SYMM/HEMM
-// copies; the TRSM and TRMM copies, the TRSM kernels through the GEMM slots
-// and the TRMM tiles on the same backend; matrix copies, the negating and
-// row-interchange copies; the 3M products at 8 x 4.
-#define PRESCOTT_C_GEMM(K) \
-  LINES_CPLX_GEMM_GROUP(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN)
+// order for every tile, each column group's B expanded on the stack for
+// depths up to the table's 128 (a float broadcast from memory takes a
+// shuffle on SSE3; the expansion's loads do not), its copies, beta,
+// small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM
+// kernels through the GEMM slots and the TRMM tiles on the same backend;
+// matrix copies, the negating and row-interchange copies; the 3M products
+// at 8 x 4.
+#define PRESCOTT_C_GEMM(K)                                                     \
+  LINES_CGEMM_EXPANDED(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 128) \
+  LINES_CGEMM_COPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)                      \
+  LINES_CSMALL(K, c, float) LINES_CSYMM_COPIES(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
 #define PRESCOTT_C_TRI(K) \
   LINES_CTRI_GROUP(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN)
 #define PRESCOTT_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)

@@ -50,7 +50,7 @@ namespace cgemm_engine {
 using i64 = std::int64_t;
 
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1>
+          int RT = 1, int XK = 0>
 struct engine {
   using T = typename V::elem;
   static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1 && RT >= 1);
@@ -70,6 +70,17 @@ struct engine {
   template <int PS>
   TK_CENGINE_INLINE static const T* bat(const T* b0, i64 k, int j, i64 kk) {
     return b0 + 2 * ((j / PS) * PS * k + kk * PS + j % PS);
+  }
+
+  // Part q (0 real, 1 imaginary) of B's column j at depth kk in every lane:
+  // broadcast from the packed panel, or (XK > 0) loaded from the column
+  // group's expansion, where each part already fills a register of V.
+  template <class B, int W, int PS>
+  TK_CENGINE_INLINE static typename B::reg bval(const T* b0, i64 k, int j, i64 kk, int q) {
+    if constexpr (XK > 0)
+      return B::load(b0 + ((kk * W + j) * 2 + q) * V::width);
+    else
+      return B::broadcast(bat<PS>(b0, k, j, kk) + q);
   }
 
   // The update of C(0..h-1) of one column from its (e, o) pairs in v.
@@ -122,14 +133,14 @@ struct engine {
         for (int u = 0; u < NH; ++u) av[p * NH + u] = B::loadu(ak + u * CPR * 2);
       }
       for (int j = 0; j < W; ++j) {
-        const R br = B::broadcast(bat<PS>(b0, k, j, kk));
+        const R br = bval<B, W, PS>(b0, k, j, kk, 0);
         for (int u = 0; u < NA; ++u)
           acc[j][u] = mirror ? simd::msubadd<B, Fused>(av[u], br, acc[j][u])
                              : simd::maddsub<B, Fused>(av[u], br, acc[j][u]);
       }
       for (int u = 0; u < NA; ++u) av[u] = B::swap_pairs(av[u]);
       for (int j = 0; j < W; ++j) {
-        const R bi = B::broadcast(bat<PS>(b0, k, j, kk) + 1);
+        const R bi = bval<B, W, PS>(b0, k, j, kk, 1);
         for (int u = 0; u < NA; ++u)
           acc[j][u] = mirror ? simd::msubadd<B, Fused>(av[u], bi, acc[j][u])
                              : simd::maddsub<B, Fused>(av[u], bi, acc[j][u]);
@@ -196,7 +207,7 @@ struct engine {
     static_assert(B::width >= 2, "a complex tile needs registers of whole pairs");
     if constexpr (H % (B::width / 2) == 0)
       tile<B, H, W, PS>(k, a, b0, c, ldc, cf);
-    else if constexpr (MR == 1 && B::width == 4 && W % 2 == 0 && PS % 2 == 0)
+    else if constexpr (XK == 0 && MR == 1 && B::width == 4 && W % 2 == 0 && PS % 2 == 0)
       tile_cols<B, W, PS>(k, a, b0, c, ldc, cf);
     else
       tile_any<typename B::half, H, W, PS>(k, a, b0, c, ldc, cf);
@@ -221,6 +232,31 @@ struct engine {
     if constexpr (H > 1) rows<W, PS, H / 2>(m - i, k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
   }
 
+  // One column group W wide (panels PS wide): its row tiles over B in place,
+  // or, with XK > 0 and a depth of at most XK, over the group's B expanded
+  // once on the stack, each real and imaginary part a whole register (on
+  // backends whose broadcast from memory takes a shuffle, the group's tiles
+  // then load B without one); the same values in the same operations.
+  template <int W, int PS>
+  static void group(i64 m, i64 k, const T* pa, const T* b0, T* c, i64 ldc, const coef& cf) {
+    if constexpr (XK > 0) {
+      if (k <= XK) {
+        alignas(64) T e[XK * W * 2 * V::width];
+        for (i64 kk = 0; kk < k; ++kk)
+          for (int j = 0; j < W; ++j)
+            for (int q = 0; q < 2; ++q)
+              V::store(e + ((kk * W + j) * 2 + q) * V::width, V::broadcast(bat<PS>(b0, k, j, kk) + q));
+        rows<W, PS>(m, k, pa, e, c, ldc, cf);
+      } else {
+        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0>;
+        const typename in_place::coef cf0{{cf.ar[0], cf.ar[1]}, {cf.ai[0], cf.ai[1]}};
+        in_place::template rows<W, PS>(m, k, pa, b0, c, ldc, cf0);
+      }
+    } else {
+      rows<W, PS>(m, k, pa, b0, c, ldc, cf);
+    }
+  }
+
   static int kernel(i64 m, i64 n, i64 k, T alpha_r, T alpha_i, const T* pa, const T* pb,
                     T* c, i64 ldc) {
     if (m <= 0 || n <= 0 || k <= 0 || (alpha_r == T(0) && alpha_i == T(0))) return 0;
@@ -228,7 +264,7 @@ struct engine {
     const coef cf{{alpha_r * sr, alpha_r * si}, {-alpha_i * si, alpha_i * sr}};
     constexpr int G = GP * NR;
     i64 j = 0;
-    for (; j + G <= n; j += G) rows<G, NR>(m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);
+    for (; j + G <= n; j += G) group<G, NR>(m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);
     j += panels(int((n - j) / NR), m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);
     tails(n - j, m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);
     return 0;
@@ -241,7 +277,7 @@ struct engine {
                     const coef& cf) {
     if constexpr (P >= 1) {
       if (p == P) {
-        rows<P * NR, NR>(m, k, pa, b0, c, ldc, cf);
+        group<P * NR, NR>(m, k, pa, b0, c, ldc, cf);
         return P * NR;
       }
       return panels<P - 1>(p, m, k, pa, b0, c, ldc, cf);
@@ -255,7 +291,7 @@ struct engine {
                     const coef& cf) {
     if constexpr (W >= 1) {
       if (r & W) {
-        rows<W, W>(m, k, pa, b0, c, ldc, cf);
+        group<W, W>(m, k, pa, b0, c, ldc, cf);
         b0 += 2 * W * k;
         c += 2 * W * ldc;
       }
@@ -268,14 +304,15 @@ struct engine {
 // Fused whether the steps and the update are fused multiply-adds (else each
 // product is rounded before its sum); GP the panels of a column group, RT
 // the row panels a main tile joins (the grouping sets the tiles, never an
-// element's order).
+// element's order); XK > 0 expands each column group's B on the stack for
+// depths up to XK (the same bits).
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1>
+          int RT = 1, int XK = 0>
 int cgemm_kernel(i64 m, i64 n, i64 k, typename V::elem alpha_r, typename V::elem alpha_i,
                  const typename V::elem* pa, const typename V::elem* pb, typename V::elem* c,
                  i64 ldc) {
-  return engine<V, MR, Letter, NR, Fused, GP, RT>::kernel(m, n, k, alpha_r, alpha_i, pa, pb, c,
-                                                          ldc);
+  return engine<V, MR, Letter, NR, Fused, GP, RT, XK>::kernel(m, n, k, alpha_r, alpha_i, pa, pb,
+                                                              c, ldc);
 }
 
 }  // namespace cgemm_engine

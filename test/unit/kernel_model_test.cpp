@@ -584,7 +584,9 @@ template <class T> void check_complex_row(const complex_row<T>& r) {
   for (int letter = 0; letter < 4; ++letter)
     for (i64 m : {i64(1), i64(2), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 3})
       for (i64 n : {i64(1), i64(2), i64(3), i64(5), i64(7), i64(11), i64(13), i64(23), i64(25)})
-        for (i64 k : {i64(1), i64(2), i64(7)}) {
+        // 130: deeper than a B expansion holds (PRESCOTT's single complex, 128
+        // steps), so those kernels read B in place.
+        for (i64 k : {i64(1), i64(2), i64(7), i64(130)}) {
           const unsigned seed = unsigned(letter * 7 + m * 1009 + n * 31 + k);
           const i64 ldc = m + 1;
           operands<T> in(2 * m * k, 2 * n * k, 2 * ldc * n, seed);

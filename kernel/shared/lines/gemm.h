@@ -28,21 +28,25 @@
   K(p##gemm_small_kernel_b0_tt, small_b0, T, gemm_small_matrix_b0<T, true, true>)
 
 // Complex GEMM (interleaved pairs): the micro-kernel in its four conjugation
-// letters, n 0, l 1, r 2, b 3 (kernel/shared/cgemm_engine.h), at inner width M.
-// LINES_CGEMM_NR: at outer width N (LINES_CGEMM: 2).
-#define LINES_CGEMM_NR(K, p, T, V, M, N)                                       \
-  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N>) \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N>) \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N>) \
-  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N>)
+// letters, n 0, l 1, r 2, b 3 (kernel/shared/cgemm_engine.h), at inner width
+// M and outer width N, fused steps or not (F), column groups of GP panels,
+// main tiles of RT row panels, each column group's B expanded on the stack
+// for depths up to XK (0: read in place).
+#define LINES_CGEMM_FULL(K, p, T, V, M, N, F, GP, RT, XK)                                         \
+  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, F, GP, RT, XK>)     \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, F, GP, RT, XK>)     \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, F, GP, RT, XK>)     \
+  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, F, GP, RT, XK>)
+// LINES_CGEMM_NR: fused where V is, groups of three panels, B in place
+// (LINES_CGEMM: N = 2).
+#define LINES_CGEMM_NR(K, p, T, V, M, N) LINES_CGEMM_FULL(K, p, T, V, M, N, V::fused, 3, 1, 0)
 #define LINES_CGEMM(K, p, T, V, M) LINES_CGEMM_NR(K, p, T, V, M, 2)
-// LINES_CGEMM_GROUPS: outer width N, column groups of GP panels, main tiles
-// of RT row panels, fused steps.
-#define LINES_CGEMM_GROUPS(K, p, T, V, M, N, GP, RT)                                            \
-  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, true, GP, RT>)    \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, true, GP, RT>)    \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, true, GP, RT>)    \
-  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, true, GP, RT>)
+// LINES_CGEMM_GROUPS: fused steps, GP and RT given.
+#define LINES_CGEMM_GROUPS(K, p, T, V, M, N, GP, RT) \
+  LINES_CGEMM_FULL(K, p, T, V, M, N, true, GP, RT, 0)
+// LINES_CGEMM_EXPANDED: as LINES_CGEMM_NR with B expanded up to depth XK.
+#define LINES_CGEMM_EXPANDED(K, p, T, V, M, N, XK) \
+  LINES_CGEMM_FULL(K, p, T, V, M, N, V::fused, 3, 1, XK)
 
 // Complex packing copies (pairs of T) and beta.
 #define LINES_CGEMM_COPY(K, p, T, M, N)                                  \
