@@ -1,9 +1,14 @@
 // BARCELONA: AMD processors with SSE4a but no AVX.
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/BARCELONA/kernels.h"
 
 #define BARCELONA_ISA sse4a
-#define BARCELONA_BASE NO_SET
+#define BARCELONA_BASE BARCELONA
+// The complex precisions run PRESCOTT's code built again for the class
+// until their own sets exist.
+#define BARCELONA_SET_c PRESCOTT
+#define BARCELONA_SET_z PRESCOTT
 
 template <> struct tesmira::targets::def<tesmira::target_BARCELONA> {
   static constexpr fallback_chain fallback = chain(target_PRESCOTT);
@@ -11,10 +16,6 @@ template <> struct tesmira::targets::def<tesmira::target_BARCELONA> {
       .level2_block = 48, .thread_min_width = 2, .pack_a_offset = 64,
       .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
       .spare = {8, 4, 1, 0}};
-  // The unroll widths of the precisions without a kernel set.
-  static constexpr unroll_table unrolls = {
-      .s = {8, 4, 8}, .d = {4, 4, 4}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
-      .z3m = {4, 4, 4}};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {448, 224}, .d = {224, 224}, .c = {224, 224},
                     .c3m = {448, 224}, .z = {112, 224}, .z3m = {224, 224}});

@@ -147,6 +147,12 @@ foreach(p s d c z)
   lapack_program_test(lin_${p}_Prescott xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Prescott)
 endforeach()
+# The linear-equation program of the precisions BARCELONA builds, once on
+# its table, selected by name.
+foreach(p s d)
+  lapack_program_test(lin_${p}_Barcelona xlintst${p} ${p}test.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Barcelona)
+endforeach()
 # The linear-equation program of every precision once on STEAMROLLER's
 # table, selected by name (EXCAVATOR's is the same code, slot for slot:
 # unit/emulated/steamroller_test.cpp).

@@ -20,13 +20,15 @@ import sys
 
 # What each class's code may contain beyond SSE2. The SSE classes (no "vex")
 # are checked for SSE3, SSSE3, SSE4.1/4.2 and SSE4a; the others for VEX
-# beyond AVX: FMA3, AVX2, FMA4, EVEX and the rest.
+# beyond AVX: FMA3, AVX2, FMA4, EVEX and the rest. Every class is checked for
+# the MMX registers and the AMD prefetch instructions PREFETCH and PREFETCHW,
+# which only the sse4a class (BARCELONA's) may use.
 CLASSES = {
     "sse2": set(),
     "sse3": {"sse3"},
     "ssse3": {"sse3", "ssse3"},
     "sse4_2": {"sse3", "ssse3", "sse4"},
-    "sse4a": {"sse3", "sse4a"},
+    "sse4a": {"sse3", "sse4a", "mmx", "amd_prefetch"},
     "avx": {"vex"},
     "avx_fma4": {"vex", "fma4"},
     "avx_fma3_fma4": {"vex", "fma3", "fma4"},
@@ -57,6 +59,7 @@ AVX_VP = {"vperm2f128", "vpermilpd", "vpermilps", "vptest"}
 # without FMA instructions, done in software.
 LIBM_FMA = re.compile(r"<fmaf?(@plt)?>")
 BF16 = re.compile(r"^(vcvtne2ps2bf16|vcvtneps2bf16|vdpbf16ps)")
+MMX_REG = re.compile(r"%mm[0-7]\b")
 AMX = re.compile(r"^(tile|tdp|ldtilecfg|sttilecfg)")
 LEGACY_PREFIX = {0x66, 0xF2, 0xF3, 0x2E, 0x3E, 0x26, 0x64, 0x65, 0x36, 0x67, 0xF0}
 
@@ -76,6 +79,10 @@ def encoding(raw):
 
 
 def violation(allowed, enc, mnem, text):
+    if "mmx" not in allowed and (mnem == "emms" or MMX_REG.search(text)):
+        return "MMX"
+    if "amd_prefetch" not in allowed and mnem in ("prefetch", "prefetchw"):
+        return "AMD prefetch"
     if "fma3" not in allowed and "fma4" not in allowed and LIBM_FMA.search(text):
         return "fused multiply-add by a library call"
     if "vex" not in allowed:

@@ -72,6 +72,46 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
   th = &kolvane_HASWELL;
 }
 
+// The BARCELONA double slots that are other sets' code built again: the
+// searches, sum of absolute values, norm, swap and rotation of the shared
+// 128-bit family and the plain sum, axpby, gemv_t and rank-1 update of
+// NEHALEM's; ZEN's beta; PRESCOTT's dsdot, width-4 TRSM, TRMM and SYMM
+// copies, small-matrix and matrix-copy kernels. Its own packing copies
+// (through the MMX registers) write PRESCOTT's layout, and its own dot
+// product has PRESCOTT's order, so both give PRESCOTT's bits too. (The
+// symmetric products, PILEDRIVER's code: emulated/barcelona_twins_test.cpp.)
+TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
+#define BC_TWIN(slot, other, oslot) DOUBLE_TWIN(BARCELONA, slot, other, oslot)
+#define BC_NH(slot) BC_TWIN(slot, NEHALEM, slot)
+#define BC_PR(slot) BC_TWIN(slot, PRESCOTT, slot)
+  BC_NH(damax_k) BC_NH(damin_k) BC_NH(dmax_k) BC_NH(dmin_k)
+  BC_NH(idamax_k) BC_NH(idamin_k) BC_NH(idmax_k) BC_NH(idmin_k)
+  BC_NH(dasum_k) BC_NH(dnrm2_k) BC_NH(dswap_k) BC_NH(drot_k)
+  BC_NH(dsum_k) BC_NH(daxpby_k) BC_NH(dgemv_t) BC_NH(dger_k)
+  BC_TWIN(dgemm_beta, ZEN, dgemm_beta)
+  BC_PR(dsdot_k) BC_PR(ddot_k)
+  BC_PR(dgemm_oncopy) BC_PR(dgemm_otcopy) BC_PR(dgemm_incopy) BC_PR(dgemm_itcopy)
+  BC_PR(dgemm_small_matrix_permit) BC_PR(dgemm_small_kernel_nn)
+  BC_PR(dgemm_small_kernel_nt) BC_PR(dgemm_small_kernel_tn) BC_PR(dgemm_small_kernel_tt)
+  BC_PR(dgemm_small_kernel_b0_nn) BC_PR(dgemm_small_kernel_b0_nt)
+  BC_PR(dgemm_small_kernel_b0_tn) BC_PR(dgemm_small_kernel_b0_tt)
+  BC_PR(domatcopy_k_cn) BC_PR(domatcopy_k_ct) BC_PR(domatcopy_k_rn) BC_PR(domatcopy_k_rt)
+  BC_PR(dimatcopy_k_cn) BC_PR(dimatcopy_k_ct) BC_PR(dimatcopy_k_rn) BC_PR(dimatcopy_k_rt)
+  BC_PR(dgeadd_k) BC_PR(dneg_tcopy) BC_PR(dlaswp_ncopy)
+#define BC_TRI(op, l) BC_PR(d##op##_o##l##copy) BC_PR(d##op##_i##l##copy)
+#define BC_TRI_ALL(op)                                                        \
+  BC_TRI(op, unu) BC_TRI(op, unn) BC_TRI(op, utu) BC_TRI(op, utn)             \
+  BC_TRI(op, lnu) BC_TRI(op, lnn) BC_TRI(op, ltu) BC_TRI(op, ltn)
+  BC_TRI_ALL(trsm) BC_TRI_ALL(trmm) BC_TRI(symm, ut) BC_TRI(symm, lt)
+#undef BC_TRI_ALL
+#undef BC_TRI
+#undef BC_PR
+#undef BC_NH
+#undef BC_TWIN
+  tz = &kolvane_ZEN;
+  th = &kolvane_HASWELL;
+}
+
 }  // namespace
 
 TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {

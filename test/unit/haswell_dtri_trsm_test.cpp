@@ -1,7 +1,7 @@
 // Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles), the
 // SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve), the
-// SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles) and the
-// PRESCOTT set (4 x 4 tiles), and the single-precision ones of the
+// SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles), the
+// PRESCOTT and BARCELONA sets (4 x 4 tiles), and the single-precision ones of the
 // SANDYBRIDGE set (16 x 4 tiles), the NEHALEM set (4 x 8 tiles) and the
 // PRESCOTT set (8 x 4 tiles). They
 // subtract the solved part through the table's dgemm_kernel slot, so the
@@ -62,6 +62,7 @@ const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 2, true
 const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(8, 4), &always};
 const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, through_gemm(2, 8), &always};
 const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, through_gemm(4, 4), &always};
+const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA, through_gemm(4, 4), &always};
 const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(16, 4),
                                   &always};
 const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always};
@@ -307,3 +308,5 @@ TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithNehalemGemm) { against_model(kNe
 TEST(NehalemDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kNehalem); }
 TEST(PrescottDtriTrsm, KernelsMatchOrderModelWithPrescottGemm) { against_model(kPrescott, true); }
 TEST(PrescottDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kPrescott); }
+TEST(BarcelonaDtriTrsm, KernelsMatchOrderModelWithBarcelonaGemm) { against_model(kBarcelona, true); }
+TEST(BarcelonaDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kBarcelona); }

@@ -105,6 +105,10 @@ tesmira_refprog_rows(table_PILEDRIVER TESMIRA_TEST_TABLE=PILEDRIVER ${REFPROG_D_
 # table every fallback chain ends on).
 tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS}
   ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
+# BARCELONA's table, selected by name (the processor runs its SSE4a, MMX
+# and AMD prefetch code): the programs of the precisions it builds.
+tesmira_refprog_rows(Barcelona TESMIRA_CORETYPE=Barcelona ${REFPROG_D_PROGRAMS}
+  ${REFPROG_S_PROGRAMS})
 # STEAMROLLER's and EXCAVATOR's tables, selected by name, on the emulation
 # build where the processor lacks FMA4.
 foreach(sel Steamroller Excavator)

@@ -1,0 +1,9 @@
+// dgemm_kernel and the TRMM kernels of the BARCELONA set: the 4 x 4
+// micro-kernel without fused multiply-add in the set's tile orders and its
+// tiles over triangular windows.
+#include "kernel/BARCELONA/gemm_tiles.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_D_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,11 @@
+// Level-1 kernels of the BARCELONA double set.
+#include "kernel/BARCELONA/dl1.h"
+#include "kernel/shared/asum_sse2.h"
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_search.h"
+#include "kernel/shared/l1_update.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_D_LEVEL1(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

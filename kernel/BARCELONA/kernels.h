@@ -1,0 +1,139 @@
+// The BARCELONA kernel sets (SSE2 and SSE3 arithmetic with the AMD
+// prefetches PREFETCH and PREFETCHW, MMX moves in the B-side GEMM copies, no
+// fused multiply-add): which template fills which slot, at which widths,
+// one line per slot as in kernel/HASWELL/kernels.h. Every product is
+// rounded before it is summed. The slots that are other sets' code name
+// their templates at the same backends and widths, compiled again here with
+// BARCELONA's flags in its namespace.
+#pragma once
+#include "kernel/PRESCOTT/kernels.h"
+
+// A kernel set (kernel/target_def.h: TESMIRA_SET).
+#define BARCELONA_IS_SET ~, BARCELONA
+
+// ------------------------------------------------------------------ double
+
+// Panel widths: double 4 on both sides (the inner copies are the outer ones).
+#define BARCELONA_DM 4
+#define BARCELONA_DN 4
+
+// The 128-bit backend (SSE3).
+#define BARCELONA_V_d simd::sse<double>
+
+// GEMM: the 4 x 4 micro-kernel in the set's tile orders
+// (kernel/BARCELONA/gemm_tiles.h) and its TRMM forms.
+#define BARCELONA_D_POLICY barcelona::policy_4x4<BARCELONA_V_d>
+#define BARCELONA_D_GEMM_KERNEL(K)                                             \
+  K(dgemm_kernel, gemm_kernel, double, prescott::gemm_kernel_of<BARCELONA_D_POLICY>) \
+  K(dtrmm_kernel_LN, tri_kernel, double, prescott::trmm_kernel_of<BARCELONA_D_POLICY, true, true>) \
+  K(dtrmm_kernel_LT, tri_kernel, double, prescott::trmm_kernel_of<BARCELONA_D_POLICY, true, false>) \
+  K(dtrmm_kernel_RN, tri_kernel, double, prescott::trmm_kernel_of<BARCELONA_D_POLICY, false, true>) \
+  K(dtrmm_kernel_RT, tri_kernel, double, prescott::trmm_kernel_of<BARCELONA_D_POLICY, false, false>)
+// The packing copies through the MMX registers (kernel/BARCELONA/mmx_copy.h;
+// the inner copies are the same code) and ZEN's beta, which stores a zero
+// beta without reading C.
+#define BARCELONA_D_GEMM_COPY(K)                                               \
+  K(dgemm_incopy, gcopy, double, barcelona::ncopy_mmx<double>)                 \
+  K(dgemm_itcopy, gcopy, double, barcelona::tcopy_mmx<double>)                 \
+  K(dgemm_oncopy, gcopy, double, barcelona::ncopy_mmx<double>)                 \
+  K(dgemm_otcopy, gcopy, double, barcelona::tcopy_mmx<double>)                 \
+  K(dgemm_beta, beta, double, gemm_beta_fill<double>)
+// The TRSM kernels (the solved part through the table's gemm_kernel slot,
+// the tile's triangle in scalar code) and PRESCOTT's TRSM, TRMM and SYMM
+// copies at width 4.
+#define BARCELONA_D_TRI(K) NEHALEM_TRI(K, d, double, BARCELONA_DM, BARCELONA_DN)
+// Level 1: axpy, copy, dot and scal of the set's own (kernel/BARCELONA/dl1.h);
+// the searches, sum of absolute values, norm, swap and rotation of the
+// shared 128-bit family (BULLDOZER's); NEHALEM's plain sum and axpby;
+// PRESCOTT's dsdot.
+#define BARCELONA_D_LEVEL1(K)                                                  \
+  LINES_D_SSE2_SEARCH(K)                                                       \
+  K(dasum_k, reduce, double, asum_sse2)                                        \
+  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                             \
+  K(dsum_k, reduce, double, reduce::sum_groups4<double>)                       \
+  K(dswap_k, l1, double, update::swap_kv<BARCELONA_V_d>)                       \
+  K(drot_k, rot, double, update::rot_k<BARCELONA_V_d>)                         \
+  K(dcopy_k, copy, double, barcelona::dl1<BARCELONA_V_d>::copy)                \
+  K(ddot_k, dot, double, barcelona::dl1<BARCELONA_V_d>::dot)                   \
+  K(daxpy_k, l1, double, barcelona::dl1<BARCELONA_V_d>::axpy)                  \
+  K(dscal_k, l1, double, barcelona::dl1<BARCELONA_V_d>::scal)                  \
+  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<NEHALEM_V_s>)                 \
+  K(daxpby_k, axpby, double, update::axpby_t<double>)
+// Level 2: dgemv_n of the set's own (kernel/BARCELONA/dl2.h), NEHALEM's
+// gemv_t and rank-1 update, PILEDRIVER's symmetric products over the copy
+// of alpha * x.
+#define BARCELONA_D_LEVEL2(K)                                                  \
+  K(dgemv_n, gemv, double, barcelona::dgemv<BARCELONA_V_d>::gemv_n)            \
+  K(dgemv_t, gemv, double, nehalem::gemv_t<NEHALEM_V_d, nehalem::order_d>)     \
+  K(dsymv_U, symv, double, symv_x::symv_U<simd::sse2<double>>)                 \
+  K(dsymv_L, symv, double, symv_x::symv_L<simd::sse2<double>>)                 \
+  LINES_GER(K, d, double)
+// The small-matrix and matrix-copy kernels, the negating and
+// row-interchange copies: PRESCOTT's.
+#define BARCELONA_D_MATCOPY(K) PRESCOTT_D_MATCOPY(K)
+
+#define BARCELONA_LINES_d(K)                                                   \
+  BARCELONA_D_LEVEL1(K) BARCELONA_D_LEVEL2(K) BARCELONA_D_GEMM_KERNEL(K)       \
+  BARCELONA_D_GEMM_COPY(K) BARCELONA_D_TRI(K) BARCELONA_D_MATCOPY(K)
+#define BARCELONA_UNROLLS_d(X) X(d, BARCELONA_DM, BARCELONA_DN, 4)
+
+// ------------------------------------------------------------------ single
+
+// Panel widths: single inner panels (rows of A) 8 wide, outer panels
+// (columns of B) 4 wide.
+#define BARCELONA_SM 8
+#define BARCELONA_SN 4
+
+// The 128-bit backend (SSE3).
+#define BARCELONA_V_s simd::sse<float>
+
+// GEMM: the 8 x 4 micro-kernel in the set's tile orders
+// (kernel/BARCELONA/gemm_tiles.h; the full tiles read B from a copy on the
+// stack with every value in all four lanes) and its TRMM forms.
+#define BARCELONA_S_POLICY barcelona::policy_8x4<BARCELONA_V_s>
+#define BARCELONA_S_GEMM_KERNEL(K)                                             \
+  K(sgemm_kernel, gemm_kernel, float, prescott::gemm_kernel_of<BARCELONA_S_POLICY>) \
+  K(strmm_kernel_LN, tri_kernel, float, prescott::trmm_kernel_of<BARCELONA_S_POLICY, true, true>) \
+  K(strmm_kernel_LT, tri_kernel, float, prescott::trmm_kernel_of<BARCELONA_S_POLICY, true, false>) \
+  K(strmm_kernel_RN, tri_kernel, float, prescott::trmm_kernel_of<BARCELONA_S_POLICY, false, true>) \
+  K(strmm_kernel_RT, tri_kernel, float, prescott::trmm_kernel_of<BARCELONA_S_POLICY, false, false>)
+// The B-side copies through the MMX registers, PRESCOTT's A-side copies at
+// width 8, ZEN's beta, and HASWELL's direct product that does nothing and
+// its predicate.
+#define BARCELONA_S_GEMM_COPY(K)                                               \
+  K(sgemm_incopy, gcopy, float, gemm_ncopy<BARCELONA_SM, float>)               \
+  K(sgemm_itcopy, gcopy, float, gemm_tcopy<BARCELONA_SM, float>)               \
+  K(sgemm_oncopy, gcopy, float, barcelona::ncopy_mmx<float>)                   \
+  K(sgemm_otcopy, gcopy, float, barcelona::tcopy_mmx<float>)                   \
+  K(sgemm_beta, beta, float, gemm_beta_fill<float>)                            \
+  K(sgemm_direct, direct, float, direct::none)                                 \
+  K(sgemm_direct_performant, direct_perf, float, direct::performant)
+// The TRSM kernels and PRESCOTT's TRSM, TRMM and SYMM copies at widths 8
+// and 4.
+#define BARCELONA_S_TRI(K) NEHALEM_TRI(K, s, float, BARCELONA_SM, BARCELONA_SN)
+// Level 1: BULLDOZER's searches, norm, sum of absolute values, copy,
+// rotation, scal, swap and axpy on 128-bit vectors without fused
+// operations; NEHALEM's plain sum and axpby; PRESCOTT's dot product
+// (NEHALEM's code).
+#define BARCELONA_S_LEVEL1(K)                                                  \
+  LINES_L1_SSE_S(K, BARCELONA_V_s)                                             \
+  K(ssum_k, reduce, float, reduce::sum_v<NEHALEM_V_s>)                         \
+  K(sdot_k, dot, float, sl1::dot_compute_v<NEHALEM_V_s, &reduce::sdot_blocks_4lane_v<NEHALEM_V_s>>) \
+  K(saxpy_k, l1, float, update::axpy_kv<BARCELONA_V_s>)                        \
+  K(saxpby_k, axpby, float, update::axpby_t<float>)
+// Level 2: PRESCOTT's gemv (NEHALEM's code), PILEDRIVER's symmetric products
+// over the copy of alpha * x at four lanes, NEHALEM's rank-1 update.
+#define BARCELONA_S_LEVEL2(K)                                                  \
+  K(sgemv_n, gemv, float, nehalem::gemv_n<NEHALEM_V_s, nehalem::order_s>)      \
+  K(sgemv_t, gemv, float, nehalem::gemv_t<NEHALEM_V_s, nehalem::order_s>)      \
+  K(ssymv_U, symv, float, symv_x::symv_U<simd::sse<float>>)                   \
+  K(ssymv_L, symv, float, symv_x::symv_L<simd::sse<float>>)                   \
+  LINES_GER(K, s, float)
+// The small-matrix and matrix-copy kernels, the negating and
+// row-interchange copies: PRESCOTT's.
+#define BARCELONA_S_MATCOPY(K) PRESCOTT_S_MATCOPY(K)
+
+#define BARCELONA_LINES_s(K)                                                   \
+  BARCELONA_S_LEVEL1(K) BARCELONA_S_LEVEL2(K) BARCELONA_S_GEMM_KERNEL(K)       \
+  BARCELONA_S_GEMM_COPY(K) BARCELONA_S_TRI(K) BARCELONA_S_MATCOPY(K)
+#define BARCELONA_UNROLLS_s(X) X(s, BARCELONA_SM, BARCELONA_SN, 8)

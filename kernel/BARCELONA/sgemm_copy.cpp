@@ -1,0 +1,11 @@
+// The GEMM packing copies (the B side through the MMX registers), the beta
+// and the direct-product slots of the BARCELONA single set.
+#include "kernel/BARCELONA/mmx_copy.h"
+#include "kernel/shared/gemm_beta_fill.h"
+#include "kernel/shared/gemm_copy.h"
+#include "kernel/shared/gemm_direct.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_S_GEMM_COPY(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,9 @@
+// Level-2 kernels of the BARCELONA single set.
+#include "kernel/NEHALEM/l2.h"
+#include "kernel/shared/ger.h"
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/symv_xcopy.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_S_LEVEL2(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

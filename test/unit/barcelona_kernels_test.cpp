@@ -1,0 +1,347 @@
+// The BARCELONA double kernels whose order of operations is their own, bit
+// for bit against scalar models of that order (compiled without
+// contraction: every product is rounded before it is added, as the kernels
+// do on SSE2 and SSE3), and the MMX state the packing copies leave behind.
+// The slots that are other sets' code are compared with those sets in
+// double_twins_test.cpp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "runtime/target_table_list.h"
+#include "unit/emulated/table_twin_runners.h"
+#include "unit/haswell_dl_support.h"
+#include "unit/sandybridge_models.h"
+
+using namespace dl;
+
+namespace {
+
+const tesmira::target_table& bc = kolvane_BARCELONA;
+
+TEST(Barcelona, EveryDoubleAndSingleSlotHoldsAKernel) {
+#define BC_BOUND(name, T, fam) \
+  EXPECT_TRUE(tesmira::slot_bound(tesmira::target_BARCELONA, tesmira::slot_##name)) << #name;
+  TT_SLOTS_d(BC_BOUND)
+  TT_SLOTS_s(BC_BOUND)
+#undef BC_BOUND
+}
+
+// The sum of an element of an h x w tile over its steps, chunks of 4 and
+// then the single steps: 4 x 4, 2 x 4 and 4 x 2 one sum in step order;
+// 1 x 4, 2 x 2 and 4 x 1 the even and odd steps of the chunks apart, the
+// single steps into the even sum, even + odd; 1 x 2 and 2 x 1 four sums by
+// step mod 4, the single steps into s0, (s0 + s1) + (s2 + s3); 1 x 1 the
+// same four sums, (s0 + s2) + (s1 + s3).
+struct barcelona_sum {
+  template <class P> double operator()(int h, int w, i64 len, P p) const {
+    const int parts = h * w >= 8 ? 1 : h * w == 4 ? 2 : 4;
+    const i64 chunked = parts > 1 ? len / 4 * 4 : 0;
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    for (i64 l = 0; l < len; ++l) {
+      double& q = s[l < chunked ? l % parts : 0];
+      q = q + p(l);
+    }
+    if (parts == 2) return s[0] + s[1];
+    if (parts == 4 && h * w == 1) return (s[0] + s[2]) + (s[1] + s[3]);
+    if (parts == 4) return (s[0] + s[1]) + (s[2] + s[3]);
+    return s[0];
+  }
+};
+
+// The micro-kernel and the TRMM kernels: panels 4 and 4 wide; every tile
+// shape; k = 0 still updates C; depths across the chunks of 4 and the 4 x 4
+// tile's groups of 8 with and without single steps.
+TEST(BarcelonaDouble, GemmKernelSumsEachTileInItsOrder) {
+  sandybridge_model::gemm_rows<double>(bc.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
+                                       {1, 2, 3, 4, 5, 7, 9},
+                                       {0, 1, 3, 4, 5, 6, 8, 9, 12, 13, 21, 67}, true, 0,
+                                       barcelona_sum{});
+}
+
+TEST(BarcelonaDouble, TrmmKernelsSumEachTileOverItsWindow) {
+  using F = tesmira::tf_tri_kernel<double>;
+  sandybridge_model::trmm_rows<double, F>({{"LN", bc.dtrmm_kernel_LN, true, true},
+                                           {"LT", bc.dtrmm_kernel_LT, true, false},
+                                           {"RN", bc.dtrmm_kernel_RN, false, true},
+                                           {"RT", bc.dtrmm_kernel_RT, false, false}},
+                                          4, 4, {{7, 7}, {6, 2}, {3, 5}, {16, 9}, {1, 1}, {7, 21}},
+                                          {0, 2, 4, 8}, barcelona_sum{});
+}
+
+// Increments and placements of the Level-1 and gemv tests: both signs,
+// zero, each vector on and 8 bytes off a 16-byte boundary.
+struct l1_case {
+  i64 incx, incy;
+  int ox, oy;
+};
+const std::vector<l1_case> kL1Cases = {{1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 0, 1}, {1, 1, 1, 1},
+                                       {2, 1, 0, 1}, {1, -3, 1, 0}, {-1, 2, 0, 0},
+                                       {0, 1, 0, 1}, {1, 0, 1, 0}, {3, -2, 1, 1}};
+// A fresh vector of increment inc and placement off holding v's elements.
+strided fresh(const std::vector<double>& v, i64 inc, int off) {
+  strided s(i64(v.size()), inc, off);
+  for (size_t i = 0; i < v.size(); ++i) s[i64(i)] = v[i];
+  return s;
+}
+const std::vector<i64> kL1Sizes = {-1, 0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 40, 100, 1001};
+
+// axpy, copy and scal are element by element (axpy with a zero increment
+// in element order, the one y taking the n terms in turn); nothing is
+// written outside the vectors' elements. An infinite x with alpha 0 gives
+// NaN (alpha is not examined); scal with alpha 0 stores +0.0 without
+// reading x unless the flag is 1.
+TEST(BarcelonaDouble, UpdatesAreThoseOfThePlainLoop) {
+  rng r(5);
+  for (i64 n : kL1Sizes)
+    for (const l1_case& c : kL1Cases)
+      for (double alpha : {0.75 + 0x1p-30, 0.0, -0.0, kNaN}) {
+        SCOPED_TRACE(::testing::Message() << "n " << n << " inc " << c.incx << "," << c.incy
+                                          << " offsets " << c.ox << c.oy << " alpha " << alpha);
+        const i64 len = n > 0 ? n : 0;
+        strided x(len, c.incx, c.ox), y(len, c.incy, c.oy);
+        fill_random(x, r);
+        fill_random(y, r);
+        if (n > 5) x[5] = kInf, y[n - 2] = kNaN;
+        std::vector<double> xv = x.values(), yv = y.values();
+        // axpy: y := x * alpha + y, one element after the other.
+        {
+          strided y2 = fresh(yv, c.incy, c.oy);
+          std::vector<double> want(yv);
+          // Reproduce the aliasing of a zero increment: every step reads
+          // the single element the previous step stored.
+          for (i64 i = 0; i < len; ++i) {
+            const double xi = c.incx == 0 ? xv[0] : xv[i];
+            double& yi = c.incy == 0 ? want[0] : want[i];
+            yi = xi * alpha + yi;
+          }
+          if (c.incy == 0)
+            for (i64 i = 1; i < len; ++i) want[i] = want[0];
+          bc.daxpy_k(n, 0, 0, alpha, x.ptr(), c.incx, y2.ptr(), c.incy, nullptr, 0, nullptr);
+          EXPECT_TRUE(same_vec(y2.values().data(), want.data(), len)) << "axpy";
+          EXPECT_TRUE(y2.canaries_intact()) << "axpy";
+        }
+        // copy: the last element written wins where y has increment 0.
+        {
+          strided y2 = fresh(yv, c.incy, c.oy);
+          std::vector<double> want(yv);
+          for (i64 i = 0; i < len; ++i) (c.incy == 0 ? want[0] : want[i]) = c.incx == 0 ? xv[0] : xv[i];
+          if (c.incy == 0)
+            for (i64 i = 1; i < len; ++i) want[i] = want[0];
+          bc.dcopy_k(n, x.ptr(), c.incx, y2.ptr(), c.incy);
+          EXPECT_TRUE(same_vec(y2.values().data(), want.data(), len)) << "copy";
+          EXPECT_TRUE(y2.canaries_intact()) << "copy";
+        }
+        // scal (increments below 1 are not passed to it).
+        if (c.incx > 0)
+          for (i64 flag : {0, 1}) {
+            strided x2 = fresh(xv, c.incx, c.ox);
+            std::vector<double> want(xv);
+            const bool zero = alpha == 0.0 && flag != 1;
+            for (double& v : want) v = zero ? 0.0 : v * alpha;
+            bc.dscal_k(n, 0, 0, alpha, x2.ptr(), c.incx, nullptr, 0, nullptr, flag, nullptr);
+            EXPECT_TRUE(same_vec(x2.values().data(), want.data(), len)) << "scal flag " << flag;
+            EXPECT_TRUE(x2.canaries_intact()) << "scal";
+          }
+      }
+}
+
+// dot, unit stride: four two-lane sums P0..P3 from +0.0, y 8 bytes off 16
+// puts its first product alone in lane 0 of P0; pair k of every 16-element
+// block to P(k mod 4); tails 8 (P0..P3), 4 (P0, P1), 2 (P0), 1 (lane 0 of
+// P0); (P0 + P1) + (P2 + P3) lane by lane, lane 0 + lane 1. Other strides:
+// four scalar sums by q of each 4, the rest to S0, (S0 + S1) + (S2 + S3).
+double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
+  if (n <= 0) return 0.0;
+  auto v = [&](i64 i) { return x[i * incx] * y[i * incy]; };
+  if (incx != 1 || incy != 1) {
+    double s[4] = {};
+    i64 i = 0;
+    for (; i + 4 <= n; i += 4)
+      for (int q = 0; q < 4; ++q) s[q] = s[q] + v(i + q);
+    for (; i < n; ++i) s[0] = s[0] + v(i);
+    return (s[0] + s[1]) + (s[2] + s[3]);
+  }
+  double p[4][2] = {};
+  i64 i = 0;
+  if (reinterpret_cast<std::uintptr_t>(y) & 15) p[0][0] = v(0), i = 1;
+  auto pair = [&](int q, i64 e) { p[q][0] = p[q][0] + v(e), p[q][1] = p[q][1] + v(e + 1); };
+  const i64 m = n - i;
+  for (const i64 full = i + m / 16 * 16; i < full; i += 16)
+    for (int k = 0; k < 8; ++k) pair(k % 4, i + 2 * k);
+  if (m & 8) {
+    for (int k = 0; k < 4; ++k) pair(k, i + 2 * k);
+    i += 8;
+  }
+  if (m & 4) pair(0, i), pair(1, i + 2), i += 4;
+  if (m & 2) pair(0, i), i += 2;
+  if (m & 1) p[0][0] = p[0][0] + v(i);
+  double q[2];
+  for (int l = 0; l < 2; ++l) q[l] = (p[0][l] + p[1][l]) + (p[2][l] + p[3][l]);
+  return q[0] + q[1];
+}
+
+TEST(BarcelonaDouble, DotFollowsItsOrder) {
+  rng r(7);
+  for (i64 n : kL1Sizes)
+    for (const l1_case& c : kL1Cases) {
+      const i64 len = n > 0 ? n : 0;
+      strided x(len, c.incx, c.ox), y(len, c.incy, c.oy);
+      fill_random(x, r);
+      fill_random(y, r);
+      if (n > 20) x[13] = kNaN;
+      SCOPED_TRACE(::testing::Message() << "n " << n << " inc " << c.incx << "," << c.incy
+                                        << " offsets " << c.ox << c.oy);
+      EXPECT_TRUE(same(bc.ddot_k(n, x.ptr(), c.incx, y.ptr(), c.incy),
+                       dot_model(n, x.ptr(), c.incx, y.ptr(), c.incy)));
+    }
+}
+
+// dgemv_n: each row's sum from +0.0 over the columns in order of A(i, j)
+// times (x_j * alpha), then added to y_i; every column group (4, 2, 1) and
+// row tail, odd and even lda, strided vectors, more rows than one block of
+// the work area.
+TEST(BarcelonaDouble, GemvNSumsEachRowOverTheColumnsInOrder) {
+  rng r(9);
+  for (auto [m, n] : std::vector<std::pair<i64, i64>>{
+           {1, 1}, {7, 5}, {8, 6}, {9, 7}, {17, 4}, {33, 3}, {2049, 9}, {4100, 2}, {3, 0}, {0, 3}})
+    for (i64 pad : {0, 1})
+      for (const l1_case& c : {l1_case{1, 1, 0, 0}, {1, 1, 1, 1}, {2, -1, 0, 0}, {-3, 2, 1, 0}}) {
+        const i64 lda = m + pad + 1;
+        std::vector<double> a(lda * (n > 0 ? n : 1) + 1);
+        for (double& v : a) v = r.value();
+        strided x(n, c.incx, c.ox), y(m, c.incy, c.oy);
+        fill_random(x, r);
+        fill_random(y, r);
+        const double alpha = -1.25 + 0x1p-40;
+        std::vector<double> want = y.values();
+        for (i64 i = 0; i < m && n > 0; ++i) {
+          double w = 0.0;
+          for (i64 j = 0; j < n; ++j) w = w + a[i + j * lda] * (x[j] * alpha);
+          want[i] = want[i] + w;
+        }
+        std::vector<double> buffer(m + n + 16);
+        bc.dgemv_n(m, n, 0, alpha, a.data(), lda, x.ptr(), c.incx, y.ptr(), c.incy, buffer.data());
+        SCOPED_TRACE(::testing::Message() << "m " << m << " n " << n << " lda " << lda << " inc "
+                                          << c.incx << "," << c.incy);
+        EXPECT_TRUE(same_vec(y.values().data(), want.data(), m));
+        EXPECT_TRUE(y.canaries_intact());
+      }
+}
+
+// The packing copies move their values through the MMX registers, which
+// are the x87 registers: the norm, summed in the 80-bit format, right after
+// a copy of each kind (every panel width and tail, both precisions) still
+// finds an empty x87 stack.
+TEST(Barcelona, CopiesLeaveTheX87UnitUsable) {
+  const double v[2] = {3.0, 4.0};
+  std::vector<double> a(7 * 9), b(7 * 9);
+  std::vector<float> af(7 * 9), bf(7 * 9);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = double(i) - 20.5, af[i] = float(a[i]);
+  for (auto [k, w] : {std::pair<i64, i64>{9, 7}, {1, 1}, {3, 2}, {8, 4}}) {
+    for (auto copy : {bc.dgemm_oncopy, bc.dgemm_otcopy, bc.dgemm_incopy, bc.dgemm_itcopy}) {
+      copy(k, w, a.data(), 9, b.data());
+      EXPECT_EQ(bc.dnrm2_k(2, v, 1), 5.0) << "k " << k << " width " << w;
+    }
+    for (auto copy : {bc.sgemm_oncopy, bc.sgemm_otcopy}) {
+      copy(k, w, af.data(), 9, bf.data());
+      EXPECT_EQ(bc.dnrm2_k(2, v, 1), 5.0) << "k " << k << " width " << w;
+    }
+  }
+}
+
+// The sum of an element of an h x w single tile over its steps, chunks of 8
+// and then the single steps: 8 x 4, 4 x 4, 2 x 4, 1 x 4, 8 x 2 and 8 x 1 one
+// sum in step order; 4 x 1 and 1 x 1 four sums by step mod 4, the single
+// steps into s0, (s0 + s1) + (s2 + s3); every other shape the even and odd
+// steps of the chunks apart, the single steps into the even sum, even + odd.
+struct barcelona_ssum {
+  template <class P> float operator()(int h, int w, i64 len, P p) const {
+    const int parts = w == 4 || h == 8 ? 1 : w == 1 && h != 2 ? 4 : 2;
+    const i64 chunked = parts > 1 ? len / 8 * 8 : 0;
+    float s[4] = {};
+    for (i64 l = 0; l < len; ++l) {
+      float& q = s[l < chunked ? l % parts : 0];
+      q = q + p(l);
+    }
+    if (parts == 4) return (s[0] + s[1]) + (s[2] + s[3]);
+    if (parts == 2) return s[0] + s[1];
+    return s[0];
+  }
+};
+
+// The single micro-kernel and TRMM kernels: panels 8 and 4 wide; every tile
+// shape (m = 15, n = 7); k = 0 still updates C; depths across the chunks of
+// 8, the full tile's group of 4, up to the table's depth block of 224.
+TEST(BarcelonaSingle, GemmKernelSumsEachTileInItsOrder) {
+  sandybridge_model::gemm_rows<float>(bc.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 12, 15, 17},
+                                      {1, 2, 3, 4, 5, 7, 9},
+                                      {0, 1, 3, 7, 8, 10, 12, 13, 16, 19, 33, 224}, true, 224,
+                                      barcelona_ssum{});
+}
+
+TEST(BarcelonaSingle, TrmmKernelsSumEachTileOverItsWindow) {
+  using F = tesmira::tf_tri_kernel<float>;
+  sandybridge_model::trmm_rows<float, F>({{"LN", bc.strmm_kernel_LN, true, true},
+                                          {"LT", bc.strmm_kernel_LT, true, false},
+                                          {"RN", bc.strmm_kernel_RN, false, true},
+                                          {"RT", bc.strmm_kernel_RT, false, false}},
+                                         8, 4, {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}},
+                                         {0, 4, 8}, barcelona_ssum{});
+}
+
+struct on_barcelona {
+  tesmira::target_table* saved = kolvane;
+  on_barcelona() { kolvane = const_cast<tesmira::target_table*>(&bc); }
+  ~on_barcelona() { kolvane = saved; }
+};
+
+// The single slots that are other sets' code built again, byte for byte
+// against those sets' slots: the 128-bit Level 1 of BULLDOZER's (which
+// NEHALEM's set shares), NEHALEM's sum, dot, axpby, gemv and rank-1 update,
+// ZEN's beta, PRESCOTT's width-8 A-side copies, TRSM, TRMM and SYMM copies,
+// small-matrix and matrix-copy kernels; the B-side copies through the MMX
+// registers write PRESCOTT's layout. (The symmetric products, PILEDRIVER's
+// code: emulated/barcelona_twins_test.cpp.)
+TEST(BarcelonaSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
+  on_barcelona on;
+  using real_twins::run;
+  using real_twins::twin;
+#define BC_TW(slot, other) twin{#slot " / " #other, run(bc.slot), run(kolvane_##other.slot)},
+#define BC_NH(slot) BC_TW(slot, NEHALEM)
+#define BC_PR(slot) BC_TW(slot, PRESCOTT)
+#define BC_GEMV(slot) \
+  twin{#slot " / NEHALEM", real_twins::run_gemv(bc.slot), real_twins::run_gemv(kolvane_NEHALEM.slot)},
+#define BC_SMALL(x, y) BC_PR(sgemm_small_kernel_##x##y) BC_PR(sgemm_small_kernel_b0_##x##y)
+#define BC_TRI(op, l) BC_PR(s##op##_i##l##copy) BC_PR(s##op##_o##l##copy)
+#define BC_TRI_ALL(op)                                                        \
+  BC_TRI(op, unu) BC_TRI(op, unn) BC_TRI(op, utu) BC_TRI(op, utn)             \
+  BC_TRI(op, lnu) BC_TRI(op, lnn) BC_TRI(op, ltu) BC_TRI(op, ltn)
+  const twin twins[] = {
+      BC_NH(samax_k) BC_NH(samin_k) BC_NH(smax_k) BC_NH(smin_k) BC_NH(isamax_k)
+      BC_NH(isamin_k) BC_NH(ismax_k) BC_NH(ismin_k) BC_NH(snrm2_k) BC_NH(sasum_k)
+      BC_NH(ssum_k) BC_NH(scopy_k) BC_NH(sswap_k) BC_NH(srot_k) BC_NH(sscal_k) BC_NH(saxpy_k)
+      BC_NH(saxpby_k) BC_NH(sdot_k) BC_NH(sger_k) BC_GEMV(sgemv_n) BC_GEMV(sgemv_t)
+      BC_TW(sgemm_beta, ZEN) BC_PR(sgemm_incopy) BC_PR(sgemm_itcopy) BC_PR(sgemm_oncopy)
+      BC_PR(sgemm_otcopy) BC_PR(sneg_tcopy) BC_PR(slaswp_ncopy)
+      BC_PR(sgemm_small_matrix_permit) BC_SMALL(n, n) BC_SMALL(n, t) BC_SMALL(t, n)
+      BC_SMALL(t, t)
+      BC_PR(somatcopy_k_cn) BC_PR(somatcopy_k_ct) BC_PR(somatcopy_k_rn) BC_PR(somatcopy_k_rt)
+      BC_PR(simatcopy_k_cn) BC_PR(simatcopy_k_ct) BC_PR(simatcopy_k_rn) BC_PR(simatcopy_k_rt)
+      BC_PR(sgeadd_k)
+      BC_TRI_ALL(trsm) BC_TRI_ALL(trmm) BC_TRI(symm, ut) BC_TRI(symm, lt)};
+#undef BC_TRI_ALL
+#undef BC_TRI
+#undef BC_SMALL
+#undef BC_GEMV
+#undef BC_PR
+#undef BC_NH
+#undef BC_TW
+  real_twins::expect_same(twins);
+}
+
+}  // namespace
