@@ -1,9 +1,9 @@
 // Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles), the
 // SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve), the
 // SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles), the
-// PRESCOTT and BARCELONA sets (4 x 4 tiles), and the single-precision ones of the
-// SANDYBRIDGE set (16 x 4 tiles), the NEHALEM set (4 x 8 tiles) and the
-// PRESCOTT set (8 x 4 tiles). They
+// PRESCOTT and BARCELONA sets (4 x 4 tiles), and the single-precision ones
+// of the SANDYBRIDGE set (16 x 4 tiles), the NEHALEM set (4 x 8 tiles) and
+// the PRESCOTT and BARCELONA sets (8 x 4 tiles). They
 // subtract the solved part through the table's dgemm_kernel slot, so the
 // tests point `kolvane` at a copy of the set's table whose slot holds a
 // scalar model of the GEMM contract, and again at the set's table itself
@@ -67,6 +67,7 @@ const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_g
                                   &always};
 const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always};
 const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT, through_gemm(8, 4), &always};
+const set_desc kBarcelonaSingle{"BARCELONA", &kolvane_BARCELONA, through_gemm(8, 4), &always};
 // The tables that build those sets again with their own flags (ZEN:
 // HASWELL's; COOPERLAKE and SAPPHIRERAPIDS: SKYLAKEX's), and the single
 // kernels of HASWELL's set (8 x 4) and of the AVX-512 tables (16 x 4,
@@ -152,6 +153,9 @@ TEST(NehalemStriTrsm, KernelsMatchOrderModelWithNehalemGemm) {
 }
 TEST(PrescottStriTrsm, KernelsMatchOrderModelWithPrescottGemm) {
   against_model<float>(kPrescottSingle, true);
+}
+TEST(BarcelonaStriTrsm, KernelsMatchOrderModelWithBarcelonaGemm) {
+  against_model<float>(kBarcelonaSingle, true);
 }
 // The rows of the tables above where their code runs here: the double ones
 // under a model GEMM slot and under their own, the single ones under their
