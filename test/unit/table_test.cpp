@@ -125,8 +125,13 @@ TEST(TargetTable, BuiltKernelIsInItsSlot) {
   EXPECT_EQ(kolvane_HASWELL.dcopy_k, &dcopy_k_HASWELL);
 }
 
+// On the first table whose dcopy_k slot holds no kernel (a table whose
+// double precision neither a set of its own nor a borrowed one builds).
 TEST(TargetTableDeathTest, UnbuiltSlotTrapsWithItsName) {
+  int t = 0;
+  while (t < tesmira::filled_target_count && tesmira::slot_bound(t, tesmira::slot_dcopy_k)) ++t;
+  if (t == tesmira::filled_target_count) GTEST_SKIP() << "every table holds a dcopy_k kernel";
   double x = 1;
-  EXPECT_DEATH(kolvane_BARCELONA.dcopy_k(1, &x, 1, &x, 1),
-               "kernel slot dcopy_k of table kolvane_BARCELONA");
+  EXPECT_DEATH(tesmira::target_instance(t)->dcopy_k(1, &x, 1, &x, 1),
+               std::string("kernel slot dcopy_k of table kolvane_") + tesmira::target_name(t));
 }
