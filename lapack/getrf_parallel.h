@@ -148,6 +148,10 @@ inline constexpr i64 lu_swap_min = 32;
 // panel (the first: the panels narrow as the factorization advances),
 // taken for the whole factorization; none when it cannot be had (each
 // chunk then packs its own).
+// Test seam: when set, the shared area is never had, as when its
+// allocation fails.
+inline std::atomic<bool> lu_shared_area_refused{false};
+
 template <class R> struct lu_shared_area {
   lu_shared_l<R> l{nullptr, 0, nullptr};
   void* memory = nullptr;
@@ -159,7 +163,9 @@ template <class R> struct lu_shared_area {
     const std::size_t data = std::size_t(blocks * l.stride + (w * w * c + 31) / 32 * 32) * sizeof(R);
     std::size_t bytes = data + std::size_t(blocks) * sizeof(std::atomic<int>);
     bytes = (bytes + 4095) / 4096 * 4096;
-    memory = std::aligned_alloc(4096, bytes);
+    memory = lu_shared_area_refused.load(std::memory_order_relaxed)
+                 ? nullptr
+                 : std::aligned_alloc(4096, bytes);
     if (memory == nullptr) return;
     l.data = static_cast<R*>(memory);
     band_u = l.data + blocks * l.stride;

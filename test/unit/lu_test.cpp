@@ -22,6 +22,7 @@
 
 #include "include/public/tesmira.h"
 #include "interface/frame.h"
+#include "lapack/getrf_parallel.h"
 #include "lapack/lapack.h"
 #include "runtime/target_table.h"
 #include "l1_entry_support.h"
@@ -370,9 +371,20 @@ TEST(GetrfThreads, SameBitsWhoeverRunsTheChunks) {
     const int called_info =
         getrf_on_threads(r.m, r.n, called.data(), lda, called_ipiv.data(), r.threads);
     tesmira_set_threads_callback_function(nullptr);
+    // Without the shared rows of L (their area could not be had): every
+    // chunk packs its own, and the calling thread updates the band.
+    auto unshared = a0;
+    std::vector<int> unshared_ipiv(pooled_ipiv.size());
+    tesmira::lapack::lu_shared_area_refused = true;
+    const int unshared_info =
+        getrf_on_threads(r.m, r.n, unshared.data(), lda, unshared_ipiv.data(), r.threads);
+    tesmira::lapack::lu_shared_area_refused = false;
     EXPECT_EQ(pooled_info, called_info);
     EXPECT_EQ(pooled_ipiv, called_ipiv) << r.m << " x " << r.n;
     EXPECT_EQ(pooled, called) << r.m << " x " << r.n;
+    EXPECT_EQ(pooled_info, unshared_info);
+    EXPECT_EQ(pooled_ipiv, unshared_ipiv) << r.m << " x " << r.n;
+    EXPECT_EQ(pooled, unshared) << r.m << " x " << r.n;
     std::string why;
     EXPECT_TRUE(factor_and_check(r.m, r.n, {}, 7, &why, r.threads)) << why;
   }
