@@ -231,8 +231,9 @@ using symv_model = symv_xcopy_model<double, 2>;
 // Random values bit for bit against the model, every path of both routines
 // (the offsets of the threaded parts included), strided vectors, and
 // nothing written outside y and the work area's 16m + 512 bytes.
-TEST(PiledriverDouble, SymmetricProductsFollowTheirOrder) {
-  SKIP_WITHOUT_FMA4_TABLE();
+// (BARCELONA's symmetric products are the same code, built for its SSE
+// class: the same checks on its table, wherever the tests run.)
+void symv_follows_its_order(const tesmira::target_table& t) {
   rng r(34);
   int failures = 0;
   for (i64 m : {1, 2, 3, 4, 5, 7, 8, 10, 12, 13, 16, 17, 22, 37})
@@ -258,8 +259,8 @@ TEST(PiledriverDouble, SymmetricProductsFollowTheirOrder) {
           md.run(offset);
           const i64 work = 2 * m + 64;
           std::vector<double> buffer(work + 16, kCanary);
-          (upper ? pd().dsymv_U : pd().dsymv_L)(m, offset, alpha, a.data(), lda, x.ptr(), ix,
-                                                y.ptr(), iy, buffer.data());
+          (upper ? t.dsymv_U : t.dsymv_L)(m, offset, alpha, a.data(), lda, x.ptr(), ix, y.ptr(),
+                                          iy, buffer.data());
           const auto result = same_vec(y.values().data(), md.Y.data(), m);
           bool outside = !y.canaries_intact();
           for (i64 e = work; e < work + 16; ++e) outside |= bits(buffer[e]) != bits(kCanary);
@@ -272,10 +273,21 @@ TEST(PiledriverDouble, SymmetricProductsFollowTheirOrder) {
   EXPECT_EQ(failures, 0);
 }
 
+TEST(PiledriverDouble, SymmetricProductsFollowTheirOrder) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  symv_follows_its_order(pd());
+}
+TEST(BarcelonaDouble, SymmetricProductsFollowPiledriversOrder) {
+  symv_follows_its_order(kolvane_BARCELONA);
+}
+
 // On integer values every sum is exact (symv_xcopy_model.h).
 TEST(PiledriverDouble, SymmetricProductsAddTheirShares) {
   SKIP_WITHOUT_FMA4_TABLE();
   expect_symv_shares(pd().dsymv_U, pd().dsymv_L);
+}
+TEST(BarcelonaDouble, SymmetricProductsAddTheirShares) {
+  expect_symv_shares(kolvane_BARCELONA.dsymv_U, kolvane_BARCELONA.dsymv_L);
 }
 
 }  // namespace

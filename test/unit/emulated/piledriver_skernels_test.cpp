@@ -239,8 +239,9 @@ TEST(PiledriverSingle, AxpyFusesItsUnitStridePath) {
 // both routines (the threaded parts' offsets included), strided vectors,
 // the other triangle NaN, and nothing written outside y and the work
 // area's 8m + 512 bytes.
-TEST(PiledriverSingle, SymmetricProductsFollowTheirOrder) {
-  SKIP_WITHOUT_FMA4_TABLE();
+// (BARCELONA's symmetric products are the same code, built for its SSE
+// class: the same checks on its table, wherever the tests run.)
+void symv_follows_its_order(const tesmira::target_table& t) {
   int failures = 0;
   for (i64 m : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 16, 17, 22, 37})
     for (bool upper : {true, false})
@@ -269,8 +270,8 @@ TEST(PiledriverSingle, SymmetricProductsFollowTheirOrder) {
           float* buf = reinterpret_cast<float*>(
               (reinterpret_cast<std::uintptr_t>(buffer.data()) + 15) & ~std::uintptr_t(15));
           for (i64 e = 0; e < work + 16; ++e) buf[e] = e < work ? kNaNf : -7.0f;
-          (upper ? pd().ssymv_U : pd().ssymv_L)(m, offset, alpha, a.data(), lda, x.ptr(), ix,
-                                                y.ptr(), iy, buf);
+          (upper ? t.ssymv_U : t.ssymv_L)(m, offset, alpha, a.data(), lda, x.ptr(), ix, y.ptr(),
+                                          iy, buf);
           const auto result = same_all(y.values(), md.Y);
           bool outside = !y.canaries_intact();
           for (i64 e = work; e < work + 16; ++e) outside |= buf[e] != -7.0f;
@@ -283,10 +284,21 @@ TEST(PiledriverSingle, SymmetricProductsFollowTheirOrder) {
   EXPECT_EQ(failures, 0);
 }
 
+TEST(PiledriverSingle, SymmetricProductsFollowTheirOrder) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  symv_follows_its_order(pd());
+}
+TEST(BarcelonaSingle, SymmetricProductsFollowPiledriversOrder) {
+  symv_follows_its_order(kolvane_BARCELONA);
+}
+
 // On integer values every sum is exact (symv_xcopy_model.h).
 TEST(PiledriverSingle, SymmetricProductsAddTheirShares) {
   SKIP_WITHOUT_FMA4_TABLE();
   expect_symv_shares(pd().ssymv_U, pd().ssymv_L);
+}
+TEST(BarcelonaSingle, SymmetricProductsAddTheirShares) {
+  expect_symv_shares(kolvane_BARCELONA.ssymv_U, kolvane_BARCELONA.ssymv_L);
 }
 
 // ---- Level 3: BULLDOZER's kernels ----------------------------------------------
