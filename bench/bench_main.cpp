@@ -98,8 +98,8 @@ const char* kUsage =
     "                       installed), blis_sandybridge, tesmira_nehalem (TESMIRA_\n"
     "                       CORETYPE=Nehalem), tesmira_prescott (TESMIRA_CORETYPE=\n"
     "                       Prescott), tesmira_barcelona (TESMIRA_CORETYPE=\n"
-    "                       Barcelona), blis_penryn, tesmira_skylakex\n"
-    "                       (TESMIRA_CORETYPE=SkylakeX)\n"
+    "                       Barcelona), tesmira_core2 (TESMIRA_CORETYPE=Core2),\n"
+    "                       blis_penryn, tesmira_skylakex (TESMIRA_CORETYPE=SkylakeX)\n"
     "  --lib KEY=PATH       load library KEY from PATH (replaces a known one or adds one)\n"
     "  --peers-dir=DIR      where the peers are unpacked (default in the build tree)\n"
     "  --no-fetch           never download missing peers; they are reported absent\n"
@@ -365,7 +365,7 @@ std::vector<Library> load_libraries(const Options& o) {
       break;
     }
   // On request only (--libs): Tesmira on the SANDYBRIDGE table installed
-  // after load and on NEHALEM, PRESCOTT and BARCELONA by name, beside BLIS on
+  // after load and on NEHALEM, PRESCOTT, BARCELONA and CORE2 by name, beside BLIS on
   // sandybridge and penryn.
   auto asked = [&](const char* key) {
     return std::find(o.libs.begin(), o.libs.end(), key) != o.libs.end();
@@ -382,6 +382,8 @@ std::vector<Library> load_libraries(const Options& o) {
     derived("tesmira", {"tesmira_prescott", "Tesmira-PSC", "", {{"TESMIRA_CORETYPE", "Prescott"}}});
   if (asked("tesmira_barcelona"))
     derived("tesmira", {"tesmira_barcelona", "Tesmira-BCN", "", {{"TESMIRA_CORETYPE", "Barcelona"}}});
+  if (asked("tesmira_core2"))
+    derived("tesmira", {"tesmira_core2", "Tesmira-C2", "", {{"TESMIRA_CORETYPE", "Core2"}}});
   if (asked("blis_penryn")) derived("blis", {"blis_penryn", "BLIS-penryn", "", {}, "penryn"});
   // Tesmira forced to SKYLAKEX (the processor's selection may be another
   // AVX-512 table), beside BLIS at its best (skx where AVX-512 is usable).

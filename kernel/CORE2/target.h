@@ -1,9 +1,17 @@
 // CORE2: SSSE3 processors.
 #pragma once
 #include "kernel/target_def.h"
+#include "kernel/CORE2/kernels.h"
 
 #define CORE2_ISA ssse3
 #define CORE2_BASE NO_SET
+// The single- and double-complex sets (kernel/CORE2/kernels.h); the single
+// and double precisions are PRESCOTT's sets built again for the class until
+// CORE2's own exist.
+#define CORE2_SET_s PRESCOTT
+#define CORE2_SET_d PRESCOTT
+#define CORE2_SET_c CORE2
+#define CORE2_SET_z CORE2
 
 template <> struct tesmira::targets::def<tesmira::target_CORE2> {
   static constexpr fallback_chain fallback = chain(target_PRESCOTT);
@@ -11,9 +19,5 @@ template <> struct tesmira::targets::def<tesmira::target_CORE2> {
       .level2_block = 256, .thread_min_width = 4, .pack_a_offset = 448,
       .pack_b_offset = 128, .pack_align_mask = 16383, .syrk_separate_panels = 0,
       .spare = {8, 4, 1, 0}};
-  // The unroll widths of the precisions without a kernel set.
-  static constexpr unroll_table unrolls = {
-      .s = {8, 4, 8}, .d = {4, 4, 4}, .c = {4, 2, 4}, .c3m = {8, 4, 8}, .z = {2, 2, 2},
-      .z3m = {4, 4, 4}};
   static constexpr gemm_blocking blocking = l2_blocks(block_rule::core2_l2);
 };

@@ -153,6 +153,12 @@ foreach(p s d)
   lapack_program_test(lin_${p}_Barcelona xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Barcelona)
 endforeach()
+# The complex linear-equation programs once on the CORE2 table, selected by
+# name (its single- and double-complex sets).
+foreach(p c z)
+  lapack_program_test(lin_${p}_Core2 xlintst${p} ${p}test.in
+    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Core2)
+endforeach()
 # The linear-equation program of every precision once on STEAMROLLER's
 # table, selected by name (EXCAVATOR's is the same code, slot for slot:
 # unit/emulated/steamroller_test.cpp).

@@ -577,16 +577,20 @@ template <class T> struct complex_row {
   cgemm_fn<T> kernel[4];
   int mr, nr;
   bool fused;
+  int expansion = 0;  // depth of the B expansion where beyond 128 steps
 };
 
 template <class T> void check_complex_row(const complex_row<T>& r) {
   SCOPED_TRACE(r.name);
+  // 130: deeper than a B expansion holds (PRESCOTT's single complex, 128
+  // steps), so those kernels read B in place; a deeper expansion (CORE2's
+  // single complex, 256) also at its own depth and two beyond.
+  std::vector<i64> depths = {1, 2, 7, 130};
+  if (r.expansion != 0) depths.insert(depths.end(), {i64(r.expansion), i64(r.expansion) + 2});
   for (int letter = 0; letter < 4; ++letter)
     for (i64 m : {i64(1), i64(2), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 3})
       for (i64 n : {i64(1), i64(2), i64(3), i64(5), i64(7), i64(11), i64(13), i64(23), i64(25)})
-        // 130: deeper than a B expansion holds (PRESCOTT's single complex, 128
-        // steps), so those kernels read B in place.
-        for (i64 k : {i64(1), i64(2), i64(7), i64(130)}) {
+        for (i64 k : depths) {
           const unsigned seed = unsigned(letter * 7 + m * 1009 + n * 31 + k);
           const i64 ldc = m + 1;
           operands<T> in(2 * m * k, 2 * n * k, 2 * ldc * n, seed);
@@ -602,13 +606,13 @@ template <class T> void check_complex_row(const complex_row<T>& r) {
 template <class T> std::vector<complex_row<T>> complex_rows() {
   std::vector<complex_row<T>> rows;
   auto table = [&](const char* name, const target_table& t, int mr, int nr = 2,
-                   bool fused = true) {
+                   bool fused = true, int expansion = 0) {
     if constexpr (sizeof(T) == 8)
       rows.push_back({name, {t.zgemm_kernel_n, t.zgemm_kernel_l, t.zgemm_kernel_r, t.zgemm_kernel_b},
-                      mr, nr, fused});
+                      mr, nr, fused, expansion});
     else
       rows.push_back({name, {t.cgemm_kernel_n, t.cgemm_kernel_l, t.cgemm_kernel_r, t.cgemm_kernel_b},
-                      mr, nr, fused});
+                      mr, nr, fused, expansion});
   };
   const int mr = sizeof(T) == 8 ? 4 : 8;
   table("HASWELL", kolvane_HASWELL, mr);
@@ -625,6 +629,8 @@ template <class T> std::vector<complex_row<T>> complex_rows() {
   table("NEHALEM", kolvane_NEHALEM, sizeof(T) == 8 ? 1 : 2, 4, false);
   // PRESCOTT, likewise: single 4 x 2, double 2 x 2.
   table("PRESCOTT", kolvane_PRESCOTT, sizeof(T) == 8 ? 2 : 4, 2, false);
+  // CORE2: PRESCOTT's engine, single complex's B expanded for 256 steps.
+  table("CORE2", kolvane_CORE2, sizeof(T) == 8 ? 2 : 4, 2, false, sizeof(T) == 8 ? 0 : 256);
   for (const auto& s : engine_sets<T>()) {
     rows.push_back({std::string(s.name) + " 4 x 2",
                     {s.cgemm[0][0], s.cgemm[0][1], s.cgemm[0][2], s.cgemm[0][3]}, 4, 2, s.fused});
@@ -660,11 +666,13 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
       rows.push_back({"SANDYBRIDGE zgemm3m_kernel", kolvane_SANDYBRIDGE.zgemm3m_kernel, 2, 8, false});
       rows.push_back({"NEHALEM zgemm3m_kernel", kolvane_NEHALEM.zgemm3m_kernel, 2, 8, false});
       rows.push_back({"PRESCOTT zgemm3m_kernel", kolvane_PRESCOTT.zgemm3m_kernel, 4, 4, false});
+      rows.push_back({"CORE2 zgemm3m_kernel", kolvane_CORE2.zgemm3m_kernel, 4, 4, false});
     } else {
       rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4, true});
       rows.push_back({"SANDYBRIDGE cgemm3m_kernel", kolvane_SANDYBRIDGE.cgemm3m_kernel, 4, 8, false});
       rows.push_back({"NEHALEM cgemm3m_kernel", kolvane_NEHALEM.cgemm3m_kernel, 4, 8, false});
       rows.push_back({"PRESCOTT cgemm3m_kernel", kolvane_PRESCOTT.cgemm3m_kernel, 8, 4, false});
+      rows.push_back({"CORE2 cgemm3m_kernel", kolvane_CORE2.cgemm3m_kernel, 8, 4, false});
     }
     for (const auto& s : engine_sets<T>()) {
       rows.push_back({std::string(s.name) + " wide", s.gemm3m[0], s.width >= 2 ? s.width : 2, 4,

@@ -1,0 +1,156 @@
+// The CORE2 set's own single-complex dot products (cdotu_k, cdotc_k) bit for
+// bit against a scalar model of their order: two pairs of four-lane sums fed
+// group by group, alternating or not by where the vectors lie, a peeled first
+// element, and the lanes folded at the end. Every place of x and y modulo 16
+// with unit increments, strided, zero and negative increments, counts across
+// the passes of 16 and their remainders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "runtime/target_table.h"
+
+namespace {
+
+using i64 = std::int64_t;
+
+// The model. Lanes of D: (xr_a yr_a, xi_a yi_a, xr_b yr_b, xi_b yi_b), of C:
+// (xr_a yi_a, xi_a yr_a, xr_b yi_b, xi_b yr_b); index 0 of each is P, 1 Q.
+tesmira::cpair<float> model(bool conj, i64 n, const float* x, i64 incx, const float* y,
+                            i64 incy) {
+  float d[2][4] = {}, c[2][4] = {};
+  if (n <= 0) return {0.0f, 0.0f};
+  auto xe = [&](i64 i) { return x + 2 * i * incx; };
+  auto ye = [&](i64 i) { return y + 2 * i * incy; };
+  auto lone = [&](i64 i, int hi) {
+    const float *a = xe(i), *b = ye(i);
+    d[0][0] += a[0] * b[0];
+    d[0][hi] += a[1] * b[1];
+    c[0][0] += a[0] * b[1];
+    c[0][hi] += a[1] * b[0];
+  };
+  auto group = [&](int q, i64 i) {
+    for (int e = 0; e < 2; ++e) {
+      const float *a = xe(i + e), *b = ye(i + e);
+      d[q][2 * e] += a[0] * b[0];
+      d[q][2 * e + 1] += a[1] * b[1];
+      c[q][2 * e] += a[0] * b[1];
+      c[q][2 * e + 1] += a[1] * b[0];
+    }
+  };
+  bool alternate = true;
+  int peel = 0;  // the lane of a peeled element's imaginary products
+  if (incx == 1 && incy == 1) {
+    const unsigned ox = unsigned(reinterpret_cast<std::uintptr_t>(x) & 15u);
+    const unsigned oy = unsigned(reinterpret_cast<std::uintptr_t>(y) & 15u);
+    if (ox % 8 == 0) {  // x read aligned after a peel at 8; y aligned, halves or realigned
+      peel = ox == 8 ? 1 : 0;
+      alternate = oy % 8 == 0;
+    } else if (oy % 8 == 0) {  // y aligned after a peel at 8, x realigned
+      peel = oy == 8 ? 1 : 0;
+      alternate = false;
+    } else {  // both rotated
+      peel = oy == 12 ? 3 : 0;
+    }
+  }
+  i64 i = 0;
+  if (peel != 0) lone(i++, peel);
+  const i64 rest = n - i;
+  std::vector<i64> chunks(std::size_t(rest / 16), 16);
+  for (i64 b : {8, 4, 2})
+    if (rest & b) chunks.push_back(b);
+  for (i64 size : chunks)
+    for (i64 g = 0; g < size / 2; ++g, i += 2) group(alternate ? int(g & 1) : 0, i);
+  if (rest & 1) lone(i, 1);
+  float dd[4], cc[4];
+  for (int l = 0; l < 4; ++l) dd[l] = d[0][l] + d[1][l], cc[l] = c[0][l] + c[1][l];
+  const float d1 = dd[0] + dd[2], d2 = dd[1] + dd[3], c1 = cc[0] + cc[2], c2 = cc[1] + cc[3];
+  return conj ? tesmira::cpair<float>{d1 + d2, c1 - c2} : tesmira::cpair<float>{d1 - d2, c1 + c2};
+}
+
+// Values of spread magnitudes, so that another grouping rounds otherwise.
+std::vector<float> values(std::size_t n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> e(-12, 12);
+  std::vector<float> v(n);
+  for (float& f : v) f = std::ldexp(u(g), e(g));
+  return v;
+}
+
+bool same(tesmira::cpair<float> a, tesmira::cpair<float> b) {
+  return std::memcmp(&a.re, &b.re, sizeof(float)) == 0 &&
+         std::memcmp(&a.im, &b.im, sizeof(float)) == 0;
+}
+
+struct letter {
+  const char* name;
+  tesmira::tf_cdot<float>* tesmira::target_table::*slot;
+  bool conj;
+  tesmira::cpair<float> f(i64 n, const float* x, i64 incx, const float* y, i64 incy) const {
+    return (kolvane_CORE2.*slot)(n, x, incx, y, incy);
+  }
+};
+const letter kLetters[] = {{"cdotu_k", &tesmira::target_table::cdotu_k, false},
+                           {"cdotc_k", &tesmira::target_table::cdotc_k, true}};
+
+TEST(Core2Cdot, UnitIncrementsAtEveryPlaceFollowTheModel) {
+  // x and y start 0, 4, 8 or 12 bytes past a 16-byte boundary.
+  constexpr std::size_t room = 2 * 300 + 16;
+  const auto xs = values(room, 1), ys = values(room, 2);
+  alignas(16) static float xb[room], yb[room];
+  std::memcpy(xb, xs.data(), sizeof xb);
+  std::memcpy(yb, ys.data(), sizeof yb);
+  for (const letter& l : kLetters)
+    for (int ox = 0; ox < 4; ++ox)
+      for (int oy = 0; oy < 4; ++oy)
+        for (i64 n = 0; n <= 300; n += n < 40 ? 1 : 43) {
+          const float *x = xb + ox, *y = yb + oy;
+          ASSERT_TRUE(same(l.f(n, x, 1, y, 1), model(l.conj, n, x, 1, y, 1)))
+              << l.name << " x +" << 4 * ox << " y +" << 4 * oy << " n " << n;
+        }
+}
+
+TEST(Core2Cdot, OtherIncrementsFollowTheModel) {
+  const struct {
+    i64 incx, incy;
+  } incs[] = {{2, 1}, {1, 2}, {0, 1}, {1, 0}, {1, -1}, {-2, 3}, {3, 3}, {-1, -1}};
+  const std::size_t room = 2 * 3 * 70 + 2;
+  const auto xb = values(room, 3), yb = values(room, 4);
+  for (const letter& l : kLetters)
+    for (const auto& s : incs)
+      for (i64 n : {1, 2, 3, 7, 8, 15, 16, 17, 31, 33, 70}) {
+        // A negative increment starts at the element of highest address.
+        const float* x = xb.data() + (s.incx < 0 ? 2 * (n - 1) * -s.incx : 0);
+        const float* y = yb.data() + (s.incy < 0 ? 2 * (n - 1) * -s.incy : 0);
+        ASSERT_TRUE(same(l.f(n, x, s.incx, y, s.incy), model(l.conj, n, x, s.incx, y, s.incy)))
+            << l.name << " incs " << s.incx << "," << s.incy << " n " << n;
+      }
+}
+
+TEST(Core2Cdot, NoElementsReadNothingAndGivePositiveZeros) {
+  for (const letter& l : kLetters)
+    for (i64 n : {0, -1, -100}) {
+      const auto r = l.f(n, nullptr, 1, nullptr, 1);
+      EXPECT_TRUE(same(r, {0.0f, 0.0f})) << l.name << " n " << n;
+    }
+}
+
+// One element: the product's parts each rounded once, at every place.
+TEST(Core2Cdot, OneElementIsTheRoundedProduct) {
+  alignas(16) float xb[8], yb[8];
+  for (int i = 0; i < 8; ++i) xb[i] = 1.0f + 0.1f * float(i), yb[i] = -0.7f + 0.3f * float(i);
+  for (int ox = 0; ox < 4; ++ox)
+    for (int oy = 0; oy < 4; ++oy) {
+      const float *x = xb + ox, *y = yb + oy;
+      const float rr = x[0] * y[0], ii = x[1] * y[1], ri = x[0] * y[1], ir = x[1] * y[0];
+      EXPECT_TRUE(same(kolvane_CORE2.cdotu_k(1, x, 1, y, 1), {rr - ii, ri + ir}));
+      EXPECT_TRUE(same(kolvane_CORE2.cdotc_k(1, x, 1, y, 1), {rr + ii, ri - ir}));
+    }
+}
+
+}  // namespace

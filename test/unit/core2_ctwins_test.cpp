@@ -1,0 +1,82 @@
+// CORE2's single- and double-complex sets are PRESCOTT's code built again for
+// CORE2's class but for the single-complex dot products (the set's own,
+// unit/core2_cdot_test.cpp): every other complex slot (extension slots
+// included) gives PRESCOTT's bytes (the single-complex GEMM kernels, which expand B on the
+// stack for 256 steps where PRESCOTT's expand 128, too: the same values in
+// the same operations; unit/kernel_model_test.cpp checks them against the
+// engine's model at the depth of the expansion). Each slot runs with
+// `kolvane` at its own table, so the kernels that call other slots (the
+// rank-1 updates, the Hermitian products, the matrix adds) reach their own
+// table's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/target_table_list.h"
+#include "unit/double_twin_runners.h"
+#include "unit/emulated/table_twin_runners.h"
+
+namespace {
+
+template <class F>
+cplx_twins::bytes bytes_on(const tesmira::target_table& t, const char* name, F* f) {
+  return on(t, [&] { return real_twins::run_slot(name, f); });
+}
+
+// The single- and double-complex slots: their names start with c or z, or
+// i and one of those.
+bool complex_slot(const char* name) {
+  const char p = name[0] == 'i' ? name[1] : name[0];
+  return p == 'c' || p == 'z';
+}
+
+// The set's own kernels: the dot products, and the GEMM kernels, whose B
+// expansion holds 256 steps (their model rows are their check).
+bool own_kernel(const char* name) {
+  for (const char* own : {"cdotu_k", "cdotc_k", "cgemm_kernel_n", "cgemm_kernel_l",
+                          "cgemm_kernel_r", "cgemm_kernel_b"})
+    if (!std::strcmp(name, own)) return true;
+  return false;
+}
+
+// Outputs of element type T equal bit for bit, a NaN matching any NaN: the
+// TRSM kernels reach their table's GEMM kernels through `kolvane`, and the
+// two builds' instructions may take a NaN's sign or payload from either
+// operand.
+template <class T> bool same_values(const cplx_twins::bytes& a, const cplx_twins::bytes& b) {
+  if (a.size() != b.size() || a.size() % sizeof(T) != 0) return false;
+  for (std::size_t i = 0; i < a.size(); i += sizeof(T)) {
+    T x, y;
+    std::memcpy(&x, &a[i], sizeof(T));
+    std::memcpy(&y, &b[i], sizeof(T));
+    if (std::memcmp(&x, &y, sizeof(T)) != 0 && !(x != x && y != y)) return false;
+  }
+  return true;
+}
+
+TEST(Core2ComplexTwins, EveryOtherComplexSlotGivesPrescottsBytes) {
+  const tesmira::target_table& c2 = kolvane_CORE2;
+  const tesmira::target_table& pr = kolvane_PRESCOTT;
+  int slots = 0;
+#define C2_I(name)
+#define C2_S(name, T, fam)                                                      \
+  if (complex_slot(#name) && !own_kernel(#name)) {                              \
+    SCOPED_TRACE(#name);                                                        \
+    ++slots;                                                                    \
+    EXPECT_NE(c2.name, pr.name); /* built for CORE2, not borrowed */            \
+    const cplx_twins::bytes a = bytes_on(c2, #name, c2.name);                   \
+    EXPECT_FALSE(a.empty());                                                    \
+    const cplx_twins::bytes b = bytes_on(pr, #name, pr.name);                   \
+    if (std::strstr(#name, "trsm_kernel"))                                      \
+      EXPECT_TRUE(same_values<T>(a, b));                                        \
+    else                                                                        \
+      EXPECT_TRUE(a == b);                                                      \
+  }
+  TESMIRA_TABLE(C2_I, C2_S)
+#undef C2_S
+#undef C2_I
+  // 188 single-complex and 188 double-complex slots, less the six own ones.
+  EXPECT_EQ(slots, 2 * 188 - 6);
+}
+
+}  // namespace
