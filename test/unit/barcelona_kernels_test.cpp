@@ -201,6 +201,23 @@ TEST(BarcelonaDouble, DotFollowsItsOrder) {
     }
 }
 
+extern "C" double sdsdot_k_BARCELONA(i64 n, const float* x, i64 incx, const float* y, i64 incy);
+
+// sdsdot_k_BARCELONA, which no slot holds, is dsdot_k's code: the same
+// results, products that cancel in single precision included.
+TEST(BarcelonaDouble, SdsdotIsDsdotsCode) {
+  const float c[3] = {1.0e8f, 1.0f, -1.0e8f}, ones[3] = {1.0f, 1.0f, 1.0f};
+  EXPECT_EQ(sdsdot_k_BARCELONA(3, c, 1, ones, 1), 1.0);
+  std::vector<float> x(203), y(203);
+  rng r(13);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = float(r.value()), y[i] = float(r.value());
+  for (i64 n : {0, 1, 7, 32, 33, 100})
+    for (i64 inc : {1, 2})
+      EXPECT_TRUE(same(sdsdot_k_BARCELONA(n, x.data(), inc, y.data(), inc),
+                       bc.dsdot_k(n, x.data(), inc, y.data(), inc)))
+          << "n " << n << " inc " << inc;
+}
+
 // dgemv_n: each row's sum from +0.0 over the columns in order of A(i, j)
 // times (x_j * alpha), then added to y_i; every column group (4, 2, 1) and
 // row tail, odd and even lda, strided vectors, more rows than one block of
