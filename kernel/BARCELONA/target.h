@@ -5,9 +5,8 @@
 
 #define BARCELONA_ISA sse4a
 #define BARCELONA_BASE BARCELONA
-// The complex precisions run PRESCOTT's code built again for the class
-// until their own sets exist.
-#define BARCELONA_SET_c PRESCOTT
+// The double-complex precision runs PRESCOTT's code built again for the
+// class until its own set exists.
 #define BARCELONA_SET_z PRESCOTT
 
 template <> struct tesmira::targets::def<tesmira::target_BARCELONA> {

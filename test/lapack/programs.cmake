@@ -149,7 +149,7 @@ foreach(p s d c z)
 endforeach()
 # The linear-equation program of the precisions BARCELONA builds, once on
 # its table, selected by name.
-foreach(p s d)
+foreach(p s d c z)
   lapack_program_test(lin_${p}_Barcelona xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Barcelona)
 endforeach()

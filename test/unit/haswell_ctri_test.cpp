@@ -3,7 +3,7 @@
 // single and double complex, through the slots of both tables (the TRMM and
 // TRSM kernels also those of the SANDYBRIDGE set, 8 x 2 and 1 x 4 tiles, and
 // of the NEHALEM set, 2 x 4 and 1 x 4 tiles, and the PRESCOTT set and
-// CORE2's build of it, 4 x 2 and 2 x 2 tiles, no fused steps): bit for bit
+// CORE2's and BARCELONA's builds of it, 4 x 2 and 2 x 2 tiles, no fused steps): bit for bit
 // against scalar models of their orders (NaN compared as NaN where a value
 // is computed), with infinities, NaNs and signed zeros in either part, and
 // marker values where nothing may be written or read.
@@ -104,7 +104,8 @@ const kernel_set kKernelSets[] = {{"HASWELL", &kolvane_HASWELL, {8, 4}, {2, 2}, 
                                   {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, {8, 1}, {2, 4}, false},
                                   {"NEHALEM", &kolvane_NEHALEM, {2, 1}, {4, 4}, false},
                                   {"PRESCOTT", &kolvane_PRESCOTT, {4, 2}, {2, 2}, false},
-                                  {"CORE2", &kolvane_CORE2, {4, 2}, {2, 2}, false}};
+                                  {"CORE2", &kolvane_CORE2, {4, 2}, {2, 2}, false},
+                                  {"BARCELONA", &kolvane_BARCELONA, {4, 2}, {2, 2}, false}};
 
 using tesmira::tf_cgemm_kernel;
 using tesmira::tf_ctri_kernel;

@@ -631,6 +631,8 @@ template <class T> std::vector<complex_row<T>> complex_rows() {
   table("PRESCOTT", kolvane_PRESCOTT, sizeof(T) == 8 ? 2 : 4, 2, false);
   // CORE2: PRESCOTT's engine, single complex's B expanded for 256 steps.
   table("CORE2", kolvane_CORE2, sizeof(T) == 8 ? 2 : 4, 2, false, sizeof(T) == 8 ? 0 : 256);
+  // BARCELONA: PRESCOTT's engine, single complex's B expanded for 224 steps.
+  table("BARCELONA", kolvane_BARCELONA, sizeof(T) == 8 ? 2 : 4, 2, false, sizeof(T) == 8 ? 0 : 224);
   for (const auto& s : engine_sets<T>()) {
     rows.push_back({std::string(s.name) + " 4 x 2",
                     {s.cgemm[0][0], s.cgemm[0][1], s.cgemm[0][2], s.cgemm[0][3]}, 4, 2, s.fused});
@@ -667,12 +669,14 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
       rows.push_back({"NEHALEM zgemm3m_kernel", kolvane_NEHALEM.zgemm3m_kernel, 2, 8, false});
       rows.push_back({"PRESCOTT zgemm3m_kernel", kolvane_PRESCOTT.zgemm3m_kernel, 4, 4, false});
       rows.push_back({"CORE2 zgemm3m_kernel", kolvane_CORE2.zgemm3m_kernel, 4, 4, false});
+      rows.push_back({"BARCELONA zgemm3m_kernel", kolvane_BARCELONA.zgemm3m_kernel, 4, 4, false});
     } else {
       rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4, true});
       rows.push_back({"SANDYBRIDGE cgemm3m_kernel", kolvane_SANDYBRIDGE.cgemm3m_kernel, 4, 8, false});
       rows.push_back({"NEHALEM cgemm3m_kernel", kolvane_NEHALEM.cgemm3m_kernel, 4, 8, false});
       rows.push_back({"PRESCOTT cgemm3m_kernel", kolvane_PRESCOTT.cgemm3m_kernel, 8, 4, false});
       rows.push_back({"CORE2 cgemm3m_kernel", kolvane_CORE2.cgemm3m_kernel, 8, 4, false});
+      rows.push_back({"BARCELONA cgemm3m_kernel", kolvane_BARCELONA.cgemm3m_kernel, 8, 4, false});
     }
     for (const auto& s : engine_sets<T>()) {
       rows.push_back({std::string(s.name) + " wide", s.gemm3m[0], s.width >= 2 ? s.width : 2, 4,

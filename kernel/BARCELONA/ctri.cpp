@@ -1,0 +1,11 @@
+// Single-complex TRSM and TRMM copies and kernels of the BARCELONA set
+// (clines.h).
+#pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
+#include "kernel/shared/tri_copy.h"
+#include "kernel/shared/trmm_kernel.h"
+#include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_C_TRI(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,53 @@
+// The BARCELONA complex slots are the PRESCOTT set's code compiled again
+// with BARCELONA's flags: every single- and double-complex slot gives
+// PRESCOTT's bytes over its family's shapes. (The GEMM micro-kernels, whose
+// B BARCELONA expands on the stack up to a depth of 224 where PRESCOTT's
+// stop at 128, are held to the complex engine's model at depths on both
+// sides of those limits in kernel_model_test.cpp.) Both kernels of a pair
+// run with `kolvane` at their own table, so that those calling other slots
+// reach their own set's kernels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/target_table_list.h"
+#include "unit/double_twin_runners.h"
+#include "unit/emulated/table_twin_runners.h"
+
+namespace {
+
+template <class F>
+cplx_twins::bytes bytes_on(const tesmira::target_table& t, const char* name, F* f) {
+  return on(t, [&] { return real_twins::run_slot(name, f); });
+}
+
+// The single-complex and double-complex slots (extension slots included):
+// their names start with c or z, or i and one of those.
+bool complex_slot(const char* name, char p) {
+  return (name[0] == 'i' ? name[1] : name[0]) == p;
+}
+
+TEST(BarcelonaComplexTwins, EveryComplexSlotGivesPrescottsBytes) {
+  const tesmira::target_table& bc = kolvane_BARCELONA;
+  const tesmira::target_table& pr = kolvane_PRESCOTT;
+  for (char p : {'c', 'z'}) {
+    int slots = 0;
+#define BC_I(name)
+#define BC_S(name, T, fam)                                                      \
+  if (complex_slot(#name, p)) {                                                 \
+    SCOPED_TRACE(#name);                                                        \
+    ++slots;                                                                    \
+    ASSERT_NE(bc.name, pr.name);                                                \
+    const cplx_twins::bytes a = bytes_on(bc, #name, bc.name);                   \
+    EXPECT_FALSE(a.empty());                                                    \
+    EXPECT_TRUE(a == bytes_on(pr, #name, pr.name));                             \
+  }
+    TESMIRA_TABLE(BC_I, BC_S)
+#undef BC_S
+#undef BC_I
+    // 188 slots of each complex precision, extension slots included.
+    EXPECT_EQ(slots, 188) << p;
+  }
+}
+
+}  // namespace
