@@ -138,5 +138,6 @@
   BARCELONA_S_GEMM_COPY(K) BARCELONA_S_TRI(K) BARCELONA_S_MATCOPY(K)
 #define BARCELONA_UNROLLS_s(X) X(s, BARCELONA_SM, BARCELONA_SN, 8)
 
-// Single complex: kernel/BARCELONA/clines.h.
+// Single and double complex: kernel/BARCELONA/clines.h and zlines.h.
 #include "kernel/BARCELONA/clines.h"
+#include "kernel/BARCELONA/zlines.h"

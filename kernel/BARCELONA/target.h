@@ -5,9 +5,6 @@
 
 #define BARCELONA_ISA sse4a
 #define BARCELONA_BASE BARCELONA
-// The double-complex precision runs PRESCOTT's code built again for the
-// class until its own set exists.
-#define BARCELONA_SET_z PRESCOTT
 
 template <> struct tesmira::targets::def<tesmira::target_BARCELONA> {
   static constexpr fallback_chain fallback = chain(target_PRESCOTT);

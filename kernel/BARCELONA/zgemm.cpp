@@ -1,0 +1,12 @@
+// Double-complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
+// and SYMM/HEMM copies of the BARCELONA set (zlines.h).
+#include "kernel/shared/cgemm_engine.h"
+#include "kernel/shared/gemm_beta.h"
+#include "kernel/shared/gemm_copy.h"
+#include "kernel/shared/gemm_small_matrix.h"
+#include "kernel/shared/symm_copy.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_Z_GEMM(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,8 @@
+// Double-complex 3M micro-kernel and copies of the BARCELONA set (zlines.h).
+#include "kernel/shared/gemm3m_copy.h"
+#include "kernel/shared/gemm3m_kernel.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_Z_3M(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,10 @@
+// Double-complex Level-1 kernels of the BARCELONA set (zlines.h): the
+// NEHALEM set's code.
+#include "kernel/NEHALEM/cplx_l1.h"
+#include "kernel/shared/cl1.h"
+#include "kernel/shared/zl1.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_Z_LEVEL1(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

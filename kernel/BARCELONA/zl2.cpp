@@ -1,0 +1,10 @@
+// Double-complex Level-2 kernels of the BARCELONA set (zlines.h): the
+// NEHALEM set's code.
+#include "kernel/NEHALEM/cgemv.h"
+#include "kernel/shared/csymv.h"
+#include "kernel/shared/ger.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_Z_LEVEL2(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

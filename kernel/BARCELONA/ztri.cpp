@@ -1,0 +1,11 @@
+// Double-complex TRSM and TRMM copies and kernels of the BARCELONA set
+// (zlines.h).
+#pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
+#include "kernel/shared/tri_copy.h"
+#include "kernel/shared/trmm_kernel.h"
+#include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/kernel_export.h"
+
+namespace TESMIRA_KNS {
+BARCELONA_Z_TRI(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
