@@ -26,6 +26,18 @@
 //    double complex's strided form.
 //  - cscal: a zero alpha (both parts equal to 0.0) stores +0.0 without
 //    reading x; else (ar*xr + xi*(0 - ai), ar*xi + xr*ai).
+//  - cdotu/cdotc: two banks A, B, each a matching sum p and a crossed sum q
+//    of four lanes from +0.0. Elements go in pairs, (xr0, xi0, xr1, xi1)
+//    times y gives (a0, b0, a1, b1) into p and times y with each element's
+//    parts swapped (c0, d0, c1, d1) into q; a last single element into lanes
+//    0 and 1 of A only. Pair j goes to bank j mod 2, or with unit increments
+//    and x, y at different offsets modulo 8 bytes every pair to A. With unit
+//    increments the first element is taken alone, as A's starting values in
+//    lanes 0 and 1, when x lies 8 past a 16-byte boundary, or x 4 or 12 past
+//    one and y 8 or 12 past one (with y 12 past, b and d start lane 3).
+//    Then p = A.p + B.p, q likewise, lane by lane; real (p0 + p2) -/+
+//    (p1 + p3), imaginary (q0 + q2) +/- (q1 + q3) (unconjugated/conjugated).
+//    Never split among threads.
 #pragma once
 #include <cstdint>
 
@@ -182,6 +194,58 @@ inline int cscal(std::int64_t n, std::int64_t, std::int64_t, float ar, float ai,
     p[1] = ar * xi + xr * ai;
   }
   return 0;
+}
+
+template <bool Conj, class V = simd::sse<float>>
+::tesmira::cpair<float> cdot(std::int64_t n, const float* x, std::int64_t incx, const float* y,
+                             std::int64_t incy) {
+  using i64 = std::int64_t;
+  using R = typename V::reg;
+  static_assert(V::width == 4);
+  if (n <= 0) return {0.0f, 0.0f};
+  alignas(16) float pa[4] = {0.0f, 0.0f, 0.0f, 0.0f}, qa[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  bool two = true;
+  const bool unit = incx == 1 && incy == 1;
+  if (unit) {
+    const unsigned ox = off16(x), oy = off16(y);
+    if (ox % 8 == 0 ? ox == 8 : oy >= 8) {
+      const int hi = ox % 8 != 0 && oy == 12 ? 3 : 1;
+      pa[0] = x[0] * y[0], pa[hi] = x[1] * y[1];
+      qa[0] = x[0] * y[1], qa[hi] = x[1] * y[0];
+      x += 2, y += 2;
+      --n;
+    }
+    two = off16(x) % 8 == off16(y) % 8;
+  }
+  R bank[2][2] = {{V::load(pa), V::load(qa)}, {V::zero(), V::zero()}};
+  const i64 sx = 2 * incx, sy = 2 * incy;
+  auto pair = [](const float* p, i64 s) {
+    alignas(16) const float t[4] = {p[0], p[1], p[s], p[s + 1]};
+    return V::load(t);
+  };
+  const i64 pairs = n / 2;
+  for (i64 j = 0; j < pairs; ++j, x += 2 * sx, y += 2 * sy) {
+    const R xv = unit ? V::loadu(x) : pair(x, sx);
+    const R yv = unit ? V::loadu(y) : pair(y, sy);
+    R* b = bank[two ? (j & 1) : 0];
+    b[0] = V::add(b[0], V::mul(xv, yv));
+    b[1] = V::add(b[1], V::mul(xv, V::swap_pairs(yv)));
+  }
+  auto p = V::spill(V::add(bank[0][0], bank[1][0]));
+  auto q = V::spill(V::add(bank[0][1], bank[1][1]));
+  if (n & 1) {
+    // Into lanes 0 and 1 of A before the banks are joined.
+    const auto a = V::spill(bank[0][0]), c = V::spill(bank[0][1]);
+    const auto bp = V::spill(bank[1][0]), bq = V::spill(bank[1][1]);
+    p.t[0] = (a.t[0] + x[0] * y[0]) + bp.t[0];
+    p.t[1] = (a.t[1] + x[1] * y[1]) + bp.t[1];
+    q.t[0] = (c.t[0] + x[0] * y[1]) + bq.t[0];
+    q.t[1] = (c.t[1] + x[1] * y[0]) + bq.t[1];
+  }
+  const float plo = p.t[0] + p.t[2], phi = p.t[1] + p.t[3];
+  const float qlo = q.t[0] + q.t[2], qhi = q.t[1] + q.t[3];
+  if (Conj) return {plo + phi, qlo - qhi};
+  return {plo - phi, qlo + qhi};
 }
 
 }  // namespace nehalem

@@ -120,18 +120,20 @@
 // Level 1: the searches, sums, norms, copy, swap, rotations and axpby of
 // the shared complex templates (the SANDYBRIDGE set's code, double
 // complex's scal too); the set's own axpy of both precisions, single
-// complex's scal and double complex's dot (kernel/NEHALEM/cplx_l1.h, in the
-// orders their vectors' places select; the dot never split among threads);
-// single complex's dot on the shared template over 128-bit vectors.
-#define NEHALEM_C_LEVEL1(K)                                                    \
-  LINES_CPLX_LEVEL1_C_REST(K, NEHALEM_V_s)                                     \
-  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, NEHALEM_V_s>)          \
-  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, NEHALEM_V_s>)           \
+// complex's scal and the dot products of both (kernel/NEHALEM/cplx_l1.h, in
+// the orders their vectors' places select; never split among threads).
+#define NEHALEM_C_LEVEL1(K) NEHALEM_C_LEVEL1_HITS(K, false)
+#define NEHALEM_C_LEVEL1_HITS(K, U)                                            \
+  LINES_CPLX_LEVEL1_C_REST_HITS(K, NEHALEM_V_s, U)                             \
+  K(cdotu_k, cdot, float, nehalem::cdot<false, NEHALEM_V_s>)                  \
+  K(cdotc_k, cdot, float, nehalem::cdot<true, NEHALEM_V_s>)                   \
   K(caxpy_k, cl1, float, nehalem::caxpy<false>)                                \
   K(caxpyc_k, cl1, float, nehalem::caxpy<true>)                                \
   K(cscal_k, cl1, float, nehalem::cscal)
-#define NEHALEM_Z_LEVEL1(K)                                                    \
-  LINES_CPLX_LEVEL1_Z_REST(K, NEHALEM_V_d)                                     \
+#define NEHALEM_Z_LEVEL1(K) NEHALEM_Z_LEVEL1_FORMS(K, zl1::scal<NEHALEM_V_d>, false)
+// With scal SCAL and the searches' form P (kernel/shared/zl1.h).
+#define NEHALEM_Z_LEVEL1_FORMS(K, SCAL, P)                                     \
+  LINES_CPLX_LEVEL1_Z_FORMS(K, NEHALEM_V_d, SCAL, P)                           \
   K(zdotu_k, cdot, double, nehalem::zdot<false>)                               \
   K(zdotc_k, cdot, double, nehalem::zdot<true>)                                \
   K(zaxpy_k, cl1, double, nehalem::zaxpy<false>)                               \

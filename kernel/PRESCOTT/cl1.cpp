@@ -1,5 +1,5 @@
 // Single-complex Level-1 kernels of the PRESCOTT set (clines.h): the
-// NEHALEM set's code.
+// NEHALEM set's code but for the index searches' hits.
 #include "kernel/NEHALEM/cplx_l1.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"

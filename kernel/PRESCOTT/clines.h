@@ -16,11 +16,13 @@
 // The 128-bit single backend of the complex kernels (SSE3).
 #define PRESCOTT_V_c simd::sse<float>
 
-// Level 1 and Level 2: the NEHALEM set's single-complex code (its own axpy
-// and scal, the shared searches, sums, norm, copy, swap, rotation, axpby
-// and dot on 128-bit vectors; its scalar gemv in the eight letters, the
-// symmetric, Hermitian and rank-1 kernels through the table's slots).
-#define PRESCOTT_C_LEVEL1(K) NEHALEM_C_LEVEL1(K)
+// Level 1: the NEHALEM set's single-complex code (its axpy, scal and dot,
+// whose orders are this set's, the shared value searches, sums, norm, copy,
+// swap, rotation and axpby), but the index searches, which take a NaN
+// before the match in its group of four, or in the last two, as the hit.
+// Level 2: NEHALEM's (its scalar gemv in the eight letters, the symmetric,
+// Hermitian and rank-1 kernels through the table's slots).
+#define PRESCOTT_C_LEVEL1(K) NEHALEM_C_LEVEL1_HITS(K, true)
 #define PRESCOTT_C_LEVEL2(K) NEHALEM_C_LEVEL2(K)
 // Level 3: the complex GEMM engine at 4 x 2 without fused operations, one
 // order for every tile, each column group's B expanded on the stack for

@@ -1,5 +1,7 @@
 // Level-2 kernels of the PRESCOTT double set.
 #include "kernel/NEHALEM/l2.h"
+#include "kernel/PRESCOTT/l2.h"
+#include "kernel/shared/gemv_4.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"
 

@@ -39,8 +39,11 @@
 #define PRESCOTT_D_TRI(K) NEHALEM_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
 // Level 1: the sum of absolute values, the dot product and the norm in the
 // set's own orders (kernel/PRESCOTT/dl1.h; the dot product never split
-// among threads); the searches, plain sum, copy, swap and rotation of the
-// shared 128-bit family and NEHALEM's float dot, axpy, scal and axpby.
+// among threads), and the float dot in double (kernel/PRESCOTT/sl1.h, also
+// exported as sdsdot_k_PRESCOTT, which no slot holds); the searches (the
+// shared 128-bit family's order is this set's), plain sum, copy and swap of
+// the shared 128-bit family; the rotation the SSE form on x's own 16-byte
+// boundaries; NEHALEM's axpy, scal and axpby.
 #define PRESCOTT_D_LEVEL1(K)                                                   \
   LINES_D_SSE2_SEARCH(K)                                                       \
   K(dasum_k, reduce, double, prescott::asum_of<PRESCOTT_V_d>)                 \
@@ -48,15 +51,23 @@
   K(dsum_k, reduce, double, reduce::sum_groups4<double>)                      \
   K(dcopy_k, copy, double, update::copy_v<PRESCOTT_V_d>)                      \
   K(dswap_k, l1, double, update::swap_kv<PRESCOTT_V_d>)                       \
-  K(drot_k, rot, double, update::rot_k<PRESCOTT_V_d>)                         \
+  K(drot_k, rot, double, update::rot_aligned<PRESCOTT_V_d>)                  \
   K(ddot_k, dot, double, prescott::dot_of<PRESCOTT_V_d>)                      \
-  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<NEHALEM_V_s>)                \
+  K(dsdot_k, dsdot, float, prescott::dsdot)                                   \
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                       \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                    \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
-// Level 2, the small-matrix and matrix-copy kernels: NEHALEM's (the copies
-// of the matrix extensions at PRESCOTT's widths).
-#define PRESCOTT_D_LEVEL2(K) NEHALEM_D_LEVEL2(K)
+// Level 2: gemv_n summing each row's columns in order from +0.0 in the
+// buffer before y gains the sum (the shared sequential template); gemv_t
+// and the rank-1 update NEHALEM's; the symmetric products in the set's own
+// order (kernel/PRESCOTT/l2.h). The small-matrix and matrix-copy kernels are
+// NEHALEM's (the copies of the matrix extensions at PRESCOTT's widths).
+#define PRESCOTT_D_LEVEL2(K)                                                   \
+  K(dgemv_n, gemv, double, gemv::gemv_n_seq<PRESCOTT_V_d, true>)              \
+  K(dgemv_t, gemv, double, nehalem::gemv_t<PRESCOTT_V_d, nehalem::order_d>)   \
+  K(dsymv_U, symv, double, prescott::symv_U<PRESCOTT_V_d>)                    \
+  K(dsymv_L, symv, double, prescott::symv_L<PRESCOTT_V_d>)                    \
+  LINES_GER(K, d, double)
 #define PRESCOTT_D_MATCOPY(K) LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
 
 #define PRESCOTT_LINES_d(K)                                                    \
@@ -93,9 +104,40 @@
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 #define PRESCOTT_S_TRI(K) NEHALEM_TRI(K, s, float, PRESCOTT_SM, PRESCOTT_SN)
-// Level 1 and Level 2: NEHALEM's.
-#define PRESCOTT_S_LEVEL1(K) NEHALEM_S_LEVEL1(K)
-#define PRESCOTT_S_LEVEL2(K) NEHALEM_S_LEVEL2(K)
+// Level 1: the searches and the dot product in the set's own orders
+// (kernel/PRESCOTT/sl1.h); the norm (HASWELL's: eight double partial sums)
+// and the sum of absolute values (the shared 128-bit order) are the orders
+// this set gives them; copy, swap, axpy (every product rounded), the plain
+// sum and axpby as NEHALEM's; the rotation and scal the SSE forms on x's own
+// 16-byte boundaries.
+#define PRESCOTT_S_LEVEL1(K)                                                   \
+  K(samax_k, reduce, float, prescott::svalue<PRESCOTT_V_s, true, true>)       \
+  K(samin_k, reduce, float, prescott::svalue<PRESCOTT_V_s, false, true>)      \
+  K(smax_k, reduce, float, prescott::svalue<PRESCOTT_V_s, true, false>)       \
+  K(smin_k, reduce, float, prescott::svalue<PRESCOTT_V_s, false, false>)      \
+  K(isamax_k, ireduce, float, prescott::sindex<PRESCOTT_V_s, true, true>)     \
+  K(isamin_k, ireduce, float, prescott::sindex<PRESCOTT_V_s, false, true>)    \
+  K(ismax_k, ireduce, float, prescott::sindex<PRESCOTT_V_s, true, false>)     \
+  K(ismin_k, ireduce, float, prescott::sindex<PRESCOTT_V_s, false, false>)    \
+  K(snrm2_k, reduce, float, sl1::nrm2)                                        \
+  K(sasum_k, reduce, float, asum_sse_single)                                  \
+  K(ssum_k, reduce, float, reduce::sum_v<PRESCOTT_V_s>)                       \
+  K(sdot_k, dot, float, prescott::sdot<PRESCOTT_V_s>)                         \
+  K(scopy_k, copy, float, update::copy_v<PRESCOTT_V_s>)                       \
+  K(sswap_k, l1, float, update::swap_kv<PRESCOTT_V_s>)                        \
+  K(saxpy_k, l1, float, update::axpy_kv<PRESCOTT_V_s>)                        \
+  K(srot_k, rot, float, update::rot_aligned<PRESCOTT_V_s>)                    \
+  K(sscal_k, l1, float, update::scal_aligned<PRESCOTT_V_s>)                   \
+  K(saxpby_k, axpby, float, update::axpby_t<float>)
+// Level 2: gemv_n and gemv_t one element at a time and the symmetric
+// products, in the set's own orders (kernel/PRESCOTT/l2.h); the rank-1
+// update NEHALEM's.
+#define PRESCOTT_S_LEVEL2(K)                                                   \
+  K(sgemv_n, gemv, float, prescott::sgemv_n)                                  \
+  K(sgemv_t, gemv, float, prescott::sgemv_t)                                  \
+  K(ssymv_U, symv, float, prescott::symv_U<PRESCOTT_V_s>)                     \
+  K(ssymv_L, symv, float, prescott::symv_L<PRESCOTT_V_s>)                     \
+  LINES_GER(K, s, float)
 #define PRESCOTT_S_MATCOPY(K) LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, PRESCOTT_SM, PRESCOTT_SN)
 
 #define PRESCOTT_LINES_s(K)                                                    \

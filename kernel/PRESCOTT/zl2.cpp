@@ -1,6 +1,5 @@
-// Double-complex Level-2 kernels of the PRESCOTT set (zlines.h): the
-// NEHALEM set's code.
-#include "kernel/NEHALEM/cgemv.h"
+// Double-complex Level-2 kernels of the PRESCOTT set (zlines.h).
+#include "kernel/PRESCOTT/zl2.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"

@@ -17,12 +17,25 @@
 // The 128-bit double backend of the complex kernels (SSE3).
 #define PRESCOTT_V_z simd::sse<double>
 
-// Level 1 and Level 2: the NEHALEM set's double-complex code (its own axpy
-// and dot, the shared searches, sums, norm, copy, scal, swap, rotation and
-// axpby on 128-bit vectors; its scalar gemv in the eight letters, the
-// symmetric, Hermitian and rank-1 kernels).
-#define PRESCOTT_Z_LEVEL1(K) NEHALEM_Z_LEVEL1(K)
-#define PRESCOTT_Z_LEVEL2(K) NEHALEM_Z_LEVEL2(K)
+// Level 1: the NEHALEM set's double-complex code (its axpy and dot, whose
+// orders are this set's, the shared sums, norm, copy, swap, rotation and
+// axpby on 128-bit vectors), with the searches' strided pair in the upper
+// lanes and an index search that ends at n, and scal by the full product
+// for every non-zero alpha.
+#define PRESCOTT_Z_LEVEL1(K) NEHALEM_Z_LEVEL1_FORMS(K, zl1::scal_full<PRESCOTT_V_z>, true)
+// Level 2: the eight gemv letters in the set's own orders (kernel/PRESCOTT/
+// zl2.h); the symmetric, Hermitian and rank-1 kernels NEHALEM's (the shared
+// ones, through the table's gemv, copy and axpy slots).
+#define PRESCOTT_Z_LEVEL2(K)                                                   \
+  K(zgemv_n, cgemv, double, prescott::zgemv_n<false, false>)                  \
+  K(zgemv_r, cgemv, double, prescott::zgemv_n<true, false>)                   \
+  K(zgemv_o, cgemv, double, prescott::zgemv_n<false, true>)                   \
+  K(zgemv_s, cgemv, double, prescott::zgemv_n<true, true>)                    \
+  K(zgemv_t, cgemv, double, prescott::zgemv_t<false, false>)                  \
+  K(zgemv_c, cgemv, double, prescott::zgemv_t<true, false>)                   \
+  K(zgemv_u, cgemv, double, prescott::zgemv_t<false, true>)                   \
+  K(zgemv_d, cgemv, double, prescott::zgemv_t<true, true>)                    \
+  LINES_CPLX_SYMV_GER_Z(K)
 // Level 3: the complex GEMM engine at 2 x 2 without fused operations, one
 // order for every tile, its copies, beta, small-matrix and SYMM/HEMM
 // copies; the TRSM and TRMM copies, the TRSM kernels through the GEMM slots

@@ -58,20 +58,30 @@ float value(i64 n, const float* x, i64 incx) {
 // 1-based position of the first element whose |re| + |im| equals the
 // extreme m (ordered equality: a NaN matches nothing): groups of four, then
 // two single tests when n mod 4 is 2 or 3; n when nothing matched (the last
-// element of an odd n is never tested).
-template <bool Max>
+// element of an odd n is never tested). With Unordered, a group that holds
+// a match is examined element by element and, like the last two, each
+// element is taken when it equals m or compares unordered with it (a NaN
+// before the match in its group, or in the last two, is taken).
+template <bool Max, bool Unordered = false>
 i64 index(i64 n, const float* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0;
   const float m = value<Max>(n, x, incx);
   const i64 s = 2 * incx;
   const float* p = x;
+  auto hit = [m](float v) { return v == m || (Unordered && __builtin_isunordered(v, m)); };
   i64 c = 0;
-  for (; n - c >= 4; c += 4, p += 4 * s)
+  for (; n - c >= 4; c += 4, p += 4 * s) {
+    if (Unordered) {
+      bool any = false;
+      for (int k = 0; k < 4; ++k) any = any || cabs1(p + k * s) == m;
+      if (!any) continue;
+    }
     for (int k = 0; k < 4; ++k)
-      if (cabs1(p + k * s) == m) return c + k + 1;
+      if (hit(cabs1(p + k * s))) return c + k + 1;
+  }
   if (n & 2)
     for (int k = 0; k < 2; ++k)
-      if (cabs1(p + k * s) == m) return c + k + 1;
+      if (hit(cabs1(p + k * s))) return c + k + 1;
   return n;
 }
 

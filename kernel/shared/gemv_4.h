@@ -388,9 +388,10 @@ inline int gemv_t_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* 
 // (then two, then one), t_c = alpha*x_c, and per row
 // acc := (((acc + a_0*t_0) + a_1*t_1) + ...) in column order. acc is y
 // itself when incy is 1 and y lies on a 16-byte boundary, else the buffer,
-// cleared for the block and added into y (y + acc) when its columns are done.
+// cleared for the block and added into y (y + acc) when its columns are done;
+// with ViaBuffer always the buffer, so every y_i gains its whole sum at once.
 // Work buffer: min(m, 2^21) elements in the second case.
-template <class V, class T = typename V::elem>
+template <class V, bool ViaBuffer = false, class T = typename V::elem>
 inline int gemv_n_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
                       i64 incx, T* y, i64 incy, T* buffer) {
   constexpr i64 blk = i64(1) << 21;
@@ -400,7 +401,8 @@ inline int gemv_n_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* 
     const i64 rows = m - r0 < blk ? m - r0 : blk;
     const T* ab = a + r0;
     T* yb = y + r0 * incy;
-    const bool direct = incy == 1 && reinterpret_cast<std::uintptr_t>(yb) % 16 == 0;
+    const bool direct =
+        !ViaBuffer && incy == 1 && reinterpret_cast<std::uintptr_t>(yb) % 16 == 0;
     T* acc = direct ? yb : buffer;
     if (!direct)
       for (i64 i = 0; i < rows; ++i) acc[i] = T(0);

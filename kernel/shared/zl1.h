@@ -199,7 +199,9 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
 // to 0.0): both zero store (+0, +0) without reading; a zero imaginary part
 // scales both parts by ar; a zero real part gives NaN for a part that is
 // NaN or infinite and the rotated product otherwise; else the full complex
-// product, products rounded apart. Unit increments: the first
+// product, products rounded apart (with FullProduct the full product for
+// every alpha but zero, so an infinite or NaN part always meets both parts
+// of alpha). Unit increments: the first
 // E*floor(n/E) elements in vectors of W lanes (E = 2W by default: 8 on 256
 // bits; the full-product formula there also for the zero-real-part case).
 inline void scal_one(double ar, double ai, int kind, double* p) {
@@ -215,7 +217,7 @@ inline void scal_one(double ar, double ai, int kind, double* p) {
   }
 }
 
-template <class V = simd::avx2<double>, int E = 2 * V::width>
+template <class V = simd::avx2<double>, int E = 2 * V::width, bool FullProduct = false>
 int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i64, double*,
          i64, double*) {
   constexpr int W = V::width;
@@ -223,7 +225,7 @@ int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i6
   static_assert(U >= 1 && U * W == 2 * E);
   if (n <= 0) return 0;
   const bool rz = ar == 0.0, iz = ai == 0.0;
-  const int kind = rz && iz ? 0 : iz ? 1 : rz ? 2 : 3;
+  const int kind = rz && iz ? 0 : FullProduct ? 3 : iz ? 1 : rz ? 2 : 3;
   if (incx == 1) {
     i64 h = 0;
     if (n >= E) {
@@ -263,6 +265,13 @@ int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i6
   }
   if (i < n) scal_one(ar, ai, kind, p);
   return 0;
+}
+
+// scal with the full product for every non-zero alpha.
+template <class V = simd::avx2<double>>
+int scal_full(i64 n, i64 d1, i64 d2, double ar, double ai, double* x, i64 incx, double* y,
+              i64 incy, double* z, i64 flag, double* w) {
+  return scal<V, 2 * V::width, true>(n, d1, d2, ar, ai, x, incx, y, incy, z, flag, w);
 }
 
 // The copy and the swap move bits only; unit increments run as 2n reals.
@@ -442,10 +451,11 @@ template <bool Max> inline double keep(double run, double in) {
 
 // The largest (smallest) |re| + |im| over eight lanes seeded with element
 // 0: elements 1 + 8g + l into lane l, then a group of four into lanes 0-3,
-// a pair into lanes 0-1, a last element into lane 4 (unit increment) or 6;
-// lanes reduced (0-1 with 2-3, 4-5 with 6-7, then the two), last the upper
-// lane against the lower.
-template <bool Max>
+// a pair into lanes 0-1 (with StridedPairHigh and an increment other than
+// 1, lanes 4-5), a last element into lane 4 (unit increment) or 6; lanes
+// reduced (0-1 with 2-3, 4-5 with 6-7, then the two), last the upper lane
+// against the lower.
+template <bool Max, bool StridedPairHigh = false>
 double value(i64 n, const double* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0.0;
   double l[8];
@@ -462,7 +472,8 @@ double value(i64 n, const double* x, i64 incx) {
     p += 4 * s;
   }
   if (r >= 2) {
-    for (int k = 0; k < 2; ++k) l[k] = keep<Max>(l[k], zabs1(p + k * s));
+    const int base = StridedPairHigh && incx != 1 ? 4 : 0;
+    for (int k = 0; k < 2; ++k) l[base + k] = keep<Max>(l[base + k], zabs1(p + k * s));
     r -= 2;
     p += 2 * s;
   }
@@ -482,12 +493,13 @@ double value(i64 n, const double* x, i64 incx) {
 // 1-based index of the first element whose value equals the extreme m:
 // groups of four are skipped when none equals m, otherwise the first equal
 // or unordered one is taken; then two single tests when n mod 4 is 2 or 3;
-// failing all, the count so far plus one (n + 1 for a NaN extreme and even
-// n, which callers clamp to n).
-template <bool Max>
+// failing all, the count so far plus one (n + 1 for a NaN extreme and n a
+// multiple of four, which callers clamp to n), or with EndsAtN n itself.
+// The extreme is value<Max, StridedPairHigh>'s.
+template <bool Max, bool StridedPairHigh = false, bool EndsAtN = false>
 i64 index(i64 n, const double* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0;
-  const double m = value<Max>(n, x, incx);
+  const double m = value<Max, StridedPairHigh>(n, x, incx);
   auto hit = [m](double v) { return v == m || v != v || m != m; };
   const i64 s = 2 * incx;
   const double* p = x;
@@ -501,7 +513,7 @@ i64 index(i64 n, const double* x, i64 incx) {
   if ((n & 3) >= 2)
     for (int k = 0; k < 2; ++k, ++c, p += s)
       if (hit(zabs1(p))) return c + 1;
-  return c + 1;
+  return EndsAtN ? n : c + 1;
 }
 
 }  // namespace zl1

@@ -79,6 +79,20 @@ template <class T> T sum_model(int w, l1_i64 n, const T* x, l1_i64 incx) {
   for (l1_i64 i = n4; i < n; ++i) s = s + x[i];
   return s;
 }
+// The dot product in the plain sum's order: unit strides sum_model over the
+// rounded products, other strides one running sum in order.
+template <class T>
+T dot_groups_model(int w, l1_i64 n, const T* x, l1_i64 incx, const T* y, l1_i64 incy) {
+  if (n <= 0) return T(0);
+  if (incx != 1 || incy != 1) {
+    T s = T(0);
+    for (l1_i64 i = 0; i < n; ++i) s = s + x[i * incx] * y[i * incy];
+    return s;
+  }
+  std::vector<T> p(n);
+  for (l1_i64 i = 0; i < n; ++i) p[i] = x[i] * y[i];
+  return sum_model(w, n, p.data(), 1);
+}
 template <class T>
 T dot_model(bool fused, int w, l1_i64 n, const T* x, l1_i64 incx, const T* y, l1_i64 incy) {
   if (n <= 0) return T(0);

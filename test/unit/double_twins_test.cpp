@@ -35,7 +35,7 @@ class ZenDoubleTwins : public ::testing::Test {
 
 
 // The PRESCOTT double slots that are the NEHALEM set's code built again
-// (Level 1 but for the sum of absolute values, dot and norm; Level 2, the
+// (Level 1 but for the sum of absolute values, dot and norm; dgemv_t, the
 // beta) and the width-4 copies and matrix kernels of
 // the shared templates, against NEHALEM's and HASWELL's (inner width 4).
 TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
@@ -45,8 +45,8 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
   PR_NH(damax_k) PR_NH(damin_k) PR_NH(dmax_k) PR_NH(dmin_k)
   PR_NH(idamax_k) PR_NH(idamin_k) PR_NH(idmax_k) PR_NH(idmin_k)
   PR_NH(dcopy_k) PR_NH(drot_k) PR_NH(dswap_k)
-  PR_NH(dsum_k) PR_NH(dsdot_k) PR_NH(daxpy_k) PR_NH(dscal_k) PR_NH(daxpby_k)
-  PR_NH(dgemv_n) PR_NH(dgemv_t) PR_NH(dsymv_U) PR_NH(dsymv_L) PR_NH(dgemm_beta)
+  PR_NH(dsum_k) PR_NH(daxpy_k) PR_NH(dscal_k) PR_NH(daxpby_k)
+  PR_NH(dgemv_t) PR_NH(dgemm_beta)
   PR_HW(dgemm_small_matrix_permit) PR_HW(dgemm_small_kernel_nn)
   PR_HW(dgemm_small_kernel_nt) PR_HW(dgemm_small_kernel_tn) PR_HW(dgemm_small_kernel_tt)
   PR_HW(dgemm_small_kernel_b0_nn) PR_HW(dgemm_small_kernel_b0_nt)

@@ -1,5 +1,5 @@
 // The NEHALEM set's own complex Level-1 kernels (and PRESCOTT's, the same
-// code) bit for bit against scalar models of their orders, at every
+// code: the double dot, both axpy forms, the single scal and dot) bit for bit against scalar models of their orders, at every
 // placement of the vectors that selects another grouping (16-byte offsets 0 and 8 for double complex, 0, 4, 8 and
 // 12 for single complex), with unit, strided, zero and negative increments.
 // The models are compiled without contraction, so every product is rounded
@@ -66,6 +66,11 @@ tesmira::cpair<double> zdot_model(i64 n, const double* x, i64 incx, const double
 }
 
 bool same_d(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+std::uint32_t fbits_of(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
 
 TEST(NehalemComplexLevel1, DoubleDotFollowsItsPlacementOrder) {
   for (const auto& [name, nh] : kTables) {
@@ -85,6 +90,80 @@ TEST(NehalemComplexLevel1, DoubleDotFollowsItsPlacementOrder) {
                   << (conj ? "zdotc" : "zdotu") << " n " << n << " inc " << incx << "," << incy
                   << " offsets " << ox << "," << oy;
             }
+  }
+}
+
+// Single complex dot: two banks of (p, q) four-lane sums, pair j of the
+// elements to bank j mod 2 (one bank for unit-stride vectors at different
+// offsets modulo 8), the pair's first element in lanes 0-1 and the second
+// in lanes 2-3, a last single element into lanes 0-1 of bank 0; with unit
+// strides the first element alone as bank 0's start at x 8 past a 16-byte
+// boundary or x 4 or 12 past one and y 8 or 12 past one (y at 12: b and d
+// in lane 3). Banks added, then (l0 + l2) and (l1 + l3).
+template <bool Conj>
+tesmira::cpair<float> cdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+  if (n <= 0) return {0.0f, 0.0f};
+  float P[2][4] = {}, Q[2][4] = {};
+  auto X = [&](i64 i) { return x + 2 * i * incx; };
+  auto Y = [&](i64 i) { return y + 2 * i * incy; };
+  auto off = [](const float* v) { return unsigned(reinterpret_cast<std::uintptr_t>(v) % 16); };
+  i64 k = 0;
+  bool two = true;
+  if (incx == 1 && incy == 1) {
+    const unsigned ox = off(x), oy = off(y);
+    const bool odd4 = ox == 4 || ox == 12;
+    if (ox == 8 || (odd4 && (oy == 8 || oy == 12))) {
+      const int hi = odd4 && oy == 12 ? 3 : 1;
+      P[0][0] = x[0] * y[0], P[0][hi] = x[1] * y[1];
+      Q[0][0] = x[0] * y[1], Q[0][hi] = x[1] * y[0];
+      k = 1;
+    }
+    two = off(X(k)) % 8 == off(Y(k)) % 8;
+  }
+  auto add = [&](int b, int lane, i64 e) {
+    P[b][lane] = P[b][lane] + X(e)[0] * Y(e)[0];
+    P[b][lane + 1] = P[b][lane + 1] + X(e)[1] * Y(e)[1];
+    Q[b][lane] = Q[b][lane] + X(e)[0] * Y(e)[1];
+    Q[b][lane + 1] = Q[b][lane + 1] + X(e)[1] * Y(e)[0];
+  };
+  i64 j = 0;
+  for (; k + 1 < n; k += 2, ++j) {
+    add(two ? int(j % 2) : 0, 0, k);
+    add(two ? int(j % 2) : 0, 2, k + 1);
+  }
+  if (k < n) add(0, 0, k);
+  float p[4], q[4];
+  for (int l = 0; l < 4; ++l) p[l] = P[0][l] + P[1][l], q[l] = Q[0][l] + Q[1][l];
+  const float plo = p[0] + p[2], phi = p[1] + p[3], qlo = q[0] + q[2], qhi = q[1] + q[3];
+  return Conj ? tesmira::cpair<float>{plo + phi, qlo - qhi} : tesmira::cpair<float>{plo - phi, qlo + qhi};
+}
+
+bool same_f(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(NehalemComplexLevel1, SingleDotFollowsItsPlacementOrder) {
+  for (const auto& [name, nh] : kTables) {
+    SCOPED_TRACE(name);
+    rng r(4);
+    for (bool conj : {false, true})
+      for (i64 n : {0, 1, 2, 3, 4, 5, 9, 16, 17, 33, 40})
+        for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {0, 1}, {-1, 1}, {1, -3}})
+          for (unsigned ox : {0u, 4u, 8u, 12u})
+            for (unsigned oy : {0u, 4u, 8u, 12u}) {
+              placed<float> x(n, incx, ox, r), y(n, incy, oy, r);
+              const auto want = conj ? cdot_model<true>(n, x.p(), incx, y.p(), incy)
+                                     : cdot_model<false>(n, x.p(), incx, y.p(), incy);
+              const auto got = (conj ? nh.cdotc_k : nh.cdotu_k)(n, x.p(), incx, y.p(), incy);
+              EXPECT_TRUE(same_f(got.re, want.re) && same_f(got.im, want.im))
+                  << (conj ? "cdotc" : "cdotu") << " n " << n << " inc " << incx << "," << incy
+                  << " offsets " << ox << "," << oy;
+            }
+    // A vector with itself: the imaginary part of the conjugated dot is +0
+    // unless the vector starts 12 bytes past a 16-byte boundary.
+    for (unsigned o : {0u, 4u, 8u})
+      for (i64 n : {1, 2, 7, 30}) {
+        placed<float> x(n, 1, o, r);
+        EXPECT_EQ(fbits_of(nh.cdotc_k(n, x.p(), 1, x.p(), 1).im), 0u) << n << " " << o;
+      }
   }
 }
 

@@ -1,5 +1,5 @@
 // The NEHALEM complex matrix-vector products of both precisions (and
-// PRESCOTT's, the same code) bit for bit against a scalar model of their order: every row sum of the column forms
+// PRESCOTT's single-complex ones, the same code) bit for bit against a scalar model of their order: every row sum of the column forms
 // from zero over the columns in order and one alpha step; the row forms'
 // column sums per row block from zero, one alpha step a block (through a
 // zero w where y is strided), the tail rows' sum from the first tail
@@ -23,9 +23,13 @@ using sandybridge_model::rng;
 using sandybridge_model::same_bits;
 
 // The tables that hold these kernels: NEHALEM's, and PRESCOTT's, whose
-// complex gemv is the same code built again.
+// single-complex gemv is the same code built again (its double-complex
+// gemv has an order of its own, prescott_zl2_test.cpp).
 const std::pair<const char*, const tesmira::target_table&> kTables[] = {
     {"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}};
+template <class T> bool holds_this_code(const char* table) {
+  return sizeof(T) == 4 || std::strcmp(table, "PRESCOTT") != 0;
+}
 
 template <class T> struct letters {
   using fn = int (*)(i64, i64, i64, T, T, const T*, i64, const T*, i64, T*, i64, T*);
@@ -126,6 +130,7 @@ template <class T> void run_letters(i64 nb) {
   for (const auto& [name, t] : kTables)
     for (const auto& l : nehalem_letters<T>(t))
     for (const auto& sh : shapes)
+      if (holds_this_code<T>(name))
       for (const auto& in : incs) {
         const i64 m = sh[0], n = sh[1], lda = sh[2], incx = in[0], incy = in[1];
         const i64 lx = l.row_form ? m : n, ly = l.row_form ? n : m;
@@ -163,6 +168,7 @@ TEST(NehalemComplexGemv, SumsStartWhereTheirOrderSays) {
     for (const auto& [name, t] : kTables)
     for (const auto& l : nehalem_letters<T>(t))
       for (i64 m : {3, 4, 7})
+        if (holds_this_code<T>(name))
         for (i64 incy : {1, 2}) {
           const i64 n = 2, ly = l.row_form ? n : m;
           std::vector<T> a(2 * m * n, T(-0.0)), x(2 * (l.row_form ? m : n), T(1));

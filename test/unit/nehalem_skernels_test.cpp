@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -49,17 +50,26 @@ std::vector<float> randoms(i64 n, rng& r) { return r.values<float>(n); }
 // tested in prescott_kernels_test.cpp, its TRSM kernels in
 // haswell_dtri_trsm_test.cpp).
 // inner: the width of the table's inner copies (the outer ones are 12 -
-// inner wide).
+// inner wide); own_l1: the searches and the dot product are the table's
+// own (PRESCOTT's, prescott_sl1_test.cpp).
 struct single_code {
   const char* name;
   const tesmira::target_table* table;
   int inner;
+  bool own_l1 = false;
 };
 void PrintTo(const single_code& c, std::ostream* os) { *os << c.name; }
 class NehalemSingleCode : public ::testing::TestWithParam<single_code> {};
 INSTANTIATE_TEST_SUITE_P(Tables, NehalemSingleCode,
                          ::testing::Values(single_code{"NEHALEM", &kolvane_NEHALEM, 4},
-                                           single_code{"PRESCOTT", &kolvane_PRESCOTT, 8}),
+                                           single_code{"PRESCOTT", &kolvane_PRESCOTT, 8, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The Level-2 kernels that only NEHALEM's table holds (PRESCOTT's gemv and
+// symmetric products have orders of their own, prescott_l2_test.cpp).
+class NehalemSingleLevel2 : public NehalemSingleCode {};
+INSTANTIATE_TEST_SUITE_P(Tables, NehalemSingleLevel2,
+                         ::testing::Values(single_code{"NEHALEM", &kolvane_NEHALEM, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // (l0 + l1) + (l2 + l3).
@@ -128,7 +138,8 @@ TEST_P(NehalemSingleCode, DotAndSumFollowTheirOrders) {
     for (i64 inc : {1, 2}) {
       std::vector<float> x = randoms(n * inc + 1, r), y = randoms(n * inc + 1, r);
       const float want = tesmira_test::sdot_unfused_model(4, n, x.data(), inc, y.data(), inc);
-      EXPECT_TRUE(same(nh.sdot_k(n, x.data(), inc, y.data(), inc), want)) << "sdot " << n << " inc " << inc;
+      if (!GetParam().own_l1)
+        EXPECT_TRUE(same(nh.sdot_k(n, x.data(), inc, y.data(), inc), want)) << "sdot " << n << " inc " << inc;
       const float s = tesmira_test::sum_model(4, n, x.data(), inc);
       EXPECT_TRUE(same(nh.ssum_k(n, x.data(), inc), s)) << "ssum " << n << " inc " << inc;
       if (n > 0) {
@@ -188,7 +199,7 @@ TEST_P(NehalemSingleCode, AxpyAndAxpbyRoundEveryProduct) {
 // when the block has an odd number of fours, then the first four of each
 // eight) and Q (the second four), the lane sum of P + Q; the last m mod 4
 // rows ((a0 c0 + a1 c1) + a2 c2) + y, c_r = alpha*x_r.
-TEST_P(NehalemSingleCode, GemvSumsFollowTheirOrders) {
+TEST_P(NehalemSingleLevel2, GemvSumsFollowTheirOrders) {
   const tesmira::target_table& nh = *GetParam().table;
   rng r(5);
   const i64 shapes[][3] = {{1, 1, 2},    {1, 9, 1},   {3, 5, 3},      {3, 6, 4},
@@ -328,7 +339,7 @@ void symv_model(bool upper, i64 m, i64 offset, float alpha, const std::vector<fl
   }
 }
 
-TEST_P(NehalemSingleCode, SymmetricProductsFollowTheirOrders) {
+TEST_P(NehalemSingleLevel2, SymmetricProductsFollowTheirOrders) {
   const tesmira::target_table& nh = *GetParam().table;
   rng r(7);
   for (i64 m : {1, 12, 13, 15, 16, 18, 23, 40})
@@ -385,7 +396,8 @@ TEST_P(NehalemSingleCode, CopiesWriteTheirPanels) {
 }
 
 // The slots that are other sets' code give their bits: the fourteen Level-1
-// kernels of the SANDYBRIDGE set and its plain sum; ZEN's beta; HASWELL's
+// kernels of the SANDYBRIDGE set and its plain sum (on a table with searches
+// of its own the norm, the sums, copy, swap, rotation and scal); ZEN's beta; HASWELL's
 // small-matrix, matrix-copy and direct-product kernels, and its width-8
 // inner copies (the outer ones here).
 TEST_P(NehalemSingleCode, SlotsOfOtherSetsGiveTheirBits) {
@@ -398,6 +410,8 @@ TEST_P(NehalemSingleCode, SlotsOfOtherSetsGiveTheirBits) {
   const std::pair<tesmira::tf_ireduce<float>*, tesmira::tf_ireduce<float>*> ireduces[] = {
       {nh.isamax_k, sb.isamax_k}, {nh.isamin_k, sb.isamin_k},
       {nh.ismax_k, sb.ismax_k},   {nh.ismin_k, sb.ismin_k}};
+  // The first four reductions are searches.
+  const bool own_searches = GetParam().own_l1;
   for (i64 n : {0, 1, 3, 8, 9, 37, 100, 300})
     for (i64 inc : {1, 2, 0, -1})
       for (int shift : {0, 1, 2, 3}) {
@@ -405,8 +419,10 @@ TEST_P(NehalemSingleCode, SlotsOfOtherSetsGiveTheirBits) {
         if (n > 5) v[shift + 4] = kNaN;
         if (n > 7) v[shift + 6] = -0.0f;
         const float* x = v.data() + shift + (inc < 0 ? (n - 1) * -inc : 0);
-        for (auto [s, h] : reduces)
-          EXPECT_TRUE(same(s(n, x, inc), h(n, x, inc))) << "n " << n << " inc " << inc;
+        for (std::size_t k = own_searches ? 4 : 0; k < std::size(reduces); ++k)
+          EXPECT_TRUE(same(reduces[k].first(n, x, inc), reduces[k].second(n, x, inc)))
+              << "reduction " << k << " n " << n << " inc " << inc;
+        if (own_searches) continue;
         for (auto [s, h] : ireduces) EXPECT_EQ(s(n, x, inc), h(n, x, inc)) << "n " << n;
       }
   for (i64 n : {0, 1, 7, 33, 70})

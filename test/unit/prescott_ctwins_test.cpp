@@ -66,14 +66,15 @@ TEST(PrescottComplexTwins, SlotsOfTheNehalemSetGiveItsBits) {
   const target_table& twin_a = kolvane_PRESCOTT;
   const target_table& twin_b = kolvane_NEHALEM;
   const twin twins[] = {
-      // Single complex: Level 1, beta, the small-matrix kernels, the matrix
+      // Single complex: Level 1 but for the index searches
+      // (prescott_cl1_test.cpp), beta, the small-matrix kernels, the matrix
       // copies, and the inner copies (NEHALEM's outer ones).
-      TW(camax_k) TW(camin_k) TW(icamax_k) TW(icamin_k) TW(cnrm2_k) TW(casum_k) TW(csum_k)
+      TW(camax_k) TW(camin_k) TW(cnrm2_k) TW(casum_k) TW(csum_k)
       TW(ccopy_k) TW(cswap_k) TW(csrot_k) TW(caxpby_k) TW(cdotu_k) TW(cdotc_k)
       TW(cgemm_beta) TW(cgemm_small_matrix_permit) TW_SMALL(c) TW_MAT(c) TW_COPIES_SO(c, i)
-      // Double complex.
-      TW(zamax_k) TW(zamin_k) TW(izamax_k) TW(izamin_k) TW(znrm2_k) TW(zasum_k) TW(zsum_k)
-      TW(zcopy_k) TW(zswap_k) TW(zscal_k) TW(zdrot_k) TW(zaxpby_k) TW(zdotu_k) TW(zdotc_k)
+      // Double complex, but for the searches and scal (prescott_cl1_test.cpp).
+      TW(znrm2_k) TW(zasum_k) TW(zsum_k)
+      TW(zcopy_k) TW(zswap_k) TW(zdrot_k) TW(zaxpby_k) TW(zdotu_k) TW(zdotc_k)
       TW(zgemm_beta) TW(zgemm_small_matrix_permit) TW_SMALL(z) TW_MAT(z)};
   expect_twins(std::begin(twins), std::end(twins), "NEHALEM");
 }

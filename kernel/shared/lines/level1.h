@@ -30,9 +30,12 @@
   K(caxpy_k, cl1, float, zl1::axpy<false, float, V>)                    \
   K(caxpyc_k, cl1, float, zl1::axpy<true, float, V>)                    \
   K(cscal_k, cl1, float, cl1::scal<VSCAL>)
-// The single-complex kernels other than dot, axpy and scal.
-#define LINES_CPLX_LEVEL1_C_REST(K, VS)                                  \
-  LINES_CPLX_SEARCH_NORM_C(K)                                           \
+// The single-complex kernels other than dot, axpy and scal (with _HITS:
+// whether the index searches take an unordered comparison as a hit,
+// kernel/shared/cl1.h).
+#define LINES_CPLX_LEVEL1_C_REST(K, VS) LINES_CPLX_LEVEL1_C_REST_HITS(K, VS, false)
+#define LINES_CPLX_LEVEL1_C_REST_HITS(K, VS, U)                          \
+  LINES_CPLX_SEARCH_NORM_C_HITS(K, U)                                   \
   K(casum_k, reduce, float, cl1::sum<true>)                             \
   K(ccopy_k, copy, float, zl1::copy<float, VS>)                         \
   K(csrot_k, rot, float, zl1::rot<float>)                               \
@@ -40,11 +43,12 @@
   K(caxpby_k, caxpby, float, zl1::axpby<float>)
 
 // The searches, the norm and the plain sum of single complex.
-#define LINES_CPLX_SEARCH_NORM_C(K)                                      \
+#define LINES_CPLX_SEARCH_NORM_C(K) LINES_CPLX_SEARCH_NORM_C_HITS(K, false)
+#define LINES_CPLX_SEARCH_NORM_C_HITS(K, U)                              \
   K(camax_k, reduce, float, cl1::value<true>)                           \
   K(camin_k, reduce, float, cl1::value<false>)                          \
-  K(icamax_k, ireduce, float, cl1::index<true>)                         \
-  K(icamin_k, ireduce, float, cl1::index<false>)                        \
+  K(icamax_k, ireduce, float, cl1::index<true, U>)                      \
+  K(icamin_k, ireduce, float, cl1::index<false, U>)                     \
   K(cnrm2_k, reduce, float, cl1::nrm2)                                  \
   K(csum_k, reduce, float, cl1::sum<false>)
 
@@ -60,16 +64,21 @@
 // The double-complex kernels other than dot and axpy.
 #define LINES_CPLX_LEVEL1_Z_REST(K, VS) LINES_CPLX_LEVEL1_Z_REST_SCAL(K, VS, VS)
 #define LINES_CPLX_LEVEL1_Z_REST_SCAL(K, VS, VSCAL)                      \
-  K(zamax_k, reduce, double, zl1::value<true>)                          \
-  K(zamin_k, reduce, double, zl1::value<false>)                         \
-  K(izamax_k, ireduce, double, zl1::index<true>)                        \
-  K(izamin_k, ireduce, double, zl1::index<false>)                       \
+  LINES_CPLX_LEVEL1_Z_FORMS(K, VS, zl1::scal<VSCAL>, false)
+// The same with the scal instance SCAL and the searches' form P
+// (kernel/shared/zl1.h: a strided pair into the upper lanes, an index
+// search that ends at n).
+#define LINES_CPLX_LEVEL1_Z_FORMS(K, VS, SCAL, P)                         \
+  K(zamax_k, reduce, double, zl1::value<true, P>)                       \
+  K(zamin_k, reduce, double, zl1::value<false, P>)                      \
+  K(izamax_k, ireduce, double, zl1::index<true, P, P>)                  \
+  K(izamin_k, ireduce, double, zl1::index<false, P, P>)                 \
   K(znrm2_k, reduce, double, zl1::nrm2)                                 \
   K(zasum_k, reduce, double, zl1::sum<true>)                            \
   K(zsum_k, reduce, double, zl1::sum<false>)                            \
   K(zcopy_k, copy, double, zl1::copy<double, VS>)                       \
   K(zdrot_k, rot, double, zl1::rot)                                     \
-  K(zscal_k, cl1, double, zl1::scal<VSCAL>)                             \
+  K(zscal_k, cl1, double, SCAL)                                         \
   K(zswap_k, cl1, double, zl1::swap<double, VS>)                        \
   K(zaxpby_k, caxpby, double, zl1::axpby)
 
