@@ -23,9 +23,10 @@
 // lanes and an index search that ends at n, and scal by the full product
 // for every non-zero alpha.
 #define PRESCOTT_Z_LEVEL1(K) NEHALEM_Z_LEVEL1_FORMS(K, zl1::scal_full<PRESCOTT_V_z>, true)
-// Level 2: the eight gemv letters in the set's own orders (kernel/PRESCOTT/
-// zl2.h); the symmetric, Hermitian and rank-1 kernels NEHALEM's (the shared
-// ones, through the table's gemv, copy and axpy slots).
+// Level 2: the eight gemv letters and the symmetric and Hermitian products
+// in the set's own orders (kernel/PRESCOTT/zl2.h); the conjugated-storage
+// Hermitian products and the rank-1 kernels NEHALEM's (the shared ones,
+// through the table's gemv, copy and axpy slots).
 #define PRESCOTT_Z_LEVEL2(K)                                                   \
   K(zgemv_n, cgemv, double, prescott::zgemv_n<false, false>)                  \
   K(zgemv_r, cgemv, double, prescott::zgemv_n<true, false>)                   \
@@ -35,7 +36,11 @@
   K(zgemv_c, cgemv, double, prescott::zgemv_t<true, false>)                   \
   K(zgemv_u, cgemv, double, prescott::zgemv_t<false, true>)                   \
   K(zgemv_d, cgemv, double, prescott::zgemv_t<true, true>)                    \
-  LINES_CPLX_SYMV_GER_Z(K)
+  K(zsymv_U, csymv, double, prescott::zsymv<true, false>)                     \
+  K(zsymv_L, csymv, double, prescott::zsymv<false, false>)                    \
+  K(zhemv_U, csymv, double, prescott::zsymv<true, true>)                      \
+  K(zhemv_L, csymv, double, prescott::zsymv<false, true>)                     \
+  LINES_CPLX_HEMV_REV_GER_Z(K)
 // Level 3: the complex GEMM engine at 2 x 2 without fused operations, one
 // order for every tile, its copies, beta, small-matrix and SYMM/HEMM
 // copies; the TRSM and TRMM copies, the TRSM kernels through the GEMM slots

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "runtime/target_table.h"
@@ -134,6 +135,141 @@ TEST(PrescottZgemv, RowBlocksAndEmptyShapes) {
     EXPECT_EQ(y, std::vector<double>(8, 3.0)) << l.name;
     EXPECT_EQ(buf, std::vector<double>(16, 5.0)) << l.name;
   }
+}
+
+// The symmetric and Hermitian products: t = alpha x and i t per element;
+// column pairs with the row pairs' eight steps, the lower form's odd last
+// row, the diagonal block after (upper) or before (lower, its first
+// products the start) the rows; an odd last column by its own sums (upper)
+// or its diagonal (lower). Against this order bit for bit, and on small
+// integers against the product with the full matrix.
+struct cplx {
+  double re, im;
+};
+void symv_model(bool upper, bool herm, i64 m, i64 offset, double ar, double ai, const double* a,
+                i64 lda, const double* x, i64 incx, double* y, i64 incy) {
+  const double s = herm ? -1.0 : 1.0;
+  std::vector<cplx> t(m), it(m);
+  for (i64 j = 0; j < m; ++j) {
+    const double xr = x[2 * j * incx], xi = x[2 * j * incx + 1];
+    t[j] = {ar * xr + (-ai) * xi, ai * xr + ar * xi};
+    it[j] = {-t[j].im, t[j].re};
+  }
+  auto Y = [&](i64 r) -> cplx& { return *reinterpret_cast<cplx*>(y + 2 * r * incy); };
+  auto re = [&](i64 r, i64 c) { return a[2 * (r + c * lda)]; };
+  auto im = [&](i64 r, i64 c) { return a[2 * (r + c * lda) + 1]; };
+  auto add = [](cplx& v, double f, const cplx& w) { v.re = v.re + f * w.re, v.im = v.im + f * w.im; };
+  // Element (r, k) into acc (from t(r)) and y(r) (from t(k)).
+  auto re_step = [&](cplx& acc, i64 r, i64 k) { add(acc, re(r, k), t[r]), add(Y(r), re(r, k), t[k]); };
+  auto im_step = [&](cplx& acc, i64 r, i64 k) { add(acc, s * im(r, k), it[r]), add(Y(r), im(r, k), it[k]); };
+  auto pair = [&](cplx& a0, cplx& a1, i64 r, i64 c) {
+    re_step(a0, r, c), re_step(a1, r + 1, c + 1), im_step(a0, r, c), im_step(a1, r + 1, c + 1);
+    re_step(a0, r + 1, c), re_step(a1, r, c + 1), im_step(a0, r + 1, c), im_step(a1, r, c + 1);
+  };
+  auto diag = [&](cplx& a0, cplx& a1, i64 c) {
+    const i64 dr = upper ? c : c + 1, dc = upper ? c + 1 : c;
+    const double sU = upper ? s : 1.0, sL = upper ? 1.0 : s;
+    if (upper) {
+      add(a0, re(c, c), t[c]), add(a1, re(dr, dc), t[c]);
+    } else {
+      a0 = {re(c, c) * t[c].re, re(c, c) * t[c].im};
+      a1 = {re(dr, dc) * t[c].re, re(dr, dc) * t[c].im};
+    }
+    if (!herm) add(a0, im(c, c), it[c]);
+    add(a1, sU * im(dr, dc), it[c]);
+    add(a0, re(dr, dc), t[c + 1]), add(a1, re(c + 1, c + 1), t[c + 1]);
+    add(a0, sL * im(dr, dc), it[c + 1]);
+    if (!herm) add(a1, im(c + 1, c + 1), it[c + 1]);
+  };
+  auto finish = [&](const cplx& a0, const cplx& a1, i64 c) {
+    Y(c).re = Y(c).re + a0.re, Y(c).im = Y(c).im + a0.im;
+    Y(c + 1).re = Y(c + 1).re + a1.re, Y(c + 1).im = Y(c + 1).im + a1.im;
+  };
+  if (upper) {
+    i64 c = m - offset;
+    for (; c + 2 <= m; c += 2) {
+      cplx a0{0.0, 0.0}, a1{0.0, 0.0};
+      for (i64 r = 0; r < c; r += 2) pair(a0, a1, r, c);
+      diag(a0, a1, c);
+      finish(a0, a1, c);
+    }
+    if (c < m) {
+      cplx p{0.0, 0.0}, q{0.0, 0.0};
+      for (i64 r = 0; r < c; ++r) re_step(p, r, c), im_step(q, r, c);
+      add(p, re(c, c), t[c]);
+      if (!herm) add(q, im(c, c), it[c]);
+      Y(c).re = Y(c).re + (p.re + q.re), Y(c).im = Y(c).im + (p.im + q.im);
+    }
+    return;
+  }
+  i64 c = 0;
+  for (; c + 2 <= offset; c += 2) {
+    cplx a0, a1;
+    diag(a0, a1, c);
+    i64 r = c + 2;
+    for (; r + 1 < m; r += 2) pair(a0, a1, r, c);
+    if (r < m) re_step(a0, r, c), im_step(a0, r, c), re_step(a1, r, c + 1), im_step(a1, r, c + 1);
+    finish(a0, a1, c);
+  }
+  if (c < offset) {
+    add(Y(c), re(c, c), t[c]);
+    if (!herm) add(Y(c), im(c, c), it[c]);
+  }
+}
+
+TEST(PrescottZsymv, ProductsFollowTheirOrder) {
+  unsigned seed = 3;
+  for (bool upper : {true, false})
+    for (bool herm : {false, true})
+      for (i64 m : {1, 2, 3, 4, 5, 7, 8, 11, 16})
+        for (i64 incx : {1, -2})
+          for (i64 incy : {1, 3}) {
+            std::vector<i64> offsets = {m};
+            for (i64 q = 4; q < m; q += 4) offsets.push_back(upper ? m - q : q);
+            for (i64 offset : offsets) {
+              const i64 lda = m + 1;
+              tesmira_test::operands<double> op(2 * lda * m, 2 * m * std::abs(incx), 2 * m * incy + 4, seed++);
+              const double* x = op.b.data() + (incx < 0 ? 2 * (m - 1) * -incx : 0);
+              std::vector<double> y = op.c, want = op.c;
+              symv_model(upper, herm, m, offset, op.alpha, op.beta, op.a.data(), lda, x, incx,
+                         want.data() + 2, incy);
+              std::vector<double> buf(6 * m + 128, std::numeric_limits<double>::quiet_NaN());
+              auto f = upper ? (herm ? pr.zhemv_U : pr.zsymv_U) : (herm ? pr.zhemv_L : pr.zsymv_L);
+              f(m, offset, op.alpha, op.beta, op.a.data(), lda, x, incx, y.data() + 2, incy, buf.data() + 2);
+              EXPECT_TRUE(same_bits(y, want)) << (herm ? "hemv " : "symv ") << (upper ? "U" : "L") << " m "
+                                              << m << " offset " << offset << " incs " << incx << "," << incy;
+            }
+          }
+}
+
+// Small integers: the whole matrix's product exactly, the stored triangle
+// mirrored (conjugated for the Hermitian forms, their diagonal real).
+TEST(PrescottZsymv, WholeMatrixProductOnIntegers) {
+  for (bool upper : {true, false})
+    for (bool herm : {false, true})
+      for (i64 m : {1, 6, 9}) {
+        const i64 lda = m;
+        std::vector<double> a(2 * m * m), x(2 * m), y(2 * m), want;
+        for (i64 k = 0; k < 2 * m * m; ++k) a[k] = double(int(k * 7 % 11) - 5);
+        for (i64 k = 0; k < 2 * m; ++k) x[k] = double(int(k * 5 % 7) - 3), y[k] = double(k % 4);
+        want = y;
+        const double ar = 2, ai = -1;
+        for (i64 r = 0; r < m; ++r)
+          for (i64 c = 0; c < m; ++c) {
+            const bool stored = upper ? r <= c : r >= c;
+            const i64 sr = stored ? r : c, sc = stored ? c : r;
+            double er = a[2 * (sr + sc * lda)], ei = a[2 * (sr + sc * lda) + 1];
+            if (herm && !stored) ei = -ei;
+            if (herm && r == c) ei = 0;
+            const double pr_ = er * x[2 * c] - ei * x[2 * c + 1], pi = er * x[2 * c + 1] + ei * x[2 * c];
+            want[2 * r] += ar * pr_ - ai * pi;
+            want[2 * r + 1] += ar * pi + ai * pr_;
+          }
+        std::vector<double> buf(6 * m + 128);
+        auto f = upper ? (herm ? pr.zhemv_U : pr.zsymv_U) : (herm ? pr.zhemv_L : pr.zsymv_L);
+        f(m, m, ar, ai, a.data(), lda, x.data(), 1, y.data(), 1, buf.data());
+        EXPECT_EQ(y, want) << (herm ? "hemv " : "symv ") << (upper ? "U" : "L") << " m " << m;
+      }
 }
 
 }  // namespace

@@ -72,6 +72,10 @@
   K(zsymv_L, csymv, double, csymv::scaled<false, false>)                           \
   K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \
   K(zhemv_L, csymv, double, csymv::scaled<false, true>)                            \
+  LINES_CPLX_HEMV_REV_GER_Z(K)
+// The conjugated-storage Hermitian products and the rank-1 kernels of
+// double complex.
+#define LINES_CPLX_HEMV_REV_GER_Z(K)                                                \
   LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
   LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
   LINES_CPLX_GERS(K, z, double)
