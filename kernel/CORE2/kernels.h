@@ -27,9 +27,9 @@
   LINES_CSMALL(K, c, float) LINES_CSYMM_COPIES(K, c, float, CORE2_CM, CORE2_CN)
 // Level 1: the set's own dot products (kernel/CORE2/cdot.h), PRESCOTT's
 // axpy, scal, searches, sums, norm, copy, swap, rotation and axpby (the
-// NEHALEM set's code).
+// NEHALEM set's code, with the index searches' hits PRESCOTT's).
 #define CORE2_C_LEVEL1(K)                                                    \
-  LINES_CPLX_LEVEL1_C_REST(K, NEHALEM_V_s)                                   \
+  LINES_CPLX_LEVEL1_C_REST_HITS(K, NEHALEM_V_s, true)                        \
   K(cdotu_k, cdot, float, core2::cdot<false>)                                \
   K(cdotc_k, cdot, float, core2::cdot<true>)                                 \
   K(caxpy_k, cl1, float, nehalem::caxpy<false>)                              \
