@@ -169,8 +169,10 @@ TEST(HaswellZL2, SymmetricUAndLFollowTheScaledOrderBitForBit) {
   std::vector<symv_form_z> scaled;
   for (const auto& f : kSymForms)
     if (f.k != kind::herm_rev) scaled.push_back(f);
+  // PRESCOTT's symmetric and Hermitian products have an order of their own
+  // (prescott_zl2_test.cpp).
   symmetric_cases<double>(
-      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, scaled,
+      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, scaled,
       {1, 2, 3, 6, 7, 16, 33}, {{1, 1}, {3, -1}},
       {-0.7071067811865476, 1.4142135623730951}, false, scaled_model,
       scaled_layout);
