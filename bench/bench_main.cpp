@@ -365,8 +365,8 @@ std::vector<Library> load_libraries(const Options& o) {
       break;
     }
   // On request only (--libs): Tesmira on the SANDYBRIDGE table installed
-  // after load and on NEHALEM, PRESCOTT, BARCELONA and CORE2 by name, beside BLIS on
-  // sandybridge and penryn.
+  // after load and on NEHALEM, CORE2, PRESCOTT and BARCELONA by name, beside
+  // BLIS on sandybridge and penryn.
   auto asked = [&](const char* key) {
     return std::find(o.libs.begin(), o.libs.end(), key) != o.libs.end();
   };

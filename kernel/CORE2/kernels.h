@@ -1,13 +1,83 @@
-// The CORE2 kernel set (SSE2, SSE3 and SSSE3, no fused multiply-add): which
-// template fills which slot, at which widths, one line per slot as in
-// kernel/HASWELL/kernels.h. The slots that are the PRESCOTT set's code name
-// PRESCOTT's groups, compiled again here with CORE2's flags in its
-// namespace. Every product is rounded before it is summed.
+// The CORE2 kernel set (SSE2, SSE3 and SSSE3 processors, no fused
+// multiply-add): which template fills which slot, at which widths, one line
+// per slot as in kernel/HASWELL/kernels.h. Every product is rounded before
+// it is summed. The real GEMM, TRMM and TRSM kernels are the set's own
+// orders on PRESCOTT's tile walk (kernel/CORE2/gemm_tiles.h); the slots
+// that are the PRESCOTT, NEHALEM and shared 128-bit code name their groups,
+// compiled again here with CORE2's flags in its namespace.
 #pragma once
 #include "kernel/PRESCOTT/kernels.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
 #define CORE2_IS_SET ~, CORE2
+
+// ------------------------------------------------------------------ double
+
+// Panel widths: double 4 on both sides (the inner copies are the outer ones).
+#define CORE2_DM 4
+#define CORE2_DN 4
+
+// The 128-bit backend (SSE3) and the set's GEMM and TRSM orders on it.
+#define CORE2_V_d simd::sse<double>
+#define CORE2_P_d core2::policy_4x4<CORE2_V_d>
+#define CORE2_PT_d core2::policy_4x4<CORE2_V_d, true>
+
+// GEMM: the 4 x 4 micro-kernel in passes of four steps and its TRMM forms.
+#define CORE2_D_GEMM_KERNEL(K)                                                 \
+  K(dgemm_kernel, gemm_kernel, double, prescott::gemm_kernel_of<CORE2_P_d>)   \
+  K(dtrmm_kernel_LN, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, true, true>)   \
+  K(dtrmm_kernel_LT, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, true, false>)  \
+  K(dtrmm_kernel_RN, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, false, true>)  \
+  K(dtrmm_kernel_RT, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, false, false>)
+// The packing copies at width 4 (the same panels as the set's own copies)
+// and the beta that stores a zero or NaN beta.
+#define CORE2_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, CORE2_DM, CORE2_DN)
+// The TRSM kernels (each tile's solved part in the GEMM tile's order, the
+// right-hand sides from the panel) and PRESCOTT's TRSM, TRMM and SYMM
+// copies at width 4.
+#define CORE2_D_TRI(K)                                                         \
+  K(dtrsm_kernel_LN, tri_kernel, double, core2::trsm_kernel_of<CORE2_PT_d, true, false>)   \
+  K(dtrsm_kernel_LT, tri_kernel, double, core2::trsm_kernel_of<CORE2_PT_d, true, true>)    \
+  K(dtrsm_kernel_RN, tri_kernel, double, core2::trsm_kernel_of<CORE2_PT_d, false, true>)   \
+  K(dtrsm_kernel_RT, tri_kernel, double, core2::trsm_kernel_of<CORE2_PT_d, false, false>)  \
+  LINES_TRI_COPIES(K, d, double, CORE2_DM, CORE2_DN, trsm, trsm_copy)         \
+  LINES_TRI_COPIES(K, d, double, CORE2_DM, CORE2_DN, trmm, pcopy)             \
+  LINES_SYMM_COPIES(K, d, double, CORE2_DM, CORE2_DN)
+// Level 1: the shared searches (a negative increment gives 0), norm, plain
+// sum in groups of four, copy and swap; PRESCOTT's sum of absolute values
+// and dot product (eight partial sums, never split among threads) and its
+// float dot; NEHALEM's axpy and axpby; the rotation and the scaling with x
+// on its 16-byte boundaries.
+#define CORE2_D_LEVEL1(K)                                                      \
+  LINES_SEARCH(K, d, double, search)                                          \
+  K(dnrm2_k, reduce, double, reduce::nrm2_compute)                            \
+  K(dasum_k, reduce, double, prescott::asum_of<CORE2_V_d>)                    \
+  K(dsum_k, reduce, double, reduce::sum_groups4<double>)                      \
+  K(dcopy_k, copy, double, update::copy_v<CORE2_V_d>)                         \
+  K(dswap_k, l1, double, update::swap_kv<CORE2_V_d>)                          \
+  K(drot_k, rot, double, update::rot_aligned<CORE2_V_d>)                      \
+  K(ddot_k, dot, double, prescott::dot_of<CORE2_V_d>)                         \
+  K(dsdot_k, dsdot, float, prescott::dsdot)                                   \
+  K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                       \
+  K(dscal_k, l1, double, update::scal_aligned<CORE2_V_d>)                     \
+  K(daxpby_k, axpby, double, update::axpby_t<double>)
+// Level 2: gemv_n summing each row's columns in order in the cleared buffer
+// (then y + sum), NEHALEM's gemv_t, the symmetric products over the copy of
+// alpha * x at two lanes (kernel/shared/symv_xcopy.h) and the rank-1 update
+// through the copy and axpy slots.
+#define CORE2_D_LEVEL2(K)                                                      \
+  K(dgemv_n, gemv, double, gemv::gemv_n_seq<CORE2_V_d, true>)                 \
+  K(dgemv_t, gemv, double, nehalem::gemv_t<NEHALEM_V_d, nehalem::order_d>)    \
+  K(dsymv_U, symv, double, symv_x::symv_U<CORE2_V_d>)                         \
+  K(dsymv_L, symv, double, symv_x::symv_L<CORE2_V_d>)                         \
+  LINES_GER(K, d, double)
+// The small-matrix and matrix-copy kernels: PRESCOTT's at these widths.
+#define CORE2_D_MATCOPY(K) PRESCOTT_D_MATCOPY(K)
+
+#define CORE2_LINES_d(K)                                                       \
+  CORE2_D_LEVEL1(K) CORE2_D_LEVEL2(K) CORE2_D_GEMM_KERNEL(K) CORE2_D_GEMM_COPY(K) \
+  CORE2_D_TRI(K) CORE2_D_MATCOPY(K)
+#define CORE2_UNROLLS_d(X) X(d, CORE2_DM, CORE2_DN, 4)
 
 // ---------------------------------------------------------- single complex
 

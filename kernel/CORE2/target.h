@@ -4,14 +4,10 @@
 #include "kernel/CORE2/kernels.h"
 
 #define CORE2_ISA ssse3
-#define CORE2_BASE NO_SET
-// The single- and double-complex sets (kernel/CORE2/kernels.h); the single
-// and double precisions are PRESCOTT's sets built again for the class until
-// CORE2's own exist.
+#define CORE2_BASE CORE2
+// The single precision: PRESCOTT's set built again for the class until
+// CORE2's own exists.
 #define CORE2_SET_s PRESCOTT
-#define CORE2_SET_d PRESCOTT
-#define CORE2_SET_c CORE2
-#define CORE2_SET_z CORE2
 
 template <> struct tesmira::targets::def<tesmira::target_CORE2> {
   static constexpr fallback_chain fallback = chain(target_PRESCOTT);

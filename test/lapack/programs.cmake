@@ -153,9 +153,9 @@ foreach(p s d c z)
   lapack_program_test(lin_${p}_Barcelona xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Barcelona)
 endforeach()
-# The complex linear-equation programs once on the CORE2 table, selected by
-# name (its single- and double-complex sets).
-foreach(p c z)
+# The linear-equation program of each precision of CORE2's own sets once on
+# its table, selected by name.
+foreach(p d c z)
   lapack_program_test(lin_${p}_Core2 xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Core2)
 endforeach()

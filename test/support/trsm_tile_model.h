@@ -18,7 +18,13 @@
 //    as R - x t, rounded or fused by the policy's rule.
 // HASWELL's RN full 4 x 8 tile (fused_rn_tile) instead sums the solved
 // part by fused multiply-adds in registers, subtracts it once and solves
-// with fused updates.
+// with fused updates. With chain_pass (the CORE2 sets) every kernel takes
+// its right-hand sides from the panel of the unknowns and sums the solved
+// part of an h x w tile in chains(h, w) sums of rounded products from +0:
+// step t of the whole passes of chain_pass steps into sum t mod chains, the
+// rest into sum 0, joined (S0 + S1) + (S2 + S3) (a 1 x 1 tile with
+// apart_1x1: (S0 + S2) + (S1 + S3)) and subtracted once; the substitution
+// rounded.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -72,6 +78,9 @@ struct trsm_policy {
   // MR x NR tiles only (else rounded product, rounded difference).
   bool fused_solve, fused_full_tiles;
   bool fused_rn_tile;
+  int chain_pass = 0;
+  int (*chains)(int h, int w) = nullptr;
+  bool apart_1x1 = false;
 };
 
 template <class T> T trsm_fma(T a, T b, T c) {
@@ -97,6 +106,7 @@ void trsm_model(const trsm_policy& p, trsm_kind kd, trsm_i64 m, trsm_i64 n, trsm
   if (m <= 0 || n <= 0) return;
   const bool left = trsm_left(kd), fwd = trsm_forward(kd);
   const bool own = fwd && p.own_forward;
+  const bool panel_rhs = own || p.chain_pass > 0;
   i64 d = left ? 0 : (fwd ? -doff : n - doff);
   for (const auto& cg : tile_spans(n, p.nr, !left && !fwd)) {
     if (left) d = fwd ? doff : m + doff;
@@ -130,12 +140,28 @@ void trsm_model(const trsm_policy& p, trsm_kind kd, trsm_i64 m, trsm_i64 n, trsm
       auto sub = [&](T cv, T x, T t) { return fused ? trsm_fma(-x, t, cv) : cv - x * t; };
       const i64 base = fwd ? d : d - (left ? h : w);  // first diagonal position
       const i64 lo = fwd ? 0 : d, hi = fwd ? d : k;   // the solved positions
-      if (own)
+      if (panel_rhs)
         for (i64 j = 0; j < w; ++j)
           for (i64 i = 0; i < h; ++i) C(i, j) = left ? b[(base + i) * w + j] : a[(base + j) * h + i];
       if (hi > lo) {
         if (p.gemm_slot) {
           trsm_gemm_slot(h, w, hi - lo, a + lo * h, b + lo * w, ct, ldc);
+        } else if (p.chain_pass > 0) {
+          const int S = p.chains(int(h), int(w));
+          const i64 len = hi - lo, split = S > 1 ? len / p.chain_pass * p.chain_pass : 0;
+          for (i64 j = 0; j < w; ++j)
+            for (i64 i = 0; i < h; ++i) {
+              T q[4] = {T(0), T(0), T(0), T(0)};
+              for (i64 t = 0; t < len; ++t) {
+                T& part = q[t < split ? t % S : 0];
+                part = part + a[(lo + t) * h + i] * b[(lo + t) * w + j];
+              }
+              const T acc = S == 1   ? q[0]
+                            : S == 2 ? q[0] + q[1]
+                            : p.apart_1x1 && h * w == 1 ? (q[0] + q[2]) + (q[1] + q[3])
+                                                        : (q[0] + q[1]) + (q[2] + q[3]);
+              C(i, j) = C(i, j) - acc;
+            }
         } else {
           for (i64 j = 0; j < w; ++j)
             for (i64 i = 0; i < h; ++i) {

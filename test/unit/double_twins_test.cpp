@@ -113,6 +113,49 @@ TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
   th = &kolvane_HASWELL;
 }
 
+// The CORE2 double slots that are other sets' code built again: HASWELL's
+// searches (a negative increment gives 0), norm, swap, small-matrix and
+// matrix-copy kernels; PRESCOTT's float dot, its packing, triangular,
+// symmetric, negating and row-interchange copies at width 4 (each inner
+// copy the outer one of its letters); ZEN's beta; NEHALEM's plain sum,
+// axpy, copy, axpby, gemv_t and rank-1 update.
+TEST_F(ZenDoubleTwins, Core2SlotsOfOtherSetsGiveTheirBits) {
+#define C2_TWIN(slot, other, oslot) DOUBLE_TWIN(CORE2, slot, other, oslot)
+#define C2_HW(slot) C2_TWIN(slot, HASWELL, slot)
+#define C2_PR(slot) C2_TWIN(slot, PRESCOTT, slot)
+#define C2_NH(slot) C2_TWIN(slot, NEHALEM, slot)
+  C2_HW(damax_k) C2_HW(damin_k) C2_HW(dmax_k) C2_HW(dmin_k)
+  C2_HW(idamax_k) C2_HW(idamin_k) C2_HW(idmax_k) C2_HW(idmin_k)
+  C2_HW(dnrm2_k) C2_HW(dswap_k)
+  C2_HW(dgemm_small_matrix_permit) C2_HW(dgemm_small_kernel_nn)
+  C2_HW(dgemm_small_kernel_nt) C2_HW(dgemm_small_kernel_tn) C2_HW(dgemm_small_kernel_tt)
+  C2_HW(dgemm_small_kernel_b0_nn) C2_HW(dgemm_small_kernel_b0_nt)
+  C2_HW(dgemm_small_kernel_b0_tn) C2_HW(dgemm_small_kernel_b0_tt)
+  C2_HW(domatcopy_k_cn) C2_HW(domatcopy_k_ct) C2_HW(domatcopy_k_rn) C2_HW(domatcopy_k_rt)
+  C2_HW(dimatcopy_k_cn) C2_HW(dimatcopy_k_ct) C2_HW(dimatcopy_k_rn) C2_HW(dimatcopy_k_rt)
+  C2_HW(dgeadd_k)
+  C2_PR(dsdot_k) C2_PR(dneg_tcopy) C2_PR(dlaswp_ncopy)
+  C2_PR(dgemm_incopy) C2_PR(dgemm_itcopy) C2_PR(dgemm_oncopy) C2_PR(dgemm_otcopy)
+  C2_TWIN(dgemm_oncopy, PRESCOTT, dgemm_incopy) C2_TWIN(dgemm_otcopy, PRESCOTT, dgemm_itcopy)
+  C2_TWIN(dgemm_beta, ZEN, dgemm_beta)
+  C2_NH(dsum_k) C2_NH(daxpy_k) C2_NH(dcopy_k) C2_NH(daxpby_k) C2_NH(dgemv_t) C2_NH(dger_k)
+#define C2_TRI(op, l)                                                         \
+  C2_PR(d##op##_o##l##copy) C2_PR(d##op##_i##l##copy)                         \
+  C2_TWIN(d##op##_i##l##copy, PRESCOTT, d##op##_o##l##copy)
+#define C2_TRI_ALL(op)                                                        \
+  C2_TRI(op, unu) C2_TRI(op, unn) C2_TRI(op, utu) C2_TRI(op, utn)             \
+  C2_TRI(op, lnu) C2_TRI(op, lnn) C2_TRI(op, ltu) C2_TRI(op, ltn)
+  C2_TRI_ALL(trsm) C2_TRI_ALL(trmm) C2_TRI(symm, ut) C2_TRI(symm, lt)
+#undef C2_TRI_ALL
+#undef C2_TRI
+#undef C2_NH
+#undef C2_PR
+#undef C2_HW
+#undef C2_TWIN
+  tz = &kolvane_ZEN;
+  th = &kolvane_HASWELL;
+}
+
 }  // namespace
 
 TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {

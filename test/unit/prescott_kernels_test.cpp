@@ -21,6 +21,8 @@ using namespace dl;
 namespace {
 
 const tesmira::target_table& pr = kolvane_PRESCOTT;
+// CORE2's sum of absolute values and dot product take PRESCOTT's orders.
+const tesmira::target_table* const kReductionTables[] = {&kolvane_PRESCOTT, &kolvane_CORE2};
 
 TEST(Prescott, EveryDoubleAndSingleSlotHoldsAKernel) {
 #define PR_BOUND(name, T, fam) \
@@ -142,7 +144,8 @@ double nrm2_model(i64 n, const double* x, i64 incx) {
 }
 
 // Every tail of the 16-element steps, both placements of x and y, strides
-// of both signs; a NaN and an infinity reach the sums they meet; the norm
+// of both signs (the sum and the dot product on the PRESCOTT and CORE2
+// tables); a NaN and an infinity reach the sums they meet; the norm
 // of values far beyond the double range's square root stays finite.
 TEST(PrescottDouble, ReductionsFollowTheirOrders) {
   rng r(11);
@@ -160,8 +163,10 @@ TEST(PrescottDouble, ReductionsFollowTheirOrders) {
           const double* py = y.ptr();
           SCOPED_TRACE(::testing::Message() << "n " << n << " inc " << incx << "," << incy
                                           << " offsets " << ox << oy);
-          EXPECT_TRUE(same(pr.dasum_k(n, px, incx), asum_model(n, px, incx)));
-          EXPECT_TRUE(same(pr.ddot_k(n, px, incx, py, incy), dot_model(n, px, incx, py, incy)));
+          for (const tesmira::target_table* t : kReductionTables) {
+            EXPECT_TRUE(same(t->dasum_k(n, px, incx), asum_model(n, px, incx)));
+            EXPECT_TRUE(same(t->ddot_k(n, px, incx, py, incy), dot_model(n, px, incx, py, incy)));
+          }
           EXPECT_TRUE(same(pr.dnrm2_k(n, px, incx), nrm2_model(n, px, incx)));
         }
   std::vector<double> big(19, 0x1p700);

@@ -225,60 +225,16 @@ TEST(PiledriverDouble, RotationIsElementwiseOnEveryPath) {
 
 // ---- symmetric products --------------------------------------------------------
 
-// The order of kernel/shared/symv_xcopy.h at two lanes.
-using symv_model = symv_xcopy_model<double, 2>;
-
-// Random values bit for bit against the model, every path of both routines
-// (the offsets of the threaded parts included), strided vectors, and
-// nothing written outside y and the work area's 16m + 512 bytes.
-// (BARCELONA's symmetric products are the same code, built for its SSE
-// class: the same checks on its table, wherever the tests run.)
-void symv_follows_its_order(const tesmira::target_table& t) {
-  rng r(34);
-  int failures = 0;
-  for (i64 m : {1, 2, 3, 4, 5, 7, 8, 10, 12, 13, 16, 17, 22, 37})
-    for (bool upper : {true, false})
-      for (i64 offset = 1; offset <= m; ++offset) {
-        // The callers' cuts: U leaves a multiple of 4 before its columns; L
-        // takes a multiple of 4 or all of them.
-        if (upper ? (m - offset) % 4 != 0 : (offset % 4 != 0 && offset != m)) continue;
-        for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, -1}, {-1, 3}}) {
-          const i64 lda = m + 2;
-          std::vector<double> a(lda * m);
-          for (i64 jj = 0; jj < m; ++jj)
-            for (i64 i = 0; i < lda; ++i) {
-              const bool stored = i < m && (upper ? i <= jj : i >= jj);
-              a[i + jj * lda] = stored ? r.value() : kNaN;  // the other triangle is never read
-            }
-          strided x(m, ix, 1), y(m, iy, 0);
-          fill_random(x, r);
-          fill_random(y, r);
-          const double alpha = 1.0 + r.value() / 8;
-          symv_model md{upper, m, lda, a.data(), std::vector<double>(m), y.values()};
-          for (i64 i = 0; i < m; ++i) md.X[i] = alpha * x[i];
-          md.run(offset);
-          const i64 work = 2 * m + 64;
-          std::vector<double> buffer(work + 16, kCanary);
-          (upper ? t.dsymv_U : t.dsymv_L)(m, offset, alpha, a.data(), lda, x.ptr(), ix, y.ptr(),
-                                          iy, buffer.data());
-          const auto result = same_vec(y.values().data(), md.Y.data(), m);
-          bool outside = !y.canaries_intact();
-          for (i64 e = work; e < work + 16; ++e) outside |= bits(buffer[e]) != bits(kCanary);
-          if ((!result || outside) && ++failures <= 10)
-            ADD_FAILURE() << (upper ? "U" : "L") << " m " << m << " offset " << offset << " incs "
-                          << ix << "," << iy << (outside ? ": wrote outside" : "") << " "
-                          << result.message();
-        }
-      }
-  EXPECT_EQ(failures, 0);
-}
-
+// Random values bit for bit against the two-lane model, every path of both
+// routines (symv_xcopy_model.h). BARCELONA's symmetric products are the same
+// code, built for its SSE class: the same checks on its table, wherever the
+// tests run.
 TEST(PiledriverDouble, SymmetricProductsFollowTheirOrder) {
   SKIP_WITHOUT_FMA4_TABLE();
-  symv_follows_its_order(pd());
+  expect_dsymv_order(pd().dsymv_U, pd().dsymv_L, 34);
 }
 TEST(BarcelonaDouble, SymmetricProductsFollowPiledriversOrder) {
-  symv_follows_its_order(kolvane_BARCELONA);
+  expect_dsymv_order(kolvane_BARCELONA.dsymv_U, kolvane_BARCELONA.dsymv_L, 34);
 }
 
 // On integer values every sum is exact (symv_xcopy_model.h).

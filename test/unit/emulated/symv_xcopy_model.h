@@ -5,7 +5,8 @@
 // pieces of W/2 .. 1 rows from lane 0; the diagonal blocks as the header
 // says; each sum's lanes added neighbours first.
 //
-// And the check both precisions' tests share on integer values, where every
+// The check of a double pair of kernels against the model at two lanes, and
+// the check both precisions' tests share on integer values, where every
 // sum is exact: y + alpha A x over the columns a call names, against the
 // plain definition (so that the model cannot share a fault with the
 // kernels).
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "unit/haswell_dl_support.h"
 
 template <class T, int W> struct symv_xcopy_model {
   using i64 = std::int64_t;
@@ -137,4 +139,50 @@ void expect_symv_shares(tesmira::tf_symv<T>* symv_U, tesmira::tf_symv<T>* symv_L
                                   buffer.data());
         EXPECT_EQ(y, want) << (upper ? "U" : "L") << " m " << m << " offset " << offset;
       }
+}
+
+// Random values bit for bit against the two-lane model, every path of both
+// routines (the offsets of the threaded parts included), strided vectors,
+// and nothing written outside y and the work area's 16m + 512 bytes.
+inline void expect_dsymv_order(tesmira::tf_symv<double>* symv_U, tesmira::tf_symv<double>* symv_L,
+                               std::uint64_t seed) {
+  using namespace dl;
+  rng r(seed);
+  int failures = 0;
+  for (i64 m : {1, 2, 3, 4, 5, 7, 8, 10, 12, 13, 16, 17, 22, 37})
+    for (bool upper : {true, false})
+      for (i64 offset = 1; offset <= m; ++offset) {
+        // The callers' cuts: U leaves a multiple of 4 before its columns; L
+        // takes a multiple of 4 or all of them.
+        if (upper ? (m - offset) % 4 != 0 : (offset % 4 != 0 && offset != m)) continue;
+        for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, -1}, {-1, 3}}) {
+          const i64 lda = m + 2;
+          std::vector<double> a(lda * m);
+          for (i64 jj = 0; jj < m; ++jj)
+            for (i64 i = 0; i < lda; ++i) {
+              const bool stored = i < m && (upper ? i <= jj : i >= jj);
+              a[i + jj * lda] = stored ? r.value() : kNaN;  // the other triangle is never read
+            }
+          strided x(m, ix, 1), y(m, iy, 0);
+          fill_random(x, r);
+          fill_random(y, r);
+          const double alpha = 1.0 + r.value() / 8;
+          symv_xcopy_model<double, 2> md{upper, m, lda, a.data(), std::vector<double>(m),
+                                         y.values()};
+          for (i64 i = 0; i < m; ++i) md.X[i] = alpha * x[i];
+          md.run(offset);
+          const i64 work = 2 * m + 64;
+          std::vector<double> buffer(work + 16, kCanary);
+          (upper ? symv_U : symv_L)(m, offset, alpha, a.data(), lda, x.ptr(), ix, y.ptr(), iy,
+                                    buffer.data());
+          const auto result = same_vec(y.values().data(), md.Y.data(), m);
+          bool outside = !y.canaries_intact();
+          for (i64 e = work; e < work + 16; ++e) outside |= bits(buffer[e]) != bits(kCanary);
+          if ((!result || outside) && ++failures <= 10)
+            ADD_FAILURE() << (upper ? "U" : "L") << " m " << m << " offset " << offset << " incs "
+                          << ix << "," << iy << (outside ? ": wrote outside" : "") << " "
+                          << result.message();
+        }
+      }
+  EXPECT_EQ(failures, 0);
 }

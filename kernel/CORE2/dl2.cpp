@@ -1,0 +1,10 @@
+// Level-2 kernels of the CORE2 double set.
+#include "kernel/NEHALEM/l2.h"
+#include "kernel/shared/gemv_4.h"
+#include "kernel/shared/ger.h"
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/symv_xcopy.h"
+
+namespace TESMIRA_KNS {
+CORE2_D_LEVEL2(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,125 @@
+// The CORE2 micro-kernels: PRESCOTT's tile walk (kernel/PRESCOTT/gemm_tiles.h:
+// column blocks left to right, each walking the row tiles top to bottom from
+// PA again; TRMM windows per tile, C := alpha * sum) in CORE2's orders, and
+// the TRSM kernels that take each tile's solved part off in the same tile
+// arithmetic before the tile's own substitution.
+//
+// Order of operations of the double set (policy_4x4): every product rounded,
+// then added, from +0.0; each element's sum over its tile's steps from the
+// window's first step, in passes of 4 and then the k mod 4 single steps:
+//   4 x 4, 2 x 4, 1 x 4, 4 x 2: one sum in step order;
+//   2 x 2, 1 x 2, 4 x 1: the even and odd steps of the passes apart, the
+//                 single steps into the even sum; even + odd;
+//   2 x 1, 1 x 1: four sums by step mod 4, the single steps into s0;
+//                 (s0 + s2) + (s1 + s3) (the TRSM update of a 2 x 1 tile:
+//                 (s0 + s1) + (s2 + s3)).
+// Then C + alpha * sum (the product rounded), or alpha * sum for TRMM. A
+// depth of zero still updates C with alpha * +0.0.
+#pragma once
+#include <cstdint>
+
+#include "kernel/PRESCOTT/gemm_tiles.h"
+#include "kernel/shared/elem_ops.h"
+#include "kernel/shared/trsm_kernel.h"
+
+namespace TESMIRA_KNS {
+namespace core2 {
+
+using i64 = std::int64_t;
+
+// Trsm: the 2 x 1 tile joins its four sums as (s0 + s1) + (s2 + s3).
+template <class Backend, bool Trsm = false>
+struct policy_4x4 : prescott::policy_4x4<Backend> {
+  static constexpr int splits(int h, int w) {
+    if (w == 4 || (h == 4 && w == 2)) return 1;
+    if ((h == 2 && w == 2) || (h == 1 && w == 2) || (h == 4 && w == 1)) return 2;
+    return 4;
+  }
+  static constexpr int split_group = 4;
+  static constexpr bool sums_apart(int h, int w) { return !Trsm || h * w == 1; }
+};
+
+// The TRSM kernels on the tiles of P (MR x NR, then the tails by the bits
+// of m and n): every tile takes its right-hand sides from the panel of the
+// unknowns (never from C), subtracts the solved part summed in P's tile
+// order (C + (-1) * sum: the sum taken off with one rounding), solves its
+// own triangle with a rounded product and a rounded difference an update,
+// and writes each solution to C and to the panel.
+//   LN: column groups forward, rows backward, update over [d + h, k);
+//   LT: both forward, update over [0, d) (d = diag_offset + first row);
+//   RN: both forward, update over [0, d) (d = first column - diag_offset);
+//   RT: column groups backward, rows forward, update over [d + w, k).
+template <class P>
+struct trsm {
+  using T = typename P::V::elem;
+  using E = real_elem<T>;
+  using Tiles = prescott::tiles<P>;
+  static constexpr int MR = P::MR, NR = P::NR;
+
+  static void update(i64 h, i64 w, i64 len, const T* a, const T* b, T* c, i64 ldc) {
+    if (len > 0) Tiles::kernel(h, w, len, T(-1), a, b, c, ldc);
+  }
+
+  template <bool Forward>
+  static int left(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 doff) {
+    if (m <= 0 || n <= 0) return 0;
+    tiles_forward<NR>(n, [&](i64 j0, i64 w) {
+      T* b = pb + j0 * k;
+      auto tile = [&](i64 i0, i64 h) {
+        const T* a = pa + i0 * k;
+        T* ct = c + i0 + j0 * ldc;
+        const i64 d = doff + i0;
+        for (i64 j = 0; j < w; ++j)
+          for (i64 i = 0; i < h; ++i) ct[i + j * ldc] = b[(d + i) * w + j];
+        if (Forward)
+          update(h, w, d, a, b, ct, ldc);
+        else
+          update(h, w, k - d - h, a + (d + h) * h, b + (d + h) * w, ct, ldc);
+        tri_solve<E, false>::template left<Forward>(h, w, a + d * h, b + d * w, ct, ldc);
+      };
+      if constexpr (Forward)
+        tiles_forward<MR>(m, tile);
+      else
+        tiles_backward<MR>(m, tile);
+    });
+    return 0;
+  }
+
+  template <bool Forward>
+  static int right(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 doff) {
+    if (m <= 0 || n <= 0) return 0;
+    auto group = [&](i64 j0, i64 w) {
+      const T* b = pb + j0 * k;
+      const i64 d = j0 - doff;
+      tiles_forward<MR>(m, [&](i64 i0, i64 h) {
+        T* a = pa + i0 * k;
+        T* ct = c + i0 + j0 * ldc;
+        for (i64 j = 0; j < w; ++j)
+          for (i64 i = 0; i < h; ++i) ct[i + j * ldc] = a[(d + j) * h + i];
+        if (Forward)
+          update(h, w, d, a, b, ct, ldc);
+        else
+          update(h, w, k - d - w, a + (d + w) * h, b + (d + w) * w, ct, ldc);
+        tri_solve<E, false>::template right<Forward>(h, w, a + d * h, b + d * w, ct, ldc);
+      });
+    };
+    if constexpr (Forward)
+      tiles_forward<NR>(n, group);
+    else
+      tiles_backward<NR>(n, group);
+    return 0;
+  }
+};
+
+// Slot forms (the callers' alpha, -1, is not read).
+template <class P, bool Left, bool Forward>
+int trsm_kernel_of(i64 m, i64 n, i64 k, typename P::V::elem, typename P::V::elem* pa,
+                   typename P::V::elem* pb, typename P::V::elem* c, i64 ldc, i64 doff) {
+  if constexpr (Left)
+    return trsm<P>::template left<Forward>(m, n, k, pa, pb, c, ldc, doff);
+  else
+    return trsm<P>::template right<Forward>(m, n, k, pa, pb, c, ldc, doff);
+}
+
+}  // namespace core2
+}  // namespace TESMIRA_KNS
