@@ -1,5 +1,5 @@
 // Level-1 kernels of the NEHALEM double set.
-#include "kernel/NEHALEM/dot.h"
+#include "kernel/shared/l1_dot_2lane.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/kernel_export.h"
 #include "kernel/shared/l1_reduce.h"

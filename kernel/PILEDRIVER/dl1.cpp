@@ -1,5 +1,5 @@
 // Level-1 kernels of the PILEDRIVER double set (kernels.h).
-#include "kernel/PILEDRIVER/ddot_fma3.h"
+#include "kernel/shared/l1_dot_2lane.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"

@@ -39,7 +39,7 @@
     gemm_engine::engine<gemm_engine::policy_8x3_first<PILEDRIVER_V_d>>::kernel)
 
 // Level 1: HASWELL's searches, norm, swap, scal, axpby and the threaded dot
-// around this set's serial order on FMA3 (kernel/PILEDRIVER/ddot_fma3.h);
+// around the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h);
 // axpy HASWELL's with fused blocks of 16 on FMA3; ZEN's sum of magnitudes,
 // SANDYBRIDGE's plain sum, BULLDOZER's copy; the rotation with x on its
 // 16-byte boundaries (kernel/shared/rot_aligned.h); dsdot in 32-float
@@ -52,7 +52,7 @@
   K(dcopy_k, copy, double, update::copy_v<BULLDOZER_V2_d>)                       \
   K(dswap_k, l1, double, update::swap_kv<PILEDRIVER_V_d>)                        \
   K(drot_k, rot, double, update::rot_aligned<PILEDRIVER_V2_d>)                   \
-  K(ddot_k, dot, double, threaded::dot<&piledriver::dot_compute<PILEDRIVER_V3_d>>) \
+  K(ddot_k, dot, double, threaded::dot<&reduce::dot_2lane<PILEDRIVER_V3_d>>)     \
   K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<simd::fma3_128<float>>)         \
   K(daxpy_k, l1, double, update::axpy_kv<PILEDRIVER_V3_d, 8>)                    \
   K(dscal_k, l1, double, update::scal_kv<PILEDRIVER_V_d>)                        \

@@ -128,16 +128,42 @@ T dot_model(bool fused, int w, l1_i64 n, const T* x, l1_i64 incx, const T* y, l1
   return s1 + s2;
 }
 
-// The float dot product of the 128- and 256-bit sets without fused
-// operations, on W-lane float accumulators (W = 4 or 8). Unit strides: the
-// whole blocks of 32 as four W-lane sums of rounded products (lane l of
-// sum r takes element rW + l of every 4W), each folded to four lanes
-// (l + 4) + l, then (S0 + S1) + (S2 + S3), then (G0 + G1) + (G2 + G3); the
-// rest as float products added in double, the two added in double and
-// rounded once. Other strides: pairs of float products summed in float,
-// each added in double.
-inline float sdot_unfused_model(int w, l1_i64 n, const float* x, l1_i64 incx, const float* y,
-                                l1_i64 incy) {
+// The double dot product over two lanes (kernel/shared/l1_dot_2lane.h):
+// unit strides four two-lane sums over the first 16 * floor(n / 16)
+// elements (A_q takes elements 2q, 2q + 1 of every eight; a fused
+// multiply-add, or a rounded product then the sum), S = (A0 + A1) + (A2 +
+// A3) lane by lane, lane 0 + lane 1, then the rest one by one; other
+// strides the shared serial order (dot_model).
+inline double ddot_2lane_model(bool fused, l1_i64 n, const double* x, l1_i64 incx, const double* y,
+                               l1_i64 incy) {
+  if (n <= 0) return 0.0;
+  if (incx != 1 || incy != 1) return dot_model(fused, 2, n, x, incx, y, incy);
+  const l1_i64 head = n / 16 * 16;
+  double d = 0.0;
+  if (head > 0) {
+    double a[4][2] = {};
+    for (l1_i64 i = 0; i < head; ++i) {
+      double& s = a[(i / 2) % 4][i % 2];
+      s = madd(fused, x[i], y[i], s);
+    }
+    double lane[2];
+    for (int l = 0; l < 2; ++l) lane[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
+    d = lane[0] + lane[1];
+  }
+  for (l1_i64 i = head; i < n; ++i) d = d + x[i] * y[i];
+  return d;
+}
+
+// The float dot product of the 128- and 256-bit sets, on W-lane float
+// accumulators (W = 4 or 8), fused or not. Unit strides: the whole blocks
+// of 32 as four W-lane sums of products (lane l of sum r takes element
+// rW + l of every 4W; a fused multiply-add, or a rounded product then the
+// sum), each folded to four lanes (l + 4) + l, then (S0 + S1) + (S2 + S3),
+// then (G0 + G1) + (G2 + G3); the rest as float products added in double,
+// the two added in double and rounded once. Other strides: pairs of float
+// products summed in float, each added in double.
+inline float sdot_model(bool fused, int w, l1_i64 n, const float* x, l1_i64 incx, const float* y,
+                        l1_i64 incy) {
   if (n <= 0) return 0.0f;
   double d = 0.0;
   if (incx == 1 && incy == 1) {
@@ -145,7 +171,7 @@ inline float sdot_unfused_model(int w, l1_i64 n, const float* x, l1_i64 incx, co
     float v = 0.0f;
     if (n32 > 0) {
       std::vector<float> p(4 * w, 0.0f);
-      for (l1_i64 i = 0; i < n32; ++i) p[i % (4 * w)] = p[i % (4 * w)] + x[i] * y[i];
+      for (l1_i64 i = 0; i < n32; ++i) p[i % (4 * w)] = madd(fused, x[i], y[i], p[i % (4 * w)]);
       float g[4];
       for (int l = 0; l < 4; ++l) {
         float q[4];

@@ -219,7 +219,8 @@ struct tile_values {
   }
 };
 
-// The four kernels of a set (LN LT RN RT) and the policy of their order.
+// The four kernels of a set (LN LT RN RT; a null one is not run) and the
+// policy of their order.
 template <class T> struct trsm_row {
   std::string name;
   tesmira::tf_tri_kernel<T>* kernel[4];
@@ -277,7 +278,7 @@ template <class T> void check_trsm_row(const trsm_row<T>& r) {
   }
   int failures = 0;
   for (trsm_kind kd : {trsm_kind::LN, trsm_kind::LT, trsm_kind::RN, trsm_kind::RT})
-    for (i64 m : ms)
+    for (i64 m : r.kernel[int(kd)] ? ms : std::vector<i64>{})
       for (i64 n : ns)
         for (auto [extra, shift] : {std::pair<i64, i64>{0, 0}, {4, 0}, {4, 4}, {5, 5}}) {
           // The diagonal block at the first depth or `shift` inside a depth

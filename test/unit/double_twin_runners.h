@@ -462,4 +462,24 @@ bool double_slot(const char* name) {
     twin(#slot, kolvane_##A.slot, kolvane_##B.oslot);                         \
   }
 
+// The slots that several sets bind as HASWELL's code: the small-matrix
+// permit and kernels, the matrix copies and the matrix add, each as X(slot).
+#define DOUBLE_TWIN_SMALL_AND_MATCOPY(X)                                      \
+  X(dgemm_small_matrix_permit) X(dgemm_small_kernel_nn)                       \
+  X(dgemm_small_kernel_nt) X(dgemm_small_kernel_tn) X(dgemm_small_kernel_tt)  \
+  X(dgemm_small_kernel_b0_nn) X(dgemm_small_kernel_b0_nt)                     \
+  X(dgemm_small_kernel_b0_tn) X(dgemm_small_kernel_b0_tt)                     \
+  X(domatcopy_k_cn) X(domatcopy_k_ct) X(domatcopy_k_rn) X(domatcopy_k_rt)     \
+  X(dimatcopy_k_cn) X(dimatcopy_k_ct) X(dimatcopy_k_rn) X(dimatcopy_k_rt)     \
+  X(dgeadd_k)
+
+// The TRSM and TRMM copies of the eight triangle forms and the two SYMM
+// copies, each as X(op, form): slots d<op>_i<form>copy and d<op>_o<form>copy.
+#define DOUBLE_TWIN_TRI_COPIES(X)                                             \
+  X(trsm, unu) X(trsm, unn) X(trsm, utu) X(trsm, utn)                         \
+  X(trsm, lnu) X(trsm, lnn) X(trsm, ltu) X(trsm, ltn)                         \
+  X(trmm, unu) X(trmm, unn) X(trmm, utu) X(trmm, utn)                         \
+  X(trmm, lnu) X(trmm, lnn) X(trmm, ltu) X(trmm, ltn)                         \
+  X(symm, ut) X(symm, lt)
+
 }  // namespace

@@ -47,23 +47,14 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
   PR_NH(dcopy_k) PR_NH(drot_k) PR_NH(dswap_k)
   PR_NH(dsum_k) PR_NH(daxpy_k) PR_NH(dscal_k) PR_NH(daxpby_k)
   PR_NH(dgemv_t) PR_NH(dgemm_beta)
-  PR_HW(dgemm_small_matrix_permit) PR_HW(dgemm_small_kernel_nn)
-  PR_HW(dgemm_small_kernel_nt) PR_HW(dgemm_small_kernel_tn) PR_HW(dgemm_small_kernel_tt)
-  PR_HW(dgemm_small_kernel_b0_nn) PR_HW(dgemm_small_kernel_b0_nt)
-  PR_HW(dgemm_small_kernel_b0_tn) PR_HW(dgemm_small_kernel_b0_tt)
-  PR_HW(domatcopy_k_cn) PR_HW(domatcopy_k_ct) PR_HW(domatcopy_k_rn) PR_HW(domatcopy_k_rt)
-  PR_HW(dimatcopy_k_cn) PR_HW(dimatcopy_k_ct) PR_HW(dimatcopy_k_rn) PR_HW(dimatcopy_k_rt)
-  PR_HW(dgeadd_k) PR_HW(dneg_tcopy)
+  DOUBLE_TWIN_SMALL_AND_MATCOPY(PR_HW)
+  PR_HW(dneg_tcopy)
   PR_TWIN(dgemm_oncopy, HASWELL, dgemm_incopy) PR_TWIN(dgemm_otcopy, HASWELL, dgemm_itcopy)
   PR_TWIN(dgemm_incopy, HASWELL, dgemm_incopy) PR_TWIN(dgemm_itcopy, HASWELL, dgemm_itcopy)
 #define PR_TRI(op, l)                                                         \
   PR_TWIN(d##op##_o##l##copy, HASWELL, d##op##_i##l##copy)                    \
   PR_TWIN(d##op##_i##l##copy, HASWELL, d##op##_i##l##copy)
-#define PR_TRI_ALL(op)                                                        \
-  PR_TRI(op, unu) PR_TRI(op, unn) PR_TRI(op, utu) PR_TRI(op, utn)             \
-  PR_TRI(op, lnu) PR_TRI(op, lnn) PR_TRI(op, ltu) PR_TRI(op, ltn)
-  PR_TRI_ALL(trsm) PR_TRI_ALL(trmm) PR_TRI(symm, ut) PR_TRI(symm, lt)
-#undef PR_TRI_ALL
+  DOUBLE_TWIN_TRI_COPIES(PR_TRI)
 #undef PR_TRI
 #undef PR_HW
 #undef PR_NH
@@ -190,13 +181,7 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
   SB_SAME(dnrm2_k) SB_SAME(dcopy_k) SB_SAME(dswap_k) SB_SAME(daxpby_k)
   SB_TWIN(dasum_k, ZEN, dasum_k) SB_TWIN(dgemm_beta, ZEN, dgemm_beta)
   // Small-matrix permit and kernels, matrix copies and add.
-  SB_SAME(dgemm_small_matrix_permit) SB_SAME(dgemm_small_kernel_nn)
-  SB_SAME(dgemm_small_kernel_nt) SB_SAME(dgemm_small_kernel_tn) SB_SAME(dgemm_small_kernel_tt)
-  SB_SAME(dgemm_small_kernel_b0_nn) SB_SAME(dgemm_small_kernel_b0_nt)
-  SB_SAME(dgemm_small_kernel_b0_tn) SB_SAME(dgemm_small_kernel_b0_tt)
-  SB_SAME(domatcopy_k_cn) SB_SAME(domatcopy_k_ct) SB_SAME(domatcopy_k_rn) SB_SAME(domatcopy_k_rt)
-  SB_SAME(dimatcopy_k_cn) SB_SAME(dimatcopy_k_ct) SB_SAME(dimatcopy_k_rn) SB_SAME(dimatcopy_k_rt)
-  SB_SAME(dgeadd_k)
+  DOUBLE_TWIN_SMALL_AND_MATCOPY(SB_SAME)
   // GEMM copies: width 8 inner against the width-8 outer ones, width 4
   // outer against the width-4 inner ones.
   SB_TWIN(dgemm_incopy, ZEN, dgemm_oncopy) SB_TWIN(dgemm_itcopy, HASWELL, dgemm_otcopy)
@@ -205,11 +190,7 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
 #define SB_TRI(op, l)                                                         \
   SB_TWIN(d##op##_i##l##copy, HASWELL, d##op##_o##l##copy)                    \
   SB_TWIN(d##op##_o##l##copy, HASWELL, d##op##_i##l##copy)
-#define SB_TRI_ALL(op)                                                        \
-  SB_TRI(op, unu) SB_TRI(op, unn) SB_TRI(op, utu) SB_TRI(op, utn)             \
-  SB_TRI(op, lnu) SB_TRI(op, lnn) SB_TRI(op, ltu) SB_TRI(op, ltn)
-  SB_TRI_ALL(trsm) SB_TRI_ALL(trmm) SB_TRI(symm, ut) SB_TRI(symm, lt)
-#undef SB_TRI_ALL
+  DOUBLE_TWIN_TRI_COPIES(SB_TRI)
 #undef SB_TRI
 #undef SB_SAME
 #undef SB_TWIN
@@ -229,19 +210,10 @@ TEST_F(ZenDoubleTwins, NehalemSlotsOfOtherSetsGiveTheirBits) {
   NH_SB(idamax_k) NH_SB(idamin_k) NH_SB(idmax_k) NH_SB(idmin_k)
   NH_SB(dasum_k) NH_SB(dnrm2_k) NH_SB(dcopy_k) NH_SB(drot_k) NH_SB(dswap_k)
   NH_SB(dsum_k) NH_SB(daxpby_k) NH_TWIN(dgemm_beta, ZEN, dgemm_beta)
-  NH_HW(dgemm_small_matrix_permit) NH_HW(dgemm_small_kernel_nn)
-  NH_HW(dgemm_small_kernel_nt) NH_HW(dgemm_small_kernel_tn) NH_HW(dgemm_small_kernel_tt)
-  NH_HW(dgemm_small_kernel_b0_nn) NH_HW(dgemm_small_kernel_b0_nt)
-  NH_HW(dgemm_small_kernel_b0_tn) NH_HW(dgemm_small_kernel_b0_tt)
-  NH_HW(domatcopy_k_cn) NH_HW(domatcopy_k_ct) NH_HW(domatcopy_k_rn) NH_HW(domatcopy_k_rt)
-  NH_HW(dimatcopy_k_cn) NH_HW(dimatcopy_k_ct) NH_HW(dimatcopy_k_rn) NH_HW(dimatcopy_k_rt)
-  NH_HW(dgeadd_k) NH_HW(dgemm_oncopy) NH_HW(dgemm_otcopy)
+  DOUBLE_TWIN_SMALL_AND_MATCOPY(NH_HW)
+  NH_HW(dgemm_oncopy) NH_HW(dgemm_otcopy)
 #define NH_TRI(op, l) NH_TWIN(d##op##_o##l##copy, HASWELL, d##op##_o##l##copy)
-#define NH_TRI_ALL(op)                                                        \
-  NH_TRI(op, unu) NH_TRI(op, unn) NH_TRI(op, utu) NH_TRI(op, utn)             \
-  NH_TRI(op, lnu) NH_TRI(op, lnn) NH_TRI(op, ltu) NH_TRI(op, ltn)
-  NH_TRI_ALL(trsm) NH_TRI_ALL(trmm) NH_TRI(symm, ut) NH_TRI(symm, lt)
-#undef NH_TRI_ALL
+  DOUBLE_TWIN_TRI_COPIES(NH_TRI)
 #undef NH_TRI
 #undef NH_HW
 #undef NH_SB

@@ -2,7 +2,7 @@
 // bit for bit against scalar models of their order of operations: the
 // blocks of axpy and dot (fused, or on SANDYBRIDGE rounded products then
 // the sums), the vector part of scal (16 elements a step on 256 bits, 8 on
-// SANDYBRIDGE's 128 bits), the lanes of the searches, sums and norm (with the start
+// SANDYBRIDGE's 128 bits; the model in unit/haswell_cplx_support.h), the lanes of the searches, sums and norm (with the start
 // steps that depend on the address), the cases of scal and axpby. Every
 // vector sits at each 4-byte offset from a 32-byte boundary that matters,
 // with canaries around it, and is walked with positive, negative and zero
@@ -27,11 +27,6 @@ const float kInf = std::numeric_limits<float>::infinity();
 
 using dl::elem_bits;
 bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || elem_bits(a) == elem_bits(b); }
-float from_fbits(std::uint32_t u) {
-  float v;
-  std::memcpy(&v, &u, 4);
-  return v;
-}
 using cvec = dl::cplx_vec<float>;
 using twin = dl::cplx_twin<float>;
 using dl::same_cplx;
@@ -125,78 +120,11 @@ TEST(HaswellCL1, DotsSumFourPartialsInTheirOrder) {
   }
 }
 
-namespace {
-// scal by the cases of alpha: which rule an element gets depends on whether
-// it lies in the contiguous vector part (the first E*floor(n/E) elements
-// of a unit-increment call, E the table's scal_block), the contiguous rest, or a strided call. A part
-// that is stored rather than computed is marked in `stored` (its NaN
-// payload is part of the result).
-void scal_model(float ar, float ai, int where, float* p, bool* stored) {
-  enum { kVector, kRest, kStrided };
-  const float re = p[0], im = p[1];
-  const bool rz = ar == 0, iz = ai == 0;
-  const float qnan = from_fbits(0x7fc00000u);
-  auto full = [&] { p[0] = re * ar - im * ai, p[1] = im * ar + re * ai; };
-  auto rotate = [&] {
-    stored[0] = !std::isfinite(re);
-    stored[1] = std::isinf(im);
-    p[0] = std::isnan(re) ? (where == kRest ? re : qnan) : std::isinf(re) ? qnan : -ai * im;
-    p[1] = std::isinf(im) ? qnan : ai * re;
-  };
-  if (where == kVector) {
-    if (!rz) full();
-    else if (!iz) p[0] = 0.0f - ai * im, p[1] = 0.0f + ai * re;
-    else p[0] = p[1] = 0.0f;
-  } else if (rz && iz) {
-    p[0] = p[1] = 0.0f;
-  } else if (where == kRest && std::isnan(ar)) {
-    if (iz) p[0] = p[1] = ar, stored[0] = stored[1] = true;
-    else full();
-  } else if (rz) {
-    rotate();
-  } else if (iz) {
-    p[0] = ar * re, p[1] = ar * im;
-  } else {
-    full();
-  }
-}
-}  // namespace
-
 TEST(HaswellCL1, ScalFollowsTheCasesOfAlphaAndPosition) {
-  const float nan2 = from_fbits(0x7fc12345u);
-  const std::pair<float, float> alphas[] = {{0, 0},    {-0.0f, 0}, {1.3f, 0}, {0, 2},
-                                            {0, -0.7f}, {1.1f, -0.9f}, {nan2, 0}, {nan2, 1},
-                                            {0.5f, kNaN}, {0, kNaN}, {kInf, 0}};
   dl::rng r(4);
+  const std::vector<i64> sizes(std::begin(kSizes), std::end(kSizes));
   for (const auto& tc : kTables)
-    for (auto [ar, ai] : alphas)
-      for (i64 n : kSizes)
-        for (i64 inc : {1, 2, -1, 3})
-          for (int off : {0, 1, 2}) {
-            cvec got(n, inc, off), want(n, inc, off);
-            for (i64 i = 0; i < n; ++i)
-              for (int k = 0; k < 2; ++k) {
-                const int c = int(2 * i + k);
-                const float v = c % 7 == 3 ? kInf : c % 11 == 5 ? -kInf : c % 13 == 6 ? nan2 : c % 9 == 4 ? -0.0f
-                                : float(r.below(2000) - 1000) / 64.0f;
-                got.at(i)[k] = want.at(i)[k] = v;
-              }
-            tc.t->cscal_k(n, 0, 0, ar, ai, got.ptr(), inc, nullptr, 0, nullptr, 1, nullptr);
-            const i64 head = inc == 1 ? n / tc.scal_block * tc.scal_block : 0;
-            std::vector<bool> stored(2 * n);
-            for (i64 i = 0; i < n; ++i) {
-              bool st[2] = {false, false};
-              scal_model(ar, ai, inc != 1 ? 2 : i < head ? 0 : 1, want.at(i), st);
-              stored[2 * i] = st[0], stored[2 * i + 1] = st[1];
-            }
-            SCOPED_TRACE(testing::Message() << tc.name << " alpha " << ar << "," << ai << " n "
-                                            << n << " inc " << inc << " offset " << off);
-            ASSERT_TRUE(same_cplx(got, want));
-            for (i64 i = 0; i < n; ++i)
-              for (int k = 0; k < 2; ++k)
-                if (stored[2 * i + k])
-                  ASSERT_EQ(elem_bits(got.at(i)[k]), elem_bits(want.at(i)[k])) << i << "," << k;
-          }
+    dl::cmodel::scal_sweep<float>(tc.name, tc.t->cscal_k, tc.scal_block, sizes, r);
   // Worked cases: (inf, 1) scaled by (0, 1) at the start and the end of 20
   // contiguous elements and strided; by (2, 0) in the vector part.
   cvec x(20, 1), s(3, 2);

@@ -3,9 +3,12 @@
 // from a 32-byte boundary with canaries around and between them, and a pair
 // of identical vector pairs (one for the kernel, one for the model).
 #pragma once
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -223,6 +226,118 @@ template <class T> void rot(i64 n, T c, T s, cplx_vec<T>& x, cplx_vec<T>& y) {
       x.at(i)[k] = c * xv + s * yv;
       y.at(i)[k] = c * yv - s * xv;
     }
+}
+
+// scal by the cases of alpha, element by element. The rule an element gets
+// depends on where it lies (scal_where): in the vector steps (the first
+// block*floor(n/block) elements of a unit-increment call), the contiguous
+// rest, or a strided call. A part that is stored rather than computed is
+// marked in `stored` (its NaN payload is part of the result).
+enum scal_where { kVectorPart, kContiguousRest, kStrided };
+
+// Double complex (zl1::scal): zero alpha stores +0; a zero imaginary part
+// scales both parts by ar; outside the vector steps a zero real part gives
+// NaN for a part that is not finite and the rotated product otherwise; the
+// rest (and the vector steps' zero real part) the full product, products
+// rounded apart.
+inline void scal_elem(double ar, double ai, scal_where where, double* p, bool*) {
+  const double re = p[0], im = p[1], nan = std::numeric_limits<double>::quiet_NaN();
+  const bool rz = ar == 0.0, iz = ai == 0.0;
+  if (rz && iz) {
+    p[0] = p[1] = 0.0;
+  } else if (iz) {
+    p[0] = ar * re, p[1] = ar * im;
+  } else if (rz && where != kVectorPart) {
+    p[0] = std::isfinite(re) ? -ai * im : nan;
+    p[1] = std::isfinite(im) ? ai * re : nan;
+  } else {
+    p[0] = ar * re - ai * im, p[1] = ar * im + ai * re;
+  }
+}
+
+// Single complex (cl1::scal): the vector steps hold the full product, or
+// with a zero ar 0 -/+ the rotated product, or zeros; elsewhere zero alpha
+// stores +0, a NaN ar with a zero ai is stored itself in the contiguous
+// rest, a zero ar rotates (a NaN or infinite part becomes the default NaN,
+// but for a NaN real part in the contiguous rest, which stays), a zero ai
+// scales by ar, anything else the full product.
+inline void scal_elem(float ar, float ai, scal_where where, float* p, bool* stored) {
+  const float re = p[0], im = p[1];
+  const bool rz = ar == 0, iz = ai == 0;
+  const float qnan = std::bit_cast<float>(0x7fc00000u);
+  auto full = [&] { p[0] = re * ar - im * ai, p[1] = im * ar + re * ai; };
+  auto rotate = [&] {
+    stored[0] = !std::isfinite(re);
+    stored[1] = std::isinf(im);
+    p[0] = std::isnan(re) ? (where == kContiguousRest ? re : qnan) : std::isinf(re) ? qnan : -ai * im;
+    p[1] = std::isinf(im) ? qnan : ai * re;
+  };
+  if (where == kVectorPart) {
+    if (!rz) full();
+    else if (!iz) p[0] = 0.0f - ai * im, p[1] = 0.0f + ai * re;
+    else p[0] = p[1] = 0.0f;
+  } else if (rz && iz) {
+    p[0] = p[1] = 0.0f;
+  } else if (where == kContiguousRest && std::isnan(ar)) {
+    if (iz) p[0] = p[1] = ar, stored[0] = stored[1] = true;
+    else full();
+  } else if (rz) {
+    rotate();
+  } else if (iz) {
+    p[0] = ar * re, p[1] = ar * im;
+  } else {
+    full();
+  }
+}
+
+// A scal kernel (slot form) against scal_elem over alphas with zero parts
+// of both signs, NaN (with a payload) and infinite parts, on data with
+// infinities of both signs, NaNs with a payload and negative zeros, at
+// every size given, increments 1, 2, -1, 3 and offsets 0-2 reals from a
+// 32-byte boundary; `block` is the kernel's vector step in elements. The
+// results bit for bit (any NaN for a computed part, the payload for a
+// stored one), canaries intact.
+template <class T, class Scal>
+void scal_sweep(const char* name, Scal kernel, i64 block, const std::vector<i64>& sizes,
+                rng& r) {
+  using U = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+  const T nan2 = std::bit_cast<T>(sizeof(T) == 8 ? U(0x7ff8000000012345ull) : U(0x7fc12345u));
+  const T nan = std::numeric_limits<T>::quiet_NaN(), inf = std::numeric_limits<T>::infinity();
+  const std::pair<T, T> alphas[] = {{T(0), T(0)},   {T(-0.0), T(0)}, {T(1.3), T(0)},
+                                    {T(0), T(2)},   {T(0), T(-0.7)}, {T(1.1), T(-0.9)},
+                                    {nan2, T(0)},   {nan2, T(1)},    {T(0.5), nan},
+                                    {T(0), nan},    {inf, T(0)}};
+  for (auto [ar, ai] : alphas)
+    for (i64 n : sizes)
+      for (i64 inc : {1, 2, -1, 3})
+        for (int off : {0, 1, 2}) {
+          cplx_vec<T> got(n, inc, off), want(n, inc, off);
+          for (i64 i = 0; i < n; ++i)
+            for (int k = 0; k < 2; ++k) {
+              const int c = int(2 * i + k);
+              got.at(i)[k] = want.at(i)[k] = c % 7 == 3    ? inf
+                                             : c % 11 == 5 ? -inf
+                                             : c % 13 == 6 ? nan2
+                                             : c % 9 == 4  ? T(-0.0)
+                                                           : random_value<T>(r);
+            }
+          kernel(n, 0, 0, ar, ai, got.ptr(), inc, nullptr, 0, nullptr, 1, nullptr);
+          const i64 head = inc == 1 ? n / block * block : 0;
+          std::vector<char> stored(2 * n, 0);
+          for (i64 i = 0; i < n; ++i) {
+            bool st[2] = {false, false};
+            scal_elem(ar, ai, inc != 1 ? kStrided : i < head ? kVectorPart : kContiguousRest,
+                      want.at(i), st);
+            stored[2 * i] = st[0], stored[2 * i + 1] = st[1];
+          }
+          SCOPED_TRACE(testing::Message() << name << " scal alpha " << ar << "," << ai << " n "
+                                          << n << " inc " << inc << " offset " << off);
+          ASSERT_TRUE(same_cplx(got, want));
+          for (i64 i = 0; i < n; ++i)
+            for (int k = 0; k < 2; ++k)
+              if (stored[2 * i + k])
+                ASSERT_EQ(elem_bits(got.at(i)[k]), elem_bits(want.at(i)[k])) << i << "," << k;
+        }
 }
 
 }  // namespace cmodel

@@ -11,6 +11,7 @@
 
 #include "runtime/counts.h"
 #include "runtime/thread_server.h"
+#include "support/l1_models.h"
 #include "unit/haswell_dl_support.h"
 
 namespace {
@@ -378,35 +379,6 @@ float sum_model(i64 n, const float* x, i64 incx) {
   return s;
 }
 
-float dot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  if (n <= 0) return 0.0f;
-  double d = 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n32 = n & ~i64(31);
-    float v = 0.0f;
-    if (n32 > 0) {
-      float a[4][8] = {};
-      for (i64 i = 0; i < n32; i += 32)
-        for (int k = 0; k < 4; ++k)
-          for (int l = 0; l < 8; ++l)
-            a[k][l] = std::fma(x[i + 8 * k + l], y[i + 8 * k + l], a[k][l]);
-      float g[4];
-      for (int l = 0; l < 4; ++l) {
-        auto h = [&](int k) { return a[k][l + 4] + a[k][l]; };
-        g[l] = (h(3) + h(2)) + (h(1) + h(0));
-      }
-      v = (g[0] + g[1]) + (g[2] + g[3]);
-    }
-    for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
-    return float(d + double(v));
-  }
-  i64 i = 0;
-  for (; i + 1 < n; i += 2)
-    d = d + double(x[i * incx] * y[i * incy] + x[(i + 1) * incx] * y[(i + 1) * incy]);
-  if (i < n) d = d + double(x[i * incx] * y[i * incy]);
-  return float(d);
-}
-
 TEST(HaswellSl1, ReductionsMatchModel) {
   dl::rng r(9);
   for (const target_table* t : kTables)
@@ -425,7 +397,7 @@ TEST(HaswellSl1, ReductionsMatchModel) {
             ASSERT_TRUE(same(t->sasum_k(n, v.ptr(), inc), asum));
             ASSERT_TRUE(same(t->ssum_k(n, v.ptr(), inc), sum_model(n, v.ptr(), inc)));
             ASSERT_TRUE(same(t->sdot_k(n, v.ptr(), inc, w.ptr(), w.inc_),
-                             dot_model(n, v.ptr(), inc, w.ptr(), w.inc_)));
+                             tesmira_test::sdot_model(true, 8, n, v.ptr(), inc, w.ptr(), w.inc_)));
           }
 }
 

@@ -145,45 +145,10 @@ TEST_F(HaswellZDotThreaded, PartsAddInOrder) {
 }
 
 TEST(HaswellZL1, ScalFollowsTheCasesOfAlpha) {
-  const std::pair<double, double> alphas[] = {{0.0, 0.0}, {-0.0, 0.0}, {1.3, 0.0}, {0.0, 2.0},
-                                              {0.0, -0.7}, {1.1, -0.9}, {kNaN, 0.0}, {kNaN, 1.0},
-                                              {0.5, kNaN}};
   rng r(4);
+  const std::vector<i64> sizes(std::begin(kSizes), std::end(kSizes));
   for (const auto& tc : kTables)
-    for (auto [ar, ai] : alphas)
-      for (i64 n : kSizes)
-        for (i64 inc : {1, 2, -1, 3})
-          for (int off : {0, 1}) {
-            zvec got(n, inc, off), want(n, inc, off);
-            for (i64 i = 0; i < n; ++i)
-              for (int k = 0; k < 2; ++k) {
-                const double v = (2 * i + k) % 7 == 3 ? kInf : (2 * i + k) % 11 == 5 ? kNaN : r.value();
-                got.at(i)[k] = want.at(i)[k] = v;
-              }
-            tc.t->zscal_k(n, 0, 0, ar, ai, got.ptr(), inc, nullptr, 0, nullptr, 1, nullptr);
-            const bool rz = ar == 0.0, iz = ai == 0.0;
-            const i64 e = tc.scal_block, head = inc == 1 && n >= e ? n / e * e : 0;
-            for (i64 i = 0; i < n; ++i) {
-              const double re = want.re(i), im = want.im(i);
-              if (rz && iz) {
-                want.re(i) = want.im(i) = 0.0;
-              } else if (iz) {
-                want.re(i) = ar * re;
-                want.im(i) = ar * im;
-              } else if (rz && i >= head) {
-                want.re(i) = std::isfinite(re) ? -ai * im : kNaN;
-                want.im(i) = std::isfinite(im) ? ai * re : kNaN;
-              } else {
-                want.re(i) = ar * re - ai * im;
-                want.im(i) = ar * im + ai * re;
-              }
-            }
-            SCOPED_TRACE(testing::Message() << tc.name << " alpha " << ar << "," << ai << " n "
-                                            << n << " inc " << inc << " offset " << off);
-            const auto g = got.values(), w = want.values();
-            ASSERT_TRUE(same_vec(g.data(), w.data(), 2 * n));
-            ASSERT_TRUE(got.canaries_intact());
-          }
+    cmodel::scal_sweep<double>(tc.name, tc.t->zscal_k, tc.scal_block, sizes, r);
   // Fixed cases: zero alpha clears NaN and infinity; (0, 2) and (2, 0).
   struct ex {
     double ar, ai, re, im, want_re, want_im;

@@ -4,8 +4,9 @@
 // engine, one of the 3M kernel and one of the TRMM tiles (real and complex,
 // over the window of each row or column or of each tile), each element
 // computed alone from its tile's shape; the real Level-1 templates and the
-// real gemv of every backend; and the complex axpy, dot and gemv against the
-// models of the tables' kernels at the backend's width. The
+// real gemv of every backend; and the complex axpy, dot, scal, copy, swap,
+// rotation and gemv against the models of the tables' kernels at the
+// backend's width. The
 // rows of each table are (kernel, policy): the production slots of the
 // tables (HASWELL, ZEN, SANDYBRIDGE, SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS)
 // and the engines' instances on every backend of the vector layer (SSE2,
@@ -30,6 +31,7 @@
 #include "support/model_operands.h"
 #include "support/packed_panel_model.h"
 #include "support/trmm_tile_model.h"
+#include "support/trsm_tile_model.h"
 #include "unit/haswell_cplx_l2_support.h"
 #include "unit/simd/engine_table.h"
 #include "unit/simd/gemm16x2.h"
@@ -315,6 +317,25 @@ TEST(KernelModels, TrmmTilesFollowTheirWindowsOnEveryRow) {
   for (const auto& r : trmm_rows<float>()) check_trmm_row(r);
 }
 
+// ---- BULLDOZER's own TRSM kernels -----------------------------------------
+
+// LT and RN of kernel/BULLDOZER/trsm_8x2.h (right-hand sides from the panel
+// of the unknowns, the solved part as one fused chain, every tile solved
+// with fused updates) at 8 x 2 on every fused double backend, as the TRSM
+// model's rows (support/trsm_tile_model.h): production builds them on
+// 128-bit FMA4 only.
+TEST(KernelModels, BulldozerOwnTrsmFollowsItsOrderOnEveryFusedBackend) {
+  int rows = 0;
+  for (const auto& s : engine_sets<double>()) {
+    if (!s.trsm_own[0]) continue;
+    ++rows;
+    tesmira_test::check_trsm_row<double>({std::string(s.name) + " BULLDOZER trsm",
+                                          {nullptr, s.trsm_own[0], s.trsm_own[1], nullptr},
+                                          {8, 2, false, true, false, true, false}});
+  }
+  EXPECT_GE(rows, 4);
+}
+
 // ---- gemv ------------------------------------------------------------------
 
 // The real gemv of a backend of W lanes (kernel/shared/gemv_4.h), rows in
@@ -417,11 +438,12 @@ TEST(KernelModels, GemvFollowsItsOrderOnEveryBackend) {
 
 // ---- Complex Level 1 and gemv ---------------------------------------------
 
-// The complex axpy and conjugated dot and the gemv forms n and c (row
-// blocks of 64) of every backend against the models the tables' kernels are
-// tested with (unit/haswell_cplx_support.h, unit/haswell_cplx_l2_support.h)
-// at the backend's width W: axpy blocks of 4W elements, dot blocks of 2W
-// on W-lane accumulators, W/2 complex lanes in gemv's row form.
+// The complex axpy, conjugated dot, scal, copy, swap and rotation and the
+// gemv forms n and c (row blocks of 64) of every backend against the models
+// the tables' kernels are tested with (unit/haswell_cplx_support.h,
+// unit/haswell_cplx_l2_support.h) at the backend's width W: axpy blocks of
+// 4W elements, dot blocks of 2W on W-lane accumulators, scal's vector steps
+// of 2W elements, W/2 complex lanes in gemv's row form.
 template <class T> void check_complex_level12(const simd_test::engine_set<T>& s) {
   SCOPED_TRACE(s.name);
   const int w = s.width;
@@ -443,7 +465,24 @@ template <class T> void check_complex_level12(const simd_test::engine_set<T>& s)
         const auto want = dl::cmodel::dot(true, n, d.wx.ptr(), ix, d.wy.ptr(), iy, s.fused, w);
         ASSERT_TRUE(same(got[0], want.first) && same(got[1], want.second))
             << "dot " << got[0] << "," << got[1] << " vs " << want.first << "," << want.second;
+        // copy, swap and the rotation, element after element.
+        const T c = T(0.8090169943749475), sn = T(-0.5877852522924731);
+        dl::cplx_twin<T> u(n, ix, iy, ox, oy, r);
+        s.ccopy(n, u.gx.ptr(), ix, u.gy.ptr(), iy);
+        dl::cmodel::copy(n, u.wx, u.wy);
+        u.check();
+        s.cswap(n, 0, 0, T(0), T(0), u.gx.ptr(), ix, u.gy.ptr(), iy, nullptr, 0, nullptr);
+        dl::cmodel::swap(n, u.wx, u.wy);
+        u.check();
+        dl::cplx_twin<T> q(n, ix, iy, ox, oy, r);
+        s.crot(n, q.gx.ptr(), ix, q.gy.ptr(), iy, c, sn);
+        dl::cmodel::rot(n, c, sn, q.wx, q.wy);
+        q.check();
       }
+  // scal: the vector steps take 2W elements.
+  dl::cmodel::scal_sweep<T>(s.name, s.cscal, 2 * w,
+                            {0, 1, 2 * w - 1, 2 * w, 2 * w + 1, 4 * w + 3, 8 * w + 1}, r);
+  if (::testing::Test::HasFatalFailure()) return;
   const dl::gemv_form<T> forms[] = {{"n", nullptr, false, false, false},
                                     {"c", nullptr, true, true, false}};
   const std::pair<i64, i64> shapes[] = {{0, 3}, {3, 0},  {1, 1},   {3, 5},  {4, 1},
@@ -468,8 +507,9 @@ TEST(KernelModels, ComplexLevel1AndGemvFollowTheirOrderOnEveryBackend) {
 // ---- Real Level 1 ----------------------------------------------------------
 
 // The real Level-1 templates of a backend of W lanes (kernel/shared/
-// l1_reduce.h, l1_update.h) against models of their orders written in W
-// (support/l1_models.h), fused where the backend is.
+// l1_reduce.h, l1_update.h, and on two double lanes l1_dot_2lane.h, the
+// NEHALEM and PILEDRIVER dot product) against models of their orders
+// written in W (support/l1_models.h), fused where the backend is.
 using tesmira_test::asum_model;
 using tesmira_test::dot_model;
 using tesmira_test::sum_model;
@@ -524,6 +564,11 @@ template <class T> void check_real_level1(const simd_test::engine_set<T>& s) {
         guarded<T> x(n, ix, offset, g), y(n, iy, (offset + 1) % 4, g);
         ASSERT_TRUE(same(s.dot(n, x.ptr(), ix, y.ptr(), iy),
                          dot_model(fused, w, n, x.ptr(), ix, y.ptr(), iy)));
+        if constexpr (sizeof(T) == 8)
+          if (s.dot2)
+            ASSERT_TRUE(same(s.dot2(n, x.ptr(), ix, y.ptr(), iy),
+                             tesmira_test::ddot_2lane_model(fused, n, x.ptr(), ix, y.ptr(), iy)))
+                << "dot_2lane";
         const T alpha = g.next<T>(), c = g.next<T>(), sn = g.next<T>();
         // Updates: the model on copies, the kernel in place; the guards
         // show a write outside the elements.

@@ -11,6 +11,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
+#include "support/l1_models.h"
 #include "unit/haswell_dl_support.h"
 #include "unit/nehalem_gemv_model.h"
 #include "unit/sandybridge_models.h"
@@ -95,37 +96,6 @@ TEST(NehalemDouble, TrmmKernelsSumEachTileOverItsWindow) {
                                           {0, 3, 6}, nehalem_sum{});
 }
 
-// ddot: unit stride, four two-lane sums over 16-element blocks (A_q takes
-// elements 2q, 2q + 1 of every eight), S = (A0 + A1) + (A2 + A3), lane 0 +
-// lane 1, then the rest one by one; other strides s1 (elements 0, 2 of each
-// four, and the rest) and s2 (1, 3), s2 + s1.
-double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
-  if (n <= 0) return 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 m = n / 16 * 16;
-    double r = 0.0;
-    if (m > 0) {
-      double a[4][2] = {};
-      for (i64 i = 0; i < m; i += 8)
-        for (int q = 0; q < 4; ++q)
-          for (int l = 0; l < 2; ++l) a[q][l] = a[q][l] + x[i + 2 * q + l] * y[i + 2 * q + l];
-      double s[2];
-      for (int l = 0; l < 2; ++l) s[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
-      r = s[0] + s[1];
-    }
-    for (i64 i = m; i < n; ++i) r = r + x[i] * y[i];
-    return r;
-  }
-  double s1 = 0.0, s2 = 0.0;
-  const i64 n4 = n & ~i64(3);
-  for (i64 i = 0; i < n4; i += 4) {
-    s1 = s1 + (x[i * incx] * y[i * incy] + x[(i + 2) * incx] * y[(i + 2) * incy]);
-    s2 = s2 + (x[(i + 1) * incx] * y[(i + 1) * incy] + x[(i + 3) * incx] * y[(i + 3) * incy]);
-  }
-  for (i64 i = n4; i < n; ++i) s1 = s1 + x[i * incx] * y[i * incy];
-  return s2 + s1;
-}
-
 // dsdot: unit stride blocks of 32 in four 4-lane float sums (A_j lane l
 // takes elements 16t + 4j + l), (V0 + V1) + (V2 + V3) of V = (A0 + A1) +
 // (A2 + A3), widened and added block by block; the rest exact double
@@ -163,7 +133,7 @@ TEST(NehalemDouble, DotFollowsItsOrder) {
       fill_random(x, r);
       fill_random(y, r);
       EXPECT_TRUE(same(nh.ddot_k(n, x.ptr(), inc, y.ptr(), incy),
-                       dot_model(n, x.ptr(), inc, y.ptr(), incy)))
+                       tesmira_test::ddot_2lane_model(false, n, x.ptr(), inc, y.ptr(), incy)))
           << "ddot n " << n << " inc " << inc;
     }
   for (i64 n : {0, 5, 31, 32, 33, 64, 100})

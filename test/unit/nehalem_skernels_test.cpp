@@ -137,7 +137,7 @@ TEST_P(NehalemSingleCode, DotAndSumFollowTheirOrders) {
   for (i64 n : {0, 1, 3, 17, 20, 31, 32, 33, 64, 100, 250})
     for (i64 inc : {1, 2}) {
       std::vector<float> x = randoms(n * inc + 1, r), y = randoms(n * inc + 1, r);
-      const float want = tesmira_test::sdot_unfused_model(4, n, x.data(), inc, y.data(), inc);
+      const float want = tesmira_test::sdot_model(false, 4, n, x.data(), inc, y.data(), inc);
       if (!GetParam().own_l1)
         EXPECT_TRUE(same(nh.sdot_k(n, x.data(), inc, y.data(), inc), want)) << "sdot " << n << " inc " << inc;
       const float s = tesmira_test::sum_model(4, n, x.data(), inc);

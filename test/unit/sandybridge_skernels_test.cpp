@@ -67,7 +67,7 @@ TEST(SandybridgeSingle, DotAndSumFollowTheirOrders) {
   for (i64 n : {0, 1, 3, 17, 31, 32, 33, 64, 100, 250})
     for (i64 inc : {1, 2}) {
       std::vector<float> x = randoms(n * inc + 1, r), y = randoms(n * inc + 1, r);
-      const float want = tesmira_test::sdot_unfused_model(8, n, x.data(), inc, y.data(), inc);
+      const float want = tesmira_test::sdot_model(false, 8, n, x.data(), inc, y.data(), inc);
       EXPECT_TRUE(same(sb.sdot_k(n, x.data(), inc, y.data(), inc), want)) << "sdot " << n << " inc " << inc;
       const float s = tesmira_test::sum_model(4, n, x.data(), inc);
       EXPECT_TRUE(same(sb.ssum_k(n, x.data(), inc), s)) << "ssum " << n << " inc " << inc;

@@ -34,21 +34,11 @@ TEST(BulldozerDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
   BD_SB(dasum_k) BD_SB(dnrm2_k) BD_SB(dsum_k) BD_SB(dcopy_k) BD_SB(drot_k) BD_SB(dswap_k)
   BD_SB(dneg_tcopy) BD_TWIN(dgemm_beta, ZEN, dgemm_beta)
   BD_HW(daxpy_k) BD_HW(dscal_k) BD_HW(daxpby_k) BD_HW(dger_k)
-  BD_HW(dgemm_small_matrix_permit) BD_HW(dgemm_small_kernel_nn)
-  BD_HW(dgemm_small_kernel_nt) BD_HW(dgemm_small_kernel_tn) BD_HW(dgemm_small_kernel_tt)
-  BD_HW(dgemm_small_kernel_b0_nn) BD_HW(dgemm_small_kernel_b0_nt)
-  BD_HW(dgemm_small_kernel_b0_tn) BD_HW(dgemm_small_kernel_b0_tt)
-  BD_HW(domatcopy_k_cn) BD_HW(domatcopy_k_ct) BD_HW(domatcopy_k_rn) BD_HW(domatcopy_k_rt)
-  BD_HW(dimatcopy_k_cn) BD_HW(dimatcopy_k_ct) BD_HW(dimatcopy_k_rn) BD_HW(dimatcopy_k_rt)
-  BD_HW(dgeadd_k)
+  DOUBLE_TWIN_SMALL_AND_MATCOPY(BD_HW)
 #define BD_TRI(op, l)                                                         \
   BD_TWIN(d##op##_i##l##copy, HASWELL, d##op##_o##l##copy)                    \
   BD_TWIN(d##op##_o##l##copy, SKYLAKEX, d##op##_o##l##copy)
-#define BD_TRI_ALL(op)                                                        \
-  BD_TRI(op, unu) BD_TRI(op, unn) BD_TRI(op, utu) BD_TRI(op, utn)             \
-  BD_TRI(op, lnu) BD_TRI(op, lnn) BD_TRI(op, ltu) BD_TRI(op, ltn)
-  BD_TRI_ALL(trsm) BD_TRI_ALL(trmm) BD_TRI(symm, ut) BD_TRI(symm, lt)
-#undef BD_TRI_ALL
+  DOUBLE_TWIN_TRI_COPIES(BD_TRI)
 #undef BD_TRI
 #undef BD_HW
 #undef BD_SB

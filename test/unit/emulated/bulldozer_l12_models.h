@@ -9,11 +9,13 @@
 //   gemv_t (single): lane r mod 4 takes row r by fused multiply-adds from
 //   +0.0; the sum is (l0 + l1) + (l2 + l3).
 //   symv: below.
-// And the single dot product of the four-lane 32-element blocks (the
-// BULLDOZER and PILEDRIVER sets').
+// The single dot product of the BULLDOZER and PILEDRIVER sets is
+// tesmira_test::sdot_model (support/l1_models.h) at four fused lanes.
 #pragma once
 #include <cmath>
 #include <cstdint>
+
+#include "support/l1_models.h"
 
 namespace bd_models {
 
@@ -146,32 +148,5 @@ template <class T, int L> struct symv_model {
     for (i64 j = off4; j < offset; ++j) lower_column(j);
   }
 };
-
-
-// Unit increments: the first 32 * floor(n / 32) products as element j into
-// lane j mod 4 of F((j div 4) mod 4) by fused multiply-adds, S = (F0 + F1)
-// + (F2 + F3), (S0 + S1) + (S2 + S3); the rest as float products summed in
-// double; the two added in double, rounded to float. Other increments:
-// pairs of float products added in float, summed in double.
-inline float sdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  if (n <= 0) return 0.0f;
-  double d = 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n32 = n / 32 * 32;
-    float f[4][4] = {};
-    for (i64 j = 0; j < n32; ++j)
-      f[(j / 4) % 4][j % 4] = std::fma(x[j], y[j], f[(j / 4) % 4][j % 4]);
-    float s[4];
-    for (int l = 0; l < 4; ++l) s[l] = (f[0][l] + f[1][l]) + (f[2][l] + f[3][l]);
-    const float v = n32 > 0 ? (s[0] + s[1]) + (s[2] + s[3]) : 0.0f;
-    for (i64 i = n32; i < n; ++i) d = d + double(x[i] * y[i]);
-    return float(d + double(v));
-  }
-  i64 i = 0;
-  for (; i + 1 < n; i += 2)
-    d = d + double(x[i * incx] * y[i * incy] + x[(i + 1) * incx] * y[(i + 1) * incy]);
-  if (i < n) d = d + double(x[i * incx] * y[i * incy]);
-  return float(d);
-}
 
 }  // namespace bd_models

@@ -71,7 +71,7 @@ TEST(BulldozerSingleL1, DotFollowsItsOrder) {
                                  ys = values(n * iy + 2, unsigned(n + 2));
         const float* x = xs.data() + off;
         const float* y = ys.data() + 1 - off;
-        EXPECT_TRUE(same(bd().sdot_k(n, x, ix, y, iy), bd_models::sdot_model(n, x, ix, y, iy)))
+        EXPECT_TRUE(same(bd().sdot_k(n, x, ix, y, iy), tesmira_test::sdot_model(true, 4, n, x, ix, y, iy)))
             << "n " << n << " incs " << ix << "," << iy << " offset " << off;
       }
   // Elements 0 and 16 share a partial sum, the second product fused into

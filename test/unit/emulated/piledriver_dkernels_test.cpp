@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/l1_models.h"
 #include "support/packed_panel_model.h"
 #include "unit/emulated/fma4_table.h"
 #include "unit/emulated/symv_xcopy_model.h"
@@ -110,33 +111,9 @@ TEST(PiledriverDouble, GemmFullTilesStartFromTheFirstProduct) {
 
 // ---- dot ---------------------------------------------------------------------
 
+// The two-lane order, fused (support/l1_models.h).
 double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
-  if (n <= 0) return 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 head = n & ~i64(15);
-    double acc[4][2] = {}, d = 0.0;
-    for (i64 i = 0; i < head; ++i) {
-      double& s = acc[(i / 2) % 4][i % 2];
-      s = std::fma(x[i], y[i], s);
-    }
-    if (head > 0) {
-      double lane[2];
-      for (int l = 0; l < 2; ++l) lane[l] = (acc[0][l] + acc[1][l]) + (acc[2][l] + acc[3][l]);
-      d = lane[0] + lane[1];
-    }
-    for (i64 i = head; i < n; ++i) d = d + y[i] * x[i];
-    return d;
-  }
-  double s1 = 0.0, s2 = 0.0;
-  const i64 n4 = n & ~i64(3);
-  auto X = [&](i64 i) { return x[i * incx]; };
-  auto Y = [&](i64 i) { return y[i * incy]; };
-  for (i64 i = 0; i < n4; i += 4) {
-    s1 = s1 + (X(i) * Y(i) + X(i + 2) * Y(i + 2));
-    s2 = s2 + (X(i + 1) * Y(i + 1) + X(i + 3) * Y(i + 3));
-  }
-  for (i64 i = n4; i < n; ++i) s1 = s1 + X(i) * Y(i);
-  return s2 + s1;
+  return tesmira_test::ddot_2lane_model(true, n, x, incx, y, incy);
 }
 
 TEST(PiledriverDouble, DotFollowsItsOrder) {

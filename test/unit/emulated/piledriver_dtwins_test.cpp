@@ -20,14 +20,7 @@ TEST(PiledriverDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
   blas_thread_init();
   tz = &kolvane_PILEDRIVER;
   int slots = 0;
-#define PD_TWIN(slot, other, oslot)                                          \
-  {                                                                           \
-    SCOPED_TRACE(#slot " against " #other "." #oslot);                        \
-    th = &kolvane_##other;                                                    \
-    ASSERT_NE(kolvane_PILEDRIVER.slot, nullptr);                              \
-    twin(#slot, kolvane_PILEDRIVER.slot, kolvane_##other.oslot);              \
-    ++slots;                                                                  \
-  }
+#define PD_TWIN(slot, other, oslot) DOUBLE_TWIN(PILEDRIVER, slot, other, oslot) ++slots;
 #define PD_BD(slot) PD_TWIN(slot, BULLDOZER, slot)
 #define PD_HW(slot) PD_TWIN(slot, HASWELL, slot)
   PD_HW(damax_k) PD_HW(damin_k) PD_HW(dmax_k) PD_HW(dmin_k)
@@ -35,24 +28,14 @@ TEST(PiledriverDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
   PD_HW(dnrm2_k) PD_HW(dswap_k) PD_HW(dscal_k) PD_HW(daxpy_k) PD_HW(daxpby_k) PD_HW(dger_k)
   PD_TWIN(dasum_k, ZEN, dasum_k) PD_TWIN(dgemm_beta, ZEN, dgemm_beta)
   PD_TWIN(dsum_k, SANDYBRIDGE, dsum_k)
-  PD_HW(dgemm_small_matrix_permit) PD_HW(dgemm_small_kernel_nn)
-  PD_HW(dgemm_small_kernel_nt) PD_HW(dgemm_small_kernel_tn) PD_HW(dgemm_small_kernel_tt)
-  PD_HW(dgemm_small_kernel_b0_nn) PD_HW(dgemm_small_kernel_b0_nt)
-  PD_HW(dgemm_small_kernel_b0_tn) PD_HW(dgemm_small_kernel_b0_tt)
-  PD_HW(domatcopy_k_cn) PD_HW(domatcopy_k_ct) PD_HW(domatcopy_k_rn) PD_HW(domatcopy_k_rt)
-  PD_HW(dimatcopy_k_cn) PD_HW(dimatcopy_k_ct) PD_HW(dimatcopy_k_rn) PD_HW(dimatcopy_k_rt)
-  PD_HW(dgeadd_k)
+  DOUBLE_TWIN_SMALL_AND_MATCOPY(PD_HW)
   PD_BD(dcopy_k) PD_BD(dsdot_k) PD_BD(dgemv_n) PD_BD(dgemv_t)
   PD_BD(dgemm_incopy) PD_BD(dgemm_itcopy) PD_BD(dgemm_oncopy) PD_BD(dgemm_otcopy)
   PD_BD(dtrmm_kernel_LN) PD_BD(dtrmm_kernel_LT) PD_BD(dtrmm_kernel_RN) PD_BD(dtrmm_kernel_RT)
   PD_BD(dtrsm_kernel_LN) PD_BD(dtrsm_kernel_LT) PD_BD(dtrsm_kernel_RN) PD_BD(dtrsm_kernel_RT)
   PD_BD(dneg_tcopy) PD_BD(dlaswp_ncopy)
 #define PD_TRI(op, l) PD_BD(d##op##_i##l##copy) PD_BD(d##op##_o##l##copy)
-#define PD_TRI_ALL(op)                                                        \
-  PD_TRI(op, unu) PD_TRI(op, unn) PD_TRI(op, utu) PD_TRI(op, utn)             \
-  PD_TRI(op, lnu) PD_TRI(op, lnn) PD_TRI(op, ltu) PD_TRI(op, ltn)
-  PD_TRI_ALL(trsm) PD_TRI_ALL(trmm) PD_TRI(symm, ut) PD_TRI(symm, lt)
-#undef PD_TRI_ALL
+  DOUBLE_TWIN_TRI_COPIES(PD_TRI)
 #undef PD_TRI
 #undef PD_HW
 #undef PD_BD

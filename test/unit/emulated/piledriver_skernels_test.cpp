@@ -188,7 +188,7 @@ TEST(PiledriverSingle, DotFollowsItsOrder) {
         fill(x, unsigned(n + 4));
         fill(y, unsigned(n + 5));
         const std::vector<float> xv = x.values(), yv = y.values();
-        const float want = bd_models::sdot_model(n, xv.data(), 1, yv.data(), 1);
+        const float want = tesmira_test::sdot_model(true, 4, n, xv.data(), 1, yv.data(), 1);
         const float got = pd().sdot_k(n, x.ptr(), ix, y.ptr(), iy);
         if (ix == 1 && iy == 1)
           EXPECT_TRUE(same(got, want)) << "n " << n << " offset " << off;

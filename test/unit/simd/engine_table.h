@@ -53,6 +53,19 @@ template <class T> struct engine_set {
   int (*rot)(i64 n, T* x, i64 incx, T* y, i64 incy, T c, T s);
   int (*copy)(i64 n, const T* x, i64 incx, T* y, i64 incy);
   int (*swap)(i64 n, i64, i64, T, T* x, i64 incx, T* y, i64 incy, T*, i64, T*);
+  // The complex scal (zl1::scal for double, cl1::scal for float; vector
+  // steps of 2W elements), copy, swap and real rotation on the backend.
+  int (*cscal)(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T*, i64, T*, i64 flag, T*);
+  int (*ccopy)(i64 n, const T* x, i64 incx, T* y, i64 incy);
+  int (*cswap)(i64 n, i64, i64, T, T, T* x, i64 incx, T* y, i64 incy, T*, i64, T*);
+  int (*crot)(i64 n, T* x, i64 incx, T* y, i64 incy, T c, T s);
+  // The two-lane serial double dot product (reduce::dot_2lane; null but
+  // on two-lane double backends).
+  T (*dot2)(i64 n, const T* x, i64 incx, const T* y, i64 incy);
+  // BULLDOZER's TRSM kernels LT and RN of their own order
+  // (kernel/BULLDOZER/trsm_8x2.h) at 8 x 2 tiles, on the fused double
+  // backends (null elsewhere).
+  int (*trsm_own[2])(i64 m, i64 n, i64 k, T, T* pa, T* pb, T* c, i64 ldc, i64 d);
 };
 
 template <class T> struct engine_list {

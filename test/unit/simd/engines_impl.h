@@ -2,10 +2,14 @@
 #pragma once
 #include <type_traits>
 
+#include "kernel/BULLDOZER/gemm_8x2.h"
+#include "kernel/BULLDOZER/trsm_8x2.h"
 #include "kernel/shared/cgemm_engine.h"
+#include "kernel/shared/cl1.h"
 #include "kernel/shared/cgemv_4.h"
 #include "kernel/shared/gemm3m_kernel.h"
 #include "kernel/shared/gemv_4.h"
+#include "kernel/shared/l1_dot_2lane.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/trmm_kernel.h"
@@ -59,6 +63,37 @@ constexpr auto cgemv_of() {
     return fn(&cgemv::gemv_t<V, 64, true, false>);
 }
 
+template <class V, class T = typename V::elem>
+constexpr auto dot2_of() {
+  using fn = T (*)(i64, const T*, i64, const T*, i64);
+  if constexpr (std::is_same_v<T, double> && V::width == 2)
+    return fn(&reduce::dot_2lane<V>);
+  else
+    return fn(nullptr);
+}
+
+template <class V, bool LT, class T = typename V::elem>
+constexpr auto trsm_own_of() {
+  using fn = int (*)(i64, i64, i64, T, T*, T*, T*, i64, i64);
+  using P = gemm_engine::policy_x2<V, 8>;
+  if constexpr (!std::is_same_v<T, double> || !V::fused)
+    return fn(nullptr);
+  else if constexpr (LT)
+    return fn(&bulldozer::trsm_LT_of<P>);
+  else
+    return fn(&bulldozer::trsm_RN_of<P>);
+}
+
+// The complex scal of the precision: zl1::scal (double), cl1::scal (float).
+template <class V, class T = typename V::elem>
+constexpr auto cscal_of() {
+  using fn = int (*)(i64, i64, i64, T, T, T*, i64, T*, i64, T*, i64, T*);
+  if constexpr (std::is_same_v<T, double>)
+    return fn(&zl1::scal<V>);
+  else
+    return fn(&cl1::scal<V>);
+}
+
 template <class V, bool Fused = V::fused, class T = typename V::elem>
 constexpr simd_test::engine_set<T> make(const char* name) {
   using namespace cgemm_engine;
@@ -91,7 +126,13 @@ constexpr simd_test::engine_set<T> make(const char* name) {
           &update::scal_kv<V>,
           &update::rot_k<V>,
           &update::copy_v<V>,
-          &update::swap_kv<V>};
+          &update::swap_kv<V>,
+          cscal_of<V>(),
+          &zl1::copy<T, V>,
+          &zl1::swap<T, V>,
+          &zl1::rot<T>,
+          dot2_of<V>(),
+          {trsm_own_of<V, true>(), trsm_own_of<V, false>()}};
 }
 
 }  // namespace engines_impl
