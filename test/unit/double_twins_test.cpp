@@ -83,19 +83,10 @@ TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
   BC_TWIN(dgemm_beta, ZEN, dgemm_beta)
   BC_NH(dsdot_k) BC_PR(ddot_k)
   BC_PR(dgemm_oncopy) BC_PR(dgemm_otcopy) BC_PR(dgemm_incopy) BC_PR(dgemm_itcopy)
-  BC_PR(dgemm_small_matrix_permit) BC_PR(dgemm_small_kernel_nn)
-  BC_PR(dgemm_small_kernel_nt) BC_PR(dgemm_small_kernel_tn) BC_PR(dgemm_small_kernel_tt)
-  BC_PR(dgemm_small_kernel_b0_nn) BC_PR(dgemm_small_kernel_b0_nt)
-  BC_PR(dgemm_small_kernel_b0_tn) BC_PR(dgemm_small_kernel_b0_tt)
-  BC_PR(domatcopy_k_cn) BC_PR(domatcopy_k_ct) BC_PR(domatcopy_k_rn) BC_PR(domatcopy_k_rt)
-  BC_PR(dimatcopy_k_cn) BC_PR(dimatcopy_k_ct) BC_PR(dimatcopy_k_rn) BC_PR(dimatcopy_k_rt)
-  BC_PR(dgeadd_k) BC_PR(dneg_tcopy) BC_PR(dlaswp_ncopy)
+  DOUBLE_TWIN_SMALL_AND_MATCOPY(BC_PR)
+  BC_PR(dneg_tcopy) BC_PR(dlaswp_ncopy)
 #define BC_TRI(op, l) BC_PR(d##op##_o##l##copy) BC_PR(d##op##_i##l##copy)
-#define BC_TRI_ALL(op)                                                        \
-  BC_TRI(op, unu) BC_TRI(op, unn) BC_TRI(op, utu) BC_TRI(op, utn)             \
-  BC_TRI(op, lnu) BC_TRI(op, lnn) BC_TRI(op, ltu) BC_TRI(op, ltn)
-  BC_TRI_ALL(trsm) BC_TRI_ALL(trmm) BC_TRI(symm, ut) BC_TRI(symm, lt)
-#undef BC_TRI_ALL
+  DOUBLE_TWIN_TRI_COPIES(BC_TRI)
 #undef BC_TRI
 #undef BC_PR
 #undef BC_NH
