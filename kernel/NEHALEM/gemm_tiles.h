@@ -118,9 +118,10 @@ struct gemm_tiles {
   }
 
   // One H x W tile over len steps: a holds H values a step, b W values a
-  // step, both at the tile's first step. Tiles of two rows or more hold a
-  // column's rows in a register (B broadcast); one-row tiles hold columns
-  // (A broadcast). The layout never changes a sum.
+  // step, both at the tile's first step. Four-row single tiles of an even
+  // width hold two rows of a column pair in a register; other tiles of two
+  // rows or more hold a column's rows (B broadcast); one-row tiles hold
+  // columns (A broadcast). The layout never changes a sum.
   template <int H, int W, bool Over>
   TK_N_INLINE static void tile(i64 len, T alpha, const T* a, const T* b, T* c, i64 ldc) {
     constexpr sum_rule R = P::rule(H, W);
@@ -136,6 +137,43 @@ struct gemm_tiles {
       T q0 = v.t[0];
       for (i64 kk = 4 * u; kk < len; ++kk) q0 = q0 + a[kk] * b[kk];
       put(c, q0 + v.t[1], alpha, Over);
+    } else if constexpr (H == 4 && VW == 4 && W % 2 == 0) {
+      // Four rows of floats, columns in pairs: a step's A quad spread to
+      // (a0, a0, a1, a1) and (a2, a2, a3, a3), each column pair's B values
+      // loaded as (b0, b1, b0, b1) by one duplicating load, so a step takes
+      // two shuffles for W products instead of one a column. Accumulator 2p
+      // holds rows 0-1 of columns 2p and 2p + 1 as (r0 c0, r0 c1, r1 c0,
+      // r1 c1), accumulator 2p + 1 rows 2-3; each lane is still one sum in
+      // step order, put back in column order after the loop.
+      static_assert(R == sum_rule::in_order);
+      using reg = typename V::reg;
+      reg s[W];
+      for (int q = 0; q < W; ++q) s[q] = V::zero();
+      for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc + H);
+      // One step a pass (GCC keeps this loop in registers; unrolled, it
+      // hoists the loads of four steps and spills), the A prefetch once
+      // every four steps as in the other tiles.
+      for (i64 kk = 0; kk < len; ++kk) {
+        if ((kk & 3) == 0) simd::prefetch(reinterpret_cast<const char*>(a + H * kk) + 160);
+        const reg av = V::loadu(a + H * kk);
+        const reg lo = V::unpacklo(av, av), hi = V::unpackhi(av, av);
+        for (int p = 0; p < W / 2; ++p) {
+          const reg bp = V::broadcast_pair(b + W * kk + 2 * p);
+          s[2 * p] = V::add(s[2 * p], V::mul(lo, bp));
+          s[2 * p + 1] = V::add(s[2 * p + 1], V::mul(hi, bp));
+        }
+      }
+      const auto va = V::set1(alpha);
+      for (int p = 0; p < W / 2; ++p) {
+        const auto t0 = V::unpacklo(s[2 * p], s[2 * p + 1]);
+        const auto t1 = V::unpackhi(s[2 * p], s[2 * p + 1]);
+        const typename V::reg col[2] = {V::unpacklo(t0, t1), V::unpackhi(t0, t1)};
+        for (int h = 0; h < 2; ++h) {
+          const auto t = V::mul(col[h], va);
+          T* cc = c + (2 * p + h) * ldc;
+          V::storeu(cc, Over ? t : V::add(V::loadu(cc), t));
+        }
+      }
     } else if constexpr (H >= 2) {
       using A = vec<H>;
       typename A::reg s[W];

@@ -158,12 +158,18 @@
 // double 1 x 4), one order for every tile, its copies, beta, small-matrix,
 // SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots,
 // the TRMM tiles on the same backend (the shared groups); matrix copies;
-// the 3M products.
-#define NEHALEM_C_GEMM(K) LINES_CPLX_GEMM_GROUP(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
+// the 3M products. The micro-kernels take one panel of columns a group (GP
+// 1) and RT row panels a tile, so that the accumulators stay in the sixteen
+// registers: single 6 x 4 (three A registers share each B value broadcast,
+// a shuffle on this class), double 1 x 4 (its 2 x 4 and 1 x 8 tiles spill).
+#define NEHALEM_CPLX_GEMM(K, p, T, V, M, N, GP, RT, XK)                        \
+  LINES_CGEMM_FULL(K, p, T, V, M, N, false, GP, RT, XK) LINES_CGEMM_COPY(K, p, T, M, N) \
+  LINES_CSMALL(K, p, T) LINES_CSYMM_COPIES(K, p, T, M, N)
+#define NEHALEM_C_GEMM(K) NEHALEM_CPLX_GEMM(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN, 1, 3, 0)
 #define NEHALEM_C_TRI(K) LINES_CTRI_GROUP(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
 #define NEHALEM_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, NEHALEM_CM, NEHALEM_CN)
 #define NEHALEM_C_3M(K) LINES_3M(K, c, float, NEHALEM_V_s, NEHALEM_C3M_M, NEHALEM_C3M_N)
-#define NEHALEM_Z_GEMM(K) LINES_CPLX_GEMM_GROUP(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
+#define NEHALEM_Z_GEMM(K) NEHALEM_CPLX_GEMM(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN, 1, 1, 0)
 #define NEHALEM_Z_TRI(K) LINES_CTRI_GROUP(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
 #define NEHALEM_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, NEHALEM_ZM, NEHALEM_ZN)
 #define NEHALEM_Z_3M(K) LINES_3M(K, z, double, NEHALEM_V_d, NEHALEM_Z3M_M, NEHALEM_Z3M_N)
