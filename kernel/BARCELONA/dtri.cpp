@@ -3,7 +3,8 @@
 #include "kernel/shared/kernel_export.h"
 #include "kernel/shared/symm_copy.h"
 #include "kernel/shared/tri_copy.h"
-#include "kernel/shared/trsm_kernel.h"
+#include "kernel/BARCELONA/gemm_tiles.h"
+#include "kernel/CORE2/gemm_tiles.h"
 
 namespace TESMIRA_KNS {
 BARCELONA_D_TRI(TESMIRA_SET_KERNEL)

@@ -16,8 +16,22 @@
 //                               into s0; (s0 + s1) + (s2 + s3).
 // Then C + alpha * sum (the product rounded), or alpha * sum for TRMM; a
 // depth of zero still updates C with alpha * +0.0.
+//
+// Prefetching (no result depends on it) with the AMD forms, PREFETCHW for
+// C and PREFETCH for the panels, before each MR-row tile's depth loop:
+// double: C at byte 24 of columns 0 and 2 and byte 56 of columns 1 and 3
+// of a 4 x 4 tile, byte 24 of each column of 4 x 2 and 4 x 1; the next B
+// panel at the tile's position in it and, after the loop, 64 bytes
+// further, the position moving on 128 bytes a 4 x 4 tile (64 bytes a
+// 4 x 2, no second one there); A never.
+// single: A 1216 bytes past the A values of every eighth step of an 8 x 4
+// tile; C at byte 12 of columns 0 and 2 and byte 28 of columns 1 and 3 of
+// an 8 x 4 tile, byte 16 of each column of 8 x 2 and 8 x 1; the next B
+// panel 176 bytes past the tile's position before the loop and 320 after
+// it, 128 bytes on per 8 x 4 tile.
 #pragma once
 #include "kernel/PRESCOTT/gemm_tiles.h"
+#include "kernel/shared/simd/amd_prefetch.h"
 
 namespace TESMIRA_KNS {
 namespace barcelona {
@@ -31,6 +45,22 @@ struct policy_4x4 : prescott::policy_4x4<Backend> {
     return h * w == 4 ? 2 : 4;
   }
   static constexpr int split_group = 4;
+  static constexpr int a_every = 0;
+  static void a_hint(const char*) {}
+  template <int W, class T>
+  static void c_hint(const T* c, i64 ldc) {
+    for (int j = 0; j < W; ++j)
+      simd::prefetchw_amd(reinterpret_cast<const char*>(c + j * ldc) + (W == 4 && (j & 1) ? 56 : 24));
+  }
+  static constexpr int b_step(int w) { return w == 4 ? 128 : w == 2 ? 64 : 0; }
+  template <int W>
+  static void b_before(const char* q) {
+    if constexpr (W >= 2) simd::prefetch_amd(q);
+  }
+  template <int W>
+  static void b_after(const char* q) {
+    if constexpr (W == 4) simd::prefetch_amd(q + 64);
+  }
 };
 
 template <class Backend>
@@ -41,6 +71,33 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
   }
   static constexpr int split_group_of(int, int) { return 8; }
   static constexpr bool sums_apart(int, int) { return false; }
+  static constexpr int a_every = 8;
+  static void a_hint(const char* p) { simd::prefetch_amd(p + 1216); }
+  template <int W, class T>
+  static void c_hint(const T* c, i64 ldc) {
+    for (int j = 0; j < W; ++j)
+      simd::prefetchw_amd(reinterpret_cast<const char*>(c + j * ldc) +
+                          (W == 4 ? ((j & 1) ? 28 : 12) : 16));
+  }
+  static constexpr int b_step(int w) { return w == 4 ? 128 : 0; }
+  template <int W>
+  static void b_before(const char* q) {
+    if constexpr (W == 4) simd::prefetch_amd(q + 176);
+  }
+  template <int W>
+  static void b_after(const char* q) {
+    if constexpr (W == 4) simd::prefetch_amd(q + 320);
+  }
+  // The B steps of a full column block expanded every value in four lanes,
+  // up to the depth block of 224 (deeper calls read B in place, with the
+  // same results); the panel prefetched 256 bytes and the copy 576 to 768
+  // bytes ahead, every fourth step.
+  static constexpr int expand_lanes = 4;
+  static constexpr i64 expand_cap = 224;
+  static void expand_hint(const char* from, const char* to) {
+    simd::prefetch_amd(from + 256);
+    for (int d = 576; d <= 768; d += 64) simd::prefetchw_amd(to + d);
+  }
 };
 
 }  // namespace barcelona

@@ -38,10 +38,11 @@
   K(dgemm_oncopy, gcopy, double, barcelona::ncopy_mmx<double>)                 \
   K(dgemm_otcopy, gcopy, double, barcelona::tcopy_mmx<double>)                 \
   K(dgemm_beta, beta, double, gemm_beta_fill<double>)
-// The TRSM kernels (the solved part through the table's gemm_kernel slot,
-// the tile's triangle in scalar code) and PRESCOTT's TRSM, TRMM and SYMM
-// copies at width 4.
-#define BARCELONA_D_TRI(K) NEHALEM_TRI(K, d, double, BARCELONA_DM, BARCELONA_DN)
+// The TRSM kernels on PRESCOTT's TRSM walk in the GEMM tile's order (the
+// right-hand sides from the panel of the unknowns) and PRESCOTT's TRSM,
+// TRMM and SYMM copies at width 4.
+#define BARCELONA_D_TRI(K) \
+  PRESCOTT_TRI(K, d, double, BARCELONA_DM, BARCELONA_DN, BARCELONA_D_POLICY)
 // Level 1: axpy, copy, dot and scal of the set's own (kernel/BARCELONA/dl1.h);
 // the searches, sum of absolute values, norm, swap and rotation of the
 // shared 128-bit family (BULLDOZER's); NEHALEM's plain sum and axpby;
@@ -108,9 +109,10 @@
   K(sgemm_beta, beta, float, gemm_beta_fill<float>)                            \
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
-// The TRSM kernels and PRESCOTT's TRSM, TRMM and SYMM copies at widths 8
-// and 4.
-#define BARCELONA_S_TRI(K) NEHALEM_TRI(K, s, float, BARCELONA_SM, BARCELONA_SN)
+// The TRSM kernels on PRESCOTT's TRSM walk in the GEMM tile's order and
+// PRESCOTT's TRSM, TRMM and SYMM copies at widths 8 and 4.
+#define BARCELONA_S_TRI(K) \
+  PRESCOTT_TRI(K, s, float, BARCELONA_SM, BARCELONA_SN, BARCELONA_S_POLICY)
 // Level 1: BULLDOZER's searches, norm, sum of absolute values, copy,
 // rotation, scal, swap and axpy on 128-bit vectors without fused
 // operations; NEHALEM's plain sum and axpby; PRESCOTT's dot product

@@ -28,6 +28,12 @@ namespace prescott {
 
 using i64 = std::int64_t;
 
+// Prefetches into the second cache level and beyond, the third, and
+// non-temporal.
+__attribute__((always_inline)) inline void hint_l2(const char* p) { __builtin_prefetch(p, 0, 2); }
+__attribute__((always_inline)) inline void hint_l3(const char* p) { __builtin_prefetch(p, 0, 1); }
+__attribute__((always_inline)) inline void hint_nta(const char* p) { __builtin_prefetch(p, 0, 0); }
+
 template <class Backend>
 struct policy_4x4 {
   using V = Backend;
@@ -43,8 +49,30 @@ struct policy_4x4 {
   static constexpr bool sums_apart(int h, int w) { return h == 1 && w == 1; }
   static constexpr bool zero_depth_update = true;
   static constexpr bool columns_first = true;
-  static constexpr int prefetch_a = 512;
-  static constexpr bool prefetch_c = true;
+  // Prefetching of the tiles of MR rows (no result depends on it; the
+  // engine's own prefetches are off): A at the second cache level 1560
+  // bytes past the A values of every fourth step (1560 and 1688 bytes past
+  // a chunk of 8); C non-temporal in each column before the depth loop, at
+  // byte 24 of a 4 x 4 tile and byte 32 of 4 x 2 and 4 x 1; the B panel
+  // after the column block's own from its start, 64 bytes a 4 x 4 tile and
+  // 32 bytes a 4 x 2.
+  static constexpr int prefetch_a = 0;
+  static constexpr bool prefetch_c = false;
+  static constexpr int a_every = 4;
+  static void a_hint(const char* p) { hint_l2(p + 1560); }
+  template <int W, class T>
+  static void c_hint(const T* c, i64 ldc) {
+    for (int j = 0; j < W; ++j) hint_nta(reinterpret_cast<const char*>(c + j * ldc) + (W == 4 ? 24 : 32));
+  }
+  static constexpr int b_step(int w) { return w == 4 ? 64 : w == 2 ? 32 : 0; }
+  template <int W>
+  static void b_before(const char* q) {
+    if constexpr (W >= 2) simd::prefetch(q);
+  }
+  template <int W>
+  static void b_after(const char*) {}
+  // The expansion of the single set's B steps (none here).
+  static void expand_hint(const char*, const char*) {}
 };
 
 // The single set: inner panels 8 rows, outer panels 4 columns, chunks of 8
@@ -71,8 +99,52 @@ struct policy_8x4 {
   static constexpr int split_group_of(int h, int w) { return h == 2 && w == 1 ? 16 : 8; }
   static constexpr bool zero_depth_update = true;
   static constexpr bool columns_first = true;
-  static constexpr int prefetch_a = 512;
-  static constexpr bool prefetch_c = true;
+  // Prefetching (no result depends on it): A 1280 bytes past the A values
+  // of every fourth step of an 8-row tile (every 128 bytes); C non-temporal
+  // 32 bytes into each column of an 8 x 4 and 8 x 1 tile, at the third
+  // level 16 bytes into each column of an 8 x 2; the next B panel at two
+  // places 32 bytes apart, the first 448 bytes past the block's own panel,
+  // 64 bytes on per 8 x 4 tile; the B expansion 448 bytes ahead in the
+  // panel and 512 bytes ahead in the copy (second level), every fourth step.
+  static constexpr int prefetch_a = 0;
+  static constexpr bool prefetch_c = false;
+  static constexpr int a_every = 4;
+  static void a_hint(const char* p) { simd::prefetch(p + 1280); }
+  template <int W, class T>
+  static void c_hint(const T* c, i64 ldc) {
+    for (int j = 0; j < W; ++j) {
+      const char* q = reinterpret_cast<const char*>(c + j * ldc);
+      if constexpr (W == 2)
+        hint_l3(q + 16);
+      else
+        hint_nta(q + 32);
+    }
+  }
+  static constexpr int b_step(int w) { return w == 4 ? 64 : 0; }
+  template <int W>
+  static void b_before(const char* q) {
+    if constexpr (W == 4) simd::prefetch(q + 448), simd::prefetch(q + 480);
+  }
+  template <int W>
+  static void b_after(const char*) {}
+  static void expand_hint(const char* from, const char* to) {
+    simd::prefetch(from + 448);
+    hint_l2(to + 512);
+  }
+};
+
+// The single set's TRSM updates (the solved part of a tile before its
+// substitution), in passes of 8 steps, the single steps into the even sum
+// or s0: one sum in the 8-row tiles and in every 4-column tile; even and
+// odd steps apart in 4 x 2, 2 x 2, 1 x 2 and 2 x 1; four sums by step mod
+// 4 in 4 x 1 and 1 x 1, (s0 + s1) + (s2 + s3).
+template <class Backend>
+struct policy_8x4_trsm : policy_8x4<Backend> {
+  static constexpr int splits(int h, int w) {
+    if (h == 8 || w == 4) return 1;
+    return w == 2 || h == 2 ? 2 : 4;
+  }
+  static constexpr int split_group_of(int, int) { return 8; }
 };
 
 template <class P>
@@ -82,27 +154,46 @@ struct tiles {
   using T = typename V::elem;
   static constexpr int MR = P::MR, NR = P::NR;
   // Whether the full tiles read B from an expanded copy (four-lane
-  // vectors, four columns), for depths up to expand_cap.
+  // vectors, four columns), for depths up to expand_cap, and its layout:
+  // pairs (P::expand_lanes 2: b0 b1 b0 b1 b2 b3 b2 b3 a step, one
+  // duplicating load a column) or every value in four lanes (4: one plain
+  // load a column).
   static constexpr bool expands = V::width == 4 && NR == 4;
-  static constexpr i64 expand_cap = 256;
+  static constexpr i64 expand_cap = [] {
+    if constexpr (requires { P::expand_cap; })
+      return P::expand_cap;
+    else
+      return i64(256);
+  }();
+  static constexpr int expand_lanes = [] {
+    if constexpr (requires { P::expand_lanes; })
+      return P::expand_lanes;
+    else
+      return 2;
+  }();
+  static constexpr int ES = expand_lanes == 4 ? 4 * NR : 8;  // values a step
 
   // The full MR x NR tile (one sum an element in step order, as the
   // engine's tile of that shape gives it): the rows in two vectors, each B
   // value broadcast and used at once, groups of four steps with the A
   // prefetch once a group; the same bits, in a loop GCC keeps in registers.
-  // e (single set, or null): the tile's B steps expanded as b0 b1 b0 b1 b2 b3
-  // b2 b3 on a 16-byte boundary, where one duplicating load gives a column's
-  // value in all four lanes.
+  // e (single set, or null): the tile's B steps expanded on a 16-byte
+  // boundary (expand_lanes). q: the tile's prefetch position in the next B
+  // panel.
   template <bool Over>
   __attribute__((always_inline)) static void full(i64 len, T alpha, const T* a, const T* b, T* c,
-                                                  i64 ldc, const T* e) {
+                                                  i64 ldc, const T* e, const char* q) {
     using R = typename V::reg;
     constexpr int L = V::width;
     static_assert(MR == 2 * L && P::splits(MR, NR) == 1);
     R lo[NR], hi[NR];
     for (int j = 0; j < NR; ++j) lo[j] = hi[j] = V::zero();
-    if constexpr (P::prefetch_c)
-      for (int j = 0; j < NR; ++j) simd::prefetch(c + j * ldc + MR - 1);
+    P::template c_hint<NR>(c, ldc);
+    P::template b_before<NR>(q);
+    auto a_hint = [&](i64 kk) __attribute__((always_inline)) {
+      if constexpr (P::a_every > 0)
+        if (kk % P::a_every == 0) P::a_hint(reinterpret_cast<const char*>(a + MR * kk));
+    };
     auto step = [&](i64 kk) __attribute__((always_inline)) {
       const R a0 = V::loadu(a + MR * kk), a1 = V::loadu(a + MR * kk + L);
       for (int j = 0; j < NR; ++j) {
@@ -114,11 +205,16 @@ struct tiles {
     if constexpr (expands) {
       if (e) {
         for (i64 kk = 0; kk < len; ++kk) {
-          if ((kk & 3) == 0)
-            simd::prefetch(reinterpret_cast<const char*>(a + MR * kk) + P::prefetch_a);
+          a_hint(kk);
           const R a0 = V::loadu(a + MR * kk), a1 = V::loadu(a + MR * kk + L);
-          const R p01 = V::load(e + 8 * kk), p23 = V::load(e + 8 * kk + 4);
-          const R bj[4] = {V::dup_even(p01), V::dup_odd(p01), V::dup_even(p23), V::dup_odd(p23)};
+          R bj[4];
+          if constexpr (expand_lanes == 4) {
+            for (int j = 0; j < 4; ++j) bj[j] = V::load(e + ES * kk + 4 * j);
+          } else {
+            const R p01 = V::load(e + ES * kk), p23 = V::load(e + ES * kk + 4);
+            bj[0] = V::dup_even(p01), bj[1] = V::dup_odd(p01);
+            bj[2] = V::dup_even(p23), bj[3] = V::dup_odd(p23);
+          }
           for (int j = 0; j < NR; ++j) {
             lo[j] = V::add(lo[j], V::mul(a0, bj[j]));
             hi[j] = V::add(hi[j], V::mul(a1, bj[j]));
@@ -129,9 +225,10 @@ struct tiles {
       }
     }
     for (i64 kk = 0; kk < len; ++kk) {
-      if ((kk & 3) == 0) simd::prefetch(reinterpret_cast<const char*>(a + MR * kk) + P::prefetch_a);
+      a_hint(kk);
       step(kk);
     }
+    P::template b_after<NR>(q);
     const R va = V::set1(alpha);
     for (int j = 0; j < NR; ++j) {
       T* cc = c + j * ldc;
@@ -148,16 +245,21 @@ struct tiles {
   // One H x W tile over len steps (a, b at the window's first step).
   template <int H, int W, bool Over>
   __attribute__((always_inline)) static void tile(i64 len, T alpha, const T* a, const T* b, T* c,
-                                                  i64 ldc, const T* e = nullptr) {
+                                                  i64 ldc, const T* e, const char* q) {
     if constexpr (H == MR && W == NR) {
-      full<Over>(len, alpha, a, b, c, ldc, e);
+      full<Over>(len, alpha, a, b, c, ldc, e, q);
       return;
+    }
+    if constexpr (H == MR) {
+      P::template c_hint<W>(c, ldc);
+      P::template b_before<W>(q);
     }
     constexpr int S = P::splits(H, W);
     constexpr i64 G = E::group_of(H, W);
     const gemm_engine::b_source<T, 1, W, W> src{{b}};
     E::template tile_split<V, H, W, S, G, Over>(len, 0, E::template split_steps<S, G>(len), alpha,
                                                 a, src, c, ldc);
+    if constexpr (H == MR) P::template b_after<W>(q);
   }
 
   // The row tiles of one column block W wide; win(i, h, lo, hi) gives the
@@ -166,24 +268,33 @@ struct tiles {
   __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const T* pb,
                                              T* c, i64 ldc, Win win, i64 i = 0) {
     // The full tiles of a full column block expand its B steps once.
-    alignas(16) T ex[expands && H == MR && W == NR ? 8 * expand_cap : 1];
+    alignas(16) T ex[expands && H == MR && W == NR ? ES * expand_cap : 1];
     const T* e = nullptr;
     if constexpr (expands && H == MR && W == NR) {
       if (m >= MR && k <= expand_cap) {
         for (i64 kk = 0; kk < k; ++kk) {
           const T* q = pb + NR * kk;
-          T* x = ex + 8 * kk;
-          x[0] = q[0], x[1] = q[1], x[2] = q[0], x[3] = q[1];
-          x[4] = q[2], x[5] = q[3], x[6] = q[2], x[7] = q[3];
+          T* x = ex + ES * kk;
+          if ((kk & 3) == 0)
+            P::expand_hint(reinterpret_cast<const char*>(q), reinterpret_cast<const char*>(x));
+          if constexpr (expand_lanes == 4) {
+            for (int j = 0; j < 4; ++j) x[4 * j] = x[4 * j + 1] = x[4 * j + 2] = x[4 * j + 3] = q[j];
+          } else {
+            x[0] = q[0], x[1] = q[1], x[2] = q[0], x[3] = q[1];
+            x[4] = q[2], x[5] = q[3], x[6] = q[2], x[7] = q[3];
+          }
         }
         e = ex;
       }
     }
+    // The prefetch position in the next B panel, moving on per MR-row tile.
+    const char* q = reinterpret_cast<const char*>(pb + W * k) + (i / MR) * P::b_step(W);
     auto one = [&] {
       i64 lo, hi;
       win(i, H, lo, hi);
       tile<H, W, Over>(hi - lo, alpha, pa + i * k + H * lo, pb + W * lo, c + i, ldc,
-                       e ? e + 8 * lo : nullptr);
+                       e ? e + ES * lo : nullptr, q);
+      q += P::b_step(W);
       i += H;
     };
     if constexpr (H == MR) {

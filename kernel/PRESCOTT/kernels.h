@@ -33,10 +33,21 @@
   K(dtrmm_kernel_RT, tri_kernel, double,                                       \
     prescott::trmm_kernel_of<prescott::policy_4x4<PRESCOTT_V_d>, false, false>)
 #define PRESCOTT_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
-// The TRSM kernels (the solved part through the table's gemm_kernel slot,
-// the tile's triangle in scalar code) and the TRSM, TRMM and SYMM copies at
-// width 4.
-#define PRESCOTT_D_TRI(K) NEHALEM_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
+// The TRSM kernels on the tile walk of kernel/CORE2/gemm_tiles.h with the
+// set's tile order P: each tile's right-hand sides from the panel of the
+// unknowns, its solved part summed in P's order and taken off, its own
+// triangle solved with rounded updates; and the TRSM, TRMM and SYMM copies.
+#define PRESCOTT_TRI(K, p, T, M, N, P)                                         \
+  K(p##trsm_kernel_LN, tri_kernel, T, core2::trsm_kernel_of<P, true, false>)   \
+  K(p##trsm_kernel_LT, tri_kernel, T, core2::trsm_kernel_of<P, true, true>)    \
+  K(p##trsm_kernel_RN, tri_kernel, T, core2::trsm_kernel_of<P, false, true>)   \
+  K(p##trsm_kernel_RT, tri_kernel, T, core2::trsm_kernel_of<P, false, false>)  \
+  LINES_TRI_COPIES(K, p, T, M, N, trsm, trsm_copy)                             \
+  LINES_TRI_COPIES(K, p, T, M, N, trmm, pcopy)                                 \
+  LINES_SYMM_COPIES(K, p, T, M, N)
+// The double TRSM updates in the GEMM tile's order.
+#define PRESCOTT_D_TRI(K)                                                      \
+  PRESCOTT_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4<PRESCOTT_V_d>)
 // Level 1: the sum of absolute values, the dot product and the norm in the
 // set's own orders (kernel/PRESCOTT/dl1.h; the dot product never split
 // among threads), and the float dot in double (kernel/PRESCOTT/sl1.h, also
@@ -103,7 +114,9 @@
   NEHALEM_GEMM_COPY(K, s, float, PRESCOTT_SM, PRESCOTT_SN)                     \
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
-#define PRESCOTT_S_TRI(K) NEHALEM_TRI(K, s, float, PRESCOTT_SM, PRESCOTT_SN)
+// The single TRSM updates in their own order (prescott::policy_8x4_trsm).
+#define PRESCOTT_S_TRI(K)                                                      \
+  PRESCOTT_TRI(K, s, float, PRESCOTT_SM, PRESCOTT_SN, prescott::policy_8x4_trsm<PRESCOTT_V_s>)
 // Level 1: the searches and the dot product in the set's own orders
 // (kernel/PRESCOTT/sl1.h); the norm (HASWELL's: eight double partial sums)
 // and the sum of absolute values (the shared 128-bit order) are the orders

@@ -18,7 +18,8 @@
 //    as R - x t, rounded or fused by the policy's rule.
 // HASWELL's RN full 4 x 8 tile (fused_rn_tile) instead sums the solved
 // part by fused multiply-adds in registers, subtracts it once and solves
-// with fused updates. With chain_pass (the CORE2 sets) every kernel takes
+// with fused updates. With chain_pass (the CORE2, PRESCOTT and BARCELONA
+// sets) every kernel takes
 // its right-hand sides from the panel of the unknowns and sums the solved
 // part of an h x w tile in chains(h, w) sums of rounded products from +0:
 // step t of the whole passes of chain_pass steps into sum t mod chains, the

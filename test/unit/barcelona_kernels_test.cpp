@@ -293,11 +293,12 @@ struct barcelona_ssum {
 
 // The single micro-kernel and TRMM kernels: panels 8 and 4 wide; every tile
 // shape (m = 15, n = 7); k = 0 still updates C; depths across the chunks of
-// 8, the full tile's group of 4, up to the table's depth block of 224.
+// 8, the full tile's group of 4, up to the table's depth block of 224 (the
+// last depth the full tiles read B expanded) and one past it.
 TEST(BarcelonaSingle, GemmKernelSumsEachTileInItsOrder) {
   sandybridge_model::gemm_rows<float>(bc.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 12, 15, 17},
                                       {1, 2, 3, 4, 5, 7, 9},
-                                      {0, 1, 3, 7, 8, 10, 12, 13, 16, 19, 33, 224}, true, 224,
+                                      {0, 1, 3, 7, 8, 10, 12, 13, 16, 19, 33, 224, 225}, true, 224,
                                       barcelona_ssum{});
 }
 

@@ -3,8 +3,9 @@
 // SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles), the
 // PRESCOTT and BARCELONA sets (4 x 4 tiles), and the single-precision ones
 // of the SANDYBRIDGE set (16 x 4 tiles), the NEHALEM set (4 x 8 tiles) and
-// the PRESCOTT and BARCELONA sets (8 x 4 tiles). They
-// subtract the solved part through the table's dgemm_kernel slot, so the
+// the PRESCOTT and BARCELONA sets (8 x 4 tiles). All but PRESCOTT's and
+// BARCELONA's (which sum each tile's solved part themselves, in their tile
+// orders) subtract the solved part through the table's dgemm_kernel slot, so the
 // tests point `kolvane` at a copy of the set's table whose slot holds a
 // scalar model of the GEMM contract, and again at the set's table itself
 // when its own kernel can run here (the single-precision kernels only on
@@ -61,13 +62,38 @@ const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 2, true
                          &skylakex_gemm_runs};
 const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(8, 4), &always};
 const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, through_gemm(2, 8), &always};
-const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, through_gemm(4, 4), &always};
-const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA, through_gemm(4, 4), &always};
+// The PRESCOTT and BARCELONA kernels call no slot: every tile takes its
+// right-hand sides from the panel of the unknowns and sums its solved part
+// in its own tile order (chains(h, w) sums over passes of `pass` steps).
+constexpr trsm_policy in_chains(int mr, int nr, int pass, int (*chains)(int, int),
+                                bool apart_1x1) {
+  trsm_policy p{mr, nr, false, false, false, false, false};
+  p.chain_pass = pass;
+  p.chains = chains;
+  p.apart_1x1 = apart_1x1;
+  return p;
+}
+constexpr int prescott_d_chains(int h, int w) {
+  return h * w >= 8 || (h == 1 && w == 4) ? 1 : h * w == 4 ? 2 : 4;
+}
+constexpr int prescott_s_chains(int h, int w) {
+  return h == 8 || w == 4 ? 1 : w == 2 || h == 2 ? 2 : 4;
+}
+constexpr int barcelona_d_chains(int h, int w) { return h * w >= 8 ? 1 : h * w == 4 ? 2 : 4; }
+constexpr int barcelona_s_chains(int h, int w) {
+  return w == 4 || h == 8 ? 1 : w == 1 && h != 2 ? 4 : 2;
+}
+const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, in_chains(4, 4, 8, prescott_d_chains, true),
+                         &always};
+const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA,
+                          in_chains(4, 4, 4, barcelona_d_chains, true), &always};
 const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(16, 4),
                                   &always};
 const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always};
-const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT, through_gemm(8, 4), &always};
-const set_desc kBarcelonaSingle{"BARCELONA", &kolvane_BARCELONA, through_gemm(8, 4), &always};
+const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT,
+                               in_chains(8, 4, 8, prescott_s_chains, false), &always};
+const set_desc kBarcelonaSingle{"BARCELONA", &kolvane_BARCELONA,
+                                in_chains(8, 4, 8, barcelona_s_chains, false), &always};
 // The tables that build those sets again with their own flags (ZEN:
 // HASWELL's; COOPERLAKE and SAPPHIRERAPIDS: SKYLAKEX's), and the single
 // kernels of HASWELL's set (8 x 4) and of the AVX-512 tables (16 x 4,
@@ -151,12 +177,8 @@ TEST(SandybridgeStriTrsm, KernelsMatchOrderModelWithSandybridgeGemm) {
 TEST(NehalemStriTrsm, KernelsMatchOrderModelWithNehalemGemm) {
   against_model<float>(kNehalemSingle, true);
 }
-TEST(PrescottStriTrsm, KernelsMatchOrderModelWithPrescottGemm) {
-  against_model<float>(kPrescottSingle, true);
-}
-TEST(BarcelonaStriTrsm, KernelsMatchOrderModelWithBarcelonaGemm) {
-  against_model<float>(kBarcelonaSingle, true);
-}
+TEST(PrescottStriTrsm, KernelsFollowTheirOrder) { against_model<float>(kPrescottSingle, true); }
+TEST(BarcelonaStriTrsm, KernelsFollowTheirOrder) { against_model<float>(kBarcelonaSingle, true); }
 // The rows of the tables above where their code runs here: the double ones
 // under a model GEMM slot and under their own, the single ones under their
 // own (the model table replaces only the double GEMM slots).
@@ -310,7 +332,7 @@ TEST(SandybridgeDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSandybr
 TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kNehalem, false); }
 TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithNehalemGemm) { against_model(kNehalem, true); }
 TEST(NehalemDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kNehalem); }
-TEST(PrescottDtriTrsm, KernelsMatchOrderModelWithPrescottGemm) { against_model(kPrescott, true); }
+TEST(PrescottDtriTrsm, KernelsFollowTheirOrder) { against_model(kPrescott, true); }
 TEST(PrescottDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kPrescott); }
-TEST(BarcelonaDtriTrsm, KernelsMatchOrderModelWithBarcelonaGemm) { against_model(kBarcelona, true); }
+TEST(BarcelonaDtriTrsm, KernelsFollowTheirOrder) { against_model(kBarcelona, true); }
 TEST(BarcelonaDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kBarcelona); }
