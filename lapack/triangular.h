@@ -424,6 +424,9 @@ inline i64 cut_ranges(index_range* r, i64 first, i64 from, i64 n, i64 threads,
   return k;
 }
 inline constexpr i64 chol_solve_min = 128;
+// Band and solve chunks a thread: the next step waits for both, so a
+// worker that the system runs late should hold up only a small share.
+inline constexpr i64 chol_chunks_per_thread = 2;
 
 // Blocked Cholesky on several threads, right-looking, with look-ahead:
 // diagonal blocks of Q. The first diagonal block is factored on the calling
@@ -486,8 +489,8 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     rank_layout<Pr, Upper, Upper>(g, &up, bk2, rest2, threads);
     index_range ranges[rank_tiles::max_band];
     ranges[0] = {0, bk2};
-    g.band = cut_ranges(ranges, 1, bk2, rest, threads, 1, rank_tile_min, u,
-                        rank_tiles::max_band);
+    g.band = cut_ranges(ranges, 1, bk2, rest, threads, chol_chunks_per_thread,
+                        rank_tile_min, u, rank_tiles::max_band);
     for (i64 c = 0; c < g.band; ++c) {
       g.band_rows[c] = Upper ? index_range{0, bk2} : ranges[c];
       g.band_cols[c] = Upper ? ranges[c] : index_range{0, bk2};
@@ -517,8 +520,8 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       sj.fn = solve;
       sj.s = &s;
       sj.rows = !Upper;
-      sj.count = cut_ranges(sj.r, 0, 0, rest2, threads, 1, chol_solve_min, u,
-                            sizeof(sj.r) / sizeof(sj.r[0]));
+      sj.count = cut_ranges(sj.r, 0, 0, rest2, threads, chol_chunks_per_thread,
+                            chol_solve_min, u, sizeof(sj.r) / sizeof(sj.r[0]));
       g.then.store(&sj, std::memory_order_release);
     }
     chunk_job_finish(&g, helpers, queue, pack_a, pack_b);
