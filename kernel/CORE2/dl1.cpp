@@ -11,3 +11,9 @@
 namespace TESMIRA_KNS {
 CORE2_D_LEVEL1(TESMIRA_SET_KERNEL)
 }  // namespace TESMIRA_KNS
+
+// The float dot in double under a second name that no slot holds
+// (sdsdot_k_<target>).
+extern "C" TESMIRA_VISIBLE TF_dsdot_RET(float) TESMIRA_KNAME(sdsdot_k) TF_dsdot_PARAMS(float) {
+  return TESMIRA_KNS::prescott::dsdot TF_dsdot_ARGS;
+}

@@ -13,6 +13,13 @@
 //   2 x 1, 1 x 1: four sums by step mod 4, the single steps into s0;
 //                 (s0 + s2) + (s1 + s3) (the TRSM update of a 2 x 1 tile:
 //                 (s0 + s1) + (s2 + s3)).
+// The single set (policy_8x4), passes of 4 steps likewise:
+//   8 x 4, 4 x 4, 2 x 4, 1 x 4, 8 x 2: one sum in step order;
+//   4 x 2, 2 x 2, 1 x 2, 8 x 1: the even and odd steps apart;
+//   4 x 1, 2 x 1, 1 x 1: four sums, (s0 + s2) + (s1 + s3);
+// its TRSM updates in passes of 8 steps: one sum in every 4-column tile
+// and every 8-row one; two in 4 x 2, 2 x 2, 1 x 2 and 2 x 1; four (steps
+// mod 4 of the passes) in 4 x 1 and 1 x 1, (s0 + s1) + (s2 + s3).
 // Then C + alpha * sum (the product rounded), or alpha * sum for TRMM. A
 // depth of zero still updates C with alpha * +0.0.
 #pragma once
@@ -37,6 +44,22 @@ struct policy_4x4 : prescott::policy_4x4<Backend> {
   }
   static constexpr int split_group = 4;
   static constexpr bool sums_apart(int h, int w) { return !Trsm || h * w == 1; }
+};
+
+template <class Backend, bool Trsm = false>
+struct policy_8x4 : prescott::policy_8x4<Backend> {
+  static constexpr int splits(int h, int w) {
+    if (w == 4) return 1;
+    if constexpr (Trsm) {
+      if (h == 8) return 1;
+      return w == 2 || h == 2 ? 2 : 4;
+    }
+    if (w == 2) return h == 8 ? 1 : 2;
+    return h == 8 ? 2 : 4;
+  }
+  static constexpr int split_group = Trsm ? 8 : 4;
+  static constexpr int split_group_of(int, int) { return split_group; }
+  static constexpr bool sums_apart(int, int) { return !Trsm; }
 };
 
 // The TRSM kernels on the tiles of P (MR x NR, then the tails by the bits

@@ -79,6 +79,75 @@
   CORE2_D_TRI(K) CORE2_D_MATCOPY(K)
 #define CORE2_UNROLLS_d(X) X(d, CORE2_DM, CORE2_DN, 4)
 
+// ------------------------------------------------------------------ single
+
+// Panel widths: single inner panels (rows of A) 8 wide, outer panels
+// (columns of B) 4 wide.
+#define CORE2_SM 8
+#define CORE2_SN 4
+
+// The 128-bit backend (SSE3) and the set's GEMM and TRSM orders on it.
+#define CORE2_V_s simd::sse<float>
+#define CORE2_P_s core2::policy_8x4<CORE2_V_s>
+#define CORE2_PT_s core2::policy_8x4<CORE2_V_s, true>
+
+// GEMM: the 8 x 4 micro-kernel in passes of four steps and its TRMM forms;
+// the packing copies at widths 8 and 4 (the outer ones the same panels as
+// the set's own copies), the beta that stores a zero or NaN beta, the
+// direct product that does nothing and its shared predicate.
+#define CORE2_S_GEMM_KERNEL(K)                                                 \
+  K(sgemm_kernel, gemm_kernel, float, prescott::gemm_kernel_of<CORE2_P_s>)    \
+  K(strmm_kernel_LN, tri_kernel, float, prescott::trmm_kernel_of<CORE2_P_s, true, true>)   \
+  K(strmm_kernel_LT, tri_kernel, float, prescott::trmm_kernel_of<CORE2_P_s, true, false>)  \
+  K(strmm_kernel_RN, tri_kernel, float, prescott::trmm_kernel_of<CORE2_P_s, false, true>)  \
+  K(strmm_kernel_RT, tri_kernel, float, prescott::trmm_kernel_of<CORE2_P_s, false, false>)
+#define CORE2_S_GEMM_COPY(K) PRESCOTT_S_GEMM_COPY(K)
+// The TRSM kernels (each tile's solved part in passes of eight steps, the
+// right-hand sides from the panel) and PRESCOTT's TRSM, TRMM and SYMM
+// copies at widths 8 and 4.
+#define CORE2_S_TRI(K)                                                         \
+  K(strsm_kernel_LN, tri_kernel, float, core2::trsm_kernel_of<CORE2_PT_s, true, false>)    \
+  K(strsm_kernel_LT, tri_kernel, float, core2::trsm_kernel_of<CORE2_PT_s, true, true>)     \
+  K(strsm_kernel_RN, tri_kernel, float, core2::trsm_kernel_of<CORE2_PT_s, false, true>)    \
+  K(strsm_kernel_RT, tri_kernel, float, core2::trsm_kernel_of<CORE2_PT_s, false, false>)   \
+  LINES_TRI_COPIES(K, s, float, CORE2_SM, CORE2_SN, trsm, trsm_copy)          \
+  LINES_TRI_COPIES(K, s, float, CORE2_SM, CORE2_SN, trmm, pcopy)              \
+  LINES_SYMM_COPIES(K, s, float, CORE2_SM, CORE2_SN)
+// Level 1: HASWELL's searches, norm, copy and swap, ZEN's sum of absolute
+// values, NEHALEM's plain sum and axpby, PRESCOTT's dot product (four-lane
+// blocks of 16, then groups of four), axpy element by element with every
+// product rounded, and the rotation and the scaling with x on its 16-byte
+// boundaries.
+#define CORE2_S_LEVEL1(K)                                                      \
+  LINES_SEARCH(K, s, float, sl1)                                              \
+  K(snrm2_k, reduce, float, sl1::nrm2)                                        \
+  K(sasum_k, reduce, float, asum_sse_single)                                  \
+  K(ssum_k, reduce, float, reduce::sum_v<CORE2_V_s>)                          \
+  K(scopy_k, copy, float, update::copy_v<CORE2_V_s>)                          \
+  K(sswap_k, l1, float, update::swap_kv<CORE2_V_s>)                           \
+  K(srot_k, rot, float, update::rot_aligned<CORE2_V_s>)                       \
+  K(sscal_k, l1, float, update::scal_aligned<CORE2_V_s>)                      \
+  K(sdot_k, dot, float, prescott::sdot<CORE2_V_s>)                            \
+  K(saxpy_k, l1, float, update::axpy_kv<CORE2_V_s>)                           \
+  K(saxpby_k, axpby, float, update::axpby_t<float>)
+// Level 2: PRESCOTT's gemv_n and gemv_t (one element at a time, the last
+// m mod 16 rows apart), the symmetric products over the copy of alpha * x
+// at four lanes (kernel/shared/symv_xcopy.h) and the rank-1 update through
+// the copy and axpy slots.
+#define CORE2_S_LEVEL2(K)                                                      \
+  K(sgemv_n, gemv, float, prescott::sgemv_n)                                  \
+  K(sgemv_t, gemv, float, prescott::sgemv_t)                                  \
+  K(ssymv_U, symv, float, symv_x::symv_U<CORE2_V_s>)                          \
+  K(ssymv_L, symv, float, symv_x::symv_L<CORE2_V_s>)                          \
+  LINES_GER(K, s, float)
+// The small-matrix and matrix-copy kernels: PRESCOTT's at these widths.
+#define CORE2_S_MATCOPY(K) PRESCOTT_S_MATCOPY(K)
+
+#define CORE2_LINES_s(K)                                                       \
+  CORE2_S_LEVEL1(K) CORE2_S_LEVEL2(K) CORE2_S_GEMM_KERNEL(K) CORE2_S_GEMM_COPY(K) \
+  CORE2_S_TRI(K) CORE2_S_MATCOPY(K)
+#define CORE2_UNROLLS_s(X) X(s, CORE2_SM, CORE2_SN, 8)
+
 // ---------------------------------------------------------- single complex
 
 // Panel widths: PRESCOTT's, 4 (rows of A) and 2 (columns of B); the 3M

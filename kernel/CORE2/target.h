@@ -5,9 +5,6 @@
 
 #define CORE2_ISA ssse3
 #define CORE2_BASE CORE2
-// The single precision: PRESCOTT's set built again for the class until
-// CORE2's own exists.
-#define CORE2_SET_s PRESCOTT
 
 template <> struct tesmira::targets::def<tesmira::target_CORE2> {
   static constexpr fallback_chain fallback = chain(target_PRESCOTT);

@@ -155,7 +155,7 @@ foreach(p s d c z)
 endforeach()
 # The linear-equation program of each precision of CORE2's own sets once on
 # its table, selected by name.
-foreach(p d c z)
+foreach(p d s c z)
   lapack_program_test(lin_${p}_Core2 xlintst${p} ${p}test.in
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Core2)
 endforeach()

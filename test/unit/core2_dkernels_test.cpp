@@ -87,7 +87,9 @@ TEST(Core2Double, TrsmKernelsFollowTheirOrder) {
   p.chains = &core2_chains;
   p.apart_1x1 = true;
   tesmira_test::check_trsm_row<double>(
-      {"CORE2", {c2.dtrsm_kernel_LN, c2.dtrsm_kernel_LT, c2.dtrsm_kernel_RN, c2.dtrsm_kernel_RT}, p});
+      {"CORE2",
+       {c2.dtrsm_kernel_LN, c2.dtrsm_kernel_LT, c2.dtrsm_kernel_RN, c2.dtrsm_kernel_RT},
+       p});
 }
 
 // ---- element-by-element updates ----------------------------------------------
@@ -117,22 +119,22 @@ TEST(Core2Double, UpdatesAreElementByElement) {
             std::function<void(double*, double*)> kernel;
             std::function<void(double&, double&)> model;
           };
+          auto scal = [&](double f, i64 flag) {
+            return [&, f, flag](double* x, double*) {
+              c2.dscal_k(n, 0, 0, f, x, ix, nullptr, 0, nullptr, flag, nullptr);
+            };
+          };
           const std::vector<op> ops = {
               {"axpy", true,
-               [&](double* x, double* y) { c2.daxpy_k(n, 0, 0, alpha, x, ix, y, iy, nullptr, 0, nullptr); },
+               [&](double* x, double* y) {
+                 c2.daxpy_k(n, 0, 0, alpha, x, ix, y, iy, nullptr, 0, nullptr);
+               },
                [&](double& x, double& y) { y = alpha * x + y; }},
-              {"scal", false,
-               [&](double* x, double*) { c2.dscal_k(n, 0, 0, alpha, x, ix, nullptr, 0, nullptr, 0, nullptr); },
-               [&](double& x, double&) { x = alpha * x; }},
-              {"scal zero", false,
-               [&](double* x, double*) { c2.dscal_k(n, 0, 0, -0.0, x, ix, nullptr, 0, nullptr, 2, nullptr); },
-               [&](double& x, double&) { x = 0.0; }},
-              {"scal zero multiplied", false,
-               [&](double* x, double*) { c2.dscal_k(n, 0, 0, 0.0, x, ix, nullptr, 0, nullptr, 1, nullptr); },
-               [&](double& x, double&) { x = 0.0 * x; }},
-              {"scal NaN", false,
-               [&](double* x, double*) { c2.dscal_k(n, 0, 0, nan, x, ix, nullptr, 0, nullptr, 0, nullptr); },
-               [&](double& x, double&) { x = nan * x; }},
+              {"scal", false, scal(alpha, 0), [&](double& x, double&) { x = alpha * x; }},
+              {"scal zero", false, scal(-0.0, 2), [](double& x, double&) { x = 0.0; }},
+              {"scal zero multiplied", false, scal(0.0, 1),
+               [](double& x, double&) { x = 0.0 * x; }},
+              {"scal NaN", false, scal(nan, 0), [&](double& x, double&) { x = nan * x; }},
               {"rot", true, [&](double* x, double* y) { c2.drot_k(n, x, ix, y, iy, c, s); },
                [&](double& x, double& y) {
                  const double x0 = x, y0 = y;

@@ -46,12 +46,14 @@ bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a
 std::vector<float> randoms(i64 n, rng& r) { return r.values<float>(n); }
 
 // The tables that hold the NEHALEM set's single code: NEHALEM's, and
-// PRESCOTT's, built again with its flags (its own GEMM and TRMM kernels are
-// tested in prescott_kernels_test.cpp, its TRSM kernels in
-// haswell_dtri_trsm_test.cpp).
+// PRESCOTT's and CORE2's, built again with their flags (PRESCOTT's own GEMM
+// and TRMM kernels are tested in prescott_kernels_test.cpp, its TRSM kernels
+// in haswell_dtri_trsm_test.cpp; CORE2's own kernels in
+// core2_skernels_test.cpp).
 // inner: the width of the table's inner copies (the outer ones are 12 -
 // inner wide); own_l1: the searches and the dot product are the table's
-// own (PRESCOTT's, prescott_sl1_test.cpp).
+// own or PRESCOTT's (prescott_sl1_test.cpp; CORE2's searches are HASWELL's,
+// core2_ctwins_test.cpp).
 struct single_code {
   const char* name;
   const tesmira::target_table* table;
@@ -62,7 +64,8 @@ void PrintTo(const single_code& c, std::ostream* os) { *os << c.name; }
 class NehalemSingleCode : public ::testing::TestWithParam<single_code> {};
 INSTANTIATE_TEST_SUITE_P(Tables, NehalemSingleCode,
                          ::testing::Values(single_code{"NEHALEM", &kolvane_NEHALEM, 4},
-                                           single_code{"PRESCOTT", &kolvane_PRESCOTT, 8, true}),
+                                           single_code{"PRESCOTT", &kolvane_PRESCOTT, 8, true},
+                                           single_code{"CORE2", &kolvane_CORE2, 8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The Level-2 kernels that only NEHALEM's table holds (PRESCOTT's gemv and

@@ -110,8 +110,8 @@ tesmira_refprog_rows(Prescott TESMIRA_CORETYPE=Prescott ${REFPROG_D_PROGRAMS} ${
 tesmira_refprog_rows(Barcelona TESMIRA_CORETYPE=Barcelona ${REFPROG_D_PROGRAMS}
   ${REFPROG_S_PROGRAMS} ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 # CORE2's table, selected by name: the precisions of its own sets.
-tesmira_refprog_rows(Core2 TESMIRA_CORETYPE=Core2 ${REFPROG_D_PROGRAMS} ${REFPROG_C_PROGRAMS}
-  ${REFPROG_Z_PROGRAMS})
+tesmira_refprog_rows(Core2 TESMIRA_CORETYPE=Core2 ${REFPROG_D_PROGRAMS} ${REFPROG_S_PROGRAMS}
+  ${REFPROG_C_PROGRAMS} ${REFPROG_Z_PROGRAMS})
 # STEAMROLLER's and EXCAVATOR's tables, selected by name, on the emulation
 # build where the processor lacks FMA4.
 foreach(sel Steamroller Excavator)

@@ -1,0 +1,13 @@
+// Level-1 kernels of the CORE2 single set.
+#include "kernel/HASWELL/sl1.h"
+#include "kernel/PRESCOTT/sl1.h"
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_update.h"
+#include "kernel/shared/rot_aligned.h"
+#include "kernel/shared/sasum_sse.h"
+#include "kernel/shared/scal_aligned.h"
+
+namespace TESMIRA_KNS {
+CORE2_S_LEVEL1(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,9 @@
+// Level-2 kernels of the CORE2 single set.
+#include "kernel/PRESCOTT/l2.h"
+#include "kernel/shared/ger.h"
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/symv_xcopy.h"
+
+namespace TESMIRA_KNS {
+CORE2_S_LEVEL2(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

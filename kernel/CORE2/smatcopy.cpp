@@ -1,0 +1,12 @@
+// Small-matrix, matrix-copy, negating-copy and row-interchange kernels of
+// the CORE2 single set.
+#include "kernel/shared/geadd.h"
+#include "kernel/shared/gemm_copy.h"
+#include "kernel/shared/gemm_small_matrix.h"
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/laswp_ncopy.h"
+#include "kernel/shared/matcopy.h"
+
+namespace TESMIRA_KNS {
+CORE2_S_MATCOPY(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS

@@ -1,0 +1,10 @@
+// TRSM kernels and the TRSM, TRMM and SYMM packing copies of the CORE2
+// single set.
+#include "kernel/CORE2/gemm_tiles.h"
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/symm_copy.h"
+#include "kernel/shared/tri_copy.h"
+
+namespace TESMIRA_KNS {
+CORE2_S_TRI(TESMIRA_SET_KERNEL)
+}  // namespace TESMIRA_KNS
