@@ -1,5 +1,6 @@
 // Single-complex Level-1 kernels of the CORE2 set (kernels.h): its own dot
-// products, the rest the NEHALEM set's code.
+// products and axpy, the rest the NEHALEM set's code.
+#include "kernel/CORE2/caxpy.h"
 #include "kernel/CORE2/cdot.h"
 #include "kernel/NEHALEM/cplx_l1.h"
 #include "kernel/shared/cl1.h"

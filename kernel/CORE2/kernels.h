@@ -164,15 +164,15 @@
   LINES_CGEMM_EXPANDED(K, c, float, PRESCOTT_V_c, CORE2_CM, CORE2_CN, 256)   \
   LINES_CGEMM_COPY(K, c, float, CORE2_CM, CORE2_CN)                          \
   LINES_CSMALL(K, c, float) LINES_CSYMM_COPIES(K, c, float, CORE2_CM, CORE2_CN)
-// Level 1: the set's own dot products (kernel/CORE2/cdot.h), PRESCOTT's
-// axpy, scal, searches, sums, norm, copy, swap, rotation and axpby (the
-// NEHALEM set's code, with the index searches' hits PRESCOTT's).
+// Level 1: the set's own dot products and axpy (kernel/CORE2/cdot.h and
+// caxpy.h), PRESCOTT's scal, searches, sums, norm, copy, swap, rotation and
+// axpby (the NEHALEM set's code, with the index searches' hits PRESCOTT's).
 #define CORE2_C_LEVEL1(K)                                                    \
   LINES_CPLX_LEVEL1_C_REST_HITS(K, NEHALEM_V_s, true)                        \
   K(cdotu_k, cdot, float, core2::cdot<false>)                                \
   K(cdotc_k, cdot, float, core2::cdot<true>)                                 \
-  K(caxpy_k, cl1, float, nehalem::caxpy<false>)                              \
-  K(caxpyc_k, cl1, float, nehalem::caxpy<true>)                              \
+  K(caxpy_k, cl1, float, core2::caxpy<false>)                                \
+  K(caxpyc_k, cl1, float, core2::caxpy<true>)                                \
   K(cscal_k, cl1, float, nehalem::cscal)
 // Level 2, the TRSM and TRMM copies and kernels, the matrix copies and the
 // 3M products at 8 x 4: PRESCOTT's.

@@ -1,14 +1,17 @@
-// The CORE2 set's own single-complex dot products (cdotu_k, cdotc_k) bit for
-// bit against a scalar model of their order: two pairs of four-lane sums fed
-// group by group, alternating or not by where the vectors lie, a peeled first
-// element, and the lanes folded at the end. Every place of x and y modulo 16
-// with unit increments, strided, zero and negative increments, counts across
-// the passes of 16 and their remainders.
+// The CORE2 set's own single-complex kernels bit for bit against scalar
+// models of their orders. The dot products (cdotu_k, cdotc_k): two pairs of
+// four-lane sums fed group by group, alternating or not by where the vectors
+// lie, a peeled first element, and the lanes folded at the end. axpy
+// (caxpy_k, caxpyc_k): each part's three terms summed in the order where x
+// and y lie select. Every place of x and y modulo 16 with unit increments,
+// strided, zero and negative increments, counts across the passes and their
+// remainders.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -151,6 +154,110 @@ TEST(Core2Cdot, OneElementIsTheRoundedProduct) {
       EXPECT_TRUE(same(kolvane_CORE2.cdotu_k(1, x, 1, y, 1), {rr - ii, ri + ir}));
       EXPECT_TRUE(same(kolvane_CORE2.cdotc_k(1, x, 1, y, 1), {rr + ii, ri - ir}));
     }
+}
+
+// axpy's model, element k's parts from a = x*A, c = swap(x)*B (A = (ar, ar),
+// B = (-ai, ai); conjugated A = (ar, -ar), B = (ai, ai)) and the strided
+// terms xr*S, xi*D (S = (ar, ai), D = (-ai, ar); conjugated D = (ai, -ar)):
+// unit increments with y on a 16-byte boundary (after a first element
+// alone, (a + c) + y, when y lies 8 or 12 bytes past one) (a + y) + c, with
+// y 4 bytes past (a + c) + y; other increments (y + xr*S) + xi*D in element
+// order.
+void caxpy_model(bool conj, i64 n, float ar, float ai, const float* x, i64 incx, float* y,
+                 i64 incy) {
+  const float A[2] = {ar, conj ? -ar : ar}, B[2] = {conj ? ai : -ai, ai};
+  const float S[2] = {ar, ai}, D[2] = {conj ? ai : -ai, conj ? -ar : ar};
+  enum { ayc, acy } order = ayc;
+  i64 k = 0;
+  if (incx == 1 && incy == 1) {
+    const unsigned oy = unsigned(reinterpret_cast<std::uintptr_t>(y) & 15u);
+    order = oy == 4 || oy == 12 ? acy : ayc;
+    if (oy >= 8 && n > 0) {
+      for (int p = 0; p < 2; ++p) y[p] = (x[p] * A[p] + x[1 - p] * B[p]) + y[p];
+      k = 1;
+    }
+  }
+  for (; k < n; ++k) {
+    const float* xe = x + 2 * k * incx;
+    float* ye = y + 2 * k * incy;
+    float out[2];
+    for (int p = 0; p < 2; ++p) {
+      const float a = xe[p] * A[p], c = xe[1 - p] * B[p];
+      if (incx != 1 || incy != 1)
+        out[p] = (ye[p] + xe[0] * S[p]) + xe[1] * D[p];
+      else
+        out[p] = order == ayc ? (a + ye[p]) + c : (a + c) + ye[p];
+    }
+    ye[0] = out[0], ye[1] = out[1];
+  }
+}
+
+struct axpy_letter {
+  const char* name;
+  tesmira::tf_cl1<float>* tesmira::target_table::*slot;
+  bool conj;
+};
+const axpy_letter kAxpyLetters[] = {{"caxpy_k", &tesmira::target_table::caxpy_k, false},
+                                    {"caxpyc_k", &tesmira::target_table::caxpyc_k, true}};
+
+bool same_floats(const float* a, const float* b, std::size_t n) {
+  return std::memcmp(a, b, n * sizeof(float)) == 0;
+}
+
+// Unit increments: x and y 0, 4, 8 or 12 bytes past a 16-byte boundary,
+// every count to 40 and some across the passes; the floats around y keep
+// their bits. Other increments, zero and negative ones included, in element
+// order.
+TEST(Core2Caxpy, EveryPlaceAndIncrementFollowsTheModel) {
+  constexpr std::size_t room = 2 * 3 * 140 + 32;
+  const auto xs = values(room, 5), ys = values(room, 6);
+  alignas(16) static float xb[room], yb[room], want[room];
+  std::memcpy(xb, xs.data(), sizeof xb);
+  const float alphas[][2] = {{0.75f, -1.3125f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {-0.0f, 0.0f}};
+  const struct {
+    i64 incx, incy;
+  } incs[] = {{1, 1}, {2, 1}, {1, 2}, {0, 1}, {1, 0}, {-1, 1}, {-2, -3}, {3, 3}};
+  for (const axpy_letter& l : kAxpyLetters)
+    for (const auto& al : alphas)
+      for (const auto& s : incs)
+        for (int ox = 0; ox < 4; ++ox)
+          for (int oy = 0; oy < 4; ++oy)
+            for (i64 n = 0; n <= 140; n += n < 40 ? 1 : 33) {
+              if ((s.incx != 1 || s.incy != 1) && (ox + oy > 1 || n > 40)) continue;
+              std::memcpy(yb, ys.data(), sizeof yb);
+              std::memcpy(want, ys.data(), sizeof want);
+              const i64 ax = s.incx < 0 ? -s.incx : s.incx, ay = s.incy < 0 ? -s.incy : s.incy;
+              const i64 sx = s.incx < 0 && n > 0 ? 2 * (n - 1) * ax : 0;
+              const i64 sy = s.incy < 0 && n > 0 ? 2 * (n - 1) * ay : 0;
+              float* x = xb + 4 + ox + sx;
+              caxpy_model(l.conj, n, al[0], al[1], x, s.incx, want + 4 + oy + sy, s.incy);
+              EXPECT_EQ((kolvane_CORE2.*l.slot)(n, 0, 0, al[0], al[1], x, s.incx,
+                                                yb + 4 + oy + sy, s.incy, nullptr, 0, nullptr),
+                        0);
+              ASSERT_TRUE(same_floats(yb, want, room))
+                  << l.name << " alpha " << al[0] << "," << al[1] << " incs " << s.incx << ","
+                  << s.incy << " x +" << 4 * ox << " y +" << 4 * oy << " n " << n;
+            }
+}
+
+// A zero alpha still multiplies (an infinite part of x makes both parts of
+// y NaN); no elements leave y as it was; conj with alpha (0, 1) adds
+// (xi, xr).
+TEST(Core2Caxpy, ZeroAlphaAndNoElements) {
+  const float inf = std::numeric_limits<float>::infinity();
+  alignas(16) float x[8] = {inf, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+  for (const axpy_letter& l : kAxpyLetters) {
+    alignas(16) float y[8] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f};
+    (kolvane_CORE2.*l.slot)(0, 0, 0, 1.0f, 1.0f, x, 1, y, 1, nullptr, 0, nullptr);
+    (kolvane_CORE2.*l.slot)(-3, 0, 0, 1.0f, 1.0f, x, 1, y, 1, nullptr, 0, nullptr);
+    EXPECT_EQ(y[0], 1.0f);
+    (kolvane_CORE2.*l.slot)(4, 0, 0, 0.0f, 0.0f, x, 1, y, 1, nullptr, 0, nullptr);
+    EXPECT_TRUE(std::isnan(y[0]) && std::isnan(y[1])) << l.name;
+    EXPECT_EQ(y[2], 3.0f) << l.name;
+  }
+  alignas(16) float y[4] = {};
+  kolvane_CORE2.caxpyc_k(2, 0, 0, 0.0f, 1.0f, x + 2, 1, y, 1, nullptr, 0, nullptr);
+  EXPECT_TRUE(y[0] == 3.0f && y[1] == 2.0f && y[2] == 5.0f && y[3] == 4.0f);
 }
 
 }  // namespace

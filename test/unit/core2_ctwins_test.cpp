@@ -1,7 +1,7 @@
 // CORE2's slots that are other sets' code built again give those sets'
 // bytes for the same input. The single- and double-complex sets are
 // PRESCOTT's code built again for CORE2's class but for the single-complex
-// dot products (the set's own, unit/core2_cdot_test.cpp): every other
+// dot products and axpy (the set's own, unit/core2_cdot_test.cpp): every other
 // complex slot (extension slots included) gives PRESCOTT's bytes (the
 // single-complex GEMM kernels, which expand B on the stack for 256 steps
 // where PRESCOTT's expand 128, too: the same values in the same operations;
@@ -37,14 +37,20 @@ bool complex_slot(const char* name) {
   return p == 'c' || p == 'z';
 }
 
-// The set's own kernels: the dot products, and the GEMM kernels, whose B
-// expansion holds 256 steps (their model rows are their check).
+// The set's own kernels: the dot products and axpy, and the GEMM kernels,
+// whose B expansion holds 256 steps (their model rows are their check).
 bool own_kernel(const char* name) {
-  for (const char* own : {"cdotu_k", "cdotc_k", "cgemm_kernel_n", "cgemm_kernel_l",
-                          "cgemm_kernel_r", "cgemm_kernel_b"})
+  for (const char* own : {"cdotu_k", "cdotc_k", "caxpy_k", "caxpyc_k", "cgemm_kernel_n",
+                          "cgemm_kernel_l", "cgemm_kernel_r", "cgemm_kernel_b"})
     if (!std::strcmp(name, own)) return true;
   return false;
 }
+
+// The single-complex rank-1 updates add their columns through the table's
+// axpy slots, which CORE2 fills with its own kernels: PRESCOTT's code runs
+// with `kolvane` at CORE2's table for them, so that both reach the same
+// axpy.
+bool reaches_axpy(const char* name) { return !std::strncmp(name, "cger", 4); }
 
 // Outputs of element type T equal bit for bit, a NaN matching any NaN: the
 // TRSM kernels reach their table's GEMM kernels through `kolvane`, and the
@@ -73,7 +79,7 @@ TEST(Core2ComplexTwins, EveryOtherComplexSlotGivesPrescottsBytes) {
     EXPECT_NE(c2.name, pr.name); /* built for CORE2, not borrowed */            \
     const cplx_twins::bytes a = bytes_on(c2, #name, c2.name);                   \
     EXPECT_FALSE(a.empty());                                                    \
-    const cplx_twins::bytes b = bytes_on(pr, #name, pr.name);                   \
+    const cplx_twins::bytes b = bytes_on(reaches_axpy(#name) ? c2 : pr, #name, pr.name); \
     if (std::strstr(#name, "trsm_kernel"))                                      \
       EXPECT_TRUE(same_values<T>(a, b));                                        \
     else                                                                        \
@@ -82,8 +88,8 @@ TEST(Core2ComplexTwins, EveryOtherComplexSlotGivesPrescottsBytes) {
   TESMIRA_TABLE(C2_I, C2_S)
 #undef C2_S
 #undef C2_I
-  // 188 single-complex and 188 double-complex slots, less the six own ones.
-  EXPECT_EQ(slots, 2 * 188 - 6);
+  // 188 single-complex and 188 double-complex slots, less the eight own ones.
+  EXPECT_EQ(slots, 2 * 188 - 8);
 }
 
 // The set whose code each single slot holds; null for the set's own
