@@ -138,13 +138,14 @@ struct gemm_tiles {
       for (i64 kk = 4 * u; kk < len; ++kk) q0 = q0 + a[kk] * b[kk];
       put(c, q0 + v.t[1], alpha, Over);
     } else if constexpr (H == 4 && VW == 4 && W % 2 == 0) {
-      // Four rows of floats, columns in pairs: a step's A quad spread to
-      // (a0, a0, a1, a1) and (a2, a2, a3, a3), each column pair's B values
-      // loaded as (b0, b1, b0, b1) by one duplicating load, so a step takes
-      // two shuffles for W products instead of one a column. Accumulator 2p
-      // holds rows 0-1 of columns 2p and 2p + 1 as (r0 c0, r0 c1, r1 c0,
-      // r1 c1), accumulator 2p + 1 rows 2-3; each lane is still one sum in
-      // step order, put back in column order after the loop.
+      // Four rows of floats, columns in pairs: a step's A quad taken as
+      // (a0, a0, a2, a2) and (a1, a1, a3, a3) by two duplicating loads
+      // (aligned, as the panels are), each column pair's B values as (b0,
+      // b1, b0, b1) by one, so a step takes no shuffle where loads can
+      // duplicate (one a column when B is broadcast). Accumulator 2p holds
+      // rows 0 and 2 of columns 2p and 2p + 1 as (r0 c0, r0 c1, r2 c0,
+      // r2 c1), accumulator 2p + 1 rows 1 and 3; each lane is still one sum
+      // in step order, put back in column order after the loop.
       static_assert(R == sum_rule::in_order);
       using reg = typename V::reg;
       reg s[W];
@@ -155,8 +156,8 @@ struct gemm_tiles {
       // every four steps as in the other tiles.
       for (i64 kk = 0; kk < len; ++kk) {
         if ((kk & 3) == 0) simd::prefetch(reinterpret_cast<const char*>(a + H * kk) + 160);
-        const reg av = V::loadu(a + H * kk);
-        const reg lo = V::unpacklo(av, av), hi = V::unpackhi(av, av);
+        const reg av = V::load(a + H * kk);
+        const reg lo = V::dup_even(av), hi = V::dup_odd(av);
         for (int p = 0; p < W / 2; ++p) {
           const reg bp = V::broadcast_pair(b + W * kk + 2 * p);
           s[2 * p] = V::add(s[2 * p], V::mul(lo, bp));
@@ -167,7 +168,8 @@ struct gemm_tiles {
       for (int p = 0; p < W / 2; ++p) {
         const auto t0 = V::unpacklo(s[2 * p], s[2 * p + 1]);
         const auto t1 = V::unpackhi(s[2 * p], s[2 * p + 1]);
-        const typename V::reg col[2] = {V::unpacklo(t0, t1), V::unpackhi(t0, t1)};
+        const typename V::reg col[2] = {V::combine(V::lo(t0), V::lo(t1)),
+                                         V::combine(V::hi(t0), V::hi(t1))};
         for (int h = 0; h < 2; ++h) {
           const auto t = V::mul(col[h], va);
           T* cc = c + (2 * p + h) * ldc;
