@@ -7,8 +7,13 @@
 #include "kernel/shared/tri_copy.h"
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/ctrsm_update.h"
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {
+// The left TRSM kernels' updates: the cgemm_kernel_n and _l engines of
+// kernels.h, six 2-column groups a call.
+using skx_ctrsm_update_n = ctrsm_update<SKYLAKEX_V_c, SKYLAKEX_CM, 0, SKYLAKEX_CN, 4, 2, 6>;
+using skx_ctrsm_update_l = ctrsm_update<SKYLAKEX_V_c, SKYLAKEX_CM, 1, SKYLAKEX_CN, 4, 2, 6>;
 SKYLAKEX_C_TRI(TESMIRA_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -224,12 +224,21 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
   LINES_CGEMM_GROUPS(K, c, float, SKYLAKEX_V_c, SKYLAKEX_CM, SKYLAKEX_CN, 4, 2)
 
 // The packing copies, beta, SYMM/HEMM copies, TRSM and TRMM copies, TRSM
-// kernels (through the gemm_kernel slots), TRMM kernels, the small-matrix
-// permit and the 3M products: the HASWELL set's code. The small-matrix
+// kernels (through the gemm_kernel slots; the left ones' updates batched,
+// below), TRMM kernels, the small-matrix permit and the 3M products: the
+// HASWELL set's code. The small-matrix
 // kernels and the matrix copies' scaling with fused products.
 #define SKYLAKEX_C_GEMM_COPY(K)                                                \
   HASWELL_C_GEMM_COPY(K) HASWELL_C_SYMM_COPIES(K) LINES_CSMALL_F(K, c, float, true)
-#define SKYLAKEX_C_TRI(K) HASWELL_C_TRI_COPIES(K) HASWELL_C_TRI_KERNELS(K)
+#define SKYLAKEX_C_TRI(K) HASWELL_C_TRI_COPIES(K) SKYLAKEX_C_TRI_KERNELS(K)
+// The TRSM and TRMM kernels: HASWELL's, but for the left TRSM kernels'
+// GEMM update, which takes up to six column groups (12 columns) a call of
+// the set's GEMM engine (kernel/shared/ctrsm_update.h; skx_ctrsm_update_n
+// and _l name it in kernel/SKYLAKEX/ctri.cpp): one group a slot call waits
+// on the latency of its few chains. The results are those of the slot.
+#define SKYLAKEX_C_TRI_KERNELS(K)                                                  \
+  LINES_CTRI_KERNELS_VB(K, c, float, HASWELL_CM, HASWELL_CN, simd::avx2<float>,    \
+                        skx_ctrsm_update_n, skx_ctrsm_update_l)
 #define SKYLAKEX_C_MATCOPY(K) LINES_CMATCOPY_F(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, true)
 #define SKYLAKEX_C_3M(K) HASWELL_C_3M(K)
 

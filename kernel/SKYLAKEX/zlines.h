@@ -48,8 +48,15 @@
   K(zscal_k, cl1, double, zl1::scal<SKYLAKEX_V_z, 8>)                                  \
   K(zaxpby_k, caxpby, double, zl1::axpby<double, true>)
 
+// The TRSM and TRMM kernels: HASWELL's, the left TRSM kernels' GEMM update
+// batched as in the single-complex set (skx_ztrsm_update_n and _l in
+// kernel/SKYLAKEX/ztri.cpp).
+#define SKYLAKEX_Z_TRI_KERNELS(K)                                                  \
+  LINES_CTRI_KERNELS_VB(K, z, double, HASWELL_ZM, HASWELL_ZN, simd::avx2<double>,  \
+                        skx_ztrsm_update_n, skx_ztrsm_update_l)
+
 // Every double-complex slot, and the unrolls: HASWELL's.
 #define SKYLAKEX_LINES_z(K)                                                     \
   SKYLAKEX_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) SKYLAKEX_Z_GEMM(K)                   \
-  HASWELL_Z_TRI_COPIES(K) HASWELL_Z_TRI_KERNELS(K) HASWELL_Z_MATCOPY(K)
+  HASWELL_Z_TRI_COPIES(K) SKYLAKEX_Z_TRI_KERNELS(K) HASWELL_Z_MATCOPY(K)
 #define SKYLAKEX_UNROLLS_z(X) HASWELL_UNROLLS_z(X)

@@ -107,11 +107,14 @@ struct engine {
   }
 
   // An NP*H x W tile on backend B (H a multiple of its pairs per register):
-  // NP consecutive panels of H rows (2*H*k reals apart).
+  // NP consecutive panels of H rows (2*H*k reals apart). B's panels lie ks
+  // steps apart (0: k, packed for this depth; a TRSM update reads the first
+  // steps of panels packed deeper).
   template <class B, int H, int W, int PS, int NP = 1>
   TK_CENGINE_INLINE static void tile(i64 k, const T* a, const T* b0, T* c, i64 ldc,
-                                     const coef& cf) {
+                                     const coef& cf, i64 ks = 0) {
     using R = typename B::reg;
+    const i64 kb = ks != 0 ? ks : k;
     constexpr int CPR = B::width / 2;  // complex values a register
     constexpr int NH = H / CPR;        // registers a panel's rows
     constexpr int NA = NP * NH;
@@ -133,14 +136,14 @@ struct engine {
         for (int u = 0; u < NH; ++u) av[p * NH + u] = B::loadu(ak + u * CPR * 2);
       }
       for (int j = 0; j < W; ++j) {
-        const R br = bval<B, W, PS>(b0, k, j, kk, 0);
+        const R br = bval<B, W, PS>(b0, kb, j, kk, 0);
         for (int u = 0; u < NA; ++u)
           acc[j][u] = mirror ? simd::msubadd<B, Fused>(av[u], br, acc[j][u])
                              : simd::maddsub<B, Fused>(av[u], br, acc[j][u]);
       }
       for (int u = 0; u < NA; ++u) av[u] = B::swap_pairs(av[u]);
       for (int j = 0; j < W; ++j) {
-        const R bi = bval<B, W, PS>(b0, k, j, kk, 1);
+        const R bi = bval<B, W, PS>(b0, kb, j, kk, 1);
         for (int u = 0; u < NA; ++u)
           acc[j][u] = mirror ? simd::msubadd<B, Fused>(av[u], bi, acc[j][u])
                              : simd::maddsub<B, Fused>(av[u], bi, acc[j][u]);
@@ -201,16 +204,22 @@ struct engine {
   // more than H pairs (down to one pair: a 128-bit register of doubles, the
   // lower half of one of floats); in an engine of one-row tiles on two pairs
   // a register, an even number of columns of even panels as columns.
+  // ks as in tile (only engines of MR > 1 take ks != 0).
   template <class B, int H, int W, int PS>
   TK_CENGINE_INLINE static void tile_any(i64 k, const T* a, const T* b0, T* c, i64 ldc,
-                                         const coef& cf) {
+                                         const coef& cf, i64 ks = 0) {
     static_assert(B::width >= 2, "a complex tile needs registers of whole pairs");
     if constexpr (H % (B::width / 2) == 0)
-      tile<B, H, W, PS>(k, a, b0, c, ldc, cf);
+      tile<B, H, W, PS>(k, a, b0, c, ldc, cf, ks);
     else if constexpr (XK == 0 && MR == 1 && B::width == 4 && W % 2 == 0 && PS % 2 == 0)
       tile_cols<B, W, PS>(k, a, b0, c, ldc, cf);
     else
-      tile_any<typename B::half, H, W, PS>(k, a, b0, c, ldc, cf);
+      tile_any<typename B::half, H, W, PS>(k, a, b0, c, ldc, cf, ks);
+  }
+
+  // The update multipliers of alpha, as the kernel forms them.
+  static coef coef_of(T alpha_r, T alpha_i) {
+    return coef{{alpha_r * sr, alpha_r * si}, {-alpha_i * si, alpha_i * sr}};
   }
 
   // The row tiles of one column group W wide.
@@ -261,7 +270,7 @@ struct engine {
                     T* c, i64 ldc) {
     if (m <= 0 || n <= 0 || k <= 0 || (alpha_r == T(0) && alpha_i == T(0))) return 0;
     // ar on (e, o): alpha_r * (sr, si); ai on (o, e): (-alpha_i * si, alpha_i * sr).
-    const coef cf{{alpha_r * sr, alpha_r * si}, {-alpha_i * si, alpha_i * sr}};
+    const coef cf = coef_of(alpha_r, alpha_i);
     constexpr int G = GP * NR;
     i64 j = 0;
     for (; j + G <= n; j += G) group<G, NR>(m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);

@@ -70,11 +70,20 @@
 #define LINES_CTRSM_KERNEL(K, p, T, M, N, v, side, conj)                           \
   K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
     ctri_entry<&trsm_kernel_##side<cplx_elem<T>, M, N, conj>, T>)
-#define LINES_CTRI_KERNELS_V(K, p, T, M, N, V)                                         \
-  LINES_CTRSM_KERNEL(K, p, T, M, N, LN, LN, false)                               \
-  LINES_CTRSM_KERNEL(K, p, T, M, N, LT, LT, false)                               \
-  LINES_CTRSM_KERNEL(K, p, T, M, N, LR, LN, true)                                \
-  LINES_CTRSM_KERNEL(K, p, T, M, N, LC, LT, true)                                \
+// With the left kernels' GEMM update batched by B (kernel/shared/
+// trsm_kernel.h, Batch; a name without commas).
+#define LINES_CTRSM_KERNEL_B(K, p, T, M, N, v, side, conj, B)                     \
+  K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
+    ctri_entry<&trsm_kernel_##side<cplx_elem<T>, M, N, conj, B>, T>)
+#define LINES_CTRI_KERNELS_V(K, p, T, M, N, V) \
+  LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, slot_only, slot_only)
+// BN batches the updates of LN and LT (GEMM kernel n), BL those of LR and LC
+// (kernel l).
+#define LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, BN, BL)                               \
+  LINES_CTRSM_KERNEL_B(K, p, T, M, N, LN, LN, false, BN)                          \
+  LINES_CTRSM_KERNEL_B(K, p, T, M, N, LT, LT, false, BN)                          \
+  LINES_CTRSM_KERNEL_B(K, p, T, M, N, LR, LN, true, BL)                           \
+  LINES_CTRSM_KERNEL_B(K, p, T, M, N, LC, LT, true, BL)                           \
   LINES_CTRSM_KERNEL(K, p, T, M, N, RN, RN, false)                               \
   LINES_CTRSM_KERNEL(K, p, T, M, N, RT, RT, false)                               \
   LINES_CTRSM_KERNEL(K, p, T, M, N, RR, RN, true)                                \
