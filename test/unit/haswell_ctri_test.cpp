@@ -4,7 +4,8 @@
 // TRSM kernels also those of the SANDYBRIDGE set, 8 x 2 and 1 x 4 tiles, and
 // of the NEHALEM set, 2 x 4 and 1 x 4 tiles, and the PRESCOTT set and
 // CORE2's and BARCELONA's builds of it, 4 x 2 and 2 x 2 tiles, no fused steps; the TRSM
-// kernels also those of the AVX-512 sets, whose left kernels batch their updates): bit for bit
+// kernels also those of the AVX-512 sets, whose left kernels batch their updates, against
+// the model subtracting through those tables' own GEMM slots): bit for bit
 // against scalar models of their orders (NaN compared as NaN where a value
 // is computed), with infinities, NaNs and signed zeros in either part, and
 // marker values where nothing may be written or read.
@@ -289,10 +290,8 @@ template <class T, int MR, int NR> void install_model_gemm(target_table& table) 
   table.*cx<T>::gemm('r') = &model_gemm<T, MR, NR, 'r'>;
 }
 
-template <class T, class Sets = decltype(kKernelSets)>
-void trsm_kernels_match_model(const std::vector<trmm_shape>& shapes,
-                              const Sets& sets = kKernelSets) {
-  for (const auto& set : sets) {
+template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
+  for (const auto& set : kKernelSets) {
     // The set's own kernels over a copy of its table whose GEMM slots are
     // the model.
     target_table table = *set.table;
@@ -328,16 +327,22 @@ TEST(HaswellCtri, TrsmKernelsMatchTheirOrder) {
 
 // The AVX-512 sets' TRSM kernels: HASWELL's, but the left kernels update
 // up to six column groups a call of the set's own GEMM engine, which must
-// give what the model GEMM slot gives each group: full batches of six,
-// shorter ones, column and row tails, solved steps before and after.
-TEST(Avx512Ctri, TrsmKernelsMatchTheirOrderWithBatchedUpdates) {
+// give what the table's GEMM slot gives each group: the model here
+// subtracts through the table's own slots, one group at a time. Full
+// batches of six, shorter ones, column and row tails, solved steps before
+// and after the diagonal block.
+TEST(Avx512Ctri, BatchedLeftTrsmUpdatesGiveTheSlotsResults) {
   if (!(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
         __builtin_cpu_supports("avx512vl")))
     GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
-  const kernel_set sets[] = {{"SKYLAKEX", &kolvane_SKYLAKEX, {8, 4}, {2, 2}, true},
-                             {"COOPERLAKE", &kolvane_COOPERLAKE, {8, 4}, {2, 2}, true}};
-  trsm_kernels_match_model<float>({{19, 13, 27, 3}, {8, 30, 30, 0}, {25, 9, 40, 8}}, sets);
-  trsm_kernels_match_model<double>({{11, 13, 17, 2}, {4, 30, 30, 0}, {13, 17, 30, 9}}, sets);
+  const std::vector<tesmira_test::ctrsm_shape> cs = {
+      {19, 13, 27, 3}, {8, 30, 30, 0}, {25, 9, 40, 8}, {11, 13, 17, 2}, {13, 17, 30, 9}};
+  for (const auto& [name, t] : {std::pair{"SKYLAKEX", &kolvane_SKYLAKEX},
+                                std::pair{"COOPERLAKE", &kolvane_COOPERLAKE}}) {
+    target_table table = *t;
+    tesmira_test::check_ctrsm_table<float>(name, table, 8, 2, cs);
+    tesmira_test::check_ctrsm_table<double>(name, table, 4, 2, cs);
+  }
 }
 
 TEST(HaswellCtri, TrsmUnitDiagonalMultipliesInfinity) {
