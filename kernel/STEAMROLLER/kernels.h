@@ -10,7 +10,8 @@
 // BULLDOZER kernels it binds. Level 2 differs: the general products are
 // HASWELL's over 256-bit vectors with FMA3, the symmetric products
 // BULLDOZER's over fused two-lane helpers. The single and complex
-// precisions are BULLDOZER's code but for a few kernels of the set's own
+// precisions are PILEDRIVER's code but for the single gemv's row blocks
+// and symmetric products and a few complex kernels of the set's own
 // (below).
 #pragma once
 #include "kernel/PILEDRIVER/kernels.h"
@@ -41,43 +42,57 @@
 
 // ---------------------------------------------------------------- single
 
-// Single precision: BULLDOZER's single set built again for the class but
-// for the dot product and axpy, whose blocks of 32 run on 128-bit vectors
-// with FMA3: the dot product in BULLDOZER's order (four fused four-lane
-// sums, (S0 + S1) + (S2 + S3), the rest in double), axpy fused in every
-// element (BULLDOZER's is not fused).
-#define STEAMROLLER_V3_s simd::fma3_128<float>
-#define STEAMROLLER_S_LEVEL1(K)                                                \
-  LINES_L1_SSE_S(K, BULLDOZER_V2_s)                                            \
-  K(ssum_k, reduce, float, reduce::sum_v<BULLDOZER_V2_s>)                      \
-  K(sdot_k, dot, float,                                                        \
-    (sl1::dot_compute_v<STEAMROLLER_V3_s, &reduce::sdot_blocks_4lane_v<STEAMROLLER_V3_s>>)) \
-  K(saxpy_k, l1, float, update::axpy_kv<STEAMROLLER_V3_s, 8>)                  \
-  K(saxpby_k, axpby, float, update::axpby_t<float>)
+// Single precision: PILEDRIVER's Level 1 (HASWELL's searches and norm,
+// ZEN's sum of absolute values, SANDYBRIDGE's plain sum, copy and swap, the
+// rotation and scaling on x's 16-byte boundaries, the dot product and axpy
+// in fused FMA3 blocks of 32; this set's dot and axpy blocks differ from
+// PILEDRIVER's in their prefetches alone, which change no result); gemv
+// BULLDOZER's helpers in row blocks of 2048 (kernel/STEAMROLLER/sl2.h),
+// BULLDOZER's symmetric products (PILEDRIVER's go over a copy of alpha *
+// x), the rank-1 update through the copy and axpy slots; BULLDOZER's GEMM,
+// TRMM and TRSM kernels, copies, small-matrix and matrix-copy kernels,
+// which PILEDRIVER binds too.
+#define STEAMROLLER_S_LEVEL1(K) PILEDRIVER_S_LEVEL1(K)
+#define STEAMROLLER_S_LEVEL2(K)                                                \
+  K(sgemv_n, gemv, float, steamroller::sgemv_n<BULLDOZER_V_s>)                 \
+  K(sgemv_t, gemv, float, steamroller::sgemv_t<BULLDOZER_V_s>)                 \
+  K(ssymv_U, symv, float, (symv::symv_U_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
+  K(ssymv_L, symv, float, (symv::symv_L_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
+  LINES_GER(K, s, float)
 
 #define STEAMROLLER_LINES_s(K)                                                 \
-  STEAMROLLER_S_LEVEL1(K) BULLDOZER_S_LEVEL2(K) BULLDOZER_S_GEMM(K) BULLDOZER_S_TRI(K) \
+  STEAMROLLER_S_LEVEL1(K) STEAMROLLER_S_LEVEL2(K) BULLDOZER_S_GEMM(K) BULLDOZER_S_TRI(K) \
   BULLDOZER_S_MATCOPY(K)
 #define STEAMROLLER_UNROLLS_s(X) BULLDOZER_UNROLLS_s(X)
 
 // ---------------------------------------------------------------- complex
 
-// Single and double complex: BULLDOZER's complex sets built again for the
-// class, with this set's own kernels in three slots of each: the 3M
+// Single and double complex: PILEDRIVER's complex sets built again for the
+// class (BULLDOZER's GEMM engine and TRMM tiles, axpy and the dot products
+// fused on the 128-bit FMA3 backends, copy and swap on the ones without
+// fused forms), with this set's own kernels in three slots of each: the 3M
 // products on 128-bit vectors without fused operations (one order for
 // every tile, as every 3M kernel of the library), and scal on 256-bit
-// vectors in HASWELL's computation (BULLDOZER's runs on 128-bit ones, and
+// vectors in HASWELL's computation (PILEDRIVER's runs on 128-bit ones, and
 // where the vector part ends decides how an infinity or a NaN scales).
+// The slots this set takes from HASWELL (the searches, norms, sums,
+// rotation and axpby, the rank-1 updates, beta, the outer packing copies
+// of width 2, the 3M copies at 8 x 4 and 4 x 4, the small-matrix,
+// matrix-copy and row-interchange kernels) are the shared templates HASWELL
+// binds at those widths, so PILEDRIVER's lines hold HASWELL's code there;
+// the gemv helpers, the symmetric and Hermitian products, the TRSM
+// kernels, the inner copies of width 4 (single) and 2 (double) and the
+// negating copy are BULLDOZER's, which PILEDRIVER binds too.
 #define STEAMROLLER_V8_s simd::avx2<float>
 #define STEAMROLLER_V4_z simd::avx2<double>
 #define STEAMROLLER_C_LEVEL1(K) \
-  LINES_CPLX_LEVEL1_C_SCAL(K, BULLDOZER_V_s, BULLDOZER_V2_s, STEAMROLLER_V8_s)
+  LINES_CPLX_LEVEL1_C_SCAL(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s, STEAMROLLER_V8_s)
 #define STEAMROLLER_Z_LEVEL1(K) \
-  LINES_CPLX_LEVEL1_Z_SCAL(K, BULLDOZER_V_d, BULLDOZER_V2_d, STEAMROLLER_V4_z)
+  LINES_CPLX_LEVEL1_Z_SCAL(K, PILEDRIVER_V3_d, BULLDOZER_V2_d, STEAMROLLER_V4_z)
 #define STEAMROLLER_C_3M(K) \
-  LINES_3M(K, c, float, BULLDOZER_V2_s, BULLDOZER_C3M_M, BULLDOZER_C3M_N)
+  LINES_3M(K, c, float, PILEDRIVER_V2_s, PILEDRIVER_C3M_M, PILEDRIVER_C3M_N)
 #define STEAMROLLER_Z_3M(K) \
-  LINES_3M(K, z, double, BULLDOZER_V2_d, BULLDOZER_Z3M_M, BULLDOZER_Z3M_N)
+  LINES_3M(K, z, double, BULLDOZER_V2_d, PILEDRIVER_Z3M_M, PILEDRIVER_Z3M_N)
 
 #define STEAMROLLER_LINES_c(K)                                                 \
   STEAMROLLER_C_LEVEL1(K) BULLDOZER_C_LEVEL2(K) BULLDOZER_C_GEMM(K) BULLDOZER_C_TRI(K) \

@@ -160,11 +160,15 @@ foreach(p d s c z)
     ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Core2)
 endforeach()
 # The linear-equation program of every precision once on STEAMROLLER's
-# table, selected by name (EXCAVATOR's is the same code, slot for slot:
-# unit/emulated/steamroller_test.cpp).
-foreach(p s d c z)
-  lapack_program_test(lin_${p}_Steamroller xlintst${p} ${p}test.in
-    ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=Steamroller)
+# table and once on EXCAVATOR's, selected by name: EXCAVATOR's sets are
+# STEAMROLLER's sources (unit/emulated/steamroller_test.cpp compares them
+# slot for slot), but compiled for another instruction-set class (AVX2
+# with FMA3 and FMA4).
+foreach(sel Steamroller Excavator)
+  foreach(p s d c z)
+    lapack_program_test(lin_${p}_${sel} xlintst${p} ${p}test.in
+      ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=${sel})
+  endforeach()
 endforeach()
 # The single-precision and both complex linear-equation programs once on
 # each AVX-512 class's table (the default selection may be another target's).

@@ -8,12 +8,15 @@
 //   takes O + E.
 //   gemv_t (single): lane r mod 4 takes row r by fused multiply-adds from
 //   +0.0; the sum is (l0 + l1) + (l2 + l3).
-//   symv: below.
+//   The single gemv under HASWELL's frames at a given row block, and symv:
+//   below.
 // The single dot product of the BULLDOZER and PILEDRIVER sets is
 // tesmira_test::sdot_model (support/l1_models.h) at four fused lanes.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "support/l1_models.h"
 
@@ -51,6 +54,80 @@ template <class FA, class FX> float gemv_t_sum(i64 nb, FA A, FX X) {
   float l[4] = {};
   for (i64 i = 0; i < nb; ++i) l[i % 4] = std::fma(X(i), A(i), l[i % 4]);
   return lane_sum<float, 4>(l);
+}
+
+// gemv_n under HASWELL's frame: rows in blocks of `block` (of the first m -
+// m mod 4; 4096 on the BULLDOZER and PILEDRIVER tables, 2048 on
+// STEAMROLLER's); with y contiguous (direct) the helpers add into y itself, else
+// into a cleared block then added to y. Contiguous x: groups of eight
+// columns, one of four, a pair (t + c0 * alpha x0, then + c1 * alpha x1,
+// rounded), a single column (t + c * alpha x); other increments: groups of
+// four, the rest singly. The helpers' orders are those above.
+// The last m mod 4 rows: a rounded sum over the columns, y + sum * alpha.
+inline std::vector<float> gemv_n_model(i64 m, i64 n, float alpha, const std::vector<float>& a,
+                                       i64 lda, const float* x, i64 incx, std::vector<float> y,
+                                       bool direct, i64 block) {
+  const i64 m1 = m & ~i64(3);
+  for (i64 b0 = 0; b0 < m1; b0 += block) {
+    const i64 nb = std::min<i64>(block, m1 - b0);
+    for (i64 i = 0; i < nb; ++i) {
+      const i64 r = b0 + i;
+      float t = direct ? y[r] : 0.0f;
+      auto A = [&](i64 j) { return a[r + j * lda]; };
+      auto X = [&](i64 j) { return x[j * incx]; };
+      i64 j = 0;
+      if (incx == 1) {
+        for (; n - j >= 8; j += 8) t = gemv_n_group<8>(i, nb, A, X, j, alpha, t);
+        if (n - j >= 4) t = gemv_n_group<4>(i, nb, A, X, j, alpha, t), j += 4;
+        if (n & 2) {
+          t = (t + A(j) * (alpha * X(j))) + A(j + 1) * (alpha * X(j + 1));
+          j += 2;
+        }
+        if (n & 1) t = t + A(j) * (alpha * X(j));
+      } else {
+        for (; n - j >= 4; j += 4) t = gemv_n_group<4>(i, nb, A, X, j, alpha, t);
+        for (; j < n; ++j) t = t + A(j) * (alpha * X(j));
+      }
+      y[r] = direct ? t : y[r] + t;
+    }
+  }
+  for (i64 r = m1; r < m; ++r) {
+    float t = 0.0f;
+    for (i64 j = 0; j < n; ++j) t = t + a[r + j * lda] * x[j * incx];
+    y[r] = t * alpha + y[r];
+  }
+  return y;
+}
+
+// gemv_t under HASWELL's frame: per block of `block` rows each column's sum
+// by the helper's order (every column, the last n mod 4 too), y + alpha * s;
+// the last m mod 4 rows: s = ((ax0 a0 + ax1 a1) + ax2 a2) with ax = alpha
+// x, rounded, y + s.
+inline std::vector<float> gemv_t_model(i64 m, i64 n, float alpha, const std::vector<float>& a,
+                                       i64 lda, const float* x, i64 incx, std::vector<float> y,
+                                       i64 incy, i64 block) {
+  const i64 m1 = m & ~i64(3), m3 = m & 3;
+  for (i64 b0 = 0; b0 < m1; b0 += block) {
+    const i64 nb = std::min<i64>(block, m1 - b0);
+    for (i64 j = 0; j < n; ++j) {
+      const float s = gemv_t_sum(
+          nb, [&](i64 i) { return a[b0 + i + j * lda]; },
+          [&](i64 i) { return x[(b0 + i) * incx]; });
+      y[j * incy] = alpha * s + y[j * incy];
+    }
+  }
+  if (m3) {
+    float ax[3];
+    for (i64 r = 0; r < m3; ++r) ax[r] = alpha * x[(m1 + r) * incx];
+    for (i64 j = 0; j < n; ++j) {
+      const float* c = a.data() + m1 + j * lda;
+      float s = ax[0] * c[0];
+      if (m3 > 1) s = s + ax[1] * c[1];
+      if (m3 > 2) s = s + ax[2] * c[2];
+      y[j * incy] = s + y[j * incy];
+    }
+  }
+  return y;
 }
 
 // The symmetric products' order with unit increments (the shared routines

@@ -84,76 +84,6 @@ TEST(BulldozerSingleL1, DotFollowsItsOrder) {
 
 // ---- gemv ----------------------------------------------------------------------
 
-// gemv_n under HASWELL's frame: rows in blocks of 4096 (of the first m - m
-// mod 4); with y contiguous (direct) the helpers add into y itself, else
-// into a cleared block then added to y. Contiguous x: groups of eight
-// columns, one of four, a pair (t + c0 * alpha x0, then + c1 * alpha x1,
-// rounded), a single column (t + c * alpha x); other increments: groups of
-// four, the rest singly. The helpers' orders are bulldozer_l12_models.h's.
-// The last m mod 4 rows: a rounded sum over the columns, y + sum * alpha.
-std::vector<float> gemv_n_model(i64 m, i64 n, float alpha, const std::vector<float>& a, i64 lda,
-                                const float* x, i64 incx, std::vector<float> y, bool direct) {
-  const i64 m1 = m & ~i64(3);
-  for (i64 b0 = 0; b0 < m1; b0 += 4096) {
-    const i64 nb = std::min<i64>(4096, m1 - b0);
-    for (i64 i = 0; i < nb; ++i) {
-      const i64 r = b0 + i;
-      float t = direct ? y[r] : 0.0f;
-      auto A = [&](i64 j) { return a[r + j * lda]; };
-      auto X = [&](i64 j) { return x[j * incx]; };
-      i64 j = 0;
-      if (incx == 1) {
-        for (; n - j >= 8; j += 8) t = bd_models::gemv_n_group<8>(i, nb, A, X, j, alpha, t);
-        if (n - j >= 4) t = bd_models::gemv_n_group<4>(i, nb, A, X, j, alpha, t), j += 4;
-        if (n & 2) {
-          t = (t + A(j) * (alpha * X(j))) + A(j + 1) * (alpha * X(j + 1));
-          j += 2;
-        }
-        if (n & 1) t = t + A(j) * (alpha * X(j));
-      } else {
-        for (; n - j >= 4; j += 4) t = bd_models::gemv_n_group<4>(i, nb, A, X, j, alpha, t);
-        for (; j < n; ++j) t = t + A(j) * (alpha * X(j));
-      }
-      y[r] = direct ? t : y[r] + t;
-    }
-  }
-  for (i64 r = m1; r < m; ++r) {
-    float t = 0.0f;
-    for (i64 j = 0; j < n; ++j) t = t + a[r + j * lda] * x[j * incx];
-    y[r] = t * alpha + y[r];
-  }
-  return y;
-}
-
-// gemv_t under HASWELL's frame: per block of 4096 rows each column's sum by
-// the helper's order (every column, the last n mod 4 too), y + alpha * s;
-// the last m mod 4 rows: s = ((ax0 a0 + ax1 a1) + ax2 a2) with ax = alpha
-// x, rounded, y + s.
-std::vector<float> gemv_t_model(i64 m, i64 n, float alpha, const std::vector<float>& a, i64 lda,
-                                const float* x, i64 incx, std::vector<float> y, i64 incy) {
-  const i64 m1 = m & ~i64(3), m3 = m & 3;
-  for (i64 b0 = 0; b0 < m1; b0 += 4096) {
-    const i64 nb = std::min<i64>(4096, m1 - b0);
-    for (i64 j = 0; j < n; ++j) {
-      const float s = bd_models::gemv_t_sum(
-          nb, [&](i64 i) { return a[b0 + i + j * lda]; }, [&](i64 i) { return x[(b0 + i) * incx]; });
-      y[j * incy] = alpha * s + y[j * incy];
-    }
-  }
-  if (m3) {
-    float ax[3];
-    for (i64 r = 0; r < m3; ++r) ax[r] = alpha * x[(m1 + r) * incx];
-    for (i64 j = 0; j < n; ++j) {
-      const float* c = a.data() + m1 + j * lda;
-      float s = ax[0] * c[0];
-      if (m3 > 1) s = s + ax[1] * c[1];
-      if (m3 > 2) s = s + ax[2] * c[2];
-      y[j * incy] = s + y[j * incy];
-    }
-  }
-  return y;
-}
-
 TEST(BulldozerSingleL2, GemvFollowsItsOrders) {
   SKIP_WITHOUT_TABLE();
   const float alpha = -0.625f;
@@ -169,7 +99,7 @@ TEST(BulldozerSingleL2, GemvFollowsItsOrders) {
         std::vector<float> ys = values(m * iy, 3), y0(m);
         for (i64 i = 0; i < m; ++i) y0[i] = ys[i * iy];
         const std::vector<float> want =
-            gemv_n_model(m, n, alpha, a, lda, x.data(), ix, y0, iy == 1);
+            bd_models::gemv_n_model(m, n, alpha, a, lda, x.data(), ix, y0, iy == 1, 4096);
         bd().sgemv_n(m, n, 0, alpha, a.data(), lda, x.data(), ix, ys.data(), iy, buffer.data());
         std::vector<float> got(m);
         for (i64 i = 0; i < m; ++i) got[i] = ys[i * iy];
@@ -178,7 +108,8 @@ TEST(BulldozerSingleL2, GemvFollowsItsOrders) {
       {
         const std::vector<float> x = values(m * ix, 4);
         std::vector<float> y = values(n * iy, 5);
-        const std::vector<float> want = gemv_t_model(m, n, alpha, a, lda, x.data(), ix, y, iy);
+        const std::vector<float> want =
+            bd_models::gemv_t_model(m, n, alpha, a, lda, x.data(), ix, y, iy, 4096);
         bd().sgemv_t(m, n, 0, alpha, a.data(), lda, x.data(), ix, y.data(), iy, buffer.data());
         EXPECT_TRUE(same_all(y, want)) << "gemv_t";
       }

@@ -3,10 +3,12 @@
 // the BULLDOZER and HASWELL kernels it binds), HASWELL's general
 // matrix-vector products and BULLDOZER's symmetric ones, each giving that
 // table's bits; its dot product and axpy follow their fused blocks of 16 bit
-// for bit. Its single and complex slots hold BULLDOZER's code but for its
-// own saxpy (fused FMA3 blocks), 3M kernels (128-bit, without fused
-// operations) and complex scal (HASWELL's 256-bit computation), each
-// against a model of its order or the table whose computation it is.
+// for bit. Its single and complex slots hold PILEDRIVER's code (and, where
+// that is another set's, that set's bits) but for BULLDOZER's single
+// symmetric products and its own single gemv row blocks (2048), 3M kernels
+// (128-bit, without fused operations) and complex scal (HASWELL's 256-bit
+// computation), each against a model of its order or the table whose
+// computation it is.
 // EXCAVATOR's table is STEAMROLLER's code built for another class:
 // every slot gives STEAMROLLER's bytes. The kernels use FMA4: the tests run
 // where the processor has FMA4, and on the emulation build.
@@ -17,8 +19,14 @@
 #include "runtime/target_table_list.h"
 #include "support/cgemm_engine_model.h"
 #include "unit/double_twin_runners.h"
+#include "unit/emulated/bulldozer_l12_models.h"
 #include "unit/emulated/fma4_table.h"
 #include "unit/emulated/table_twin_runners.h"
+
+extern "C" double sdsdot_k_STEAMROLLER(std::int64_t n, const float* x, std::int64_t incx,
+                                       const float* y, std::int64_t incy);
+extern "C" double sdsdot_k_EXCAVATOR(std::int64_t n, const float* x, std::int64_t incx,
+                                     const float* y, std::int64_t incy);
 
 namespace {
 
@@ -205,29 +213,71 @@ cplx_twins::bytes bytes_on(const tesmira::target_table& t, const char* name, F* 
   return on(t, [&] { return real_twins::run_slot(name, f); });
 }
 
-// STEAMROLLER's own single and complex kernels: saxpy, the 3M products and
-// the complex scal.
+// STEAMROLLER's own single and complex kernels: the single gemv (BULLDOZER's
+// helpers in row blocks of 2048), the 3M products and the complex scal.
 bool own_kernel(const char* name) {
-  for (const char* own : {"saxpy_k", "cgemm3m_kernel", "zgemm3m_kernel", "cscal_k", "zscal_k"})
+  for (const char* own :
+       {"sgemv_n", "sgemv_t", "cgemm3m_kernel", "zgemm3m_kernel", "cscal_k", "zscal_k"})
     if (!std::strcmp(name, own)) return true;
   return false;
 }
 
-// The single, single-complex and double-complex slots (extension slots
-// included): their names start with s, c or z, or i and one of those.
+// The single and complex slots (extension slots included): their names
+// start with s, c or z, or i and one of those.
 bool single_or_complex_slot(const char* name) {
   const char p = name[0] == 'i' ? name[1] : name[0];
   return p == 's' || p == 'c' || p == 'z';
 }
 
-// Both kernels run with `kolvane` at the STEAMROLLER table, so that those
-// that call other slots (the rank-1 updates, the matrix adds) reach the same
-// kernels, this set's own saxpy and scal among them.
-TEST_F(SteamrollerTables, SingleAndComplexSlotsGiveBulldozersBytes) {
-  SKIP_WITHOUT_FMA4_TABLE();
+bool starts_with(const char* s, const char* prefix) {
+  return !std::strncmp(s, prefix, std::strlen(prefix));
+}
+
+// The slots that are BULLDOZER's code where PILEDRIVER's differs: the single
+// symmetric products (PILEDRIVER's go over a copy of alpha * x).
+bool bulldozers_own(const char* name) {
+  return !std::strcmp(name, "ssymv_U") || !std::strcmp(name, "ssymv_L");
+}
+
+// The slots whose kernel is HASWELL's code as well (the same templates at
+// the same widths): the single searches, norm, dot product, axpy, copy,
+// swap, axpby, rank-1 update and small-matrix kernels; the complex
+// searches, norms, sums, copy, rotation, swap, axpby, rank-1 updates,
+// beta, outer packing copies, 3M copies, small-matrix, matrix-copy, matrix
+// add and row-interchange kernels.
+bool haswells_too(const char* name) {
+  const bool index = name[0] == 'i';
+  const char p = index ? name[1] : name[0];
+  const char* rest = name + (index ? 2 : 1);
+  const bool cplx = p == 'c' || p == 'z';
+  if (p != 's' && !cplx) return false;
+  for (const char* s : {"amax_k", "amin_k", "max_k", "min_k", "nrm2_k", "copy_k", "swap_k",
+                        "axpby_k", "gemm_small_matrix_permit"})
+    if (!std::strcmp(rest, s)) return true;
+  if (starts_with(rest, "gemm_small_kernel")) return true;
+  if (p == 's')
+    return !std::strcmp(rest, "dot_k") || !std::strcmp(rest, "axpy_k") ||
+           !std::strcmp(rest, "ger_k");
+  for (const char* s : {"asum_k", "sum_k", "srot_k", "drot_k", "gemm_beta", "gemm_oncopy",
+                        "gemm_otcopy", "laswp_ncopy", "geadd_k"})
+    if (!std::strcmp(rest, s)) return true;
+  for (const char* s : {"ger", "omatcopy_k", "imatcopy_k", "symm3m_", "hemm3m_", "trsm_o",
+                        "trmm_o", "symm_o", "hemm_o"})
+    if (starts_with(rest, s)) return true;
+  return starts_with(rest, "gemm3m_") && std::strcmp(rest, "gemm3m_kernel");
+}
+
+// Every single and complex slot but the set's own against PILEDRIVER's (or
+// BULLDOZER's) and, where it is HASWELL's code too, HASWELL's; the kernels
+// all run with `kolvane` at the STEAMROLLER table, so that those that call
+// other slots (the rank-1 updates, the matrix adds) reach the same kernels.
+TEST_F(SteamrollerTables, SingleAndComplexSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
   const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  const tesmira::target_table& pd = kolvane_PILEDRIVER;
   const tesmira::target_table& bd = kolvane_BULLDOZER;
-  int slots = 0;
+  const tesmira::target_table& hw = kolvane_HASWELL;
+  int slots = 0, haswells = 0;
 #define SC_I(name)
 #define SC_S(name, T, fam)                                                      \
   if (single_or_complex_slot(#name) && !own_kernel(#name)) {                   \
@@ -235,14 +285,72 @@ TEST_F(SteamrollerTables, SingleAndComplexSlotsGiveBulldozersBytes) {
     ++slots;                                                                    \
     const cplx_twins::bytes a = bytes_on(sr, #name, sr.name);                   \
     EXPECT_FALSE(a.empty());                                                    \
-    EXPECT_TRUE(a == bytes_on(sr, #name, bd.name));                             \
+    EXPECT_TRUE(a == bytes_on(sr, #name, (bulldozers_own(#name) ? bd : pd).name)); \
+    if (haswells_too(#name)) {                                                  \
+      ++haswells;                                                               \
+      EXPECT_TRUE(a == bytes_on(sr, #name, hw.name)) << "HASWELL's";           \
+    }                                                                           \
   }
   TESMIRA_TABLE(SC_I, SC_S)
 #undef SC_S
 #undef SC_I
   // 95 single, 188 single-complex and 188 double-complex slots (extension
-  // slots included), less the five own kernels.
-  EXPECT_EQ(slots, 466);
+  // slots included), less the six own kernels.
+  EXPECT_EQ(slots, 465);
+  EXPECT_EQ(haswells, 0) << "HASWELL rows";
+}
+
+// The single gemv: BULLDOZER's order (bulldozer_l12_models.h) in row blocks
+// of 2048, at shapes where that differs from BULLDOZER's 4096 (a 4-row head
+// after the first block, gemv_t's partial sums of three blocks).
+// Values in (-2, 2) with fine significands, all finite, so that sums round.
+std::vector<float> finite_values(i64 n, unsigned seed) {
+  auto v = cplx_twins::randoms<float>(n, seed);
+  for (float& x : v)
+    if (!std::isfinite(x) || x == 0.0f) x = 0.375f;
+  return v;
+}
+
+bool same_bytes(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && !std::memcmp(a.data(), b.data(), a.size() * sizeof(float));
+}
+
+TEST_F(SteamrollerTables, SingleGemvFollowsBulldozersOrderInBlocksOf2048) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  const float alpha = -0.625f;
+  bool block_shows = false;
+  for (auto [m, n] : {std::pair<i64, i64>{2052, 15}, {4100, 5}, {2049, 9}, {37, 13}})
+    for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 3}}) {
+      SCOPED_TRACE(::testing::Message() << m << " x " << n << " incs " << ix << "," << iy);
+      const i64 lda = m + 3;
+      const auto a = finite_values(lda * n, 1);
+      std::vector<float> buffer(2 * 2048 + 64);
+      {
+        const auto x = finite_values(n * ix, 2);
+        auto ys = finite_values(m * iy, 3);
+        std::vector<float> y0(m), got(m);
+        for (i64 i = 0; i < m; ++i) y0[i] = ys[i * iy];
+        const auto want =
+            bd_models::gemv_n_model(m, n, alpha, a, lda, x.data(), ix, y0, iy == 1, 2048);
+        block_shows |= !same_bytes(want, bd_models::gemv_n_model(m, n, alpha, a, lda, x.data(),
+                                                                 ix, y0, iy == 1, 4096));
+        sr.sgemv_n(m, n, 0, alpha, a.data(), lda, x.data(), ix, ys.data(), iy, buffer.data());
+        for (i64 i = 0; i < m; ++i) got[i] = ys[i * iy];
+        EXPECT_TRUE(same_bytes(got, want)) << "gemv_n";
+      }
+      {
+        const auto x = finite_values(m * ix, 4);
+        auto y = finite_values(n * iy, 5);
+        const auto want =
+            bd_models::gemv_t_model(m, n, alpha, a, lda, x.data(), ix, y, iy, 2048);
+        block_shows |= !same_bytes(
+            want, bd_models::gemv_t_model(m, n, alpha, a, lda, x.data(), ix, y, iy, 4096));
+        sr.sgemv_t(m, n, 0, alpha, a.data(), lda, x.data(), ix, y.data(), iy, buffer.data());
+        EXPECT_TRUE(same_bytes(y, want)) << "gemv_t";
+      }
+    }
+  EXPECT_TRUE(block_shows);
 }
 
 // The 3M kernels: each real product from +0.0 in increasing depth, every
@@ -303,6 +411,15 @@ TEST_F(SteamrollerTables, ComplexScalIsHaswellsComputation) {
   // alpha scales an infinity otherwise there.
   EXPECT_FALSE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
                scal_bytes<float>(kolvane_BULLDOZER.cscal_k));
+}
+
+// sdsdot_k, which no slot holds, is the dsdot_k slot's code on both tables.
+TEST_F(SteamrollerTables, SdsdotIsTheDsdotSlotsCode) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  const cplx_twins::bytes want = real_twins::run(kolvane_STEAMROLLER.dsdot_k);
+  EXPECT_FALSE(want.empty());
+  EXPECT_TRUE(real_twins::run(&sdsdot_k_STEAMROLLER) == want);
+  EXPECT_TRUE(real_twins::run(&sdsdot_k_EXCAVATOR) == want);
 }
 
 // ---- EXCAVATOR ---------------------------------------------------------------------
