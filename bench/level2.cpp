@@ -88,19 +88,25 @@ template <class T>
 using SymvFn = void (*)(const char*, const int*, const T*, const T*, const int*, const T*,
                         const int*, const T*, T*, const int*, flen);
 
+// symv, and hemv where the options' second letter is H (the diagonal made
+// real, as hemv reads only its real parts).
 template <class T>
 class Symv : public L2Case<T> {
   char uplo;
+  bool hermitian;
   int n;
   std::vector<T> a, x;
   T alpha = make_scalar<T>(-1, 0), beta = make_scalar<T>(1, 0);
 
  public:
-  Symv(const char* o, const Shape& s, uint64_t seed) : uplo(o[0]) {
+  Symv(const char* o, const Shape& s, uint64_t seed) : uplo(o[0]), hermitian(o[1] == 'H') {
     n = static_cast<int>(s.n);
     Rng rng(seed);
     a.resize(size_t(n) * n);
     fill_triangle(a, n, uplo, rng);
+    if constexpr (Num<T>::complex)
+      if (hermitian)
+        for (int64_t i = 0; i < n; ++i) a[i + i * n] = T(a[i + i * n].real(), 0);
     x.resize(n);
     this->out.resize(n);
     rng.fill(x);
@@ -118,7 +124,8 @@ class Symv : public L2Case<T> {
                                     this->out.data(), &inc, 1);
   }
   std::string verify() override {
-    Probe<T> prod = symmetric_times(a.data(), n > 0 ? n : 1, n, uplo, probe_of(x.data(), n));
+    Probe<T> prod =
+        symmetric_times(a.data(), n > 0 ? n : 1, n, uplo, probe_of(x.data(), n), hermitian);
     Probe<T> want = combine(alpha, prod, beta, probe_of(this->out0.data(), n));
     return check_probe("y", probe_of(this->out.data(), n), want, 0);
   }

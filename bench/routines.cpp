@@ -110,6 +110,8 @@ const std::vector<Routine> kRoutines = {
     {"cgemv_n", "cgemv_", Level::L2, make_gemv<c>, "N", "l2", 1},
     {"cgemv_t", "cgemv_", Level::L2, make_gemv<c>, "T", "l2", 1},
     {"dsymv_u", "dsymv_", Level::L2, make_symv<double>, "U", "l2", 1},
+    {"zhemv_u", "zhemv_", Level::L2, make_symv<z>, "UH", "l2", 1},
+    {"zhemv_l", "zhemv_", Level::L2, make_symv<z>, "LH", "l2", 1},
     {"dtrmv_unn", "dtrmv_", Level::L2, make_trmv<double>, "UNN", "l2", 1},
     {"dtrsv_lnn", "dtrsv_", Level::L2, make_trsv<double>, "LNN", "l2", 1},
     {"dger", "dger_", Level::L2, make_ger<double>, "", "l2", 1},

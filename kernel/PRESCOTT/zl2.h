@@ -21,6 +21,8 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/shared/simd/simd.h"
+
 #ifndef TESMIRA_KNS
 #error "kernel headers are compiled inside a target namespace (TESMIRA_KNS)"
 #endif
@@ -161,21 +163,40 @@ int zsymv(i64 m, i64 offset, double ar, double ai, const double* a, i64 lda, con
     add(acc, s * e[1], it(r));
     add(yr, e[1], it(k));
   };
-  auto row_pair = [&](double* a0, double* a1, i64 r, i64 c) {
-    // Steps 1-8: (r, c), (r + 1, c + 1) by their re parts, then their im
-    // parts, then (r + 1, c), (r, c + 1) likewise.
-    const double *e00 = el(r, c), *e11 = el(r + 1, c + 1);
-    const double *e10 = el(r + 1, c), *e01 = el(r, c + 1);
-    double* y0 = yw + 2 * r;
-    double* y1 = yw + 2 * (r + 1);
-    add(a0, e00[0], t(r)), add(y0, e00[0], t(c));
-    add(a1, e11[0], t(r + 1)), add(y1, e11[0], t(c + 1));
-    add(a0, s * e00[1], it(r)), add(y0, e00[1], it(c));
-    add(a1, s * e11[1], it(r + 1)), add(y1, e11[1], it(c + 1));
-    add(a0, e10[0], t(r + 1)), add(y1, e10[0], t(c));
-    add(a1, e01[0], t(r)), add(y0, e01[0], t(c + 1));
-    add(a0, s * e10[1], it(r + 1)), add(y1, e10[1], it(c));
-    add(a1, s * e01[1], it(r)), add(y0, e01[1], it(c + 1));
+  // The row pairs r0, r0 + 2, ... below r1 of columns c, c + 1, each in the
+  // steps: (r, c), (r + 1, c + 1) by their re parts, then their im parts,
+  // then (r + 1, c), (r, c + 1) likewise. Each add() above is one two-lane
+  // operation here (lane 0 re, lane 1 im), the accumulators held in
+  // registers over the rows: the same operations in the same order.
+  auto row_pairs = [&](double* a0, double* a1, i64 r0, i64 r1, i64 c) {
+    using V = simd::sse<double>;
+    using R = V::reg;
+    auto madd = [](R v, double f, const double* w) __attribute__((always_inline)) {
+      return V::add(v, V::mul(V::set1(f), V::loadu(w)));
+    };
+    const R tc0 = V::loadu(t(c)), itc0 = V::loadu(it(c));
+    const R tc1 = V::loadu(t(c + 1)), itc1 = V::loadu(it(c + 1));
+    auto maddc = [](R v, double f, R w) __attribute__((always_inline)) {
+      return V::add(v, V::mul(V::set1(f), w));
+    };
+    R v0 = V::loadu(a0), v1 = V::loadu(a1);
+    for (i64 r = r0; r + 1 < r1; r += 2) {
+      const double *e00 = el(r, c), *e11 = el(r + 1, c + 1);
+      const double *e10 = el(r + 1, c), *e01 = el(r, c + 1);
+      double* py0 = yw + 2 * r;
+      double* py1 = yw + 2 * (r + 1);
+      R y0 = V::loadu(py0), y1 = V::loadu(py1);
+      v0 = madd(v0, e00[0], t(r)), y0 = maddc(y0, e00[0], tc0);
+      v1 = madd(v1, e11[0], t(r + 1)), y1 = maddc(y1, e11[0], tc1);
+      v0 = madd(v0, s * e00[1], it(r)), y0 = maddc(y0, e00[1], itc0);
+      v1 = madd(v1, s * e11[1], it(r + 1)), y1 = maddc(y1, e11[1], itc1);
+      v0 = madd(v0, e10[0], t(r + 1)), y1 = maddc(y1, e10[0], tc0);
+      v1 = madd(v1, e01[0], t(r)), y0 = maddc(y0, e01[0], tc1);
+      v0 = madd(v0, s * e10[1], it(r + 1)), y1 = maddc(y1, e10[1], itc0);
+      v1 = madd(v1, s * e01[1], it(r)), y0 = maddc(y0, e01[1], itc1);
+      V::storeu(py0, y0), V::storeu(py1, y1);
+    }
+    V::storeu(a0, v0), V::storeu(a1, v1);
   };
   // The 2 x 2 diagonal block of columns c, c + 1 (d its stored off-diagonal
   // element); Set: its first products start the accumulators.
@@ -204,7 +225,7 @@ int zsymv(i64 m, i64 offset, double ar, double ai, const double* a, i64 lda, con
     i64 c = m - offset;
     for (; c + 2 <= m; c += 2) {
       double a0[2] = {0.0, 0.0}, a1[2] = {0.0, 0.0};
-      for (i64 r = 0; r + 1 < c; r += 2) row_pair(a0, a1, r, c);
+      row_pairs(a0, a1, 0, c, c);
       diag(a0, a1, c, false);
       finish(a0, a1, c);
     }
@@ -227,8 +248,8 @@ int zsymv(i64 m, i64 offset, double ar, double ai, const double* a, i64 lda, con
     for (; c + 2 <= offset; c += 2) {
       double a0[2], a1[2];
       diag(a0, a1, c, true);
-      i64 r = c + 2;
-      for (; r + 1 < m; r += 2) row_pair(a0, a1, r, c);
+      row_pairs(a0, a1, c + 2, m, c);
+      const i64 r = m - ((m - c) & 1);
       if (r < m) term(a0, r, c), term(a1, r, c + 1);
       finish(a0, a1, c);
     }
