@@ -61,6 +61,36 @@ struct policy_4x4 : prescott::policy_4x4<Backend> {
   static void b_after(const char* q) {
     if constexpr (W == 4) simd::prefetch_amd(q + 64);
   }
+  // TRSM: PREFETCHW of the output columns of every 4-row tile (LN 32 bytes
+  // above the tile; RT byte 24 of the even and 40 of the odd columns of
+  // 4 x 4 and 4 x 2; else as GEMM); in LN and RT the A panel 576 bytes past
+  // every eighth step of a 4 x 4 tile; the next B panel only in LN (+48
+  // before the loop, +240 after), where the update ends at its start.
+  template <int S>
+  struct trsm_hints : prescott::no_trsm_hints {
+    static constexpr int a_every = S == prescott::solve_ln || S == prescott::solve_rt ? 8 : 0;
+    static void a_hint(const char* p) { simd::prefetch_amd(p + 576); }
+    template <int W, class T>
+    static void c_hint(const T* c, i64 ldc) {
+      for (int j = 0; j < W; ++j) {
+        const char* q = reinterpret_cast<const char*>(c + j * ldc);
+        if constexpr (S == prescott::solve_ln)
+          simd::prefetchw_amd(q - 32);
+        else if constexpr (S == prescott::solve_rt)
+          simd::prefetchw_amd(q + (W >= 2 && (j & 1) ? 40 : 24));
+        else
+          simd::prefetchw_amd(q + (W == 4 && (j & 1) ? 56 : 24));
+      }
+    }
+    template <int W>
+    static void b_before(const char* q) {
+      if constexpr (S == prescott::solve_ln && W == 4) simd::prefetch_amd(q + 48);
+    }
+    template <int W>
+    static void b_after(const char* q) {
+      if constexpr (S == prescott::solve_ln && W == 4) simd::prefetch_amd(q + 240);
+    }
+  };
 };
 
 template <class Backend>
@@ -98,6 +128,18 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
     simd::prefetch_amd(from + 256);
     for (int d = 576; d <= 768; d += 64) simd::prefetchw_amd(to + d);
   }
+  // TRSM: only PREFETCHW of the output columns of every 8-row tile, at the
+  // tile's first row (LN), else byte 28 in a 4-column block and 16 in 2-
+  // and 1-column blocks; no panel and no expansion prefetch.
+  template <int S>
+  struct trsm_hints : prescott::no_trsm_hints {
+    template <int W, class T>
+    static void c_hint(const T* c, i64 ldc) {
+      for (int j = 0; j < W; ++j)
+        simd::prefetchw_amd(reinterpret_cast<const char*>(c + j * ldc) +
+                            (S == prescott::solve_ln ? 0 : W == 4 ? 28 : 16));
+    }
+  };
 };
 
 }  // namespace barcelona

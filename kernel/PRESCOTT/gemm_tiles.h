@@ -34,6 +34,49 @@ __attribute__((always_inline)) inline void hint_l2(const char* p) { __builtin_pr
 __attribute__((always_inline)) inline void hint_l3(const char* p) { __builtin_prefetch(p, 0, 1); }
 __attribute__((always_inline)) inline void hint_nta(const char* p) { __builtin_prefetch(p, 0, 0); }
 
+// The four TRSM kernels (solve_ln: left, last row first; solve_lt: left,
+// first row first; solve_rn: right, first column first; solve_rt: right,
+// last column first).
+enum solve : int { solve_ln, solve_lt, solve_rn, solve_rt };
+
+// A TRSM kernel's prefetch hooks, none by default (a policy's trsm_hints<S>
+// derives from this and replaces what its kernels prefetch).
+struct no_trsm_hints {
+  static constexpr int a_every = 0;
+  static void a_hint(const char*) {}
+  template <int W, class T>
+  static void c_hint(const T*, i64) {}
+  static constexpr int b_step(int) { return 0; }
+  template <int W>
+  static void b_before(const char*) {}
+  template <int W>
+  static void b_after(const char*) {}
+  static void expand_hint(const char*, const char*) {}
+};
+
+// P with the prefetching of its TRSM kernel S (P::trsm_hints<S>) in place
+// of the GEMM tiles' (speed only: no result depends on it).
+template <class P, int S>
+struct trsm_policy : P {
+  using H = typename P::template trsm_hints<S>;
+  static constexpr int a_every = H::a_every;
+  static void a_hint(const char* p) { H::a_hint(p); }
+  template <int W, class T>
+  static void c_hint(const T* c, i64 ldc) {
+    H::template c_hint<W>(c, ldc);
+  }
+  static constexpr int b_step(int w) { return H::b_step(w); }
+  template <int W>
+  static void b_before(const char* q) {
+    H::template b_before<W>(q);
+  }
+  template <int W>
+  static void b_after(const char* q) {
+    H::template b_after<W>(q);
+  }
+  static void expand_hint(const char* from, const char* to) { H::expand_hint(from, to); }
+};
+
 template <class Backend>
 struct policy_4x4 {
   using V = Backend;
@@ -73,6 +116,23 @@ struct policy_4x4 {
   static void b_after(const char*) {}
   // The expansion of the single set's B steps (none here).
   static void expand_hint(const char*, const char*) {}
+  // The TRSM kernels' own prefetching (trsm_policy below): A as above; the
+  // tile's output columns non-temporal, at the 32 bytes the tile writes (LN)
+  // or the 32 after them; the next B panel from its start only in LN (the
+  // update of the other kinds does not end at the next panel).
+  template <int S>
+  struct trsm_hints : no_trsm_hints {
+    static constexpr int a_every = 4;
+    static void a_hint(const char* p) { policy_4x4::a_hint(p); }
+    template <int W, class T>
+    static void c_hint(const T* c, i64 ldc) {
+      for (int j = 0; j < W; ++j) hint_nta(reinterpret_cast<const char*>(c + j * ldc) + (S == solve_ln ? 0 : 32));
+    }
+    template <int W>
+    static void b_before(const char* q) {
+      if constexpr (S == solve_ln && W >= 2) simd::prefetch(q);
+    }
+  };
 };
 
 // The single set: inner panels 8 rows, outer panels 4 columns, chunks of 8
@@ -131,6 +191,17 @@ struct policy_8x4 {
     simd::prefetch(from + 448);
     hint_l2(to + 512);
   }
+  // TRSM: only the output columns of every 8-row tile, into all levels: at
+  // the tile's first row (LN), else 28 bytes on in a 4-column block and 16
+  // in 2- and 1-column blocks.
+  template <int S>
+  struct trsm_hints : no_trsm_hints {
+    template <int W, class T>
+    static void c_hint(const T* c, i64 ldc) {
+      for (int j = 0; j < W; ++j)
+        simd::prefetch(reinterpret_cast<const char*>(c + j * ldc) + (S == solve_ln ? 0 : W == 4 ? 28 : 16));
+    }
+  };
 };
 
 // The single set's TRSM updates (the solved part of a tile before its

@@ -36,12 +36,17 @@
 // The TRSM kernels on the tile walk of kernel/CORE2/gemm_tiles.h with the
 // set's tile order P: each tile's right-hand sides from the panel of the
 // unknowns, its solved part summed in P's order and taken off, its own
-// triangle solved with rounded updates; and the TRSM, TRMM and SYMM copies.
+// triangle solved with rounded updates, prefetching as P's trsm_hints of
+// that kernel give it; and the TRSM, TRMM and SYMM copies.
 #define PRESCOTT_TRI(K, p, T, M, N, P)                                         \
-  K(p##trsm_kernel_LN, tri_kernel, T, core2::trsm_kernel_of<P, true, false>)   \
-  K(p##trsm_kernel_LT, tri_kernel, T, core2::trsm_kernel_of<P, true, true>)    \
-  K(p##trsm_kernel_RN, tri_kernel, T, core2::trsm_kernel_of<P, false, true>)   \
-  K(p##trsm_kernel_RT, tri_kernel, T, core2::trsm_kernel_of<P, false, false>)  \
+  K(p##trsm_kernel_LN, tri_kernel, T,                                          \
+    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_ln>, true, false>) \
+  K(p##trsm_kernel_LT, tri_kernel, T,                                          \
+    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_lt>, true, true>) \
+  K(p##trsm_kernel_RN, tri_kernel, T,                                          \
+    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_rn>, false, true>) \
+  K(p##trsm_kernel_RT, tri_kernel, T,                                          \
+    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_rt>, false, false>) \
   LINES_TRI_COPIES(K, p, T, M, N, trsm, trsm_copy)                             \
   LINES_TRI_COPIES(K, p, T, M, N, trmm, pcopy)                                 \
   LINES_SYMM_COPIES(K, p, T, M, N)
