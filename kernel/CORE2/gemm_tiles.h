@@ -44,6 +44,29 @@ struct policy_4x4 : prescott::policy_4x4<Backend> {
   }
   static constexpr int split_group = 4;
   static constexpr bool sums_apart(int h, int w) { return !Trsm || h * w == 1; }
+  // Prefetching of the tiles of 4 rows (no result depends on it): A into
+  // the first cache level 1000 and 1064 bytes past the A values of every
+  // fourth step; C into the first level before the depth loop, 24 bytes
+  // into each column of 4 x 2 and 4 x 1 and into columns 0 and 2 of 4 x 4,
+  // 56 bytes into its columns 1 and 3; the next B panel into the second
+  // level from 384 bytes past its start, 256 bytes on per 4 x 4 tile (a
+  // block of 100 rows, the depth block of 256 at this width, covers the
+  // whole panel): two lines before the depth loop, the next two after it.
+  static void a_hint(const char* p) { simd::prefetch(p + 1000), simd::prefetch(p + 1064); }
+  template <int W, class T>
+  static void c_hint(const T* c, i64 ldc) {
+    for (int j = 0; j < W; ++j)
+      simd::prefetch(reinterpret_cast<const char*>(c + j * ldc) + (W == 4 && (j & 1) ? 56 : 24));
+  }
+  static constexpr int b_step(int w) { return w == 4 ? 256 : 0; }
+  template <int W>
+  static void b_before(const char* q) {
+    if constexpr (W == 4) prescott::hint_l2(q + 384), prescott::hint_l2(q + 448);
+  }
+  template <int W>
+  static void b_after(const char* q) {
+    if constexpr (W == 4) prescott::hint_l2(q + 512), prescott::hint_l2(q + 576);
+  }
 };
 
 template <class Backend, bool Trsm = false>
@@ -60,6 +83,27 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
   static constexpr int split_group = Trsm ? 8 : 4;
   static constexpr int split_group_of(int, int) { return split_group; }
   static constexpr bool sums_apart(int, int) { return !Trsm; }
+  // Prefetching of the tiles of 8 rows (no result depends on it): A into
+  // the first cache level 1000 and 1064 bytes past the A values of every
+  // fourth step; C into the first level 28 bytes into each column before
+  // the depth loop; the next B panel into the second level 256 bytes past
+  // its start, 64 bytes on per 8 x 4 tile, before the depth loop and 128
+  // bytes further after it; the B expansion 384 bytes ahead in the panel.
+  static void a_hint(const char* p) { simd::prefetch(p + 1000), simd::prefetch(p + 1064); }
+  template <int W, class T>
+  static void c_hint(const T* c, i64 ldc) {
+    for (int j = 0; j < W; ++j) simd::prefetch(reinterpret_cast<const char*>(c + j * ldc) + 28);
+  }
+  static constexpr int b_step(int w) { return w == 4 ? 64 : 0; }
+  template <int W>
+  static void b_before(const char* q) {
+    if constexpr (W == 4) prescott::hint_l2(q + 256);
+  }
+  template <int W>
+  static void b_after(const char* q) {
+    if constexpr (W == 4) prescott::hint_l2(q + 384);
+  }
+  static void expand_hint(const char* from, const char*) { simd::prefetch(from + 384); }
 };
 
 // The TRSM kernels on the tiles of P (MR x NR, then the tails by the bits
