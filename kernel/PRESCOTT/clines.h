@@ -24,16 +24,34 @@
 // Hermitian and rank-1 kernels through the table's slots).
 #define PRESCOTT_C_LEVEL1(K) NEHALEM_C_LEVEL1_HITS(K, true)
 #define PRESCOTT_C_LEVEL2(K) NEHALEM_C_LEVEL2(K)
+// The set's complex GEMM micro-kernels in their four letters (both
+// precisions): the complex engine at inner width M and outer width N without
+// fused operations, B expanded up to depth XK. Letters n and b: column groups
+// of GP panels, main tiles of RT row panels and the depth loop as written:
+// the compiler's unrolling of it spills sums to the stack or copies them
+// between registers on SSE's sixteen, and tiles of eight sums (two columns)
+// leave room for the operands. Letters l and r keep the engine's default
+// grouping and unrolling: the compiler turns their subtractions of negated
+// sums into adds, subtracts and blends, whose NaN signs then follow its
+// register choices, and with the default shape the sets that build this code
+// again give these kernels' bytes. The grouping sets the tiles only, never an
+// element's order.
+#define PRESCOTT_CGEMM_KERNELS(K, p, T, V, M, N, GP, RT, XK)                                   \
+  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, false, GP, RT, XK, 1>) \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, false, 3, 1, XK, 4>)   \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, false, 3, 1, XK, 4>)   \
+  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, false, GP, RT, XK, 1>)
+
 // Level 3: the complex GEMM engine at 4 x 2 without fused operations, one
-// order for every tile, each column group's B expanded on the stack for
-// depths up to the table's 128 (a float broadcast from memory takes a
-// shuffle on SSE3; the expansion's loads do not), its copies, beta,
-// small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM
-// kernels through the GEMM slots and the TRMM tiles on the same backend;
-// matrix copies, the negating and row-interchange copies; the 3M products
-// at 8 x 4.
+// order for every tile, one panel of B a column group, each column group's
+// B expanded on the stack for depths up to the table's 128 (a float
+// broadcast from memory takes a shuffle on SSE3; the expansion's loads do
+// not), its copies, beta, small-matrix and SYMM/HEMM copies; the TRSM and
+// TRMM copies, the TRSM kernels through the GEMM slots and the TRMM tiles on
+// the same backend; matrix copies, the negating and row-interchange copies;
+// the 3M products at 8 x 4.
 #define PRESCOTT_C_GEMM(K)                                                     \
-  LINES_CGEMM_EXPANDED(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 128) \
+  PRESCOTT_CGEMM_KERNELS(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 1, 1, 128) \
   LINES_CGEMM_COPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)                      \
   LINES_CSMALL(K, c, float) LINES_CSYMM_COPIES(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
 #define PRESCOTT_C_TRI(K) \

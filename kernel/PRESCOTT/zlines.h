@@ -41,13 +41,17 @@
   K(zhemv_U, csymv, double, prescott::zsymv<true, true>)                      \
   K(zhemv_L, csymv, double, prescott::zsymv<false, true>)                     \
   LINES_CPLX_HEMV_REV_GER_Z(K)
-// Level 3: the complex GEMM engine at 2 x 2 without fused operations, one
-// order for every tile, its copies, beta, small-matrix and SYMM/HEMM
-// copies; the TRSM and TRMM copies, the TRSM kernels through the GEMM slots
-// and the TRMM tiles on the same backend; matrix copies, the negating and
-// row-interchange copies; the 3M products at 4 x 4.
-#define PRESCOTT_Z_GEMM(K) \
-  LINES_CPLX_GEMM_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN)
+// Level 3: the complex GEMM engine at 2 x 2 without fused operations
+// (kernel/PRESCOTT/clines.h), one order for every tile, one panel of B a
+// column group, main tiles of two A panels (4 x 2), B read in place; its
+// copies, beta, small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies,
+// the TRSM kernels through the GEMM slots and the TRMM tiles on the same
+// backend; matrix copies, the negating and row-interchange copies; the 3M
+// products at 4 x 4.
+#define PRESCOTT_Z_GEMM(K)                                                   \
+  PRESCOTT_CGEMM_KERNELS(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, 1, 2, 0) \
+  LINES_CGEMM_COPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)                    \
+  LINES_CSMALL(K, z, double) LINES_CSYMM_COPIES(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
 #define PRESCOTT_Z_TRI(K) \
   LINES_CTRI_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN)
 #define PRESCOTT_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)

@@ -50,10 +50,10 @@ namespace cgemm_engine {
 using i64 = std::int64_t;
 
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1, int XK = 0>
+          int RT = 1, int XK = 0, int UK = 4>
 struct engine {
   using T = typename V::elem;
-  static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1 && RT >= 1);
+  static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1 && RT >= 1 && (UK == 1 || UK == 4));
   static constexpr bool mirror = Letter == 1 || Letter == 2;
   static constexpr bool alpha_i_first = Letter == 1 || Letter == 3;
   // U = (sr * e, si * o).
@@ -127,8 +127,7 @@ struct engine {
     R acc[W][NA];
     for (int j = 0; j < W; ++j)
       for (int u = 0; u < NA; ++u) acc[j][u] = B::zero();
-#pragma GCC unroll 4
-    for (i64 kk = 0; kk < k; ++kk) {
+    auto step = [&](i64 kk) __attribute__((always_inline)) {
       R av[NA];
       for (int p = 0; p < NP; ++p) {
         const T* ak = a + p * 2 * H * k + kk * H * 2;
@@ -148,6 +147,16 @@ struct engine {
           acc[j][u] = mirror ? simd::msubadd<B, Fused>(av[u], bi, acc[j][u])
                              : simd::maddsub<B, Fused>(av[u], bi, acc[j][u]);
       }
+    };
+    // The depth loop as written (UK 1), or unrolled four times by the
+    // compiler: which schedules better depends on the tile and the backend's
+    // register count, never on the values.
+    if constexpr (UK == 1) {
+#pragma GCC unroll 1
+      for (i64 kk = 0; kk < k; ++kk) step(kk);
+    } else {
+#pragma GCC unroll 4
+      for (i64 kk = 0; kk < k; ++kk) step(kk);
     }
     for (int j = 0; j < W; ++j)
       for (int u = 0; u < NA; ++u) update<B>(c + (u * CPR + j * ldc) * 2, acc[j][u], far, fai);
@@ -257,7 +266,7 @@ struct engine {
               V::store(e + ((kk * W + j) * 2 + q) * V::width, V::broadcast(bat<PS>(b0, k, j, kk) + q));
         rows<W, PS>(m, k, pa, e, c, ldc, cf);
       } else {
-        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0>;
+        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0, UK>;
         const typename in_place::coef cf0{{cf.ar[0], cf.ar[1]}, {cf.ai[0], cf.ai[1]}};
         in_place::template rows<W, PS>(m, k, pa, b0, c, ldc, cf0);
       }
@@ -314,13 +323,14 @@ struct engine {
 // product is rounded before its sum); GP the panels of a column group, RT
 // the row panels a main tile joins (the grouping sets the tiles, never an
 // element's order); XK > 0 expands each column group's B on the stack for
-// depths up to XK (the same bits).
+// depths up to XK (the same bits); UK the unrolling of the depth loop (4, or
+// 1: as written).
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1, int XK = 0>
+          int RT = 1, int XK = 0, int UK = 4>
 int cgemm_kernel(i64 m, i64 n, i64 k, typename V::elem alpha_r, typename V::elem alpha_i,
                  const typename V::elem* pa, const typename V::elem* pb, typename V::elem* c,
                  i64 ldc) {
-  return engine<V, MR, Letter, NR, Fused, GP, RT, XK>::kernel(m, n, k, alpha_r, alpha_i, pa, pb,
+  return engine<V, MR, Letter, NR, Fused, GP, RT, XK, UK>::kernel(m, n, k, alpha_r, alpha_i, pa, pb,
                                                               c, ldc);
 }
 
