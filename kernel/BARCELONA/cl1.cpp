@@ -1,6 +1,6 @@
-// Single-complex Level-1 kernels of the BARCELONA set (clines.h): the
-// NEHALEM set's code.
-#include "kernel/NEHALEM/cplx_l1.h"
+// Single-complex Level-1 kernels of the BARCELONA set (clines.h): the set's
+// own dot, axpy and scal (cplx_l1.h), the rest other sets' code.
+#include "kernel/BARCELONA/cplx_l1.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/kernel_export.h"

@@ -1,5 +1,8 @@
 // The BARCELONA kernel set, single complex (kernel/BARCELONA/kernels.h
-// includes it): the PRESCOTT set's single-complex code compiled again with
+// includes it). Level 1: the set's own dot, axpy and scal
+// (kernel/BARCELONA/cplx_l1.h; the dot and axpy in NEHALEM's orders with the
+// AMD prefetch), PRESCOTT's other kernels. The rest: the PRESCOTT set's
+// single-complex code compiled again with
 // BARCELONA's flags in its namespace (panels 4 and 2 wide, the 3M product's
 // 8 and 4, 128-bit vectors, every product rounded before it is summed), but
 // for the GEMM micro-kernels' B expansion: each column group's B is
@@ -9,7 +12,13 @@
 #pragma once
 #include "kernel/PRESCOTT/kernels.h"
 
-#define BARCELONA_C_LEVEL1(K) PRESCOTT_C_LEVEL1(K)
+#define BARCELONA_C_LEVEL1(K)                                                  \
+  LINES_CPLX_LEVEL1_C_REST_HITS(K, NEHALEM_V_s, true)                          \
+  K(cdotu_k, cdot, float, nehalem::cdot<false, BARCELONA_V_s, simd::ahead_amd>) \
+  K(cdotc_k, cdot, float, nehalem::cdot<true, BARCELONA_V_s, simd::ahead_amd>)  \
+  K(caxpy_k, cl1, float, nehalem::caxpy<false, BARCELONA_V_s, simd::ahead_amd>) \
+  K(caxpyc_k, cl1, float, nehalem::caxpy<true, BARCELONA_V_s, simd::ahead_amd>) \
+  K(cscal_k, cl1, float, barcelona::scal<float, BARCELONA_V_s>)
 #define BARCELONA_C_LEVEL2(K) PRESCOTT_C_LEVEL2(K)
 #define BARCELONA_C_GEMM(K)                                                    \
   LINES_CGEMM_EXPANDED(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 224) \

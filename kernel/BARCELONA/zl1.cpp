@@ -1,6 +1,6 @@
-// Double-complex Level-1 kernels of the BARCELONA set (zlines.h): the
-// NEHALEM set's code.
-#include "kernel/NEHALEM/cplx_l1.h"
+// Double-complex Level-1 kernels of the BARCELONA set (zlines.h): the set's
+// own sums, scal, dot and axpy (cplx_l1.h), the rest other sets' code.
+#include "kernel/BARCELONA/cplx_l1.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/kernel_export.h"

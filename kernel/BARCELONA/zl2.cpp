@@ -1,5 +1,6 @@
 // Double-complex Level-2 kernels of the BARCELONA set (zlines.h): the
-// PRESCOTT set's code.
+// PRESCOTT set's code, the reversed-conjugation Hermitian products in
+// blocks of 16.
 #include "kernel/PRESCOTT/zl2.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"

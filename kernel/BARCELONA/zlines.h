@@ -1,13 +1,34 @@
 // The BARCELONA kernel set, double complex (kernel/BARCELONA/kernels.h
-// includes it): the PRESCOTT set's double-complex code compiled again with
+// includes it). Level 1: the set's own sums, scal, dot and axpy
+// (kernel/BARCELONA/cplx_l1.h; the dot and axpy in NEHALEM's orders with the
+// AMD prefetch), PRESCOTT's searches, norm, copy, rotation, swap and axpby.
+// Level 2: the Hermitian products of reversed conjugation in blocks of 16
+// columns through the table's copy and gemv slots, PRESCOTT's other
+// kernels. The rest: the PRESCOTT set's double-complex code compiled again with
 // BARCELONA's flags in its namespace (panels 2 wide on both sides, the 3M
 // product's 4 and 4, 128-bit vectors, every product rounded before it is
 // summed).
 #pragma once
 #include "kernel/PRESCOTT/kernels.h"
 
-#define BARCELONA_Z_LEVEL1(K) PRESCOTT_Z_LEVEL1(K)
-#define BARCELONA_Z_LEVEL2(K) PRESCOTT_Z_LEVEL2(K)
+#define BARCELONA_Z_LEVEL1(K)                                                  \
+  LINES_CPLX_SEARCH_NORM_Z(K, true)                                            \
+  K(zasum_k, reduce, double, barcelona::zsum<true>)                            \
+  K(zsum_k, reduce, double, barcelona::zsum<false>)                            \
+  K(zcopy_k, copy, double, zl1::copy<double, NEHALEM_V_d>)                     \
+  K(zdrot_k, rot, double, zl1::rot)                                            \
+  K(zscal_k, cl1, double, barcelona::scal<double, BARCELONA_V_d>)              \
+  K(zswap_k, cl1, double, zl1::swap<double, NEHALEM_V_d>)                      \
+  K(zaxpby_k, caxpby, double, zl1::axpby)                                      \
+  K(zdotu_k, cdot, double, nehalem::zdot<false, BARCELONA_V_d, simd::ahead_amd>) \
+  K(zdotc_k, cdot, double, nehalem::zdot<true, BARCELONA_V_d, simd::ahead_amd>)  \
+  K(zaxpy_k, cl1, double, nehalem::zaxpy<false, BARCELONA_V_d, simd::ahead_amd>) \
+  K(zaxpyc_k, cl1, double, nehalem::zaxpy<true, BARCELONA_V_d, simd::ahead_amd>)
+#define BARCELONA_Z_LEVEL2(K)                                                  \
+  PRESCOTT_Z_GEMV_SYMV(K)                                                      \
+  LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r, 16) \
+  LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r, 16) \
+  LINES_CPLX_GERS(K, z, double)
 #define BARCELONA_Z_GEMM(K) PRESCOTT_Z_GEMM(K)
 #define BARCELONA_Z_TRI(K) PRESCOTT_Z_TRI(K)
 #define BARCELONA_Z_MATCOPY(K) PRESCOTT_Z_MATCOPY(K)

@@ -15,7 +15,8 @@
 //    8 bytes off y + (x*R + swap(x)*I); other increments (y + xr*S) + xi*D
 //    with S = (ar, ai), D = (0 - ai, ar) (conjugated: D = (ai, 0 - ar)),
 //    one element at a time, so a zero incy adds every term to y_0 in order.
-// Single complex, in scalar steps of the same roundings:
+// Single complex (axpy on pairs of elements, the rest in scalar steps; the
+// same roundings either way):
 //  - caxpy/caxpyc: with unit increments a y 8 or 12 bytes past a 16-byte
 //    boundary has its first element done alone as (a + c) + y; then with y
 //    on the boundary every element (a + y) + c, but for a single last
@@ -38,10 +39,15 @@
 //    Then p = A.p + B.p, q likewise, lane by lane; real (p0 + p2) -/+
 //    (p1 + p3), imaginary (q0 + q2) +/- (q1 + q3) (unconjugated/conjugated).
 //    Never split among threads.
+// The dots and axpys take a prefetch policy (kernel/shared/simd/
+// amd_prefetch.h, none by default), asked for both vectors' lines five
+// 128-byte blocks ahead once per block of their unit-increment loops (the
+// single-complex ones in 16-element steps but the last).
 #pragma once
 #include <cstdint>
 
 #include "runtime/slot_families.h"
+#include "kernel/shared/simd/amd_prefetch.h"
 #include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
@@ -54,7 +60,7 @@ namespace nehalem {
 // The byte offset of p past the 16-byte boundary below it.
 inline unsigned off16(const void* p) { return unsigned(reinterpret_cast<std::uintptr_t>(p) & 15u); }
 
-template <bool Conj, class V = simd::sse2<double>>
+template <bool Conj, class V = simd::sse2<double>, class Ahead = simd::ahead_none>
 ::tesmira::cpair<double> zdot(std::int64_t n, const double* x, std::int64_t incx, const double* y,
                               std::int64_t incy) {
   using i64 = std::int64_t;
@@ -72,10 +78,21 @@ template <bool Conj, class V = simd::sse2<double>>
     px += 2 * incx;
     py += 2 * incy;
   };
+  // Unit increments: blocks of 8 elements, each asking for both vectors'
+  // lines five blocks ahead.
+  i64 i = 0;
   if (one_set) {
-    for (i64 i = 0; i < n; ++i) acc(e1, e2);
+    for (; i + 8 <= n; i += 8) {
+      Ahead::read(px), Ahead::read(py);
+      for (int q = 0; q < 8; ++q) acc(e1, e2);
+    }
+    for (; i < n; ++i) acc(e1, e2);
   } else {
-    i64 i = 0;
+    if (unit)
+      for (; i + 8 <= n; i += 8) {
+        Ahead::read(px), Ahead::read(py);
+        for (int q = 0; q < 4; ++q) acc(e1, e2), acc(o1, o2);
+      }
     for (; i + 2 <= n; i += 2) {
       acc(e1, e2);
       acc(o1, o2);
@@ -89,7 +106,7 @@ template <bool Conj, class V = simd::sse2<double>>
   return {s.t[0] - s.t[1], t.t[0] + t.t[1]};
 }
 
-template <bool Conj, class V = simd::sse2<double>>
+template <bool Conj, class V = simd::sse2<double>, class Ahead = simd::ahead_none>
 int zaxpy(std::int64_t n, std::int64_t, std::int64_t, double ar, double ai, double* x,
           std::int64_t incx, double* y, std::int64_t incy, double*, std::int64_t, double*) {
   using i64 = std::int64_t;
@@ -102,19 +119,20 @@ int zaxpy(std::int64_t n, std::int64_t, std::int64_t, double ar, double ai, doub
   if (incx == 1 && incy == 1) {
     const R rp = Conj ? pair(ar, -ar) : pair(ar, ar);
     const R ip = Conj ? pair(ai, ai) : pair(-ai, ai);
-    if (off16(y) == 8) {
-      for (i64 i = 0; i < 2 * n; i += 2) {
-        const R xv = V::loadu(x + i);
-        const R p = V::add(V::mul(xv, rp), V::mul(V::swap_pairs(xv), ip));
-        V::storeu(y + i, V::add(V::loadu(y + i), p));
-      }
-    } else {
-      for (i64 i = 0; i < 2 * n; i += 2) {
-        const R xv = V::loadu(x + i);
-        const R t = V::add(V::loadu(y + i), V::mul(xv, rp));
-        V::storeu(y + i, V::add(t, V::mul(V::swap_pairs(xv), ip)));
-      }
+    const bool off = off16(y) == 8;
+    auto one = [&](i64 e) __attribute__((always_inline)) {
+      const R xv = V::loadu(x + 2 * e), yv = V::loadu(y + 2 * e);
+      const R a = V::mul(xv, rp), c = V::mul(V::swap_pairs(xv), ip);
+      V::storeu(y + 2 * e, off ? V::add(yv, V::add(a, c)) : V::add(V::add(yv, a), c));
+    };
+    // Blocks of 8 elements, each asking for both vectors' lines five blocks
+    // ahead; then the rest.
+    i64 i = 0;
+    for (; i + 8 <= n; i += 8) {
+      Ahead::read(x + 2 * i), Ahead::write(y + 2 * i);
+      for (int q = 0; q < 8; ++q) one(i + q);
     }
+    for (; i < n; ++i) one(i);
     return 0;
   }
   const R s = pair(ar, ai);
@@ -126,54 +144,73 @@ int zaxpy(std::int64_t n, std::int64_t, std::int64_t, double ar, double ai, doub
   return 0;
 }
 
-// The three roundings of a single-complex axpy part: a, c the products, v
-// the part of y.
+// The roundings of a single-complex axpy part: a, c the products, y the
+// part of y (ysd: the strided form).
 enum class csum { ayc, acy, a_cy, ysd };
 
+// One single-complex axpy element in the rounding order o.
 template <bool Conj>
+inline void caxpy_one(float ar, float ai, const float* px, float* py, csum o) {
+  const float xr = px[0], xi = px[1];
+  if (o == csum::ysd) {
+    const float dr = Conj ? ai : 0.0f - ai, di = Conj ? 0.0f - ar : ar;
+    const float yr = (py[0] + xr * ar) + xi * dr;
+    const float yi = (py[1] + xr * ai) + xi * di;
+    py[0] = yr, py[1] = yi;
+    return;
+  }
+  // a = x*A, c = swap(x)*B.
+  const float a0 = xr * ar, a1 = xi * (Conj ? -ar : ar);
+  const float c0 = xi * (Conj ? ai : -ai), c1 = xr * ai;
+  float* v = py;
+  if (o == csum::ayc)
+    v[0] = (a0 + v[0]) + c0, v[1] = (a1 + v[1]) + c1;
+  else if (o == csum::acy)
+    v[0] = (a0 + c0) + v[0], v[1] = (a1 + c1) + v[1];
+  else
+    v[0] = a0 + (c0 + v[0]), v[1] = a1 + (c1 + v[1]);
+}
+
+// Unit increments: pairs of elements on V (the same roundings lane by
+// lane), the 16-element steps but the last asking for both vectors' lines
+// five steps ahead; a single last element alone.
+template <bool Conj, class V = simd::sse<float>, class Ahead = simd::ahead_none>
 int caxpy(std::int64_t n, std::int64_t, std::int64_t, float ar, float ai, float* x,
           std::int64_t incx, float* y, std::int64_t incy, float*, std::int64_t, float*) {
   using i64 = std::int64_t;
+  using R = typename V::reg;
+  static_assert(V::width == 4);
   if (n <= 0) return 0;
-  // One element in the rounding order o.
-  auto one = [&](const float* px, float* py, csum o) {
-    const float xr = px[0], xi = px[1];
-    if (o == csum::ysd) {
-      const float dr = Conj ? ai : 0.0f - ai, di = Conj ? 0.0f - ar : ar;
-      const float yr = (py[0] + xr * ar) + xi * dr;
-      const float yi = (py[1] + xr * ai) + xi * di;
-      py[0] = yr, py[1] = yi;
-      return;
-    }
-    // a = x*A, c = swap(x)*B.
-    const float a0 = xr * ar, a1 = xi * (Conj ? -ar : ar);
-    const float c0 = xi * (Conj ? ai : -ai), c1 = xr * ai;
-    float* v = py;
-    if (o == csum::ayc)
-      v[0] = (a0 + v[0]) + c0, v[1] = (a1 + v[1]) + c1;
-    else if (o == csum::acy)
-      v[0] = (a0 + c0) + v[0], v[1] = (a1 + c1) + v[1];
-    else
-      v[0] = a0 + (c0 + v[0]), v[1] = a1 + (c1 + v[1]);
-  };
   if (incx != 1 || incy != 1) {
-    for (i64 i = 0; i < n; ++i) one(x + 2 * i * incx, y + 2 * i * incy, csum::ysd);
+    for (i64 i = 0; i < n; ++i) caxpy_one<Conj>(ar, ai, x + 2 * i * incx, y + 2 * i * incy, csum::ysd);
     return 0;
   }
   if (off16(y) >= 8) {
-    one(x, y, csum::acy);
+    caxpy_one<Conj>(ar, ai, x, y, csum::acy);
     x += 2, y += 2;
     if (--n == 0) return 0;
   }
-  if (off16(y) == 4) {
-    for (i64 i = 0; i < n; ++i) one(x + 2 * i, y + 2 * i, csum::acy);
-    return 0;
+  // y on a 16-byte boundary: (a + y) + c; 4 bytes past one: (a + c) + y.
+  const bool on = off16(y) == 0;
+  const float A[2] = {ar, Conj ? -ar : ar}, B[2] = {Conj ? ai : -ai, ai};
+  const R va = V::broadcast_pair(A), vb = V::broadcast_pair(B);
+  auto pair = [&](i64 e) __attribute__((always_inline)) {
+    const R xv = V::loadu(x + 2 * e), yv = V::loadu(y + 2 * e);
+    const R a = V::mul(xv, va), c = V::mul(V::swap_pairs(xv), vb);
+    V::storeu(y + 2 * e, on ? V::add(V::add(a, yv), c) : V::add(V::add(a, c), yv));
+  };
+  i64 i = 0;
+  for (; i + 32 <= n; i += 16) {
+    Ahead::read(x + 2 * i), Ahead::write(y + 2 * i);
+    for (int q = 0; q < 16; q += 2) pair(i + q);
   }
-  const i64 body = n & ~i64(1);
-  for (i64 i = 0; i < body; ++i) one(x + 2 * i, y + 2 * i, csum::ayc);
-  if (n & 1) {
+  for (; i + 2 <= n; i += 2) pair(i);
+  if (i < n) {
+    // With y on the boundary, after an x 12 bytes past one (a + c) + y, 4
+    // past a + (c + y).
     const unsigned xo = off16(x);
-    one(x + 2 * body, y + 2 * body, xo == 12 ? csum::acy : xo == 4 ? csum::a_cy : csum::ayc);
+    const csum o = !on || xo == 12 ? csum::acy : xo == 4 ? csum::a_cy : csum::ayc;
+    caxpy_one<Conj>(ar, ai, x + 2 * i, y + 2 * i, o);
   }
   return 0;
 }
@@ -196,7 +233,7 @@ inline int cscal(std::int64_t n, std::int64_t, std::int64_t, float ar, float ai,
   return 0;
 }
 
-template <bool Conj, class V = simd::sse<float>>
+template <bool Conj, class V = simd::sse<float>, class Ahead = simd::ahead_none>
 ::tesmira::cpair<float> cdot(std::int64_t n, const float* x, std::int64_t incx, const float* y,
                              std::int64_t incy) {
   using i64 = std::int64_t;
@@ -224,7 +261,14 @@ template <bool Conj, class V = simd::sse<float>>
     return V::load(t);
   };
   const i64 pairs = n / 2;
+  // Unit increments: each 16-element block but the last asks for both
+  // vectors' lines five blocks ahead (from the 16-byte boundary a vector 4
+  // or 12 bytes past one would be read from, 12 or 4 bytes more).
+  auto shift = [](const float* p) { return off16(p) == 4 ? 12 : off16(p) == 12 ? 4 : 0; };
+  const int hx = unit ? shift(x) : 0, hy = unit ? shift(y) : 0;
   for (i64 j = 0; j < pairs; ++j, x += 2 * sx, y += 2 * sy) {
+    if (unit && (j & 7) == 0 && j + 16 <= pairs)
+      Ahead::read(reinterpret_cast<const char*>(x) + hx), Ahead::read(reinterpret_cast<const char*>(y) + hy);
     const R xv = unit ? V::loadu(x) : pair(x, sx);
     const R yv = unit ? V::loadu(y) : pair(y, sy);
     R* b = bank[two ? (j & 1) : 0];

@@ -27,7 +27,8 @@
 // in the set's own orders (kernel/PRESCOTT/zl2.h); the conjugated-storage
 // Hermitian products and the rank-1 kernels NEHALEM's (the shared ones,
 // through the table's gemv, copy and axpy slots).
-#define PRESCOTT_Z_LEVEL2(K)                                                   \
+#define PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMV_SYMV(K) LINES_CPLX_HEMV_REV_GER_Z(K)
+#define PRESCOTT_Z_GEMV_SYMV(K)                                                \
   K(zgemv_n, cgemv, double, prescott::zgemv_n<false, false>)                  \
   K(zgemv_r, cgemv, double, prescott::zgemv_n<true, false>)                   \
   K(zgemv_o, cgemv, double, prescott::zgemv_n<false, true>)                   \
@@ -39,8 +40,7 @@
   K(zsymv_U, csymv, double, prescott::zsymv<true, false>)                     \
   K(zsymv_L, csymv, double, prescott::zsymv<false, false>)                    \
   K(zhemv_U, csymv, double, prescott::zsymv<true, true>)                      \
-  K(zhemv_L, csymv, double, prescott::zsymv<false, true>)                     \
-  LINES_CPLX_HEMV_REV_GER_Z(K)
+  K(zhemv_L, csymv, double, prescott::zsymv<false, true>)
 // Level 3: the complex GEMM engine at 2 x 2 without fused operations
 // (kernel/PRESCOTT/clines.h), one order for every tile, one panel of B a
 // column group, main tiles of two A panels (4 x 2), B read in place; its

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/shared/simd/amd_prefetch.h"
 #include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
@@ -30,65 +31,69 @@ namespace asum_sse2_detail {
 using i64 = std::int64_t;
 using H = simd::sse2<double>;
 
-// The pair x[0], x[1]. The loads need no alignment, so a caller's pointer
-// that is not even 8-byte aligned is still read correctly.
-inline H::reg pair_at(const double* x) { return H::abs(H::loadu(x)); }
-// |x[0]| in lane 0, +0.0 in lane 1.
-inline H::reg single_at(const double* x) { return H::abs(H::load_first(x, 1)); }
+// The pair x[0], x[1] (Abs: their absolute values). The loads need no
+// alignment, so a caller's pointer that is not even 8-byte aligned is still
+// read correctly.
+template <bool Abs = true> inline H::reg pair_at(const double* x) {
+  return Abs ? H::abs(H::loadu(x)) : H::loadu(x);
+}
+// x[0] (Abs: |x[0]|) in lane 0, +0.0 in lane 1.
+template <bool Abs = true> inline H::reg single_at(const double* x) {
+  return Abs ? H::abs(H::load_first(x, 1)) : H::load_first(x, 1);
+}
+
+// The incx 1 form over n doubles into a[0..3] (Abs: of their absolute
+// values), each 16-double block asking Ahead for its lines five blocks on.
+template <bool Abs, class Ahead>
+inline void stream(i64 n, const double* x, H::reg (&a)[4]) {
+  if (reinterpret_cast<std::uintptr_t>(x) % 16 != 0) {
+    a[0] = H::add(a[0], single_at<Abs>(x));
+    ++x;
+    --n;
+  }
+  const i64 blocks = n / 16;
+  for (i64 b = 0; b < blocks; ++b, x += 16) {
+    Ahead::read(x);
+    for (int u = 0; u < 8; ++u) a[u & 3] = H::add(a[u & 3], pair_at<Abs>(x + 2 * u));
+  }
+  const i64 r = n % 16;
+  if (r & 8) {
+    for (int u = 0; u < 4; ++u) a[u] = H::add(a[u], pair_at<Abs>(x + 2 * u));
+    x += 8;
+  }
+  if (r & 4) {
+    a[0] = H::add(a[0], pair_at<Abs>(x));
+    a[1] = H::add(a[1], pair_at<Abs>(x + 2));
+    x += 4;
+  }
+  if (r & 2) {
+    a[3] = H::add(a[3], pair_at<Abs>(x));
+    x += 2;
+  }
+  if (r & 1) a[0] = H::add(a[0], single_at<Abs>(x));
+}
+
+// S = (a0 + a1) + (a2 + a3) lane-wise, then lane 0 + lane 1.
+inline double finish(const H::reg (&a)[4]) {
+  return H::hsum_fold(H::add(H::add(a[0], a[1]), H::add(a[2], a[3])));
+}
 
 }  // namespace asum_sse2_detail
 
 inline double asum_sse2(std::int64_t n, const double* x, std::int64_t incx) {
   using namespace asum_sse2_detail;
   if (n <= 0 || incx <= 0) return 0.0;
-  H::reg a0 = H::zero(), a1 = a0, a2 = a0, a3 = a0;
+  H::reg a[4] = {H::zero(), H::zero(), H::zero(), H::zero()};
   if (incx == 1) {
-    if (reinterpret_cast<std::uintptr_t>(x) % 16 != 0) {
-      a0 = H::add(a0, single_at(x));
-      ++x;
-      --n;
-    }
-    const i64 blocks = n / 16;
-    for (i64 b = 0; b < blocks; ++b, x += 16) {
-      a0 = H::add(a0, pair_at(x));
-      a1 = H::add(a1, pair_at(x + 2));
-      a2 = H::add(a2, pair_at(x + 4));
-      a3 = H::add(a3, pair_at(x + 6));
-      a0 = H::add(a0, pair_at(x + 8));
-      a1 = H::add(a1, pair_at(x + 10));
-      a2 = H::add(a2, pair_at(x + 12));
-      a3 = H::add(a3, pair_at(x + 14));
-    }
-    const i64 r = n % 16;
-    if (r & 8) {
-      a0 = H::add(a0, pair_at(x));
-      a1 = H::add(a1, pair_at(x + 2));
-      a2 = H::add(a2, pair_at(x + 4));
-      a3 = H::add(a3, pair_at(x + 6));
-      x += 8;
-    }
-    if (r & 4) {
-      a0 = H::add(a0, pair_at(x));
-      a1 = H::add(a1, pair_at(x + 2));
-      x += 4;
-    }
-    if (r & 2) {
-      a3 = H::add(a3, pair_at(x));
-      x += 2;
-    }
-    if (r & 1) a0 = H::add(a0, single_at(x));
+    stream<true, simd::ahead_none>(n, x, a);
   } else {
     const i64 blocks = n / 8;
     const i64 s = incx;
-    for (i64 b = 0; b < blocks; ++b, x += 8 * s) {
-      a0 = H::add(a0, H::abs(H::loads(x, s)));
-      a1 = H::add(a1, H::abs(H::loads(x + 2 * s, s)));
-      a2 = H::add(a2, H::abs(H::loads(x + 4 * s, s)));
-      a3 = H::add(a3, H::abs(H::loads(x + 6 * s, s)));
-    }
-    for (i64 i = 0; i < n % 8; ++i, x += s) a0 = H::add(a0, single_at(x));
+    for (i64 b = 0; b < blocks; ++b, x += 8 * s)
+      for (int q = 0; q < 4; ++q) a[q] = H::add(a[q], H::abs(H::loads(x + 2 * q * s, s)));
+    for (i64 i = 0; i < n % 8; ++i, x += s) a[0] = H::add(a[0], single_at(x));
   }
-  return H::hsum_fold(H::add(H::add(a0, a1), H::add(a2, a3)));
+  return finish(a);
 }
 
 }  // namespace TESMIRA_KNS

@@ -13,8 +13,8 @@
 // The imaginary part of a Hermitian diagonal entry is never used.
 //
 // Two designs:
-//  - blocked<T, Upper, Kind, slots...> (any element width): blocks of 8
-//    columns; the entries beside each diagonal block go through two gemv
+//  - blocked<T, Upper, Kind, slots..., B> (any element width): blocks of B
+//    columns (8 by default); the entries beside each diagonal block go through two gemv
 //    slots of the current table, the diagonal block is expanded into a full
 //    square at `buffer` and goes through the plain gemv slot; strided x and
 //    y are copied to contiguous areas first. All arithmetic is the gemv
@@ -72,13 +72,12 @@ inline void expand_block(const T* d, i64 lda, i64 w, T* out) {
 // Copy: the table's copy slot; Beside: the slot for alpha*B^T*x (or B^H)
 // into the block's own y, Mirror: the slot for alpha*B*x (or conj(B)) into
 // the rows beside the block; Diag: the plain gemv slot. Buffer: the block
-// square (128 reals), then from the next 4096-byte boundary the copy of y
+// square (2 B^2 reals), then from the next 4096-byte boundary the copy of y
 // (incy != 1), then of x (incx != 1), each starting on a 4096-byte
 // boundary, then the gemv kernels' scratch.
-template <class T, bool Upper, kind K, auto Copy, auto Beside, auto Mirror, auto Diag>
+template <class T, bool Upper, kind K, auto Copy, auto Beside, auto Mirror, auto Diag, i64 B = 8>
 inline int blocked(i64 m, i64 offset, T ar, T ai, const T* a, i64 lda, const T* x,
                    i64 incx, T* y, i64 incy, T* buffer) {
-  constexpr i64 B = 8;
   T* square = buffer;
   auto next = round_up(reinterpret_cast<std::uintptr_t>(buffer + 2 * B * B), 4096);
   T* Y = y;

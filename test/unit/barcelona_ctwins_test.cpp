@@ -1,6 +1,9 @@
 // The BARCELONA complex slots are the PRESCOTT set's code compiled again
-// with BARCELONA's flags: every single- and double-complex slot gives
-// PRESCOTT's bytes over its family's shapes. (The GEMM micro-kernels, whose
+// with BARCELONA's flags, or the set's own Level-1 kernels in the same
+// orders (the dots, axpys, scal and sums with the AMD prefetch): every
+// single- and double-complex slot gives PRESCOTT's bytes over its family's
+// shapes, but for the reversed-conjugation Hermitian products of double
+// complex, whose blocks are 16 columns wide (barcelona_zhemv_test.cpp). (The GEMM micro-kernels, whose
 // B BARCELONA expands on the stack up to a depth of 224 where PRESCOTT's
 // stop at 128, are held to the complex engine's model at depths on both
 // sides of those limits in kernel_model_test.cpp.) Both kernels of a pair
@@ -26,6 +29,9 @@ cplx_twins::bytes bytes_on(const tesmira::target_table& t, const char* name, F* 
 bool complex_slot(const char* name, char p) {
   return (name[0] == 'i' ? name[1] : name[0]) == p;
 }
+bool own_order(const char* name) {
+  return std::strcmp(name, "zhemv_V") == 0 || std::strcmp(name, "zhemv_M") == 0;
+}
 
 TEST(BarcelonaComplexTwins, EveryComplexSlotGivesPrescottsBytes) {
   const tesmira::target_table& bc = kolvane_BARCELONA;
@@ -34,7 +40,7 @@ TEST(BarcelonaComplexTwins, EveryComplexSlotGivesPrescottsBytes) {
     int slots = 0;
 #define BC_I(name)
 #define BC_S(name, T, fam)                                                      \
-  if (complex_slot(#name, p)) {                                                 \
+  if (complex_slot(#name, p) && !own_order(#name)) {                            \
     SCOPED_TRACE(#name);                                                        \
     ++slots;                                                                    \
     ASSERT_NE(bc.name, pr.name);                                                \
@@ -45,8 +51,9 @@ TEST(BarcelonaComplexTwins, EveryComplexSlotGivesPrescottsBytes) {
     TESMIRA_TABLE(BC_I, BC_S)
 #undef BC_S
 #undef BC_I
-    // 188 slots of each complex precision, extension slots included.
-    EXPECT_EQ(slots, 188) << p;
+    // 188 slots of each complex precision, extension slots included, but
+    // the two of double complex with an order of their own.
+    EXPECT_EQ(slots, p == 'c' ? 188 : 186) << p;
   }
 }
 

@@ -308,7 +308,10 @@ TEST(HaswellZL1, SumsAndNormFollowTheirAccumulators) {
           }
           const double want = ((a[0][0] + a[1][0]) + (a[2][0] + a[3][0])) +
                               ((a[0][1] + a[1][1]) + (a[2][1] + a[3][1]));
-          EXPECT_TRUE(same((ab ? hw().zasum_k : hw().zsum_k)(n, x.ptr(), inc), want));
+          // BARCELONA's own sums take the same order.
+          for (const tesmira::target_table* t : {&kolvane_HASWELL, &kolvane_BARCELONA})
+            EXPECT_TRUE(same((ab ? t->zasum_k : t->zsum_k)(n, x.ptr(), inc), want))
+                << (t == &kolvane_HASWELL ? "HASWELL" : "BARCELONA");
         }
         long double A = 0, B = 0, C = 0, D = 0;
         for (i64 i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 // The NEHALEM set's own complex Level-1 kernels (and PRESCOTT's, the same
-// code: the double dot, both axpy forms, the single scal and dot) bit for bit against scalar models of their orders, at every
+// code: the double dot, both axpy forms, the single scal and dot; and
+// BARCELONA's, the same orders with the AMD prefetch and a scal of its own) bit for bit against scalar models of their orders, at every
 // placement of the vectors that selects another grouping (16-byte offsets 0 and 8 for double complex, 0, 4, 8 and
 // 12 for single complex), with unit, strided, zero and negative increments.
 // The models are compiled without contraction, so every product is rounded
@@ -22,10 +23,10 @@ namespace {
 using i64 = std::int64_t;
 using sandybridge_model::rng;
 using sandybridge_model::same_bits;
-// The tables that hold these kernels: NEHALEM's, and PRESCOTT's, whose
-// complex Level 1 is the same code built again.
+// The tables that hold these orders: NEHALEM's, PRESCOTT's, whose complex
+// Level 1 is the same code built again, and BARCELONA's.
 const std::pair<const char*, const tesmira::target_table&> kTables[] = {
-    {"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}};
+    {"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}, {"BARCELONA", kolvane_BARCELONA}};
 
 // n complex elements at increment inc, starting `off` bytes past a 64-byte
 // boundary, in a buffer with room before and after; p() is where a kernel
@@ -268,7 +269,7 @@ TEST(NehalemComplexLevel1, SingleAxpyFollowsItsPlacementOrder) {
     SCOPED_TRACE(name);
     rng r(5);
     for (bool conj : {false, true})
-      for (i64 n : {0, 1, 2, 3, 4, 7, 16, 17, 40})
+      for (i64 n : {0, 1, 2, 3, 4, 7, 16, 17, 40, 47})
         for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 0}, {-1, 2}})
           for (unsigned ox : {0u, 4u, 8u, 12u})
             for (unsigned oy : {0u, 4u, 8u, 12u}) {
@@ -320,7 +321,7 @@ TEST(NehalemComplexLevel1, SingleScalFollowsItsOrder) {
     const float alphas[][2] = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {0.0f, nan},
                                {nan, 0.0f},  {2.0f, 0.0f},  {0.75f, -1.5f}, {0.0f, 1.0f}};
     for (const auto& al : alphas)
-      for (i64 n : {0, 1, 2, 5, 16, 19})
+      for (i64 n : {0, 1, 2, 5, 16, 19, 35})
         for (i64 inc : {1, 2})
           for (unsigned ox : {0u, 4u, 8u, 12u}) {
             placed<float> x(n, inc, ox, r);

@@ -6,7 +6,8 @@
 // element by element, and the last two of an n with the bit of 2, where an
 // element equal to the extreme or unordered with it (a NaN) is the hit; n
 // when nothing hits. zscal: the full complex product for every non-zero
-// alpha, zeros without reading x for a zero one.
+// alpha, zeros without reading x for a zero one (PRESCOTT's, and
+// BARCELONA's own in 128-byte blocks with the AMD prefetch).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,37 +158,40 @@ TEST(PrescottComplexSearch, DoubleWorkedCases) {
 // path (unit stride on and off a 16-byte boundary, strided); a zero alpha
 // stores +0.0 over NaN and infinity.
 TEST(PrescottComplexScal, DoubleFullProduct) {
-  tesmira_test::lcg g{3};
-  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-  const double alphas[][2] = {{2, 0}, {0, 1}, {-0.0, 0}, {0, 0}, {1.5, -0.75}, {0, nan}, {nan, 0}, {1, -0.0}};
-  for (i64 n : {0, 1, 2, 3, 5, 8, 9, 17})
-    for (i64 inc : {1, 2})
-      for (int off : {0, 1})
-        for (const auto& al : alphas) {
-          std::vector<double> store(2 * n * inc + 4);
-          for (double& d : store) d = g.next<double>();
-          double* x = store.data() + off;
-          if (n > 2) x[2 * inc + 1] = inf, x[0] = -0.0;
-          std::vector<double> want = store;
-          double* w = want.data() + off;
-          for (i64 i = 0; i < n; ++i) {
-            double* p = w + 2 * i * inc;
-            const double re = p[0], im = p[1];
-            if (al[0] == 0 && al[1] == 0)
-              p[0] = p[1] = 0.0;
-            else
-              p[0] = al[0] * re - al[1] * im, p[1] = al[0] * im + al[1] * re;
+  for (const tesmira::target_table* t : {&kolvane_PRESCOTT, &kolvane_BARCELONA}) {
+    SCOPED_TRACE(t == &pr ? "PRESCOTT" : "BARCELONA");
+    tesmira_test::lcg g{3};
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double alphas[][2] = {{2, 0}, {0, 1}, {-0.0, 0}, {0, 0}, {1.5, -0.75}, {0, nan}, {nan, 0}, {1, -0.0}};
+    for (i64 n : {0, 1, 2, 3, 5, 8, 9, 17, 26})
+      for (i64 inc : {1, 2})
+        for (int off : {0, 1})
+          for (const auto& al : alphas) {
+            std::vector<double> store(2 * n * inc + 4);
+            for (double& d : store) d = g.next<double>();
+            double* x = store.data() + off;
+            if (n > 2) x[2 * inc + 1] = inf, x[0] = -0.0;
+            std::vector<double> want = store;
+            double* w = want.data() + off;
+            for (i64 i = 0; i < n; ++i) {
+              double* p = w + 2 * i * inc;
+              const double re = p[0], im = p[1];
+              if (al[0] == 0 && al[1] == 0)
+                p[0] = p[1] = 0.0;
+              else
+                p[0] = al[0] * re - al[1] * im, p[1] = al[0] * im + al[1] * re;
+            }
+            t->zscal_k(n, 0, 0, al[0], al[1], x, inc, nullptr, 0, nullptr, 0, nullptr);
+            bool ok = true;
+            for (std::size_t k = 0; k < store.size(); ++k)
+              ok = ok && (std::memcmp(&store[k], &want[k], 8) == 0 || (std::isnan(store[k]) && std::isnan(want[k])));
+            EXPECT_TRUE(ok) << "zscal n " << n << " inc " << inc << " off " << off << " alpha " << al[0] << "," << al[1];
           }
-          pr.zscal_k(n, 0, 0, al[0], al[1], x, inc, nullptr, 0, nullptr, 0, nullptr);
-          bool ok = true;
-          for (std::size_t k = 0; k < store.size(); ++k)
-            ok = ok && (std::memcmp(&store[k], &want[k], 8) == 0 || (std::isnan(store[k]) && std::isnan(want[k])));
-          EXPECT_TRUE(ok) << "zscal n " << n << " inc " << inc << " off " << off << " alpha " << al[0] << "," << al[1];
-        }
-  double one[2] = {1, inf};
-  pr.zscal_k(1, 0, 0, 2.0, 0.0, one, 1, nullptr, 0, nullptr, 0, nullptr);
-  EXPECT_TRUE(std::isnan(one[0]));
-  EXPECT_EQ(one[1], inf);
+    double one[2] = {1, inf};
+    t->zscal_k(1, 0, 0, 2.0, 0.0, one, 1, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_TRUE(std::isnan(one[0]));
+    EXPECT_EQ(one[1], inf);
+  }
 }
 
 }  // namespace

@@ -69,11 +69,7 @@
 // (kernel/shared/zl1.h: a strided pair into the upper lanes, an index
 // search that ends at n).
 #define LINES_CPLX_LEVEL1_Z_FORMS(K, VS, SCAL, P)                         \
-  K(zamax_k, reduce, double, zl1::value<true, P>)                       \
-  K(zamin_k, reduce, double, zl1::value<false, P>)                      \
-  K(izamax_k, ireduce, double, zl1::index<true, P, P>)                  \
-  K(izamin_k, ireduce, double, zl1::index<false, P, P>)                 \
-  K(znrm2_k, reduce, double, zl1::nrm2)                                 \
+  LINES_CPLX_SEARCH_NORM_Z(K, P)                                        \
   K(zasum_k, reduce, double, zl1::sum<true>)                            \
   K(zsum_k, reduce, double, zl1::sum<false>)                            \
   K(zcopy_k, copy, double, zl1::copy<double, VS>)                       \
@@ -81,6 +77,13 @@
   K(zscal_k, cl1, double, SCAL)                                         \
   K(zswap_k, cl1, double, zl1::swap<double, VS>)                        \
   K(zaxpby_k, caxpby, double, zl1::axpby)
+// The double-complex searches (form P) and norm.
+#define LINES_CPLX_SEARCH_NORM_Z(K, P)                                   \
+  K(zamax_k, reduce, double, zl1::value<true, P>)                       \
+  K(zamin_k, reduce, double, zl1::value<false, P>)                      \
+  K(izamax_k, ireduce, double, zl1::index<true, P, P>)                  \
+  K(izamin_k, ireduce, double, zl1::index<false, P, P>)                 \
+  K(znrm2_k, reduce, double, zl1::nrm2)
 
 // The double Level-1 kernels of the 128-bit code without fused operations
 // that several sets share: the value searches (a negative increment walks

@@ -24,14 +24,16 @@
 #define LINES_CPLX_GEMV(K, p, T, V, NB) LINES_CPLX_GEMV_F(K, p, T, V, NB, false)
 
 // A blocked complex symmetric or Hermitian product (kernel/shared/csymv.h)
-// through the copy and gemv slots of the current table in blocks of 8:
-// matrix kind, off-diagonal slots beside and mirrored as named.
+// through the copy and gemv slots of the current table in blocks of 8 (_W:
+// of W): matrix kind, off-diagonal slots beside and mirrored as named.
 #define LINES_CPLX_SYMV_BLOCKED(K, p, T, slot, upper, mat, beside, mirror) \
+  LINES_CPLX_SYMV_BLOCKED_W(K, p, T, slot, upper, mat, beside, mirror, 8)
+#define LINES_CPLX_SYMV_BLOCKED_W(K, p, T, slot, upper, mat, beside, mirror, W) \
   K(p##slot, csymv, T,                                                   \
     csymv::blocked<T, upper, csymv::kind::mat, &::tesmira::target_table::p##copy_k, \
                    &::tesmira::target_table::p##beside,                  \
                    &::tesmira::target_table::p##mirror,                  \
-                   &::tesmira::target_table::p##gemv_n>)
+                   &::tesmira::target_table::p##gemv_n, W>)
 
 // The four complex rank-1 updates through the copy and axpy slots; F: the
 // column scalar's products fused (LINES_CPLX_GERS: not).
