@@ -24,7 +24,26 @@
   LINES_CGEMM_EXPANDED(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 224) \
   LINES_CGEMM_COPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)                      \
   LINES_CSMALL(K, c, float) LINES_CSYMM_COPIES(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
-#define BARCELONA_C_TRI(K) PRESCOTT_C_TRI(K)
+// PRESCOTT's TRSM and TRMM copies; the set's own TRMM and TRSM
+// micro-kernels (kernel/BARCELONA/ctri_kernels.h).
+#define BARCELONA_C_TRI(K)                                                     \
+  LINES_CTRI_COPIES(K, c, float, PRESCOTT_CM, PRESCOTT_CN) \
+  K(ctrmm_kernel_LN, ctri_kernel, float, barcelona::ctri::ctrmm_kernel<true, false, false>)          \
+  K(ctrmm_kernel_LT, ctri_kernel, float, barcelona::ctri::ctrmm_kernel<true, true, false>)           \
+  K(ctrmm_kernel_LR, ctri_kernel, float, barcelona::ctri::ctrmm_kernel<true, false, true>)           \
+  K(ctrmm_kernel_LC, ctri_kernel, float, barcelona::ctri::ctrmm_kernel<true, true, true>)            \
+  K(ctrmm_kernel_RN, ctri_kernel, float, barcelona::ctri::ctrmm_kernel<false, false, false>)         \
+  K(ctrmm_kernel_RT, ctri_kernel, float, barcelona::ctri::ctrmm_kernel<false, true, false>)          \
+  K(ctrmm_kernel_RR, ctri_kernel, float, barcelona::ctri::ctrmm_kernel<false, false, true>)          \
+  K(ctrmm_kernel_RC, ctri_kernel, float, barcelona::ctri::ctrmm_kernel<false, true, true>)           \
+  K(ctrsm_kernel_LN, ctri_kernel, float, barcelona::ctri::ctrsm_kernel<float, true, false, false>)   \
+  K(ctrsm_kernel_LT, ctri_kernel, float, barcelona::ctri::ctrsm_kernel<float, true, true, false>)    \
+  K(ctrsm_kernel_LR, ctri_kernel, float, barcelona::ctri::ctrsm_kernel<float, true, false, true>)    \
+  K(ctrsm_kernel_LC, ctri_kernel, float, barcelona::ctri::ctrsm_kernel<float, true, true, true>)     \
+  K(ctrsm_kernel_RN, ctri_kernel, float, barcelona::ctri::ctrsm_kernel<float, false, true, false>)   \
+  K(ctrsm_kernel_RT, ctri_kernel, float, barcelona::ctri::ctrsm_kernel<float, false, false, false>)  \
+  K(ctrsm_kernel_RR, ctri_kernel, float, barcelona::ctri::ctrsm_kernel<float, false, true, true>)    \
+  K(ctrsm_kernel_RC, ctri_kernel, float, barcelona::ctri::ctrsm_kernel<float, false, false, true>)
 #define BARCELONA_C_MATCOPY(K) PRESCOTT_C_MATCOPY(K)
 #define BARCELONA_C_3M(K) PRESCOTT_C_3M(K)
 

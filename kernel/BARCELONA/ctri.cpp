@@ -2,8 +2,7 @@
 // (clines.h).
 #pragma GCC optimize("no-tree-vectorize", "no-tree-slp-vectorize")
 #include "kernel/shared/tri_copy.h"
-#include "kernel/shared/trmm_kernel.h"
-#include "kernel/shared/trsm_kernel.h"
+#include "kernel/BARCELONA/ctri_kernels.h"
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {

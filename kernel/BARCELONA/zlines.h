@@ -30,7 +30,26 @@
   LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r, 16) \
   LINES_CPLX_GERS(K, z, double)
 #define BARCELONA_Z_GEMM(K) PRESCOTT_Z_GEMM(K)
-#define BARCELONA_Z_TRI(K) PRESCOTT_Z_TRI(K)
+// PRESCOTT's TRSM and TRMM copies; the set's own TRMM and TRSM
+// micro-kernels (kernel/BARCELONA/ctri_kernels.h).
+#define BARCELONA_Z_TRI(K)                                                     \
+  LINES_CTRI_COPIES(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN) \
+  K(ztrmm_kernel_LN, ctri_kernel, double, barcelona::ctri::ztrmm_kernel<true, false, false>)           \
+  K(ztrmm_kernel_LT, ctri_kernel, double, barcelona::ctri::ztrmm_kernel<true, true, false>)            \
+  K(ztrmm_kernel_LR, ctri_kernel, double, barcelona::ctri::ztrmm_kernel<true, false, true>)            \
+  K(ztrmm_kernel_LC, ctri_kernel, double, barcelona::ctri::ztrmm_kernel<true, true, true>)             \
+  K(ztrmm_kernel_RN, ctri_kernel, double, barcelona::ctri::ztrmm_kernel<false, false, false>)          \
+  K(ztrmm_kernel_RT, ctri_kernel, double, barcelona::ctri::ztrmm_kernel<false, true, false>)           \
+  K(ztrmm_kernel_RR, ctri_kernel, double, barcelona::ctri::ztrmm_kernel<false, false, true>)           \
+  K(ztrmm_kernel_RC, ctri_kernel, double, barcelona::ctri::ztrmm_kernel<false, true, true>)            \
+  K(ztrsm_kernel_LN, ctri_kernel, double, barcelona::ctri::ctrsm_kernel<double, true, false, false>)   \
+  K(ztrsm_kernel_LT, ctri_kernel, double, barcelona::ctri::ctrsm_kernel<double, true, true, false>)    \
+  K(ztrsm_kernel_LR, ctri_kernel, double, barcelona::ctri::ctrsm_kernel<double, true, false, true>)    \
+  K(ztrsm_kernel_LC, ctri_kernel, double, barcelona::ctri::ctrsm_kernel<double, true, true, true>)     \
+  K(ztrsm_kernel_RN, ctri_kernel, double, barcelona::ctri::ctrsm_kernel<double, false, true, false>)   \
+  K(ztrsm_kernel_RT, ctri_kernel, double, barcelona::ctri::ctrsm_kernel<double, false, false, false>)  \
+  K(ztrsm_kernel_RR, ctri_kernel, double, barcelona::ctri::ctrsm_kernel<double, false, true, true>)    \
+  K(ztrsm_kernel_RC, ctri_kernel, double, barcelona::ctri::ctrsm_kernel<double, false, false, true>)
 #define BARCELONA_Z_MATCOPY(K) PRESCOTT_Z_MATCOPY(K)
 #define BARCELONA_Z_3M(K) PRESCOTT_Z_3M(K)
 

@@ -376,6 +376,109 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
     }
 }
 
+// The order of complex kernels that sum each tile's solved part themselves
+// (BARCELONA's), over the same walk: the right-hand sides from the panel
+// of the unknowns (C only written); per element P = sum a * re(x) and Q =
+// sum a * im(x), rounded products, over the depths solved before the tile
+// in increasing depth (a the inner panel's value, x the outer's: on the
+// left the solved unknowns, on the right the triangle); in the tiles of one
+// column and at most split_rows rows the odd positions of each whole block
+// of `block` depths into second sums, joined to the first after the whole
+// blocks (join_early) or after the rest; S = (P.re - Q.im, P.im + Q.re),
+// with the triangle conjugated (P.re + Q.im, Q.re - P.im) on the left and
+// (P.re + Q.im, P.im - Q.re) on the right; R = rhs - S; the tile's block
+// substituted, x = R q (conj(q)) and R - x t in two rounded subtractions:
+// re_first (R - re(x) (t.re, t.im)) - im(x) (-t.im, t.re), else (R - t.re x)
+// - t.im (-x.im, x.re) (t conjugated in R and C).
+struct ctrsm_own_order {
+  int split_rows, block;
+  bool join_early, re_first;
+};
+
+template <class T>
+void ctrsm_model_own(const ctrsm_own_order& o, int v, int MR, int NR, trsm_i64 m, trsm_i64 n,
+                     trsm_i64 k, T* pa, T* pb, T* c, trsm_i64 ldc, trsm_i64 off) {
+  using i64 = trsm_i64;
+  const bool left = v < 4, conj = (v % 4) >= 2;
+  const bool forward = (v % 2 == 1) == left;  // LT LC RN RR
+  const auto rows = tile_spans(m, MR, left && !forward), cols = tile_spans(n, NR, !left && !forward);
+  for (auto [j0, w] : cols)
+    for (auto [i0, h] : rows) {
+      T* A = pa + 2 * i0 * k;
+      T* B = pb + 2 * j0 * k;
+      T* X = c + 2 * (i0 + j0 * ldc);
+      const i64 D = left ? off + i0 : j0 - off, e = left ? h : w;
+      const i64 u0 = forward ? 0 : D + e, u1 = forward ? D : k;
+      const i64 len = u1 > u0 ? u1 - u0 : 0;
+      const bool split = w == 1 && h <= o.split_rows;
+      const i64 full = split ? len / o.block * o.block : 0;
+      std::vector<T> R(static_cast<std::size_t>(2 * h * w));
+      auto res = [&](i64 r, i64 cc) { return R.data() + 2 * (cc * h + r); };
+      for (i64 cc = 0; cc < w; ++cc)
+        for (i64 r = 0; r < h; ++r) {
+          T P[2][2] = {{0, 0}, {0, 0}}, Q[2][2] = {{0, 0}, {0, 0}};
+          auto add = [&](i64 s, int set) {
+            const T* a = A + 2 * ((u0 + s) * h + r);
+            const T* x = B + 2 * ((u0 + s) * w + cc);
+            for (int q = 0; q < 2; ++q) {
+              P[set][q] = P[set][q] + a[q] * x[0];
+              Q[set][q] = Q[set][q] + a[q] * x[1];
+            }
+          };
+          auto join = [&] {
+            for (int q = 0; q < 2; ++q) P[0][q] = P[0][q] + P[1][q], Q[0][q] = Q[0][q] + Q[1][q];
+          };
+          for (i64 s = 0; s < full; ++s) add(s, int(s % 2));
+          if (split && o.join_early) join();
+          for (i64 s = full; s < len; ++s) add(s, 0);
+          if (split && !o.join_early) join();
+          T S[2];
+          if (!conj) {
+            S[0] = P[0][0] - Q[0][1], S[1] = P[0][1] + Q[0][0];
+          } else if (left) {
+            S[0] = P[0][0] + Q[0][1], S[1] = Q[0][0] - P[0][1];
+          } else {
+            S[0] = P[0][0] + Q[0][1], S[1] = P[0][1] - Q[0][0];
+          }
+          const T* rhs = left ? B + 2 * ((D + r) * w + cc) : A + 2 * ((D + cc) * h + r);
+          res(r, cc)[0] = rhs[0] - S[0];
+          res(r, cc)[1] = rhs[1] - S[1];
+        }
+      for (i64 s = 0; s < e; ++s) {
+        const i64 i = forward ? s : e - 1 - s;
+        for (i64 other = 0; other < (left ? w : h); ++other) {
+          const i64 r = left ? i : other, cc = left ? other : i;
+          const T* q = left ? A + 2 * ((D + i) * h + i) : B + 2 * ((D + i) * w + i);
+          const T* t = res(r, cc);
+          T x[2];
+          if (conj) {
+            x[0] = t[0] * q[0] + t[1] * q[1];
+            x[1] = t[1] * q[0] - t[0] * q[1];
+          } else {
+            x[0] = t[0] * q[0] - t[1] * q[1];
+            x[1] = t[1] * q[0] + t[0] * q[1];
+          }
+          T* xc = X + 2 * (r + cc * ldc);
+          T* xp = left ? B + 2 * ((D + i) * w + cc) : A + 2 * ((D + i) * h + r);
+          xc[0] = xp[0] = x[0];
+          xc[1] = xp[1] = x[1];
+          for (i64 l = forward ? i + 1 : 0; l < (forward ? e : i); ++l) {
+            const T* u = left ? A + 2 * ((D + i) * h + l) : B + 2 * ((D + i) * w + l);
+            T* y = left ? res(l, cc) : res(r, l);
+            const T sr = conj ? -u[1] : u[1];  // the coupling's imaginary part as used
+            if (o.re_first) {
+              y[0] = (y[0] - x[0] * u[0]) + x[1] * sr;
+              y[1] = (y[1] - x[0] * sr) - x[1] * u[0];
+            } else {
+              y[0] = (y[0] - u[0] * x[0]) + sr * x[1];
+              y[1] = (y[1] - u[0] * x[1]) - sr * x[0];
+            }
+          }
+        }
+      }
+    }
+}
+
 struct ctrsm_shape {
   trsm_i64 m, n, k, off;  // off: diag_offset (left variants) or -diag_offset (right)
 };
@@ -387,7 +490,8 @@ struct ctrsm_shape {
 // and signed zeros now and then. NaN matches NaN.
 template <class T>
 void check_ctrsm_table(const char* name, tesmira::target_table& table, int MR, int NR,
-                       const std::vector<ctrsm_shape>& shapes) {
+                       const std::vector<ctrsm_shape>& shapes,
+                       const ctrsm_own_order* own = nullptr) {
   using i64 = trsm_i64;
   using kfn = tesmira::tf_ctri_kernel<T>;
   using gfn = tesmira::tf_cgemm_kernel<T>;
@@ -423,8 +527,12 @@ void check_ctrsm_table(const char* name, tesmira::target_table& table, int MR, i
       auto pa = many(2 * s.m * s.k), pb = many(2 * s.n * s.k), c = many(2 * ldc * s.n);
       auto pa2 = pa, pb2 = pb, c2 = c;
       kernels[v](s.m, s.n, s.k, T(5), T(7), pa.data(), pb.data(), c.data(), ldc, off);
-      ctrsm_model<T>(v, MR, NR, gemm[conj ? (left ? 1 : 2) : 0], s.m, s.n, s.k, pa2.data(),
-                     pb2.data(), c2.data(), ldc, off);
+      if (own)
+        ctrsm_model_own<T>(*own, v, MR, NR, s.m, s.n, s.k, pa2.data(), pb2.data(), c2.data(), ldc,
+                           off);
+      else
+        ctrsm_model<T>(v, MR, NR, gemm[conj ? (left ? 1 : 2) : 0], s.m, s.n, s.k, pa2.data(),
+                       pb2.data(), c2.data(), ldc, off);
       const std::string where = std::string(name) + " " + variants[v] + " m " +
                                 std::to_string(s.m) + " n " + std::to_string(s.n) + " k " +
                                 std::to_string(s.k) + " diag_offset " + std::to_string(off);

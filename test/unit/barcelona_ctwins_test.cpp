@@ -2,7 +2,9 @@
 // with BARCELONA's flags, or the set's own Level-1 kernels in the same
 // orders (the dots, axpys, scal and sums with the AMD prefetch): every
 // single- and double-complex slot gives PRESCOTT's bytes over its family's
-// shapes, but for the reversed-conjugation Hermitian products of double
+// shapes, but for the TRMM and TRSM micro-kernels, which sum in the set's
+// own orders (held to their models in haswell_ctri_test.cpp), and the
+// reversed-conjugation Hermitian products of double
 // complex, whose blocks are 16 columns wide (barcelona_zhemv_test.cpp). (The GEMM micro-kernels, whose
 // B BARCELONA expands on the stack up to a depth of 224 where PRESCOTT's
 // stop at 128, are held to the complex engine's model at depths on both
@@ -30,7 +32,8 @@ bool complex_slot(const char* name, char p) {
   return (name[0] == 'i' ? name[1] : name[0]) == p;
 }
 bool own_order(const char* name) {
-  return std::strcmp(name, "zhemv_V") == 0 || std::strcmp(name, "zhemv_M") == 0;
+  return std::strcmp(name, "zhemv_V") == 0 || std::strcmp(name, "zhemv_M") == 0 ||
+         std::strstr(name, "trmm_kernel_") != nullptr || std::strstr(name, "trsm_kernel_") != nullptr;
 }
 
 TEST(BarcelonaComplexTwins, EveryComplexSlotGivesPrescottsBytes) {
@@ -52,8 +55,9 @@ TEST(BarcelonaComplexTwins, EveryComplexSlotGivesPrescottsBytes) {
 #undef BC_S
 #undef BC_I
     // 188 slots of each complex precision, extension slots included, but
-    // the two of double complex with an order of their own.
-    EXPECT_EQ(slots, p == 'c' ? 188 : 186) << p;
+    // the sixteen TRMM and TRSM micro-kernels and the two Hermitian
+    // products of double complex with an order of their own.
+    EXPECT_EQ(slots, p == 'c' ? 172 : 170) << p;
   }
 }
 

@@ -93,11 +93,15 @@ const set_case kSets[] = {{"HASWELL", &kolvane_HASWELL}, {"ZEN", &kolvane_ZEN}};
 
 // The sets whose TRMM and TRSM kernels are checked: panel widths (inner MR,
 // outer NR) of single and double complex, and whether the TRMM steps fuse.
+// BARCELONA's kernels sum in their own order (own): model_trmm's second
+// sums and single-complex entries, and the TRSM kernels' own sums
+// (support/trsm_tile_model.h, ctrsm_own_order) in place of the GEMM slots.
 struct kernel_set {
   const char* name;
   const target_table* table;
   int mr[2], nr[2];  // [0] single, [1] double complex
   bool fused;
+  bool own = false;
   template <class T> int MR() const { return mr[sizeof(T) == 8]; }
   template <class T> int NR() const { return nr[sizeof(T) == 8]; }
 };
@@ -107,7 +111,7 @@ const kernel_set kKernelSets[] = {{"HASWELL", &kolvane_HASWELL, {8, 4}, {2, 2}, 
                                   {"NEHALEM", &kolvane_NEHALEM, {2, 1}, {4, 4}, false},
                                   {"PRESCOTT", &kolvane_PRESCOTT, {4, 2}, {2, 2}, false},
                                   {"CORE2", &kolvane_CORE2, {4, 2}, {2, 2}, false},
-                                  {"BARCELONA", &kolvane_BARCELONA, {4, 2}, {2, 2}, false}};
+                                  {"BARCELONA", &kolvane_BARCELONA, {4, 2}, {2, 2}, false, true}};
 
 using tesmira::tf_cgemm_kernel;
 using tesmira::tf_ctri_kernel;
@@ -161,9 +165,16 @@ std::vector<std::pair<i64, i64>> pieces(i64 extent, int u) {
 
 // The order of the kernels: one depth range per tile, two fused sums per
 // element and part, combined once, then alpha in rounded products.
+// BARCELONA's (own): rounded products; in its single-complex tiles of one
+// column and at most two rows, and in its double-complex 1 x 1 tiles, the
+// odd positions of each whole pass of 8 (single) or block of 4 (double)
+// into second sums, added to the first after the range; its single-complex
+// kernels take B's parts as (re, re) and (-im, im), conjugating A through
+// (re, -re) and (im, im), and combine x = P - swap(Q), or P + swap(Q) in
+// the conjugating kernels (the same values, other zero signs).
 template <class T>
 void model_trmm(int v, int MR, int NR, bool fused, i64 m, i64 n, i64 k, T ar, T ai, const T* pa,
-                const T* pb, T* c, i64 ldc, i64 off) {
+                const T* pb, T* c, i64 ldc, i64 off, bool own = false) {
   const bool left = v < 4, lower = v % 2 == 1, conj = (v % 4) >= 2;
   const bool conj_a = conj && left, conj_b = conj && !left;
   for (auto [j0, w] : pieces(n, NR))
@@ -173,19 +184,37 @@ void model_trmm(int v, int MR, int NR, bool fused, i64 m, i64 n, i64 k, T ar, T 
       auto clamp = [&](i64 x) { return x < 0 ? 0 : x > k ? k : x; };
       const i64 lo = from_diagonal ? clamp(t) : 0;
       const i64 hi = from_diagonal ? k : clamp(t + (left ? h : w));
+      const bool single = sizeof(T) == 4, entries = own && single;
+      const bool split = own && w == 1 && h <= (single ? 2 : 1);
+      const i64 block = single ? 8 : 4, full = split ? (hi - lo) / block * block : 0;
       for (i64 u = 0; u < w; ++u)
         for (i64 r = 0; r < h; ++r) {
-          T P[2] = {0, 0}, Q[2] = {0, 0};
+          T P[2] = {0, 0}, Q[2] = {0, 0}, P2[2] = {0, 0}, Q2[2] = {0, 0};
           for (i64 p = lo; p < hi; ++p) {
             const T* a = pa + 2 * (i0 * k + p * h + r);
             const T* b = pb + 2 * (j0 * k + p * w + u);
+            const bool second = p - lo < full && (p - lo) % 2 == 1;
+            T* Ps = second ? P2 : P;
+            T* Qs = second ? Q2 : Q;
             for (int q = 0; q < 2; ++q) {
-              P[q] = fma_t(conj_a ? -a[q] : a[q], b[0], P[q], fused);
-              Q[q] = fma_t(conj_b ? -a[q] : a[q], b[1], Q[q], fused);
+              if (entries) {
+                const T re = conj_a && q == 1 ? -b[0] : b[0];
+                const T im = !conj_a && q == 0 ? -b[1] : b[1];
+                Ps[q] = Ps[q] + a[q] * re;
+                Qs[q] = Qs[q] + a[q] * im;
+              } else {
+                Ps[q] = fma_t(conj_a ? -a[q] : a[q], b[0], Ps[q], fused);
+                Qs[q] = fma_t(conj_b ? -a[q] : a[q], b[1], Qs[q], fused);
+              }
             }
           }
+          if (split)
+            for (int q = 0; q < 2; ++q) P[q] = P[q] + P2[q], Q[q] = Q[q] + Q2[q];
           T x[2];
-          if (conj_a) {
+          if (entries) {
+            x[0] = conj ? P[0] + Q[1] : P[0] - Q[1];
+            x[1] = conj ? P[1] + Q[0] : P[1] - Q[0];
+          } else if (conj_a) {
             x[0] = Q[1] - P[0];
             x[1] = Q[0] + P[1];
           } else {
@@ -220,7 +249,7 @@ template <class T> void trmm_kernels_match_model(const std::vector<trmm_shape>& 
           (set.table->*cx<T>::trmm[v])(s.m, s.n, s.k, al[0], al[1], const_cast<T*>(pa.data()),
                                        const_cast<T*>(pb.data()), got.data(), ldc, off);
           model_trmm<T>(v, set.MR<T>(), set.NR<T>(), set.fused, s.m, s.n, s.k, al[0], al[1], pa.data(), pb.data(), want.data(),
-                        ldc, off);
+                        ldc, off, set.own);
           ASSERT_TRUE(same_arrays(got, want, true))
               << set.name << " " << kVariant[v] << " m " << s.m << " n " << s.n << " k " << s.k
               << " diag_offset " << off << " alpha (" << al[0] << ", " << al[1] << ")";
@@ -231,9 +260,9 @@ TEST(HaswellCtri, TrmmKernelsMatchTheirOrder) {
   // Every tile shape, ranges of fewer than 8, exactly 8 or 16 and longer
   // depths, diagonal blocks away from depth 0, and the deepest call.
   trmm_kernels_match_model<float>({{15, 3, 15, 0}, {8, 2, 19, 3}, {1, 1, 9, 8}, {13, 4, 29, 16},
-                                   {7, 5, 40, 33}, {16, 2, 512, 0}});
+                                   {7, 5, 40, 33}, {16, 2, 512, 0}, {6, 3, 224, 218}});
   trmm_kernels_match_model<double>({{7, 3, 7, 0}, {4, 2, 13, 8}, {1, 1, 6, 5}, {5, 4, 21, 16},
-                                    {6, 5, 31, 24}, {8, 2, 256, 0}});
+                                    {6, 5, 31, 24}, {8, 2, 256, 0}, {6, 3, 224, 218}});
 }
 
 TEST(HaswellCtri, TrmmKernelsEdgeValues) {
@@ -312,7 +341,12 @@ template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& 
     // through the copy's model GEMM slots.
     std::vector<tesmira_test::ctrsm_shape> cs;
     for (const auto& s : shapes) cs.push_back({s.m, s.n, s.k, s.off});
-    tesmira_test::check_ctrsm_table<T>(set.name, table, MR, NR, cs);
+    // BARCELONA's sum themselves: the single-complex split tiles up to two
+    // rows in passes of 8, the double-complex 1 x 1 tile in blocks of 4.
+    const tesmira_test::ctrsm_own_order own = sizeof(T) == 4
+                                                  ? tesmira_test::ctrsm_own_order{2, 8, false, true}
+                                                  : tesmira_test::ctrsm_own_order{1, 4, true, false};
+    tesmira_test::check_ctrsm_table<T>(set.name, table, MR, NR, cs, set.own ? &own : nullptr);
   }
 }
 
@@ -320,9 +354,9 @@ TEST(HaswellCtri, TrsmKernelsMatchTheirOrder) {
   // Full tiles and every tail, diagonal blocks at depth 0 and further in
   // (with solved steps before and after them).
   trsm_kernels_match_model<float>({{13, 3, 13, 0}, {15, 4, 20, 5}, {1, 1, 1, 0}, {8, 2, 11, 3},
-                                   {16, 5, 16, 0}});
+                                   {16, 5, 16, 0}, {7, 3, 40, 30}, {5, 3, 230, 200}});
   trsm_kernels_match_model<double>({{7, 3, 7, 0}, {7, 3, 12, 5}, {1, 1, 1, 0}, {4, 2, 9, 4},
-                                    {9, 5, 14, 2}});
+                                    {9, 5, 14, 2}, {3, 5, 30, 20}, {5, 3, 230, 200}});
 }
 
 // The AVX-512 sets' TRSM kernels: HASWELL's, but the left kernels update
@@ -346,9 +380,11 @@ TEST(Avx512Ctri, BatchedLeftTrsmUpdatesGiveTheSlotsResults) {
 }
 
 TEST(HaswellCtri, TrsmUnitDiagonalMultipliesInfinity) {
-  // (1, 0) times (1, inf): 0 * inf reaches the real part.
+  // (1, 0) times (1, inf): 0 * inf reaches the real part. The right-hand
+  // side stands in C and in the panel of the unknowns (the sets read it
+  // from one or the other).
   for (const auto& set : kKernelSets) {
-    double tri[2] = {1, 0}, rhs[2] = {0, 0}, c[2] = {1, INFINITY};
+    double tri[2] = {1, 0}, rhs[2] = {1, INFINITY}, c[2] = {1, INFINITY};
     (set.table->*cx<double>::trsm[1])(1, 1, 1, -1, 0, tri, rhs, c, 1, 0);
     EXPECT_TRUE(std::isnan(c[0]) && c[1] == INFINITY) << set.name;
     EXPECT_TRUE(std::isnan(rhs[0]) && rhs[1] == INFINITY) << set.name;
