@@ -16,8 +16,8 @@
   LINES_CPLX_LEVEL1_C_REST_HITS(K, NEHALEM_V_s, true)                          \
   K(cdotu_k, cdot, float, nehalem::cdot<false, BARCELONA_V_s, simd::ahead_amd>) \
   K(cdotc_k, cdot, float, nehalem::cdot<true, BARCELONA_V_s, simd::ahead_amd>)  \
-  K(caxpy_k, cl1, float, nehalem::caxpy<false, BARCELONA_V_s, simd::ahead_amd>) \
-  K(caxpyc_k, cl1, float, nehalem::caxpy<true, BARCELONA_V_s, simd::ahead_amd>) \
+  K(caxpy_k, cl1, float, barcelona::caxpy<false, BARCELONA_V_s>)              \
+  K(caxpyc_k, cl1, float, barcelona::caxpy<true, BARCELONA_V_s>)              \
   K(cscal_k, cl1, float, barcelona::scal<float, BARCELONA_V_s>)
 #define BARCELONA_C_LEVEL2(K) PRESCOTT_C_LEVEL2(K)
 #define BARCELONA_C_GEMM(K)                                                    \

@@ -28,6 +28,7 @@
 // or incx <= 0: 0.0, x not read.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/NEHALEM/cplx_l1.h"
 #include "kernel/shared/asum_sse2.h"
@@ -101,6 +102,45 @@ int scal(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T*, i64, T*, i64, T*) {
     for (int q = 0; q < 8; ++q) p[q * s] = v[2 * q], p[q * s + 1] = v[2 * q + 1];
   }
   for (; i < n; ++i) one(x + i * s);
+  return 0;
+}
+
+// caxpy/caxpyc: NEHALEM's unit-increment path with the AMD prefetch; a
+// zero increment element by element (each result stored before the next
+// element is read); other increments in groups of 8 elements (the 8 of x
+// read and multiplied, then the 8 of y read, summed and stored), then one
+// group of 4, 2 and 1 by the bits of n, each part in the strided order
+// (y + xr*ar) + xi*d, d = 0 - ai or ai, the imaginary part with ai and
+// ar, or 0 - ar conjugated.
+template <bool Conj, class V>
+int caxpy(i64 n, i64 d1, i64 d2, float ar, float ai, float* x, i64 incx, float* y, i64 incy,
+          float* d3, i64 d4, float* d5) {
+  if (n <= 0) return 0;
+  if ((incx == 1 && incy == 1) || incx == 0 || incy == 0)
+    return nehalem::caxpy<Conj, V, simd::ahead_amd>(n, d1, d2, ar, ai, x, incx, y, incy, d3, d4, d5);
+  const float dr = Conj ? ai : 0.0f - ai, di = Conj ? 0.0f - ar : ar;
+  const i64 sx = 2 * incx, sy = 2 * incy;
+  auto group = [&](i64 i, auto g) __attribute__((always_inline)) {
+    constexpr int G = decltype(g)::value;
+    float pr[G], pi[G], qr[G], qi[G];
+    for (int e = 0; e < G; ++e) {
+      const float* px = x + (i + e) * sx;
+      const float xr = px[0], xi = px[1];
+      pr[e] = xr * ar, qr[e] = xi * dr;
+      pi[e] = xr * ai, qi[e] = xi * di;
+    }
+    for (int e = 0; e < G; ++e) {
+      float* py = y + (i + e) * sy;
+      const float yr = py[0], yi = py[1];
+      py[0] = (yr + pr[e]) + qr[e];
+      py[1] = (yi + pi[e]) + qi[e];
+    }
+  };
+  i64 i = 0;
+  for (; i + 8 <= n; i += 8) group(i, std::integral_constant<int, 8>{});
+  if (n & 4) group(i, std::integral_constant<int, 4>{}), i += 4;
+  if (n & 2) group(i, std::integral_constant<int, 2>{}), i += 2;
+  if (n & 1) group(i, std::integral_constant<int, 1>{});
   return 0;
 }
 
