@@ -49,23 +49,25 @@ struct policy_4x4 : prescott::policy_4x4<Backend> {
   // fourth step; C into the first level before the depth loop, 24 bytes
   // into each column of 4 x 2 and 4 x 1 and into columns 0 and 2 of 4 x 4,
   // 56 bytes into its columns 1 and 3; the next B panel into the second
-  // level from 384 bytes past its start, 256 bytes on per 4 x 4 tile (a
-  // block of 100 rows, the depth block of 256 at this width, covers the
-  // whole panel): two lines before the depth loop, the next two after it.
+  // level from its start, five lines (320 bytes) a 4 x 4 tile, two before
+  // the depth loop and three after it, so that the 25 tiles of a block of
+  // 100 rows (the block of a 1 MB second level) cover all but the last 192
+  // bytes of a panel of the depth block of 256 (8 KB).
   static void a_hint(const char* p) { simd::prefetch(p + 1000), simd::prefetch(p + 1064); }
   template <int W, class T>
   static void c_hint(const T* c, i64 ldc) {
     for (int j = 0; j < W; ++j)
       simd::prefetch(reinterpret_cast<const char*>(c + j * ldc) + (W == 4 && (j & 1) ? 56 : 24));
   }
-  static constexpr int b_step(int w) { return w == 4 ? 256 : 0; }
+  static constexpr int b_step(int w) { return w == 4 ? 320 : 0; }
   template <int W>
   static void b_before(const char* q) {
-    if constexpr (W == 4) prescott::hint_l2(q + 384), prescott::hint_l2(q + 448);
+    if constexpr (W == 4) prescott::hint_l2(q), prescott::hint_l2(q + 64);
   }
   template <int W>
   static void b_after(const char* q) {
-    if constexpr (W == 4) prescott::hint_l2(q + 512), prescott::hint_l2(q + 576);
+    if constexpr (W == 4)
+      for (int l = 2; l < 5; ++l) prescott::hint_l2(q + 64 * l);
   }
 };
 
