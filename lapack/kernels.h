@@ -218,6 +218,14 @@ template <class Pr> struct lk {
   }
 };
 
+// Columns a step of the one-thread LU's solve of the rows of U and of the
+// upper Cholesky's block row takes: three unroll_n-wide panels, so that the
+// triangular kernel has three independent column groups to work on at
+// once (one group alone leaves it waiting on the latency of its few
+// chains). The groups are packed side by side as one call a group would
+// pack them and are solved independently: the results are the same.
+inline constexpr i64 solve_step(i64 unroll_n) { return 3 * unroll_n; }
+
 // Waits until `count` reaches `want` by other threads' work: spins a
 // little (what it waits for is a chunk already running), then yields the
 // core between looks.

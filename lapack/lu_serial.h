@@ -138,8 +138,8 @@ int getf2(driver_args* args, index_range* range_n, void* pack_b) {
 
 // The rows of U of columns [c0, c1) right of the panel at (is, is), bk
 // wide: the panel's interchanges on those columns, their packed copy at ub
-// (unroll_n columns at a time), solved there and in place with the packed
-// unit lower triangle at sb.
+// (solve_step columns at a time), solved there and in place with the
+// packed unit lower triangle at sb.
 template <class Pr>
 void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                 i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
@@ -148,7 +148,7 @@ void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   using K = lk<Pr>;
   constexpr i64 C = Pr::comp;
   const target_table* t = current_table();
-  const i64 u = t->*Pr::gemm_unroll_n, P = t->*Pr::gemm_p;
+  const i64 u = solve_step(t->*Pr::gemm_unroll_n), P = t->*Pr::gemm_p;
   for (i64 jjs = c0; jjs < c1; jjs += u) {
     const i64 min_jj = c1 - jjs < u ? c1 - jjs : u;
     K::laswp_plus(min_jj, off + is + 1, off + is + bk,

@@ -338,10 +338,11 @@ int potrf_single(driver_args* args, index_range*, index_range* range_n,
     if (Upper) {
       (t->*S::trsm_iunncopy)(bk, bk, A.at(i, i), lda, 0, sb);
       const i64 step = area.columns(bk, b.R - b.mpq, 0, b.umn);
+      const i64 solve_w = solve_step(b.un);
       for (i64 js = i + bk; js < n; js += step) {
         const i64 min_j = std::min(n - js, step);
-        for (i64 jjs = js; jjs < js + min_j; jjs += b.un) {
-          const i64 min_jj = std::min(b.un, js + min_j - jjs);
+        for (i64 jjs = js; jjs < js + min_j; jjs += solve_w) {
+          const i64 min_jj = std::min(solve_w, js + min_j - jjs);
           R* pj = panel + bk * (jjs - js) * C;
           (t->*Pr::gemm_oncopy)(bk, min_jj, A.at(i, jjs), lda, pj);
           for (i64 is = 0; is < bk; is += b.P)

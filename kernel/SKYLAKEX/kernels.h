@@ -144,11 +144,15 @@
   K(strmm_kernel_RT, tri_kernel, float, gemm_engine::trmm_16x4_fma<SKYLAKEX_V_s, false, false>)
 #define SKYLAKEX_S_GEMM_COPY(K) LINES_GEMM_COPY(K, s, float, void, SKYLAKEX_SM, SKYLAKEX_SN)
 
-// TRSM kernels on 16 x 4 tiles (the solved part subtracted through the
-// gemm_kernel slot, the tile's triangle solved with fused updates); the
-// TRSM, TRMM and SYMM packing copies at widths 16 and 4.
+// TRSM kernels on 16 x 4 tiles (the solved part subtracted as the
+// gemm_kernel slot gives it, the tile's triangle solved with fused updates;
+// LT takes the 16-row tiles of a 4-column group in pairs, RN and RT update
+// all 16-row tiles of a group in passes of six, full tiles are solved in
+// registers: kernel/shared/strsm_16x4.h); the TRSM, TRMM and SYMM packing
+// copies at widths 16 and 4.
 #define SKYLAKEX_S_TRSM_KERNEL(K, x) \
-  LINES_TRSM_KERNEL(K, s, float, real_elem_fma<float>, SKYLAKEX_SM, SKYLAKEX_SN, x)
+  K(strsm_kernel_##x, tri_kernel, float,  \
+    tri_entry<&gemm_engine::strsm_16x4<SKYLAKEX_V_s>::kernel_##x, float>)
 #define SKYLAKEX_S_TRI(K)                                                          \
   SKYLAKEX_S_TRSM_KERNEL(K, LN) SKYLAKEX_S_TRSM_KERNEL(K, LT)                      \
   SKYLAKEX_S_TRSM_KERNEL(K, RN) SKYLAKEX_S_TRSM_KERNEL(K, RT)                      \
