@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "include/tesmira_records.h"
 #include "lapack/kernels.h"
@@ -23,6 +24,18 @@
 namespace tesmira::lapack {
 
 using i64 = std::int64_t;
+
+// Exchanges the elements of two rows (at x and y) in w columns lda_r reals
+// apart.
+template <class R, int C>
+inline void swap_rows(i64 w, R* x, R* y, i64 lda_r) {
+  for (i64 c = 0; c < w; ++c)
+    for (int e = 0; e < C; ++e) {
+      const R v = x[c * lda_r + e];
+      x[c * lda_r + e] = y[c * lda_r + e];
+      y[c * lda_r + e] = v;
+    }
+}
 
 // Interchanges of rows k1 .. k2 (1-based) over n columns of a, the pivot of
 // row k at (k1 - 1) + (k - k1) * |incx|; Plus applies them in ascending row
@@ -44,17 +57,38 @@ int laswp_rows(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv,
       const i64 k = k1 + idx;
       const i64 p = ipiv[(k1 - 1) + idx * step];
       if (p == k) continue;
-      R* x = col + (k - 1) * C;
-      R* y = col + (p - 1) * C;
-      for (i64 c = 0; c < w; ++c)
-        for (int e = 0; e < C; ++e) {
-          const R v = x[c * lda_r + e];
-          x[c * lda_r + e] = y[c * lda_r + e];
-          y[c * lda_r + e] = v;
-        }
+      swap_rows<R, C>(w, col + (k - 1) * C, col + (p - 1) * C, lda_r);
     }
   }
   return 0;
+}
+
+// The ascending interchanges of rows k1 .. k2 (1-based, unit pivot
+// increment) over n columns of a, for the LU drivers' own blocks: each
+// interchange moves the rows of W columns at once (fewer in a last block),
+// and the rows of the interchange `ahead` places later are asked for
+// before, so that the misses on the scattered pivot rows overlap. The
+// result is that of the interchanges one after the other.
+template <class R, int C, int W>
+void interchange_block(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv) {
+  constexpr i64 ahead = 8;
+  if (n <= 0 || k2 < k1) return;
+  const i64 lda_r = lda * C;
+  auto block = [&](R* col, auto width) {
+    const i64 w = width;
+    for (i64 k = k1; k <= k2; ++k) {
+      if (k + ahead <= k2) {
+        const R* f = col + (ipiv[k + ahead - 1] - 1) * C;
+        for (i64 c = 0; c < w; ++c) __builtin_prefetch(f + c * lda_r, 1, 3);
+      }
+      const i64 p = ipiv[k - 1];
+      if (p == k) continue;
+      swap_rows<R, C>(w, col + (k - 1) * C, col + (p - 1) * C, lda_r);
+    }
+  };
+  i64 j0 = 0;
+  for (; j0 + W <= n; j0 += W) block(a + j0 * lda_r, std::integral_constant<i64, W>{});
+  if (j0 < n) block(a + j0 * lda_r, n - j0);
 }
 
 // Sub-problem of a column range: its first element (offset, offset), its
@@ -151,8 +185,8 @@ void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   const i64 u = solve_step(t->*Pr::gemm_unroll_n), P = t->*Pr::gemm_p;
   for (i64 jjs = c0; jjs < c1; jjs += u) {
     const i64 min_jj = c1 - jjs < u ? c1 - jjs : u;
-    K::laswp_plus(min_jj, off + is + 1, off + is + bk,
-                  A + (off + jjs) * lda * C, lda, ipiv);
+    interchange_block<R, C, 12>(min_jj, off + is + 1, off + is + bk, A + (off + jjs) * lda * C,
+                                lda, ipiv);
     R* ubj = ub + (jjs - c0) * bk * C;
     R* top = a + (is + jjs * lda) * C;
     (t->*Pr::gemm_oncopy)(bk, min_jj, top, lda, ubj);
@@ -302,8 +336,8 @@ int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
   }
   for (i64 is = 0; is < mn; is += blocking) {
     const i64 w = mn - is < blocking ? mn - is : blocking;
-    lk<Pr>::laswp_plus(w, off + is + w + 1, off + mn, A + (off + is) * lda * C,
-                       lda, ipiv);
+    interchange_block<R, C, 12>(w, off + is + w + 1, off + mn, A + (off + is) * lda * C, lda,
+                                ipiv);
   }
   return info;
 }
