@@ -71,7 +71,7 @@ int laswp_rows(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv,
 // result is that of the interchanges one after the other.
 template <class R, int C, int W>
 void interchange_block(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv) {
-  constexpr i64 ahead = 8;
+  constexpr i64 ahead = 16;
   if (n <= 0 || k2 < k1) return;
   const i64 lda_r = lda * C;
   auto block = [&](R* col, auto width) {
@@ -185,7 +185,7 @@ void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   const i64 u = solve_step(t->*Pr::gemm_unroll_n), P = t->*Pr::gemm_p;
   for (i64 jjs = c0; jjs < c1; jjs += u) {
     const i64 min_jj = c1 - jjs < u ? c1 - jjs : u;
-    interchange_block<R, C, 12>(min_jj, off + is + 1, off + is + bk, A + (off + jjs) * lda * C,
+    interchange_block<R, C, 24>(min_jj, off + is + 1, off + is + bk, A + (off + jjs) * lda * C,
                                 lda, ipiv);
     R* ubj = ub + (jjs - c0) * bk * C;
     R* top = a + (is + jjs * lda) * C;
@@ -336,7 +336,7 @@ int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
   }
   for (i64 is = 0; is < mn; is += blocking) {
     const i64 w = mn - is < blocking ? mn - is : blocking;
-    interchange_block<R, C, 12>(w, off + is + w + 1, off + mn, A + (off + is) * lda * C, lda,
+    interchange_block<R, C, 24>(w, off + is + w + 1, off + mn, A + (off + is) * lda * C, lda,
                                 ipiv);
   }
   return info;
