@@ -128,6 +128,15 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
     simd::prefetch_amd(from + 256);
     for (int d = 576; d <= 768; d += 64) simd::prefetchw_amd(to + d);
   }
+  // The narrower tiles' A, once a chunk of 8 steps:
+  // 1216 bytes past its first A value, and further lines 64 bytes apart
+  // up to four in 8 x 2 and 8 x 1, two in 4 x 4 and 4 x 1.
+  template <int H, int W>
+  static void a_tile_hint(const char* p, i64 kk) {
+    constexpr int lines = H == 8 ? 4 : H == 4 && W != 2 ? 2 : 1;
+    if (kk % 8 == 0)
+      for (int l = 0; l < lines; ++l) simd::prefetch_amd(p + 1216 + 64 * l);
+  }
   // TRSM: only PREFETCHW of the output columns of every 8-row tile, at the
   // tile's first row (LN), else byte 28 in a 4-column block and 16 in 2-
   // and 1-column blocks; no panel and no expansion prefetch.

@@ -52,6 +52,8 @@ struct no_trsm_hints {
   template <int W>
   static void b_after(const char*) {}
   static void expand_hint(const char*, const char*) {}
+  template <int H, int W>
+  static void a_tile_hint(const char*, i64) {}
 };
 
 // P with the prefetching of its TRSM kernel S (P::trsm_hints<S>) in place
@@ -75,6 +77,10 @@ struct trsm_policy : P {
     H::template b_after<W>(q);
   }
   static void expand_hint(const char* from, const char* to) { H::expand_hint(from, to); }
+  template <int H_, int W>
+  static void a_tile_hint(const char* p, i64 kk) {
+    H::template a_tile_hint<H_, W>(p, kk);
+  }
 };
 
 template <class Backend>
@@ -135,6 +141,29 @@ struct policy_4x4 {
   };
 };
 
+// The set's own double kernels: policy_4x4 with the A prefetches of the
+// narrower tiles (CORE2's policies, on policy_4x4, go without them): at the
+// second level 1560 bytes past the first A value of each chunk of 8 steps
+// (4-row tiles also 1688); none in the 1 x 1 tile.
+template <class Backend>
+struct policy_4x4_own : policy_4x4<Backend> {
+  template <int H, int W>
+  static void a_tile_hint(const char* p, i64 kk) {
+    if constexpr (H * W > 1)
+      if (kk % 8 == 0) {
+        hint_l2(p + 1560);
+        if constexpr (H == 4) hint_l2(p + 1688);
+      }
+  }
+  template <int S>
+  struct trsm_hints : policy_4x4<Backend>::template trsm_hints<S> {
+    template <int H, int W>
+    static void a_tile_hint(const char* p, i64 kk) {
+      policy_4x4_own::template a_tile_hint<H, W>(p, kk);
+    }
+  };
+};
+
 // The single set: inner panels 8 rows, outer panels 4 columns, chunks of 8
 // (16 in the 2 x 1 tile):
 //   8 x 4, 4 x 4, 8 x 2: one sum in step order;
@@ -190,6 +219,12 @@ struct policy_8x4 {
   static void expand_hint(const char* from, const char* to) {
     simd::prefetch(from + 448);
     hint_l2(to + 512);
+  }
+  // The narrower tiles' A: 1280 bytes ahead, at steps 0 and 4 of each chunk
+  // of 8 in 8-row tiles, at step 0 in the others.
+  template <int H, int W>
+  static void a_tile_hint(const char* p, i64 kk) {
+    if (kk % 8 == 0 || (H == 8 && kk % 8 == 4)) simd::prefetch(p + 1280);
   }
   // TRSM: only the output columns of every 8-row tile, into all levels: at
   // the tile's first row (LN), else 28 bytes on in a 4-column block and 16

@@ -23,15 +23,15 @@
 // forms; the packing copies at width 4 and the beta that stores a zero or
 // NaN beta, as NEHALEM's at these widths.
 #define PRESCOTT_D_GEMM_KERNEL(K)                                              \
-  K(dgemm_kernel, gemm_kernel, double, prescott::gemm_kernel_of<prescott::policy_4x4<PRESCOTT_V_d>>) \
+  K(dgemm_kernel, gemm_kernel, double, prescott::gemm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>>) \
   K(dtrmm_kernel_LN, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4<PRESCOTT_V_d>, true, true>)  \
+    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, true, true>)  \
   K(dtrmm_kernel_LT, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4<PRESCOTT_V_d>, true, false>) \
+    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, true, false>) \
   K(dtrmm_kernel_RN, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4<PRESCOTT_V_d>, false, true>) \
+    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, false, true>) \
   K(dtrmm_kernel_RT, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4<PRESCOTT_V_d>, false, false>)
+    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, false, false>)
 #define PRESCOTT_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
 // The TRSM kernels on the tile walk of kernel/CORE2/gemm_tiles.h with the
 // set's tile order P: each tile's right-hand sides from the panel of the
@@ -52,7 +52,7 @@
   LINES_SYMM_COPIES(K, p, T, M, N)
 // The double TRSM updates in the GEMM tile's order.
 #define PRESCOTT_D_TRI(K)                                                      \
-  PRESCOTT_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4<PRESCOTT_V_d>)
+  PRESCOTT_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4_own<PRESCOTT_V_d>)
 // Level 1: the sum of absolute values, the dot product and the norm in the
 // set's own orders (kernel/PRESCOTT/dl1.h; the dot product never split
 // among threads), and the float dot in double (kernel/PRESCOTT/sl1.h, also

@@ -33,6 +33,10 @@
 //     // of C before the depth loop
 //     static constexpr int prefetch_a = 640;
 //     static constexpr bool prefetch_c = true;
+//     // optional, speed only: the prefetch of an H x W tile's A values at
+//     // depth step kk (p: that step's first A value), called at every step
+//     // of the tiles this engine computes; none without it
+//     template <int H, int W> static void a_tile_hint(const char* p, i64 kk);
 //     // optional: whether a call with k = 0 still updates C with alpha
 //     // times +0.0 (else it returns at once)
 //     static constexpr bool zero_depth_update = false;
@@ -137,6 +141,19 @@ struct engine {
       return false;
   }
 
+  // The policy's A prefetch of an H x W tile at step kk (nothing without
+  // P::a_tile_hint).
+  // (The call sites test a_tile_hints first, so that a policy without it
+  // gives the code it gave before the hook.)
+  template <int H, int W>
+  static constexpr bool a_tile_hints() {
+    return requires { P::template a_tile_hint<H, W>(static_cast<const char*>(nullptr), i64(0)); };
+  }
+  template <int H, int W>
+  TK_ENGINE_INLINE static void tile_a_hint(const T* a, i64 kk) {
+    P::template a_tile_hint<H, W>(reinterpret_cast<const char*>(a + kk * H), kk);
+  }
+
   TK_ENGINE_INLINE static T update1(T c, T sum, T alpha) {
     if constexpr (P::fused_update)
       return simd::fma_scalar(alpha, sum, c);
@@ -207,6 +224,7 @@ struct engine {
         kk = 1;
       }
       auto step = [&](i64 kk) __attribute__((always_inline)) {
+        if constexpr (a_tile_hints<H, W>()) tile_a_hint<H, W>(a, kk);
         const int p = part(kk);
         R bv[NV];
         for (int v = 0; v < NV; ++v) bv[v] = bvec(v, kk);
@@ -292,6 +310,7 @@ struct engine {
       // Each B value is broadcast once and used at once, so that only the
       // accumulators and the A vectors stay in registers.
       auto step = [&](i64 kk, int p) __attribute__((always_inline)) {
+        if constexpr (a_tile_hints<H, W>()) tile_a_hint<H, W>(a, kk);
         R av[NA];
         for (int u = 0; u < NA; ++u) av[u] = B::loadu(a + kk * H + u * L);
         for (int j = 0; j < W; ++j) {
@@ -360,6 +379,8 @@ struct engine {
             kk = 1;
           }
           for (; kk < kmid; ++kk) {
+            if constexpr (a_tile_hints<H, W>())
+              if (i == 0 && j == 0) tile_a_hint<H, W>(a, kk);
             T& acc = parts[part(kk)];
             acc = simd::madd_scalar<P::fused>(a[kk * H + i], *b.at(j, kk), acc);
           }
