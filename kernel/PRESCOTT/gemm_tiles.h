@@ -220,12 +220,6 @@ struct policy_8x4 {
     simd::prefetch(from + 448);
     hint_l2(to + 512);
   }
-  // The narrower tiles' A: 1280 bytes ahead, at steps 0 and 4 of each chunk
-  // of 8 in 8-row tiles, at step 0 in the others.
-  template <int H, int W>
-  static void a_tile_hint(const char* p, i64 kk) {
-    if (kk % 8 == 0 || (H == 8 && kk % 8 == 4)) simd::prefetch(p + 1280);
-  }
   // TRSM: only the output columns of every 8-row tile, into all levels: at
   // the tile's first row (LN), else 28 bytes on in a 4-column block and 16
   // in 2- and 1-column blocks.
@@ -237,6 +231,18 @@ struct policy_8x4 {
         simd::prefetch(reinterpret_cast<const char*>(c + j * ldc) + (S == solve_ln ? 0 : W == 4 ? 28 : 16));
     }
   };
+};
+
+// The set's own single kernels: policy_8x4 with the A prefetches of the
+// narrower tiles (CORE2's single policies, on policy_8x4, go without them):
+// 1280 bytes ahead, at steps 0 and 4 of each chunk of 8 in 8-row tiles, at
+// step 0 in the others.
+template <class Backend>
+struct policy_8x4_own : policy_8x4<Backend> {
+  template <int H, int W>
+  static void a_tile_hint(const char* p, i64 kk) {
+    if (kk % 8 == 0 || (H == 8 && kk % 8 == 4)) simd::prefetch(p + 1280);
+  }
 };
 
 // The single set's TRSM updates (the solved part of a tile before its

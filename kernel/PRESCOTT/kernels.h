@@ -106,15 +106,15 @@
 // or NaN beta, the direct product that does nothing and its shared
 // predicate.
 #define PRESCOTT_S_GEMM_KERNEL(K)                                              \
-  K(sgemm_kernel, gemm_kernel, float, prescott::gemm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>>) \
+  K(sgemm_kernel, gemm_kernel, float, prescott::gemm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>>) \
   K(strmm_kernel_LN, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>, true, true>)  \
+    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, true, true>)  \
   K(strmm_kernel_LT, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>, true, false>) \
+    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, true, false>) \
   K(strmm_kernel_RN, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>, false, true>) \
+    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, false, true>) \
   K(strmm_kernel_RT, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4<PRESCOTT_V_s>, false, false>)
+    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, false, false>)
 #define PRESCOTT_S_GEMM_COPY(K)                                                \
   NEHALEM_GEMM_COPY(K, s, float, PRESCOTT_SM, PRESCOTT_SN)                     \
   K(sgemm_direct, direct, float, direct::none)                                 \
