@@ -67,6 +67,8 @@ const std::vector<Routine> kRoutines = {
     {"sgemm_nn", "sgemm_", Level::L3, make_gemm<float>, "NN", "l3", 2},
     {"zgemm_nn", "zgemm_", Level::L3, make_gemm<z>, "NN", "l3small", 1},
     {"cgemm_nn", "cgemm_", Level::L3, make_gemm<c>, "NN", "l3small", 2},
+    {"zgemm_cn", "zgemm_", Level::L3, make_gemm<z>, "CN", "l3small", 1},
+    {"cgemm_cn", "cgemm_", Level::L3, make_gemm<c>, "CN", "l3small", 2},
     {"dsymm_lu", "dsymm_", Level::L3, make_symm<double>, "LU", "symm", 1},
     {"dsymm_rl", "dsymm_", Level::L3, make_symm<double>, "RL", "l3", 1},
     {"dsyrk_un", "dsyrk_", Level::L3, make_syrk<double>, "UN", "l3", 1},

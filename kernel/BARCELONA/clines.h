@@ -21,7 +21,7 @@
   K(cscal_k, cl1, float, barcelona::scal<float, BARCELONA_V_s>)
 #define BARCELONA_C_LEVEL2(K) PRESCOTT_C_LEVEL2(K)
 #define BARCELONA_C_GEMM(K)                                                    \
-  LINES_CGEMM_EXPANDED(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 224) \
+  PRESCOTT_CGEMM_KERNELS(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 1, 1, 224) \
   LINES_CGEMM_COPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)                      \
   LINES_CSMALL(K, c, float) LINES_CSYMM_COPIES(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
 // PRESCOTT's TRSM and TRMM copies; the set's own TRMM and TRSM

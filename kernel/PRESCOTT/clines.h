@@ -26,20 +26,15 @@
 #define PRESCOTT_C_LEVEL2(K) NEHALEM_C_LEVEL2(K)
 // The set's complex GEMM micro-kernels in their four letters (both
 // precisions): the complex engine at inner width M and outer width N without
-// fused operations, B expanded up to depth XK. Letters n and b: column groups
-// of GP panels, main tiles of RT row panels and the depth loop as written:
-// the compiler's unrolling of it spills sums to the stack or copies them
-// between registers on SSE's sixteen, and tiles of eight sums (two columns)
-// leave room for the operands. Letters l and r keep the engine's default
-// grouping and unrolling: the compiler turns their subtractions of negated
-// sums into adds, subtracts and blends, whose NaN signs then follow its
-// register choices, and with the default shape the sets that build this code
-// again give these kernels' bytes. The grouping sets the tiles only, never an
-// element's order.
+// fused operations, B expanded up to depth XK, column groups of GP panels,
+// main tiles of RT row panels and the depth loop as written: the compiler's
+// unrolling of it spills sums to the stack or copies them between registers
+// on SSE's sixteen, and tiles of eight sums (two columns) leave room for the
+// operands. The grouping sets the tiles only, never an element's order.
 #define PRESCOTT_CGEMM_KERNELS(K, p, T, V, M, N, GP, RT, XK)                                   \
   K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, false, GP, RT, XK, 1>) \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, false, 3, 1, XK, 4>)   \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, false, 3, 1, XK, 4>)   \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, false, GP, RT, XK, 1>) \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, false, GP, RT, XK, 1>) \
   K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, false, GP, RT, XK, 1>)
 
 // Level 3: the complex GEMM engine at 4 x 2 without fused operations, one

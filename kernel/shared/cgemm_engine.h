@@ -83,6 +83,30 @@ struct engine {
       return B::broadcast(bat<PS>(b0, k, j, kk) + q);
   }
 
+  // One operation of a step on acc: n and b a*b - acc in even lanes, a*b +
+  // acc in odd ones; l and r the mirror, a*b + acc and a*b - acc. Without
+  // fused operations the mirror is addsub(a*b, -acc), the negation one xor
+  // out of the compiler's sight: seen through, the addsub of a negated
+  // operand is rewritten into an add, a subtract and a blend, twice the
+  // adder's work, whose NaN signs then follow the compiler's register
+  // choices (so that two builds of this code could differ). The same
+  // roundings either way.
+  template <class B>
+  TK_CENGINE_INLINE static typename B::reg op(typename B::reg a, typename B::reg b,
+                                              typename B::reg acc) {
+    using R = typename B::reg;
+    if constexpr (!mirror) {
+      return simd::maddsub<B, Fused>(a, b, acc);
+    } else if constexpr (!Fused && (std::is_same_v<R, __m128d> || std::is_same_v<R, __m128> ||
+                                    std::is_same_v<R, __m256d> || std::is_same_v<R, __m256>)) {
+      R na = B::neg(acc);
+      asm("" : "+x"(na));
+      return B::addsub(B::mul(a, b), na);
+    } else {
+      return simd::msubadd<B, Fused>(a, b, acc);
+    }
+  }
+
   // The update of C(0..h-1) of one column from its (e, o) pairs in v.
   template <class B>
   TK_CENGINE_INLINE static void update(T* cc, typename B::reg v, typename B::reg far,
@@ -137,15 +161,13 @@ struct engine {
       for (int j = 0; j < W; ++j) {
         const R br = bval<B, W, PS>(b0, kb, j, kk, 0);
         for (int u = 0; u < NA; ++u)
-          acc[j][u] = mirror ? simd::msubadd<B, Fused>(av[u], br, acc[j][u])
-                             : simd::maddsub<B, Fused>(av[u], br, acc[j][u]);
+          acc[j][u] = op<B>(av[u], br, acc[j][u]);
       }
       for (int u = 0; u < NA; ++u) av[u] = B::swap_pairs(av[u]);
       for (int j = 0; j < W; ++j) {
         const R bi = bval<B, W, PS>(b0, kb, j, kk, 1);
         for (int u = 0; u < NA; ++u)
-          acc[j][u] = mirror ? simd::msubadd<B, Fused>(av[u], bi, acc[j][u])
-                             : simd::maddsub<B, Fused>(av[u], bi, acc[j][u]);
+          acc[j][u] = op<B>(av[u], bi, acc[j][u]);
       }
     };
     // The depth loop as written (UK 1), or unrolled four times by the
@@ -189,14 +211,12 @@ struct engine {
       const R av = B::broadcast_pair(ak), as = B::swap_pairs(av);
       for (int v = 0; v < NB; ++v) {
         const R br = B::dup_even(B::loadu(bat<PS>(b0, k, 2 * v, kk)));
-        acc[v] = mirror ? simd::msubadd<B, Fused>(av, br, acc[v])
-                        : simd::maddsub<B, Fused>(av, br, acc[v]);
+        acc[v] = op<B>(av, br, acc[v]);
       }
       for (int v = 0; v < NB; ++v) {
         const T* p = bat<PS>(b0, k, 2 * v, kk);
         const R bi = decltype(last)::value ? B::dup_odd(B::loadu(p)) : B::dup_even(B::loadu(p + 1));
-        acc[v] = mirror ? simd::msubadd<B, Fused>(as, bi, acc[v])
-                        : simd::maddsub<B, Fused>(as, bi, acc[v]);
+        acc[v] = op<B>(as, bi, acc[v]);
       }
     };
 #pragma GCC unroll 2
