@@ -129,12 +129,24 @@ struct trsm {
     if (len > 0) Tiles::kernel(h, w, len, T(-1), a, b, c, ldc);
   }
 
+  // The policy's prefetch of the packed panel after the current column
+  // block's (next: its start) before a tile of h rows and w columns, the t-th
+  // of MR rows in the order the block's tiles run; none without
+  // P::next_panel_hint.
+  static void next_panel(const T* next, i64 h, i64 w, i64 t) {
+    if constexpr (requires { P::next_panel_hint(static_cast<const char*>(nullptr), h, w, t); })
+      P::next_panel_hint(reinterpret_cast<const char*>(next), h, w, t);
+  }
+
   template <bool Forward>
   static int left(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 doff) {
     if (m <= 0 || n <= 0) return 0;
     tiles_forward<NR>(n, [&](i64 j0, i64 w) {
       T* b = pb + j0 * k;
+      i64 t = 0;
       auto tile = [&](i64 i0, i64 h) {
+        next_panel(b + w * k, h, w, t);
+        t += h == MR;
         const T* a = pa + i0 * k;
         T* ct = c + i0 + j0 * ldc;
         const i64 d = doff + i0;
@@ -160,7 +172,10 @@ struct trsm {
     auto group = [&](i64 j0, i64 w) {
       const T* b = pb + j0 * k;
       const i64 d = j0 - doff;
+      i64 t = 0;
       tiles_forward<MR>(m, [&](i64 i0, i64 h) {
+        next_panel(b + w * k, h, w, t);
+        t += h == MR;
         T* a = pa + i0 * k;
         T* ct = c + i0 + j0 * ldc;
         for (i64 j = 0; j < w; ++j)

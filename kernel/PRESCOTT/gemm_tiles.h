@@ -52,6 +52,7 @@ struct no_trsm_hints {
   template <int W>
   static void b_after(const char*) {}
   static void expand_hint(const char*, const char*) {}
+  static void next_panel_hint(const char*, i64, i64, i64) {}
   template <int H, int W>
   static void a_tile_hint(const char*, i64) {}
 };
@@ -77,6 +78,9 @@ struct trsm_policy : P {
     H::template b_after<W>(q);
   }
   static void expand_hint(const char* from, const char* to) { H::expand_hint(from, to); }
+  static void next_panel_hint(const char* next, i64 h, i64 w, i64 t) {
+    H::next_panel_hint(next, h, w, t);
+  }
   template <int H_, int W>
   static void a_tile_hint(const char* p, i64 kk) {
     H::template a_tile_hint<H_, W>(p, kk);
@@ -124,8 +128,9 @@ struct policy_4x4 {
   static void expand_hint(const char*, const char*) {}
   // The TRSM kernels' own prefetching (trsm_policy below): A as above; the
   // tile's output columns non-temporal, at the 32 bytes the tile writes (LN)
-  // or the 32 after them; the next B panel from its start only in LN (the
-  // update of the other kinds does not end at the next panel).
+  // or the 32 after them; in LN, LT and RN the packed panel after the
+  // column block's, from its start on, 64 bytes a 4 x 4 tile and 32 a 4 x 2
+  // (RT, whose blocks run backward, none).
   template <int S>
   struct trsm_hints : no_trsm_hints {
     static constexpr int a_every = 4;
@@ -134,9 +139,9 @@ struct policy_4x4 {
     static void c_hint(const T* c, i64 ldc) {
       for (int j = 0; j < W; ++j) hint_nta(reinterpret_cast<const char*>(c + j * ldc) + (S == solve_ln ? 0 : 32));
     }
-    template <int W>
-    static void b_before(const char* q) {
-      if constexpr (S == solve_ln && W >= 2) simd::prefetch(q);
+    static void next_panel_hint(const char* next, i64 h, i64 w, i64 t) {
+      if constexpr (S != solve_rt)
+        if (h == MR && w >= 2) simd::prefetch(next + t * (w == 4 ? 64 : 32));
     }
   };
 };
