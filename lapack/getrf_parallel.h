@@ -15,7 +15,8 @@
 // step (lu_shared_l): the first thread to need one packs it, and a thread
 // that finds it being packed packs its own copy rather than wait, so no
 // chunk waits on another. The only wait is the calling thread's for the
-// band's row blocks that other threads have started (one block each).
+// band's row blocks that other threads have started (one block each): it
+// spins a while and then sleeps until the last of them wakes it.
 //
 // The thread server never waits for a worker: chunks no worker comes for
 // are run by the calling thread, so two application threads that factorize
@@ -54,7 +55,7 @@ struct lu_step : chunk_job {
   // those finished. The others update cols[i - band].
   i64 band, next_col, band_end;
   const void* band_u;
-  std::atomic<i64> band_done{0};
+  chunk_counter band_done;
   index_range cols[6 * max_threads];
 };
 
@@ -68,8 +69,7 @@ void lu_step_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
     const i64 r0 = s.next_col + i * p, r1 = r0 + p < s.m ? r0 + p : s.m;
     update_rows<Pr>(static_cast<R*>(s.a), s.lda, s.is, s.bk, r0, r1, s.next_col,
                     s.band_end, static_cast<const R*>(s.band_u), pack_a, shared);
-    lu_step& w = *static_cast<lu_step*>(job);
-    w.band_done.fetch_add(1, std::memory_order_release);
+    static_cast<lu_step*>(job)->band_done.add();
   } else {
     const index_range c = s.cols[i - s.band];
     update_right<Pr>(static_cast<R*>(s.A), static_cast<R*>(s.a), s.lda, s.off,
@@ -236,7 +236,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     // The band's rows of U on the calling thread, and its trailing rows in
     // chunks of P rows that every thread takes first.
     step.band = 0;
-    step.band_done.store(0, std::memory_order_relaxed);
+    step.band_done.reset();
     if (step.shared != nullptr && bk_next > 0) {
       R* sb = static_cast<R*>(pack_b);
       (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, a + (is + is * lda) * C, lda, 0, sb);
@@ -272,7 +272,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
           c = step.next.load(std::memory_order_relaxed);
         }
       }
-      wait_until_at_least(step.band_done, step.band);
+      step.band_done.wait_at_least(static_cast<std::uint32_t>(step.band));
     } else {
       update_right<Pr>(A, a, lda, off, sub.m, is, bk, next, band_end, ipiv,
                        pack_a, pack_b, static_cast<const lu_shared_l<R>*>(step.shared));

@@ -226,19 +226,6 @@ template <class Pr> struct lk {
 // pack them and are solved independently: the results are the same.
 inline constexpr i64 solve_step(i64 unroll_n) { return 3 * unroll_n; }
 
-// Waits until `count` reaches `want` by other threads' work: spins a
-// little (what it waits for is a chunk already running), then yields the
-// core between looks.
-template <class T>
-inline void wait_until_at_least(const std::atomic<T>& count, T want) {
-  for (int spins = 0; count.load(std::memory_order_acquire) < want; ++spins) {
-    if (spins < 4096)
-      _mm_pause();
-    else
-      sched_yield();
-  }
-}
-
 // The reciprocal of the complex number (ar, ai) by the ratio method; an
 // unordered comparison (a NaN part) takes the second branch.
 template <class R> inline void ratio_reciprocal(R ar, R ai, R* rr, R* ri) {

@@ -134,7 +134,7 @@ struct rank_tiles : chunk_job {
   i64 base = 0, band = 0;
   static constexpr i64 max_band = 4 * max_threads;
   index_range band_rows[max_band], band_cols[max_band];
-  std::atomic<i64> band_done{0};
+  chunk_counter band_done;
 };
 template <bool Upper>
 void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
@@ -142,7 +142,7 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
   if (index < g.band) {
     const index_range r = g.band_rows[index], c = g.band_cols[index];
     g.tile(g.r, r.begin, r.end, c.begin, c.end, pack_a, pack_b);
-    g.band_done.fetch_add(1, std::memory_order_release);
+    g.band_done.add();
     return;
   }
   index -= g.band;
@@ -496,7 +496,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       g.band_rows[c] = Upper ? index_range{0, bk2} : ranges[c];
       g.band_cols[c] = Upper ? ranges[c] : index_range{0, bk2};
     }
-    g.band_done.store(0, std::memory_order_relaxed);
+    g.band_done.reset();
     g.count += g.band;
     queue_entry queue[max_workers];
     const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
@@ -509,7 +509,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
         c = g.next.load(std::memory_order_relaxed);
       }
     }
-    wait_until_at_least(g.band_done, g.band);
+    g.band_done.wait_at_least(static_cast<std::uint32_t>(g.band));
     // The next diagonal block, and its block row (column) as the job that
     // follows.
     driver_args diag = block_record(A.at(i + bk, i + bk), bk2, lda, 1);

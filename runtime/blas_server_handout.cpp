@@ -1,9 +1,13 @@
 // The hand-out of job entries to idle workers, the claims of coupled jobs,
 // the waits for their completion, and the exported ways of running a job.
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +39,12 @@ void wake_for(int w, std::uintptr_t entry) {
   pthread_mutex_unlock(&s.mutex);
 }
 
+// The worker an entry was handed to (-1: none). Written by the submitter
+// only; the workers of a chunk job read it to wake each other's.
+void set_worker(queue_entry* e, std::int64_t w) {
+  std::atomic_ref<std::int64_t>(e->worker).store(w, std::memory_order_relaxed);
+}
+
 // Places `e` on an idle worker other than the calling one; false when none.
 bool place(queue_entry* e) {
   const int n = live_slots.load(std::memory_order_acquire);
@@ -42,14 +52,14 @@ bool place(queue_entry* e) {
     if (w == tls_worker) continue;
     thread_slot& s = thread_status[w];
     if (s.queue_word.load(std::memory_order_relaxed) != q_idle) continue;
-    e->worker = w;
+    set_worker(e, w);
     std::uintptr_t idle = q_idle;
     if (s.queue_word.compare_exchange_strong(
             idle, reinterpret_cast<std::uintptr_t>(e),
             std::memory_order_acq_rel))
       return true;
   }
-  e->worker = -1;
+  set_worker(e, -1);
   return false;
 }
 
@@ -57,30 +67,32 @@ bool place(queue_entry* e) {
 // the entry is now the caller's to run. A worker takes an entry only by the
 // same exchange on its word, so exactly one of them runs it.
 bool take_back(queue_entry* e) {
-  if (e->worker < 0) return done_flag(e).load(std::memory_order_acquire) == 0;
+  if (e->worker < 0) return !is_done(e);
   std::uintptr_t mine = reinterpret_cast<std::uintptr_t>(e);
   if (!thread_status[e->worker].queue_word.compare_exchange_strong(
           mine, q_idle, std::memory_order_acq_rel))
     return false;
-  e->worker = -1;
+  set_worker(e, -1);
   return true;
 }
 
-// Waits for an entry a worker has started: spins a few microseconds (the
-// part is normally about to end), then yields the core for a while, then
-// sleeps until the worker marks the entry done (at once when a yield shows
-// that other threads want the core), so that a waiter never keeps a
-// slowed-down worker from a core.
+// Waits for an entry a worker has started: spins a while (the part is
+// normally about to end), then sleeps until the worker marks the entry
+// done, so that a waiter never keeps a slowed-down worker from a core and
+// never hands its own core to another program for a time slice.
 void wait_done(queue_entry* e) {
   auto flag = done_flag(e);
   const unsigned long long start = __rdtsc();
-  while (flag.load(std::memory_order_acquire) == 0) {
-    const unsigned long long waited = __rdtsc() - start;
-    if (waited < (1u << 16)) {
+  for (;;) {
+    std::uint32_t v = flag.load(std::memory_order_acquire);
+    if (v == entry_done) return;
+    if (__rdtsc() - start < wait_spin_ticks) {
       pause8();
-    } else if (waited >= (1u << 20) || yield_was_contended()) {
-      flag.wait(0, std::memory_order_acquire);
+      continue;
     }
+    if (v == entry_waited ||
+        flag.compare_exchange_strong(v, entry_waited, std::memory_order_acq_rel))
+      word_sleep(done_word(e), entry_waited);
   }
 }
 
@@ -98,7 +110,7 @@ void finish_entries(std::int64_t n, queue_entry* queue, bool take_back_unstarted
   int count = 0;
   queue_entry* e = queue;
   for (std::int64_t i = 0; i < n && e != nullptr && count < max_threads; ++i, e = e->next)
-    if (done_flag(e).load(std::memory_order_acquire) == 0 &&
+    if (!is_done(e) &&
         (take_back_unstarted ? take_back(e) : e->worker < 0))
       left[count++] = e;
   threads_callback_fn cb =
@@ -121,7 +133,7 @@ void finish_entries(std::int64_t n, queue_entry* queue, bool take_back_unstarted
   e = queue;
   for (std::int64_t i = 0; i < n && e != nullptr; ++i) {
     queue_entry* next = e->next;  // read before the part can end
-    if (done_flag(e).load(std::memory_order_acquire) == 0) {
+    if (!is_done(e)) {
       if (take_back_unstarted ? take_back(e) : e->worker < 0) {
         if (run_taken) run_inline(e, &temp);
         else mark_done(e);
@@ -164,7 +176,7 @@ TESMIRA_API int exec_blas_async(std::int64_t first_index, queue_entry* queue) {
   std::int64_t index = first_index;
   for (queue_entry* e = queue; e != nullptr; e = e->next) {
     e->part_index = index++;
-    done_flag(e).store(0, std::memory_order_relaxed);
+    done_flag(e).store(entry_pending, std::memory_order_relaxed);
     if (to_callback) e->worker = -1;
     else place(e);
   }
@@ -203,6 +215,21 @@ TESMIRA_API int exec_blas(std::int64_t n, queue_entry* queue) {
 namespace tesmira {
 namespace {
 
+// Wakes the sleeping workers of the next `count` entries of a chunk job
+// that no one has woken yet.
+constexpr std::int64_t wakes_per_start = 2;
+void wake_entries(chunk_job* job, std::int64_t count) {
+  for (std::int64_t k = 0; k < count; ++k) {
+    std::int64_t i = job->next_wake.load(std::memory_order_relaxed);
+    do {
+      if (i >= job->entry_count.load(std::memory_order_acquire)) return;
+    } while (!job->next_wake.compare_exchange_weak(i, i + 1, std::memory_order_relaxed));
+    queue_entry* e = &job->entries[i];
+    const std::int64_t w = std::atomic_ref<std::int64_t>(e->worker).load(std::memory_order_relaxed);
+    if (w >= 0) wake_for(int(w), reinterpret_cast<std::uintptr_t>(e));
+  }
+}
+
 void claim_chunks(chunk_job* job, void* pack_a, void* pack_b) {
   for (;;) {
     const std::int64_t i = job->next.fetch_add(1, std::memory_order_relaxed);
@@ -221,11 +248,21 @@ void claim_chunks(chunk_job* job, void* pack_a, void* pack_b) {
 
 int chunk_entry(driver_args* args, index_range*, index_range*, void* pack_a,
                 void* pack_b, std::int64_t) {
-  claim_chunks(reinterpret_cast<chunk_job*>(args), pack_a, pack_b);
+  chunk_job* job = reinterpret_cast<chunk_job*>(args);
+  wake_entries(job, wakes_per_start);
+  claim_chunks(job, pack_a, pack_b);
   return 0;
 }
 
 }  // namespace
+
+void word_sleep(std::uint32_t* word, std::uint32_t value) {
+  syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void word_wake(std::uint32_t* word) {
+  syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 void chunk_job_start(chunk_job* job, int mode, int helpers, queue_entry* queue) {
   if (helpers <= 0) return;
@@ -237,7 +274,25 @@ void chunk_job_start(chunk_job* job, int mode, int helpers, queue_entry* queue) 
     queue[i].next = i + 1 < helpers ? &queue[i + 1] : nullptr;
   }
   note_openmp_region();
-  exec_blas_async(1, queue);
+  if (std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
+          .load(std::memory_order_acquire) != nullptr) {
+    job->entry_count.store(0, std::memory_order_relaxed);
+    exec_blas_async(1, queue);  // the entries wait for the callback
+    return;
+  }
+  if (!avail_ref().load(std::memory_order_acquire)) blas_thread_init();
+  job->entries = queue;
+  job->entry_count.store(0, std::memory_order_relaxed);
+  job->next_wake.store(0, std::memory_order_relaxed);
+  for (int i = 0; i < helpers; ++i) {
+    queue[i].part_index = 1 + i;
+    done_flag(&queue[i]).store(entry_pending, std::memory_order_relaxed);
+  }
+  // Every entry's worker is known before any worker that starts looks for
+  // entries to wake.
+  for (int i = 0; i < helpers; ++i) place(&queue[i]);
+  job->entry_count.store(helpers, std::memory_order_release);
+  wake_entries(job, wakes_per_start);
 }
 
 void chunk_job_finish(chunk_job* job, int helpers, queue_entry* queue,
@@ -289,7 +344,7 @@ void hand_out_claimed(worker_claim* claim, std::int64_t first_index,
   if (to_callback) blas_thread_release(claim);
   for (queue_entry* e = queue; e != nullptr; e = e->next) {
     e->part_index = index++;
-    done_flag(e).store(0, std::memory_order_relaxed);
+    done_flag(e).store(entry_pending, std::memory_order_relaxed);
     if (to_callback) {
       e->worker = -1;
     } else if (used < claim->count - 1) {

@@ -100,17 +100,25 @@ inline void pause8() {
 inline unsigned tsc32() { return static_cast<unsigned>(__rdtsc()); }
 
 // The entry's completion flag, kept in its reserved area (a 32-bit word, so
-// that a waiter can sleep on it).
+// that a waiter can sleep on it): entry_pending while the part runs or
+// waits, entry_waited once a waiter sleeps on it, entry_done at the end.
+constexpr std::uint32_t entry_pending = 0;
+constexpr std::uint32_t entry_done = 1;
+constexpr std::uint32_t entry_waited = 2;
+inline std::uint32_t* done_word(queue_entry* e) {
+  return reinterpret_cast<std::uint32_t*>(e->reserved_sync);
+}
 inline std::atomic_ref<std::uint32_t> done_flag(queue_entry* e) {
-  return std::atomic_ref<std::uint32_t>(
-      *reinterpret_cast<std::uint32_t*>(e->reserved_sync));
+  return std::atomic_ref<std::uint32_t>(*done_word(e));
+}
+inline bool is_done(queue_entry* e) {
+  return done_flag(e).load(std::memory_order_acquire) == entry_done;
 }
 // Marks the entry done and wakes a waiter that sleeps on it. The entry may
 // vanish as soon as the flag is seen; the wake-up only names its address.
 inline void mark_done(queue_entry* e) {
-  auto flag = done_flag(e);
-  flag.store(1, std::memory_order_release);
-  flag.notify_all();
+  if (done_flag(e).exchange(entry_done, std::memory_order_acq_rel) == entry_waited)
+    word_wake(done_word(e));
 }
 
 // Test hook: called by worker w when it finds an entry handed to it, before

@@ -77,6 +77,46 @@ inline bool yield_was_contended() {
   return __rdtsc() - t0 > (1ull << 17);
 }
 
+// Sleeping on a 32-bit word (the kernel's futex): word_sleep returns once
+// the word no longer holds `value` (or spuriously: callers look again);
+// word_wake wakes every thread sleeping on the word.
+void word_sleep(std::uint32_t* word, std::uint32_t value);
+void word_wake(std::uint32_t* word);
+
+// How long a thread that waits for work already running elsewhere spins
+// before it sleeps (time-stamp ticks, a few hundred microseconds). The
+// waits never yield the core: on a busy machine a yield hands it to
+// another program for a whole time slice, while a sleeper is woken, and
+// runs, as soon as its part is done.
+inline constexpr unsigned long long wait_spin_ticks = 1ull << 20;
+
+// A count of finished chunks that one thread waits for: the waiter spins a
+// while, then sleeps until the count reaches what it wants; a chunk that
+// adds to the count wakes it only when it sleeps.
+struct chunk_counter {
+  std::atomic<std::uint32_t> count{0};
+  std::atomic<std::uint32_t> sleeping{0};
+  void reset() { count.store(0, std::memory_order_relaxed); }
+  void add() {
+    count.fetch_add(1, std::memory_order_seq_cst);
+    if (sleeping.load(std::memory_order_seq_cst) != 0)
+      word_wake(reinterpret_cast<std::uint32_t*>(&count));
+  }
+  void wait_at_least(std::uint32_t want) {
+    const unsigned long long start = __rdtsc();
+    while (count.load(std::memory_order_acquire) < want) {
+      if (__rdtsc() - start < wait_spin_ticks) {
+        _mm_pause();
+        continue;
+      }
+      sleeping.store(1, std::memory_order_seq_cst);
+      const std::uint32_t c = count.load(std::memory_order_seq_cst);
+      if (c < want) word_sleep(reinterpret_cast<std::uint32_t*>(&count), c);
+      sleeping.store(0, std::memory_order_relaxed);
+    }
+  }
+};
+
 // A job of many small chunks handed out by claim, for work whose parts are
 // fixed but whose threads may be slow to run: a few entries run a claiming
 // loop (each takes the next chunk no thread has taken, until none is left),
@@ -96,11 +136,19 @@ struct chunk_job {
   std::int64_t count = 0;
   void (*run)(chunk_job* job, std::int64_t chunk, void* pack_a, void* pack_b) = nullptr;
   std::atomic<chunk_job*> then{nullptr};
+  // The wake-ups of the job's entries (chunk_job_start): workers that sleep
+  // are woken a few by the caller and the rest by the workers that start.
+  queue_entry* entries = nullptr;
+  std::atomic<std::int64_t> entry_count{0};  // entries handed out so far
+  std::atomic<std::int64_t> next_wake{0};
 };
 
 // Hands `helpers` entries of `queue` (the caller's memory, kept until
 // chunk_job_finish returns) that claim chunks of `job` to idle workers;
-// `mode` gives the precision of the workers' packing areas. Returns at once.
+// `mode` gives the precision of the workers' packing areas. Returns at once,
+// having woken at most two sleeping workers: each worker that starts wakes
+// two more, since on a busy machine every wake-up may cost the waker its
+// core for a while, and the caller has chunks of its own to run.
 void chunk_job_start(chunk_job* job, int mode, int helpers, queue_entry* queue);
 // Claims chunks on the calling thread with its packing areas until none is
 // left, then waits for the chunks other threads have started; entries no

@@ -214,8 +214,8 @@ void hold_gemm_chunk(const tesmira::level3::gemm_job& job, std::int64_t part, st
     for (std::int64_t g = 0; g < groups; ++g) done += job.group[g].done.load();
     bool parts_back = true;
     for (std::int64_t e = 1; e < job.threads; ++e)
-      if (e != part && tesmira::server::done_flag(const_cast<tesmira::queue_entry*>(
-                           &job.queue[e])).load() == 0)
+      if (e != part &&
+          !tesmira::server::is_done(const_cast<tesmira::queue_entry*>(&job.queue[e])))
         parts_back = false;
     if (parts_back && done == job.phases * job.chunks * groups - 1) return;
     usleep(100);
