@@ -119,42 +119,57 @@ int tri_kernel(i64 m, i64 n, i64 k, const typename Pr::real* alpha,
     if (m <= 0) return 0;
   }
 
-  // The band loop over the square block on the diagonal.
+  // The band loop over the square block on the diagonal, in chunks of
+  // several bands: the part of a chunk's columns beside the chunk (above it
+  // in U, below it in L) in one GEMM call, and beside each band inside the
+  // chunk one call each. Every element off the bands is still added by the
+  // GEMM kernel and every band element through the scratch block, so the
+  // results are those of one call beside each band; the wider calls keep
+  // the kernel on its widest column groups instead of u-column strips.
   alignas(16) R scratch[max_unroll_mn * (max_unroll_mn + 1) * cs];
   i64 u = t->*Pr::gemm_unroll_mn;
   if (u > max_unroll_mn) u = max_unroll_mn;
-  for (i64 p = 0; p < n; p += u) {
-    const i64 w = n - p < u ? n - p : u;
-    if (Upper)
-      tri_gemm<Pr, Kind>(t, p, w, k, alpha, pa, pb + p * k * cs, at(0, p), ldc);
-    if (!Rank2 || band_flag != 0) {
-      for (i64 x = 0; x < w * w * cs; ++x) scratch[x] = R(0);
-      tri_gemm<Pr, Kind>(t, w, w, k, alpha, pa + p * k * cs, pb + p * k * cs,
-                         scratch, w);
-      for (i64 j = 0; j < w; ++j) {
-        const i64 i_from = Upper ? 0 : j, i_to = Upper ? j + 1 : w;
-        for (i64 i = i_from; i < i_to; ++i) {
-          R* x = at(p + i, p + j);
-          const R* s = scratch + (i + j * w) * cs;
-          if constexpr (!Rank2) {
-            x[0] = x[0] + s[0];
-            if constexpr (cs == 2) x[1] = (herm && i == j) ? R(0) : x[1] + s[1];
-          } else {
-            const R* st = scratch + (j + i * w) * cs;  // S(j, i)
-            x[0] = (s[0] + st[0]) + x[0];
-            if constexpr (cs == 2) {
-              if (herm)
-                x[1] = i == j ? R(0) : (s[1] - st[1]) + x[1];
-              else
-                x[1] = (s[1] + st[1]) + x[1];
+  const i64 chunk = round_up(u < 24 ? 24 : u, u);
+  for (i64 c0 = 0; c0 < n; c0 += chunk) {
+    const i64 c1 = n - c0 < chunk ? n : c0 + chunk;
+    if (Upper) tri_gemm<Pr, Kind>(t, c0, c1 - c0, k, alpha, pa, pb + c0 * k * cs, at(0, c0), ldc);
+    for (i64 p = c0; p < c1; p += u) {
+      const i64 w = c1 - p < u ? c1 - p : u;
+      if (Upper)
+        tri_gemm<Pr, Kind>(t, p - c0, w, k, alpha, pa + c0 * k * cs, pb + p * k * cs,
+                           at(c0, p), ldc);
+      if (!Rank2 || band_flag != 0) {
+        for (i64 x = 0; x < w * w * cs; ++x) scratch[x] = R(0);
+        tri_gemm<Pr, Kind>(t, w, w, k, alpha, pa + p * k * cs, pb + p * k * cs,
+                           scratch, w);
+        for (i64 j = 0; j < w; ++j) {
+          const i64 i_from = Upper ? 0 : j, i_to = Upper ? j + 1 : w;
+          for (i64 i = i_from; i < i_to; ++i) {
+            R* x = at(p + i, p + j);
+            const R* s = scratch + (i + j * w) * cs;
+            if constexpr (!Rank2) {
+              x[0] = x[0] + s[0];
+              if constexpr (cs == 2) x[1] = (herm && i == j) ? R(0) : x[1] + s[1];
+            } else {
+              const R* st = scratch + (j + i * w) * cs;  // S(j, i)
+              x[0] = (s[0] + st[0]) + x[0];
+              if constexpr (cs == 2) {
+                if (herm)
+                  x[1] = i == j ? R(0) : (s[1] - st[1]) + x[1];
+                else
+                  x[1] = (s[1] + st[1]) + x[1];
+              }
             }
           }
         }
       }
+      if (!Upper)
+        tri_gemm<Pr, Kind>(t, c1 - p - w, w, k, alpha, pa + (p + w) * k * cs,
+                           pb + p * k * cs, at(p + w, p), ldc);
     }
     if (!Upper)
-      tri_gemm<Pr, Kind>(t, m - p - w, w, k, alpha, pa + (p + w) * k * cs,
-                         pb + p * k * cs, at(p + w, p), ldc);
+      tri_gemm<Pr, Kind>(t, m - c1, c1 - c0, k, alpha, pa + c1 * k * cs, pb + c0 * k * cs,
+                         at(c1, c0), ldc);
   }
   return 0;
 }

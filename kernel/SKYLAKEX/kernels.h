@@ -240,9 +240,13 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
 // the set's GEMM engine (kernel/shared/ctrsm_update.h; skx_ctrsm_update_n
 // and _l name it in kernel/SKYLAKEX/ctri.cpp): one group a slot call waits
 // on the latency of its few chains. The results are those of the slot.
+// The TRMM tiles run on 512-bit vectors (an 8-row panel one register),
+// four column panels a left tile and four row panels a right one: sixteen
+// independent sums where HASWELL's 8 x 2 tile has eight on 256-bit vectors,
+// lane for lane the same operations.
 #define SKYLAKEX_C_TRI_KERNELS(K)                                                  \
-  LINES_CTRI_KERNELS_VB(K, c, float, HASWELL_CM, HASWELL_CN, simd::avx2<float>,    \
-                        skx_ctrsm_update_n, skx_ctrsm_update_l)
+  LINES_CTRI_KERNELS_VBG(K, c, float, HASWELL_CM, HASWELL_CN, SKYLAKEX_V_c,        \
+                         skx_ctrsm_update_n, skx_ctrsm_update_l, 4, 4)
 #define SKYLAKEX_C_MATCOPY(K) LINES_CMATCOPY_F(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, true)
 #define SKYLAKEX_C_3M(K) HASWELL_C_3M(K)
 

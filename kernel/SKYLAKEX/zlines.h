@@ -50,10 +50,11 @@
 
 // The TRSM and TRMM kernels: HASWELL's, the left TRSM kernels' GEMM update
 // batched as in the single-complex set (skx_ztrsm_update_n and _l in
-// kernel/SKYLAKEX/ztri.cpp).
+// kernel/SKYLAKEX/ztri.cpp), the TRMM tiles on 512-bit vectors four column
+// panels (left) or row panels (right) wide, as in the single-complex set.
 #define SKYLAKEX_Z_TRI_KERNELS(K)                                                  \
-  LINES_CTRI_KERNELS_VB(K, z, double, HASWELL_ZM, HASWELL_ZN, simd::avx2<double>,  \
-                        skx_ztrsm_update_n, skx_ztrsm_update_l)
+  LINES_CTRI_KERNELS_VBG(K, z, double, HASWELL_ZM, HASWELL_ZN, SKYLAKEX_V_z,       \
+                         skx_ztrsm_update_n, skx_ztrsm_update_l, 4, 4)
 
 // Every double-complex slot, and the unrolls: HASWELL's.
 #define SKYLAKEX_LINES_z(K)                                                     \

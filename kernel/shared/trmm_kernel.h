@@ -163,48 +163,79 @@ template <class Vb, int H> struct rows_of {
   static void store(typename V::elem* p, reg v) { V::storeu(p, v); }
 };
 
-// One H x W tile over depths [k0, k0 + len): a and b are the tile's panels
-// at depth 0, c its first element, ldc in complex elements.
-template <class Vb, bool Fused, int H, int W, conj_of S, class T = typename Vb::elem>
+// C = alpha * x of one register of sums (P, Q).
+template <class V, conj_of S, class T = typename V::elem>
+__attribute__((always_inline)) inline void finish(typename V::reg p, typename V::reg q, T alpha_r,
+                                                  T alpha_i, T* dst) {
+  using reg = typename V::reg;
+  const reg ar = V::set1(alpha_r), ai = V::set1(alpha_i);
+  const reg x = S == conj_of::a ? V::addsub(V::swap_pairs(q), p) : V::addsub(p, V::swap_pairs(q));
+  V::storeu(dst, V::addsub(V::mul(x, ar), V::mul(V::swap_pairs(x), ai)));
+}
+
+// One NP*H x W tile over depths [k0, k0 + len): NP panels of H rows, the
+// first at a, each astep reals after the one before; W columns of B from
+// panels PW columns wide, the first at b, each bstep reals after the one
+// before (PW = W: one panel). a and b point at depth 0, c at the tile's
+// first element, ldc in complex elements. Which elements share a tile
+// changes no element's operations.
+template <class Vb, bool Fused, int H, int W, conj_of S, int PW = W, int NP = 1,
+          class T = typename Vb::elem>
 inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, T* c,
-                 i64 ldc) {
+                 i64 ldc, i64 astep = 0, i64 bstep = 0) {
   using R = rows_of<Vb, H>;
   using V = typename R::V;
   using reg = typename R::reg;
-  constexpr int NV = R::nv, AS = 2 * H, BS = 2 * W;
-  reg p[W][NV], q[W][NV];
-#pragma GCC unroll 2
+  constexpr int NV = R::nv, AS = 2 * H, BS = 2 * PW, NA = NP * NV;
+  static_assert(W % PW == 0 || PW == W);
+  reg p[W][NA], q[W][NA];
+#pragma GCC unroll 16
   for (int u = 0; u < W; ++u)
-#pragma GCC unroll 4
-    for (int v = 0; v < NV; ++v) p[u][v] = q[u][v] = V::zero();
+#pragma GCC unroll 16
+    for (int v = 0; v < NA; ++v) p[u][v] = q[u][v] = V::zero();
   const T* ap = a + k0 * AS;
   const T* bp = b + k0 * BS;
 #pragma GCC unroll 4
   for (i64 s = 0; s < len; ++s, ap += AS, bp += BS) {
-    if constexpr (AS * sizeof(T) >= 64) simd::prefetch(ap + 576 / sizeof(T));
-    reg av[NV];
+    if constexpr (AS * sizeof(T) >= 64)
+#pragma GCC unroll 16
+      for (int x = 0; x < NP; ++x) simd::prefetch(ap + x * astep + 576 / sizeof(T));
+    reg av[NA];
+#pragma GCC unroll 16
+    for (int x = 0; x < NP; ++x)
 #pragma GCC unroll 4
-    for (int v = 0; v < NV; ++v) av[v] = R::load(ap + v * V::width);
-#pragma GCC unroll 2
+      for (int v = 0; v < NV; ++v) av[x * NV + v] = R::load(ap + x * astep + v * V::width);
+#pragma GCC unroll 16
     for (int u = 0; u < W; ++u) {
-      const reg br = V::broadcast(bp + 2 * u), bi = V::broadcast(bp + 2 * u + 1);
-#pragma GCC unroll 4
-      for (int v = 0; v < NV; ++v) {
+      const T* bu = bp + (u / PW) * bstep + 2 * (u % PW);
+      const reg br = V::broadcast(bu), bi = V::broadcast(bu + 1);
+#pragma GCC unroll 16
+      for (int v = 0; v < NA; ++v) {
         p[u][v] = S == conj_of::a ? simd::nmadd<V, Fused>(av[v], br, p[u][v]) : simd::madd<V, Fused>(av[v], br, p[u][v]);
         q[u][v] = S == conj_of::b ? simd::nmadd<V, Fused>(av[v], bi, q[u][v]) : simd::madd<V, Fused>(av[v], bi, q[u][v]);
       }
     }
   }
-  const reg ar = V::set1(alpha_r), ai = V::set1(alpha_i);
-#pragma GCC unroll 2
+#pragma GCC unroll 16
   for (int u = 0; u < W; ++u)
+#pragma GCC unroll 16
+    for (int x = 0; x < NP; ++x)
 #pragma GCC unroll 4
-    for (int v = 0; v < NV; ++v) {
-      const reg x = S == conj_of::a ? V::addsub(V::swap_pairs(q[u][v]), p[u][v])
-                                    : V::addsub(p[u][v], V::swap_pairs(q[u][v]));
-      R::store(c + 2 * u * ldc + v * V::width,
-               V::addsub(V::mul(x, ar), V::mul(V::swap_pairs(x), ai)));
-    }
+      for (int v = 0; v < NV; ++v) {
+        T* dst = c + 2 * (u * ldc + x * H) + v * V::width;
+        const reg pv = p[u][x * NV + v], qv = q[u][x * NV + v];
+        if constexpr (V::width * sizeof(T) == 64) {
+          // 512-bit sums end in their 256-bit halves: the backend's addsub
+          // is an add and a masked subtract, whose operands the compiler may
+          // exchange in the add, which picks a different NaN where both
+          // parts are NaN; the 256-bit instruction keeps the first.
+          using Hb = typename V::half;
+          finish<Hb, S>(V::lo(pv), V::lo(qv), alpha_r, alpha_i, dst);
+          finish<Hb, S>(V::hi(pv), V::hi(qv), alpha_r, alpha_i, dst + V::width / 2);
+        } else {
+          finish<V, S>(pv, qv, alpha_r, alpha_i, dst);
+        }
+      }
 }
 
 // The H-row tile (MR, or a tail) of w columns (NR, or a tail).
@@ -220,15 +251,39 @@ inline void tile_rows(int h, int w, i64 k0, i64 len, const T* a, const T* b, T a
   }
 }
 
+// Left kernels, G > 1: the H-row tile (MR, or a tail) of g whole panels of
+// NR columns (1 <= g <= G), the panels bstep reals apart.
+template <class V, bool Fused, int H, int NR, int G, conj_of S, class T = typename V::elem>
+inline void tile_rows_wide(int h, int g, i64 k0, i64 len, const T* a, const T* b, T ar,
+                           T ai, T* c, i64 ldc, i64 bstep) {
+  if constexpr (H >= 1) {
+    if (h != H)
+      return tile_rows_wide<V, Fused, H / 2, NR, G, S>(h, g, k0, len, a, b, ar, ai, c, ldc,
+                                                       bstep);
+    if constexpr (G >= 1) {
+      if (g == G)
+        return tile<V, Fused, H, G * NR, S, NR>(k0, len, a, b, ar, ai, c, ldc, 0, bstep);
+      return tile_rows_wide<V, Fused, H, NR, G - 1, S>(h, g, k0, len, a, b, ar, ai, c, ldc,
+                                                       bstep);
+    }
+  }
+}
+
 }  // namespace ctrmm_detail
 
 // ctrmm_kernel<T, MR, Left, Lower, Conj>: LN (true, false, false), LT
 // (true, true, false), LR (true, false, true), LC (true, true, true), and
 // RN, RT, RR, RC likewise with Left false. Conj conjugates the operand that
 // holds the triangle. V is the backend, NR the outer panel width, Fused
-// whether the steps are fused.
+// whether the steps are fused. A tile's range depends only on its rows
+// (left) or its columns (right), so wider tiles give every element the same
+// operations: with G > 1 the left kernels take G panels of columns a tile
+// (while G remain, then the whole panels left, then the column tail), with
+// RT > 1 the right kernels RT panels of MR rows (while RT remain, then one
+// panel at a time); more independent sums for the same loads of A (left) or
+// B (right).
 template <class T, int MR, bool Left, bool Lower, bool Conj, class V = simd::avx2<T>, int NR = 2,
-          bool Fused = V::fused>
+          bool Fused = V::fused, int G = 1, int RT = 1>
 int ctrmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha_r, T alpha_i,
                  T* pa, T* pb, T* c, std::int64_t ldc, std::int64_t diag_offset) {
   using namespace ctrmm_detail;
@@ -237,16 +292,51 @@ int ctrmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha_r, T al
   // LN and RT run from the diagonal to the end, LT and RN from the start.
   constexpr bool from_diagonal = Left != Lower;
   if (m <= 0 || n <= 0 || k <= 0) return 0;
-  for (i64 j0 = 0; j0 < n;) {
+  // The range of the tile whose rows (left) or columns (right) start at
+  // position s, e of them.
+  auto range = [&](i64 s, int e, i64& lo, i64& len) {
+    const i64 t = Left ? diag_offset + s : s - diag_offset;
+    lo = from_diagonal ? clamp_depth(t, k) : 0;
+    const i64 hi = from_diagonal ? k : clamp_depth(t + e, k);
+    len = hi > lo ? hi - lo : 0;
+  };
+  i64 j0 = 0;
+  if constexpr (Left && G > 1) {
+    // Groups of whole column panels, each over every row panel.
+    const i64 whole = n / NR * NR;
+    while (j0 < whole) {
+      const int g = int((whole - j0) / NR < G ? (whole - j0) / NR : G);
+      for (i64 i0 = 0; i0 < m;) {
+        const int h = trmm_detail::panel_width<MR>(i0, m);
+        i64 lo, len;
+        range(i0, h, lo, len);
+        tile_rows_wide<V, Fused, MR, NR, G, S>(h, g, lo, len, pa + 2 * i0 * k, pb + 2 * j0 * k,
+                                               alpha_r, alpha_i, c + 2 * (i0 + j0 * ldc), ldc,
+                                               2 * NR * k);
+        i0 += h;
+      }
+      j0 += i64(g) * NR;
+    }
+  }
+  for (; j0 < n;) {
     const int w = trmm_detail::panel_width<NR>(j0, n);
     const T* b = pb + 2 * j0 * k;
-    for (i64 i0 = 0; i0 < m;) {
+    i64 i0 = 0;
+    if constexpr (!Left && RT > 1) {
+      if (w == NR) {
+        i64 lo, len;
+        range(j0, w, lo, len);
+        for (; m - i0 >= i64(RT) * MR; i0 += i64(RT) * MR)
+          tile<V, Fused, MR, NR, S, NR, RT>(lo, len, pa + 2 * i0 * k, b, alpha_r, alpha_i,
+                                            c + 2 * (i0 + j0 * ldc), ldc, 2 * MR * k);
+      }
+    }
+    for (; i0 < m;) {
       const int h = trmm_detail::panel_width<MR>(i0, m);
-      const i64 t = Left ? diag_offset + i0 : j0 - diag_offset;
-      const i64 lo = from_diagonal ? clamp_depth(t, k) : 0;
-      const i64 hi = from_diagonal ? k : clamp_depth(t + (Left ? h : w), k);
-      tile_rows<V, Fused, MR, NR, S>(h, w, lo, hi > lo ? hi - lo : 0, pa + 2 * i0 * k, b,
-                                     alpha_r, alpha_i, c + 2 * (i0 + j0 * ldc), ldc);
+      i64 lo, len;
+      range(Left ? i0 : j0, Left ? h : w, lo, len);
+      tile_rows<V, Fused, MR, NR, S>(h, w, lo, len, pa + 2 * i0 * k, b, alpha_r, alpha_i,
+                                     c + 2 * (i0 + j0 * ldc), ldc);
       i0 += h;
     }
     j0 += w;

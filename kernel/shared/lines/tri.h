@@ -79,7 +79,11 @@
   LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, slot_only, slot_only)
 // BN batches the updates of LN and LT (GEMM kernel n), BL those of LR and LC
 // (kernel l).
-#define LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, BN, BL)                               \
+#define LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, BN, BL) \
+  LINES_CTRI_KERNELS_VBG(K, p, T, M, N, V, BN, BL, 1, 1)
+// GC column panels a left TRMM tile, GR row panels a right one (the same
+// results, kernel/shared/trmm_kernel.h).
+#define LINES_CTRI_KERNELS_VBG(K, p, T, M, N, V, BN, BL, GC, GR)                       \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LN, LN, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LT, LT, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LR, LN, true, BL)                           \
@@ -88,14 +92,17 @@
   LINES_CTRSM_KERNEL(K, p, T, M, N, RT, RT, false)                               \
   LINES_CTRSM_KERNEL(K, p, T, M, N, RR, RN, true)                                \
   LINES_CTRSM_KERNEL(K, p, T, M, N, RC, RT, true)                                \
-  K(p##trmm_kernel_LN, ctri_kernel, T, ctrmm_kernel<T, M, true, false, false, V, N>)   \
-  K(p##trmm_kernel_LT, ctri_kernel, T, ctrmm_kernel<T, M, true, true, false, V, N>)    \
-  K(p##trmm_kernel_LR, ctri_kernel, T, ctrmm_kernel<T, M, true, false, true, V, N>)    \
-  K(p##trmm_kernel_LC, ctri_kernel, T, ctrmm_kernel<T, M, true, true, true, V, N>)     \
-  K(p##trmm_kernel_RN, ctri_kernel, T, ctrmm_kernel<T, M, false, false, false, V, N>)  \
-  K(p##trmm_kernel_RT, ctri_kernel, T, ctrmm_kernel<T, M, false, true, false, V, N>)   \
-  K(p##trmm_kernel_RR, ctri_kernel, T, ctrmm_kernel<T, M, false, false, true, V, N>)   \
-  K(p##trmm_kernel_RC, ctri_kernel, T, ctrmm_kernel<T, M, false, true, true, V, N>)
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LN, true, false, false)               \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LT, true, true, false)                \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LR, true, false, true)                \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LC, true, true, true)                 \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, RN, false, false, false)              \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, RT, false, true, false)               \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, RR, false, false, true)               \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, RC, false, true, true)
+#define LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, x, left, lower, conj) \
+  K(p##trmm_kernel_##x, ctri_kernel, T,                                  \
+    ctrmm_kernel<T, M, left, lower, conj, V, N, V::fused, GC, GR>)
 // At the 256-bit backend with fused steps.
 #define LINES_CTRI_KERNELS(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, simd::avx2<T>)
 
