@@ -12,8 +12,12 @@
 // takes back by the same exchange (into "idle") every entry no worker has
 // taken and runs it itself, so a worker that the system does not schedule
 // holds up nothing. While idle a worker yields its core every few
-// microseconds before it sleeps. Coupled jobs claim their workers first
-// (claim never waits either) and so always have every part running at once.
+// microseconds before it sleeps; a worker whose yield shows another thread
+// waiting for that core sleeps at once and is left out of hand-outs for a
+// while (crowded_ticks), so a job's parts go to workers with a core of
+// their own rather than to one that would run them by halves. Coupled jobs
+// claim their workers first (claim never waits either, and passes over the
+// workers left out too) and so always have every part running at once.
 //
 // Completion is tracked per entry (a flag in the entry's reserved area), so a
 // waiter never confuses its part with a later part the same worker took.
@@ -60,6 +64,7 @@ std::atomic<unsigned> thread_timeout{1u << 28};
 constinit thread_local int tls_worker = -1;
 std::atomic<worker_start_hook_fn> worker_start_hook{nullptr};
 std::atomic<chunk_start_hook_fn> chunk_start_hook{nullptr};
+std::atomic<bool> leaving_out{true};
 
 }  // namespace server
 
@@ -76,6 +81,7 @@ void prepare_slots() {
   for (int i = 0; i < max_threads; ++i) {
     thread_status[i].queue_word.store(q_gone, std::memory_order_relaxed);
     thread_status[i].exit_request.store(false, std::memory_order_relaxed);
+    thread_status[i].left_out_until.store(0, std::memory_order_relaxed);
     thread_status[i].sleep_state = sleep_awake;
     pthread_mutex_init(&thread_status[i].mutex, nullptr);
     pthread_cond_init(&thread_status[i].cond, nullptr);
@@ -122,8 +128,15 @@ void* blas_thread_server(void* arg) {
       pause8();
       // Other threads on this core (of this process or another) get it
       // every few microseconds while this worker waits for work; once they
-      // take it, the worker sleeps instead of spinning against them.
-      if (++spins % 512 == 0 && yield_was_contended()) break;
+      // take it, the worker sleeps instead of spinning against them, and
+      // hand-outs leave it out for a while (crowded_ticks).
+      if (++spins % 512 == 0 && yield_was_contended()) {
+        const unsigned long long until = __rdtsc() + crowded_ticks;
+        if (leaving_out.load(std::memory_order_relaxed) &&
+            until > s.left_out_until.load(std::memory_order_relaxed))
+          s.left_out_until.store(until, std::memory_order_relaxed);
+        break;
+      }
       if (static_cast<unsigned>(tsc32() - start) >
           thread_timeout.load(std::memory_order_relaxed))
         break;
@@ -208,6 +221,7 @@ bool start_worker(int w, bool report) {
   thread_slot& s = thread_status[w];
   s.queue_word.store(q_gone, std::memory_order_relaxed);
   s.exit_request.store(false, std::memory_order_relaxed);
+  s.left_out_until.store(0, std::memory_order_relaxed);
   pthread_mutex_lock(&s.mutex);
   s.sleep_state = sleep_awake;
   pthread_mutex_unlock(&s.mutex);
@@ -272,6 +286,7 @@ void server_after_fork_child() {
     s.sleep_state = sleep_awake;
     s.queue_word.store(q_gone, std::memory_order_relaxed);
     s.exit_request.store(false, std::memory_order_relaxed);
+    s.left_out_until.store(0, std::memory_order_relaxed);
     thread_created[i] = false;
   }
   live_slots.store(0, std::memory_order_release);
@@ -293,6 +308,19 @@ void set_server_thread_timeout(unsigned ticks) {
 
 void* server_thread_buffer(int i) {
   return blas_thread_buffer[i].load(std::memory_order_acquire);
+}
+
+void set_worker_left_out(int w, unsigned long long ticks) {
+  thread_status[w].left_out_until.store(ticks == 0 ? 0 : __rdtsc() + ticks,
+                                        std::memory_order_relaxed);
+}
+
+bool worker_left_out(int w) { return left_out(thread_status[w], __rdtsc()); }
+
+void set_leaving_out(bool on) {
+  leaving_out.store(on, std::memory_order_relaxed);
+  if (!on)
+    for (auto& s : thread_status) s.left_out_until.store(0, std::memory_order_relaxed);
 }
 
 int server_live_workers() {

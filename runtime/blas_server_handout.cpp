@@ -45,13 +45,15 @@ void set_worker(queue_entry* e, std::int64_t w) {
   std::atomic_ref<std::int64_t>(e->worker).store(w, std::memory_order_relaxed);
 }
 
-// Places `e` on an idle worker other than the calling one; false when none.
+// Places `e` on an idle worker other than the calling one and not left out
+// (its core wanted elsewhere); false when none.
 bool place(queue_entry* e) {
   const int n = live_slots.load(std::memory_order_acquire);
+  const unsigned long long now = __rdtsc();
   for (int w = 0; w < n; ++w) {
     if (w == tls_worker) continue;
     thread_slot& s = thread_status[w];
-    if (s.queue_word.load(std::memory_order_relaxed) != q_idle) continue;
+    if (s.queue_word.load(std::memory_order_relaxed) != q_idle || left_out(s, now)) continue;
     set_worker(e, w);
     std::uintptr_t idle = q_idle;
     if (s.queue_word.compare_exchange_strong(
@@ -312,10 +314,11 @@ TESMIRA_API int blas_thread_claim(int wanted, worker_claim* claim) {
   claim->count = 1;
   if (wanted > max_threads) wanted = max_threads;
   const int n = live_slots.load(std::memory_order_acquire);
+  const unsigned long long now = __rdtsc();
   for (int w = 0; w < n && claim->count < wanted; ++w) {
     if (w == tls_worker) continue;
     thread_slot& s = thread_status[w];
-    if (s.queue_word.load(std::memory_order_relaxed) != q_idle) continue;
+    if (s.queue_word.load(std::memory_order_relaxed) != q_idle || left_out(s, now)) continue;
     std::uintptr_t idle = q_idle;
     if (s.queue_word.compare_exchange_strong(idle, q_claimed,
                                              std::memory_order_acq_rel))

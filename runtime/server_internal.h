@@ -37,6 +37,16 @@ void set_thread_create_hook(int (*fn)(pthread_t*, void* (*)(void*), void*));
 unsigned server_thread_timeout();
 void set_server_thread_timeout(unsigned ticks);
 void* server_thread_buffer(int i);
+// Leaves worker w out of hand-outs for `ticks` time-stamp ticks from now
+// (0: takes it back at once), as its own idle loop does when its core is
+// wanted elsewhere.
+void set_worker_left_out(int w, unsigned long long ticks);
+// Whether hand-outs pass worker w over now.
+bool worker_left_out(int w);
+// Whether workers that find their core wanted are left out at all (on by
+// default); off takes every worker back, for tests that need a given
+// worker to be handed parts whatever else runs on the machine.
+void set_leaving_out(bool on);
 
 // Pool locking across a fork (memory unit), and the child's reset of the
 // slots and own buffers held by threads other than the forking one.
@@ -69,6 +79,9 @@ struct alignas(128) thread_slot {
   int sleep_state;  // guarded by mutex
   pthread_mutex_t mutex;
   pthread_cond_t cond;
+  // Hand-outs pass this worker over until this time-stamp count: while idle
+  // it found its core wanted by another thread (see crowded_ticks).
+  std::atomic<unsigned long long> left_out_until;
 };
 static_assert(sizeof(thread_slot) % 128 == 0, "one slot per 128-byte block");
 
@@ -92,6 +105,24 @@ inline std::atomic_ref<int> cpu_number_ref() {
 }
 inline std::atomic_ref<int> num_threads_ref() {
   return std::atomic_ref<int>(blas_num_threads);
+}
+
+// How long a worker that found its core wanted by another thread is left
+// out of hand-outs (time-stamp ticks, a few milliseconds: a short job's
+// worth of calls, rather than a long job's start). An idle
+// worker yields its core every so often; when the yield takes long, another
+// thread (of another program, or a busy one of this process) shares the
+// core, and a part handed to this worker would run by halves and hold up
+// its job at every wait for it. The worker sleeps, and its parts go to the
+// workers that have a core to themselves and, failing those, to the
+// submitting thread; after this time it is tried again, since the other
+// program may have ended or moved.
+inline constexpr unsigned long long crowded_ticks = 1ull << 24;
+extern std::atomic<bool> leaving_out;
+
+// Whether worker slot `s` is left out of hand-outs at time-stamp `now`.
+inline bool left_out(const thread_slot& s, unsigned long long now) {
+  return now < s.left_out_until.load(std::memory_order_relaxed);
 }
 
 inline void pause8() {

@@ -95,8 +95,11 @@ class HeldWorker : public testing::Test {
     alarm(300);
     saved_ = tesmira_get_num_threads();
     tesmira_set_num_threads(8);
+    // Worker 0 takes parts whatever else runs on the machine.
+    tesmira::set_leaving_out(false);
   }
   void TearDown() override {
+    tesmira::set_leaving_out(true);
     tesmira_set_num_threads(saved_);
     alarm(0);
   }

@@ -60,6 +60,8 @@ class ThreadedL3 : public ::testing::Test {
     // side do not spin against each other between jobs.
     saved_timeout_ = tesmira::server_thread_timeout();
     tesmira::set_server_thread_timeout(1u << 20);
+    // Every worker takes parts, whatever else runs on the machine.
+    tesmira::set_leaving_out(false);
     jobs_seen().reset();
     tesmira::level3::gemm_job_observer.store(&record_job);
   }
@@ -68,6 +70,7 @@ class ThreadedL3 : public ::testing::Test {
     EXPECT_EQ(jobs_seen().unclear.load(), 0) << "a job left chunks undone";
     tesmira_set_num_threads(saved_threads_);
     tesmira::set_server_thread_timeout(saved_timeout_);
+    tesmira::set_leaving_out(true);
     alarm(0);
   }
 

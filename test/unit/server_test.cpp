@@ -1,6 +1,7 @@
 // Thread server: job semantics, packing-area choice, the threads callback,
 // coupled jobs, nested jobs, many submitting threads, thread counts,
-// shutdown and restart, failed worker creation, kolvane_pthread, affinity.
+// shutdown and restart, failed worker creation, kolvane_pthread, affinity,
+// workers left out of hand-outs while their core is wanted elsewhere.
 // Also built with ThreadSanitizer (test/runtime_checks).
 #include <gtest/gtest.h>
 #include <immintrin.h>
@@ -168,10 +169,14 @@ class ServerTest : public ::testing::Test {
     blas_get_cpu_number();
     saved_cpu_ = blas_cpu_number;
     set_server_thread_timeout(1u << 12);  // idle workers sleep soon
+    // Every worker takes parts, whatever else runs on the machine (the
+    // tests below that need it turn the leaving out on).
+    set_leaving_out(false);
     blas_thread_init();
   }
   void TearDown() override {
     tesmira_set_threads_callback_function(nullptr);
+    set_leaving_out(true);
     pelk_set_num_threads(saved_cpu_);
   }
   int saved_cpu_ = 1;
@@ -815,6 +820,96 @@ TEST_F(ServerTest, AffinityIndices) {
   EXPECT_EQ(tesmira_getaffinity(0, sizeof got, &got), ESRCH);
   EXPECT_EQ(tesmira_setaffinity(t - 1, sizeof mine, &mine), 0);
   blas_thread_init();
+}
+
+// Parts that note the worker they ran on (-1: the submitting thread), long
+// enough for awake workers to take theirs before the submitter takes them
+// back.
+struct where_ran {
+  std::atomic<int> worker{-2};
+};
+int note_worker(void* arg) {
+  static_cast<where_ran*>(arg)->worker.store(server_current_worker());
+  usleep(500);
+  return 0;
+}
+// Runs a job of n such parts; returns how many ran on worker w (each part
+// must run once).
+int parts_on_worker(int n, int w) {
+  std::vector<where_ran> seen(n);
+  std::vector<queue_entry> q(n);
+  for (int i = 0; i < n; ++i) {
+    std::memset(&q[i], 0, sizeof q[i]);
+    q[i].work_fn = reinterpret_cast<void*>(&note_worker);
+    q[i].args = reinterpret_cast<driver_args*>(&seen[i]);
+    q[i].mode = mode_thread_call;
+    q[i].next = i + 1 < n ? &q[i + 1] : nullptr;
+  }
+  exec_blas(n, q.data());
+  int on_w = 0;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NE(seen[i].worker.load(), -2) << "part " << i << " did not run";
+    on_w += seen[i].worker.load() == w ? 1 : 0;
+  }
+  return on_w;
+}
+
+// A worker left out (its core wanted by another thread) is handed no part
+// and claimed for no coupled job; its parts run elsewhere. Taken back, it
+// is handed parts again.
+TEST_F(ServerTest, WorkerLeftOutIsPassedOver) {
+  watchdog w(60);
+  pelk_set_num_threads(4);
+  set_server_thread_timeout(1u << 30);  // idle workers keep spinning
+  set_leaving_out(true);
+  set_worker_left_out(0, 1ull << 40);
+  ASSERT_TRUE(worker_left_out(0));
+  for (int round = 0; round < 50; ++round) EXPECT_EQ(parts_on_worker(4, 0), 0) << round;
+  worker_claim claim;
+  const int c = blas_thread_claim(4, &claim);
+  for (int i = 0; i < c - 1; ++i) EXPECT_NE(claim.workers[i], 0);
+  blas_thread_release(&claim);
+  // Back in: worker 0, the first a hand-out tries, gets parts again.
+  set_leaving_out(false);
+  EXPECT_FALSE(worker_left_out(0));
+  int on_zero = 0;
+  for (int round = 0; round < 200 && on_zero == 0; ++round) on_zero += parts_on_worker(4, 0);
+  EXPECT_GT(on_zero, 0) << "worker 0 was not taken back";
+}
+
+// An idle worker that shares its core with a thread that keeps it busy
+// (both bound to one processor) finds its yields taken and leaves itself
+// out of hand-outs.
+TEST_F(ServerTest, WorkerSharingItsCoreLeavesItselfOut) {
+  watchdog w(60);
+  pelk_set_num_threads(4);
+  set_server_thread_timeout(1u << 30);  // idle workers keep spinning
+  set_leaving_out(true);
+  cpu_set_t saved, one;
+  ASSERT_EQ(tesmira_getaffinity(0, sizeof saved, &saved), 0);
+  int cpu = -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &saved)) cpu = c;
+  ASSERT_GE(cpu, 0);
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  ASSERT_EQ(tesmira_setaffinity(0, sizeof one, &one), 0);
+  std::atomic<bool> stop{false};
+  std::thread hog([&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    while (!stop.load(std::memory_order_relaxed)) {
+    }
+  });
+  bool left = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!left && std::chrono::steady_clock::now() < until) {
+    parts_on_worker(4, 0);  // wakes worker 0 should it sleep
+    for (int i = 0; i < 100 && !left; ++i, usleep(100)) left = worker_left_out(0);
+  }
+  stop.store(true);
+  hog.join();
+  EXPECT_EQ(tesmira_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_TRUE(left) << "worker 0 never found its core taken";
 }
 
 }  // namespace
