@@ -78,10 +78,33 @@ void lu_step_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
   }
 }
 
-// Chunks of a step: columns in whole unroll widths, about two per thread
-// but at least lu_chunk_min wide, at most the step's array.
+// Chunks of a step: columns in whole unroll widths that narrow as the step
+// goes on, each about a (lu_chunks_per_thread * threads)-th of the columns
+// still to hand out but at least lu_chunk_min wide, at most the step's
+// array. The first chunks are wide; the last ones, claimed when most
+// threads have finished, are narrow, so the threads end the step close
+// together (with equal chunks the last round leaves most threads waiting
+// for a few whole-width chunks).
 inline constexpr i64 lu_chunks_per_thread = 2;
-inline constexpr i64 lu_chunk_min = 128;
+inline constexpr i64 lu_chunk_min = 32;
+
+// Cuts the columns [c0, c1) into such chunks at `cols` (room for `room`);
+// returns how many.
+inline i64 lu_cut_chunks(i64 c0, i64 c1, i64 threads, i64 u, index_range* cols,
+                         i64 room) {
+  i64 count = 0;
+  for (i64 c = c0; c < c1;) {
+    const i64 left = c1 - c, slots = room - count;
+    i64 w = left / (lu_chunks_per_thread * threads);
+    if (w < lu_chunk_min) w = lu_chunk_min;
+    if (w * slots < left) w = (left + slots - 1) / slots;
+    w = (w + u - 1) / u * u;
+    if (w > left) w = left;
+    cols[count++] = {c, c + w};
+    c += w;
+  }
+  return count;
+}
 
 // The width of the panel that starts where `left` columns remain. The
 // calling thread updates the next panel's band and factorizes it while
@@ -227,7 +250,6 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     if (next >= sub.n) break;
     const i64 bk_next = panels.width_at(next);
     const i64 band_end = next + bk_next;
-    const i64 rest = sub.n - band_end;
     step.is = is;
     step.bk = bk;
     step.next.store(0, std::memory_order_relaxed);
@@ -251,13 +273,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     // Chunks of the columns right of the band, claimed by the workers that
     // come while the calling thread updates the band and factorizes the next
     // panel, and then by the calling thread.
-    i64 width = (rest + lu_chunks_per_thread * threads - 1) / (lu_chunks_per_thread * threads);
-    if (width < lu_chunk_min) width = lu_chunk_min;
-    if (width * max_chunks < rest) width = (rest + max_chunks - 1) / max_chunks;
-    width = (width + u - 1) / u * u;
-    i64 count = 0;
-    for (i64 c = band_end; c < sub.n; c += width)
-      step.cols[count++] = {c, sub.n - c < width ? sub.n : c + width};
+    const i64 count = lu_cut_chunks(band_end, sub.n, threads, u, step.cols, max_chunks);
     step.count = count + step.band;
     const int helpers = static_cast<int>(step.count < threads - 1 ? step.count : threads - 1);
     chunk_job_start(&step, Pr::mode, helpers, queue);

@@ -329,6 +329,39 @@ bool factor_and_check(int m, int n, std::vector<int> zero_columns, unsigned seed
   return false;
 }
 
+// The column chunks of a step: they cover the columns once, in order, in
+// whole unroll widths (only the last may be narrower), never widen, and stay
+// within the room given, also when the room is what bounds them.
+TEST(GetrfThreads, StepChunksCoverTheColumnsInNarrowingWholeWidths) {
+  struct row {
+    std::int64_t c0, c1, threads, u, room;
+  };
+  const row rows[] = {{272, 4000, 15, 2, 96}, {10, 4000, 15, 4, 96}, {0, 30000, 2, 2, 96},
+                      {50, 60, 15, 2, 96},    {0, 9999, 8, 4, 5},    {3, 1000, 16, 8, 1}};
+  for (const row& r : rows) {
+    std::vector<tesmira::index_range> cols(r.room);
+    const std::int64_t n =
+        tesmira::lapack::lu_cut_chunks(r.c0, r.c1, r.threads, r.u, cols.data(), r.room);
+    SCOPED_TRACE(std::to_string(r.c0) + ".." + std::to_string(r.c1) + " on " +
+                 std::to_string(r.threads) + ", room " + std::to_string(r.room));
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, r.room);
+    std::int64_t at = r.c0, last = r.c1 - r.c0;
+    for (std::int64_t i = 0; i < n; ++i) {
+      const std::int64_t w = cols[i].end - cols[i].begin;
+      EXPECT_EQ(cols[i].begin, at) << i;
+      EXPECT_GT(w, 0) << i;
+      if (i + 1 < n) {
+        EXPECT_EQ(w % r.u, 0) << i;
+        EXPECT_LE(w, last) << i;
+      }
+      last = w;
+      at = cols[i].end;
+    }
+    EXPECT_EQ(at, r.c1);
+  }
+}
+
 TEST(GetrfThreads, EveryThreadCountFactorsEveryShape) {
   struct row {
     int m, n;
