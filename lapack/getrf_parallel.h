@@ -138,13 +138,19 @@ struct lu_panels {
 // The interchanges of the later panels on the columns of the earlier ones,
 // left to the end: then each column takes all of them at once while it is
 // in cache, where a pass per panel would fetch its rows again every step.
-// Chunk i holds columns [i w, (i + 1) w) of [0, end).
+// They go through interchange_block, as in the one-thread driver: a block of
+// columns an interchange, the pivot rows asked for ahead. Chunk i holds
+// columns [i w, (i + 1) w) of [0, end).
 struct lu_swaps : chunk_job {
   void* A;
   i64 lda, off, end, width;
   const int* ipiv;
   lu_panels panels;
 };
+
+// Columns an interchange moves at once (interchange_block); the chunks are
+// whole multiples of it.
+inline constexpr i64 lu_swap_block = 24;
 
 template <class Pr>
 void lu_swap_chunk(chunk_job* job, i64 i, void*, void*) {
@@ -159,8 +165,8 @@ void lu_swap_chunk(chunk_job* job, i64 i, void*, void*) {
     const i64 e = is + bk;
     const i64 b = is > c0 ? is : c0, f = e < c1 ? e : c1;
     if (b < f && e < s.panels.mn)
-      lk<Pr>::laswp_plus(f - b, s.off + e + 1, s.off + s.panels.mn,
-                         A + (s.off + b) * s.lda * C, s.lda, s.ipiv);
+      interchange_block<R, C, lu_swap_block>(f - b, s.off + e + 1, s.off + s.panels.mn,
+                                             A + (s.off + b) * s.lda * C, s.lda, s.ipiv);
     is = e;
   }
 }
@@ -315,7 +321,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   swaps.panels = panels;
   i64 w = (swaps.end + 4 * threads - 1) / (4 * threads);
   if (w < lu_swap_min) w = lu_swap_min;
-  w = (w + 3) / 4 * 4;
+  w = (w + lu_swap_block - 1) / lu_swap_block * lu_swap_block;
   swaps.width = w;
   swaps.count = (swaps.end + w - 1) / w;
   if (swaps.count > 0) {
