@@ -19,8 +19,11 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "include/tesmira_records.h"
@@ -83,6 +86,41 @@ inline void split_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
   }
 }
 
+// The packed rows of A that the tiles of one rank-k update share: per tile
+// block b of the order (and the band's first range, which every band chunk
+// of a Cholesky step multiplies, as block `blocks`), its rows in the inner
+// form (the row pieces of P one after another, as a tile packs them) at
+// slot 2b and in the outer form at slot 2b + 1, each slot `stride` reals
+// with a state (0 not packed, 1 packing, 2 ready). Every tile of a row (column) block packs the same
+// values, so the first tile to need a slot packs it there and the others
+// read it; a tile that finds a slot being packed packs its own copy rather
+// than wait, and the results do not depend on who packs.
+template <class R> struct rank_shared {
+  R* data;
+  i64 stride;
+  std::atomic<int>* state;
+};
+
+// The slot's packed rows, packed by `pack` into the slot or, when another
+// thread is packing it (or there is no slot: none shared, or slot < 0),
+// into `own`.
+template <class R, class Pack>
+inline R* shared_pack(const rank_shared<R>* sh, i64 slot, R* own, Pack pack) {
+  if (sh != nullptr && slot >= 0) {
+    std::atomic<int>& st = sh->state[slot];
+    R* place = sh->data + slot * sh->stride;
+    int v = st.load(std::memory_order_acquire);
+    if (v == 0 && st.compare_exchange_strong(v, 1, std::memory_order_acq_rel)) {
+      pack(place);
+      st.store(2, std::memory_order_release);
+      return place;
+    }
+    if (v == 2) return place;
+  }
+  pack(own);
+  return own;
+}
+
 // The threaded rank-k update of the record's triangle (Upper or lower; c,
 // n, k, lda, alpha; form N: A is n x k, Trans: k x n, the complex forms
 // Hermitian), cut into square tiles of the stored triangle that any thread
@@ -90,11 +128,12 @@ inline void split_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
 // with the triangle kernel, as the serial driver does for each of its
 // blocks. Column chunks of the serial driver would each pack A's rows from
 // the top of the triangle to the chunk's end again; a tile packs only its
-// own. The tiles are laid out by the order alone, so the bits do not
-// depend on which thread runs which tile.
+// own, and with `shared` (k at most Q) takes those of row block bi and
+// column block bj from the blocks' shared slots (a block below 0: none). The tiles are laid out by the
+// order alone, so the bits do not depend on which thread runs which tile.
 template <class Pr, bool Upper, bool Trans>
 void rank_tile(const driver_args* r, i64 i0, i64 i1, i64 j0, i64 j1, void* pack_a,
-               void* pack_b) {
+               void* pack_b, const void* shared, i64 bi, i64 bj) {
   using R = typename Pr::real;
   constexpr i64 C = Pr::comp;
   constexpr bool herm = Pr::is_complex;
@@ -108,13 +147,33 @@ void rank_tile(const driver_args* r, i64 i0, i64 i1, i64 j0, i64 j1, void* pack_
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, u = t->*Pr::gemm_unroll_mn;
   R* pa = static_cast<R*>(pack_a);
   R* pb = static_cast<R*>(pack_b);
+  const auto* sh = k <= Q ? static_cast<const rank_shared<R>*>(shared) : nullptr;
   for (i64 l0 = 0; l0 < k;) {
     const i64 kb = level3::depth_block(k - l0, Q);
-    level3::rank_pack_outer<Pr, Trans>(t, kb, j1 - j0, a, lda, j0, l0, pb);
+    R* outer = shared_pack(sh, bj < 0 ? -1 : 2 * bj + 1, pb, [&](R* dst) {
+      level3::rank_pack_outer<Pr, Trans>(t, kb, j1 - j0, a, lda, j0, l0, dst);
+    });
+    // The row pieces packed at once into the block's slot, or one by one
+    // into pack_a when the slot is someone else's.
+    R* inner = shared_pack(sh, bi < 0 ? -1 : 2 * bi, static_cast<R*>(nullptr), [&](R* dst) {
+      if (dst == nullptr) return;
+      for (i64 i = i0; i < i1;) {
+        const i64 mb = level3::block_extent(i1 - i, P, u);
+        level3::rank_pack_inner<Pr, Trans>(t, kb, mb, a, lda, i, l0, dst);
+        dst += mb * kb * C;
+        i += mb;
+      }
+    });
     for (i64 i = i0; i < i1;) {
       const i64 mb = level3::block_extent(i1 - i, P, u);
-      level3::rank_pack_inner<Pr, Trans>(t, kb, mb, a, lda, i, l0, pa);
-      level3::tri_kernel<Pr, Upper, kind, false>(mb, j1 - j0, kb, alpha, pa, pb,
+      R* x = inner;
+      if (x == nullptr) {
+        level3::rank_pack_inner<Pr, Trans>(t, kb, mb, a, lda, i, l0, pa);
+        x = pa;
+      } else {
+        inner += mb * kb * C;
+      }
+      level3::tri_kernel<Pr, Upper, kind, false>(mb, j1 - j0, kb, alpha, x, outer,
                                                  c + (i + j0 * ldc) * C, ldc, i - j0, 1);
       i += mb;
     }
@@ -130,8 +189,10 @@ void rank_tile(const driver_args* r, i64 i0, i64 i1, i64 j0, i64 j1, void* pack_
 struct rank_tiles : chunk_job {
   const driver_args* r;
   i64 n, side, blocks;
-  void (*tile)(const driver_args*, i64, i64, i64, i64, void*, void*);
+  void (*tile)(const driver_args*, i64, i64, i64, i64, void*, void*,
+               const void*, i64, i64);
   i64 base = 0, band = 0;
+  const void* shared = nullptr;  // rank_shared of the precision, or null
   static constexpr i64 max_band = 4 * max_threads;
   index_range band_rows[max_band], band_cols[max_band];
   chunk_counter band_done;
@@ -140,8 +201,14 @@ template <bool Upper>
 void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
   rank_tiles& g = *static_cast<rank_tiles*>(job);
   if (index < g.band) {
-    const index_range r = g.band_rows[index], c = g.band_cols[index];
-    g.tile(g.r, r.begin, r.end, c.begin, c.end, pack_a, pack_b);
+    // The band's first range (chunk 0's rows and columns) is every band
+    // chunk's row or column side: packed once, in the slots after the
+    // tile blocks'.
+    const index_range r = g.band_rows[index], c = g.band_cols[index], f = g.band_rows[0];
+    auto slot = [&](index_range x) {
+      return x.begin == f.begin && x.end == f.end ? g.blocks : i64(-1);
+    };
+    g.tile(g.r, r.begin, r.end, c.begin, c.end, pack_a, pack_b, g.shared, slot(r), slot(c));
     g.band_done.add();
     return;
   }
@@ -154,7 +221,8 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
   }
   const i64 i = Upper ? index : j + index;
   auto end = [&](i64 b) { return g.base + std::min(g.n, (b + 1) * g.side); };
-  g.tile(g.r, g.base + i * g.side, end(i), g.base + j * g.side, end(j), pack_a, pack_b);
+  g.tile(g.r, g.base + i * g.side, end(i), g.base + j * g.side, end(j), pack_a, pack_b,
+         g.shared, i, j);
 }
 
 // Tiles of about rank_tiles_per_thread a thread (a few to spare, for the
@@ -164,18 +232,27 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
 inline constexpr i64 rank_tiles_per_thread = 4;
 inline constexpr i64 rank_tile_min = 128;
 
+// Tile blocks along a side of the triangle for `threads` threads (at most;
+// fewer where the tiles reach rank_tile_min).
+inline i64 rank_blocks_per_side(i64 threads) {
+  return static_cast<i64>(std::ceil(std::sqrt(2.0 * rank_tiles_per_thread * threads)));
+}
+template <class Pr> inline i64 rank_tile_side(i64 n, i64 threads) {
+  const target_table* t = current_table();
+  const i64 u = t->*Pr::gemm_unroll_mn;
+  const i64 per_side = rank_blocks_per_side(threads);
+  i64 side = (n + per_side - 1) / per_side;
+  side = std::max(side, rank_tile_min);
+  side = std::min(side, i64(t->*Pr::gemm_r));
+  return (side + u - 1) / u * u;
+}
+
 // Lays out the tiles of the triangle of order n from `base` of the record
 // r for `threads` threads (band chunks none yet).
 template <class Pr, bool Upper, bool Trans>
 inline void rank_layout(rank_tiles& g, const driver_args* r, i64 base, i64 n,
                         i64 threads) {
-  const target_table* t = current_table();
-  const i64 u = t->*Pr::gemm_unroll_mn;
-  const i64 per_side = static_cast<i64>(std::ceil(std::sqrt(2.0 * rank_tiles_per_thread * threads)));
-  i64 side = (n + per_side - 1) / per_side;
-  side = std::max(side, rank_tile_min);
-  side = std::min(side, i64(t->*Pr::gemm_r));
-  side = (side + u - 1) / u * u;
+  const i64 side = rank_tile_side<Pr>(n, threads);
   g.run = &rank_tile_chunk<Upper>;
   g.r = r;
   g.n = n;
@@ -185,6 +262,47 @@ inline void rank_layout(rank_tiles& g, const driver_args* r, i64 base, i64 n,
   g.tile = &rank_tile<Pr, Upper, Trans>;
   g.count = g.blocks * (g.blocks + 1) / 2;
 }
+
+// Test seam: when set, the area of shared packed rows is never had, as when
+// its allocation fails.
+inline std::atomic<bool> rank_shared_area_refused{false};
+
+// The area of rank_shared slots for the tiles of the rank-k updates of one
+// factorization: `blocks` tile blocks (and the band's) of at most side x k
+// elements, taken
+// for the whole call (the first update's tiles are the widest); none when
+// it cannot be had (every tile then packs its own).
+template <class R> struct rank_shared_area {
+  rank_shared<R> s{nullptr, 0, nullptr};
+  void* memory = nullptr;
+  i64 slots = 0;
+  rank_shared_area(i64 blocks, i64 side, i64 k, i64 c) {
+    s.stride = (side * k * c + 31) / 32 * 32;
+    slots = 2 * (blocks + 1);
+    const std::size_t data = std::size_t(slots * s.stride) * sizeof(R);
+    std::size_t bytes = data + std::size_t(slots) * sizeof(std::atomic<int>);
+    bytes = (bytes + 4095) / 4096 * 4096;
+    memory = rank_shared_area_refused.load(std::memory_order_relaxed)
+                 ? nullptr
+                 : std::aligned_alloc(4096, bytes);
+    if (memory == nullptr) return;
+    s.data = static_cast<R*>(memory);
+    s.state = reinterpret_cast<std::atomic<int>*>(static_cast<char*>(memory) + data);
+    for (i64 b = 0; b < slots; ++b) new (&s.state[b]) std::atomic<int>(0);
+  }
+  ~rank_shared_area() { std::free(memory); }
+  rank_shared_area(const rank_shared_area&) = delete;
+  rank_shared_area& operator=(const rank_shared_area&) = delete;
+  // Null, or the area with every slot unpacked, for a layout of `blocks`
+  // blocks (and the band's) of at most side x k elements.
+  const rank_shared<R>* fresh(i64 blocks, i64 side, i64 k, i64 c) {
+    if (memory == nullptr || 2 * (blocks + 1) > slots || side * k * c > s.stride)
+      return nullptr;
+    for (i64 b = 0; b < 2 * (blocks + 1); ++b)
+      s.state[b].store(0, std::memory_order_relaxed);
+    return &s;
+  }
+};
 
 // Runs the rank-k update of the record's triangle on `threads` threads in
 // tiles (one thread: the serial driver f).
@@ -438,8 +556,11 @@ inline constexpr i64 chol_chunks_per_thread = 2;
 // chunks every thread takes first; once those are done the calling thread
 // factors the next diagonal block and hands out the solve of the next block
 // row (column) in chunks of a job that follows the first, while the other
-// threads update the rest of the triangle in tiles. No chunk waits for
-// another; only the calling thread waits, for the next block's chunks.
+// threads update the rest of the triangle in tiles. The tiles of a row
+// or column block of the triangle share its packed rows of the solved block
+// (rank_shared): each is packed once a step, not once a tile. No chunk
+// waits for another; only the calling thread waits, for the next block's
+// chunks.
 template <class Pr, bool Upper>
 int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                    void* pack_b, i64) {
@@ -466,6 +587,12 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   };
 
   i64 bk = std::min(blocking, n);
+  // The tiles' shared packed rows, sized for the first update's layout.
+  const i64 first_rest = std::max<i64>(n - bk - std::min(blocking, n - bk), 0);
+  const i64 first_side = rank_tile_side<Pr>(first_rest, threads);
+  rank_shared_area<typename Pr::real> shared(
+      std::max(rank_blocks_per_side(threads), (first_rest + first_side - 1) / first_side),
+      std::max(first_side, blocking), blocking, Pr::comp);
   {
     driver_args diag = block_record(A.a, bk, lda, 1);
     const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
@@ -488,6 +615,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     up.alpha = const_cast<typename Pr::real*>(minus_one<Pr>);
     rank_tiles g;
     rank_layout<Pr, Upper, Upper>(g, &up, bk2, rest2, threads);
+    g.shared = shared.fresh(g.blocks, std::max(g.side, bk2), bk, Pr::comp);
     index_range ranges[rank_tiles::max_band];
     ranges[0] = {0, bk2};
     g.band = cut_ranges(ranges, 1, bk2, rest, threads, chol_chunks_per_thread,

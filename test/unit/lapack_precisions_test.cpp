@@ -16,6 +16,7 @@
 
 #include "include/public/tesmira.h"
 #include "l1_entry_support.h"
+#include "lapack/triangular.h"
 #include "runtime/target_table.h"
 
 extern "C" {
@@ -61,6 +62,7 @@ template <class T> struct entries;
     static constexpr auto trtrs = &p##trtrs_;                              \
     static constexpr auto trsv = &p##trsv_;                                \
     static int q() { return kolvane->p##gemm_block_k; }                    \
+    static int rows() { return kolvane->p##gemm_block_m; }                 \
     static int u() { return kolvane->p##gemm_unroll_n; }                   \
   };
 TT_TEST_ENTRIES(s, float, float)
@@ -240,6 +242,53 @@ TYPED_TEST(Precisions, CholeskyIsExactAtBlockEdges) {
                               << (upper ? " upper, " : " lower, ") << threads << " threads";
           EXPECT_TRUE(A.padding_untouched());
         }
+  }
+}
+
+// The threaded Cholesky's tiles share the packed rows of each step: the
+// first tile to need a block packs it for the others. Whoever packs, the
+// same thread count gives the same bits: the pooled run, a run whose
+// chunks all go to one entry (the threads callback, last entry first), and
+// a run whose shared area could not be had (every tile packs its own).
+void last_entry_first(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
+  for (int i = n - 1; i >= 0; --i) dispatch(i, static_cast<char*>(entries) + i * size);
+}
+TYPED_TEST(Precisions, ThreadedCholeskyBitsDoNotDependOnWhoPacks) {
+  using T = TypeParam;
+  using E = entries<T>;
+  // At most one thread per 250 columns: four threads, three or more steps,
+  // and where it stays small tiles of more than one row block of P.
+  const int n = std::max({1037, 3 * E::q() + 37, std::min(6 * E::rows() + 2 * E::q() + 37, 2000)});
+  const int threads = 4;
+  scoped_threads th(threads);
+  std::mt19937 g(7);
+  std::uniform_real_distribution<double> d(-1, 1);
+  mat<T> A(n, n);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      if constexpr (E::complex)
+        A(i, j) = i == j ? T(n, 0) : T(d(g), d(g));
+      else
+        A(i, j) = i == j ? T(n) : T(d(g));
+    }
+  for (bool upper : {true, false}) {
+    const char uplo = upper ? 'U' : 'L';
+    auto factor = [&] {
+      mat<T> F = A;
+      int info = -99;
+      E::potrf(&uplo, &n, F.v.data(), &F.ld, &info);
+      EXPECT_EQ(info, 0);
+      return F.v;
+    };
+    const auto pooled = factor();
+    tesmira_set_threads_callback_function(&last_entry_first);
+    const auto called = factor();
+    tesmira_set_threads_callback_function(nullptr);
+    tesmira::lapack::rank_shared_area_refused = true;
+    const auto unshared = factor();
+    tesmira::lapack::rank_shared_area_refused = false;
+    EXPECT_TRUE(pooled == called) << E::letter << " " << uplo;
+    EXPECT_TRUE(pooled == unshared) << E::letter << " " << uplo;
   }
 }
 
