@@ -65,6 +65,22 @@ bool place(queue_entry* e) {
   return false;
 }
 
+}  // namespace
+
+int workers_free_now() {
+  const int n = live_slots.load(std::memory_order_acquire);
+  const unsigned long long now = __rdtsc();
+  int free = 0;
+  for (int w = 0; w < n; ++w)
+    if (w != tls_worker &&
+        thread_status[w].queue_word.load(std::memory_order_relaxed) == q_idle &&
+        !left_out(thread_status[w], now))
+      ++free;
+  return free;
+}
+
+namespace {
+
 // Takes back an entry handed to a worker that has not started it; true when
 // the entry is now the caller's to run. A worker takes an entry only by the
 // same exchange on its word, so exactly one of them runs it.

@@ -8,9 +8,11 @@
 // are clamped to 1..16: at most 16 parts and 17 bounds per dimension.
 #include "runtime/partition.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "runtime/server_internal.h"
 #include "runtime/target_table.h"
 #include "runtime/thread_server.h"
 
@@ -131,6 +133,15 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
 // share of a chunk's work and a row chunk fills the drivers' row blocks;
 // narrower parts run as one chunk each (still claimed, so the caller takes
 // back the part of a worker that has not started).
+//
+// When fewer workers are free than the job has parts beyond the caller's
+// (some busy elsewhere, or left out while other programs want their cores),
+// the parts that would have no thread of their own come last and are cut
+// into as many pieces as the job has threads, of at least an eighth of the
+// minimum chunk: the threads take them when their own parts are done, so
+// the job ends about when an even share would, not one part later. Pieces
+// are cut at whole unroll widths from the part's start like every chunk;
+// which rows or columns a part holds does not change.
 constexpr int chunks_per_part = 4;
 constexpr std::int64_t triangle_min_chunk = 32;
 constexpr std::int64_t range_min_chunk = 256;
@@ -140,7 +151,7 @@ struct range_chunks : chunk_job {
   driver_args* args;
   index_range* other;  // the caller's range of the dimension not split
   bool rows;
-  index_range r[max_parts * chunks_per_part];
+  index_range r[max_parts * max_parts];
 };
 
 void run_range_chunk(chunk_job* job, std::int64_t i, void* pack_a, void* pack_b) {
@@ -191,11 +202,27 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
   job.args = args;
   job.other = rows ? range_n : range_m;
   job.rows = rows;
+  const int helpers = parts - 1;
+  // Parts without a thread of their own at the start (none when a threads
+  // callback runs the entries).
+  int threadless = 0;
+  if (std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
+          .load(std::memory_order_acquire) == nullptr) {
+    const int free = workers_free_now();
+    if (free < helpers) threadless = helpers - free;
+  }
+  const int threads = parts - threadless;
+  const std::int64_t min_piece = min_chunk / 8 < unit ? unit : min_chunk / 8;
   std::int64_t count = 0;
   for (int p = 0; p < parts; ++p) {
     const std::int64_t width = bounds[p + 1] - bounds[p];
     std::int64_t pieces = width / min_chunk;
     if (pieces > chunks_per_part) pieces = chunks_per_part;
+    if (p >= threads) {
+      const std::int64_t finer = width / min_piece;
+      const std::int64_t most = finer < threads ? finer : threads;
+      if (most > pieces) pieces = most;
+    }
     if (pieces < 1) pieces = 1;
     std::int64_t step = (width + pieces - 1) / pieces;
     step = (step + unit - 1) / unit * unit;
@@ -204,7 +231,6 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
   }
   job.count = count;
   queue_entry q[max_parts];
-  const int helpers = parts - 1;
   chunk_job_start(&job, mode, helpers, q);
   chunk_job_finish(&job, helpers, q, pack_a, pack_b);
   return 0;

@@ -11,6 +11,7 @@
 #include "include/tesmira_records.h"
 #include "runtime/l1_thread.h"
 #include "runtime/partition.h"
+#include "runtime/server_internal.h"
 #include "runtime/target_table.h"
 #include "runtime/thread_server.h"
 
@@ -101,7 +102,15 @@ driver_args args_mn(std::int64_t m, std::int64_t n) {
   return a;
 }
 
-TEST(Partitioners, RowsAndColumns) {
+// Every worker takes parts whatever else runs on the machine, so that the
+// chunks follow the split rule alone.
+class Partitioners : public testing::Test {
+ protected:
+  void SetUp() override { set_leaving_out(false); }
+  void TearDown() override { set_leaving_out(true); }
+};
+
+TEST_F(Partitioners, RowsAndColumns) {
   pelk_set_num_threads(16);
   driver_args a = args_mn(10, 16);
   index_range cols{2, 9};
@@ -162,7 +171,7 @@ TEST(Partitioners, RowsAndColumns) {
 // most four chunks, and each chunk but a part's last is whole unroll widths
 // and at least 256 wide (each chunk packs the drivers' shared factor again);
 // parts narrower than two such chunks run whole.
-TEST(Partitioners, WidePartsRunAsChunks) {
+TEST_F(Partitioners, WidePartsRunAsChunks) {
   pelk_set_num_threads(16);
   const target_table* t = kolvane;  // the splitter's unit: 1 without a table
   for (bool rows : {false, true}) {
@@ -203,7 +212,43 @@ TEST(Partitioners, WidePartsRunAsChunks) {
   }
 }
 
-TEST(Partitioners, GridOrderAndClamp) {
+// Parts that have no free worker of their own at the start (here: all but
+// four workers left out, for a job of eight parts) are cut into as many
+// pieces as the job has threads, whole unroll widths from the part's start;
+// the other parts run whole, and the chunks still tile the range once.
+TEST_F(Partitioners, PartsWithoutAThreadAreCutFiner) {
+  pelk_set_num_threads(16);
+  for (int w = 4; w < max_workers; ++w) set_worker_left_out(w, 1ull << 40);
+  const target_table* t = kolvane;
+  std::int64_t unit = t == nullptr ? 1 : t->dgemm_unroll_n;
+  if (unit < 1) unit = 1;
+  driver_args a = args_mn(2000, 2000);
+  seen.clear();
+  gemm_thread_n(mode_double, &a, nullptr, nullptr, recording_driver, caller_a, caller_b, 8);
+  set_leaving_out(false);  // takes them back
+  std::vector<std::pair<std::int64_t, std::int64_t>> got;
+  for (const seen_part& p : seen) got.push_back({p.n0, p.n1});
+  std::sort(got.begin(), got.end());
+  std::int64_t at = 0;
+  int pieces[8] = {};
+  for (const auto& [b, e] : got) {
+    EXPECT_EQ(b, at);
+    at = e;
+    const int part = int(b / 250);
+    ASSERT_LT(part, 8);
+    EXPECT_LE(e, 250 * (part + 1)) << "a chunk crosses a part's bound";
+    if (e != 250 * (part + 1)) EXPECT_EQ((e - b) % unit, 0) << b;
+    ++pieces[part];
+  }
+  EXPECT_EQ(at, 2000);
+  // Four workers and the caller: parts 0-4 have a thread, 5-7 do not.
+  for (int part = 0; part < 5; ++part) EXPECT_EQ(pieces[part], 1) << part;
+  const std::int64_t step = (250 / 5 + unit - 1) / unit * unit;
+  for (int part = 5; part < 8; ++part)
+    EXPECT_EQ(pieces[part], (250 + step - 1) / step) << part;
+}
+
+TEST_F(Partitioners, GridOrderAndClamp) {
   pelk_set_num_threads(16);
   driver_args a = args_mn(100, 100);
   seen.clear();
@@ -245,7 +290,7 @@ TEST(Partitioners, GridOrderAndClamp) {
   EXPECT_TRUE(seen.empty());
 }
 
-TEST(Partitioners, TriangleSplit) {
+TEST_F(Partitioners, TriangleSplit) {
   pelk_set_num_threads(16);
   target_table* saved = kolvane;
   static target_table t;
