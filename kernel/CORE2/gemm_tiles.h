@@ -108,6 +108,102 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
   static void expand_hint(const char* from, const char*) { simd::prefetch(from + 384); }
 };
 
+// The double GEMM kernel: PRESCOTT's walk with the full 4 x 4 tiles of
+// two neighbouring column groups done together. Each 4-row tile of a pair
+// of groups runs as two halves of 2 rows by 8 columns (rows 0-1, then
+// 2-3), the half's 16 sums in eight registers over the whole depth: a step
+// loads the half's A pair once and broadcasts each of its eight B values
+// once, where the 4 x 4 tile multiplies each B value by two A vectors and
+// two-operand SSE then spends a register copy on every product (about a
+// seventh fewer instructions a step). Both groups' B panels (16 KB at the
+// depth block of 256) stay in the first cache level over the row tiles;
+// the second half reads the A lines the first brought in. Then the pair's
+// 2- and 1-row tiles and the columns after the last pair as in PRESCOTT's
+// walk. Every element is still one sum in step order (the rule of the
+// tiles of 4 columns), and each element of C is updated once: the bits are
+// those of the 4 x 4 walk. Prefetching (no result depends on it): the
+// policy's A hints every fourth step of the first half, its C hints for
+// both groups before the first half, and the next pair's B panels into
+// the second level, twice the policy's span a tile, half before the
+// halves and half after.
+template <class P>
+struct gemm_pairs {
+  using V = typename P::V;
+  using T = typename V::elem;
+  using R = typename V::reg;
+  using Tiles = prescott::tiles<P>;
+  static constexpr int MR = P::MR, NR = P::NR;
+  static_assert(MR == 2 * V::width && NR == 4 && P::splits(MR, NR) == 1);
+
+  // Rows r and r + 1 of a 4-row tile (a: their A pair at step 0) against
+  // the groups b0 and b1 (c: C(r, first column of b0)).
+  template <bool First>
+  __attribute__((always_inline)) static void half(i64 k, T alpha, const T* a, const T* b0,
+                                                  const T* b1, T* c, i64 ldc) {
+    R s[2 * NR];
+    for (R& x : s) x = V::zero();
+    auto step = [&](i64 kk) __attribute__((always_inline)) {
+      const R av = V::loadu(a + MR * kk);
+      for (int j = 0; j < NR; ++j) s[j] = V::add(s[j], V::mul(av, V::broadcast(b0 + NR * kk + j)));
+      for (int j = 0; j < NR; ++j)
+        s[NR + j] = V::add(s[NR + j], V::mul(av, V::broadcast(b1 + NR * kk + j)));
+    };
+    i64 kk = 0;
+    for (; kk + 4 <= k; kk += 4) {
+      if constexpr (First) P::a_hint(reinterpret_cast<const char*>(a + MR * kk));
+      step(kk);
+      step(kk + 1);
+      step(kk + 2);
+      step(kk + 3);
+    }
+    for (; kk < k; ++kk) step(kk);
+    const R va = V::set1(alpha);
+    for (int j = 0; j < 2 * NR; ++j) {
+      T* cc = c + j * ldc;
+      V::storeu(cc, V::add(V::loadu(cc), V::mul(s[j], va)));
+    }
+  }
+
+  static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
+    if (m <= 0 || n <= 0) return 0;
+    if (k < 0) k = 0;
+    constexpr int span = P::b_step(NR);
+    i64 j = 0;
+    for (; j + 2 * NR <= n; j += 2 * NR) {
+      const T* b = pb + j * k;
+      T* cj = c + j * ldc;
+      const char* q = reinterpret_cast<const char*>(b + 2 * NR * k);
+      i64 i = 0;
+      for (; i + MR <= m; i += MR, q += 2 * span) {
+        const T* a = pa + i * k;
+        T* ct = cj + i;
+        P::template c_hint<NR>(ct, ldc);
+        P::template c_hint<NR>(ct + NR * ldc, ldc);
+        P::template b_before<NR>(q);
+        P::template b_before<NR>(q + span);
+        half<true>(k, alpha, a, b, b + NR * k, ct, ldc);
+        half<false>(k, alpha, a + 2, b, b + NR * k, ct + 2, ldc);
+        P::template b_after<NR>(q);
+        P::template b_after<NR>(q + span);
+      }
+      if (i < m)
+        for (int g = 0; g < 2; ++g)
+          Tiles::template rows<NR, false, MR / 2>(
+              m, k, alpha, pa, b + g * NR * k, cj + g * NR * ldc, ldc,
+              [k](i64, int, i64& lo, i64& hi) { lo = 0, hi = k; }, i);
+    }
+    Tiles::template walk<false>(m, n, k, alpha, pa, pb, c, ldc,
+                                [k](i64, int, i64, int, i64& lo, i64& hi) { lo = 0, hi = k; }, j);
+    return 0;
+  }
+};
+
+template <class P>
+int gemm_pairs_of(i64 m, i64 n, i64 k, typename P::V::elem alpha, const typename P::V::elem* pa,
+                  const typename P::V::elem* pb, typename P::V::elem* c, i64 ldc) {
+  return gemm_pairs<P>::kernel(m, n, k, alpha, pa, pb, c, ldc);
+}
+
 // The TRSM kernels on the tiles of P (MR x NR, then the tails by the bits
 // of m and n): every tile takes its right-hand sides from the panel of the
 // unknowns (never from C), subtracts the solved part summed in P's tile

@@ -22,9 +22,10 @@
 #define CORE2_P_d core2::policy_4x4<CORE2_V_d>
 #define CORE2_PT_d core2::policy_4x4<CORE2_V_d, true>
 
-// GEMM: the 4 x 4 micro-kernel in passes of four steps and its TRMM forms.
+// GEMM: the 4 x 4 micro-kernel in passes of four steps (the full tiles of
+// two column groups together, as halves of 2 x 8) and its TRMM forms.
 #define CORE2_D_GEMM_KERNEL(K)                                                 \
-  K(dgemm_kernel, gemm_kernel, double, prescott::gemm_kernel_of<CORE2_P_d>)   \
+  K(dgemm_kernel, gemm_kernel, double, core2::gemm_pairs_of<CORE2_P_d>)      \
   K(dtrmm_kernel_LN, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, true, true>)   \
   K(dtrmm_kernel_LT, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, true, false>)  \
   K(dtrmm_kernel_RN, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, false, true>)  \

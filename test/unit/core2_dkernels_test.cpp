@@ -59,11 +59,13 @@ struct core2_sum {
   }
 };
 
-// Every tile shape (m = 7, n = 7 among them); k = 0 still updates C; depths
-// below, at and across passes of 4, up to the table's depth block of 256.
+// Every tile shape (m = 7, n = 7 among them), one and two pairs of full
+// column groups (n = 9, 13, 16, 17) beside the groups and tails after
+// them; k = 0 still updates C; depths below, at and across passes of 4,
+// up to the table's depth block of 256.
 TEST(Core2Double, GemmKernelSumsEachTileInItsOrder) {
   sandybridge_model::gemm_rows<double>(c2.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
-                                       {1, 2, 3, 4, 5, 7, 9, 13},
+                                       {1, 2, 3, 4, 5, 7, 9, 13, 16, 17},
                                        {0, 1, 3, 4, 5, 6, 7, 8, 9, 13, 64, 67, 256}, true, 256,
                                        core2_sum{});
 }
