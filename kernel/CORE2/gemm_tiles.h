@@ -114,8 +114,8 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
 // 2-3), the half's 16 sums in eight registers over the whole depth: a step
 // loads the half's A pair once and broadcasts each of its eight B values
 // once, where the 4 x 4 tile multiplies each B value by two A vectors and
-// two-operand SSE then spends a register copy on every product (about a
-// seventh fewer instructions a step). Both groups' B panels (16 KB at the
+// two-operand SSE then spends a register copy on every B value (on one
+// core the halves ran 10-15% faster). Both groups' B panels (16 KB at the
 // depth block of 256) stay in the first cache level over the row tiles;
 // the second half reads the A lines the first brought in. Then the pair's
 // 2- and 1-row tiles and the columns after the last pair as in PRESCOTT's
