@@ -14,7 +14,8 @@
 // The packed row blocks of the panel's L are shared by the chunks of the
 // step (lu_shared_l): the first thread to need one packs it, and a thread
 // that finds it being packed packs its own copy rather than wait, so no
-// chunk waits on another. The only wait is the calling thread's for the
+// chunk waits on another. The panel's unit lower triangle is packed once a
+// step, by the calling thread before any chunk starts, into the same area. The only wait is the calling thread's for the
 // band's row blocks that other threads have started (one block each): it
 // spins a while and then sleeps until the last of them wakes it.
 //
@@ -55,6 +56,7 @@ struct lu_step : chunk_job {
   // those finished. The others update cols[i - band].
   i64 band, next_col, band_end;
   const void* band_u;
+  const void* triangle;  // the panel's packed unit lower triangle, or null
   chunk_counter band_done;
   index_range cols[6 * max_threads];
 };
@@ -74,7 +76,7 @@ void lu_step_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
     const index_range c = s.cols[i - s.band];
     update_right<Pr>(static_cast<R*>(s.A), static_cast<R*>(s.a), s.lda, s.off,
                      s.m, s.is, s.bk, c.begin, c.end, s.ipiv, pack_a, pack_b,
-                     shared);
+                     shared, static_cast<const R*>(s.triangle));
   }
 }
 
@@ -185,11 +187,13 @@ template <class R> struct lu_shared_area {
   lu_shared_l<R> l{nullptr, 0, nullptr};
   void* memory = nullptr;
   i64 blocks = 0;
-  R* band_u = nullptr;  // w x w elements: the packed rows of U of a band
+  R* band_u = nullptr;    // w x w elements: the packed rows of U of a band
+  R* triangle = nullptr;  // w x w elements: the step's packed unit lower triangle
   lu_shared_area(i64 m, i64 p, i64 w, i64 c) {
     l.stride = (p * w * c + 31) / 32 * 32;
     blocks = (m + p - 1) / p;
-    const std::size_t data = std::size_t(blocks * l.stride + (w * w * c + 31) / 32 * 32) * sizeof(R);
+    const i64 square = (w * w * c + 31) / 32 * 32;
+    const std::size_t data = std::size_t(blocks * l.stride + 2 * square) * sizeof(R);
     std::size_t bytes = data + std::size_t(blocks) * sizeof(std::atomic<int>);
     bytes = (bytes + 4095) / 4096 * 4096;
     memory = lu_shared_area_refused.load(std::memory_order_relaxed)
@@ -198,6 +202,7 @@ template <class R> struct lu_shared_area {
     if (memory == nullptr) return;
     l.data = static_cast<R*>(memory);
     band_u = l.data + blocks * l.stride;
+    triangle = band_u + square;
     l.state = reinterpret_cast<std::atomic<int>*>(static_cast<char*>(memory) + data);
     for (i64 b = 0; b < blocks; ++b)
       new (&l.state[b]) std::atomic<int>(0);
@@ -265,10 +270,16 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     // chunks of P rows that every thread takes first.
     step.band = 0;
     step.band_done.reset();
+    // The panel's packed triangle, for the band and every chunk of the step.
+    step.triangle = nullptr;
+    if (step.shared != nullptr) {
+      (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, a + (is + is * lda) * C, lda, 0,
+                                            shared.triangle);
+      step.triangle = shared.triangle;
+    }
     if (step.shared != nullptr && bk_next > 0) {
-      R* sb = static_cast<R*>(pack_b);
-      (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, a + (is + is * lda) * C, lda, 0, sb);
-      update_top<Pr>(A, a, lda, off, is, bk, next, band_end, ipiv, sb, shared.band_u);
+      update_top<Pr>(A, a, lda, off, is, bk, next, band_end, ipiv, shared.triangle,
+                     shared.band_u);
       const i64 p = t->*Pr::gemm_p;
       step.band = (sub.m - next + p - 1) / p;
       step.next_col = next;
@@ -297,7 +308,8 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
       step.band_done.wait_at_least(static_cast<std::uint32_t>(step.band));
     } else {
       update_right<Pr>(A, a, lda, off, sub.m, is, bk, next, band_end, ipiv,
-                       pack_a, pack_b, static_cast<const lu_shared_l<R>*>(step.shared));
+                       pack_a, pack_b, static_cast<const lu_shared_l<R>*>(step.shared),
+                       static_cast<const R*>(step.triangle));
     }
     if (bk_next > 0) {
       index_range panel{off + next, off + band_end};

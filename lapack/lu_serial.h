@@ -276,22 +276,28 @@ template <class Pr> struct lu_u_area {
 // triangular kernel, and the trailing rows by the GEMM kernel. pack_b takes
 // the packed unit lower triangle and behind it the packed rows of U of one
 // column block (lu_u_area), so any width of [c0, c1) fits; pack_a takes one
-// block of rows of L (see update_rows for `shared`).
+// block of rows of L (see update_rows for `shared`). A threaded step that
+// has packed the triangle once for all its chunks passes it as `triangle`
+// (the same packed values), and pack_b then takes only the rows of U.
 template <class Pr>
 void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                   i64 m, i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
                   void* pack_a, void* pack_b,
-                  const lu_shared_l<typename Pr::real>* shared = nullptr) {
+                  const lu_shared_l<typename Pr::real>* shared = nullptr,
+                  const typename Pr::real* triangle = nullptr) {
   using R = typename Pr::real;
   constexpr i64 C = Pr::comp;
   if (c1 <= c0 || bk <= 0) return;
   const target_table* t = current_table();
   R* sb = static_cast<R*>(pack_b);
   const lu_u_area<Pr> area(pack_b, bk);
-  (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, a + (is + is * lda) * C, lda, 0, sb);
+  if (triangle == nullptr) {
+    (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, a + (is + is * lda) * C, lda, 0, sb);
+    triangle = sb;
+  }
   for (i64 js = c0; js < c1; js += area.jstep) {
     const i64 jmin = c1 - js < area.jstep ? c1 - js : area.jstep;
-    update_top<Pr>(A, a, lda, off, is, bk, js, js + jmin, ipiv, sb, area.ub);
+    update_top<Pr>(A, a, lda, off, is, bk, js, js + jmin, ipiv, triangle, area.ub);
     update_rows<Pr>(a, lda, is, bk, is + bk, m, js, js + jmin, area.ub, pack_a,
                     shared);
   }
