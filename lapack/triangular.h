@@ -305,16 +305,18 @@ template <class R> struct rank_shared_area {
 };
 
 // Runs the rank-k update of the record's triangle on `threads` threads in
-// tiles (one thread: the serial driver f).
+// tiles (one thread: the serial driver f), the tiles sharing their packed
+// rows in `area` when it has room.
 template <class Pr, bool Upper, bool Trans>
 inline void rank_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
-                     i64 threads) {
+                     i64 threads, rank_shared_area<typename Pr::real>* area) {
   if (threads <= 1) {
     f(r, nullptr, nullptr, pack_a, pack_b, 0);
     return;
   }
   rank_tiles g;
   rank_layout<Pr, Upper, Trans>(g, r, 0, r->n, threads);
+  g.shared = area->fresh(g.blocks, g.side, r->k, Pr::comp);
   queue_entry queue[max_workers];
   const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
   chunk_job_start(&g, Pr::mode, helpers, queue);
@@ -801,7 +803,8 @@ int lauum_single(driver_args* args, index_range*, index_range* range_n,
 
 // Blocked U U^T / L^T L on several threads, left-looking: per diagonal
 // block of Q the rank-k update of the leading triangle (its columns split
-// by the triangle's rule, in chunks), the block
+// by the triangle's rule, in chunks; tiles that share their packed rows),
+// the block
 // times the transposed diagonal triangle split by rows (upper) or columns
 // (lower), then the diagonal block on the calling thread.
 template <class Pr, bool Upper>
@@ -814,6 +817,11 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   const square<Pr>& A = plan.A;
   const i64 n = A.n, lda = A.lda, threads = plan.threads, blocking = plan.blocking;
   constexpr int multiply_mode = Pr::mode | 0x10 | (Upper ? 0x400 : 0);
+  // The tiles' shared packed rows, sized for the last (widest) update.
+  const i64 last = (n - 1) / blocking * blocking, last_side = rank_tile_side<Pr>(last, threads);
+  rank_shared_area<typename Pr::real> shared(
+      std::max(rank_blocks_per_side(threads), (last + last_side - 1) / last_side), last_side,
+      blocking, Pr::comp);
 
   for (i64 i = 0; i < n; i += blocking) {
     const i64 bk = std::min(blocking, n - i);
@@ -825,7 +833,7 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       driver_args s = block_record(A.at(i, i), 0, lda, threads);
       if (Upper) {
         u.a = A.at(0, i);
-        rank_run<Pr, true, false>(S::lauum_rank_U, &u, pack_a, pack_b, threads);
+        rank_run<Pr, true, false>(S::lauum_rank_U, &u, pack_a, pack_b, threads, &shared);
         s.b = A.at(0, i);
         s.m = i;
         s.n = bk;
@@ -833,7 +841,7 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                             multiply_mode);
       } else {
         u.a = A.at(i, 0);
-        rank_run<Pr, false, true>(S::lauum_rank_L, &u, pack_a, pack_b, threads);
+        rank_run<Pr, false, true>(S::lauum_rank_L, &u, pack_a, pack_b, threads, &shared);
         s.b = A.at(i, 0);
         s.m = bk;
         s.n = i;

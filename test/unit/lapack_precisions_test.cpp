@@ -245,15 +245,16 @@ TYPED_TEST(Precisions, CholeskyIsExactAtBlockEdges) {
   }
 }
 
-// The threaded Cholesky's tiles share the packed rows of each step: the
-// first tile to need a block packs it for the others. Whoever packs, the
-// same thread count gives the same bits: the pooled run, a run whose
-// chunks all go to one entry (the threads callback, last entry first), and
-// a run whose shared area could not be had (every tile packs its own).
+// The rank-k tiles of the threaded Cholesky and triangle product share the
+// packed rows of each step: the first tile to need a block packs it for the
+// others. Whoever packs, the same thread count gives the same bits: the
+// pooled run, a run whose chunks all go to one entry (the threads callback,
+// last entry first), and a run whose shared area could not be had (every
+// tile packs its own).
 void last_entry_first(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
   for (int i = n - 1; i >= 0; --i) dispatch(i, static_cast<char*>(entries) + i * size);
 }
-TYPED_TEST(Precisions, ThreadedCholeskyBitsDoNotDependOnWhoPacks) {
+TYPED_TEST(Precisions, ThreadedRankTilesBitsDoNotDependOnWhoPacks) {
   using T = TypeParam;
   using E = entries<T>;
   // At most one thread per 250 columns: four threads, three or more steps,
@@ -271,24 +272,27 @@ TYPED_TEST(Precisions, ThreadedCholeskyBitsDoNotDependOnWhoPacks) {
       else
         A(i, j) = i == j ? T(n) : T(d(g));
     }
-  for (bool upper : {true, false}) {
-    const char uplo = upper ? 'U' : 'L';
-    auto factor = [&] {
-      mat<T> F = A;
-      int info = -99;
-      E::potrf(&uplo, &n, F.v.data(), &F.ld, &info);
-      EXPECT_EQ(info, 0);
-      return F.v;
-    };
-    const auto pooled = factor();
-    tesmira_set_threads_callback_function(&last_entry_first);
-    const auto called = factor();
-    tesmira_set_threads_callback_function(nullptr);
-    tesmira::lapack::rank_shared_area_refused = true;
-    const auto unshared = factor();
-    tesmira::lapack::rank_shared_area_refused = false;
-    EXPECT_TRUE(pooled == called) << E::letter << " " << uplo;
-    EXPECT_TRUE(pooled == unshared) << E::letter << " " << uplo;
+  for (auto routine : {E::potrf, E::lauum}) {
+    for (bool upper : {true, false}) {
+      const char uplo = upper ? 'U' : 'L';
+      const char* name = routine == E::potrf ? "potrf " : "lauum ";
+      auto factor = [&] {
+        mat<T> F = A;
+        int info = -99;
+        routine(&uplo, &n, F.v.data(), &F.ld, &info);
+        EXPECT_EQ(info, 0);
+        return F.v;
+      };
+      const auto pooled = factor();
+      tesmira_set_threads_callback_function(&last_entry_first);
+      const auto called = factor();
+      tesmira_set_threads_callback_function(nullptr);
+      tesmira::lapack::rank_shared_area_refused = true;
+      const auto unshared = factor();
+      tesmira::lapack::rank_shared_area_refused = false;
+      EXPECT_TRUE(pooled == called) << E::letter << name << uplo;
+      EXPECT_TRUE(pooled == unshared) << E::letter << name << uplo;
+    }
   }
 }
 
