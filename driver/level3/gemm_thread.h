@@ -268,18 +268,17 @@ inline void give_units(thread_budget& b, i64 units) {
 // ------------------------------------------------------- per-thread body
 
 // Waits until `word` reaches at least `value`: it counts work that running
-// threads have taken, so the wait is normally short; spins, then sleeps
-// until the next store. It never yields: on a busy machine a yield hands
-// the core to another program for a whole time slice, while a sleeper is
-// woken as soon as the word moves, and its core, left idle, is free for
-// the thread it waits for should that one share a core with another.
+// threads have taken, so the wait is short; spins, then yields, then sleeps
+// until the next store.
 inline void wait_at_least(const std::atomic<i64>& word, i64 value) {
   const std::uint64_t start = __rdtsc();
   for (;;) {
     const i64 v = word.load(std::memory_order_acquire);
     if (v >= value) return;
-    if (__rdtsc() - start < spin_ticks) _mm_pause();
-    else word.wait(v, std::memory_order_acquire);
+    const std::uint64_t waited = __rdtsc() - start;
+    if (waited < spin_ticks) _mm_pause();
+    else if (waited >= 4 * spin_ticks || yield_was_contended())
+      word.wait(v, std::memory_order_acquire);
   }
 }
 

@@ -34,8 +34,8 @@ void delete_job_record(Job* job) {
 }
 
 // A waiting thread spins this many time-stamp ticks (with a pause between
-// loads) before it sleeps: the thread it waits for is normally running and
-// about to store.
+// loads) before it yields or sleeps: the thread it waits for is normally
+// running and about to store.
 inline constexpr std::uint64_t spin_ticks = std::uint64_t(1) << 18;
 
 // Splits `total` indices from `from` on into `parts` parts (1 .. 16) and

@@ -833,16 +833,21 @@ int note_worker(void* arg) {
   usleep(500);
   return 0;
 }
-// Runs a job of n such parts; returns how many ran on worker w (each part
-// must run once).
-int parts_on_worker(int n, int w) {
+int note_worker_gemm(driver_args* args, index_range*, index_range*, void*, void*,
+                     std::int64_t) {
+  return note_worker(args);
+}
+// Runs a job of n such parts (as parts of the threaded GEMM job with
+// `gemm`); returns how many ran on worker w (each part must run once).
+int parts_on_worker(int n, int w, bool gemm = false) {
   std::vector<where_ran> seen(n);
   std::vector<queue_entry> q(n);
   for (int i = 0; i < n; ++i) {
     std::memset(&q[i], 0, sizeof q[i]);
-    q[i].work_fn = reinterpret_cast<void*>(&note_worker);
+    q[i].work_fn = gemm ? reinterpret_cast<void*>(&note_worker_gemm)
+                        : reinterpret_cast<void*>(&note_worker);
     q[i].args = reinterpret_cast<driver_args*>(&seen[i]);
-    q[i].mode = mode_thread_call;
+    q[i].mode = gemm ? mode_gemm_driver | mode_double : mode_thread_call;
     q[i].next = i + 1 < n ? &q[i + 1] : nullptr;
   }
   exec_blas(n, q.data());
@@ -855,8 +860,9 @@ int parts_on_worker(int n, int w) {
 }
 
 // A worker left out (its core wanted by another thread) is handed no part
-// and claimed for no coupled job; its parts run elsewhere. Taken back, it
-// is handed parts again.
+// and claimed for no coupled job; its parts run elsewhere. Parts of the
+// threaded GEMM job, each bound to a column group, still go to it. Taken
+// back, it is handed parts again.
 TEST_F(ServerTest, WorkerLeftOutIsPassedOver) {
   watchdog w(60);
   pelk_set_num_threads(4);
@@ -865,6 +871,10 @@ TEST_F(ServerTest, WorkerLeftOutIsPassedOver) {
   set_worker_left_out(0, 1ull << 40);
   ASSERT_TRUE(worker_left_out(0));
   for (int round = 0; round < 50; ++round) EXPECT_EQ(parts_on_worker(4, 0), 0) << round;
+  int gemm_on_zero = 0;
+  for (int round = 0; round < 200 && gemm_on_zero == 0; ++round)
+    gemm_on_zero += parts_on_worker(4, 0, true);
+  EXPECT_GT(gemm_on_zero, 0) << "no GEMM part went to the worker left out";
   worker_claim claim;
   const int c = blas_thread_claim(4, &claim);
   for (int i = 0; i < c - 1; ++i) EXPECT_NE(claim.workers[i], 0);
