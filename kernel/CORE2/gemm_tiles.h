@@ -164,9 +164,11 @@ struct gemm_pairs {
     }
   }
 
+  // First the upper halves' in-use mark is cleared (simd/upper_state.h).
   static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
     if (m <= 0 || n <= 0) return 0;
     if (k < 0) k = 0;
+    simd::sse_clear_upper();
     constexpr int span = P::b_step(NR);
     i64 j = 0;
     for (; j + 2 * NR <= n; j += 2 * NR) {

@@ -32,6 +32,7 @@
 #include <type_traits>
 
 #include "kernel/shared/simd/simd.h"
+#include "kernel/shared/simd/upper_state.h"
 
 #ifndef TESMIRA_KNS
 #error "kernel headers are compiled inside a target namespace (TESMIRA_KNS)"
@@ -234,11 +235,13 @@ struct gemm_tiles {
   }
 
   // Column blocks of NR, then one of each narrower width the bits of n call
-  // for; win(i, h, j, w, lo, hi) gives a tile's window.
+  // for; win(i, h, j, w, lo, hi) gives a tile's window. The upper halves'
+  // in-use mark is cleared first (simd/upper_state.h).
   template <bool Over, class Win>
   static int walk(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
                   Win win) {
     if (m <= 0 || n <= 0) return 0;
+    simd::sse_clear_upper();
     i64 j = 0;
     auto block = [&](auto width) {
       constexpr int W = decltype(width)::value;

@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "kernel/shared/gemm_engine.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
 namespace prescott {
@@ -440,9 +441,12 @@ struct tiles {
     if constexpr (W > 1) walk<Over, W / 2>(m, n, k, alpha, pa, pb, c, ldc, win, j);
   }
 
+  // Both entries first clear the upper halves' in-use mark
+  // (simd/upper_state.h).
   static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
     if (m <= 0 || n <= 0) return 0;
     if (k < 0) k = 0;
+    simd::sse_clear_upper();
     walk<false>(m, n, k, alpha, pa, pb, c, ldc,
                 [k](i64, int, i64, int, i64& lo, i64& hi) { lo = 0, hi = k; });
     return 0;
@@ -456,6 +460,7 @@ struct tiles {
   template <bool Left, bool Upper>
   static int trmm(i64 m, i64 n, i64 K, T alpha, const T* pa, const T* pb, T* c, i64 ldc, i64 d) {
     if (m <= 0 || n <= 0) return 0;
+    simd::sse_clear_upper();
     walk<true>(m, n, K, alpha, pa, pb, c, ldc,
                [K, d](i64 i, int h, i64 j, int w, i64& lo, i64& hi) {
                  if constexpr (Left) {

@@ -1,0 +1,63 @@
+// The GEMM kernels of the SSE sets on a processor with the AVX register
+// state: entered with the upper halves of ymm0-15 in use (left so by the
+// caller's own 256-bit code), they return with them free. In that state
+// every legacy-SSE instruction merges into the whole register, and the SSE
+// kernels run several times slower (runtime/vector_state.h).
+#include <gtest/gtest.h>
+#include <cpuid.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "runtime/target_table_list.h"
+
+namespace {
+
+// XINUSE (xgetbv with ecx 1) exists, and with it the AVX state.
+bool in_use_readable() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 27)) || !(c & (1u << 28))) return false;
+  unsigned lo, hi;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  if ((lo & 6) != 6) return false;
+  __cpuid_count(0xd, 1, a, b, c, d);
+  return (a >> 2) & 1;
+}
+// Bit 2 of XINUSE: the upper halves of ymm0-15.
+bool upper_in_use() {
+  unsigned lo, hi;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+  return (lo >> 2) & 1;
+}
+// A 256-bit write as the caller's own code leaves it: no VZEROUPPER after
+// it (written out, since a function compiled with AVX ends with one).
+__attribute__((noinline)) void use_upper() {
+  __asm__ volatile("vpcmpeqd %%ymm1, %%ymm1, %%ymm1" ::: "xmm1");
+}
+
+template <class T, class K>
+void expect_free_after(const char* name, K kernel) {
+  const std::int64_t m = 16, n = 8, k = 12;
+  std::vector<T> pa(m * k, T(1)), pb(k * n, T(2)), c(m * n, T(0));
+  use_upper();
+  ASSERT_TRUE(upper_in_use()) << name;
+  kernel(m, n, k, T(1), pa.data(), pb.data(), c.data(), m);
+  EXPECT_FALSE(upper_in_use()) << name;
+  EXPECT_EQ(c[0], T(2 * k)) << name;
+}
+
+TEST(SseUpperState, GemmKernelsReturnWithTheUpperHalvesFree) {
+  if (!in_use_readable()) GTEST_SKIP() << "no AVX state on this processor";
+  const struct {
+    const char* name;
+    const tesmira::target_table* t;
+  } sets[] = {{"PRESCOTT", &kolvane_PRESCOTT}, {"CORE2", &kolvane_CORE2},
+              {"BARCELONA", &kolvane_BARCELONA}, {"NEHALEM", &kolvane_NEHALEM}};
+  for (const auto& s : sets) {
+    expect_free_after<double>(s.name, s.t->dgemm_kernel);
+    expect_free_after<float>(s.name, s.t->sgemm_kernel);
+  }
+}
+
+}  // namespace
