@@ -1,5 +1,6 @@
 // Single-complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
 // and SYMM/HEMM copies of the PRESCOTT set (clines.h).
+#include "kernel/PRESCOTT/cgemm_hints.h"
 #include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/gemm_beta.h"
 #include "kernel/shared/gemm_copy.h"

@@ -31,22 +31,29 @@
 // unrolling of it spills sums to the stack or copies them between registers
 // on SSE's sixteen, and tiles of eight sums (two columns) leave room for the
 // operands. The grouping sets the tiles only, never an element's order.
-#define PRESCOTT_CGEMM_KERNELS(K, p, T, V, M, N, GP, RT, XK)                                   \
-  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, false, GP, RT, XK, 1>) \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, false, GP, RT, XK, 1>) \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, false, GP, RT, XK, 1>) \
-  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, false, GP, RT, XK, 1>)
+// PRESCOTT_CGEMM_HINTED prefetches through the hooks HI
+// (kernel/PRESCOTT/cgemm_hints.h); PRESCOTT_CGEMM_KERNELS, which BARCELONA's
+// single complex binds, with the engine's own prefetches.
+#define PRESCOTT_CGEMM_HINTED(K, p, T, V, M, N, GP, RT, XK, HI)                                \
+  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, false, GP, RT, XK, 1, HI>) \
+  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, false, GP, RT, XK, 1, HI>) \
+  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, false, GP, RT, XK, 1, HI>) \
+  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, false, GP, RT, XK, 1, HI>)
+#define PRESCOTT_CGEMM_KERNELS(K, p, T, V, M, N, GP, RT, XK) \
+  PRESCOTT_CGEMM_HINTED(K, p, T, V, M, N, GP, RT, XK, cgemm_engine::no_hints)
 
 // Level 3: the complex GEMM engine at 4 x 2 without fused operations, one
 // order for every tile, one panel of B a column group, each column group's
 // B expanded on the stack for depths up to the table's 128 (a float
 // broadcast from memory takes a shuffle on SSE3; the expansion's loads do
-// not), its copies, beta, small-matrix and SYMM/HEMM copies; the TRSM and
-// TRMM copies, the TRSM kernels through the GEMM slots and the TRMM tiles on
-// the same backend; matrix copies, the negating and row-interchange copies;
-// the 3M products at 8 x 4.
+// not), prefetching at the set's own distances (prescott::cgemm_hints), its
+// copies, beta, small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies,
+// the TRSM kernels through the GEMM slots and the TRMM tiles on the same
+// backend; matrix copies, the negating and row-interchange copies; the 3M
+// products at 8 x 4.
 #define PRESCOTT_C_GEMM(K)                                                     \
-  PRESCOTT_CGEMM_KERNELS(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 1, 1, 128) \
+  PRESCOTT_CGEMM_HINTED(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 1, 1, 128,     \
+                        prescott::cgemm_hints)                                                \
   LINES_CGEMM_COPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)                      \
   LINES_CSMALL(K, c, float) LINES_CSYMM_COPIES(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
 #define PRESCOTT_C_TRI(K) \

@@ -1,5 +1,6 @@
 // Double-complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
 // and SYMM/HEMM copies of the PRESCOTT set (zlines.h).
+#include "kernel/PRESCOTT/cgemm_hints.h"
 #include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/gemm_beta.h"
 #include "kernel/shared/gemm_copy.h"
@@ -8,5 +9,5 @@
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {
-PRESCOTT_Z_GEMM(TESMIRA_SET_KERNEL)
+PRESCOTT_Z_GEMM_OWN(TESMIRA_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -43,15 +43,20 @@
   K(zhemv_L, csymv, double, prescott::zsymv<false, true>)
 // Level 3: the complex GEMM engine at 2 x 2 without fused operations
 // (kernel/PRESCOTT/clines.h), one order for every tile, one panel of B a
-// column group, main tiles of two A panels (4 x 2), B read in place; its
-// copies, beta, small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies,
-// the TRSM kernels through the GEMM slots and the TRMM tiles on the same
-// backend; matrix copies, the negating and row-interchange copies; the 3M
-// products at 4 x 4.
-#define PRESCOTT_Z_GEMM(K)                                                   \
-  PRESCOTT_CGEMM_KERNELS(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, 1, 2, 0) \
+// column group, main tiles of two A panels (4 x 2), B read in place,
+// prefetching through the hooks HI; its copies, beta, small-matrix and
+// SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM kernels through the
+// GEMM slots and the TRMM tiles on the same backend; matrix copies, the
+// negating and row-interchange copies; the 3M products at 4 x 4. The set's
+// own (PRESCOTT_Z_GEMM_OWN) prefetches at its distances
+// (prescott::zgemm_hints, kernel/PRESCOTT/cgemm_hints.h); PRESCOTT_Z_GEMM,
+// which CORE2 and BARCELONA bind, with the engine's own prefetches.
+#define PRESCOTT_Z_GEMM_WITH(K, HI)                                           \
+  PRESCOTT_CGEMM_HINTED(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, 1, 2, 0, HI) \
   LINES_CGEMM_COPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)                    \
   LINES_CSMALL(K, z, double) LINES_CSYMM_COPIES(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
+#define PRESCOTT_Z_GEMM(K) PRESCOTT_Z_GEMM_WITH(K, cgemm_engine::no_hints)
+#define PRESCOTT_Z_GEMM_OWN(K) PRESCOTT_Z_GEMM_WITH(K, prescott::zgemm_hints)
 #define PRESCOTT_Z_TRI(K) \
   LINES_CTRI_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN)
 #define PRESCOTT_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
@@ -59,7 +64,7 @@
   LINES_3M(K, z, double, PRESCOTT_V_z, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N)
 
 #define PRESCOTT_LINES_z(K)                                                    \
-  PRESCOTT_Z_LEVEL1(K) PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMM(K) PRESCOTT_Z_TRI(K) \
+  PRESCOTT_Z_LEVEL1(K) PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMM_OWN(K) PRESCOTT_Z_TRI(K) \
   PRESCOTT_Z_MATCOPY(K) PRESCOTT_Z_3M(K)
 #define PRESCOTT_UNROLLS_z(X) \
   X(z, PRESCOTT_ZM, PRESCOTT_ZN, 2) X(z3m, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N, 4)

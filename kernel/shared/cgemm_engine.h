@@ -32,6 +32,20 @@
 //   l, b: re = (Cr - ai*Ui) + ar*Ur, im = (Ci + ai*Ur) + ar*Ui
 // m, n or k zero, or alpha equal to (0, 0) (either zero sign; a NaN part
 // is not zero), return before anything is read.
+//
+// Prefetching: each tile asks for its C columns before its depth loop and
+// for A's line 512 bytes ahead at every step. A policy of hooks (Hints) may
+// replace the first with a set's own and prefetch while B is expanded; a
+// hook it leaves out keeps the engine's code (both optional, pointers as
+// bytes, speed only: no result depends on them):
+//   template <int H, int W, int NP>
+//   static void tile_start(const char* c, i64 ldc, const char* bn, i64 row);
+//     before a tile of NP H-row panels and W columns (in place of the C
+//     prefetches): c its first element, ldc in bytes, bn the packed B
+//     after the tile's column group, row the tile's first row in the group;
+//   template <int W> static void expand_step(const char* b, const char* e, i64 kk, i64 k);
+//     before step kk of a W-column group's expansion, b its packed B, e
+//     where it is written.
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -49,11 +63,41 @@ namespace cgemm_engine {
 
 using i64 = std::int64_t;
 
+// The engine's own prefetches only.
+struct no_hints {};
+
+// Where a tile lies, for a tile_start hook (no_at without one).
+template <class T>
+struct tile_at {
+  const T* bn;
+  i64 row;
+};
+struct no_at {};
+
+// A vector type of the compiler's own (not an emulated register of lanes)
+// that an xmm or ymm register holds.
+template <class R>
+concept xmm_reg = (sizeof(R) == 16 || sizeof(R) == 32) && requires(R r) { r + r; };
+
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1, int XK = 0, int UK = 4>
+          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints>
 struct engine {
   using T = typename V::elem;
   static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1 && RT >= 1 && (UK == 1 || UK == 4));
+  static constexpr bool hint_tile = requires {
+    Hints::template tile_start<1, 1, 1>(static_cast<const char*>(nullptr), i64(0),
+                                        static_cast<const char*>(nullptr), i64(0));
+  };
+  static constexpr bool hint_expand = requires {
+    Hints::template expand_step<1>(static_cast<const char*>(nullptr),
+                                   static_cast<const char*>(nullptr), i64(0), i64(0));
+  };
+  using at_t = std::conditional_t<hint_tile, tile_at<T>, no_at>;
+  // The place of a tile i rows further down.
+  TK_CENGINE_INLINE static tile_at<T> at_down(tile_at<T> at, i64 i) { return {at.bn, at.row + i}; }
+  TK_CENGINE_INLINE static const char* bytes(const T* p) {
+    return reinterpret_cast<const char*>(p);
+  }
   static constexpr bool mirror = Letter == 1 || Letter == 2;
   static constexpr bool alpha_i_first = Letter == 1 || Letter == 3;
   // U = (sr * e, si * o).
@@ -97,8 +141,7 @@ struct engine {
     using R = typename B::reg;
     if constexpr (!mirror) {
       return simd::maddsub<B, Fused>(a, b, acc);
-    } else if constexpr (!Fused && (std::is_same_v<R, __m128d> || std::is_same_v<R, __m128> ||
-                                    std::is_same_v<R, __m256d> || std::is_same_v<R, __m256>)) {
+    } else if constexpr (!Fused && xmm_reg<R>) {
       R na = B::neg(acc);
       asm("" : "+x"(na));
       return B::addsub(B::mul(a, b), na);
@@ -136,7 +179,8 @@ struct engine {
   // steps of panels packed deeper).
   template <class B, int H, int W, int PS, int NP = 1>
   TK_CENGINE_INLINE static void tile(i64 k, const T* a, const T* b0, T* c, i64 ldc,
-                                     const coef& cf, i64 ks = 0) {
+                                     const coef& cf, i64 ks = 0,
+                                     [[maybe_unused]] at_t at = {}) {
     using R = typename B::reg;
     const i64 kb = ks != 0 ? ks : k;
     constexpr int CPR = B::width / 2;  // complex values a register
@@ -144,9 +188,14 @@ struct engine {
     constexpr int NA = NP * NH;
     const R far = pattern<B>(cf.ar), fai = pattern<B>(cf.ai);
     // C arrives while the depth loop runs.
-    for (int j = 0; j < W; ++j) {
-      simd::prefetch(c + 2 * j * ldc);
-      simd::prefetch(c + 2 * (j * ldc + NP * H) - 1);
+    if constexpr (hint_tile) {
+      Hints::template tile_start<H, W, NP>(bytes(c), i64(2 * sizeof(T)) * ldc, bytes(at.bn),
+                                           at.row);
+    } else {
+      for (int j = 0; j < W; ++j) {
+        simd::prefetch(c + 2 * j * ldc);
+        simd::prefetch(c + 2 * (j * ldc + NP * H) - 1);
+      }
     }
     R acc[W][NA];
     for (int j = 0; j < W; ++j)
@@ -236,14 +285,14 @@ struct engine {
   // ks as in tile (only engines of MR > 1 take ks != 0).
   template <class B, int H, int W, int PS>
   TK_CENGINE_INLINE static void tile_any(i64 k, const T* a, const T* b0, T* c, i64 ldc,
-                                         const coef& cf, i64 ks = 0) {
+                                         const coef& cf, i64 ks = 0, at_t at = {}) {
     static_assert(B::width >= 2, "a complex tile needs registers of whole pairs");
     if constexpr (H % (B::width / 2) == 0)
-      tile<B, H, W, PS>(k, a, b0, c, ldc, cf, ks);
+      tile<B, H, W, PS>(k, a, b0, c, ldc, cf, ks, at);
     else if constexpr (XK == 0 && MR == 1 && B::width == 4 && W % 2 == 0 && PS % 2 == 0)
       tile_cols<B, W, PS>(k, a, b0, c, ldc, cf);
     else
-      tile_any<typename B::half, H, W, PS>(k, a, b0, c, ldc, cf, ks);
+      tile_any<typename B::half, H, W, PS>(k, a, b0, c, ldc, cf, ks, at);
   }
 
   // The update multipliers of alpha, as the kernel forms them.
@@ -251,23 +300,36 @@ struct engine {
     return coef{{alpha_r * sr, alpha_r * si}, {-alpha_i * si, alpha_i * sr}};
   }
 
-  // The row tiles of one column group W wide.
-  template <int W, int PS, int H = MR>
+  // The row tiles of one column group W wide (at: with a tile_start hook,
+  // the place of the group's first row; nothing without one).
+  template <int W, int PS, int H = MR, class... At>
   __attribute__((noinline)) static void rows(i64 m, i64 k, const T* pa, const T* b0, T* c,
-                                             i64 ldc, const coef& cf) {
+                                             i64 ldc, const coef& cf, At... at) {
     i64 i = 0;
     if constexpr (H == MR && RT > 1 && MR % (V::width / 2) == 0) {
       for (; i + RT * H <= m; i += RT * H)
-        tile<V, H, W, PS, RT>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
+        tile<V, H, W, PS, RT>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf, 0, at_down(at, i)...);
     }
     if constexpr (H == MR) {
       for (; i + H <= m; i += H)
-        tile_any<V, H, W, PS>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
+        tile_any<V, H, W, PS>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf, 0, at_down(at, i)...);
     } else if (m & H) {
-      tile_any<V, H, W, PS>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
+      tile_any<V, H, W, PS>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf, 0, at_down(at, i)...);
       i += H;
     }
-    if constexpr (H > 1) rows<W, PS, H / 2>(m - i, k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf);
+    if constexpr (H > 1)
+      rows<W, PS, H / 2>(m - i, k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf, at_down(at, i)...);
+  }
+
+  // The row tiles of a column group of E (this engine, or its form reading
+  // B in place) over B at bb, the group's packed B being b0.
+  template <class E, int W, int PS>
+  TK_CENGINE_INLINE static void rows_of(i64 m, i64 k, const T* pa, const T* b0, const T* bb,
+                                        T* c, i64 ldc, const typename E::coef& cf) {
+    if constexpr (hint_tile)
+      E::template rows<W, PS>(m, k, pa, bb, c, ldc, cf, tile_at<T>{b0 + 2 * W * k, 0});
+    else
+      E::template rows<W, PS>(m, k, pa, bb, c, ldc, cf);
   }
 
   // One column group W wide (panels PS wide): its row tiles over B in place,
@@ -280,18 +342,22 @@ struct engine {
     if constexpr (XK > 0) {
       if (k <= XK) {
         alignas(64) T e[XK * W * 2 * V::width];
-        for (i64 kk = 0; kk < k; ++kk)
+        for (i64 kk = 0; kk < k; ++kk) {
+          if constexpr (hint_expand)
+            Hints::template expand_step<W>(bytes(bat<PS>(b0, k, 0, kk)),
+                                           bytes(e + kk * W * 2 * V::width), kk, k);
           for (int j = 0; j < W; ++j)
             for (int q = 0; q < 2; ++q)
               V::store(e + ((kk * W + j) * 2 + q) * V::width, V::broadcast(bat<PS>(b0, k, j, kk) + q));
-        rows<W, PS>(m, k, pa, e, c, ldc, cf);
+        }
+        rows_of<engine, W, PS>(m, k, pa, b0, e, c, ldc, cf);
       } else {
-        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0, UK>;
+        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0, UK, Hints>;
         const typename in_place::coef cf0{{cf.ar[0], cf.ar[1]}, {cf.ai[0], cf.ai[1]}};
-        in_place::template rows<W, PS>(m, k, pa, b0, c, ldc, cf0);
+        rows_of<in_place, W, PS>(m, k, pa, b0, b0, c, ldc, cf0);
       }
     } else {
-      rows<W, PS>(m, k, pa, b0, c, ldc, cf);
+      rows_of<engine, W, PS>(m, k, pa, b0, b0, c, ldc, cf);
     }
   }
 
@@ -344,14 +410,14 @@ struct engine {
 // the row panels a main tile joins (the grouping sets the tiles, never an
 // element's order); XK > 0 expands each column group's B on the stack for
 // depths up to XK (the same bits); UK the unrolling of the depth loop (4, or
-// 1: as written).
+// 1: as written); Hints the set's prefetch hooks (above).
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1, int XK = 0, int UK = 4>
+          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints>
 int cgemm_kernel(i64 m, i64 n, i64 k, typename V::elem alpha_r, typename V::elem alpha_i,
                  const typename V::elem* pa, const typename V::elem* pb, typename V::elem* c,
                  i64 ldc) {
-  return engine<V, MR, Letter, NR, Fused, GP, RT, XK, UK>::kernel(m, n, k, alpha_r, alpha_i, pa, pb,
-                                                              c, ldc);
+  return engine<V, MR, Letter, NR, Fused, GP, RT, XK, UK, Hints>::kernel(m, n, k, alpha_r, alpha_i,
+                                                                     pa, pb, c, ldc);
 }
 
 }  // namespace cgemm_engine
