@@ -23,6 +23,11 @@
 // b: e <- ar*br - e, o <- ai*br + o, then e <- ai*bi - e, o <- ar*bi + o
 // (the even lane changes sign at each operation); l and r, the mirror:
 // e <- ar*br + e, o <- ai*br - o, then e <- ai*bi + e, o <- ar*bi - o.
+// Without fused operations the mirror keeps each pair exchanged, (o, e),
+// and takes A's pair exchanged in the first operation and as it is in the
+// second: addsub((ai, ar)*br, (o, e)) = (ai*br - o, ar*br + e), then
+// addsub((ar, ai)*bi, (o, e)), the same roundings as n's operations (there
+// is no subtract-add instruction; a negated sum would cost an operation).
 //
 // Then n and b end with (e, o) = (-Re S, Im S), S = sum a*b; l and r
 // with (Re T, -Im T), T = sum a*conj(b). The value added is alpha * U with
@@ -74,11 +79,6 @@ struct tile_at {
 };
 struct no_at {};
 
-// A vector type of the compiler's own (not an emulated register of lanes)
-// that an xmm or ymm register holds.
-template <class R>
-concept xmm_reg = (sizeof(R) == 16 || sizeof(R) == 32) && requires(R r) { r + r; };
-
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
           int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints>
 struct engine {
@@ -99,6 +99,8 @@ struct engine {
     return reinterpret_cast<const char*>(p);
   }
   static constexpr bool mirror = Letter == 1 || Letter == 2;
+  // The sums held as (o, e) pairs (above).
+  static constexpr bool exchanged = mirror && !Fused;
   static constexpr bool alpha_i_first = Letter == 1 || Letter == 3;
   // U = (sr * e, si * o).
   static constexpr T sr = (Letter == 0 || Letter == 3) ? T(-1) : T(1);
@@ -128,33 +130,24 @@ struct engine {
   }
 
   // One operation of a step on acc: n and b a*b - acc in even lanes, a*b +
-  // acc in odd ones; l and r the mirror, a*b + acc and a*b - acc. Without
-  // fused operations the mirror is addsub(a*b, -acc), the negation one xor
-  // out of the compiler's sight: seen through, the addsub of a negated
-  // operand is rewritten into an add, a subtract and a blend, twice the
-  // adder's work, whose NaN signs then follow the compiler's register
-  // choices (so that two builds of this code could differ). The same
-  // roundings either way.
+  // acc in odd ones; l and r the mirror, a*b + acc and a*b - acc, or on
+  // exchanged pairs n's operation.
   template <class B>
   TK_CENGINE_INLINE static typename B::reg op(typename B::reg a, typename B::reg b,
                                               typename B::reg acc) {
-    using R = typename B::reg;
-    if constexpr (!mirror) {
+    if constexpr (!mirror || exchanged)
       return simd::maddsub<B, Fused>(a, b, acc);
-    } else if constexpr (!Fused && xmm_reg<R>) {
-      R na = B::neg(acc);
-      asm("" : "+x"(na));
-      return B::addsub(B::mul(a, b), na);
-    } else {
+    else
       return simd::msubadd<B, Fused>(a, b, acc);
-    }
   }
 
-  // The update of C(0..h-1) of one column from its (e, o) pairs in v.
+  // The update of C(0..h-1) of one column from its sums in s ((e, o) pairs,
+  // or (o, e) where exchanged).
   template <class B>
-  TK_CENGINE_INLINE static void update(T* cc, typename B::reg v, typename B::reg far,
+  TK_CENGINE_INLINE static void update(T* cc, typename B::reg s, typename B::reg far,
                                        typename B::reg fai) {
-    const typename B::reg sw = B::swap_pairs(v);
+    const typename B::reg v = exchanged ? B::swap_pairs(s) : s;
+    const typename B::reg sw = exchanged ? s : B::swap_pairs(s);
     typename B::reg x = B::loadu(cc);
     if constexpr (alpha_i_first) {
       x = simd::madd<B, Fused>(fai, sw, x);
@@ -207,16 +200,43 @@ struct engine {
         simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
         for (int u = 0; u < NH; ++u) av[p * NH + u] = B::loadu(ak + u * CPR * 2);
       }
-      for (int j = 0; j < W; ++j) {
-        const R br = bval<B, W, PS>(b0, kb, j, kk, 0);
-        for (int u = 0; u < NA; ++u)
-          acc[j][u] = op<B>(av[u], br, acc[j][u]);
-      }
-      for (int u = 0; u < NA; ++u) av[u] = B::swap_pairs(av[u]);
-      for (int j = 0; j < W; ++j) {
-        const R bi = bval<B, W, PS>(b0, kb, j, kk, 1);
-        for (int u = 0; u < NA; ++u)
-          acc[j][u] = op<B>(av[u], bi, acc[j][u]);
+      if constexpr (!exchanged) {
+        for (int j = 0; j < W; ++j) {
+          const R br = bval<B, W, PS>(b0, kb, j, kk, 0);
+          for (int u = 0; u < NA; ++u)
+            acc[j][u] = op<B>(av[u], br, acc[j][u]);
+        }
+        for (int u = 0; u < NA; ++u) av[u] = B::swap_pairs(av[u]);
+        for (int j = 0; j < W; ++j) {
+          const R bi = bval<B, W, PS>(b0, kb, j, kk, 1);
+          for (int u = 0; u < NA; ++u)
+            acc[j][u] = op<B>(av[u], bi, acc[j][u]);
+        }
+      } else if constexpr (2 * W + W * NA + 3 <= 16) {
+        // A row register at a time over the step's B values, which stay in
+        // registers: the pair exchanged, then as it is (with the sums, 2W
+        // B values, the pair twice and a product: SSE's sixteen).
+        R bv[W][2];
+        for (int j = 0; j < W; ++j)
+          for (int q = 0; q < 2; ++q) bv[j][q] = bval<B, W, PS>(b0, kb, j, kk, q);
+        for (int u = 0; u < NA; ++u) {
+          const R as = B::swap_pairs(av[u]);
+          for (int j = 0; j < W; ++j) acc[j][u] = op<B>(as, bv[j][0], acc[j][u]);
+          for (int j = 0; j < W; ++j) acc[j][u] = op<B>(av[u], bv[j][1], acc[j][u]);
+        }
+      } else {
+        R as[NA];
+        for (int u = 0; u < NA; ++u) as[u] = B::swap_pairs(av[u]);
+        for (int j = 0; j < W; ++j) {
+          const R br = bval<B, W, PS>(b0, kb, j, kk, 0);
+          for (int u = 0; u < NA; ++u)
+            acc[j][u] = op<B>(as[u], br, acc[j][u]);
+        }
+        for (int j = 0; j < W; ++j) {
+          const R bi = bval<B, W, PS>(b0, kb, j, kk, 1);
+          for (int u = 0; u < NA; ++u)
+            acc[j][u] = op<B>(av[u], bi, acc[j][u]);
+        }
       }
     };
     // The depth loop as written (UK 1), or unrolled four times by the
@@ -258,14 +278,16 @@ struct engine {
       const T* ak = a + kk * 2;
       simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
       const R av = B::broadcast_pair(ak), as = B::swap_pairs(av);
+      // Exchanged sums take A's pair exchanged first (tile's).
+      const R a1 = exchanged ? as : av, a2 = exchanged ? av : as;
       for (int v = 0; v < NB; ++v) {
         const R br = B::dup_even(B::loadu(bat<PS>(b0, k, 2 * v, kk)));
-        acc[v] = op<B>(av, br, acc[v]);
+        acc[v] = op<B>(a1, br, acc[v]);
       }
       for (int v = 0; v < NB; ++v) {
         const T* p = bat<PS>(b0, k, 2 * v, kk);
         const R bi = decltype(last)::value ? B::dup_odd(B::loadu(p)) : B::dup_even(B::loadu(p + 1));
-        acc[v] = op<B>(as, bi, acc[v]);
+        acc[v] = op<B>(a2, bi, acc[v]);
       }
     };
 #pragma GCC unroll 2
