@@ -35,8 +35,16 @@
   K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_16x2<SKYLAKEX_V_d, false, true>)  \
   K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_16x2<SKYLAKEX_V_d, false, false>)
 
-#define SKYLAKEX_D_GEMM_COPY(K) \
-  LINES_GEMM_COPY(K, d, double, SKYLAKEX_V256_d, SKYLAKEX_DM, SKYLAKEX_DN)
+// The inner copy of a plain A (t form) asks for the runs 64 depth steps
+// ahead: a tall A comes from memory a panel at a time. The outer n-form copy
+// moves its two-column panels through 256-bit registers.
+#define SKYLAKEX_D_GEMM_COPY(K)                                                         \
+  K(dgemm_incopy, gcopy, double, gemm_ncopy<SKYLAKEX_DM, double, 1, SKYLAKEX_V256_d>)    \
+  K(dgemm_itcopy, gcopy, double, gemm_tcopy_ahead<SKYLAKEX_DM, double, 64>)             \
+  K(dgemm_oncopy, gcopy, double,                                                        \
+    gemm_ncopy<SKYLAKEX_DN, double, 1, SKYLAKEX_V256_d, true>)                          \
+  K(dgemm_otcopy, gcopy, double, gemm_tcopy<SKYLAKEX_DN, double>)                    \
+  K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 
 // Level 1: the value and index searches, the Euclidean norm, copy and swap
 // on the shared templates (the HASWELL set has the same lines).
@@ -47,11 +55,12 @@
   K(dswap_k, l1, double, update::swap_kv<SKYLAKEX_V256_d>)
 
 // The TRSM, TRMM and SYMM packing copies: the shared copies at widths 16
-// and 2.
+// and 2, the SYMM ones moving the depths beside the diagonal as the GEMM
+// copies do (one by one they took about a twentieth of DSYMM at n = 500).
 #define SKYLAKEX_D_TRI_COPIES(K)                                                   \
   LINES_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trsm, trsm_copy)       \
   LINES_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trmm, pcopy)           \
-  LINES_SYMM_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN)
+  LINES_SYMM_COPIES_V(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, SKYLAKEX_V256_d)
 
 // TRSM kernels on 16 x 2 tiles: the solved part is subtracted through the
 // gemm_kernel slot of the current table, the tile's own triangle solved with
@@ -110,13 +119,17 @@
   K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_V_d, false, true>>)
 
 // Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
-// shared 256-bit kernel; the rank-1 update through the copy and axpy slots.
+// shared 256-bit kernel; the rank-1 update through the copy slot and, a
+// column at a time, the set's axpy (what its axpy slot gives) asking for
+// each column's lines 1024 elements ahead: a matrix beyond the caches
+// streamed at about two thirds of the speed without.
 #define SKYLAKEX_D_LEVEL2(K)                                                  \
   K(dgemv_n, gemv, double, avx512_l2::gemv_n<SKYLAKEX_V_d>)                    \
   K(dgemv_t, gemv, double, gemv::gemv_t_v<SKYLAKEX_V256_d>)                   \
   K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_V_d>)                    \
   K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_V_d>)                    \
-  LINES_GER(K, d, double)
+  K(dger_k, ger, double,                                                      \
+    ger<double, &::tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<SKYLAKEX_V_d, 1024>>)
 
 // Matrix copy, transpose and add; the negating copy at width 16 and the
 // row-interchange copy at width 2, rows two at a time.

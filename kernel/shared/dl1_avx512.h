@@ -216,7 +216,9 @@ inline double dsdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
 // dtrsv at n = 256 where the stretch's start moves; a masked tail stalls
 // the next load too). Other increments: groups of four x read before the
 // four y are updated (each y read just before it is written, so with incy
-// 0 the one y takes every term in order), then singly.
+// 0 the one y takes every term in order), then singly. Ahead > 0 (speed
+// only): each unit-stride 4W-element step asks for y's lines Ahead elements
+// further on, for a caller that runs through memory column after column.
 // The one-lane backend at the end of B's chain of halves.
 template <class B, bool = (B::width == 1)> struct one_lane {
   using type = typename one_lane<typename B::half>::type;
@@ -225,7 +227,7 @@ template <class B> struct one_lane<B, true> {
   using type = B;
 };
 
-template <class V>
+template <class V, int Ahead = 0>
 inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 incx,
                 typename V::elem* y, i64 incy) {
   using T = typename V::elem;
@@ -246,6 +248,8 @@ inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 in
     for (; i < head; ++i) single(i);
     const auto av = V::set1(alpha);
     for (; i + 4 * W <= n; i += 4 * W) {
+      if constexpr (Ahead > 0)
+        for (int u = 0; u < 4; ++u) __builtin_prefetch(y + i + Ahead + W * u, 1, 3);
       typename V::reg r[4];
       for (int u = 0; u < 4; ++u)
         r[u] = V::fma(av, V::loadu(x + i + W * u), V::loadu(y + i + W * u));
@@ -274,10 +278,10 @@ inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 in
     py[0] = simd::fma_scalar(alpha, px[0], py[0]);
   return 0;
 }
-template <class V>
+template <class V, int Ahead = 0>
 inline int axpy_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, i64 incx,
                   typename V::elem* y, i64 incy, typename V::elem*, i64, typename V::elem*) {
-  return axpy<V>(n, alpha, x, incx, y, incy);
+  return axpy<V, Ahead>(n, alpha, x, incx, y, incy);
 }
 
 // Dot product with a float result.

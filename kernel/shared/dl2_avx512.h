@@ -44,15 +44,19 @@ using lanes_of = std::conditional_t<W == 8, V, typename V::half>;
 
 // Four columns, per row: t = x1*a1, then t = fma(x0, a0, t), fma(x2, a2, t),
 // fma(x3, a3, t); target = fma(t, alpha, target).
+// The x values are read into locals first (here and in n_4x4_groups):
+// read through the pointer, they were loaded and broadcast again every
+// step, as a store to the target might have changed them.
 template <class V>
 inline void n_4x4(i64 rows, const double* const (&c)[4], const double* xv, double* t,
                   double alpha) {
+  const double x0 = xv[0], x1 = xv[1], x2 = xv[2], x3 = xv[3];
   rows_8_then_4(rows, [&]<int W>(i64 i) __attribute__((always_inline)) {
     using B = lanes_of<V, W>;
-    auto v = B::mul(B::set1(xv[1]), B::loadu(c[1] + i));
-    v = B::fma(B::set1(xv[0]), B::loadu(c[0] + i), v);
-    v = B::fma(B::set1(xv[2]), B::loadu(c[2] + i), v);
-    v = B::fma(B::set1(xv[3]), B::loadu(c[3] + i), v);
+    auto v = B::mul(B::set1(x1), B::loadu(c[1] + i));
+    v = B::fma(B::set1(x0), B::loadu(c[0] + i), v);
+    v = B::fma(B::set1(x2), B::loadu(c[2] + i), v);
+    v = B::fma(B::set1(x3), B::loadu(c[3] + i), v);
     B::storeu(t + i, B::fma(v, B::set1(alpha), B::loadu(t + i)));
   });
 }
@@ -64,13 +68,15 @@ inline void n_4x4(i64 rows, const double* const (&c)[4], const double* xv, doubl
 template <class V, int G>
 inline void n_4x4_groups(i64 rows, const double* ap, i64 lda, const double* xv, double* t,
                          double alpha) {
+  double xs[4 * G];
+  for (int q = 0; q < 4 * G; ++q) xs[q] = xv[q];
   rows_8_then_4(rows, [&]<int W>(i64 i) __attribute__((always_inline)) {
     using B = lanes_of<V, W>;
     const auto al = B::set1(alpha);
     auto target = B::loadu(t + i);
     for (int g = 0; g < G; ++g) {
       const double* c = ap + 4 * g * lda + i;
-      const double* x4 = xv + 4 * g;
+      const double* x4 = xs + 4 * g;
       auto v = B::mul(B::set1(x4[1]), B::loadu(c + lda));
       v = B::fma(B::set1(x4[0]), B::loadu(c), v);
       v = B::fma(B::set1(x4[2]), B::loadu(c + 2 * lda), v);

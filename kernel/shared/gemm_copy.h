@@ -52,10 +52,37 @@ constexpr bool by_blocks() {
     return same_type<typename V::elem, T> && R == 1 && !Neg && w % V::width == 0;
 }
 
+// Whether a two-column n-form panel goes through registers of V in steps of
+// V::width depths (Pairs asked for, real values of V's type, V at least four
+// lanes): each step's two column runs interleaved by unpacklo/unpackhi and
+// their halves recombined.
+template <class V, class T, int R, bool Neg, int w, bool Pairs>
+constexpr bool by_pairs() {
+  if constexpr (!Pairs || std::is_void_v<V>)
+    return false;
+  else
+    return same_type<typename V::elem, T> && R == 1 && !Neg && w == 2 && V::width >= 4;
+}
+
 // One n-form panel of width w: w source columns, each read down the depth.
-template <int w, bool Neg, class T, int R, class V>
+template <int w, bool Neg, class T, int R, class V, bool Pairs = false>
 inline void ncopy_panel(i64 k, const T* a, i64 lda, T* b) {
-  if constexpr (w == 1 && !Neg) {
+  if constexpr (by_pairs<V, T, R, Neg, w, Pairs>()) {
+    constexpr int L = V::width;
+    const T* c0 = a;
+    const T* c1 = a + lda;
+    i64 kk = 0;
+    for (; kk + L <= k; kk += L, b += 2 * L) {
+      const auto x = V::loadu(c0 + kk), y = V::loadu(c1 + kk);
+      const auto l = V::unpacklo(x, y), h = V::unpackhi(x, y);
+      V::storeu(b, V::combine(V::lo(l), V::lo(h)));
+      V::storeu(b + L, V::combine(V::hi(l), V::hi(h)));
+    }
+    for (; kk < k; ++kk, b += 2) {
+      b[0] = c0[kk];
+      b[1] = c1[kk];
+    }
+  } else if constexpr (w == 1 && !Neg) {
     // The only column is contiguous: one straight copy.
     __builtin_memcpy(b, a, static_cast<unsigned long>(k) * R * sizeof(T));
   } else {
@@ -103,22 +130,22 @@ inline void tcopy_panel(i64 k, const T* a, i64 lda, T* b) {
 
 // The tail panels w, w/2, ..., 1 present in `rest`. The source advances by
 // one element along the width per element packed: `wstep` reals.
-template <int w, bool N, bool Neg, class T, int R, class V>
+template <int w, bool N, bool Neg, class T, int R, class V, bool Pairs = false>
 inline void tails(i64 k, i64 rest, const T* a, i64 lda, i64 wstep, T* b) {
   if constexpr (w >= 1) {
     if (rest & w) {
       if constexpr (N)
-        ncopy_panel<w, Neg, T, R, V>(k, a, lda, b);
+        ncopy_panel<w, Neg, T, R, V, Pairs>(k, a, lda, b);
       else
         tcopy_panel<w, Neg, T, R>(k, a, lda, b);
       a += w * wstep;
       b += w * k * R;
     }
-    tails<w / 2, N, Neg, T, R, V>(k, rest, a, lda, wstep, b);
+    tails<w / 2, N, Neg, T, R, V, Pairs>(k, rest, a, lda, wstep, b);
   }
 }
 
-template <int W, bool N, bool Neg, class T, int R, class V = void>
+template <int W, bool N, bool Neg, class T, int R, class V = void, bool Pairs = false>
 inline int pack(i64 k, i64 width, const T* a, i64 lda, T* b) {
   static_assert(W >= 1 && (W & (W - 1)) == 0, "panel widths are powers of two");
   if (k <= 0 || width <= 0) return 0;
@@ -128,30 +155,73 @@ inline int pack(i64 k, i64 width, const T* a, i64 lda, T* b) {
   const i64 full = width / W;
   for (i64 p = 0; p < full; ++p) {
     if constexpr (N)
-      ncopy_panel<W, Neg, T, R, V>(k, a, lda, b);
+      ncopy_panel<W, Neg, T, R, V, Pairs>(k, a, lda, b);
     else
       tcopy_panel<W, Neg, T, R>(k, a, lda, b);
     a += W * wstep;
     b += W * k * R;
   }
-  tails<W / 2, N, Neg, T, R, V>(k, width % W, a, lda, wstep, b);
+  tails<W / 2, N, Neg, T, R, V, Pairs>(k, width % W, a, lda, wstep, b);
   return 0;
 }
 
 }  // namespace gemm_copy_detail
 
 // V: a backend whose registers move the n form's blocks (void: element by
-// element); the layout and the bits are the same either way.
-template <int W, class T, int R = 1, class V = void>
+// element); Pairs: two-column panels through V's registers as well, V::width
+// depths a step (the moves one by one took about 1.6 times as long); the
+// layout and the bits are the same either way.
+template <int W, class T, int R = 1, class V = void, bool Pairs = false>
 inline int gemm_ncopy(std::int64_t k_extent, std::int64_t width, const T* a,
                       std::int64_t lda, T* buffer) {
-  return gemm_copy_detail::pack<W, true, false, T, R, V>(k_extent, width, a, lda, buffer);
+  return gemm_copy_detail::pack<W, true, false, T, R, V, Pairs>(k_extent, width, a, lda,
+                                                                 buffer);
 }
 
 template <int W, class T, int R = 1>
 inline int gemm_tcopy(std::int64_t k_extent, std::int64_t width, const T* a,
                       std::int64_t lda, T* buffer) {
   return gemm_copy_detail::pack<W, false, false, T, R>(k_extent, width, a, lda, buffer);
+}
+
+// The layout and bits of gemm_tcopy (R = 1), for a source that may come
+// from memory: a panel's W-element runs lie one per source column, up to k
+// columns (k pages when lda is large) for one panel, which the processor's
+// own prefetching did not keep up with. While depth step kk of a full panel
+// is copied, step kk + D is asked for, in the next panel once past this
+// panel's depth, so that the misses of D steps overlap.
+template <int W, class T, int D>
+inline int gemm_tcopy_ahead(std::int64_t k, std::int64_t width, const T* a, std::int64_t lda,
+                            T* b) {
+  using gemm_copy_detail::i64;
+  static_assert(D > 0, "a positive distance");
+  if (k <= 0 || width <= 0) return 0;
+  constexpr int run = W * int(sizeof(T));
+  auto ask = [](const T* p) __attribute__((always_inline)) {
+    const char* c = reinterpret_cast<const char*>(p);
+    for (int o = 0; o < run; o += 64) __builtin_prefetch(c + o, 0, 3);
+    __builtin_prefetch(c + run - 1, 0, 3);
+  };
+  auto step = [&](const T* src) __attribute__((always_inline)) {
+#pragma GCC unroll 32
+    for (int x = 0; x < W; ++x) b[x] = src[x];
+    b += W;
+  };
+  const i64 full = width / W;
+  for (i64 p = 0; p < full; ++p, a += W) {
+    const bool next = (p + 1) * W < width;
+    const i64 near = k > D ? k - D : 0;
+    i64 kk = 0;
+    for (; kk < near; ++kk) {
+      ask(a + (kk + D) * lda);
+      step(a + kk * lda);
+    }
+    for (; kk < k; ++kk) {
+      if (next && kk + D - k < k) ask(a + W + (kk + D - k) * lda);
+      step(a + kk * lda);
+    }
+  }
+  return gemm_copy_detail::pack<W, false, false, T, 1>(k, width - full * W, a, lda, b);
 }
 
 // The t-form layout of gemm_tcopy with every real negated (the sign bit

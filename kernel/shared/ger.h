@@ -5,6 +5,7 @@
 // `buffer` (m elements), also when n <= 0.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/shared/vec_ops.h"
 #include "runtime/target_table.h"
@@ -16,7 +17,9 @@
 namespace TESMIRA_KNS {
 
 // Copy and Axpy are the table members of the precision (for double:
-// &target_table::dcopy_k, &target_table::daxpy_k).
+// &target_table::dcopy_k, &target_table::daxpy_k); Axpy may instead be a
+// kernel function of the axpy slot's arguments, which then does every column
+// in place of the slot.
 template <class T, auto Copy, auto Axpy>
 inline int ger(std::int64_t m, std::int64_t n, std::int64_t, T alpha,
                const T* x, std::int64_t incx, const T* y, std::int64_t incy,
@@ -26,9 +29,12 @@ inline int ger(std::int64_t m, std::int64_t n, std::int64_t, T alpha,
     (table->*Copy)(m, x, incx, buffer, 1);
     x = buffer;
   }
-  for (std::int64_t j = 0; j < n; ++j, y += incy, a += lda)
-    (table->*Axpy)(m, 0, 0, alpha * y[0], const_cast<T*>(x), 1, a, 1, nullptr,
-                   0, nullptr);
+  for (std::int64_t j = 0; j < n; ++j, y += incy, a += lda) {
+    if constexpr (std::is_member_pointer_v<decltype(Axpy)>)
+      (table->*Axpy)(m, 0, 0, alpha * y[0], const_cast<T*>(x), 1, a, 1, nullptr, 0, nullptr);
+    else
+      Axpy(m, 0, 0, alpha * y[0], const_cast<T*>(x), 1, a, 1, nullptr, 0, nullptr);
+  }
   return 0;
 }
 

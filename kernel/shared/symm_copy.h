@@ -11,12 +11,19 @@
 // once, right after it reads the diagonal.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/shared/elem_ops.h"
+#include "kernel/shared/gemm_copy.h"
 
 namespace TESMIRA_KNS {
 
-template <int W, class E, bool Upper, bool Herm>
+// V (real copies only; void: element by element): the depths where no
+// column of a panel crosses its diagonal are moved as the GEMM copies move
+// them, a run of w elements a depth step (gemm_tcopy's panels) or w source
+// columns read down the depth (gemm_ncopy's, through V's registers); the
+// values and places are the same.
+template <int W, class E, bool Upper, bool Herm, class V = void>
 struct symm_pack {
   using T = typename E::real;
   using i64 = std::int64_t;
@@ -26,6 +33,7 @@ struct symm_pack {
   // Column p, depth q: p > q reads a[q + p*lda] (upper) or a[p + q*lda]
   // (lower). "Before" is the part of a column above its diagonal depth.
   static constexpr bool before_mirrored = Upper;
+  static constexpr bool whole_runs = !std::is_void_v<V> && !Herm && n == 1;
 
   static void put(T* o, const T* v, bool mirrored) {
     if constexpr (Herm) {
@@ -60,6 +68,17 @@ struct symm_pack {
     if (last < first) last = first;
     if (last > k_extent) last = k_extent;
     i64 kk = 0;
+    if constexpr (whole_runs) {
+      // Before: down each stored column (upper) or along the rows (lower).
+      if (first > 0) {
+        if constexpr (Upper)
+          gemm_copy_detail::ncopy_panel<w, false, T, 1, V>(first, ptr[0], lda, out);
+        else
+          gemm_copy_detail::tcopy_panel<w, false, T, 1>(first, ptr[0], lda, out);
+        for (int c = 0; c < w; ++c) ptr[c] += first * step_before;
+        kk = first;
+      }
+    }
     for (; kk < first; ++kk) {
 #pragma GCC unroll 16
       for (int c = 0; c < w; ++c) {
@@ -80,6 +99,17 @@ struct symm_pack {
           E::copy(o, ptr[c]);
         }
         ptr[c] += rel > 0 ? step_before : step_after;
+      }
+    }
+    if constexpr (whole_runs) {
+      // Past: along the rows (upper) or down each stored column (lower).
+      if (kk < k_extent) {
+        if constexpr (Upper)
+          gemm_copy_detail::tcopy_panel<w, false, T, 1>(k_extent - kk, ptr[0], lda, out + kk * w);
+        else
+          gemm_copy_detail::ncopy_panel<w, false, T, 1, V>(k_extent - kk, ptr[0], lda,
+                                                           out + kk * w);
+        return;
       }
     }
     for (; kk < k_extent; ++kk) {
@@ -116,17 +146,17 @@ struct symm_pack {
 
 // The copies, width position first: (k_extent, width, a, lda, pos_w, pos_k,
 // buffer), a at element (0, 0) of the stored matrix.
-template <int W, class E>
+template <int W, class E, class V = void>
 int symm_ucopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                std::int64_t lda, std::int64_t pos_w, std::int64_t pos_k,
                typename E::real* b) {
-  return symm_pack<W, E, true, false>::run(k, w, a, lda, pos_w, pos_k, b);
+  return symm_pack<W, E, true, false, V>::run(k, w, a, lda, pos_w, pos_k, b);
 }
-template <int W, class E>
+template <int W, class E, class V = void>
 int symm_lcopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                std::int64_t lda, std::int64_t pos_w, std::int64_t pos_k,
                typename E::real* b) {
-  return symm_pack<W, E, false, false>::run(k, w, a, lda, pos_w, pos_k, b);
+  return symm_pack<W, E, false, false, V>::run(k, w, a, lda, pos_w, pos_k, b);
 }
 template <int W, class E>
 int hemm_utcopy(std::int64_t k, std::int64_t w, const typename E::real* a,

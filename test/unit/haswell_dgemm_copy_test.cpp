@@ -1,7 +1,9 @@
-// HASWELL double-precision packing copies against the packed-panel layout
-// model: every width up to two panels and a tail, several depths, tight and
-// loose leading dimensions, values moved bit for bit (signalling-NaN
-// payloads, -0.0, infinity), nothing written past the packed block.
+// HASWELL double-precision packing copies, and the SKYLAKEX ones where the
+// processor runs them, against the packed-panel layout model: every width
+// up to two panels and a tail, several depths (past the SKYLAKEX inner
+// copy's 64-step look-ahead too), tight and loose leading dimensions, values
+// moved bit for bit (signalling-NaN payloads, -0.0, infinity), nothing
+// written past the packed block.
 #include "support/float_bits.h"
 #include <gtest/gtest.h>
 
@@ -57,14 +59,22 @@ TEST(HaswellDgemmCopy, LayoutModelMatchesDocumentedExamples) {
 
 TEST(HaswellDgemmCopy, PackedBytesEqualLayoutModel) {
   const tesmira::target_table& t = kolvane_HASWELL;
-  const copy_case cases[] = {
+  const tesmira::target_table& x = kolvane_SKYLAKEX;
+  std::vector<copy_case> cases = {
       {"dgemm_incopy", t.dgemm_incopy, 4, true, false},
       {"dgemm_itcopy", t.dgemm_itcopy, 4, false, false},
       {"dgemm_oncopy", t.dgemm_oncopy, 8, true, false},
       {"dgemm_otcopy", t.dgemm_otcopy, 8, false, false},
       {"dneg_tcopy", t.dneg_tcopy, 4, false, true},
   };
-  const i64 depths[] = {0, 1, 2, 3, 4, 5, 8, 9, 17};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vl"))
+    cases.insert(cases.end(), {{"SKYLAKEX dgemm_incopy", x.dgemm_incopy, 16, true, false},
+                               {"SKYLAKEX dgemm_itcopy", x.dgemm_itcopy, 16, false, false},
+                               {"SKYLAKEX dgemm_oncopy", x.dgemm_oncopy, 2, true, false},
+                               {"SKYLAKEX dgemm_otcopy", x.dgemm_otcopy, 2, false, false}});
+  const i64 depths[] = {0, 1, 2, 3, 4, 5, 8, 9, 17, 63, 65, 130};
   for (const copy_case& cc : cases) {
     for (i64 width = 0; width <= 2 * cc.u + 7; ++width) {
       for (i64 depth : depths) {

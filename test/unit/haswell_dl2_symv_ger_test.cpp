@@ -226,35 +226,5 @@ class HaswellDGer : public ::testing::Test {
 }  // namespace
 
 TEST_F(HaswellDGer, EachColumnIsOneAxpy) {
-  rng r(43);
-  const std::pair<i64, i64> incs[] = {{1, 1}, {-1, 1}, {2, -3}, {1, 2}};
-  for (i64 m : {1, 3, 15, 16, 17, 33, 100})
-    for (i64 n : {0, 1, 2, 5})
-      for (auto [ix, iy] : incs) {
-        const i64 lda = m + 1;
-        std::vector<double> a(lda * std::max<i64>(n, 1)), want;
-        for (double& d : a) d = r.value();
-        want = a;
-        strided x(m, ix, 1), y(std::max<i64>(n, 1), iy);
-        fill_random(x, r);
-        fill_random(y, r);
-        const double alpha = r.value();
-        // x is copied into the buffer when incx != 1: exactly m doubles.
-        std::vector<double> buf(m + 8, kCanary);
-        kolvane_HASWELL.dger_k(m, n, 0, alpha, x.ptr(), ix, y.ptr(), iy, a.data(), lda,
-                               ix == 1 ? nullptr : buf.data());
-        for (i64 j = 0; j < n; ++j) {
-          const double s = alpha * y[j];
-          for (i64 i = 0; i < m; ++i) {
-            double& w = want[i + j * lda];
-            w = std::fma(s, x[i], w);
-          }
-        }
-        SCOPED_TRACE(testing::Message() << "m " << m << " n " << n << " incs " << ix << "," << iy);
-        ASSERT_TRUE(same_vec(a.data(), want.data(), i64(a.size())));
-        for (i64 i = m; i < m + 8; ++i) ASSERT_EQ(bits(buf[i]), bits(kCanary));
-        if (ix != 1) {
-          for (i64 i = 0; i < m; ++i) ASSERT_EQ(buf[i], x[i]) << "the copy of x, also for n 0";
-        }
-      }
+  check_ger_columns(kolvane_HASWELL.dger_k, {1, 3, 15, 16, 17, 33, 100}, {0, 1, 2, 5}, 43);
 }

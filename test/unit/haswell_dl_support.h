@@ -7,10 +7,13 @@
 #include "support/float_bits.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "runtime/counts.h"
@@ -113,6 +116,44 @@ inline void fill_random(strided& v, rng& r) {
 }
 
 inline double fma_(double a, double b, double c) { return std::fma(a, b, c); }
+
+// A rank-1 update kernel (dger_k slot) against the per-column fused axpy it
+// is made of, a_ij = fma(alpha*y_j, x_i, a_ij), for the rows `ms`, with the
+// copy of x in a buffer of exactly m doubles when incx != 1 (also for n 0).
+template <class Ger>
+void check_ger_columns(Ger* ger, std::initializer_list<i64> ms, std::initializer_list<i64> ns,
+                       std::uint64_t seed) {
+  rng r(seed);
+  const std::pair<i64, i64> incs[] = {{1, 1}, {-1, 1}, {2, -3}, {1, 2}};
+  for (i64 m : ms)
+    for (i64 n : ns)
+      for (auto [ix, iy] : incs) {
+        const i64 lda = m + 1;
+        std::vector<double> a(lda * std::max<i64>(n, 1)), want;
+        for (double& d : a) d = r.value();
+        want = a;
+        strided x(m, ix, 1), y(std::max<i64>(n, 1), iy);
+        fill_random(x, r);
+        fill_random(y, r);
+        const double alpha = r.value();
+        std::vector<double> buf(m + 8, kCanary);
+        ger(m, n, 0, alpha, x.ptr(), ix, y.ptr(), iy, a.data(), lda,
+            ix == 1 ? nullptr : buf.data());
+        for (i64 j = 0; j < n; ++j) {
+          const double s = alpha * y[j];
+          for (i64 i = 0; i < m; ++i) {
+            double& w = want[i + j * lda];
+            w = std::fma(s, x[i], w);
+          }
+        }
+        SCOPED_TRACE(testing::Message() << "m " << m << " n " << n << " incs " << ix << "," << iy);
+        ASSERT_TRUE(same_vec(a.data(), want.data(), i64(a.size())));
+        for (i64 i = m; i < m + 8; ++i) ASSERT_EQ(bits(buf[i]), bits(kCanary));
+        if (ix != 1) {
+          for (i64 i = 0; i < m; ++i) ASSERT_EQ(buf[i], x[i]) << "the copy of x, also for n 0";
+        }
+      }
+}
 
 inline const tesmira::target_table& hw() { return kolvane_HASWELL; }
 

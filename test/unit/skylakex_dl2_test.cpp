@@ -4,7 +4,9 @@
 // against scalar models of their orders: row blocks of 2048, the four-,
 // two- and one-column steps, the tail rows, the symmetric kernels' blocks
 // of four columns around the diagonal; canaries around y and the work
-// buffer, and NaN in the triangle a symmetric kernel must not read.
+// buffer, and NaN in the triangle a symmetric kernel must not read; the
+// rank-1 update against the per-column axpy it is made of, over columns
+// long enough for the stretch that asks for lines ahead.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -268,6 +270,12 @@ void symv_L_model(i64 m, i64 offset, double alpha, const matrix& A, strided& x, 
 
 // Each triangle's kernel on a matrix whose other triangle holds NaN (never
 // read), over column ranges around the fast paths' edges.
+TEST(SkylakexDGer, EachColumnIsOneAxpy) {
+  for_each_set([](const set& k) {
+    check_ger_columns(k.dger_k, {1, 16, 33, 1031, 2080}, {0, 1, 3}, 44);
+  });
+}
+
 TEST(SkylakexDSymv, ColumnBlocksMatchTheirOrders) {
   rng r(12);
   for_each_set([&](const set& k) {

@@ -29,11 +29,14 @@
   LINES_TRI_COPIES_E(K, p, T, real_elem<T>, M, N, op, fam)
 
 // Real SYMM packing copies (kernel/shared/symm_copy.h).
-#define LINES_SYMM_COPIES(K, p, T, M, N)                                  \
-  K(p##symm_iutcopy, pcopy, T, symm_ucopy<M, real_elem<T>>)               \
-  K(p##symm_iltcopy, pcopy, T, symm_lcopy<M, real_elem<T>>)               \
-  K(p##symm_outcopy, pcopy, T, symm_ucopy<N, real_elem<T>>)               \
-  K(p##symm_oltcopy, pcopy, T, symm_lcopy<N, real_elem<T>>)
+#define LINES_SYMM_COPIES(K, p, T, M, N) LINES_SYMM_COPIES_V(K, p, T, M, N, void)
+// The same with the depths beside the diagonal moved as the GEMM copies move
+// them, V the backend of their n-form blocks.
+#define LINES_SYMM_COPIES_V(K, p, T, M, N, V)                             \
+  K(p##symm_iutcopy, pcopy, T, symm_ucopy<M, real_elem<T>, V>)            \
+  K(p##symm_iltcopy, pcopy, T, symm_lcopy<M, real_elem<T>, V>)            \
+  K(p##symm_outcopy, pcopy, T, symm_ucopy<N, real_elem<T>, V>)            \
+  K(p##symm_oltcopy, pcopy, T, symm_lcopy<N, real_elem<T>, V>)
 
 // Real TRSM kernels LN, LT and RT on M x N tiles of element kind E
 // (kernel/shared/trsm_kernel.h); they subtract the solved part through the

@@ -21,6 +21,7 @@ struct dl12_kernels {
   tesmira::tf_symv<double>* dsymv_U;
   tesmira::tf_symv<double>* dsymv_L;
   tesmira::tf_laswp<double>* dlaswp_ncopy;
+  tesmira::tf_ger<double>* dger_k;
   // The rotation with the last n mod 8 unit-stride pairs done one by one
   // instead of under a lane mask.
   tesmira::tf_rot<double>* drot_scalar_tail;

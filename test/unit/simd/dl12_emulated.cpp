@@ -2,6 +2,7 @@
 
 #include "kernel/shared/dl1_avx512.h"
 #include "kernel/shared/dl2_avx512.h"
+#include "kernel/shared/ger.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/laswp_ncopy.h"
 
@@ -27,7 +28,9 @@ const simd_test::dl12_kernels& simd_test::dl12_emulated() {
       &update::axpby_t<double, true>, &rot<true>,
       &avx512_l2::gemv_n<E>,      &gemv::gemv_t_v<simd::avx2<double>>,
       &avx512_l2::symv_U<E>,      &avx512_l2::symv_L<E>,
-      &laswp_ncopy_pairs<double>, &rot<false>,
+      &laswp_ncopy_pairs<double>,
+      &ger<double, &tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<E, 1024>>,
+      &rot<false>,
   };
   return k;
 }
