@@ -37,6 +37,7 @@
 #include <new>
 
 #include "lapack/lu_serial.h"
+#include "lapack/shared_area.h"
 #include "runtime/thread_server.h"
 
 namespace tesmira::lapack {
@@ -185,34 +186,25 @@ inline std::atomic<bool> lu_shared_area_refused{false};
 
 template <class R> struct lu_shared_area {
   lu_shared_l<R> l{nullptr, 0, nullptr};
-  void* memory = nullptr;
   i64 blocks = 0;
   R* band_u = nullptr;    // w x w elements: the packed rows of U of a band
   R* triangle = nullptr;  // w x w elements: the step's packed unit lower triangle
-  lu_shared_area(i64 m, i64 p, i64 w, i64 c) {
-    l.stride = (p * w * c + 31) / 32 * 32;
-    blocks = (m + p - 1) / p;
-    const i64 square = (w * w * c + 31) / 32 * 32;
-    const std::size_t data = std::size_t(blocks * l.stride + 2 * square) * sizeof(R);
-    std::size_t bytes = data + std::size_t(blocks) * sizeof(std::atomic<int>);
-    bytes = (bytes + 4095) / 4096 * 4096;
-    memory = lu_shared_area_refused.load(std::memory_order_relaxed)
-                 ? nullptr
-                 : std::aligned_alloc(4096, bytes);
-    if (memory == nullptr) return;
-    l.data = static_cast<R*>(memory);
+  shared_block_area memory;
+  lu_shared_area(i64 m, i64 p, i64 w, i64 c)
+      : blocks((m + p - 1) / p),
+        memory(std::size_t(blocks * packed_block_stride(p, w, c) +
+                           2 * packed_block_stride(w, w, c)) * sizeof(R),
+               blocks, lu_shared_area_refused.load(std::memory_order_relaxed)) {
+    if (memory.data() == nullptr) return;
+    l.stride = packed_block_stride(p, w, c);
+    l.data = static_cast<R*>(memory.data());
     band_u = l.data + blocks * l.stride;
-    triangle = band_u + square;
-    l.state = reinterpret_cast<std::atomic<int>*>(static_cast<char*>(memory) + data);
-    for (i64 b = 0; b < blocks; ++b)
-      new (&l.state[b]) std::atomic<int>(0);
+    triangle = band_u + packed_block_stride(w, w, c);
+    l.state = memory.states();
   }
-  ~lu_shared_area() { std::free(memory); }
-  lu_shared_area(const lu_shared_area&) = delete;
-  lu_shared_area& operator=(const lu_shared_area&) = delete;
   // Null, or the area with every row block unpacked.
   const lu_shared_l<R>* fresh() {
-    if (memory == nullptr) return nullptr;
+    if (l.data == nullptr) return nullptr;
     for (i64 b = 0; b < blocks; ++b) l.state[b].store(0, std::memory_order_relaxed);
     return &l;
   }

@@ -29,6 +29,7 @@
 #include "include/tesmira_records.h"
 #include "driver/level3/syrk_driver.h"
 #include "lapack/kernels.h"
+#include "lapack/shared_area.h"
 #include "runtime/partition.h"
 #include "runtime/precision.h"
 #include "runtime/target_table.h"
@@ -269,34 +270,25 @@ inline std::atomic<bool> rank_shared_area_refused{false};
 
 // The area of rank_shared slots for the tiles of the rank-k updates of one
 // factorization: `blocks` tile blocks (and the band's) of at most side x k
-// elements, taken
-// for the whole call (the first update's tiles are the widest); none when
-// it cannot be had (every tile then packs its own).
+// elements, taken for the whole call (the first update's tiles are the
+// widest); none when it cannot be had (every tile then packs its own).
 template <class R> struct rank_shared_area {
   rank_shared<R> s{nullptr, 0, nullptr};
-  void* memory = nullptr;
+  shared_block_area memory;
   i64 slots = 0;
-  rank_shared_area(i64 blocks, i64 side, i64 k, i64 c) {
-    s.stride = (side * k * c + 31) / 32 * 32;
+  rank_shared_area(i64 blocks, i64 side, i64 k, i64 c)
+      : memory(std::size_t(2 * (blocks + 1) * packed_block_stride(side, k, c)) * sizeof(R),
+               2 * (blocks + 1), rank_shared_area_refused.load(std::memory_order_relaxed)) {
+    if (memory.data() == nullptr) return;
+    s.stride = packed_block_stride(side, k, c);
     slots = 2 * (blocks + 1);
-    const std::size_t data = std::size_t(slots * s.stride) * sizeof(R);
-    std::size_t bytes = data + std::size_t(slots) * sizeof(std::atomic<int>);
-    bytes = (bytes + 4095) / 4096 * 4096;
-    memory = rank_shared_area_refused.load(std::memory_order_relaxed)
-                 ? nullptr
-                 : std::aligned_alloc(4096, bytes);
-    if (memory == nullptr) return;
-    s.data = static_cast<R*>(memory);
-    s.state = reinterpret_cast<std::atomic<int>*>(static_cast<char*>(memory) + data);
-    for (i64 b = 0; b < slots; ++b) new (&s.state[b]) std::atomic<int>(0);
+    s.data = static_cast<R*>(memory.data());
+    s.state = memory.states();
   }
-  ~rank_shared_area() { std::free(memory); }
-  rank_shared_area(const rank_shared_area&) = delete;
-  rank_shared_area& operator=(const rank_shared_area&) = delete;
   // Null, or the area with every slot unpacked, for a layout of `blocks`
   // blocks (and the band's) of at most side x k elements.
   const rank_shared<R>* fresh(i64 blocks, i64 side, i64 k, i64 c) {
-    if (memory == nullptr || 2 * (blocks + 1) > slots || side * k * c > s.stride)
+    if (s.data == nullptr || 2 * (blocks + 1) > slots || side * k * c > s.stride)
       return nullptr;
     for (i64 b = 0; b < 2 * (blocks + 1); ++b)
       s.state[b].store(0, std::memory_order_relaxed);

@@ -427,10 +427,13 @@ TYPED_TEST(Precisions, TriangularSolveIsExactAndOneRightHandSideIsTheLevel2Solve
           EXPECT_TRUE(B.v == X.v) << E::letter << "trtrs " << n << " " << uplo << op << diag << " nrhs "
                                   << nrhs << ", " << threads << " threads";
         }
-        // Random data, one right-hand side: the same bits as ?trsv_.
+        // Random data, one right-hand side: the same bits as ?trsv_. The
+        // elements off the diagonal are below 1 / n, so that the solution of
+        // a unit triangle stays finite (with elements up to 1 it overflows
+        // in single precision at 2Q + 3, and NaN compares unequal to itself).
         std::uniform_real_distribution<double> d(-1, 1);
         mat<T> r(n, n);
-        for (auto& x : r.v) x = T(d(g));
+        for (auto& x : r.v) x = T(d(g) / n);
         for (int i = 0; i < n; ++i) r(i, i) = T(2 + d(g));
         std::vector<T> x(n), y;
         for (auto& v : x) v = T(d(g));
