@@ -622,8 +622,17 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     g.count += g.band;
     queue_entry queue[max_workers];
     const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
+    // Band chunk 0, the next diagonal block, is the calling thread's: it
+    // updates and factors the block at once while the others take the rest
+    // of the band and then the tiles, instead of factoring only once every
+    // band chunk is done (the factor needs only its own block).
+    g.next.store(1, std::memory_order_relaxed);
     chunk_job_start(&g, Pr::mode, helpers, queue);
-    // The band here too, then the wait for the band chunks others took.
+    rank_tile_chunk<Upper>(&g, 0, pack_a, pack_b);
+    driver_args diag = block_record(A.at(i + bk, i + bk), bk2, lda, 1);
+    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    // The band chunks still unclaimed here too, then the wait for those
+    // others took: the solve of the next block row (column) reads them all.
     for (i64 c = g.next.load(std::memory_order_relaxed); c < g.band;) {
       if (g.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
         rank_tile_chunk<Upper>(&g, c, pack_a, pack_b);
@@ -632,10 +641,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       }
     }
     g.band_done.wait_at_least(static_cast<std::uint32_t>(g.band));
-    // The next diagonal block, and its block row (column) as the job that
-    // follows.
-    driver_args diag = block_record(A.at(i + bk, i + bk), bk2, lda, 1);
-    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    // The next block row (column) as the job that follows.
     driver_args s = solve_record(i + bk, bk2, rest2);
     solve_chunks sj;
     if (r == 0 && rest2 > 0) {
