@@ -197,6 +197,10 @@ struct rank_tiles : chunk_job {
   static constexpr i64 max_band = 4 * max_threads;
   index_range band_rows[max_band], band_cols[max_band];
   chunk_counter band_done;
+  // Tiles that reach rows and columns from `held` on (below 0: none) wait
+  // for held_done: the calling thread is still working on that corner.
+  i64 held = -1;
+  chunk_counter held_done;
 };
 template <bool Upper>
 void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
@@ -222,6 +226,7 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
   }
   const i64 i = Upper ? index : j + index;
   auto end = [&](i64 b) { return g.base + std::min(g.n, (b + 1) * g.side); };
+  if (g.held >= 0 && end(i) > g.held && end(j) > g.held) g.held_done.wait_at_least(1);
   g.tile(g.r, g.base + i * g.side, end(i), g.base + j * g.side, end(j), pack_a, pack_b,
          g.shared, i, j);
 }
@@ -298,20 +303,30 @@ template <class R> struct rank_shared_area {
 
 // Runs the rank-k update of the record's triangle on `threads` threads in
 // tiles (one thread: the serial driver f), the tiles sharing their packed
-// rows in `area` when it has room.
-template <class Pr, bool Upper, bool Trans>
+// rows in `area` when it has room. The calling thread first runs `held_work`
+// on the corner of the triangle from row and column `held` on (below 0:
+// none), which the tiles that reach it wait for; the others start at once.
+template <class Pr, bool Upper, bool Trans, class Held>
 inline void rank_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
-                     i64 threads, rank_shared_area<typename Pr::real>* area) {
+                     i64 threads, rank_shared_area<typename Pr::real>* area, i64 held,
+                     Held&& held_work) {
   if (threads <= 1) {
+    if (held >= 0) held_work();
     f(r, nullptr, nullptr, pack_a, pack_b, 0);
     return;
   }
   rank_tiles g;
   rank_layout<Pr, Upper, Trans>(g, r, 0, r->n, threads);
   g.shared = area->fresh(g.blocks, g.side, r->k, Pr::comp);
+  g.held = held;
+  g.held_done.reset();
   queue_entry queue[max_workers];
   const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
   chunk_job_start(&g, Pr::mode, helpers, queue);
+  if (held >= 0) {
+    held_work();
+    g.held_done.add();
+  }
   chunk_job_finish(&g, helpers, queue, pack_a, pack_b);
 }
 
@@ -800,11 +815,11 @@ int lauum_single(driver_args* args, index_range*, index_range* range_n,
 }
 
 // Blocked U U^T / L^T L on several threads, left-looking: per diagonal
-// block of Q the rank-k update of the leading triangle (its columns split
-// by the triangle's rule, in chunks; tiles that share their packed rows),
-// the block
-// times the transposed diagonal triangle split by rows (upper) or columns
-// (lower), then the diagonal block on the calling thread.
+// block of Q the rank-k update of the leading triangle (in tiles that share
+// their packed rows), the block times the transposed diagonal triangle
+// split by rows (upper) or columns (lower), then the diagonal block on the
+// calling thread, which does it while the next update starts: each element
+// still takes its parts in the same order.
 template <class Pr, bool Upper>
 int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                    void* pack_b, i64) {
@@ -821,35 +836,43 @@ int lauum_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       std::max(rank_blocks_per_side(threads), (last + last_side - 1) / last_side), last_side,
       blocking, Pr::comp);
 
-  for (i64 i = 0; i < n; i += blocking) {
-    const i64 bk = std::min(blocking, n - i);
-    if (i > 0) {
-      driver_args u = block_record(nullptr, i, lda, threads);
-      u.k = bk;
-      u.c = A.a;
-      u.alpha = const_cast<typename Pr::real*>(plus_one<Pr>);
-      driver_args s = block_record(A.at(i, i), 0, lda, threads);
-      if (Upper) {
-        u.a = A.at(0, i);
-        rank_run<Pr, true, false>(S::lauum_rank_U, &u, pack_a, pack_b, threads, &shared);
-        s.b = A.at(0, i);
-        s.m = i;
-        s.n = bk;
-        split_run<Pr, true>(S::lauum_trmm_U_drv, &s, pack_a, pack_b, threads,
-                            multiply_mode);
-      } else {
-        u.a = A.at(i, 0);
-        rank_run<Pr, false, true>(S::lauum_rank_L, &u, pack_a, pack_b, threads, &shared);
-        s.b = A.at(i, 0);
-        s.m = bk;
-        s.n = i;
-        split_run<Pr, false>(S::lauum_trmm_L_drv, &s, pack_a, pack_b, threads,
-                             multiply_mode);
-      }
-    }
-    driver_args diag = block_record(A.at(i, i), bk, lda, 1);
+  // The diagonal block of the step before (from `prev`, prev_bk wide) is
+  // multiplied by the calling thread while the other threads start the
+  // next update: only the tiles on its corner of the triangle wait for it.
+  auto diagonal = [&](i64 at, i64 order) {
+    driver_args diag = block_record(A.at(at, at), order, lda, 1);
     lauum_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+  };
+  i64 prev = 0, prev_bk = std::min(blocking, n);
+  for (i64 i = prev_bk; i < n; i += blocking) {
+    const i64 bk = std::min(blocking, n - i);
+    driver_args u = block_record(nullptr, i, lda, threads);
+    u.k = bk;
+    u.c = A.a;
+    u.alpha = const_cast<typename Pr::real*>(plus_one<Pr>);
+    driver_args s = block_record(A.at(i, i), 0, lda, threads);
+    auto held = [&] { diagonal(prev, prev_bk); };
+    if (Upper) {
+      u.a = A.at(0, i);
+      rank_run<Pr, true, false>(S::lauum_rank_U, &u, pack_a, pack_b, threads, &shared, prev,
+                                held);
+      s.b = A.at(0, i);
+      s.m = i;
+      s.n = bk;
+      split_run<Pr, true>(S::lauum_trmm_U_drv, &s, pack_a, pack_b, threads, multiply_mode);
+    } else {
+      u.a = A.at(i, 0);
+      rank_run<Pr, false, true>(S::lauum_rank_L, &u, pack_a, pack_b, threads, &shared, prev,
+                                held);
+      s.b = A.at(i, 0);
+      s.m = bk;
+      s.n = i;
+      split_run<Pr, false>(S::lauum_trmm_L_drv, &s, pack_a, pack_b, threads, multiply_mode);
+    }
+    prev = i;
+    prev_bk = bk;
   }
+  diagonal(prev, prev_bk);
   return 0;
 }
 
