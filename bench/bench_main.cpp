@@ -305,22 +305,31 @@ std::string best_blis_arch() {
 }
 
 // The reference LAPACK on BLIS: copies of the system's reference
-// liblapack.so.3 and of the BLIS peer side by side, with sonames of their
-// own (so they load beside the other BLIS instances), the LAPACK copy
-// needing the BLIS copy, found beside it, in place of libblas.so.3. Returns
-// the LAPACK copy's path, or empty when the copies cannot be made.
+// liblapack.so.3 and of the BLIS peer side by side in a new directory of
+// this process's own (a copy in a shared place would be rewritten under
+// another run that has it loaded), with sonames of their own (so they load
+// beside the other BLIS instances), the LAPACK copy needing the BLIS copy,
+// found beside it, in place of libblas.so.3. Sets `dir` (load_library
+// removes it once the copy is loaded) and returns the LAPACK copy's path, or
+// empty when the copies cannot be made.
 const char* const kReferenceLapack = "/usr/lib/x86_64-linux-gnu/lapack/liblapack.so.3";
-std::string lapack_on_blis(const std::string& blis, const std::string& dir) {
+std::string lapack_on_blis(const std::string& blis, std::string& dir) {
   if (!file_exists(kReferenceLapack) || !file_exists(blis)) return {};
+  dir = private_dir("tesmira_bench_reflapack");
+  if (dir.empty()) return {};
   const std::string lapack_copy = dir + "/liblapack_on_blis.so.3";
   const std::string blis_copy = dir + "/libblis_under_lapack.so.4";
   const std::string cmd =
-      "mkdir -p '" + dir + "' && cp -f '" + kReferenceLapack + "' '" + lapack_copy + "' && cp -f '" +
-      blis + "' '" + blis_copy + "' && patchelf --set-soname libblis_under_lapack.so.4 '" + blis_copy +
+      "cp '" + std::string(kReferenceLapack) + "' '" + lapack_copy + "' && cp '" + blis + "' '" +
+      blis_copy + "' && patchelf --set-soname libblis_under_lapack.so.4 '" + blis_copy +
       "' && patchelf --replace-needed libblas.so.3 libblis_under_lapack.so.4 '" + lapack_copy +
       "' && patchelf --set-soname liblapack_on_blis.so.3 '" + lapack_copy +
       "' && patchelf --set-rpath '$ORIGIN' '" + lapack_copy + "' 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) return {};
+  if (std::system(cmd.c_str()) != 0) {
+    remove_private_dir(dir);
+    dir.clear();
+    return {};
+  }
   return lapack_copy;
 }
 
@@ -355,21 +364,23 @@ std::vector<Library> load_libraries(const Options& o) {
   derived("tesmira", {"tesmira_haswell", "Tesmira-HSW", "", {{"TESMIRA_CORETYPE", "Haswell"}}});
   if (best != "haswell") derived("blis", {"blis_best", "BLIS-" + best, "", {}, best});
   derived("blis", {"blis_haswell", "BLIS-HSW", "", {}, "haswell"});
-  // The reference LAPACK on BLIS at its best, for the factorizations.
-  for (const LibrarySpec& s : specs)
-    if (s.key == "blis") {
-      // Only its own (LAPACK) routines: the BLAS rows are BLIS's own column.
-      specs.push_back({"reflapack_blis", "refLAPACK/BLIS-" + best,
-                       lapack_on_blis(s.path, o.peers_dir + "/reflapack_blis"), {}, best, false,
-                       true});
-      break;
-    }
-  // On request only (--libs): Tesmira on the SANDYBRIDGE table installed
-  // after load and on NEHALEM, CORE2, PRESCOTT and BARCELONA by name, beside
-  // BLIS on sandybridge and penryn.
+  // The reference LAPACK on BLIS at its best, for the factorizations, when
+  // it is to be loaded.
   auto asked = [&](const char* key) {
     return std::find(o.libs.begin(), o.libs.end(), key) != o.libs.end();
   };
+  if (o.libs.empty() || asked("reflapack_blis"))
+    for (const LibrarySpec& s : specs)
+      if (s.key == "blis") {
+        // Only its own (LAPACK) routines: the BLAS rows are BLIS's own column.
+        LibrarySpec pair{"reflapack_blis", "refLAPACK/BLIS-" + best, "", {}, best, false, true};
+        pair.path = lapack_on_blis(s.path, pair.own_dir);
+        specs.push_back(pair);
+        break;
+      }
+  // On request only (--libs): Tesmira on the SANDYBRIDGE table installed
+  // after load and on NEHALEM, CORE2, PRESCOTT and BARCELONA by name, beside
+  // BLIS on sandybridge and penryn.
   if (asked("tesmira_sandybridge")) {
     LibrarySpec snb{"tesmira_sandybridge", "Tesmira-SNB", "", {}};
     snb.table = "SANDYBRIDGE";
@@ -830,6 +841,8 @@ int run(int argc, char** argv) {
     return 0;
   }
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, on_fatal_signal);
+  // The busy pass measures Tesmira alone: no peer is loaded unless asked for.
+  if (o.busy && o.libs.empty()) o.libs = {"tesmira"};
   auto start = Clock::now();
   std::printf("tesmira_bench%s: %s\n", o.quick ? " (quick)" : "", cpu_model().c_str());
   fetch_peers(o);
@@ -902,6 +915,14 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+
+void set_activity_text(const char* text) { std::snprintf(g_activity, sizeof g_activity, "%s", text); }
+
 }  // namespace bench
 
-int main(int argc, char** argv) { return bench::run(argc, argv); }
+int main(int argc, char** argv) {
+  const int status = bench::run(argc, argv);
+  std::fflush(nullptr);
+  bench::set_activity_text("ending: the loaded libraries' exit code ran");
+  return status;
+}

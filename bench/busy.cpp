@@ -259,6 +259,9 @@ int run_busy_pass(Library& lib, int threads, bool quick,
       continue;
     }
     for (int n : s.sizes) {
+      char doing[96];
+      std::snprintf(doing, sizeof doing, "the busy pass ran %s n = %d", s.name, n);
+      set_activity_text(doing);
       BusyCase k(s.name, n, fn);
       lib.set_threads(1);
       const Figure one = time_calls(k, budget);
@@ -288,6 +291,7 @@ int run_busy_pass(Library& lib, int threads, bool quick,
       std::fflush(stdout);
     }
   }
+  set_activity_text("the busy pass had ended");
   lib.set_threads(threads);
   std::printf("busy pass: %d case%s over the 1.5 goal, %s\n", over, over == 1 ? "" : "s",
               wrong ? "results WRONG" : "every threaded result agrees with the one-thread one");

@@ -18,4 +18,8 @@ namespace bench {
 int run_busy_pass(Library& lib, int threads, bool quick,
                   const std::vector<std::string>& routines, const std::vector<int64_t>& sizes);
 
+// What the program is doing, for the message should a library crash
+// (bench_main.cpp).
+void set_activity_text(const char* text);
+
 }  // namespace bench

@@ -1,5 +1,6 @@
 #include "libraries.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,16 +82,16 @@ class ScopedEnv {
   std::vector<Saved> saved_;
 };
 
-// dlopen of a copy of `path` in a fresh temporary directory; the copy is
+// dlopen of a copy of `path` in a fresh directory of its own; the copy is
 // removed at once (the mapping stays).
 void* open_private_copy(const std::string& path, std::string& error) {
-  char dir[] = "/tmp/tesmira_bench_lib_XXXXXX";
-  if (!mkdtemp(dir)) {
+  const std::string dir = private_dir("tesmira_bench_lib");
+  if (dir.empty()) {
     error = "no temporary directory for a private copy";
     return nullptr;
   }
   const std::string base = path.substr(path.find_last_of('/') + 1);
-  const std::string copy = std::string(dir) + "/" + base;
+  const std::string copy = dir + "/" + base;
   void* handle = nullptr;
   {
     std::ifstream in(path, std::ios::binary);
@@ -107,8 +108,7 @@ void* open_private_copy(const std::string& path, std::string& error) {
       error = std::string("cannot be loaded: ") + (e ? e : "unknown error");
     }
   }
-  unlink(copy.c_str());
-  rmdir(dir);
+  remove_private_dir(dir);
   return handle;
 }
 
@@ -135,7 +135,31 @@ std::string call_string_fn(void* handle, const char* name) {
 
 }  // namespace
 
+std::string private_dir(const char* stem) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "_XXXXXX";
+  if (!mkdtemp(templ.data())) return {};
+  return templ;
+}
+
+void remove_private_dir(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        unlink((dir + "/" + e->d_name).c_str());
+    closedir(d);
+  }
+  rmdir(dir.c_str());
+}
+
 Library load_library(const LibrarySpec& spec) {
+  // Whatever happens below, the load's own directory goes with this call.
+  struct DirRemover {
+    const std::string& dir;
+    ~DirRemover() {
+      if (!dir.empty()) remove_private_dir(dir);
+    }
+  } remove_own_dir{spec.own_dir};
   Library lib;
   lib.key = spec.key;
   lib.label = spec.label;
@@ -235,6 +259,7 @@ Library load_library(const LibrarySpec& spec) {
   for (const auto& v : spec.env) lib.detail += ", " + v.first + "=" + v.second;
   if (!spec.blis_arch.empty()) lib.detail += " (forced)";
   if (spec.private_copy) lib.detail += ", a private copy";
+  if (!spec.own_dir.empty()) lib.detail += ", loaded from a directory of its own (removed)";
   return lib;
 }
 

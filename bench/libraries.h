@@ -54,7 +54,21 @@ struct LibrarySpec {
   // Tesmira: a kernel table to install after load in place of the selected
   // one (kolvane_<table>), for a table no selection reaches yet.
   std::string table;
+  // A directory made for this load alone (private_dir), holding the file and
+  // what it needs beside it: removed with its files once the file is loaded
+  // or has failed to load (the mappings stay).
+  std::string own_dir;
 };
+
+// A new directory of this process's own, TMPDIR's (or /tmp's)
+// <stem>_XXXXXX; empty when none can be made. Files loaded from a shared
+// place must never be rewritten while another process has them mapped: a
+// mapped file changed in place changes under that process (a fault, or an
+// exit handler read from the new bytes), so every copy the benchmark makes
+// goes into such a directory and is removed once loaded.
+std::string private_dir(const char* stem);
+// Removes the directory's files and the directory.
+void remove_private_dir(const std::string& dir);
 
 // Loads one library; on failure the result carries the reason in `absent`.
 Library load_library(const LibrarySpec& spec);

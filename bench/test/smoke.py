@@ -7,6 +7,10 @@
                   CSV and plot written
     faulty        a library with deliberate faults: its wrong results are reported
                   wrong and carry no figure, its right ones count
+    own_files     the busy pass, and the reference LAPACK on BLIS where the BLIS peer is
+                  unpacked: each run ends cleanly, leaves its temporary directory empty
+                  and writes nothing into the peers directory (a file another run has
+                  loaded is never rewritten)
 No mode downloads anything (--no-fetch).
 """
 import csv
@@ -19,10 +23,10 @@ SYSTEM_REFERENCE = "/usr/lib/x86_64-linux-gnu/blas/libblas.so.3"
 SKIP = 77
 
 
-def run(bench, out, *args):
+def run(bench, out, *args, env=None):
     shutil.rmtree(out, ignore_errors=True)
     cmd = [bench, "--quick", "--no-fetch", "--out=" + out, *args]
-    p = subprocess.run(cmd, capture_output=True, text=True, timeout=240)
+    p = subprocess.run(cmd, capture_output=True, text=True, timeout=240, env=env)
     sys.stdout.write(p.stdout)
     sys.stderr.write(p.stderr)
     rows = []
@@ -163,10 +167,49 @@ def faulty(bench, work, faulty_lib):
         expect(ref and all(r["status"] == "ok" for r in ref), "reference results not all ok")
 
 
+def tree(top):
+    """Every file below top with its size and modification time."""
+    found = {}
+    for root, _, files in os.walk(top):
+        for name in files:
+            st = os.lstat(os.path.join(root, name))
+            found[os.path.join(root, name)] = (st.st_size, st.st_mtime_ns)
+    return found
+
+
+def own_files(bench, work, faulty):
+    peers = os.path.join(os.path.dirname(bench), "peers")
+    tmp = os.path.join(work, "tmp")
+    shutil.rmtree(tmp, ignore_errors=True)
+    os.makedirs(tmp)
+    env = dict(os.environ, TMPDIR=tmp)
+    before = tree(peers)
+    # The busy pass forks its spinners; a private copy is loaded beside it.
+    code, out, _ = run(bench, work + "/busy", "--busy", "--libs=tesmira,tesmira_haswell",
+                       "--routines=dgemm,dpotrf", "--peers-dir=" + peers, env=env)
+    expect(code == 0, "busy pass exit code %d" % code)
+    expect("busy pass: " in out and "Tesmira-HSW loaded" in " ".join(out.split()),
+           "busy pass summary or the private copy missing")
+    expect(os.listdir(tmp) == [], "left in TMPDIR: %s" % os.listdir(tmp))
+    reference_lapack = "/usr/lib/x86_64-linux-gnu/lapack/liblapack.so.3"
+    if (os.path.exists(os.path.join(peers, "libblis4-openmp")) and shutil.which("patchelf")
+            and os.path.exists(reference_lapack)):
+        code, out, rows = run(bench, work + "/pair", "--libs=reflapack_blis", "--routines=dgetrf",
+                              "--threads=1", "--peers-dir=" + peers, env=env)
+        expect(code == 0, "reference LAPACK on BLIS exit code %d" % code)
+        pair = by(rows, library="reflapack_blis")
+        expect(pair and all(r["status"] == "ok" for r in pair), "pair rows: %s" % pair)
+        expect(os.listdir(tmp) == [], "left in TMPDIR: %s" % os.listdir(tmp))
+    else:
+        print("no BLIS peer unpacked, patchelf or reference LAPACK: the pair is not run")
+    expect(tree(peers) == before, "the peers directory was written")
+
+
 def main():
     bench, work, mode, faulty_lib = sys.argv[1:5]
     os.makedirs(work, exist_ok=True)
-    {"absent_peers": absent_peers, "reference": reference, "faulty": faulty}[mode](
+    {"absent_peers": absent_peers, "reference": reference, "faulty": faulty,
+     "own_files": own_files}[mode](
         bench, work, faulty_lib)
     print("ok")
 
