@@ -6,10 +6,12 @@
 // GEMM kernels lose a factor of 3 to 8 in that state. The mark is the
 // calling thread's own: 256-bit code that returns without VZEROUPPER (hand
 // written or generated at run time) leaves it, and it stays until the next
-// VZEROUPPER. The GEMM kernels of the SSE sets therefore clear it on entry
-// (kernel/shared/simd/upper_state.h). VEX and EVEX code is not slowed by the
-// mark; code compiled without AVX keeps no value in the upper halves, so the
-// clear changes no result.
+// VZEROUPPER. Every kernel of the SSE sets therefore clears it on entry
+// (kernel/shared/simd/upper_state.h): left set, it slows their Level-1 and
+// Level-2 kernels too (up to 7 times) and their complex GEMM and TRSM
+// kernels (1.4 to 3.4 times). VEX and EVEX code is not slowed by the mark;
+// code compiled without AVX keeps no value in the upper halves, so the clear
+// changes no result.
 #pragma once
 
 namespace tesmira {

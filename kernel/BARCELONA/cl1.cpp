@@ -4,7 +4,8 @@
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-BARCELONA_C_LEVEL1(TESMIRA_SET_KERNEL)
+BARCELONA_C_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

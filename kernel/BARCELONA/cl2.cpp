@@ -4,7 +4,8 @@
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-BARCELONA_C_LEVEL2(TESMIRA_SET_KERNEL)
+BARCELONA_C_LEVEL2(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

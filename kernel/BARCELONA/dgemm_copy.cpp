@@ -3,7 +3,8 @@
 #include "kernel/BARCELONA/mmx_copy.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-BARCELONA_D_GEMM_COPY(TESMIRA_SET_KERNEL)
+BARCELONA_D_GEMM_COPY(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

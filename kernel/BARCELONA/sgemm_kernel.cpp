@@ -3,7 +3,8 @@
 // tiles over triangular windows.
 #include "kernel/BARCELONA/gemm_tiles.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-BARCELONA_S_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+BARCELONA_S_GEMM_KERNEL(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -1,11 +1,12 @@
 // TRSM kernels and the TRSM, TRMM and SYMM packing copies of the BARCELONA
 // single set.
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 #include "kernel/shared/symm_copy.h"
 #include "kernel/shared/tri_copy.h"
 #include "kernel/BARCELONA/gemm_tiles.h"
 #include "kernel/CORE2/gemm_tiles.h"
 
 namespace TESMIRA_KNS {
-BARCELONA_S_TRI(TESMIRA_SET_KERNEL)
+BARCELONA_S_TRI(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -2,7 +2,8 @@
 #include "kernel/shared/gemm3m_copy.h"
 #include "kernel/shared/gemm3m_kernel.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-BARCELONA_Z_3M(TESMIRA_SET_KERNEL)
+BARCELONA_Z_3M(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

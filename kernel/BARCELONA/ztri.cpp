@@ -4,7 +4,8 @@
 #include "kernel/shared/tri_copy.h"
 #include "kernel/BARCELONA/ctri_kernels.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-BARCELONA_Z_TRI(TESMIRA_SET_KERNEL)
+BARCELONA_Z_TRI(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -2,6 +2,7 @@
 #include "kernel/PRESCOTT/dl1.h"
 #include "kernel/PRESCOTT/sl1.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/l1_update.h"
@@ -9,11 +10,12 @@
 #include "kernel/shared/scal_aligned.h"
 
 namespace TESMIRA_KNS {
-CORE2_D_LEVEL1(TESMIRA_SET_KERNEL)
+CORE2_D_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS
 
 // The float dot in double under a second name that no slot holds
 // (sdsdot_k_<target>).
 extern "C" TESMIRA_VISIBLE TF_dsdot_RET(float) TESMIRA_KNAME(sdsdot_k) TF_dsdot_PARAMS(float) {
+  TESMIRA_KNS::simd::sse_clear_upper();
   return TESMIRA_KNS::prescott::dsdot TF_dsdot_ARGS;
 }

@@ -3,7 +3,8 @@
 // windows.
 #include "kernel/CORE2/gemm_tiles.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-CORE2_S_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+CORE2_S_GEMM_KERNEL(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -2,6 +2,7 @@
 #include "kernel/HASWELL/sl1.h"
 #include "kernel/PRESCOTT/sl1.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/rot_aligned.h"
@@ -9,5 +10,5 @@
 #include "kernel/shared/scal_aligned.h"
 
 namespace TESMIRA_KNS {
-CORE2_S_LEVEL1(TESMIRA_SET_KERNEL)
+CORE2_S_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

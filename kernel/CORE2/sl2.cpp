@@ -2,8 +2,9 @@
 #include "kernel/PRESCOTT/l2.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 #include "kernel/shared/symv_xcopy.h"
 
 namespace TESMIRA_KNS {
-CORE2_S_LEVEL2(TESMIRA_SET_KERNEL)
+CORE2_S_LEVEL2(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -4,9 +4,10 @@
 #include "kernel/shared/gemm_copy.h"
 #include "kernel/shared/gemm_small_matrix.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 #include "kernel/shared/laswp_ncopy.h"
 #include "kernel/shared/matcopy.h"
 
 namespace TESMIRA_KNS {
-CORE2_S_MATCOPY(TESMIRA_SET_KERNEL)
+CORE2_S_MATCOPY(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -2,9 +2,10 @@
 // single set.
 #include "kernel/CORE2/gemm_tiles.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 #include "kernel/shared/symm_copy.h"
 #include "kernel/shared/tri_copy.h"
 
 namespace TESMIRA_KNS {
-CORE2_S_TRI(TESMIRA_SET_KERNEL)
+CORE2_S_TRI(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -6,7 +6,8 @@
 #include "kernel/shared/gemm_small_matrix.h"
 #include "kernel/shared/symm_copy.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-CORE2_Z_GEMM(TESMIRA_SET_KERNEL)
+CORE2_Z_GEMM(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -4,7 +4,8 @@
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-CORE2_Z_LEVEL1(TESMIRA_SET_KERNEL)
+CORE2_Z_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

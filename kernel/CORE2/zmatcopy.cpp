@@ -6,7 +6,8 @@
 #include "kernel/shared/laswp_ncopy.h"
 #include "kernel/shared/matcopy.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-CORE2_Z_MATCOPY(TESMIRA_SET_KERNEL)
+CORE2_Z_MATCOPY(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

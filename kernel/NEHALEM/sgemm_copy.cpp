@@ -4,7 +4,8 @@
 #include "kernel/shared/gemm_copy.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-NEHALEM_S_GEMM_COPY(TESMIRA_SET_KERNEL)
+NEHALEM_S_GEMM_COPY(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -3,7 +3,8 @@
 // windows.
 #include "kernel/NEHALEM/gemm_tiles.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-NEHALEM_S_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+NEHALEM_S_GEMM_KERNEL(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

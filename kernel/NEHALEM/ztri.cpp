@@ -5,7 +5,8 @@
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/trsm_kernel.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-NEHALEM_Z_TRI(TESMIRA_SET_KERNEL)
+NEHALEM_Z_TRI(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -6,7 +6,8 @@
 #include "kernel/shared/laswp_ncopy.h"
 #include "kernel/shared/matcopy.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-PRESCOTT_C_MATCOPY(TESMIRA_SET_KERNEL)
+PRESCOTT_C_MATCOPY(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -3,7 +3,8 @@
 // windows.
 #include "kernel/PRESCOTT/gemm_tiles.h"
 #include "kernel/shared/kernel_export.h"
+#include "kernel/shared/simd/upper_state.h"
 
 namespace TESMIRA_KNS {
-PRESCOTT_S_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+PRESCOTT_S_GEMM_KERNEL(TESMIRA_SSE_SET_KERNEL)
 }  // namespace TESMIRA_KNS

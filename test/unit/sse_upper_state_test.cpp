@@ -1,12 +1,13 @@
-// The GEMM kernels of the SSE sets on a processor with the AVX register
-// state: entered with the upper halves of ymm0-15 in use (left so by the
-// caller's own 256-bit code), they return with them free. In that state
-// every legacy-SSE instruction merges into the whole register, and the SSE
+// The kernels of the SSE sets on a processor with the AVX register state:
+// entered with the upper halves of ymm0-15 in use (left so by the caller's
+// own 256-bit code), they return with them free. In that state every
+// legacy-SSE instruction merges into the whole register, and the SSE
 // kernels run several times slower (runtime/vector_state.h).
 #include <gtest/gtest.h>
 #include <cpuid.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runtime/target_table.h"
@@ -47,16 +48,52 @@ void expect_free_after(const char* name, K kernel) {
   EXPECT_EQ(c[0], T(2 * k)) << name;
 }
 
+const struct {
+  const char* name;
+  int id;
+  const tesmira::target_table* t;
+} kSets[] = {{"PRESCOTT", tesmira::target_PRESCOTT, &kolvane_PRESCOTT},
+             {"CORE2", tesmira::target_CORE2, &kolvane_CORE2},
+             {"BARCELONA", tesmira::target_BARCELONA, &kolvane_BARCELONA},
+             {"NEHALEM", tesmira::target_NEHALEM, &kolvane_NEHALEM}};
+
 TEST(SseUpperState, GemmKernelsReturnWithTheUpperHalvesFree) {
   if (!in_use_readable()) GTEST_SKIP() << "no AVX state on this processor";
-  const struct {
-    const char* name;
-    const tesmira::target_table* t;
-  } sets[] = {{"PRESCOTT", &kolvane_PRESCOTT}, {"CORE2", &kolvane_CORE2},
-              {"BARCELONA", &kolvane_BARCELONA}, {"NEHALEM", &kolvane_NEHALEM}};
-  for (const auto& s : sets) {
+  for (const auto& s : kSets) {
     expect_free_after<double>(s.name, s.t->dgemm_kernel);
     expect_free_after<float>(s.name, s.t->sgemm_kernel);
+  }
+}
+
+// A call with every argument zero or null: no work, and nothing touched.
+template <class R, class... A>
+void call_empty(R (*f)(A...)) {
+  f(A{}...);
+}
+
+// Every kernel slot of the four sets clears the mark on entry, whichever
+// kernel a call reaches first (the mark slows Level-1 and Level-2 kernels,
+// the complex GEMM and the TRSM kernels as much as the real GEMM): each
+// bound slot, called on an empty problem with the mark set, returns with it
+// free. The table's set-up slot is not a kernel.
+TEST(SseUpperState, EveryKernelSlotReturnsWithTheUpperHalvesFree) {
+  if (!in_use_readable()) GTEST_SKIP() << "no AVX state on this processor";
+  for (const auto& s : kSets) {
+    int called = 0;
+    std::string kept;
+#define SWEEP_I(name)
+#define SWEEP_S(name, T, fam)                                             \
+    if (tesmira::slot_bound(s.id, tesmira::slot_##name) && #fam != std::string("init")) { \
+      use_upper();                                                        \
+      call_empty(s.t->name);                                              \
+      ++called;                                                           \
+      if (upper_in_use()) kept += " " #name;                              \
+    }
+    TESMIRA_TABLE(SWEEP_I, SWEEP_S)
+#undef SWEEP_I
+#undef SWEEP_S
+    EXPECT_GT(called, 400) << s.name;
+    EXPECT_EQ(kept, "") << s.name << ": slots that left the mark set";
   }
 }
 

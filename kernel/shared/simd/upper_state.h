@@ -1,6 +1,11 @@
 // The clear of the upper halves' in-use mark before legacy-SSE work
 // (runtime/vector_state.h says why). Compiled with AVX the code is VEX or
 // EVEX encoded, which the mark does not slow: then nothing is done.
+//
+// TESMIRA_SSE_SET_KERNEL(slot, family, T, impl) is TESMIRA_SET_KERNEL
+// (kernel/shared/kernel_export.h) with the clear on entry: the SSE sets
+// export every slot through it, so that whichever kernel a call reaches
+// first runs, and leaves the rest of the call to run, with the mark clear.
 #pragma once
 #include "runtime/vector_state.h"
 
@@ -19,3 +24,9 @@ __attribute__((always_inline)) inline void sse_clear_upper() {
 
 }  // namespace simd
 }  // namespace TESMIRA_KNS
+
+#define TESMIRA_SSE_SET_KERNEL(slot, fam, T, ...)          \
+  TESMIRA_SET_KERNEL(slot, fam, T, [](auto... arg) {        \
+    ::TESMIRA_KNS::simd::sse_clear_upper();                 \
+    return __VA_ARGS__(arg...);                             \
+  })
