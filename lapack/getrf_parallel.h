@@ -55,7 +55,7 @@ struct lu_step : chunk_job {
   // Chunks below `band` update row blocks of P of the next panel's columns
   // [next, band_end) from the packed rows of U at band_u; band_done counts
   // those finished. The others update cols[i - band].
-  i64 band, next_col, band_end;
+  i64 band, next_col, band_end, piece;
   const void* band_u;
   const void* triangle;  // the panel's packed unit lower triangle, or null
   chunk_counter band_done;
@@ -68,10 +68,8 @@ void lu_step_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
   const lu_step& s = *static_cast<const lu_step*>(job);
   const auto* shared = static_cast<const lu_shared_l<R>*>(s.shared);
   if (i < s.band) {
-    const i64 p = current_table()->*Pr::gemm_p;
-    const i64 r0 = s.next_col + i * p, r1 = r0 + p < s.m ? r0 + p : s.m;
-    update_rows<Pr>(static_cast<R*>(s.a), s.lda, s.is, s.bk, r0, r1, s.next_col,
-                    s.band_end, static_cast<const R*>(s.band_u), pack_a, shared);
+    update_piece<Pr>(static_cast<R*>(s.a), s.lda, s.is, s.bk, s.m, i, s.next_col,
+                     s.band_end, static_cast<const R*>(s.band_u), pack_a, shared, s.piece);
     static_cast<lu_step*>(job)->band_done.add();
   } else {
     const index_range c = s.cols[i - s.band];
@@ -107,6 +105,23 @@ inline i64 lu_cut_chunks(i64 c0, i64 c1, i64 threads, i64 u, index_range* cols,
     c += w;
   }
   return count;
+}
+
+// The height of the pieces of a band of `rows` rows below the panel: the
+// band's chunks, which every thread takes first while the calling thread
+// waits for them all before it factorizes the next panel, so they are cut
+// to about lu_band_pieces_per_thread per thread (whole unroll_m heights, at
+// least lu_band_piece_min rows, an even share of a row block of P).
+inline constexpr i64 lu_band_pieces_per_thread = 2;
+inline constexpr i64 lu_band_piece_min = 32;
+inline i64 lu_band_piece(i64 rows, i64 p, i64 threads, i64 um) {
+  const i64 parts = lu_band_pieces_per_thread * threads;
+  i64 h = (rows + parts - 1) / parts;
+  if (h < lu_band_piece_min) h = lu_band_piece_min;
+  if (h >= p) return p;
+  h = (p + (p + h - 1) / h - 1) / ((p + h - 1) / h);  // an even share of P
+  h = (h + um - 1) / um * um;
+  return h < p ? h : p;
 }
 
 // The width of the panel that starts where `left` columns remain. The
@@ -202,10 +217,12 @@ template <class R> struct lu_shared_area {
     triangle = band_u + packed_block_stride(w, w, c);
     l.state = memory.states();
   }
-  // Null, or the area with every row block unpacked.
-  const lu_shared_l<R>* fresh() {
+  // Null, or the area with every row block unpacked, packed by a band's
+  // pieces of `piece` rows (0: by the chunks that need them).
+  const lu_shared_l<R>* fresh(i64 piece) {
     if (l.data == nullptr) return nullptr;
     for (i64 b = 0; b < blocks; ++b) l.state[b].store(0, std::memory_order_relaxed);
+    l.piece = piece;
     return &l;
   }
 };
@@ -257,7 +274,10 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     step.bk = bk;
     step.next.store(0, std::memory_order_relaxed);
     step.finished.store(0, std::memory_order_relaxed);
-    step.shared = shared.fresh();
+    const i64 p = t->*Pr::gemm_p;
+    const i64 piece =
+        bk_next > 0 ? lu_band_piece(sub.m - next, p, threads, t->*Pr::gemm_unroll_m) : 0;
+    step.shared = shared.fresh(piece);
     // The band's rows of U on the calling thread, and its trailing rows in
     // chunks of P rows that every thread takes first.
     step.band = 0;
@@ -272,8 +292,8 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     if (step.shared != nullptr && bk_next > 0) {
       update_top<Pr>(A, a, lda, off, is, bk, next, band_end, ipiv, shared.triangle,
                      shared.band_u);
-      const i64 p = t->*Pr::gemm_p;
-      step.band = (sub.m - next + p - 1) / p;
+      step.band = lu_piece_count(sub.m - next, p, piece);
+      step.piece = piece;
       step.next_col = next;
       step.band_end = band_end;
       step.band_u = shared.band_u;

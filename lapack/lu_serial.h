@@ -206,11 +206,25 @@ void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
 // row block packs it there, and a thread that finds it being packed packs
 // its own copy into pack_a rather than wait (the same values either way, so
 // the results do not depend on who packs).
+//
+// A step with a look-ahead band packs them otherwise: the band's chunks are
+// pieces of `piece` rows of a row block (whole unroll_m heights, so a
+// piece's packed rows lie at the piece's row offset times bk in the block's
+// packed copy: the copy's panels are unroll_m rows each), each packs its
+// piece into the block's place and counts it; a block is ready once all its
+// pieces are in, and the other chunks never pack into the area (a chunk
+// that finds its block not ready packs its own copy).
 template <class R> struct lu_shared_l {
   R* data;                   // row block b at b * stride reals
   i64 stride;
-  std::atomic<int>* state;   // per row block: 0 not packed, 1 packing, 2 ready
+  // Per row block: 0 not packed, 1 packing, 2 ready; with `piece` set, the
+  // number of its pieces packed.
+  std::atomic<int>* state;
+  i64 piece = 0;
 };
+
+// The pieces of `piece` rows that make up a row block of `rows` rows.
+inline i64 lu_pieces(i64 rows, i64 piece) { return (rows + piece - 1) / piece; }
 
 template <class Pr>
 void update_rows(typename Pr::real* a, i64 lda, i64 is, i64 bk, i64 r0,
@@ -226,7 +240,11 @@ void update_rows(typename Pr::real* a, i64 lda, i64 is, i64 bk, i64 r0,
   for (i64 ii = r0; ii < r1; ii += P) {
     const i64 min_i = r1 - ii < P ? r1 - ii : P;
     R* la = sa;
-    if (shared != nullptr) {
+    if (shared != nullptr && shared->piece > 0) {
+      const i64 b = (ii - is - bk) / P;
+      if (shared->state[b].load(std::memory_order_acquire) == lu_pieces(min_i, shared->piece))
+        la = shared->data + b * shared->stride;
+    } else if (shared != nullptr) {
       const i64 b = (ii - is - bk) / P;
       std::atomic<int>& st = shared->state[b];
       int v = st.load(std::memory_order_acquire);
@@ -241,6 +259,51 @@ void update_rows(typename Pr::real* a, i64 lda, i64 is, i64 bk, i64 r0,
     if (la == sa) (t->*Pr::gemm_itcopy)(bk, min_i, at(ii, is), lda, sa);
     K::gemm(min_i, c1 - c0, bk, R(-1), la, ub, at(ii, c0), lda);
   }
+}
+
+// Piece i of `rows` rows cut into row blocks of P and each block into
+// pieces of `piece` rows (the last of a block, and of the rows, may be
+// shorter): its rows, counted from the first, and its row block.
+struct lu_piece_at {
+  i64 r0, r1, block;
+};
+inline lu_piece_at lu_piece_rows(i64 i, i64 rows, i64 P, i64 piece) {
+  const i64 per_block = lu_pieces(P, piece), b = i / per_block;
+  const i64 r0 = b * P + (i % per_block) * piece;
+  i64 r1 = r0 + piece;
+  if (r1 > (b + 1) * P) r1 = (b + 1) * P;
+  if (r1 > rows) r1 = rows;
+  return {r0, r1, b};
+}
+
+// How many such pieces make up `rows` rows.
+inline i64 lu_piece_count(i64 rows, i64 P, i64 piece) {
+  const i64 full = rows / P, rest = rows - full * P;
+  return full * lu_pieces(P, piece) + lu_pieces(rest, piece);
+}
+
+// Piece i of the rows below the panel (m rows in all) for columns
+// [c0, c1): a step's band, see lu_shared_l. Its rows of L are packed into
+// their place in the row block's copy in `shared` (into pack_a without it)
+// and multiplied.
+template <class Pr>
+void update_piece(typename Pr::real* a, i64 lda, i64 is, i64 bk, i64 m, i64 i,
+                  i64 c0, i64 c1, const typename Pr::real* ub, void* pack_a,
+                  const lu_shared_l<typename Pr::real>* shared, i64 piece) {
+  using R = typename Pr::real;
+  using K = lk<Pr>;
+  constexpr i64 C = Pr::comp;
+  const target_table* t = current_table();
+  const i64 top = is + bk;
+  const lu_piece_at p = lu_piece_rows(i, m - top, t->*Pr::gemm_p, piece);
+  if (p.r1 <= p.r0) return;
+  R* place = shared != nullptr
+                 ? shared->data + p.block * shared->stride + (p.r0 - p.block * (t->*Pr::gemm_p)) * bk * C
+                 : static_cast<R*>(pack_a);
+  const i64 r0 = top + p.r0, h = p.r1 - p.r0;
+  (t->*Pr::gemm_itcopy)(bk, h, a + (r0 + is * lda) * C, lda, place);
+  K::gemm(h, c1 - c0, bk, R(-1), place, ub, a + (r0 + c0 * lda) * C, lda);
+  if (shared != nullptr) shared->state[p.block].fetch_add(1, std::memory_order_release);
 }
 
 // Where the packed rows of U go behind the packed triangle in pack_b, and

@@ -362,6 +362,38 @@ TEST(GetrfThreads, StepChunksCoverTheColumnsInNarrowingWholeWidths) {
   }
 }
 
+// The band's row pieces: whole unroll_m heights (or whole row blocks), at
+// most a row block; they cover the rows once, in order, each inside one row
+// block of P, the block it names, so that its packed rows lie at its offset
+// in that block's packed copy.
+TEST(GetrfThreads, BandPiecesCoverTheRowsInsideTheirRowBlocks) {
+  struct row {
+    std::int64_t rows, p, threads, um;
+  };
+  const row rows[] = {{3864, 192, 15, 16}, {3864, 640, 15, 16}, {100, 192, 15, 16},
+                      {1000, 96, 2, 8},    {4000, 640, 16, 4},  {17, 192, 15, 16}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.rows) + " rows, P " + std::to_string(r.p) + ", " +
+                 std::to_string(r.threads) + " threads");
+    const std::int64_t piece = tesmira::lapack::lu_band_piece(r.rows, r.p, r.threads, r.um);
+    ASSERT_GT(piece, 0);
+    ASSERT_LE(piece, r.p);
+    EXPECT_TRUE(piece % r.um == 0 || piece == r.p) << piece;
+    const std::int64_t n = tesmira::lapack::lu_piece_count(r.rows, r.p, piece);
+    std::int64_t at = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+      const auto q = tesmira::lapack::lu_piece_rows(i, r.rows, r.p, piece);
+      EXPECT_EQ(q.r0, at) << i;
+      EXPECT_GT(q.r1, q.r0) << i;
+      EXPECT_EQ(q.block, q.r0 / r.p) << i;
+      EXPECT_LE(q.r1, (q.block + 1) * r.p) << i;
+      EXPECT_EQ((q.r0 - q.block * r.p) % r.um, 0) << i;
+      at = q.r1;
+    }
+    EXPECT_EQ(at, r.rows);
+  }
+}
+
 TEST(GetrfThreads, EveryThreadCountFactorsEveryShape) {
   struct row {
     int m, n;
