@@ -1,7 +1,8 @@
 // The threaded LU factorization with look-ahead.
 //
 // The columns go in panels that narrow as the factorization advances
-// (lu_panel), at most Q columns. After a panel is factorized, one step
+// (lu_panel), at most Q columns, after a few narrow first ones that ramp up
+// to that width (lu_panels). After a panel is factorized, one step
 // applies it to everything on its right. The next panel's columns (the
 // look-ahead band) come first: the calling thread interchanges and solves
 // their rows of U, and every thread takes the band's trailing rows in row
@@ -142,13 +143,20 @@ inline i64 lu_panel(i64 left, i64 threads, i64 u, i64 q) {
 }
 
 // The panels of a threaded factorization of n columns, mn = min(m, n):
-// the first one `first` wide, each next one lu_panel of the columns left,
-// cut at mn.
+// each lu_panel of the columns left, cut at mn, but the first ones ramp up
+// to it: the first is lu_panel_min wide and each next one at most
+// lu_panel_ramp times the columns before it. The first panel is factorized
+// while the other threads wait (there is nothing else to do yet), so it is
+// kept narrow; the next ones are factorized while the others update the
+// trailing matrix with the panel before, whose work grows with that
+// panel's width. `widest` is lu_panel of all n columns (the widest the
+// rule gives: it narrows as the columns left do).
+inline constexpr i64 lu_panel_ramp = 2;
 struct lu_panels {
-  i64 n, mn, threads, u, q, first;
+  i64 n, mn, threads, u, q, widest;
   i64 width_at(i64 next) const {
-    if (next == 0) return mn < first ? mn : first;
-    const i64 nb = lu_panel(n - next, threads, u, q);
+    i64 nb = next == 0 ? lu_panel_min_of(u) : lu_panel(n - next, threads, u, q);
+    if (next > 0 && nb > lu_panel_ramp * next) nb = lu_panel_ramp * next;
     return mn - next < nb ? mn - next : nb;  // 0 past mn
   }
 };
@@ -192,7 +200,7 @@ inline constexpr i64 lu_swap_min = 32;
 
 // The packed rows of L that the chunks of a step share: one area of
 // ceil(m / P) row blocks of P x w elements and their states, w the widest
-// panel (the first: the panels narrow as the factorization advances),
+// panel (lu_panels::widest),
 // taken for the whole factorization; none when it cannot be had (each
 // chunk then packs its own).
 // Test seam: when set, the shared area is never had, as when its
@@ -249,7 +257,7 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   R* a = A + (off + off * lda) * C;
   const int* ipiv = static_cast<const int*>(args->c);
   const lu_panels panels{sub.n, mn, threads, u, q, nb0};
-  lu_shared_area<R> shared(sub.m, t->*Pr::gemm_p, panels.width_at(0), C);
+  lu_shared_area<R> shared(sub.m, t->*Pr::gemm_p, panels.widest, C);
   lu_step step;
   step.run = &lu_step_chunk<Pr>;
   step.A = A;
