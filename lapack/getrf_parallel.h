@@ -5,36 +5,42 @@
 // to that width (lu_panels). After a panel is factorized, one step
 // applies it to everything on its right. The next panel's columns (the
 // look-ahead band) come first: the calling thread interchanges and solves
-// their rows of U, and every thread takes the band's trailing rows in row
-// blocks of P; once those are done the calling thread factorizes the next
-// panel with the serial blocked driver, while the other threads go on with
-// the rest of the trailing matrix in chunks of columns (interchanges, rows
-// of U, trailing rows), each chunk taken by whichever thread claims it
-// next, the calling thread too once its panel is done.
+// their rows of U, and every thread takes the band's trailing rows in
+// pieces (lu_band_piece); once those are done the calling thread
+// factorizes the next panel with the serial blocked driver, while the
+// other threads go on with the rest of the trailing matrix in chunks of
+// columns (interchanges, rows of U, trailing rows), each chunk taken by
+// whichever thread claims it next, the calling thread too once its panel
+// is done.
+//
+// The steps run as one flow of work (getrf_flow): the workers enter once,
+// and a step's chunks wait only for the previous step's chunks of their
+// own columns, not for the whole step. Where the flow's areas cannot be
+// had, each step is a job of its own that ends when all its chunks are
+// done (getrf_steps), with the same results.
 //
 // The packed row blocks of the panel's L are shared by the chunks of the
-// step (lu_shared_l): the first thread to need one packs it, and a thread
-// that finds it being packed packs its own copy rather than wait, so no
-// chunk waits on another. The panel's unit lower triangle is packed once a
-// step, by the calling thread before any chunk starts, into the same area. The only wait is the calling thread's for the
-// band's row blocks that other threads have started (one block each): it
-// spins a while and then sleeps until the last of them wakes it.
+// step (lu_shared_l): the band's pieces pack them, and a chunk that finds
+// its block not complete packs its own copy rather than wait. The panel's
+// unit lower triangle is packed once a step, by the calling thread before
+// any chunk starts, into the same area. The calling thread waits for the
+// band's pieces that other threads have started: it spins a while and then
+// sleeps until the last of them wakes it.
 //
-// The thread server never waits for a worker: chunks no worker comes for
-// are run by the calling thread, so two application threads that factorize
-// at the same time share the pool without holding each other up, and a
-// worker that the system does not schedule holds a step up by at most the
-// one chunk it has started. All step state lives in this frame (the queue
-// entries, the chunks' column bounds and the area of shared rows of L); the
-// only recursion is the serial driver's, whose depth is log2(Q / unroll).
-// The interchanges of each panel on the columns of the earlier panels wait
-// for the end, where one pass of chunks applies all of them column by
-// column (lu_swaps).
+// The thread server never waits for a worker: work no worker comes for is
+// run by the calling thread, so two application threads that factorize at
+// the same time share the pool without holding each other up, and a worker
+// that the system does not schedule holds the work up by at most the one
+// chunk it has started. The only recursion is the serial driver's, whose
+// depth is log2(Q / unroll). The interchanges of each panel on the columns
+// of the earlier panels wait for the end, where one pass of chunks applies
+// all of them column by column (lu_swaps).
 #pragma once
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "lapack/lu_serial.h"
@@ -46,12 +52,21 @@ namespace tesmira::lapack {
 // What the chunks of one step share (read only while the step runs): the
 // matrix, the panel, the column ranges of the chunks and the step's packed
 // rows of L.
-struct lu_step : chunk_job {
+// The matrix of a threaded factorization, as its jobs hold it.
+struct lu_matrix {
   void* A;      // first element of the whole matrix
   void* a;      // first element of the sub-problem
   i64 lda, off, m;  // sub-problem rows
-  i64 is, bk;   // the panel
   const int* ipiv;
+};
+template <class Pr> lu_matrix lu_matrix_of(const driver_args* args, const lu_range& sub) {
+  auto* A = static_cast<typename Pr::real*>(args->a);
+  return {A, A + (sub.offset + sub.offset * args->lda) * Pr::comp, args->lda, sub.offset,
+          sub.m, static_cast<const int*>(args->c)};
+}
+
+struct lu_step : chunk_job, lu_matrix {
+  i64 is, bk;   // the panel
   const void* shared;  // lu_shared_l of the precision, or null
   // Chunks below `band` update row blocks of P of the next panel's columns
   // [next, band_end) from the packed rows of U at band_u; band_done counts
@@ -235,37 +250,311 @@ template <class R> struct lu_shared_area {
   }
 };
 
+// The factorization as one flow of work instead of a job per step: the
+// workers enter once and take work until the factorization ends, and a
+// step's chunks need not wait for the whole previous step, only for its
+// chunks of the same columns. The calling thread publishes step k (the
+// panel's packed triangle, the band's rows of U, the band's pieces and the
+// column chunks right of the band) as soon as panel k is factorized and the
+// previous step's chunks of the band's columns are done; the threads take
+// the newest step's band pieces first, then the column chunks of the oldest
+// step that has any left, each waiting, before it starts, for the previous
+// step's chunks of its columns (already taken: a step's chunks are taken
+// only once all of the previous step's are). So the threads that finish a
+// step early go on with the next one while the last chunks of a step and
+// the next panel's factorization still run, and no step ends with a
+// barrier. Three shared areas serve the steps in turn: step k reuses the
+// area of step k - 3 once all of that step's chunks are done.
+struct lu_flow_step {
+  i64 is, bk;                   // the panel
+  i64 next_col, band_end;       // the band: the next panel's columns
+  i64 band, piece;              // its pieces of rows
+  i64 count;                    // column chunks right of the band
+  const void* shared;           // lu_shared_l of the step's area
+  const void* band_u;
+  const void* triangle;
+  std::atomic<i64> band_next{0};
+  chunk_counter band_done;
+  std::atomic<i64> next{0};     // column chunks taken
+  std::atomic<i64> finished{0}; // and done
+  index_range cols[6 * max_threads];
+  std::atomic<std::uint8_t> done[6 * max_threads];
+};
+
+// Shared areas the steps take in turn.
+inline constexpr i64 lu_flow_areas = 3;
+
+struct lu_flow : chunk_job, lu_matrix {
+  lu_flow_step* steps;
+  std::atomic<i64> front{0};  // steps published
+  std::atomic<bool> over{false};
+  std::atomic<std::uint32_t> generation{0};
+  std::atomic<std::uint32_t> sleepers{0};
+};
+
+// Waits, spinning a while and then sleeping a little at a time, until
+// `ready` holds: for work that another thread has started. A yield now and
+// then that shows other threads waiting for the core ends the spinning.
+template <class F> void lu_wait_for(F ready) {
+  const unsigned long long start = __rdtsc();
+  bool spin = true;
+  for (unsigned n = 1; !ready(); ++n) {
+    if (spin && __rdtsc() - start < wait_spin_ticks) {
+      _mm_pause();
+      if (n % 512 == 0 && yield_was_contended()) spin = false;
+      continue;
+    }
+    const timespec pause{0, 20000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Waits until step j's column chunks that cover [c0, c1) are done.
+inline void lu_flow_wait_columns(const lu_flow_step& p, i64 c0, i64 c1) {
+  for (i64 j = 0; j < p.count && p.cols[j].begin < c1; ++j) {
+    if (p.cols[j].end <= c0) continue;
+    lu_wait_for([&] { return p.done[j].load(std::memory_order_acquire) != 0; });
+  }
+}
+
+// Takes and runs one piece of work; false when none is left to take.
+// `oldest` (the caller's) is the first step that may have column chunks
+// left.
 template <class Pr>
-int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
-                   void* pack_b) {
+bool lu_flow_take(lu_flow& f, i64& oldest, void* pack_a, void* pack_b) {
+  using R = typename Pr::real;
+  const i64 front = f.front.load(std::memory_order_acquire);
+  if (front == 0) return false;
+  R* A = static_cast<R*>(f.A);
+  R* a = static_cast<R*>(f.a);
+  lu_flow_step& s = f.steps[front - 1];
+  for (i64 c = s.band_next.load(std::memory_order_relaxed); c < s.band;) {
+    if (!s.band_next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) continue;
+    update_piece<Pr>(a, f.lda, s.is, s.bk, f.m, c, s.next_col, s.band_end,
+                     static_cast<const R*>(s.band_u), pack_a,
+                     static_cast<const lu_shared_l<R>*>(s.shared), s.piece);
+    s.band_done.add();
+    return true;
+  }
+  for (i64 k = oldest; k < front; ++k) {
+    lu_flow_step& t = f.steps[k];
+    for (i64 c = t.next.load(std::memory_order_relaxed); c < t.count;) {
+      if (!t.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) continue;
+      const index_range cols = t.cols[c];
+      if (k > 0) lu_flow_wait_columns(f.steps[k - 1], cols.begin, cols.end);
+      update_right<Pr>(A, a, f.lda, f.off, f.m, t.is, t.bk, cols.begin, cols.end, f.ipiv,
+                       pack_a, pack_b, static_cast<const lu_shared_l<R>*>(t.shared),
+                       static_cast<const R*>(t.triangle));
+      t.done[c].store(1, std::memory_order_release);
+      t.finished.fetch_add(1, std::memory_order_release);
+      return true;
+    }
+    if (k == oldest) ++oldest;
+  }
+  return false;
+}
+
+// A worker of the flow: takes work until the factorization is over; when
+// there is none it waits for the next step, spinning a while, then asleep.
+template <class Pr>
+void lu_flow_worker(chunk_job* job, i64, void* pack_a, void* pack_b) {
+  lu_flow& f = *static_cast<lu_flow*>(job);
+  i64 oldest = 0;
+  for (;;) {
+    const i64 seen = f.front.load(std::memory_order_acquire);
+    if (lu_flow_take<Pr>(f, oldest, pack_a, pack_b)) continue;
+    const unsigned long long start = __rdtsc();
+    bool spin = true;
+    for (unsigned n = 1;; ++n) {
+      if (f.over.load(std::memory_order_acquire)) {
+        if (!lu_flow_take<Pr>(f, oldest, pack_a, pack_b)) return;
+        break;
+      }
+      if (f.front.load(std::memory_order_acquire) != seen) break;
+      if (spin && __rdtsc() - start < wait_spin_ticks) {
+        _mm_pause();
+        if (n % 512 == 0 && yield_was_contended()) spin = false;
+        continue;
+      }
+      const std::uint32_t g = f.generation.load(std::memory_order_seq_cst);
+      f.sleepers.fetch_add(1, std::memory_order_seq_cst);
+      if (f.front.load(std::memory_order_seq_cst) == seen &&
+          !f.over.load(std::memory_order_seq_cst))
+        word_sleep(reinterpret_cast<std::uint32_t*>(&f.generation), g);
+      f.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    }
+  }
+}
+
+// Wakes the workers that sleep waiting for a step.
+inline void lu_flow_wake(lu_flow& f) {
+  f.generation.fetch_add(1, std::memory_order_seq_cst);
+  if (f.sleepers.load(std::memory_order_seq_cst) != 0)
+    word_wake(reinterpret_cast<std::uint32_t*>(&f.generation));
+}
+
+// The calling thread's waits: until step j's column chunks [j0, j1) are
+// done, taking work (the oldest first) while any of them is not taken yet.
+template <class Pr>
+void lu_flow_need(lu_flow& f, i64 j, i64 j0, i64 j1, i64& oldest, void* pack_a,
+                  void* pack_b) {
+  lu_flow_step& s = f.steps[j];
+  while (s.next.load(std::memory_order_acquire) < j1)
+    if (!lu_flow_take<Pr>(f, oldest, pack_a, pack_b)) break;
+  for (i64 c = j0; c < j1; ++c)
+    lu_wait_for([&] { return s.done[c].load(std::memory_order_acquire) != 0; });
+}
+
+// The first and one past the last chunk of step s that cover [c0, c1).
+inline index_range lu_chunks_over(const lu_flow_step& s, i64 c0, i64 c1) {
+  i64 j0 = 0;
+  while (j0 < s.count && s.cols[j0].end <= c0) ++j0;
+  i64 j1 = j0;
+  while (j1 < s.count && s.cols[j1].begin < c1) ++j1;
+  return {j0, j1};
+}
+
+template <class Pr>
+int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
+               lu_shared_area<typename Pr::real>* areas, lu_flow_step* steps,
+               void* pack_a, void* pack_b, i64* last) {
   using R = typename Pr::real;
   constexpr i64 C = Pr::comp;
-  const lu_range sub = sub_problem(args, range_n);
-  if (sub.m <= 0 || sub.n <= 0) return 0;
   const target_table* t = current_table();
-  const i64 u = t->*Pr::gemm_unroll_n;
-  const i64 mn = sub.m < sub.n ? sub.m : sub.n;
-  const i64 q = t->*Pr::gemm_q;
-  i64 threads = args->num_threads;
-  if (threads > max_threads) threads = max_threads;
-  const i64 nb0 = threads > 1 ? lu_panel(sub.n, threads, u, q) : q;
-  if (mn <= 2 * nb0 || threads <= 1)
-    return getrf_single<Pr>(args, range_n, pack_a, pack_b);
-
-  const i64 lda = args->lda, off = sub.offset;
+  const i64 lda = args->lda, off = sub.offset, threads = panels.threads, u = panels.u;
+  const i64 p = t->*Pr::gemm_p;
   R* A = static_cast<R*>(args->a);
   R* a = A + (off + off * lda) * C;
   const int* ipiv = static_cast<const int*>(args->c);
-  const lu_panels panels{sub.n, mn, threads, u, q, nb0};
+  lu_flow f;
+  f.run = &lu_flow_worker<Pr>;
+  static_cast<lu_matrix&>(f) = lu_matrix_of<Pr>(args, sub);
+  f.steps = steps;
+  f.count = threads - 1;
+  queue_entry queue[max_workers];
+  const int helpers = static_cast<int>(threads - 1);
+  chunk_job_start(&f, Pr::mode, helpers, queue);
+  constexpr i64 max_chunks = sizeof(steps[0].cols) / sizeof(steps[0].cols[0]);
+
+  i64 bk = panels.width_at(0);
+  index_range first{off, off + bk};
+  int info = getrf_single<Pr>(args, &first, pack_a, pack_b);
+  i64 oldest = 0, is = 0, k = 0;
+  for (;; ++k) {
+    const i64 next = is + bk;
+    if (next >= sub.n) break;
+    const i64 bk_next = panels.width_at(next);
+    const i64 band_end = next + bk_next;
+    lu_shared_area<R>& area = areas[k % lu_flow_areas];
+    // The area's previous step must be over.
+    if (k >= lu_flow_areas) {
+      const lu_flow_step& old = steps[k - lu_flow_areas];
+      lu_flow_need<Pr>(f, k - lu_flow_areas, 0, old.count, oldest, pack_a, pack_b);
+      lu_wait_for([&] { return old.band_done.count.load(std::memory_order_acquire) >=
+                               static_cast<std::uint32_t>(old.band); });
+    }
+    lu_flow_step& s = steps[k];
+    s.is = is;
+    s.bk = bk;
+    s.next_col = next;
+    s.band_end = band_end;
+    s.piece = bk_next > 0 ? lu_band_piece(sub.m - next, p, threads, t->*Pr::gemm_unroll_m) : 0;
+    s.shared = area.fresh(s.piece);
+    (t->*lapack_slots<Pr>::trsm_iltucopy)(bk, bk, a + (is + is * lda) * C, lda, 0,
+                                          area.triangle);
+    s.triangle = area.triangle;
+    s.band = 0;
+    s.band_u = area.band_u;
+    if (bk_next > 0) {
+      // The band's columns as the previous step left them.
+      if (k >= 1) {
+        const index_range need = lu_chunks_over(steps[k - 1], next, band_end);
+        lu_flow_need<Pr>(f, k - 1, need.begin, need.end, oldest, pack_a, pack_b);
+      }
+      update_top<Pr>(A, a, lda, off, is, bk, next, band_end, ipiv, area.triangle,
+                     area.band_u);
+      s.band = lu_piece_count(sub.m - next, p, s.piece);
+    }
+    s.count = lu_cut_chunks(band_end, sub.n, threads, u, s.cols, max_chunks);
+    f.front.store(k + 1, std::memory_order_release);
+    lu_flow_wake(f);
+    // The band's pieces here too, then the wait for those others took, and
+    // the next panel.
+    if (bk_next > 0) {
+      while (s.band_next.load(std::memory_order_relaxed) < s.band)
+        if (!lu_flow_take<Pr>(f, oldest, pack_a, pack_b)) break;
+      s.band_done.wait_at_least(static_cast<std::uint32_t>(s.band));
+      index_range panel{off + next, off + band_end};
+      const int iinfo = getrf_single<Pr>(args, &panel, pack_a, pack_b);
+      if (iinfo != 0 && info == 0) info = iinfo + static_cast<int>(next);
+    }
+    if (bk_next == 0) {
+      ++k;
+      break;
+    }
+    is = next;
+    bk = bk_next;
+  }
+  *last = is;
+  // The rest of the work, then every chunk done before the workers go.
+  while (lu_flow_take<Pr>(f, oldest, pack_a, pack_b)) {
+  }
+  for (i64 j = 0; j < k; ++j) {
+    const lu_flow_step& s = steps[j];
+    lu_wait_for([&] { return s.finished.load(std::memory_order_acquire) >= s.count; });
+    lu_wait_for([&] { return s.band_done.count.load(std::memory_order_acquire) >=
+                             static_cast<std::uint32_t>(s.band); });
+  }
+  f.over.store(true, std::memory_order_seq_cst);
+  lu_flow_wake(f);
+  chunk_job_finish(&f, helpers, queue, pack_a, pack_b);
+  return info;
+}
+
+// The later panels' interchanges on the columns of the earlier panels, the
+// last of which starts at `last` (it takes no interchanges after its own).
+template <class Pr>
+void lu_final_swaps(driver_args* args, const lu_range& sub, const lu_panels& panels,
+                    i64 last, void* pack_a, void* pack_b) {
+  const i64 threads = panels.threads;
+  lu_swaps swaps;
+  swaps.run = &lu_swap_chunk<Pr>;
+  swaps.A = args->a;
+  swaps.lda = args->lda;
+  swaps.off = sub.offset;
+  swaps.end = last;
+  swaps.ipiv = static_cast<const int*>(args->c);
+  swaps.panels = panels;
+  i64 w = (swaps.end + 4 * threads - 1) / (4 * threads);
+  if (w < lu_swap_min) w = lu_swap_min;
+  w = (w + lu_swap_block - 1) / lu_swap_block * lu_swap_block;
+  swaps.width = w;
+  swaps.count = (swaps.end + w - 1) / w;
+  if (swaps.count > 0) {
+    queue_entry queue[max_workers];
+    const int helpers = static_cast<int>(swaps.count < threads - 1 ? swaps.count : threads - 1);
+    chunk_job_start(&swaps, Pr::mode, helpers, queue);
+    chunk_job_finish(&swaps, helpers, queue, pack_a, pack_b);
+  }
+}
+
+// The steps one job each, for when the flow's areas cannot be had: each
+// step ends when all its chunks are done, and without the shared area the
+// calling thread updates the band and every chunk packs its own rows of L.
+template <class Pr>
+int getrf_steps(driver_args* args, const lu_range& sub, const lu_panels& panels,
+                void* pack_a, void* pack_b, i64* last) {
+  using R = typename Pr::real;
+  constexpr i64 C = Pr::comp;
+  const target_table* t = current_table();
+  const i64 lda = args->lda, off = sub.offset, threads = panels.threads, u = panels.u;
+  R* A = static_cast<R*>(args->a);
+  R* a = A + (off + off * lda) * C;
+  const int* ipiv = static_cast<const int*>(args->c);
   lu_shared_area<R> shared(sub.m, t->*Pr::gemm_p, panels.widest, C);
   lu_step step;
   step.run = &lu_step_chunk<Pr>;
-  step.A = A;
-  step.a = a;
-  step.lda = lda;
-  step.off = off;
-  step.m = sub.m;
-  step.ipiv = ipiv;
+  static_cast<lu_matrix&>(step) = lu_matrix_of<Pr>(args, sub);
   queue_entry queue[max_workers];
   constexpr i64 max_chunks = sizeof(step.cols) / sizeof(step.cols[0]);
 
@@ -342,25 +631,52 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
     bk = bk_next;
   }
 
-  // The later panels' interchanges on the columns of the earlier panels.
-  lu_swaps swaps;
-  swaps.run = &lu_swap_chunk<Pr>;
-  swaps.A = A;
-  swaps.lda = lda;
-  swaps.off = off;
-  swaps.end = is;  // the last panel takes no interchanges after its own
-  swaps.ipiv = ipiv;
-  swaps.panels = panels;
-  i64 w = (swaps.end + 4 * threads - 1) / (4 * threads);
-  if (w < lu_swap_min) w = lu_swap_min;
-  w = (w + lu_swap_block - 1) / lu_swap_block * lu_swap_block;
-  swaps.width = w;
-  swaps.count = (swaps.end + w - 1) / w;
-  if (swaps.count > 0) {
-    const int helpers = static_cast<int>(swaps.count < threads - 1 ? swaps.count : threads - 1);
-    chunk_job_start(&swaps, Pr::mode, helpers, queue);
-    chunk_job_finish(&swaps, helpers, queue, pack_a, pack_b);
+  *last = is;
+  return info;
+}
+
+template <class Pr>
+int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
+                   void* pack_b) {
+  using R = typename Pr::real;
+  constexpr i64 C = Pr::comp;
+  const lu_range sub = sub_problem(args, range_n);
+  if (sub.m <= 0 || sub.n <= 0) return 0;
+  const target_table* t = current_table();
+  const i64 u = t->*Pr::gemm_unroll_n;
+  const i64 mn = sub.m < sub.n ? sub.m : sub.n;
+  const i64 q = t->*Pr::gemm_q;
+  i64 threads = args->num_threads;
+  if (threads > max_threads) threads = max_threads;
+  const i64 nb0 = threads > 1 ? lu_panel(sub.n, threads, u, q) : q;
+  if (mn <= 2 * nb0 || threads <= 1)
+    return getrf_single<Pr>(args, range_n, pack_a, pack_b);
+
+  const lu_panels panels{sub.n, mn, threads, u, q, nb0};
+  int info = 0;
+  i64 last = 0;
+  // The flow when its two areas and its step records can be had.
+  i64 steps = 0;
+  for (i64 at = 0, w = panels.width_at(0); at + w < sub.n && w > 0; ++steps) {
+    at += w;
+    w = panels.width_at(at);
   }
+  const i64 p = t->*Pr::gemm_p, w = panels.widest;
+  lu_shared_area<R> areas[lu_flow_areas] = {{sub.m, p, w, C}, {sub.m, p, w, C}, {sub.m, p, w, C}};
+  bool had = steps > 0;
+  for (const auto& area : areas) had = had && area.l.data != nullptr;
+  const std::size_t bytes = (std::size_t(steps) * sizeof(lu_flow_step) + 63) / 64 * 64;
+  void* memory = had ? std::aligned_alloc(64, bytes) : nullptr;
+  if (memory != nullptr) {
+    auto* records = static_cast<lu_flow_step*>(memory);
+    for (i64 j = 0; j < steps; ++j) new (&records[j]) lu_flow_step();
+    info = getrf_flow<Pr>(args, sub, panels, areas, records, pack_a, pack_b, &last);
+    for (i64 j = 0; j < steps; ++j) records[j].~lu_flow_step();
+    std::free(memory);
+  } else {
+    info = getrf_steps<Pr>(args, sub, panels, pack_a, pack_b, &last);
+  }
+  lu_final_swaps<Pr>(args, sub, panels, last, pack_a, pack_b);
   return info;
 }
 
