@@ -201,6 +201,11 @@ struct rank_tiles : chunk_job {
   // for held_done: the calling thread is still working on that corner.
   i64 held = -1;
   chunk_counter held_done;
+  // The tiles that start within `corner` rows and columns of the order
+  // (corner_count of them) add to corner_done as they finish.
+  i64 corner = 0;
+  std::uint32_t corner_count = 0;
+  chunk_counter corner_done;
 };
 template <bool Upper>
 void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
@@ -229,6 +234,7 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
   if (g.held >= 0 && end(i) > g.held && end(j) > g.held) g.held_done.wait_at_least(1);
   g.tile(g.r, g.base + i * g.side, end(i), g.base + j * g.side, end(j), pack_a, pack_b,
          g.shared, i, j);
+  if (i * g.side < g.corner && j * g.side < g.corner) g.corner_done.add();
 }
 
 // Tiles of about rank_tiles_per_thread a thread (a few to spare, for the
@@ -523,19 +529,36 @@ int potrf_single(driver_args* args, index_range*, index_range* range_n,
 
 // The solve of a block row (columns split) or block column (rows split)
 // in chunks, as a job that follows the update of a Cholesky step.
+// The chunks below `head` add to head_done as they finish.
 struct solve_chunks : chunk_job {
   driver_fn fn;
   driver_args* s;
   bool rows;
   index_range r[4 * max_threads];
+  i64 head = 0;
+  chunk_counter head_done;
 };
 inline void solve_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
-  const solve_chunks& c = *static_cast<const solve_chunks*>(job);
+  solve_chunks& c = *static_cast<solve_chunks*>(job);
   index_range r = c.r[i];
   if (c.rows)
     c.fn(c.s, &r, nullptr, pack_a, pack_b, 0);
   else
     c.fn(c.s, nullptr, &r, pack_a, pack_b, 0);
+  if (i < c.head) c.head_done.add();
+}
+
+// Claims and runs on the calling thread the chunks of `job` below `end`
+// that no thread has taken.
+template <class Run>
+inline void claim_below(chunk_job& job, i64 end, Run run) {
+  for (i64 c = job.next.load(std::memory_order_relaxed); c < end;) {
+    if (job.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
+      run(c);
+      job.finished.fetch_add(1, std::memory_order_release);
+      c = job.next.load(std::memory_order_relaxed);
+    }
+  }
 }
 
 // Cuts [0, n) into about `per_thread` ranges a thread, at least `least`
@@ -612,6 +635,21 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     driver_args s = solve_record(0, bk, rest);
     split_run<Pr, !Upper>(solve, &s, pack_a, pack_b, threads, solve_mode);
   }
+  // The update of the diagonal block of order `order` at `at` by the solved
+  // block of width `width` beside it (band chunk 0 of a step's job).
+  auto diagonal_update = [&](i64 at, i64 order, i64 width, rank_tiles* g) {
+    driver_args up = block_record(nullptr, order, lda, threads);
+    up.k = width;
+    up.c = A.at(at, at);
+    up.a = Upper ? A.at(at - width, at) : A.at(at, at - width);
+    up.alpha = const_cast<typename Pr::real*>(minus_one<Pr>);
+    if (g != nullptr) rank_tile_chunk<Upper>(g, 0, pack_a, pack_b);
+    else rank_tile<Pr, Upper, Upper>(&up, 0, order, 0, order, pack_a, pack_b, nullptr, -1, -1);
+  };
+  // Whether the next step's diagonal block is updated and factored already
+  // (by the look-ahead below), and the factor's result.
+  bool next_ready = false;
+  int next_r = 0;
   for (i64 i = 0; rest > 0;) {
     const i64 bk2 = std::min(blocking, rest), rest2 = rest - bk2;
     // The update of the trailing triangle T (order rest at i + bk) by the
@@ -634,31 +672,41 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       g.band_cols[c] = Upper ? ranges[c] : index_range{0, bk2};
     }
     g.band_done.reset();
+    // The tiles on the next step's diagonal block.
+    const i64 bk3 = std::min(blocking, rest2);
+    g.corner = bk3;
+    if (g.blocks > 0) {
+      const i64 cb = std::min(g.blocks - 1, (bk3 - 1) / g.side);
+      g.corner_count = static_cast<std::uint32_t>((cb + 1) * (cb + 2) / 2);
+    }
+    g.corner_done.reset();
+    const i64 tiles_end = g.count + g.band;
     g.count += g.band;
     queue_entry queue[max_workers];
     const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
     // Band chunk 0, the next diagonal block, is the calling thread's: it
-    // updates and factors the block at once while the others take the rest
-    // of the band and then the tiles, instead of factoring only once every
-    // band chunk is done (the factor needs only its own block).
+    // updates and factors the block at once (unless the step before did)
+    // while the others take the rest of the band and then the tiles,
+    // instead of factoring only once every band chunk is done (the factor
+    // needs only its own block).
     g.next.store(1, std::memory_order_relaxed);
     chunk_job_start(&g, Pr::mode, helpers, queue);
-    rank_tile_chunk<Upper>(&g, 0, pack_a, pack_b);
-    driver_args diag = block_record(A.at(i + bk, i + bk), bk2, lda, 1);
-    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    int r = next_r;
+    if (next_ready) {
+      g.band_done.add();
+    } else {
+      diagonal_update(i + bk, bk2, bk, &g);
+      driver_args diag = block_record(A.at(i + bk, i + bk), bk2, lda, 1);
+      r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    }
     // The band chunks still unclaimed here too, then the wait for those
     // others took: the solve of the next block row (column) reads them all.
-    for (i64 c = g.next.load(std::memory_order_relaxed); c < g.band;) {
-      if (g.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
-        rank_tile_chunk<Upper>(&g, c, pack_a, pack_b);
-        g.finished.fetch_add(1, std::memory_order_release);
-        c = g.next.load(std::memory_order_relaxed);
-      }
-    }
+    claim_below(g, g.band, [&](i64 c) { rank_tile_chunk<Upper>(&g, c, pack_a, pack_b); });
     g.band_done.wait_at_least(static_cast<std::uint32_t>(g.band));
     // The next block row (column) as the job that follows.
     driver_args s = solve_record(i + bk, bk2, rest2);
     solve_chunks sj;
+    next_ready = false;
     if (r == 0 && rest2 > 0) {
       sj.run = &solve_chunk;
       sj.fn = solve;
@@ -666,7 +714,32 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       sj.rows = !Upper;
       sj.count = cut_ranges(sj.r, 0, 0, rest2, threads, chol_chunks_per_thread,
                             chol_solve_min, u, sizeof(sj.r) / sizeof(sj.r[0]));
+      while (sj.head < sj.count && sj.r[sj.head].begin < bk3) ++sj.head;
+      sj.head_done.reset();
       g.then.store(&sj, std::memory_order_release);
+      // Look-ahead: the next step's diagonal block, once the solve's first
+      // chunks (its rows of the block row or column) and the tiles on it
+      // are done, is updated and factored here while the others go on with
+      // the tiles, so that the next step starts with its band. The caller
+      // takes tiles itself while those on the block are not done (with a
+      // threads callback the entries run only once the caller finishes).
+      claim_below(sj, sj.head, [&](i64 c) { solve_chunk(&sj, c, pack_a, pack_b); });
+      sj.head_done.wait_at_least(static_cast<std::uint32_t>(sj.head));
+      while (g.corner_done.count.load(std::memory_order_acquire) < g.corner_count) {
+        i64 c = g.next.load(std::memory_order_relaxed);
+        if (c >= tiles_end) {
+          g.corner_done.wait_at_least(g.corner_count);
+          break;
+        }
+        if (g.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
+          rank_tile_chunk<Upper>(&g, c, pack_a, pack_b);
+          g.finished.fetch_add(1, std::memory_order_release);
+        }
+      }
+      diagonal_update(i + bk + bk2, bk3, bk2, nullptr);
+      driver_args diag = block_record(A.at(i + bk + bk2, i + bk + bk2), bk3, lda, 1);
+      next_r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+      next_ready = true;
     }
     chunk_job_finish(&g, helpers, queue, pack_a, pack_b);
     if (r != 0) return r + static_cast<int>(i + bk);
