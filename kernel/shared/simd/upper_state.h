@@ -25,8 +25,16 @@ __attribute__((always_inline)) inline void sse_clear_upper() {
 }  // namespace simd
 }  // namespace TESMIRA_KNS
 
-#define TESMIRA_SSE_SET_KERNEL(slot, fam, T, ...)          \
-  TESMIRA_SET_KERNEL(slot, fam, T, [](auto... arg) {        \
-    ::TESMIRA_KNS::simd::sse_clear_upper();                 \
-    return __VA_ARGS__(arg...);                             \
+// The kernel runs in a function of its own, entered after the clear: the
+// clear is a call, which may change every caller-saved register, and inlined
+// into the kernel it would move the kernel's own values into other registers
+// for the whole kernel; this way the kernel's code is what it was without
+// the clear, and only the arguments are kept around the call, when it is
+// made.
+#define TESMIRA_SSE_SET_KERNEL(slot, fam, T, ...)                   \
+  TESMIRA_SET_KERNEL(slot, fam, T, [](auto... arg) {                 \
+    ::TESMIRA_KNS::simd::sse_clear_upper();                          \
+    return [](auto... a) __attribute__((noinline)) {                 \
+      return __VA_ARGS__(a...);                                      \
+    }(arg...);                                                       \
   })
