@@ -692,10 +692,14 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     g.next.store(1, std::memory_order_relaxed);
     chunk_job_start(&g, Pr::mode, helpers, queue);
     int r = next_r;
-    if (next_ready) {
-      g.band_done.add();
-    } else {
+    if (!next_ready) {
       diagonal_update(i + bk, bk2, bk, &g);
+    } else {
+      g.band_done.add();
+    }
+    // Chunk 0 counts as finished like every claimed chunk.
+    g.finished.fetch_add(1, std::memory_order_release);
+    if (!next_ready) {
       driver_args diag = block_record(A.at(i + bk, i + bk), bk2, lda, 1);
       r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
     }
