@@ -13,8 +13,9 @@
 // taken and runs it itself, so a worker that the system does not schedule
 // holds up nothing. While idle a worker yields its core every few
 // microseconds before it sleeps; a worker whose yield shows another thread
-// waiting for that core sleeps at once and is left out of hand-outs for a
-// while (crowded_ticks), so a job's parts go to workers with a core of
+// waiting for that core sleeps at once and is left out of hand-outs while
+// its probes (every few milliseconds as it sleeps) find no processor free
+// for it (crowded_ticks), so a job's parts go to workers with a core of
 // their own rather than to one that would run them by halves. Coupled jobs
 // claim their workers first (claim never waits either, and passes over the
 // workers left out too) and so always have every part running at once.
@@ -29,13 +30,17 @@
 // affinity in blas_server_affinity.cpp.
 #include "runtime/thread_server.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 #include <x86intrin.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +70,20 @@ constinit thread_local int tls_worker = -1;
 std::atomic<worker_start_hook_fn> worker_start_hook{nullptr};
 std::atomic<chunk_start_hook_fn> chunk_start_hook{nullptr};
 std::atomic<bool> leaving_out{true};
+std::atomic<crowded_probe_fn> crowded_probe_hook{nullptr};
+
+long runnable_threads(const char* loadavg) {
+  // "avg1 avg5 avg15 running/total last-pid"
+  const char* p = loadavg;
+  for (int field = 0; field < 3; ++field) {
+    while (*p != 0 && *p != ' ') ++p;
+    while (*p == ' ') ++p;
+  }
+  if (*p < '0' || *p > '9') return -1;
+  char* end = nullptr;
+  const long running = std::strtol(p, &end, 10);
+  return end != nullptr && *end == '/' ? running : -1;
+}
 
 }  // namespace server
 
@@ -73,6 +92,15 @@ using namespace server;
 namespace {
 
 std::atomic<bool> slots_prepared{false};
+
+// A slot's condition variable times its waits on the monotonic clock.
+void init_slot_cond(pthread_cond_t* c) {
+  pthread_condattr_t attr;
+  pthread_condattr_init(&attr);
+  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+  pthread_cond_init(c, &attr);
+  pthread_condattr_destroy(&attr);
+}
 
 int (*create_thread_fn)(pthread_t*, void* (*)(void*), void*) = nullptr;
 
@@ -84,9 +112,48 @@ void prepare_slots() {
     thread_status[i].left_out_until.store(0, std::memory_order_relaxed);
     thread_status[i].sleep_state = sleep_awake;
     pthread_mutex_init(&thread_status[i].mutex, nullptr);
-    pthread_cond_init(&thread_status[i].cond, nullptr);
+    init_slot_cond(&thread_status[i].cond);
   }
   slots_prepared.store(true, std::memory_order_release);
+}
+
+// Whether a left-out worker should stay out: 1 when the machine has no
+// processor free for it but only one or two threads too many (the kernel's
+// count of runnable threads in /proc/loadavg, the caller among them, is
+// one or two above the processors online: as with another program that
+// keeps one core busy, where this worker would share a core and the others
+// have one each); 0 when a processor is free, and also when many more
+// threads than processors want to run: each thread then gets a share of
+// the machine, so the job gains more from a worker's share than it loses
+// to the waits for it. -1 when that cannot be told: the count cannot be
+// read, or the thread may run on only some of the processors, whose own
+// load the count does not give. (A yield does not tell it once the thread
+// has slept: the scheduler runs a thread that has waited before the one it
+// shares the core with, however often it yields.)
+constexpr long crowded_margin = 2;
+int no_processor_free() {
+  if (crowded_probe_fn hook = crowded_probe_hook.load(std::memory_order_acquire)) return hook();
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t own;
+  if (cpus <= 0 || sched_getaffinity(0, sizeof own, &own) != 0 || CPU_COUNT(&own) < cpus)
+    return -1;
+  static std::atomic<int> loadavg{-2};
+  int fd = loadavg.load(std::memory_order_acquire);
+  if (fd == -2) {
+    const int opened = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (!loadavg.compare_exchange_strong(fd, opened, std::memory_order_acq_rel)) {
+      if (opened >= 0) close(opened);
+    } else {
+      fd = opened;
+    }
+  }
+  char text[128];
+  const ssize_t got = fd >= 0 ? pread(fd, text, sizeof text - 1, 0) : -1;
+  if (got <= 0) return -1;
+  text[got] = 0;
+  const long running = runnable_threads(text);
+  if (running < 0) return -1;
+  return running > cpus && running <= cpus + crowded_margin ? 1 : 0;
 }
 
 void* blas_thread_server(void* arg) {
@@ -95,6 +162,7 @@ void* blas_thread_server(void* arg) {
   thread_slot& s = thread_status[w];
   unsigned spins = 0;
   for (;;) {
+    unsigned long long crowded_at = 0;  // the left-out time this worker set
     unsigned start = tsc32();
     for (;;) {
       std::uintptr_t q = s.queue_word.load(std::memory_order_acquire);
@@ -133,8 +201,10 @@ void* blas_thread_server(void* arg) {
       if (++spins % 512 == 0 && yield_was_contended()) {
         const unsigned long long until = __rdtsc() + crowded_ticks;
         if (leaving_out.load(std::memory_order_relaxed) &&
-            until > s.left_out_until.load(std::memory_order_relaxed))
+            until > s.left_out_until.load(std::memory_order_relaxed)) {
           s.left_out_until.store(until, std::memory_order_relaxed);
+          crowded_at = until;
+        }
         break;
       }
       if (static_cast<unsigned>(tsc32() - start) >
@@ -143,10 +213,39 @@ void* blas_thread_server(void* arg) {
     }
     pthread_mutex_lock(&s.mutex);
     s.sleep_state = sleep_asleep;
+    // A worker that left itself out wakes every probe_interval_ns and looks
+    // whether the machine has a processor free for it: while none is, it
+    // stays out for another crowded_ticks; once one is, it is taken back
+    // and sleeps until a hand-out wakes it. So it stays out as long as the
+    // other programs run, however long the jobs are, and no longer. A
+    // left-out time set by someone else (a test) is left as it is.
+    unsigned long long mine = leaving_out.load(std::memory_order_relaxed) ? crowded_at : 0;
     while (s.sleep_state == sleep_asleep &&
            s.queue_word.load(std::memory_order_acquire) <= q_gone &&
-           !s.exit_request.load(std::memory_order_acquire))
-      pthread_cond_wait(&s.cond, &s.mutex);
+           !s.exit_request.load(std::memory_order_acquire)) {
+      if (mine == 0 || s.left_out_until.load(std::memory_order_relaxed) != mine) {
+        mine = 0;
+        pthread_cond_wait(&s.cond, &s.mutex);
+        continue;
+      }
+      timespec at;
+      clock_gettime(CLOCK_MONOTONIC, &at);
+      at.tv_nsec += probe_interval_ns;
+      if (at.tv_nsec >= 1000000000) at.tv_nsec -= 1000000000, ++at.tv_sec;
+      if (pthread_cond_timedwait(&s.cond, &s.mutex, &at) != ETIMEDOUT) continue;
+      if (s.sleep_state != sleep_asleep) break;
+      pthread_mutex_unlock(&s.mutex);
+      const int crowded = no_processor_free();
+      pthread_mutex_lock(&s.mutex);
+      unsigned long long expected = mine;
+      const unsigned long long next = crowded > 0 ? __rdtsc() + crowded_ticks : 0;
+      // Not told: the time set runs out, and hand-outs try the worker again.
+      if (crowded < 0 || !leaving_out.load(std::memory_order_relaxed) ||
+          !s.left_out_until.compare_exchange_strong(expected, next, std::memory_order_relaxed))
+        mine = 0;
+      else
+        mine = next;
+    }
     // Awake again whatever ended the wait, so that later hand-outs do not
     // signal a worker that is not sleeping.
     s.sleep_state = sleep_awake;
@@ -282,7 +381,7 @@ void server_after_fork_child() {
   for (int i = 0; i < max_threads; ++i) {
     thread_slot& s = thread_status[i];
     pthread_mutex_init(&s.mutex, nullptr);
-    pthread_cond_init(&s.cond, nullptr);
+    init_slot_cond(&s.cond);
     s.sleep_state = sleep_awake;
     s.queue_word.store(q_gone, std::memory_order_relaxed);
     s.exit_request.store(false, std::memory_order_relaxed);

@@ -46,20 +46,14 @@ void set_worker(queue_entry* e, std::int64_t w) {
 }
 
 // Places `e` on an idle worker other than the calling one and not left out
-// (its core wanted elsewhere); false when none. A part of the threaded GEMM
-// job goes to a worker left out too: it belongs to one column group, whose
-// chunks only that group's threads take, so a part no worker runs leaves
-// its group a thread short, where a slow thread of the group only takes
-// fewer of them.
+// (its core wanted elsewhere); false when none.
 bool place(queue_entry* e) {
   const int n = live_slots.load(std::memory_order_acquire);
   const unsigned long long now = __rdtsc();
-  const bool any = (e->mode & mode_gemm_driver) != 0;
   for (int w = 0; w < n; ++w) {
     if (w == tls_worker) continue;
     thread_slot& s = thread_status[w];
-    if (s.queue_word.load(std::memory_order_relaxed) != q_idle || (!any && left_out(s, now)))
-      continue;
+    if (s.queue_word.load(std::memory_order_relaxed) != q_idle || left_out(s, now)) continue;
     set_worker(e, w);
     std::uintptr_t idle = q_idle;
     if (s.queue_word.compare_exchange_strong(

@@ -111,17 +111,31 @@ inline std::atomic_ref<int> num_threads_ref() {
 }
 
 // How long a worker that found its core wanted by another thread is left
-// out of hand-outs (time-stamp ticks, a few milliseconds: a short job's
-// worth of calls, rather than a long job's start). An idle
+// out of hand-outs (time-stamp ticks, about ten milliseconds: several of
+// its probes below, each of which may wait a time slice). An idle
 // worker yields its core every so often; when the yield takes long, another
 // thread (of another program, or a busy one of this process) shares the
 // core, and a part handed to this worker would run by halves and hold up
 // its job at every wait for it. The worker sleeps, and its parts go to the
 // workers that have a core to themselves and, failing those, to the
-// submitting thread; after this time it is tried again, since the other
-// program may have ended or moved.
-inline constexpr unsigned long long crowded_ticks = 1ull << 24;
+// submitting thread. While it sleeps it wakes every probe_interval_ns and
+// counts the machine's runnable threads: one or two more than its
+// processors (none is free for this worker, as with one core taken by
+// another program) keep it out for this time again; fewer, or many more
+// (each thread gets a share of a full machine, worth more than the waits
+// for it), take it back. Where that cannot be told, or the worker was left
+// out by other means (a test), it is taken back when the time ends.
+inline constexpr unsigned long long crowded_ticks = 1ull << 25;
+inline constexpr long probe_interval_ns = 2000000;
 extern std::atomic<bool> leaving_out;
+
+// The runnable threads /proc/loadavg's text gives (its fourth field,
+// "running/total"), or -1.
+long runnable_threads(const char* loadavg);
+// Test hook: stands in for the probe of a left-out worker (1: no processor
+// free, 0: one is, -1: cannot tell).
+using crowded_probe_fn = int (*)();
+extern std::atomic<crowded_probe_fn> crowded_probe_hook;
 
 // Whether worker slot `s` is left out of hand-outs at time-stamp `now`.
 inline bool left_out(const thread_slot& s, unsigned long long now) {

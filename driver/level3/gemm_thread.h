@@ -23,11 +23,12 @@
 // once per depth block by the first thread that needs it, into its own
 // place in the submitting thread's pack_b (every half of the step has one
 // there, so no packed half ever depends on the thread that packed it).
-// Threads that run faster take more chunks, so a thread slowed down by
-// other work on its core holds up its group less, and a part that never
-// started holds up nothing; a part returns as soon as its group has no
-// chunk left to take, since what it packed belongs to the job, and the job
-// ends when the last chunk ends. Which chunk and which half a kernel call
+// Threads that run faster take more chunks, and a thread whose group has
+// no chunk left takes those of the other groups, so a thread slowed down
+// by other work on its core holds up the job less, and a part that never
+// started holds up nothing; a part returns as soon as no group has a chunk
+// left to take, since what it packed belongs to the job, and the job ends
+// when the last chunk ends. Which chunk and which half a kernel call
 // covers does not depend on the thread that makes it, so the result has
 // the same bits however the chunks fall. When nothing is to be multiplied
 // (depth 0, alpha 0), each part scales its fixed row part of its group's
@@ -176,6 +177,7 @@ struct gemm_job {
   i64 m_from, m_to;         // the rows of C of the job
   i64 chunk_rows, chunks;   // a depth block's rows go in `chunks` chunks
   i64 phases;               // depth blocks over all steps (0: no product)
+  i64 blocks;               // depth blocks of one step
   void* halves;             // the submitting thread's pack_b: every packed half
   i64 half_place;           // elements of the place of one half there
   gemm_group_state group[job_max_threads];
@@ -312,27 +314,32 @@ inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 multiple,
 }
 
 // The thread body. Part p belongs to column group g = p div row_parts and
-// takes the group's row chunks by ticket, depth block by depth block; a
-// chunk of depth block d starts only when every chunk of block d - 1 has
-// ended (all of them were taken before, by threads that run). Each half of
-// the group's column parts is packed once per depth block, by the first
-// thread that needs it, into its place in the job's shared area; the others
-// wait for it only while it is being packed. So no thread ever waits for a
-// part that has not started: a part that no worker took runs later on the
-// submitting thread and finds what is left of its group, or nothing. A
-// part returns once it finds no chunk left to take: the halves it packed
-// are the job's, kept until every chunk has ended (the submitting thread
-// returns only then), so nobody waits for the readers of its halves.
+// takes the group's row chunks by ticket: ticket t is chunk t mod C of the
+// group's phase t div C (a depth block of a column step), so the ticket
+// alone says what to compute, whoever takes it. A chunk of phase d starts
+// only when every chunk of phase d - 1 has ended (all of them were taken
+// before, by threads that run). Each half of the group's column parts is
+// packed once per phase, by the first thread that needs it, into its place
+// in the job's shared area; the others wait for it only while it is being
+// packed. Once its group has no ticket left, a part takes the tickets of
+// the other groups in turn, so a group whose parts no worker took, or whose
+// threads run slowly, is helped by every thread that has run out of work.
+// So no thread ever waits for a part that has not started: a part that no
+// worker took runs later on the submitting thread and finds what is left,
+// or nothing. A part returns once it finds no ticket left in any group: the
+// halves it packed are the job's, kept until every chunk has ended (the
+// submitting thread returns only then), so nobody waits for the readers of
+// its halves.
 template <class Pr, class Op>
-int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, void*,
+int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, void* pack_b,
                  std::int64_t part_index) {
   using R = typename Pr::real;
   constexpr i64 cs = Pr::comp;
   gemm_job& job = *static_cast<gemm_job*>(args->shared_job);
   const target_table* t = job.table;
   const i64 p = part_index, T = job.threads, rp = job.row_parts;
-  const i64 g = p / rp, q = p - g * rp;
-  const i64 first = g * rp, end = first + rp;
+  const i64 groups = T / rp;
+  const i64 own = p / rp, q = p - own * rp;
   const i64 Q = job.block_k, UN = job.unroll_n, UM = t->*Pr::gemm_unroll_m;
 
   R* c = static_cast<R*>(args->c);
@@ -349,96 +356,132 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
       call_beta<Pr>(t, i1 - i0, j1 - j0, beta, c + (i0 + j0 * ldc) * cs, ldc);
   };
   const i64 K = Op::depth(args);
-  const bool multiply = job.phases > 0;
   R* pa = static_cast<R*>(pack_a);
   R* const shared = static_cast<R*>(job.halves);
   auto at_c = [&](i64 i, i64 j) { return c + (i + j * ldc) * cs; };
-  gemm_group_state& gs = job.group[g];
   const i64 C = job.chunks, cr = job.chunk_rows;
-  i64 held = -1;       // a ticket taken but not yet run
-  i64 kblock = 0;      // depth blocks passed by this thread, over all steps
+  // Packing room of this thread's own (a worker's, or a part taken back by
+  // the submitting thread), for a half it packs itself; the submitting
+  // thread's own area holds the job's halves.
+  R* const own_b = pack_b != nullptr && pack_b != job.halves ? static_cast<R*>(pack_b) : nullptr;
 
   i64 cb[job_max_threads + 1];
-  for (i64 s_from = job.n_from; s_from < job.n_to; s_from += job.step) {
-    const i64 width = job.n_to - s_from < job.step ? job.n_to - s_from : job.step;
-    split_parts(s_from, width, T, job.min_width, job.multiple, cb);
-    const i64 N_from = cb[first], N_to = cb[end];
-
-    if (!multiply) {
+  if (job.phases == 0) {
+    // Nothing to multiply: beta on the part's fixed rows of its group's
+    // columns, step by step.
+    const i64 first = own * rp, end = first + rp;
+    for (i64 s_from = job.n_from; s_from < job.n_to; s_from += job.step) {
+      const i64 width = job.n_to - s_from < job.step ? job.n_to - s_from : job.step;
+      split_parts(s_from, width, T, job.min_width, job.multiple, cb);
       const i64 m_from = job.row_bounds[q], m = job.row_bounds[q + 1] - m_from;
-      if (scale && m > 0 && N_to > N_from) scale_rows(m_from, m_from + m, N_from, N_to);
-      continue;
+      if (scale && m > 0 && cb[end] > cb[first])
+        scale_rows(m_from, m_from + m, cb[first], cb[end]);
     }
+    return 0;
+  }
 
-    for (i64 ls = 0; ls < K; ++kblock) {
-      // The serial driver's depth rule (a remainder between one and two
-      // blocks halved and rounded up to the kernel's rows): each depth block
-      // adds its partial product into C, so the same split of k on every
-      // thread count keeps an element's bits independent of the partition.
-      const i64 min_l = block_extent(K - ls, Q, UM);
-      // Half h of column part o for this depth block, packed here if no
-      // thread has taken it yet.
-      auto half = [&](i64 o, int h, i64 js, i64 je) -> const R* {
-        std::atomic<i64>& st = job.half_state[o][h];
-        const i64 packing = 2 * kblock + 1, ready = packing + 1;
-        R* const dst = shared + (2 * o + h) * job.half_place;
-        for (;;) {
-          i64 v = st.load(std::memory_order_acquire);
-          if (v == ready) return dst;
-          if (v < packing) {
-            if (!st.compare_exchange_strong(v, packing, std::memory_order_acq_rel)) continue;
-            for (i64 jj = js; jj < je;) {
-              const i64 min_jj = half_subpanel(je - jj, UN);
-              Op::pack_b(t, args, min_l, min_jj, jj, ls, dst + (jj - js) * min_l * cs);
-              jj += min_jj;
-            }
-            st.store(ready, std::memory_order_release);
-            st.notify_all();
-            return dst;
-          }
-          wait_at_least(st, ready);  // being packed by a running thread
+  // The column step whose split cb holds, and the start of depth block
+  // `at_block` of a step: the serial driver's depth rule (a remainder
+  // between one and two blocks halved and rounded up to the kernel's rows),
+  // so the same split of k on every thread count keeps an element's bits
+  // independent of the partition; each depth block adds its partial
+  // product into C.
+  i64 cb_step = -1, at_block = 0, at_ls = 0;
+  for (i64 k = 0; k < groups; ++k) {
+    const i64 g = own + k < groups ? own + k : own + k - groups;  // own group first
+    const i64 first = g * rp, end = first + rp;
+    gemm_group_state& gs = job.group[g];
+    for (;;) {
+      const i64 ticket = gs.ticket.fetch_add(1, std::memory_order_relaxed);
+      if (ticket >= job.phases * C) break;
+      if (gemm_chunk_hook_fn hook = gemm_chunk_hook.load(std::memory_order_relaxed))
+        hook(job, p, ticket);
+      const i64 phase = ticket / C;
+      i64 chunk = ticket - phase * C;
+      if constexpr (tri)
+        if (!Op::upper) chunk = C - 1 - chunk;
+      const i64 st = phase / job.blocks, block = phase - st * job.blocks;
+      if (st != cb_step) {
+        const i64 s_from = job.n_from + st * job.step;
+        const i64 width = job.n_to - s_from < job.step ? job.n_to - s_from : job.step;
+        split_parts(s_from, width, T, job.min_width, job.multiple, cb);
+        cb_step = st;
+      }
+      if (block < at_block) at_block = 0, at_ls = 0;
+      for (; at_block < block; ++at_block) at_ls += block_extent(K - at_ls, Q, UM);
+      const i64 ls = at_ls, min_l = block_extent(K - ls, Q, UM);
+      const i64 N_from = cb[first], N_to = cb[end];
+      auto pack_half = [&](R* dst, i64 js, i64 je) {
+        for (i64 jj = js; jj < je;) {
+          const i64 min_jj = half_subpanel(je - jj, UN);
+          Op::pack_b(t, args, min_l, min_jj, jj, ls, dst + (jj - js) * min_l * cs);
+          jj += min_jj;
         }
       };
-      for (;;) {
-        if (held < 0) held = gs.ticket.fetch_add(1, std::memory_order_relaxed);
-        if (held >= (kblock + 1) * C) break;  // a chunk of a later depth block
-        if (gemm_chunk_hook_fn hook = gemm_chunk_hook.load(std::memory_order_relaxed))
-          hook(job, p, held);
-        i64 chunk = held - kblock * C;
-        if constexpr (tri)
-          if (!Op::upper) chunk = C - 1 - chunk;
-        held = -1;
-        if (kblock > 0) wait_at_least(gs.done, kblock * C);
-        const i64 is = job.m_from + chunk * cr;
-        const i64 rows = job.m_to - is < cr ? job.m_to - is : cr;
-        // Whether rows [is, is + rows) reach the triangle in columns [j0, j1).
-        auto reaches = [&](i64 j0, i64 j1) {
-          if constexpr (tri) return Op::upper ? is < j1 : is + rows > j0;
-          else return j0 < j1;
-        };
-        if (ls == 0 && scale) scale_rows(is, is + rows, N_from, N_to);
-        if (reaches(N_from, N_to)) {
-          Op::pack_a(t, args, min_l, rows, is, ls, pa);
-          for (i64 step = 0; step < rp; ++step) {
-            const i64 o = p + step < end ? p + step : p + step - rp;
-            const i64 o_from = cb[o], o_to = cb[o + 1];
-            const i64 hw_o = first_half<Op>(o_to - o_from, job.multiple);
-            for (int h = 0; h < 2; ++h) {
-              const i64 js = o_from + h * hw_o;
-              if (js >= o_to) break;
-              const i64 je = o_to - js < hw_o ? o_to : js + hw_o;
-              if (!reaches(js, je)) continue;
-              const R* y = half(o, h, js, je);
-              if constexpr (tri)
-                Op::kernel_at(t, rows, je - js, min_l, alpha, pa, y, at_c(is, js), ldc, is, js);
-              else
-                Op::kernel(t, rows, je - js, min_l, alpha, pa, y, at_c(is, js), ldc);
-            }
+      // Half h of column part o for this phase, packed here if no thread
+      // has taken it yet. One that another thread is packing is waited for
+      // a while (about twice the time the packing takes); then a thread
+      // with packing room of its own packs its own copy (the same values)
+      // for this chunk, rather than wait for a packer that may have lost
+      // its core for a time slice.
+      auto half = [&](i64 o, int h, i64 js, i64 je) -> const R* {
+        std::atomic<i64>& hs = job.half_state[o][h];
+        const i64 packing = 2 * phase + 1, ready = packing + 1;
+        R* const dst = shared + (2 * o + h) * job.half_place;
+        const std::uint64_t since = __rdtsc();
+        for (;;) {
+          i64 v = hs.load(std::memory_order_acquire);
+          if (v == ready) return dst;
+          if (v < packing) {
+            if (!hs.compare_exchange_strong(v, packing, std::memory_order_acq_rel)) continue;
+            pack_half(dst, js, je);
+            hs.store(ready, std::memory_order_release);
+            hs.notify_all();
+            return dst;
+          }
+          if (own_b == nullptr) {
+            wait_at_least(hs, ready);  // being packed by a running thread
+            continue;
+          }
+          const std::uint64_t bytes = std::uint64_t(min_l * (je - js) * cs) * sizeof(R);
+          const std::uint64_t patience = 2 * bytes > spin_ticks ? 2 * bytes : spin_ticks;
+          if (__rdtsc() - since < patience) {
+            _mm_pause();
+            continue;
+          }
+          pack_half(own_b, js, je);
+          return own_b;
+        }
+      };
+      if (phase > 0) wait_at_least(gs.done, phase * C);
+      const i64 is = job.m_from + chunk * cr;
+      const i64 rows = job.m_to - is < cr ? job.m_to - is : cr;
+      // Whether rows [is, is + rows) reach the triangle in columns [j0, j1).
+      auto reaches = [&](i64 j0, i64 j1) {
+        if constexpr (tri) return Op::upper ? is < j1 : is + rows > j0;
+        else return j0 < j1;
+      };
+      if (ls == 0 && scale) scale_rows(is, is + rows, N_from, N_to);
+      if (reaches(N_from, N_to)) {
+        Op::pack_a(t, args, min_l, rows, is, ls, pa);
+        for (i64 turn = 0; turn < rp; ++turn) {
+          const i64 o = first + (q + turn < rp ? q + turn : q + turn - rp);
+          const i64 o_from = cb[o], o_to = cb[o + 1];
+          const i64 hw_o = first_half<Op>(o_to - o_from, job.multiple);
+          for (int h = 0; h < 2; ++h) {
+            const i64 js = o_from + h * hw_o;
+            if (js >= o_to) break;
+            const i64 je = o_to - js < hw_o ? o_to : js + hw_o;
+            if (!reaches(js, je)) continue;
+            const R* y = half(o, h, js, je);
+            if constexpr (tri)
+              Op::kernel_at(t, rows, je - js, min_l, alpha, pa, y, at_c(is, js), ldc, is, js);
+            else
+              Op::kernel(t, rows, je - js, min_l, alpha, pa, y, at_c(is, js), ldc);
           }
         }
-        add_and_wake(gs.done, 1);
       }
-      ls += min_l;
+      add_and_wake(gs.done, 1);
     }
   }
   return 0;
@@ -547,6 +590,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     i64 blocks = 0;
     if (multiply)
       for (i64 ls = 0; ls < K; ls += block_extent(K - ls, Q, t->*Pr::gemm_unroll_m)) ++blocks;
+    job.blocks = blocks;
     job.phases = blocks * ((n + step - 1) / step);
   }
   for (auto& x : job.group) {

@@ -859,10 +859,9 @@ int parts_on_worker(int n, int w, bool gemm = false) {
   return on_w;
 }
 
-// A worker left out (its core wanted by another thread) is handed no part
-// and claimed for no coupled job; its parts run elsewhere. Parts of the
-// threaded GEMM job, each bound to a column group, still go to it. Taken
-// back, it is handed parts again.
+// A worker left out (its core wanted by another thread) is handed no part,
+// of the threaded GEMM job neither, and claimed for no coupled job; its
+// parts run elsewhere. Taken back, it is handed parts again.
 TEST_F(ServerTest, WorkerLeftOutIsPassedOver) {
   watchdog w(60);
   pelk_set_num_threads(4);
@@ -870,11 +869,10 @@ TEST_F(ServerTest, WorkerLeftOutIsPassedOver) {
   set_leaving_out(true);
   set_worker_left_out(0, 1ull << 40);
   ASSERT_TRUE(worker_left_out(0));
-  for (int round = 0; round < 50; ++round) EXPECT_EQ(parts_on_worker(4, 0), 0) << round;
-  int gemm_on_zero = 0;
-  for (int round = 0; round < 200 && gemm_on_zero == 0; ++round)
-    gemm_on_zero += parts_on_worker(4, 0, true);
-  EXPECT_GT(gemm_on_zero, 0) << "no GEMM part went to the worker left out";
+  for (int round = 0; round < 50; ++round) {
+    EXPECT_EQ(parts_on_worker(4, 0), 0) << round;
+    EXPECT_EQ(parts_on_worker(4, 0, true), 0) << "GEMM, round " << round;
+  }
   worker_claim claim;
   const int c = blas_thread_claim(4, &claim);
   for (int i = 0; i < c - 1; ++i) EXPECT_NE(claim.workers[i], 0);
@@ -889,12 +887,19 @@ TEST_F(ServerTest, WorkerLeftOutIsPassedOver) {
 
 // An idle worker that shares its core with a thread that keeps it busy
 // (both bound to one processor) finds its yields taken and leaves itself
-// out of hand-outs.
+// out of hand-outs. Then, while its probes find no processor free, it stays
+// out longer than one left-out time, also with its core free again, and
+// once they find one it takes itself back.
+std::atomic<int> probe_says{1};
+int probe_stand_in() { return probe_says.load(); }
+
 TEST_F(ServerTest, WorkerSharingItsCoreLeavesItselfOut) {
   watchdog w(60);
   pelk_set_num_threads(4);
   set_server_thread_timeout(1u << 30);  // idle workers keep spinning
   set_leaving_out(true);
+  probe_says = 1;
+  server::crowded_probe_hook.store(&probe_stand_in);
   cpu_set_t saved, one;
   ASSERT_EQ(tesmira_getaffinity(0, sizeof saved, &saved), 0);
   int cpu = -1;
@@ -920,6 +925,32 @@ TEST_F(ServerTest, WorkerSharingItsCoreLeavesItselfOut) {
   hog.join();
   EXPECT_EQ(tesmira_setaffinity(0, sizeof saved, &saved), 0);
   EXPECT_TRUE(left) << "worker 0 never found its core taken";
+  bool stayed = left, back = false;
+  if (left) {
+    const unsigned long long t0 = __rdtsc();  // four left-out times
+    while (__rdtsc() - t0 < 4 * server::crowded_ticks) usleep(1000);
+    stayed = worker_left_out(0);
+    probe_says = 0;
+    for (int i = 0; i < 2000 && !back; ++i, usleep(1000)) back = !worker_left_out(0);
+  }
+  server::crowded_probe_hook.store(nullptr);
+  EXPECT_TRUE(stayed) << "worker 0 was taken back while no processor was free";
+  EXPECT_TRUE(back) << "worker 0 was not taken back once a processor was free";
+}
+
+// The runnable-thread count of /proc/loadavg's text.
+TEST(LoadAverage, RunnableThreads) {
+  const struct {
+    const char* text;
+    long want;
+  } cases[] = {{"0.50 0.40 0.30 3/456 12345\n", 3},
+               {"21.55 17.32 9.1 16/393 31666\n", 16},
+               {"0.00 0.00 0.00 1/80 7", 1},
+               {"0.50 0.40 0.30", -1},
+               {"0.50 0.40 0.30 x/456 1", -1},
+               {"0.50 0.40 0.30 12 1", -1},
+               {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(server::runnable_threads(c.text), c.want) << c.text;
 }
 
 }  // namespace
