@@ -164,7 +164,7 @@ void run_range_chunk(chunk_job* job, std::int64_t i, void* pack_a, void* pack_b)
 }
 
 // The unroll width along the split dimension for the mode's precision.
-std::int64_t split_unit(int mode, bool rows) {
+std::int64_t unroll_width(int mode, bool rows) {
   const target_table* t = kolvane;
   if (t == nullptr) return 1;
   const bool cplx = (mode & mode_complex) != 0;
@@ -183,12 +183,34 @@ std::int64_t split_unit(int mode, bool rows) {
   return u < 1 ? 1 : u;
 }
 
+// The column block (block_n) of the mode's precision, 0 when unknown.
+std::int64_t column_block(int mode) {
+  const target_table* t = kolvane;
+  if (t == nullptr) return 0;
+  const bool cplx = (mode & mode_complex) != 0;
+  switch (mode & mode_prec_mask) {
+    case mode_single: return cplx ? t->cgemm_block_n : t->sgemm_block_n;
+    case mode_double: return cplx ? t->zgemm_block_n : t->dgemm_block_n;
+    default: return 0;
+  }
+}
+
+std::int64_t gcd(std::int64_t a, std::int64_t b) {
+  while (b != 0) {
+    const std::int64_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
 // Runs the parts bounds[0..parts] of the rows or columns as chunks of at
-// least min_chunk (one part: as a job of one entry).
+// least min_chunk (one part: as a job of one entry). Parts wider than
+// `widest` (0: no limit) run as one chunk.
 int run_chunks(int mode, driver_args* args, index_range* range_m,
                index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
                std::int64_t* bounds, int parts, bool rows, std::int64_t unit,
-               std::int64_t min_chunk) {
+               std::int64_t min_chunk, std::int64_t widest = 0) {
   if (parts == 0) return 0;
   if (parts == 1) {
     entry_frame f;
@@ -223,7 +245,7 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
       const std::int64_t most = finer < threads ? finer : threads;
       if (most > pieces) pieces = most;
     }
-    if (pieces < 1) pieces = 1;
+    if (pieces < 1 || (widest > 0 && width > widest)) pieces = 1;
     std::int64_t step = (width + pieces - 1) / pieces;
     step = (step + unit - 1) / unit * unit;
     for (std::int64_t c = bounds[p]; c < bounds[p + 1]; c += step)
@@ -243,11 +265,31 @@ int run_split(int mode, driver_args* args, index_range* range_m,
   whole(rows ? range_m : range_n, rows ? args->m : args->n, &b, &e);
   std::int64_t bounds[max_parts + 1];
   const int parts = split_range(b, e, clamp_parts(num_threads), bounds);
+  // Column chunks keep the bits of their part's own call (below); row chunks
+  // do at whole row tiles.
   return run_chunks(mode, args, range_m, range_n, fn, pack_a, pack_b, bounds,
-                    parts, rows, split_unit(mode, rows), range_min_chunk);
+                    parts, rows, split_chunk_unit(mode, rows), range_min_chunk,
+                    rows ? 0 : column_block(mode));
 }
 
 }  // namespace
+
+// Rows: the kernels' row tile. Columns: the drivers behind the column
+// partitioner (the left-side TRSM and TRMM, the LU solve) walk a column
+// block in sub-panels of three unroll widths and their triangle kernels
+// take a call's columns in groups of up to 24 from its first, and the
+// triangle kernels' edge rows round differently with the group a column
+// falls in; a chunk that starts a multiple of both from its part's start
+// and is as wide (or ends the part), inside one column block, has the same
+// sub-panels and groups as the part's own call, so the result has the bits
+// of the split rule's part however its chunks fall, also where they are
+// cut finer for lack of free workers.
+std::int64_t split_chunk_unit(int mode, bool rows) {
+  const std::int64_t u = unroll_width(mode, rows);
+  if (rows) return u;
+  const std::int64_t sub = 3 * u, groups = 24;
+  return sub / gcd(sub, groups) * groups;
+}
 
 int split_range(std::int64_t begin, std::int64_t end, int parts,
                 std::int64_t* bounds) {

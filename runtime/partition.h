@@ -23,6 +23,10 @@ inline unsigned int quick_divide(unsigned int x, unsigned int y) {
 int split_range(std::int64_t begin, std::int64_t end, int parts,
                 std::int64_t* bounds);
 
+// The width every chunk of a part of the row (rows) or column partitioner
+// is a multiple of, but a part's last, for the mode's precision.
+std::int64_t split_chunk_unit(int mode, bool rows);
+
 }  // namespace tesmira
 
 TESMIRA_API int gemm_thread_m(int mode, tesmira::driver_args* args,

@@ -9,6 +9,13 @@
 #include <vector>
 
 #include "include/tesmira_records.h"
+
+extern "C" {
+void dtrmm_(const char*, const char*, const char*, const char*, const int*, const int*,
+            const double*, const double*, const int*, double*, const int*);
+void dtrsm_(const char*, const char*, const char*, const char*, const int*, const int*,
+            const double*, const double*, const int*, double*, const int*);
+}
 #include "runtime/l1_thread.h"
 #include "runtime/partition.h"
 #include "runtime/server_internal.h"
@@ -181,8 +188,8 @@ TEST_F(Partitioners, WidePartsRunAsChunks) {
                                            recording_driver, caller_a, caller_b, 8);
     EXPECT_EQ(seen.size(), 8u) << "parts of 250 run whole, " << rows;
 
-    std::int64_t unit = t == nullptr ? 1 : rows ? t->dgemm_unroll_m : t->dgemm_unroll_n;
-    if (unit < 1) unit = 1;
+    (void)t;
+    const std::int64_t unit = split_chunk_unit(mode_double, rows);
     driver_args a = args_mn(4000, 4000);
     seen.clear();
     (rows ? gemm_thread_m : gemm_thread_n)(mode_double, &a, nullptr, nullptr,
@@ -219,9 +226,7 @@ TEST_F(Partitioners, WidePartsRunAsChunks) {
 TEST_F(Partitioners, PartsWithoutAThreadAreCutFiner) {
   pelk_set_num_threads(16);
   for (int w = 4; w < max_workers; ++w) set_worker_left_out(w, 1ull << 40);
-  const target_table* t = kolvane;
-  std::int64_t unit = t == nullptr ? 1 : t->dgemm_unroll_n;
-  if (unit < 1) unit = 1;
+  const std::int64_t unit = split_chunk_unit(mode_double, false);
   driver_args a = args_mn(2000, 2000);
   seen.clear();
   gemm_thread_n(mode_double, &a, nullptr, nullptr, recording_driver, caller_a, caller_b, 8);
@@ -246,6 +251,41 @@ TEST_F(Partitioners, PartsWithoutAThreadAreCutFiner) {
   const std::int64_t step = (250 / 5 + unit - 1) / unit * unit;
   for (int part = 5; part < 8; ++part)
     EXPECT_EQ(pieces[part], (250 + step - 1) / step) << part;
+}
+
+// A left-side triangular product or solve, whose columns the column
+// partitioner splits, gives the same bits whether parts are cut finer for
+// lack of free workers or not (the rows end on a partial row tile, whose
+// rounding follows the columns' groups in the triangle kernel).
+TEST_F(Partitioners, FinerColumnPiecesKeepTheBits) {
+  pelk_set_num_threads(8);
+  const int m = 348, n = 1500;
+  std::mt19937_64 gen(41);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> a(std::size_t(m) * m), b0(std::size_t(m) * n);
+  for (double& x : a) x = u(gen);
+  for (int i = 0; i < m; ++i) a[i + std::size_t(i) * m] += 4;
+  for (double& x : b0) x = u(gen);
+  const struct {
+    bool solve;
+    char uplo, trans, diag;
+  } cases[] = {{false, 'L', 'T', 'N'}, {false, 'U', 'N', 'U'}, {false, 'L', 'N', 'N'},
+               {true, 'L', 'N', 'N'}, {true, 'U', 'T', 'N'}, {true, 'L', 'T', 'U'}};
+  for (const auto& c : cases) {
+    auto run = [&](bool short_of_workers) {
+      if (short_of_workers)
+        for (int w = 4; w < max_workers; ++w) set_worker_left_out(w, 1ull << 40);
+      std::vector<double> b = b0;
+      const double alpha = 0.75;
+      (c.solve ? dtrsm_ : dtrmm_)("L", &c.uplo, &c.trans, &c.diag, &m, &n, &alpha, a.data(), &m,
+                                  b.data(), &m);
+      for (int w = 0; w < max_workers; ++w) set_worker_left_out(w, 0);
+      return b;
+    };
+    const std::vector<double> whole = run(false), finer = run(true);
+    EXPECT_EQ(std::memcmp(whole.data(), finer.data(), whole.size() * sizeof(double)), 0)
+        << (c.solve ? "trsm " : "trmm ") << c.uplo << c.trans << c.diag;
+  }
 }
 
 TEST_F(Partitioners, GridOrderAndClamp) {
