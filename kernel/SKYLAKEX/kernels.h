@@ -37,12 +37,14 @@
 
 // The inner copy of a plain A (t form) asks for the runs 64 depth steps
 // ahead: a tall A comes from memory a panel at a time. The outer n-form copy
-// moves its two-column panels through 256-bit registers.
+// moves its two-column panels through 256-bit registers and asks for the
+// next panel's lines at the same depths (a wide B comes from memory: the
+// copy took a sixth of DGEMM 128 x 8000 x 1000).
 #define SKYLAKEX_D_GEMM_COPY(K)                                                         \
   K(dgemm_incopy, gcopy, double, gemm_ncopy<SKYLAKEX_DM, double, 1, SKYLAKEX_V256_d>)    \
   K(dgemm_itcopy, gcopy, double, gemm_tcopy_ahead<SKYLAKEX_DM, double, 64>)             \
   K(dgemm_oncopy, gcopy, double,                                                        \
-    gemm_ncopy<SKYLAKEX_DN, double, 1, SKYLAKEX_V256_d, true>)                          \
+    gemm_ncopy<SKYLAKEX_DN, double, 1, SKYLAKEX_V256_d, true, true>)                    \
   K(dgemm_otcopy, gcopy, double, gemm_tcopy<SKYLAKEX_DN, double>)                    \
   K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 

@@ -65,13 +65,29 @@ constexpr bool by_pairs() {
 }
 
 // One n-form panel of width w: w source columns, each read down the depth.
-template <int w, bool Neg, class T, int R, class V, bool Pairs = false>
+template <int w, bool Neg, class T, int R, class V, bool Pairs = false, bool Ahead = false>
 inline void ncopy_panel(i64 k, const T* a, i64 lda, T* b) {
   if constexpr (by_pairs<V, T, R, Neg, w, Pairs>()) {
     constexpr int L = V::width;
     const T* c0 = a;
     const T* c1 = a + lda;
     i64 kk = 0;
+    if constexpr (Ahead) {
+      // The next panel's two columns at the same depths, a line of each
+      // every eight steps: a B from memory arrives a panel ahead.
+      static_assert(8 % L == 0, "whole lines a pass");
+      for (; kk + 8 <= k; kk += 8) {
+        __builtin_prefetch(c0 + 2 * lda + kk, 0, 3);
+        __builtin_prefetch(c1 + 2 * lda + kk, 0, 3);
+#pragma GCC unroll 2
+        for (int h = 0; h < 8; h += L, b += 2 * L) {
+          const auto x = V::loadu(c0 + kk + h), y = V::loadu(c1 + kk + h);
+          const auto l = V::unpacklo(x, y), hh = V::unpackhi(x, y);
+          V::storeu(b, V::combine(V::lo(l), V::lo(hh)));
+          V::storeu(b + L, V::combine(V::hi(l), V::hi(hh)));
+        }
+      }
+    }
     for (; kk + L <= k; kk += L, b += 2 * L) {
       const auto x = V::loadu(c0 + kk), y = V::loadu(c1 + kk);
       const auto l = V::unpacklo(x, y), h = V::unpackhi(x, y);
@@ -130,22 +146,24 @@ inline void tcopy_panel(i64 k, const T* a, i64 lda, T* b) {
 
 // The tail panels w, w/2, ..., 1 present in `rest`. The source advances by
 // one element along the width per element packed: `wstep` reals.
-template <int w, bool N, bool Neg, class T, int R, class V, bool Pairs = false>
+template <int w, bool N, bool Neg, class T, int R, class V, bool Pairs = false,
+          bool Ahead = false>
 inline void tails(i64 k, i64 rest, const T* a, i64 lda, i64 wstep, T* b) {
   if constexpr (w >= 1) {
     if (rest & w) {
       if constexpr (N)
-        ncopy_panel<w, Neg, T, R, V, Pairs>(k, a, lda, b);
+        ncopy_panel<w, Neg, T, R, V, Pairs, Ahead>(k, a, lda, b);
       else
         tcopy_panel<w, Neg, T, R>(k, a, lda, b);
       a += w * wstep;
       b += w * k * R;
     }
-    tails<w / 2, N, Neg, T, R, V, Pairs>(k, rest, a, lda, wstep, b);
+    tails<w / 2, N, Neg, T, R, V, Pairs, Ahead>(k, rest, a, lda, wstep, b);
   }
 }
 
-template <int W, bool N, bool Neg, class T, int R, class V = void, bool Pairs = false>
+template <int W, bool N, bool Neg, class T, int R, class V = void, bool Pairs = false,
+          bool Ahead = false>
 inline int pack(i64 k, i64 width, const T* a, i64 lda, T* b) {
   static_assert(W >= 1 && (W & (W - 1)) == 0, "panel widths are powers of two");
   if (k <= 0 || width <= 0) return 0;
@@ -155,13 +173,13 @@ inline int pack(i64 k, i64 width, const T* a, i64 lda, T* b) {
   const i64 full = width / W;
   for (i64 p = 0; p < full; ++p) {
     if constexpr (N)
-      ncopy_panel<W, Neg, T, R, V, Pairs>(k, a, lda, b);
+      ncopy_panel<W, Neg, T, R, V, Pairs, Ahead>(k, a, lda, b);
     else
       tcopy_panel<W, Neg, T, R>(k, a, lda, b);
     a += W * wstep;
     b += W * k * R;
   }
-  tails<W / 2, N, Neg, T, R, V, Pairs>(k, width % W, a, lda, wstep, b);
+  tails<W / 2, N, Neg, T, R, V, Pairs, Ahead>(k, width % W, a, lda, wstep, b);
   return 0;
 }
 
@@ -171,11 +189,11 @@ inline int pack(i64 k, i64 width, const T* a, i64 lda, T* b) {
 // element); Pairs: two-column panels through V's registers as well, V::width
 // depths a step (the moves one by one took about 1.6 times as long); the
 // layout and the bits are the same either way.
-template <int W, class T, int R = 1, class V = void, bool Pairs = false>
+template <int W, class T, int R = 1, class V = void, bool Pairs = false, bool Ahead = false>
 inline int gemm_ncopy(std::int64_t k_extent, std::int64_t width, const T* a,
                       std::int64_t lda, T* buffer) {
-  return gemm_copy_detail::pack<W, true, false, T, R, V, Pairs>(k_extent, width, a, lda,
-                                                                 buffer);
+  return gemm_copy_detail::pack<W, true, false, T, R, V, Pairs, Ahead>(k_extent, width, a,
+                                                                        lda, buffer);
 }
 
 template <int W, class T, int R = 1>
