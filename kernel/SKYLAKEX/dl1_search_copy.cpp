@@ -1,6 +1,7 @@
 // The Level-1 kernels of the SKYLAKEX double set in the same code as the
 // HASWELL set's (kernels.h): searches, norm, copy and swap.
 #include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/dl1_avx512.h"
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/kernel_export.h"

@@ -48,11 +48,12 @@
   K(dgemm_otcopy, gcopy, double, gemm_tcopy<SKYLAKEX_DN, double>)                    \
   K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 
-// Level 1: the value and index searches, the Euclidean norm, copy and swap
-// on the shared templates (the HASWELL set has the same lines).
+// Level 1: the value and index searches, the Euclidean norm and swap on the
+// shared templates (the HASWELL set has the same lines); copy on y's 64-byte
+// boundaries, non-temporal for a long y (avx512_l1::copy).
 #define SKYLAKEX_D_SEARCH_COPY(K)                                        \
   LINES_SEARCH(K, d, double, search)                                    \
-  K(dcopy_k, copy, double, update::copy_v<SKYLAKEX_V256_d>)             \
+  K(dcopy_k, copy, double, avx512_l1::copy<SKYLAKEX_V_d>)              \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                      \
   K(dswap_k, l1, double, update::swap_kv<SKYLAKEX_V256_d>)
 
@@ -101,7 +102,11 @@
 
 // Level 1 in the set's own orders; asum, dot and the plane rotation split
 // long vectors among threads. The float dot with a double result sums its
-// blocks of 32 in 256-bit float vectors.
+// blocks of 32 in 256-bit float vectors. axpy, scal and the rotation, each
+// element on its own, run on 256-bit vectors (axpy and scal on y's and x's
+// own boundaries): loads and stores that span two cache lines, which every
+// 512-bit one does off a 64-byte boundary, cost more here than the wider
+// vectors gain (axpy at n = 4096 about 1.1x, scal 3x, the rotation 1.2x).
 #define SKYLAKEX_D_REDUCE(K)                                                  \
   K(dasum_k, reduce, double, threaded::asum<&avx512_l1::asum<SKYLAKEX_V_d>>)   \
   K(dsum_k, reduce, double, avx512_l1::sum<SKYLAKEX_V_d>)                      \
@@ -109,25 +114,26 @@
   K(dsdot_k, dsdot, float, avx512_l1::dsdot<simd::avx2<float>>)
 
 #define SKYLAKEX_D_UPDATE(K)                                                  \
-  K(daxpy_k, l1, double, avx512_l1::axpy_k<SKYLAKEX_V_d>)                      \
-  K(dscal_k, l1, double, update::scal_kv<SKYLAKEX_V_d, 2>)                     \
+  K(daxpy_k, l1, double, avx512_l1::axpy_k<SKYLAKEX_V256_d>)                   \
+  K(dscal_k, l1, double, avx512_l1::scal_k<SKYLAKEX_V_d, 2>)                  \
   K(daxpby_k, axpby, double, update::axpby_t<double, true>)                   \
-  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_V_d, true, true>>)
+  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_V256_d, true, true>>)
 
-// The plane rotation with the last n mod 8 unit-stride pairs done one by
+// The plane rotation with the last n mod 4 unit-stride pairs done one by
 // one instead of under a mask (the same results), for a target whose own
 // rotation it is.
 #define SKYLAKEX_D_ROT_SCALAR_TAIL(K) \
-  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_V_d, false, true>>)
+  K(drot_k, rot, double, threaded::rot<&update::rot_v<SKYLAKEX_V256_d, false, true>>)
 
 // Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
-// shared 256-bit kernel; the rank-1 update through the copy slot and, a
+// shared 256-bit kernel, twelve columns a kernel call
+// (avx512_l2::gemv_t); the rank-1 update through the copy slot and, a
 // column at a time, the set's axpy (what its axpy slot gives) asking for
 // each column's lines 1024 elements ahead: a matrix beyond the caches
 // streamed at about two thirds of the speed without.
 #define SKYLAKEX_D_LEVEL2(K)                                                  \
   K(dgemv_n, gemv, double, avx512_l2::gemv_n<SKYLAKEX_V_d>)                    \
-  K(dgemv_t, gemv, double, gemv::gemv_t_v<SKYLAKEX_V256_d>)                   \
+  K(dgemv_t, gemv, double, avx512_l2::gemv_t<SKYLAKEX_V_d>)                   \
   K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_V_d>)                    \
   K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_V_d>)                    \
   K(dger_k, ger, double,                                                      \
@@ -182,20 +188,22 @@
   K(sneg_tcopy, gcopy, float, neg_tcopy<SKYLAKEX_SM, float>)                 \
   K(slaswp_ncopy, laswp, float, (laswp_ncopy_pairs<float, SKYLAKEX_SN>))
 
-// Level 1: the searches, the norm, copy and swap in the same code as the
-// HASWELL set's; sums, dot, axpy, scal, axpby and the rotation in the set's
-// own orders (asum and the rotation split long vectors among threads; the
-// rotation's last n mod 16 unit-stride pairs run under a mask).
+// Level 1: the searches, the norm and swap in the same code as the HASWELL
+// set's; copy as the double set's; sums, dot, axpy, scal, axpby and the
+// rotation in the set's own orders (asum and the rotation split long vectors
+// among threads; the rotation's last n mod 16 unit-stride pairs run under a
+// mask; axpy and scal, element by element, on 256-bit vectors as in the
+// double set).
 #define SKYLAKEX_S_LEVEL1(K)                                                     \
   HASWELL_S_SEARCH(K)                                                             \
   K(snrm2_k, reduce, float, sl1::nrm2)                                            \
-  K(scopy_k, copy, float, update::copy_v<HASWELL_V_s>)                            \
+  K(scopy_k, copy, float, avx512_l1::copy<SKYLAKEX_V_s>)                         \
   K(sswap_k, l1, float, update::swap_kv<HASWELL_V_s>)                             \
   K(sasum_k, reduce, float, threaded::asum<&avx512_l1::asum<SKYLAKEX_V_s>, float>) \
   K(ssum_k, reduce, float, avx512_l1::sum<SKYLAKEX_V_s>)                          \
   K(sdot_k, dot, float, avx512_l1::sdot<SKYLAKEX_V_s>)                            \
-  K(saxpy_k, l1, float, avx512_l1::axpy_k<SKYLAKEX_V_s>)                          \
-  K(sscal_k, l1, float, update::scal_kv<SKYLAKEX_V_s, 4>)                         \
+  K(saxpy_k, l1, float, avx512_l1::axpy_k<HASWELL_V_s>)                           \
+  K(sscal_k, l1, float, avx512_l1::scal_k<SKYLAKEX_V_s, 4>)                      \
   K(saxpby_k, axpby, float, update::axpby_t<float, true>)                         \
   K(srot_k, rot, float, threaded::rot<&update::rot_v<SKYLAKEX_V_s, true, true>, float>)
 
@@ -213,7 +221,8 @@
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 
 // Level 2: gemv in the set's orders (short paths for few columns, N, and
-// few contiguous rows, T), the symmetric products in the same code as the
+// few contiguous rows, T; T's sums twelve columns a kernel call), the
+// symmetric products in the same code as the
 // HASWELL set's, the rank-1 update through the copy and axpy slots.
 #define SKYLAKEX_S_LEVEL2(K)                                                  \
   K(sgemv_n, gemv, float, sgemv512::gemv_n<SKYLAKEX_V_s>)                     \

@@ -7,10 +7,13 @@
 // threaded shells of asum and dot are kernel/shared/l1_threaded.h; the
 // rotation is update::rot_v (kernel/shared/l1_update.h) at this width.
 #pragma once
+#include <immintrin.h>
+
 #include <cstdint>
 #include <type_traits>
 
 #include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_update.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -282,6 +285,103 @@ template <class V, int Ahead = 0>
 inline int axpy_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, i64 incx,
                   typename V::elem* y, i64 incy, typename V::elem*, i64, typename V::elem*) {
   return axpy<V, Ahead>(n, alpha, x, incx, y, incy);
+}
+
+// The number of leading elements of p before its first B-byte boundary, at
+// most n.
+template <int B, class T>
+inline i64 elements_to_boundary(const T* p, i64 n) {
+  const i64 head = i64((std::uintptr_t(0) - reinterpret_cast<std::uintptr_t>(p)) % B) /
+                   i64(sizeof(T));
+  return head < n ? head : n;
+}
+
+// x := alpha*x, for double or float: alpha counts as zero by ordered
+// equality; flag 1 with a zero alpha multiplies, any other flag with a zero
+// alpha stores +0.0 without reading x, a non-zero or NaN alpha multiplies
+// (each element one rounded product alpha*x_i). Unit increment: the
+// elements before x's first 32-byte boundary singly, then on those
+// boundaries 256-bit vectors four a step, then one at a time, the rest
+// singly: a store that spans two cache lines costs about twice one that
+// does not, and the vectors cut from x's first element split a line every
+// store where x is not on a 64-byte boundary (dscal n = 4096 ran at about a
+// third of the speed). Other increments: update::scal_v<V, G>.
+template <class V, int G>
+inline int scal(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx, i64 flag) {
+  using T = typename V::elem;
+  using H = typename V::half;
+  constexpr int W = H::width;
+  if (n <= 0) return 0;
+  if (incx != 1) return update::scal_v<V, G>(n, alpha, x, incx, flag);
+  const bool store_zero = alpha == T(0) && flag != 1;
+  const i64 head = elements_to_boundary<W * sizeof(T)>(x, n);
+  i64 i = 0;
+  if (store_zero) {
+    for (; i < head; ++i) x[i] = T(0);
+    const auto z = H::zero();
+    for (; i + 4 * W <= n; i += 4 * W)
+      for (int u = 0; u < 4; ++u) H::storeu(x + i + W * u, z);
+    for (; i + W <= n; i += W) H::storeu(x + i, z);
+    for (; i < n; ++i) x[i] = T(0);
+    return 0;
+  }
+  for (; i < head; ++i) x[i] = alpha * x[i];
+  const auto av = H::set1(alpha);
+  for (; i + 4 * W <= n; i += 4 * W) {
+    typename H::reg r[4];
+    for (int u = 0; u < 4; ++u) r[u] = H::mul(av, H::loadu(x + i + W * u));
+    for (int u = 0; u < 4; ++u) H::storeu(x + i + W * u, r[u]);
+  }
+  for (; i + W <= n; i += W) H::storeu(x + i, H::mul(av, H::loadu(x + i)));
+  for (; i < n; ++i) x[i] = alpha * x[i];
+  return 0;
+}
+template <class V, int G>
+inline int scal_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, i64 incx,
+                  typename V::elem*, i64, typename V::elem*, i64 flag, typename V::elem*) {
+  return scal<V, G>(n, alpha, x, incx, flag);
+}
+
+// y := x, for double or float. Unit increments: the elements before y's
+// first 64-byte boundary singly, then on those boundaries four vectors a
+// step and one at a time (y's lines written whole, none split by a store),
+// the rest singly; where y is at least nt_bytes long the vectors go around
+// the caches (non-temporal stores, then a store fence): a copy that large
+// leaves the caches anyway, and a line written whole need not be read first
+// (a copy from memory ran at about twice the speed). Other increments:
+// update::copy_v<V> (with incx 0 every y receives x[0]; with incy 0, y[0]
+// ends with the last x).
+inline constexpr i64 copy_nt_bytes = i64(4) << 20;
+inline void stream_store(double* p, __m256d v) { _mm256_stream_pd(p, v); }
+inline void stream_store(float* p, __m256 v) { _mm256_stream_ps(p, v); }
+template <class V>
+inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy) {
+  using T = typename V::elem;
+  constexpr int W = V::width;
+  if (n <= 0) return 0;
+  if (incx != 1 || incy != 1) return update::copy_v<V>(n, x, incx, y, incy);
+  const i64 head = elements_to_boundary<64>(y, n);
+  i64 i = 0;
+  for (; i < head; ++i) y[i] = x[i];
+  if (n * i64(sizeof(T)) >= copy_nt_bytes) {
+    using H = typename V::half;
+    constexpr int HW = H::width;
+    for (; i + 4 * W <= n; i += 4 * W) {
+      typename H::reg r[8];
+      for (int u = 0; u < 8; ++u) r[u] = H::loadu(x + i + HW * u);
+      for (int u = 0; u < 8; ++u) stream_store(y + i + HW * u, r[u]);
+    }
+    _mm_sfence();
+  } else {
+    for (; i + 4 * W <= n; i += 4 * W) {
+      typename V::reg r[4];
+      for (int u = 0; u < 4; ++u) r[u] = V::loadu(x + i + W * u);
+      for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
+    }
+  }
+  for (; i + W <= n; i += W) V::storeu(y + i, V::loadu(x + i));
+  for (; i < n; ++i) y[i] = x[i];
+  return 0;
 }
 
 // Dot product with a float result.

@@ -8,6 +8,8 @@
 //
 //   gemv_n: y := y + alpha*A*x; work buffer min(m - m mod 4, 2048) doubles
 //           when incy != 1 (the block's partial results), else none.
+//   gemv_t: y := y + alpha*A^T*x in the order of kernel/shared/gemv_4.h at
+//           256 bits (its frame and work buffer).
 //   symv_U, symv_L: y += alpha times the contribution of `offset` columns
 //           of the symmetric A stored by its upper (last `offset` columns)
 //           or lower (first `offset` columns) triangle; no work buffer.
@@ -135,14 +137,15 @@ inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
 
 // Row blocks of up to 2048 rows (multiples of 4). Per block, the target is
 // y itself (incy 1) or the cleared buffer; four-column steps n_4x4
-// (eight columns a pass where there are, n_4x4_groups: more columns a pass
-// measured slower on matrices beyond the second-level cache); then
+// (4G columns a pass where there are, n_4x4_groups: on a matrix in the
+// second-level cache 16 columns ran about a fifth faster than 8, beyond it
+// level or a little faster); then
 // with incx 1 a two-column step n_4x2 if bit 1 of n is set and the
 // one-column step (gemv::n_kernel_4x1: c = x_j*alpha rounded, target +
 // a*c rounded) if n is odd, with any other incx each remaining column the
 // one-column step; the buffer added into y. The last m mod 4 rows: n_tail,
 // in the same order.
-template <class V>
+template <class V, int G = 4>
 inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
   using H = typename V::half;
@@ -154,14 +157,14 @@ inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
     if (incy != 1) __builtin_memset(t, 0, std::size_t(nb) * sizeof(double));
     const double* ap = a + r0;
     i64 g = 0;
-    for (; g + 2 <= n4; g += 2, ap += 8 * lda) {
-      double xl[16];
+    for (; g + G <= n4; g += G, ap += 4 * G * lda) {
+      double xl[4 * G];
       const double* xv = x + 4 * g;
       if (incx != 1) {
-        for (int k = 0; k < 8; ++k) xl[k] = x[(4 * g + k) * incx];
+        for (int k = 0; k < 4 * G; ++k) xl[k] = x[(4 * g + k) * incx];
         xv = xl;
       }
-      n_4x4_groups<V, 2>(nb, ap, lda, xv, t, alpha);
+      n_4x4_groups<V, G>(nb, ap, lda, xv, t, alpha);
     }
     for (; g < n4; ++g, ap += 4 * lda) {
       double xl[4];
@@ -187,6 +190,60 @@ inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
   }
   if (m4 < m) n_tail(m - m4, n, alpha, a + m4, lda, x, incx, y + m4 * incy, incy);
   return 0;
+}
+
+// ---- gemv, transposed ---------------------------------------------------
+
+// C column sums over `rows` rows (a multiple of 4), each in the order of
+// gemv::t_kernel_4x4 at 256 bits (a 4-lane accumulator per column, lane l
+// taking rows l, l+4, ... by fused multiply-adds, reduced four columns at a
+// time by hsum_fold_n): the columns of a call side by side, so that C
+// chains are in flight where the four-column kernel waits on the latency
+// of four; Ahead > 0 (speed only) asks for each column's line Ahead bytes
+// on every other step.
+template <class H, int C, int Ahead>
+inline void t_kernel_cols(i64 rows, const double* const* c, const double* x, double* out) {
+  static_assert(C % 4 == 0, "the sums are reduced four at a time");
+  typename H::reg s[C];
+  for (int k = 0; k < C; ++k) s[k] = H::zero();
+  for (i64 i = 0; i < rows; i += 4) {
+    if constexpr (Ahead > 0)
+      if ((i & 4) == 0)
+        for (int k = 0; k < C; ++k)
+          __builtin_prefetch(reinterpret_cast<const char*>(c[k] + i) + Ahead, 0, 3);
+    const auto xv = H::loadu(x + i);
+    for (int k = 0; k < C; ++k) s[k] = simd::madd<H>(H::loadu(c[k] + i), xv, s[k]);
+  }
+  for (int k = 0; k < C; k += 4) {
+    const typename H::reg q[4] = {s[k], s[k + 1], s[k + 2], s[k + 3]};
+    H::hsum_fold_n(q, out + k);
+  }
+}
+
+// y := y + alpha*A^T*x in the order of gemv::gemv_t_v at 256 bits (the
+// frame gemv::gemv_t_frame with gemv::t_parts_4): the same sums, taken C
+// columns a kernel call (t_kernel_cols) and four at a time after the last
+// whole C; each column asks for its lines Ahead bytes on where the row
+// block's columns take more than far_bytes (in cache the requests only
+// took load slots).
+template <class V, int C, int Ahead>
+struct t_parts_wide : gemv::t_parts_4<typename V::half> {
+  static constexpr int wide = C;
+  static constexpr i64 far_bytes = i64(16) << 20;
+  static void cols_wide(i64 nb, i64 n, const double* ap, i64 lda, const double* x, double* out) {
+    const double* c[C];
+    for (int q = 0; q < C; ++q) c[q] = ap + q * lda;
+    if (nb * n * i64(sizeof(double)) > far_bytes)
+      t_kernel_cols<typename V::half, C, Ahead>(nb, c, x, out);
+    else
+      t_kernel_cols<typename V::half, C, 0>(nb, c, x, out);
+  }
+};
+template <class V>
+inline int gemv_t(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
+                  const double* x, i64 incx, double* y, i64 incy, double* buffer) {
+  return gemv::gemv_t_frame<t_parts_wide<V, 12, 512>>(m, n, alpha, a, lda, x, incx, y, incy,
+                                                      buffer);
 }
 
 // ---- symv ---------------------------------------------------------------

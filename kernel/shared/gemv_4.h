@@ -262,7 +262,13 @@ inline void t_add_y(i64 count, T alpha, const T* src, T* y, i64 incy) {
 // (a call starting one column further on, a column part of the threaded
 // driver); the last m mod 4 rows by K::tail(m1, m3, n, alpha, a, lda, x,
 // incx, y, incy).
+// Where K has K::wide (a multiple of 4), the groups go K::wide columns at a
+// time through K::cols_wide(nb, n, ap, lda, x, out) as far as they fill it,
+// the same sums as K::cols4 would give each four of them.
 // Work buffer: min(m, K::block_rows) + min(n - n mod 4, K::block_rows).
+template <class K>
+concept gemv_t_has_wide = requires { K::wide; };
+
 template <class K, class T>
 inline int gemv_t_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
                         i64 incx, T* y, i64 incy, T* buffer) {
@@ -284,7 +290,11 @@ inline int gemv_t_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
     T* yj = y;
     for (i64 g = 0; g < n4;) {
       const i64 groups = n4 - g >= nbmax / 4 ? nbmax / 4 : n4 - g;
-      for (i64 k = 0; k < groups; ++k, ap += 4 * lda)
+      i64 k = 0;
+      if constexpr (gemv_t_has_wide<K>)
+        for (; k + K::wide / 4 <= groups; k += K::wide / 4, ap += K::wide * lda)
+          K::cols_wide(nb, n, ap, lda, xb, sums + 4 * k);
+      for (; k < groups; ++k, ap += 4 * lda)
         K::cols4(nb, ap, lda, xb, sums + 4 * k);
       K::add_y(4 * groups, alpha, sums, yj, incy);
       yj += 4 * groups * incy;

@@ -21,7 +21,8 @@
 // gemv_t, y := y + alpha*A^T*x:
 //  - m = lda <= 8 and n <= 16384 (the short path, see small_t);
 //  - otherwise rows in blocks of 4096 (x copied when strided): HASWELL's
-//    four-column sums (sl2::t_kernel_4x4) of up to 4096 columns, then added
+//    four-column sums (the order of sl2::t_kernel_4x4, taken twelve columns
+//    a kernel call by t_kernel_cols) of up to 4096 columns, then added
 //    as y + (s*alpha) (incy 1) or fma(s, alpha, y); a last pair of columns
 //    with 4-lane sums of rounded products ((l0 + l1) + (l2 + l3)), a last
 //    column with two such 4-lane sums added first; both fma(s, alpha, y);
@@ -190,6 +191,52 @@ inline int gemv_n(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, const
 
 // ---- transposed ------------------------------------------------------------
 
+// C column sums over nb rows (a multiple of 4), written to out[0..C-1], each
+// in the order of sl2::t_kernel_4x4 (an 8-lane accumulator from +0: a 4-row
+// head into lanes 0-3 when nb mod 8 >= 4, an 8-row head when nb mod 16 >= 8,
+// then blocks of 16 rows as two groups of 8, acc = fma(x_i, c(i), acc); the
+// sum sl2::pair_sum8). The columns of a call run side by side, so that C
+// chains are in flight where the four-column kernel waits on four (each
+// column's sum takes two dependent steps a block), and C lines ask for
+// their next ones, Ahead bytes on, a block. The lane sums are taken four
+// columns at a time by horizontal adds, which give the same pair sums.
+template <int C, int Ahead>
+inline void t_kernel_cols(i64 nb, const float* const* c, const float* x, float* out) {
+  static_assert(C % 4 == 0, "the sums are stored four at a time");
+  __m256 s[C];
+  for (int k = 0; k < C; ++k) s[k] = _mm256_setzero_ps();
+  i64 i = 0;
+  if (nb & 4) {
+    const __m128 xv = _mm_loadu_ps(x);
+    for (int k = 0; k < C; ++k)
+      s[k] = _mm256_zextps128_ps256(_mm_fmadd_ps(xv, _mm_loadu_ps(c[k]), _mm_setzero_ps()));
+    i = 4;
+  }
+  if (nb & 8) {
+    const __m256 xv = _mm256_loadu_ps(x + i);
+    for (int k = 0; k < C; ++k) s[k] = _mm256_fmadd_ps(xv, _mm256_loadu_ps(c[k] + i), s[k]);
+    i += 8;
+  }
+  for (; i < nb; i += 16) {
+    if constexpr (Ahead > 0)
+      for (int k = 0; k < C; ++k)
+        _mm_prefetch(reinterpret_cast<const char*>(c[k] + i) + Ahead, _MM_HINT_T0);
+    const __m256 xa = _mm256_loadu_ps(x + i), xb = _mm256_loadu_ps(x + i + 8);
+    for (int k = 0; k < C; ++k) {
+      s[k] = _mm256_fmadd_ps(xa, _mm256_loadu_ps(c[k] + i), s[k]);
+      s[k] = _mm256_fmadd_ps(xb, _mm256_loadu_ps(c[k] + i + 8), s[k]);
+    }
+  }
+  // u = high half + low half; hadd(hadd(u_a, u_b), hadd(u_c, u_d)) holds
+  // (u0 + u1) + (u2 + u3) of the four columns in order.
+  for (int k = 0; k < C; k += 4) {
+    __m128 u[4];
+    for (int q = 0; q < 4; ++q)
+      u[q] = _mm_add_ps(_mm256_extractf128_ps(s[k + q], 1), _mm256_castps256_ps128(s[k + q]));
+    _mm_storeu_ps(out + k, _mm_hadd_ps(_mm_hadd_ps(u[0], u[1]), _mm_hadd_ps(u[2], u[3])));
+  }
+}
+
 // Column sums of rounded products x_i*c_i over nb rows (a multiple of 4) in
 // 4-lane vectors: a 4-row head, then 8 rows a step, rows 0-3 and 4-7 into
 // the same lanes (R = 1), or rows 4-7 into a second vector added at the
@@ -320,7 +367,14 @@ inline void t_short(i64 m, i64 n, float alpha, const float* a, const float* x, f
   }
 }
 
-inline int gemv_t(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, const float* x,
+// The sums go t_cols columns a kernel call, each column asking for its
+// lines t_ahead bytes ahead where the row block's columns take more than
+// far_bytes (in cache the requests only took load slots: a matrix in the
+// second-level cache ran about a tenth faster without them, one from
+// memory about a twentieth slower).
+inline constexpr i64 far_bytes = i64(16) << 20;
+template <int t_cols = 12, int t_ahead = 384>
+inline int gemv_t_c(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, const float* x,
                   i64 incx, float* y, i64 incy, float* buffer) {
   if (m <= 0 || n <= 0) return 0;
   if (m == lda && m <= 8 && n <= 16384) {
@@ -340,6 +394,8 @@ inline int gemv_t(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, const
     return 0;
   }
   const i64 m3 = m & 3, m1 = m - m3, n4 = n / 4 * 4;
+  // A matrix beyond the caches: each column asks for its lines ahead.
+  const bool far = (m1 < 4096 ? m1 : 4096) * n * i64(sizeof(float)) > far_bytes;
   float* xbuf = buffer;
   float* sums = buffer + (m < 4096 ? m : 4096);
   for (i64 done = 0; done < m1;) {
@@ -353,9 +409,18 @@ inline int gemv_t(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, const
     float* yj = y;
     for (i64 j = 0; j < n4;) {
       const i64 cols = n4 - j < 4096 ? n4 - j : 4096;
-      for (i64 g = 0; g < cols; g += 4, ap += 4 * lda) {
+      i64 g = 0;
+      for (; g + t_cols <= cols; g += t_cols, ap += t_cols * lda) {
+        const float* c[t_cols];
+        for (int k = 0; k < t_cols; ++k) c[k] = ap + k * lda;
+        if (far)
+          t_kernel_cols<t_cols, t_ahead>(nb, c, xb, sums + g);
+        else
+          t_kernel_cols<t_cols, 0>(nb, c, xb, sums + g);
+      }
+      for (; g < cols; g += 4, ap += 4 * lda) {
         const float* c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
-        sl2::t_kernel_4x4<>(nb, c, xb, sums + g);
+        t_kernel_cols<4, 0>(nb, c, xb, sums + g);
       }
       if (incy == 1) {
         sl2::t_parts<>::add_y(cols, alpha, sums, yj, 1);
@@ -389,6 +454,11 @@ inline int gemv_t(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, const
     }
   }
   return 0;
+}
+
+inline int gemv_t(i64 m, i64 n, i64 k, float alpha, const float* a, i64 lda, const float* x,
+                  i64 incx, float* y, i64 incy, float* buffer) {
+  return gemv_t_c<>(m, n, k, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
 }  // namespace sgemv512

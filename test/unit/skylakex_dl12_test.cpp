@@ -385,11 +385,51 @@ TEST(SkylakexDUpdate, ScalPairsAndZeroStore) {
               }
               for (i64 i = n8; i < n; ++i) x[i] = alpha * x[i];
             });
+    // Unit stride with x at every place in its 64-byte line (single
+    // elements before and after the vectors on x's boundaries), both the
+    // product and the zero store.
+    rng r(7);
+    for (i64 n : {1, 3, 4, 5, 11, 16, 17, 23, 36, 45})
+      for (int ox = 0; ox < 8; ++ox)
+        for (auto [alpha, flag] : {std::pair{-1.25, i64(0)}, {0.0, i64(0)}, {0.0, i64(1)}}) {
+          strided x(n, 1, ox);
+          fill_random(x, r);
+          std::vector<double> want = x.values();
+          for (i64 i = 0; i < n; ++i) want[i] = alpha == 0.0 && flag != 1 ? 0.0 : alpha * want[i];
+          k.dscal_k(n, 0, 0, alpha, x.ptr(), 1, nullptr, 0, nullptr, flag, nullptr);
+          ASSERT_TRUE(same_vec(x.values().data(), want.data(), n)) << "n " << n << " x offset " << ox;
+          ASSERT_TRUE(x.canaries_intact()) << "n " << n << " x offset " << ox;
+        }
     std::vector<double> x = {kNaN, kInf, -2.0, 3.0};
     k.dscal_k(4, 0, 0, 0.0, x.data(), 1, nullptr, 0, nullptr, 1, nullptr);
     EXPECT_TRUE(std::isnan(x[0]) && std::isnan(x[1]));
     EXPECT_EQ(bits(x[2]), bits(-0.0));
     EXPECT_EQ(bits(x[3]), bits(0.0));
+  });
+}
+
+// Unit strides: every element copied whatever y's place in its 64-byte
+// line, below and above the length from which the stores go around the
+// caches (4 MiB of y); other increments in order (incx 0: every y takes
+// x[0]; incy 0: y[0] ends with the last x).
+TEST(SkylakexDUpdate, CopyAtEveryPlaceAndLength) {
+  for_each_set([&](const set& k) {
+    for_all_pairs(
+        8, [&](i64 n, strided& x, strided& y) { k.dcopy_k(n, x.ptr(), x.inc(), y.ptr(), y.inc()); },
+        [&](i64 n, strided& x, strided& y) {
+          for (i64 i = 0; i < n; ++i) y[i] = x[i];
+        });
+    rng r(9);
+    const i64 nt = (i64(4) << 20) / 8;
+    for (i64 n : {i64(1), i64(7), i64(9), i64(33), i64(100), nt - 1, nt, nt + 37})
+      for (int oy : {0, 3, 7}) {
+        strided x(n, 1, (oy * 5) % 8), y(n, 1, oy);
+        fill_random(x, r);
+        fill_random(y, r);
+        k.dcopy_k(n, x.ptr(), 1, y.ptr(), 1);
+        ASSERT_TRUE(same_vec(y.values().data(), x.values().data(), n)) << "n " << n << " y offset " << oy;
+        ASSERT_TRUE(y.canaries_intact()) << "n " << n << " y offset " << oy;
+      }
   });
 }
 

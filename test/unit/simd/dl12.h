@@ -22,9 +22,10 @@ struct dl12_kernels {
   tesmira::tf_symv<double>* dsymv_L;
   tesmira::tf_laswp<double>* dlaswp_ncopy;
   tesmira::tf_ger<double>* dger_k;
-  // The rotation with the last n mod 8 unit-stride pairs done one by one
+  // The rotation with the last n mod 4 unit-stride pairs done one by one
   // instead of under a lane mask.
   tesmira::tf_rot<double>* drot_scalar_tail;
+  tesmira::tf_copy<double>* dcopy_k;
 };
 
 const dl12_kernels& dl12_emulated();

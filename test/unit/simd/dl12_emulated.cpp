@@ -14,7 +14,7 @@ using E = simd::avx512_emu<double>;
 
 template <bool Masked>
 int rot(i64 n, double* x, i64 incx, double* y, i64 incy, double c, double s) {
-  update::rot_v<E, Masked, true>(n, x, incx, y, incy, c, s);
+  update::rot_v<E::half, Masked, true>(n, x, incx, y, incy, c, s);
   return 0;
 }
 
@@ -24,13 +24,14 @@ const simd_test::dl12_kernels& simd_test::dl12_emulated() {
   static const dl12_kernels k = {
       &avx512_l1::asum<E>,        &avx512_l1::sum<E>,
       &avx512_l1::dot<E>,         &avx512_l1::dsdot<simd::avx2<float>>,
-      &avx512_l1::axpy_k<E>,      &update::scal_kv<E, 2>,
+      &avx512_l1::axpy_k<E::half>, &avx512_l1::scal_k<E, 2>,
       &update::axpby_t<double, true>, &rot<true>,
-      &avx512_l2::gemv_n<E>,      &gemv::gemv_t_v<simd::avx2<double>>,
+      &avx512_l2::gemv_n<E>,      &avx512_l2::gemv_t<E>,
       &avx512_l2::symv_U<E>,      &avx512_l2::symv_L<E>,
       &laswp_ncopy_pairs<double>,
       &ger<double, &tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<E, 1024>>,
       &rot<false>,
+      &avx512_l1::copy<E>,
   };
   return k;
 }
