@@ -140,8 +140,12 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
 // into as many pieces as the job has threads, of at least an eighth of the
 // minimum chunk: the threads take them when their own parts are done, so
 // the job ends about when an even share would, not one part later. Pieces
-// are cut at whole unroll widths from the part's start like every chunk;
-// which rows or columns a part holds does not change.
+// are cut at whole chunk units from the part's start like every chunk;
+// which rows or columns a part holds does not change. Only column parts are
+// cut finer: the right-side triangle products give different bits when a
+// row part's chunks move (a part of 231 rows run whole against pieces of
+// 48), and the pieces depend on how many workers are free at the moment,
+// so row parts keep the chunks their width alone gives.
 constexpr int chunks_per_part = 4;
 constexpr std::int64_t triangle_min_chunk = 32;
 constexpr std::int64_t range_min_chunk = 256;
@@ -240,7 +244,7 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
     const std::int64_t width = bounds[p + 1] - bounds[p];
     std::int64_t pieces = width / min_chunk;
     if (pieces > chunks_per_part) pieces = chunks_per_part;
-    if (p >= threads) {
+    if (p >= threads && !rows) {
       const std::int64_t finer = width / min_piece;
       const std::int64_t most = finer < threads ? finer : threads;
       if (most > pieces) pieces = most;

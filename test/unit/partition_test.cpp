@@ -257,34 +257,40 @@ TEST_F(Partitioners, PartsWithoutAThreadAreCutFiner) {
 // partitioner splits, gives the same bits whether parts are cut finer for
 // lack of free workers or not (the rows end on a partial row tile, whose
 // rounding follows the columns' groups in the triangle kernel).
-TEST_F(Partitioners, FinerColumnPiecesKeepTheBits) {
-  pelk_set_num_threads(8);
-  const int m = 348, n = 1500;
+TEST_F(Partitioners, FinerPiecesKeepTheBits) {
+  pelk_set_num_threads(15);
+  const int m = 348, n = 3456;
   std::mt19937_64 gen(41);
   std::uniform_real_distribution<double> u(-1, 1);
   std::vector<double> a(std::size_t(m) * m), b0(std::size_t(m) * n);
   for (double& x : a) x = u(gen);
   for (int i = 0; i < m; ++i) a[i + std::size_t(i) * m] += 4;
   for (double& x : b0) x = u(gen);
+  // Left side: B is m x n, split by columns; right side: B is n x m, split
+  // by rows (the threaded triangle product's U form is the R U T case).
   const struct {
     bool solve;
-    char uplo, trans, diag;
-  } cases[] = {{false, 'L', 'T', 'N'}, {false, 'U', 'N', 'U'}, {false, 'L', 'N', 'N'},
-               {true, 'L', 'N', 'N'}, {true, 'U', 'T', 'N'}, {true, 'L', 'T', 'U'}};
+    char side, uplo, trans, diag;
+  } cases[] = {{false, 'L', 'L', 'T', 'N'}, {false, 'L', 'U', 'N', 'U'}, {false, 'L', 'L', 'N', 'N'},
+               {true, 'L', 'L', 'N', 'N'},  {true, 'L', 'U', 'T', 'N'},  {true, 'L', 'L', 'T', 'U'},
+               {false, 'R', 'U', 'T', 'N'}, {false, 'R', 'L', 'N', 'N'}, {false, 'R', 'U', 'N', 'U'},
+               {true, 'R', 'U', 'N', 'N'},  {true, 'R', 'L', 'T', 'N'}};
   for (const auto& c : cases) {
+    const bool left = c.side == 'L';
+    const int rows = left ? m : n, cols = left ? n : m;
     auto run = [&](bool short_of_workers) {
       if (short_of_workers)
         for (int w = 4; w < max_workers; ++w) set_worker_left_out(w, 1ull << 40);
       std::vector<double> b = b0;
       const double alpha = 0.75;
-      (c.solve ? dtrsm_ : dtrmm_)("L", &c.uplo, &c.trans, &c.diag, &m, &n, &alpha, a.data(), &m,
-                                  b.data(), &m);
+      (c.solve ? dtrsm_ : dtrmm_)(&c.side, &c.uplo, &c.trans, &c.diag, &rows, &cols, &alpha,
+                                  a.data(), &m, b.data(), &rows);
       for (int w = 0; w < max_workers; ++w) set_worker_left_out(w, 0);
       return b;
     };
     const std::vector<double> whole = run(false), finer = run(true);
     EXPECT_EQ(std::memcmp(whole.data(), finer.data(), whole.size() * sizeof(double)), 0)
-        << (c.solve ? "trsm " : "trmm ") << c.uplo << c.trans << c.diag;
+        << (c.solve ? "trsm " : "trmm ") << c.side << c.uplo << c.trans << c.diag;
   }
 }
 
