@@ -253,10 +253,13 @@ TEST_F(Partitioners, PartsWithoutAThreadAreCutFiner) {
     EXPECT_EQ(pieces[part], (250 + step - 1) / step) << part;
 }
 
-// A left-side triangular product or solve, whose columns the column
-// partitioner splits, gives the same bits whether parts are cut finer for
-// lack of free workers or not (the rows end on a partial row tile, whose
-// rounding follows the columns' groups in the triangle kernel).
+// A triangular product or solve gives the same bits whether workers are
+// short (parts cut finer) or not: left side, whose columns the column
+// partitioner splits (the rows end on a partial row tile, whose rounding
+// follows the columns' groups in the triangle kernel), and right side,
+// whose rows the row partitioner splits. It calls the library's triangle
+// products, which the thread-sanitizer build of the runtime alone lacks.
+#ifndef TESMIRA_RUNTIME_ONLY
 TEST_F(Partitioners, FinerPiecesKeepTheBits) {
   pelk_set_num_threads(15);
   const int m = 348, n = 3456;
@@ -293,6 +296,7 @@ TEST_F(Partitioners, FinerPiecesKeepTheBits) {
         << (c.solve ? "trsm " : "trmm ") << c.side << c.uplo << c.trans << c.diag;
   }
 }
+#endif
 
 TEST_F(Partitioners, GridOrderAndClamp) {
   pelk_set_num_threads(16);
