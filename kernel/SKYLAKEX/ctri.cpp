@@ -15,5 +15,9 @@ namespace TESMIRA_KNS {
 // kernels.h, six 2-column groups a call.
 using skx_ctrsm_update_n = ctrsm_update<SKYLAKEX_V_c, SKYLAKEX_CM, 0, SKYLAKEX_CN, 4, 2, 6>;
 using skx_ctrsm_update_l = ctrsm_update<SKYLAKEX_V_c, SKYLAKEX_CM, 1, SKYLAKEX_CN, 4, 2, 6>;
+// The right ones' row batches: the cgemm_kernel_n and _r engines, four
+// 8-row tiles a pass.
+using skx_ctrsm_rows_n = ctrsm_rows<SKYLAKEX_V_c, SKYLAKEX_CM, 0, SKYLAKEX_CN, 4, 2, 4>;
+using skx_ctrsm_rows_r = ctrsm_rows<SKYLAKEX_V_c, SKYLAKEX_CM, 2, SKYLAKEX_CN, 4, 2, 4>;
 SKYLAKEX_C_TRI(TESMIRA_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -259,18 +259,22 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
 #define SKYLAKEX_C_GEMM_COPY(K)                                                \
   HASWELL_C_GEMM_COPY(K) HASWELL_C_SYMM_COPIES(K) LINES_CSMALL_F(K, c, float, true)
 #define SKYLAKEX_C_TRI(K) HASWELL_C_TRI_COPIES(K) SKYLAKEX_C_TRI_KERNELS(K)
-// The TRSM and TRMM kernels: HASWELL's, but for the left TRSM kernels'
-// GEMM update, which takes up to six column groups (12 columns) a call of
-// the set's GEMM engine (kernel/shared/ctrsm_update.h; skx_ctrsm_update_n
-// and _l name it in kernel/SKYLAKEX/ctri.cpp): one group a slot call waits
-// on the latency of its few chains. The results are those of the slot.
+// The TRSM and TRMM kernels: HASWELL's, but for the TRSM kernels' GEMM
+// updates: the left kernels' takes up to six column groups (12 columns) a
+// call of the set's GEMM engine, the right kernels' all full 8-row tiles of
+// a 2-column group, four tiles a call (kernel/shared/ctrsm_update.h;
+// skx_ctrsm_update_n and _l, skx_ctrsm_rows_n and _r name them in
+// kernel/SKYLAKEX/ctri.cpp): one tile a slot call waits on the latency of
+// its few chains. The results are those of the slot. The right kernels
+// solve their full tiles in registers, with tri_solve's operations.
 // The TRMM tiles run on 512-bit vectors (an 8-row panel one register),
 // four column panels a left tile and four row panels a right one: sixteen
 // independent sums where HASWELL's 8 x 2 tile has eight on 256-bit vectors,
 // lane for lane the same operations.
 #define SKYLAKEX_C_TRI_KERNELS(K)                                                  \
-  LINES_CTRI_KERNELS_VBG(K, c, float, HASWELL_CM, HASWELL_CN, SKYLAKEX_V_c,        \
-                         skx_ctrsm_update_n, skx_ctrsm_update_l, 4, 4)
+  LINES_CTRI_KERNELS_VBGR(K, c, float, HASWELL_CM, HASWELL_CN, SKYLAKEX_V_c,       \
+                          skx_ctrsm_update_n, skx_ctrsm_update_l, skx_ctrsm_rows_n, \
+                          skx_ctrsm_rows_r, 4, 4)
 #define SKYLAKEX_C_MATCOPY(K) LINES_CMATCOPY_F(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, true)
 #define SKYLAKEX_C_3M(K) HASWELL_C_3M(K)
 

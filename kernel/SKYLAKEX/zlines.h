@@ -48,13 +48,15 @@
   K(zscal_k, cl1, double, zl1::scal<SKYLAKEX_V_z, 8>)                                  \
   K(zaxpby_k, caxpby, double, zl1::axpby<double, true>)
 
-// The TRSM and TRMM kernels: HASWELL's, the left TRSM kernels' GEMM update
-// batched as in the single-complex set (skx_ztrsm_update_n and _l in
+// The TRSM and TRMM kernels: HASWELL's, the TRSM kernels' GEMM updates
+// batched and the right kernels' full tiles solved in registers as in the
+// single-complex set (skx_ztrsm_update_n and _l, skx_ztrsm_rows_n and _r in
 // kernel/SKYLAKEX/ztri.cpp), the TRMM tiles on 512-bit vectors four column
 // panels (left) or row panels (right) wide, as in the single-complex set.
 #define SKYLAKEX_Z_TRI_KERNELS(K)                                                  \
-  LINES_CTRI_KERNELS_VBG(K, z, double, HASWELL_ZM, HASWELL_ZN, SKYLAKEX_V_z,       \
-                         skx_ztrsm_update_n, skx_ztrsm_update_l, 4, 4)
+  LINES_CTRI_KERNELS_VBGR(K, z, double, HASWELL_ZM, HASWELL_ZN, SKYLAKEX_V_z,      \
+                          skx_ztrsm_update_n, skx_ztrsm_update_l, skx_ztrsm_rows_n, \
+                          skx_ztrsm_rows_r, 4, 4)
 
 // Every double-complex slot, and the unrolls: HASWELL's.
 #define SKYLAKEX_LINES_z(K)                                                     \

@@ -16,6 +16,10 @@ namespace TESMIRA_KNS {
 // zlines.h, six 2-column groups a call.
 using skx_ztrsm_update_n = ctrsm_update<SKYLAKEX_V_z, HASWELL_ZM, 0, HASWELL_ZN, 3, 2, 6>;
 using skx_ztrsm_update_l = ctrsm_update<SKYLAKEX_V_z, HASWELL_ZM, 1, HASWELL_ZN, 3, 2, 6>;
+// The right ones' row batches: the zgemm_kernel_n and _r engines, four
+// 4-row tiles a pass.
+using skx_ztrsm_rows_n = ctrsm_rows<SKYLAKEX_V_z, HASWELL_ZM, 0, HASWELL_ZN, 3, 2, 4>;
+using skx_ztrsm_rows_r = ctrsm_rows<SKYLAKEX_V_z, HASWELL_ZM, 2, HASWELL_ZN, 3, 2, 4>;
 HASWELL_Z_TRI_COPIES(TESMIRA_SET_KERNEL)
 SKYLAKEX_Z_TRI_KERNELS(TESMIRA_SET_KERNEL)
 }  // namespace TESMIRA_KNS

@@ -167,15 +167,16 @@ struct engine {
   }
 
   // An NP*H x W tile on backend B (H a multiple of its pairs per register):
-  // NP consecutive panels of H rows (2*H*k reals apart). B's panels lie ks
-  // steps apart (0: k, packed for this depth; a TRSM update reads the first
-  // steps of panels packed deeper).
+  // NP consecutive panels of H rows, 2*H*k reals apart (or `as` reals). B's
+  // panels lie ks steps apart (0: k, packed for this depth). A TRSM update
+  // reads the first steps of panels packed deeper (ks, as).
   template <class B, int H, int W, int PS, int NP = 1>
   TK_CENGINE_INLINE static void tile(i64 k, const T* a, const T* b0, T* c, i64 ldc,
                                      const coef& cf, i64 ks = 0,
-                                     [[maybe_unused]] at_t at = {}) {
+                                     [[maybe_unused]] at_t at = {}, i64 as = 0) {
     using R = typename B::reg;
     const i64 kb = ks != 0 ? ks : k;
+    const i64 ap = as != 0 ? as : 2 * H * k;
     constexpr int CPR = B::width / 2;  // complex values a register
     constexpr int NH = H / CPR;        // registers a panel's rows
     constexpr int NA = NP * NH;
@@ -196,7 +197,7 @@ struct engine {
     auto step = [&](i64 kk) __attribute__((always_inline)) {
       R av[NA];
       for (int p = 0; p < NP; ++p) {
-        const T* ak = a + p * 2 * H * k + kk * H * 2;
+        const T* ak = a + p * ap + kk * H * 2;
         simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
         for (int u = 0; u < NH; ++u) av[p * NH + u] = B::loadu(ak + u * CPR * 2);
       }

@@ -6,6 +6,10 @@
 // engine's sums are independent of the tile an element falls in). One
 // group a slot call keeps NR chains of two dependent operations a step in
 // flight and waits on their latency; G groups keep G times as many.
+//
+// The right TRSM kernels' work on a full group of NR columns (RowBatch):
+// the GEMM update of all its full MR-row tiles P tiles a call of the same
+// engine, and the solve of each full tile in registers.
 #pragma once
 #include <cstdint>
 
@@ -54,6 +58,78 @@ struct ctrsm_update {
   template <bool Forward>
   static bool solve(i64, i64, const T*, T*, T*, i64) {
     return false;
+  }
+};
+
+// V, MR, Letter, NR, GP, RT as above (Letter 0 for RN and RT, 2 for their
+// conjugating forms RR and RC); P the row tiles an update pass takes. One
+// MR x NR tile a slot call keeps NR sums in flight, each a chain of two
+// dependent operations a step; a pass keeps P times as many. MR rows fill
+// one register of V.
+template <class V, int MR, int Letter, int NR, int GP, int RT, int P>
+struct ctrsm_rows {
+  using T = typename V::elem;
+  using R = typename V::reg;
+  using i64 = std::int64_t;
+  using Eng = cgemm_engine::engine<V, MR, Letter, NR, true, GP, RT, 0>;
+  static constexpr bool enabled = true;
+  static constexpr bool conj = Letter == 2;
+  static_assert(Letter == 0 || Letter == 2, "the right kernels subtract through n or r");
+  static_assert(2 * MR == V::width, "a tile column is one register");
+
+  // C tile t (rows MR t ...) -= A tile t * B over `depth` steps, for `tiles`
+  // tiles whose A panels lie `stride` reals apart; B one NR-column panel
+  // read at its first `depth` steps.
+  static void update(i64 tiles, i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc) {
+    if (tiles <= 0 || depth <= 0) return;
+    const auto cf = Eng::coef_of(T(-1), T(0));
+    i64 t = 0;
+    for (; t + P <= tiles; t += P) pass<P>(depth, a + t * stride, stride, b, c + 2 * t * MR, ldc, cf);
+    rest(tiles - t, depth, a + t * stride, stride, b, c + 2 * t * MR, ldc, cf);
+  }
+
+  // tri_solve<cplx_elem<T>, conj>::right of one full tile, a column a
+  // register: each x = r * c and each c - x * t with its products rounded,
+  // then their difference and sum (addsub), as cplx_elem's mul and sub_mul.
+  // tb: the NR x NR diagonal block (column i, depth i' at tb[i' NR + i]); ta:
+  // the tile's rows in the A panel at the block's depths (row j, depth i' at
+  // ta[i' MR + j]), where the solution is written as well.
+  template <bool Forward>
+  static void solve(T* ta, const T* tb, T* c, i64 ldc) {
+    R x[NR];
+    for (int j = 0; j < NR; ++j) x[j] = V::loadu(c + 2 * j * ldc);
+    for (int s = 0; s < NR; ++s) {
+      const int i = Forward ? s : NR - 1 - s;
+      x[i] = times(x[i], tb + 2 * (i * NR + i));
+      V::storeu(ta + 2 * i * MR, x[i]);
+      V::storeu(c + 2 * i * ldc, x[i]);
+      for (int l = Forward ? i + 1 : 0; l < (Forward ? NR : i); ++l)
+        x[l] = V::sub(x[l], times(x[i], tb + 2 * (i * NR + l)));
+    }
+  }
+
+ private:
+  // q * p lane pair by lane pair, p = (pr, pi) or its conjugate: (pr qr -
+  // pi qi, pr qi + pi qr), each product rounded.
+  __attribute__((always_inline)) static R times(R q, const T* p) {
+    const R pr = V::set1(p[0]), pi = V::set1(conj ? -p[1] : p[1]);
+    return V::addsub(V::mul(pr, q), V::mul(pi, V::swap_pairs(q)));
+  }
+
+  template <int Q>
+  __attribute__((noinline)) static void pass(i64 depth, const T* a, i64 stride, const T* b, T* c,
+                                             i64 ldc, const typename Eng::coef& cf) {
+    Eng::template tile<V, MR, NR, NR, Q>(depth, a, b, c, ldc, cf, 0, {}, stride);
+  }
+  template <int Q = P - 1>
+  static void rest(i64 q, i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc,
+                   const typename Eng::coef& cf) {
+    if constexpr (Q >= 1) {
+      if (q == Q)
+        pass<Q>(depth, a, stride, b, c, ldc, cf);
+      else
+        rest<Q - 1>(q, depth, a, stride, b, c, ldc, cf);
+    }
   }
 };
 

@@ -258,8 +258,8 @@ struct no_fused_tile {
 // enabled, updates all full UM-row tiles of the group in one call of a
 // set's own code and solves each of them:
 //   static void update(tiles, depth, a, stride, b, c, ldc);
-//       // C tile t -= A tile t * B, the A tiles `stride` apart, with the
-//       // results the slot gives each tile
+//       // C tile t -= A tile t * B, the A tiles `stride` reals apart (a
+//       // complex value two), with the results the slot gives each tile
 //   template <bool Forward> static void solve(ta, tb, c, ldc);
 //       // tri_solve<EFull>::right of one full tile
 // The row tiles of a right solve do not depend on one another, so every

@@ -84,17 +84,29 @@
 // (kernel l).
 #define LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, BN, BL) \
   LINES_CTRI_KERNELS_VBG(K, p, T, M, N, V, BN, BL, 1, 1)
+// The right kernels with the work on full column groups done by row batch
+// RB (kernel/shared/trsm_kernel.h, RowBatch; no_row_batch: the slot and
+// tri_solve), RN (x = RN, RR) or RT (RT, RC).
+#define LINES_CTRSM_KERNEL_RN(K, p, T, M, N, v, conj, RB)                          \
+  K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
+    ctri_entry<&trsm_kernel_RN<cplx_elem<T>, M, N, conj, no_fused_tile, cplx_elem<T>, RB>, T>)
+#define LINES_CTRSM_KERNEL_RT(K, p, T, M, N, v, conj, RB)                          \
+  K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
+    ctri_entry<&trsm_kernel_RT<cplx_elem<T>, M, N, conj, cplx_elem<T>, RB>, T>)
 // GC column panels a left TRMM tile, GR row panels a right one (the same
 // results, kernel/shared/trmm_kernel.h).
-#define LINES_CTRI_KERNELS_VBG(K, p, T, M, N, V, BN, BL, GC, GR)                       \
+#define LINES_CTRI_KERNELS_VBG(K, p, T, M, N, V, BN, BL, GC, GR) \
+  LINES_CTRI_KERNELS_VBGR(K, p, T, M, N, V, BN, BL, no_row_batch, no_row_batch, GC, GR)
+// RN, RT taking row batch RBN (GEMM kernel n), RR, RC RBR (kernel r).
+#define LINES_CTRI_KERNELS_VBGR(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR)            \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LN, LN, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LT, LT, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LR, LN, true, BL)                           \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LC, LT, true, BL)                           \
-  LINES_CTRSM_KERNEL(K, p, T, M, N, RN, RN, false)                               \
-  LINES_CTRSM_KERNEL(K, p, T, M, N, RT, RT, false)                               \
-  LINES_CTRSM_KERNEL(K, p, T, M, N, RR, RN, true)                                \
-  LINES_CTRSM_KERNEL(K, p, T, M, N, RC, RT, true)                                \
+  LINES_CTRSM_KERNEL_RN(K, p, T, M, N, RN, false, RBN)                           \
+  LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RT, false, RBN)                           \
+  LINES_CTRSM_KERNEL_RN(K, p, T, M, N, RR, true, RBR)                            \
+  LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RC, true, RBR)                            \
   LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LN, true, false, false)               \
   LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LT, true, true, false)                \
   LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LR, true, false, true)                \
