@@ -6,14 +6,9 @@
 // of steps, 2- and 1-row tiles four over groups of four, combined
 // (s0 + s1) + (s2 + s3), the k mod G rest fused into the combined sum.
 #pragma once
-#include <type_traits>
 #include <utility>
 
 #include "kernel/shared/gemm_engine.h"
-#if defined(__AVX512F__) && !defined(TESMIRA_SIMD_EMULATE)
-#include "kernel/shared/dgemm_16x12_avx512.h"
-#define TK_DGEMM_16X12_ASM 1
-#endif
 
 namespace TESMIRA_KNS {
 namespace gemm_engine {
@@ -74,15 +69,6 @@ struct walk_16x2 {
   __attribute__((always_inline)) static void tile16(i64 k, T alpha, const T* a,
                                                     const b_source<T, W / 2, 2, 2>& b, T* c,
                                                     i64 ldc, prefetch_cursor& next_b) {
-#if defined(TK_DGEMM_16X12_ASM)
-    // The 12-column tile on 512-bit registers: the same steps with the sums
-    // held in registers throughout (kernel/shared/dgemm_16x12_avx512.h).
-    if constexpr (W == 12 && std::is_same_v<V, simd::avx512_native<double>>) {
-      dgemm_16x12_asm::tile(k, alpha, a, b.q[0], b.q[1] - b.q[0], c, ldc, next_b.at,
-                            next_b.end);
-      return;
-    }
-#endif
     R acc[W][2];
     for (int j = 0; j < W; ++j) acc[j][0] = acc[j][1] = V::zero();
     auto step = [&](i64 kk) __attribute__((always_inline)) {
@@ -104,10 +90,12 @@ struct walk_16x2 {
         __builtin_prefetch(cc, 1, 3);
         __builtin_prefetch(cc + 15, 1, 3);
       }
-      step(kk);
-      step(kk + 1);
-      step(kk + 2);
-      step(kk + 3);
+      // One step a pass: unrolled, GCC 12 moved the next steps' broadcasts
+      // ahead and let the sums change registers, so that the 12-column
+      // tile's 24 sums no longer fit (two on the stack, about ten register
+      // moves every four steps); rolled, each sum keeps its register.
+#pragma GCC unroll 1
+      for (int u = 0; u < 4; ++u) step(kk + u);
     }
     if (groups <= W)
       for (int j = int(groups); j < W; ++j) {
