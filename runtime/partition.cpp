@@ -229,11 +229,11 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
   job.other = rows ? range_n : range_m;
   job.rows = rows;
   const int helpers = parts - 1;
-  // Parts without a thread of their own at the start (none when a threads
-  // callback runs the entries).
+  // Column parts without a thread of their own at the start (none when a
+  // threads callback runs the entries); row parts are never cut finer.
   int threadless = 0;
-  if (std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
-          .load(std::memory_order_acquire) == nullptr) {
+  if (!rows && std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
+                       .load(std::memory_order_acquire) == nullptr) {
     const int free = workers_free_now();
     if (free < helpers) threadless = helpers - free;
   }
@@ -244,7 +244,7 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
     const std::int64_t width = bounds[p + 1] - bounds[p];
     std::int64_t pieces = width / min_chunk;
     if (pieces > chunks_per_part) pieces = chunks_per_part;
-    if (p >= threads && !rows) {
+    if (p >= threads) {
       const std::int64_t finer = width / min_piece;
       const std::int64_t most = finer < threads ? finer : threads;
       if (most > pieces) pieces = most;
