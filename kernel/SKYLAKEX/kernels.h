@@ -128,16 +128,18 @@
 // Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
 // shared 256-bit kernel, twelve columns a kernel call
 // (avx512_l2::gemv_t); the rank-1 update through the copy slot and, a
-// column at a time, the set's axpy (what its axpy slot gives) asking for
-// each column's lines 1024 elements ahead: a matrix beyond the caches
-// streamed at about two thirds of the speed without.
+// column at a time, the set's axpy (the values its axpy slot gives), for a
+// matrix of more than 2 MiB asking for each column's lines 1024 elements
+// ahead: a matrix beyond the caches streamed at about two thirds of the
+// speed without, one in the second-level cache at about two thirds with.
 #define SKYLAKEX_D_LEVEL2(K)                                                  \
   K(dgemv_n, gemv, double, avx512_l2::gemv_n<SKYLAKEX_V_d>)                    \
   K(dgemv_t, gemv, double, avx512_l2::gemv_t<SKYLAKEX_V_d>)                   \
   K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_V_d>)                    \
   K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_V_d>)                    \
   K(dger_k, ger, double,                                                      \
-    ger<double, &::tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<SKYLAKEX_V_d, 1024>>)
+    ger<double, &::tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<SKYLAKEX_V_d>,   \
+        &avx512_l1::axpy_k<SKYLAKEX_V_d, 1024>, std::int64_t(2) << 20>)
 
 // Matrix copy, transpose and add; the negating copy at width 16 and the
 // row-interchange copy at width 2, rows two at a time.

@@ -194,8 +194,35 @@ inline int scaled(i64 m, i64 offset, double ar, double ai, const double* a, i64 
   }
   auto col = [&](i64 j) { return a + 2 * j * lda; };
   auto add_y = [&](i64 j, d2::reg t) { d2::storeu(Y + 2 * j, d2::add(d2::loadu(Y + 2 * j), t)); };
+  // Two column pairs at a time: their rows in common in one pass (each
+  // y(i) takes the first pair's terms, then the second's; four column sums
+  // in flight where one pair's two wait on the latency of their adds), the
+  // rest of each pair as alone. Every y(i) and t_c takes the same terms in
+  // the same order as with one pair at a time.
   if (Upper) {
     i64 j = m - offset;
+    for (; j + 4 <= m; j += 4) {
+      const double* c[4] = {col(j), col(j + 1), col(j + 2), col(j + 3)};
+      const pq pj[4] = {load_pq(P + 4 * j), load_pq(P + 4 * j + 4), load_pq(P + 4 * j + 8),
+                        load_pq(P + 4 * j + 12)};
+      d2::reg t[4] = {d2::zero(), d2::zero(), d2::zero(), d2::zero()};
+      rows_update<Herm, 4>(0, j, c, pj, P, Y, t);
+      t[0] = madd<false, Herm>(t[0], c[0] + 2 * j, pj[0]);
+      t[0] = madd<false>(t[0], c[1] + 2 * j, pj[1]);
+      t[1] = madd<Herm>(t[1], c[1] + 2 * j, pj[0]);
+      t[1] = madd<false, Herm>(t[1], c[1] + 2 * j + 2, pj[1]);
+      add_y(j, t[0]);
+      add_y(j + 1, t[1]);
+      // The second pair's rows j and j + 1, then its diagonal block.
+      rows_update<Herm, 2>(j, j + 2, c + 2, pj + 2, P, Y, t + 2);
+      const i64 k = j + 2;
+      t[2] = madd<false, Herm>(t[2], c[2] + 2 * k, pj[2]);
+      t[2] = madd<false>(t[2], c[3] + 2 * k, pj[3]);
+      t[3] = madd<Herm>(t[3], c[3] + 2 * k, pj[2]);
+      t[3] = madd<false, Herm>(t[3], c[3] + 2 * k + 2, pj[3]);
+      add_y(k, t[2]);
+      add_y(k + 1, t[3]);
+    }
     for (; j + 2 <= m; j += 2) {
       const double* c[2] = {col(j), col(j + 1)};
       const pq pj[2] = {load_pq(P + 4 * j), load_pq(P + 4 * j + 4)};
@@ -220,6 +247,28 @@ inline int scaled(i64 m, i64 offset, double ar, double ai, const double* a, i64 
     }
   } else {
     i64 j = 0;
+    for (; j + 4 <= offset; j += 4) {
+      const double* c[4] = {col(j), col(j + 1), col(j + 2), col(j + 3)};
+      const pq pj[4] = {load_pq(P + 4 * j), load_pq(P + 4 * j + 4), load_pq(P + 4 * j + 8),
+                        load_pq(P + 4 * j + 12)};
+      d2::reg t[4] = {d2::zero(), d2::zero(), d2::zero(), d2::zero()};
+      t[0] = madd<false, Herm>(t[0], c[0] + 2 * j, pj[0]);
+      t[0] = madd<Herm>(t[0], c[0] + 2 * j + 2, pj[1]);
+      t[1] = madd<false>(t[1], c[0] + 2 * j + 2, pj[0]);
+      t[1] = madd<false, Herm>(t[1], c[1] + 2 * j + 2, pj[1]);
+      const i64 k = j + 2;
+      t[2] = madd<false, Herm>(t[2], c[2] + 2 * k, pj[2]);
+      t[2] = madd<Herm>(t[2], c[2] + 2 * k + 2, pj[3]);
+      t[3] = madd<false>(t[3], c[2] + 2 * k + 2, pj[2]);
+      t[3] = madd<false, Herm>(t[3], c[3] + 2 * k + 2, pj[3]);
+      // The first pair's rows j + 2 and j + 3, then the rows below both.
+      rows_update<Herm, 2>(j + 2, j + 4, c, pj, P, Y, t);
+      rows_update<Herm, 4>(j + 4, m, c, pj, P, Y, t);
+      add_y(j, t[0]);
+      add_y(j + 1, t[1]);
+      add_y(k, t[2]);
+      add_y(k + 1, t[3]);
+    }
     for (; j + 2 <= offset; j += 2) {
       const double* c[2] = {col(j), col(j + 1)};
       const pq pj[2] = {load_pq(P + 4 * j), load_pq(P + 4 * j + 4)};

@@ -19,8 +19,10 @@ namespace TESMIRA_KNS {
 // Copy and Axpy are the table members of the precision (for double:
 // &target_table::dcopy_k, &target_table::daxpy_k); Axpy may instead be a
 // kernel function of the axpy slot's arguments, which then does every column
-// in place of the slot.
-template <class T, auto Copy, auto Axpy>
+// in place of the slot. With FarBytes > 0, a matrix of more than FarBytes
+// takes AxpyFar instead (a kernel function too: the same arithmetic, asking
+// for memory ahead, which in cache only costs).
+template <class T, auto Copy, auto Axpy, auto AxpyFar = Axpy, std::int64_t FarBytes = 0>
 inline int ger(std::int64_t m, std::int64_t n, std::int64_t, T alpha,
                const T* x, std::int64_t incx, const T* y, std::int64_t incy,
                T* a, std::int64_t lda, T* buffer) {
@@ -28,6 +30,13 @@ inline int ger(std::int64_t m, std::int64_t n, std::int64_t, T alpha,
   if (incx != 1) {
     (table->*Copy)(m, x, incx, buffer, 1);
     x = buffer;
+  }
+  if constexpr (FarBytes > 0) {
+    if (m * n * std::int64_t(sizeof(T)) > FarBytes) {
+      for (std::int64_t j = 0; j < n; ++j, y += incy, a += lda)
+        AxpyFar(m, 0, 0, alpha * y[0], const_cast<T*>(x), 1, a, 1, nullptr, 0, nullptr);
+      return 0;
+    }
   }
   for (std::int64_t j = 0; j < n; ++j, y += incy, a += lda) {
     if constexpr (std::is_member_pointer_v<decltype(Axpy)>)

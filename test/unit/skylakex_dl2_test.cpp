@@ -273,6 +273,8 @@ void symv_L_model(i64 m, i64 offset, double alpha, const matrix& A, strided& x, 
 TEST(SkylakexDGer, EachColumnIsOneAxpy) {
   for_each_set([](const set& k) {
     check_ger_columns(k.dger_k, {1, 16, 33, 1031, 2080}, {0, 1, 3}, 44);
+    // A matrix of more than 2 MiB, whose columns ask for memory ahead.
+    check_ger_columns(k.dger_k, {1100}, {260}, 45);
   });
 }
 

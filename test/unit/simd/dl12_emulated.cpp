@@ -29,7 +29,8 @@ const simd_test::dl12_kernels& simd_test::dl12_emulated() {
       &avx512_l2::gemv_n<E>,      &avx512_l2::gemv_t<E>,
       &avx512_l2::symv_U<E>,      &avx512_l2::symv_L<E>,
       &laswp_ncopy_pairs<double>,
-      &ger<double, &tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<E, 1024>>,
+      &ger<double, &tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<E>,
+           &avx512_l1::axpy_k<E, 1024>, std::int64_t(2) << 20>,
       &rot<false>,
       &avx512_l1::copy<E>,
   };
