@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -182,6 +183,18 @@ void rank_tile(const driver_args* r, i64 i0, i64 i1, i64 j0, i64 j1, void* pack_
   }
 }
 
+// Claims and runs on the calling thread, with its packing areas, the
+// chunks of `job` below `end` that no thread has taken.
+inline void claim_job_below(chunk_job& job, i64 end, void* pack_a, void* pack_b) {
+  for (i64 c = job.next.load(std::memory_order_relaxed); c < end;) {
+    if (job.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
+      job.run(&job, c, pack_a, pack_b);
+      job.finished.fetch_add(1, std::memory_order_release);
+      c = job.next.load(std::memory_order_relaxed);
+    }
+  }
+}
+
 // The tiles: column block j of the order holds row blocks 0 .. j (upper)
 // or j .. blocks - 1 (lower), chunk numbers column block by column block,
 // the tiles' rows and columns counted from `base`. Chunks below `band` come
@@ -193,7 +206,7 @@ struct rank_tiles : chunk_job {
   void (*tile)(const driver_args*, i64, i64, i64, i64, void*, void*,
                const void*, i64, i64);
   i64 base = 0, band = 0;
-  const void* shared = nullptr;  // rank_shared of the precision, or null
+  std::atomic<const void*> shared{nullptr};  // rank_shared of the precision, or null
   static constexpr i64 max_band = 4 * max_threads;
   index_range band_rows[max_band], band_cols[max_band];
   chunk_counter band_done;
@@ -206,6 +219,11 @@ struct rank_tiles : chunk_job {
   i64 corner = 0;
   std::uint32_t corner_count = 0;
   chunk_counter corner_done;
+  // Chunks of another job that a thread runs before its next tile, those
+  // of `urgent` below urgent_end (set once they may run): work the next
+  // step waits for, which would otherwise come after every tile.
+  std::atomic<chunk_job*> urgent{nullptr};
+  i64 urgent_end = 0;
 };
 template <bool Upper>
 void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
@@ -218,10 +236,13 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
     auto slot = [&](index_range x) {
       return x.begin == f.begin && x.end == f.end ? g.blocks : i64(-1);
     };
-    g.tile(g.r, r.begin, r.end, c.begin, c.end, pack_a, pack_b, g.shared, slot(r), slot(c));
+    g.tile(g.r, r.begin, r.end, c.begin, c.end, pack_a, pack_b,
+           g.shared.load(std::memory_order_acquire), slot(r), slot(c));
     g.band_done.add();
     return;
   }
+  if (chunk_job* u = g.urgent.load(std::memory_order_acquire))
+    claim_job_below(*u, g.urgent_end, pack_a, pack_b);
   index -= g.band;
   i64 j = 0;
   for (;; ++j) {
@@ -233,7 +254,7 @@ void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
   auto end = [&](i64 b) { return g.base + std::min(g.n, (b + 1) * g.side); };
   if (g.held >= 0 && end(i) > g.held && end(j) > g.held) g.held_done.wait_at_least(1);
   g.tile(g.r, g.base + i * g.side, end(i), g.base + j * g.side, end(j), pack_a, pack_b,
-         g.shared, i, j);
+         g.shared.load(std::memory_order_acquire), i, j);
   if (i * g.side < g.corner && j * g.side < g.corner) g.corner_done.add();
 }
 
@@ -323,7 +344,7 @@ inline void rank_run(driver_fn f, driver_args* r, void* pack_a, void* pack_b,
   }
   rank_tiles g;
   rank_layout<Pr, Upper, Trans>(g, r, 0, r->n, threads);
-  g.shared = area->fresh(g.blocks, g.side, r->k, Pr::comp);
+  g.shared.store(area->fresh(g.blocks, g.side, r->k, Pr::comp), std::memory_order_relaxed);
   g.held = held;
   g.held_done.reset();
   queue_entry queue[max_workers];
@@ -548,19 +569,6 @@ inline void solve_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
   if (i < c.head) c.head_done.add();
 }
 
-// Claims and runs on the calling thread the chunks of `job` below `end`
-// that no thread has taken.
-template <class Run>
-inline void claim_below(chunk_job& job, i64 end, Run run) {
-  for (i64 c = job.next.load(std::memory_order_relaxed); c < end;) {
-    if (job.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
-      run(c);
-      job.finished.fetch_add(1, std::memory_order_release);
-      c = job.next.load(std::memory_order_relaxed);
-    }
-  }
-}
-
 // Cuts [0, n) into about `per_thread` ranges a thread, at least `least`
 // wide (whole multiples of u), at most `most` ranges, into r from
 // r[first]; returns the ranges' end index.
@@ -579,6 +587,384 @@ inline constexpr i64 chol_solve_min = 128;
 // worker that the system runs late should hold up only a small share.
 inline constexpr i64 chol_chunks_per_thread = 2;
 
+// The update of one threaded Cholesky step, into `up` and `g`: the trailing
+// triangle T of order `rest` at i + bk less the solved block at i (bk
+// wide). T's first bk2 rows (upper) or columns (lower) are the band, cut
+// into ranges (chunk 0 the next diagonal block); the tiles cover the rest.
+template <class Pr, bool Upper>
+void chol_update_layout(driver_args& up, rank_tiles& g, const square<Pr>& A, i64 i, i64 bk,
+                        i64 rest, i64 threads, i64 blocking, i64 u) {
+  const i64 bk2 = std::min(blocking, rest), rest2 = rest - bk2;
+  up = block_record(nullptr, rest, A.lda, threads);
+  up.k = bk;
+  up.c = A.at(i + bk, i + bk);
+  up.a = Upper ? A.at(i, i + bk) : A.at(i + bk, i);
+  up.alpha = const_cast<typename Pr::real*>(minus_one<Pr>);
+  rank_layout<Pr, Upper, Upper>(g, &up, bk2, rest2, threads);
+  index_range ranges[rank_tiles::max_band];
+  ranges[0] = {0, bk2};
+  g.band = cut_ranges(ranges, 1, bk2, rest, threads, chol_chunks_per_thread, rank_tile_min, u,
+                      rank_tiles::max_band);
+  for (i64 c = 0; c < g.band; ++c) {
+    g.band_rows[c] = Upper ? index_range{0, bk2} : ranges[c];
+    g.band_cols[c] = Upper ? ranges[c] : index_range{0, bk2};
+  }
+  g.band_done.reset();
+}
+
+// The chunks of the solve `s` (by `fn`) of a block row (upper) or column
+// (lower) `rest` long; the first `head` reach into its first `lead` rows
+// (columns).
+template <bool Upper>
+void chol_solve_layout(solve_chunks& sj, driver_fn fn, driver_args* s, i64 rest, i64 lead,
+                       i64 threads, i64 u) {
+  sj.run = &solve_chunk;
+  sj.fn = fn;
+  sj.s = s;
+  sj.rows = !Upper;
+  sj.count = cut_ranges(sj.r, 0, 0, rest, threads, chol_chunks_per_thread, chol_solve_min, u,
+                        sizeof(sj.r) / sizeof(sj.r[0]));
+  sj.head = 0;
+  while (sj.head < sj.count && sj.r[sj.head].begin < lead) ++sj.head;
+  sj.head_done.reset();
+}
+
+// A count that threads waiting for any chunk of a flow to finish sleep on
+// once they have spun a while; every finished chunk adds to it. Unlike
+// chunk_counter (one waiter, one flag) any number of threads sleep on it.
+struct flow_progress {
+  std::atomic<std::uint32_t> count{0};
+  std::atomic<std::uint32_t> sleepers{0};
+  void add() {
+    count.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_seq_cst) != 0)
+      word_wake(reinterpret_cast<std::uint32_t*>(&count));
+  }
+  // Returns once the count has moved from `seen`.
+  void wait_past(std::uint32_t seen) {
+    const unsigned long long start = __rdtsc();
+    while (count.load(std::memory_order_acquire) == seen) {
+      if (__rdtsc() - start < wait_spin_ticks) {
+        _mm_pause();
+        continue;
+      }
+      sleepers.fetch_add(1, std::memory_order_seq_cst);
+      if (count.load(std::memory_order_seq_cst) == seen)
+        word_sleep(reinterpret_cast<std::uint32_t*>(&count), seen);
+      sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    }
+  }
+};
+
+// One step of the threaded Cholesky as chunks of one job over the whole
+// factorization: the update by the solved block at p (bk wide) of the
+// trailing triangle of order `rest` (`up`, `g`: band and tiles) and the
+// solve of the next block row or column (`srec`, `sj`: rest2 long beyond
+// the next diagonal block, bk2). The step's chunks, in the job's order:
+// the band chunks after the first, the tiles, the next diagonal block (band
+// chunk 0) updated and factored, and the solve's chunks (each reads only
+// chunks before it); state per chunk 0 free, 1 running, 2 done.
+struct chol_step {
+  driver_args up{}, srec{};
+  rank_tiles g;
+  solve_chunks sj;
+  i64 p = 0, bk = 0, bk2 = 0, rest = 0, rest2 = 0;
+  i64 first = 0, chunks = 0;
+  std::atomic<std::uint8_t>* state = nullptr;
+  // Band chunks and tiles done, of bt_total: the step's area of shared
+  // packed rows serves the step after next once they are.
+  std::atomic<i64> bt_done{0};
+  i64 bt_total = 0;
+  i64 tiles() const { return g.count; }
+  i64 band_index(i64 c) const { return c - 1; }  // c >= 1
+  i64 tile_index(i64 t) const { return g.band - 1 + t; }
+  i64 diag_index() const { return g.band - 1 + tiles(); }
+  i64 solve_index(i64 c) const { return g.band + tiles() + c; }
+  bool done(i64 local) const { return state[local].load(std::memory_order_acquire) == 2; }
+};
+
+// A chunk of a flow: step and the chunk's place in it; step < 0 for none.
+struct flow_ref {
+  i64 step = -1, local = 0;
+};
+
+// The whole factorization after its first diagonal block and block row
+// (column) as one chunk job: every chunk waits only for the chunks whose
+// results it reads (of its own step and the one before), so the threads go
+// on into the next step while the last tiles of one run. A thread runs,
+// before its own chunk and while that waits, the next diagonal blocks and
+// the solves once they may run (the work every later step waits for). A
+// chunk that another thread has claimed but not started is run by a thread
+// that waits for it. A failed factor of block k ends the flow after the
+// update by block k - 1: later chunks are skipped.
+template <class Pr, bool Upper> struct chol_flow : chunk_job {
+  using R = typename Pr::real;
+  const square<Pr>* A = nullptr;
+  chol_step* steps = nullptr;
+  i64 nsteps = 0;
+  rank_shared_area<R>* area[2] = {nullptr, nullptr};
+  std::atomic<i64> area_owner[2];
+  std::atomic<i64> fail_step{std::numeric_limits<i64>::max()};
+  int fail_r = 0;
+  std::atomic<i64> next_diag{0};   // step whose diagonal chunk comes next
+  std::atomic<i64> next_solve{0};  // step * 128 + chunk of the next solve chunk
+  flow_progress progress;
+};
+
+// The step-s tiles on the part of the triangle that rows (columns) a x b
+// cover, all positions counted from the matrix's first: the first not done.
+template <bool Upper>
+inline flow_ref flow_tiles_pending(const chol_step& st, i64 s, i64 a0, i64 a1, i64 b0, i64 b1) {
+  const rank_tiles& g = st.g;
+  const i64 origin = st.p + st.bk + st.bk2;
+  if (g.blocks == 0 || a1 <= a0 || b1 <= b0) return {};
+  auto block = [&](i64 x) { return std::clamp((x - origin) / g.side, i64(0), g.blocks - 1); };
+  for (i64 x = block(a0); x <= block(a1 - 1); ++x)
+    for (i64 y = block(b0); y <= block(b1 - 1); ++y) {
+      const i64 i = Upper ? std::min(x, y) : std::max(x, y);
+      const i64 j = Upper ? std::max(x, y) : std::min(x, y);
+      const i64 tile = Upper ? j * (j + 1) / 2 + i : j * g.blocks - j * (j - 1) / 2 + (i - j);
+      if (!st.done(st.tile_index(tile))) return {s, st.tile_index(tile)};
+    }
+  return {};
+}
+
+// The step-s solve chunks on rows (columns) [x0, x1): the first not done.
+inline flow_ref flow_solve_pending(const chol_step& st, i64 s, i64 x0, i64 x1) {
+  const i64 origin = st.p + st.bk + st.bk2;
+  for (i64 c = 0; c < st.sj.count; ++c)
+    if (origin + st.sj.r[c].begin < x1 && origin + st.sj.r[c].end > x0 &&
+        !st.done(st.solve_index(c)))
+      return {s, st.solve_index(c)};
+  return {};
+}
+
+// The step-s band chunks after the first on rows (columns) [x0, x1).
+template <bool Upper>
+inline flow_ref flow_band_pending(const chol_step& st, i64 s, i64 x0, i64 x1) {
+  const i64 origin = st.p + st.bk;
+  for (i64 c = 1; c < st.g.band; ++c) {
+    const index_range r = Upper ? st.g.band_cols[c] : st.g.band_rows[c];
+    if (origin + r.begin < x1 && origin + r.end > x0 && !st.done(st.band_index(c)))
+      return {s, st.band_index(c)};
+  }
+  return {};
+}
+
+// What a chunk is: 0 the diagonal one, 1 solve, 2 band, 3 tile; and its
+// number among its kind.
+inline int flow_kind(const chol_step& st, i64 local, i64& k) {
+  if (local < st.g.band - 1) return k = local + 1, 2;
+  if (local < st.diag_index()) return k = local - st.tile_index(0), 3;
+  if (local == st.diag_index()) return k = 0, 0;
+  return k = local - st.solve_index(0), 1;
+}
+
+// Tile t of a step's layout: its row and column blocks.
+template <bool Upper> inline void flow_tile_blocks(const rank_tiles& g, i64 t, i64& i, i64& j) {
+  for (j = 0;; ++j) {
+    const i64 in_column = Upper ? j + 1 : g.blocks - j;
+    if (t < in_column) break;
+    t -= in_column;
+  }
+  i = Upper ? t : j + t;
+}
+
+// The first chunk that chunk `local` of step s reads the results of and
+// that is not done.
+template <class Pr, bool Upper>
+flow_ref flow_pending(const chol_flow<Pr, Upper>& f, i64 s, i64 local) {
+  const chol_step& st = f.steps[s];
+  const chol_step* prev = s > 0 ? &f.steps[s - 1] : nullptr;
+  const i64 p1 = st.p + st.bk, p2 = p1 + st.bk2;
+  flow_ref r;
+  auto first = [&](flow_ref x) {
+    if (r.step < 0) r = x;
+  };
+  i64 k;
+  switch (flow_kind(st, local, k)) {
+    case 0:  // the next diagonal block: the solved rows beside it, the tiles on it
+      if (prev != nullptr) {
+        first(flow_solve_pending(*prev, s - 1, p1, p2));
+        first(flow_tiles_pending<Upper>(*prev, s - 1, p1, p2, p1, p2));
+      }
+      break;
+    case 1:  // a solve chunk: the factored diagonal block, the band on its rows
+      if (!st.done(st.diag_index())) return {s, st.diag_index()};
+      first(flow_band_pending<Upper>(st, s, p2 + st.sj.r[k].begin, p2 + st.sj.r[k].end));
+      break;
+    case 2: {  // a band chunk: the solved rows of both its sides, the tiles on it
+      const index_range b = Upper ? st.g.band_cols[k] : st.g.band_rows[k];
+      if (prev != nullptr) {
+        first(flow_solve_pending(*prev, s - 1, p1 + b.begin, p1 + b.end));
+        first(flow_solve_pending(*prev, s - 1, p1, p2));
+        first(flow_tiles_pending<Upper>(*prev, s - 1, p1 + b.begin, p1 + b.end, p1, p2));
+      }
+      break;
+    }
+    default: {  // a tile: the solved rows of both its sides, the tiles on it
+      if (prev == nullptr) break;
+      i64 i, j;
+      flow_tile_blocks<Upper>(st.g, k, i, j);
+      const i64 side = st.g.side, n = st.g.n;
+      const i64 i0 = p2 + i * side, i1 = p2 + std::min(n, (i + 1) * side);
+      const i64 j0 = p2 + j * side, j1 = p2 + std::min(n, (j + 1) * side);
+      first(flow_solve_pending(*prev, s - 1, i0, i1));
+      first(flow_solve_pending(*prev, s - 1, j0, j1));
+      first(flow_tiles_pending<Upper>(*prev, s - 1, i0, i1, j0, j1));
+      break;
+    }
+  }
+  return r;
+}
+
+// The area of shared packed rows for the band and tiles of step s: one of
+// two, taken over from step s - 2 once every band chunk and tile of that
+// step is done; until then (and when it is too small) none, and the tiles
+// pack their own.
+template <class Pr, bool Upper> void flow_open_area(chol_flow<Pr, Upper>& f, i64 s) {
+  const i64 h = s & 1;
+  i64 owner = f.area_owner[h].load(std::memory_order_acquire);
+  if (owner != s - 2) return;
+  if (s >= 2 && f.steps[s - 2].bt_done.load(std::memory_order_acquire) < f.steps[s - 2].bt_total)
+    return;
+  if (!f.area_owner[h].compare_exchange_strong(owner, std::numeric_limits<i64>::min(),
+                                               std::memory_order_acq_rel))
+    return;
+  chol_step& st = f.steps[s];
+  st.g.shared.store(f.area[h]->fresh(st.g.blocks, std::max(st.g.side, st.bk2), st.bk, Pr::comp),
+                    std::memory_order_release);
+  f.area_owner[h].store(s, std::memory_order_release);
+}
+
+// Runs chunk `local` of step s, which the calling thread has claimed and
+// whose inputs are done (or skips it after a failed factor).
+template <class Pr, bool Upper>
+void flow_run(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pack_b) {
+  chol_step& st = f.steps[s];
+  i64 k;
+  const int kind = flow_kind(st, local, k);
+  const i64 gate = kind == 1 ? s + 1 : s;
+  if (f.fail_step.load(std::memory_order_acquire) > gate) {
+    if (kind != 1) flow_open_area(f, s);
+    if (kind == 0) {
+      rank_tile_chunk<Upper>(&st.g, 0, pack_a, pack_b);
+      const i64 p1 = st.p + st.bk;
+      driver_args diag = block_record(f.A->at(p1, p1), st.bk2, f.A->lda, 1);
+      const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+      if (r != 0) {
+        f.fail_r = r;
+        f.fail_step.store(s + 1, std::memory_order_release);
+      }
+    } else if (kind == 1) {
+      solve_chunk(&st.sj, k, pack_a, pack_b);
+    } else {
+      rank_tile_chunk<Upper>(&st.g, kind == 2 ? k : st.g.band + k, pack_a, pack_b);
+    }
+  }
+  if (kind != 1) st.bt_done.fetch_add(1, std::memory_order_acq_rel);
+  st.state[local].store(2, std::memory_order_release);
+  f.progress.add();
+}
+
+// Runs chunk `local` of step s if no thread has it and its inputs are done.
+template <class Pr, bool Upper>
+bool flow_try(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pack_b) {
+  std::atomic<std::uint8_t>& state = f.steps[s].state[local];
+  if (state.load(std::memory_order_acquire) != 0 || flow_pending(f, s, local).step >= 0)
+    return false;
+  std::uint8_t free = 0;
+  if (!state.compare_exchange_strong(free, 1, std::memory_order_acq_rel)) return false;
+  flow_run(f, s, local, pack_a, pack_b);
+  return true;
+}
+
+// Runs the next diagonal chunk or solve chunk when it may run; whether it
+// ran one.
+template <class Pr, bool Upper> bool flow_lead(chol_flow<Pr, Upper>& f, void* pack_a, void* pack_b) {
+  for (i64 d = f.next_diag.load(std::memory_order_acquire); d < f.nsteps;) {
+    if (f.steps[d].state[f.steps[d].diag_index()].load(std::memory_order_acquire) == 0) {
+      if (flow_try(f, d, f.steps[d].diag_index(), pack_a, pack_b)) return true;
+      break;
+    }
+    f.next_diag.compare_exchange_weak(d, d + 1, std::memory_order_acq_rel);
+  }
+  for (i64 e = f.next_solve.load(std::memory_order_acquire); e / 128 < f.nsteps;) {
+    const i64 s = e / 128, c = e % 128;
+    if (c >= f.steps[s].sj.count) {
+      f.next_solve.compare_exchange_weak(e, (s + 1) * 128, std::memory_order_acq_rel);
+      continue;
+    }
+    const i64 local = f.steps[s].solve_index(c);
+    if (f.steps[s].state[local].load(std::memory_order_acquire) == 0)
+      return flow_try(f, s, local, pack_a, pack_b);
+    f.next_solve.compare_exchange_weak(e, e + 1, std::memory_order_acq_rel);
+  }
+  return false;
+}
+
+// Chunk `index` of the flow's order: the leading work that may run first,
+// then the chunk once its inputs are done (meanwhile the leading work, or
+// an input that no thread has started), unless another thread has it.
+template <class Pr, bool Upper>
+void flow_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
+  auto& f = *static_cast<chol_flow<Pr, Upper>*>(job);
+  i64 s = 0;
+  for (i64 lo = 0, hi = f.nsteps - 1; lo <= hi;) {
+    const i64 mid = (lo + hi) / 2;
+    if (f.steps[mid].first <= index) s = mid, lo = mid + 1;
+    else hi = mid - 1;
+  }
+  const i64 local = index - f.steps[s].first;
+  std::atomic<std::uint8_t>& state = f.steps[s].state[local];
+  while (state.load(std::memory_order_acquire) == 0) {
+    if (flow_lead(f, pack_a, pack_b)) continue;
+    const std::uint32_t seen = f.progress.count.load(std::memory_order_acquire);
+    const flow_ref r = flow_pending(f, s, local);
+    if (r.step < 0) {
+      std::uint8_t free = 0;
+      if (state.compare_exchange_strong(free, 1, std::memory_order_acq_rel))
+        flow_run(f, s, local, pack_a, pack_b);
+      break;
+    }
+    if (flow_try(f, r.step, r.local, pack_a, pack_b)) continue;
+    f.progress.wait_past(seen);
+  }
+}
+
+// Test seam: when set, the table of a flow is never had, as when its
+// allocation fails (the threaded Cholesky then runs step by step).
+inline std::atomic<bool> chol_flow_refused{false};
+
+// The flow's steps and chunk states for the factorization of order n after
+// its first diagonal block; null when not had.
+struct chol_flow_table {
+  chol_step* steps = nullptr;
+  std::atomic<std::uint8_t>* states = nullptr;
+  i64 nsteps = 0;
+  explicit chol_flow_table(i64 count) {
+    if (chol_flow_refused.load(std::memory_order_relaxed)) return;
+    steps = static_cast<chol_step*>(std::malloc(std::size_t(count) * sizeof(chol_step)));
+    if (steps == nullptr) return;
+    nsteps = count;
+    for (i64 s = 0; s < nsteps; ++s) new (&steps[s]) chol_step;
+  }
+  // The states of `chunks` chunks, each 0; whether they were had.
+  bool take_states(i64 chunks) {
+    states = static_cast<std::atomic<std::uint8_t>*>(std::malloc(std::size_t(chunks)));
+    if (states == nullptr) return false;
+    for (i64 c = 0; c < chunks; ++c) new (&states[c]) std::atomic<std::uint8_t>(0);
+    return true;
+  }
+  ~chol_flow_table() {
+    for (i64 s = 0; s < nsteps; ++s) steps[s].~chol_step();
+    std::free(steps);
+    std::free(states);
+  }
+  chol_flow_table(const chol_flow_table&) = delete;
+  chol_flow_table& operator=(const chol_flow_table&) = delete;
+};
+
 // Blocked Cholesky on several threads, right-looking, with look-ahead:
 // diagonal blocks of Q. The first diagonal block is factored on the calling
 // thread and its block row (upper: U^T X = B, complex U^H) or block column
@@ -590,9 +976,12 @@ inline constexpr i64 chol_chunks_per_thread = 2;
 // row (column) in chunks of a job that follows the first, while the other
 // threads update the rest of the triangle in tiles. The tiles of a row
 // or column block of the triangle share its packed rows of the solved block
-// (rank_shared): each is packed once a step, not once a tile. No chunk
-// waits for another; only the calling thread waits, for the next block's
-// chunks.
+// (rank_shared): each is packed once a step, not once a tile.
+// All steps run as one job of those chunks (chol_flow) where its table can
+// be had: each chunk waits only for those it reads, so no step waits for the
+// last tile of the one before; otherwise step by step, where no chunk waits
+// for another and only the calling thread waits, for the next block's
+// chunks. Both run the same chunks, with the same bits.
 template <class Pr, bool Upper>
 int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                    void* pack_b, i64) {
@@ -622,9 +1011,10 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   // The tiles' shared packed rows, sized for the first update's layout.
   const i64 first_rest = std::max<i64>(n - bk - std::min(blocking, n - bk), 0);
   const i64 first_side = rank_tile_side<Pr>(first_rest, threads);
-  rank_shared_area<typename Pr::real> shared(
-      std::max(rank_blocks_per_side(threads), (first_rest + first_side - 1) / first_side),
-      std::max(first_side, blocking), blocking, Pr::comp);
+  const i64 area_blocks =
+      std::max(rank_blocks_per_side(threads), (first_rest + first_side - 1) / first_side);
+  rank_shared_area<typename Pr::real> shared(area_blocks, std::max(first_side, blocking),
+                                             blocking, Pr::comp);
   {
     driver_args diag = block_record(A.a, bk, lda, 1);
     const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
@@ -634,6 +1024,56 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   if (rest > 0) {
     driver_args s = solve_record(0, bk, rest);
     split_run<Pr, !Upper>(solve, &s, pack_a, pack_b, threads, solve_mode);
+  }
+  // The rest as one flow of chunks where its table can be had.
+  chol_flow_table table((rest + blocking - 1) / blocking);
+  if (table.steps != nullptr) {
+    i64 chunks = 0;
+    for (i64 k = 0, i = 0, b = bk, r = rest; k < table.nsteps; ++k) {
+      chol_step& st = table.steps[k];
+      st.p = i;
+      st.bk = b;
+      st.rest = r;
+      st.bk2 = std::min(blocking, r);
+      st.rest2 = r - st.bk2;
+      chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, blocking, u);
+      if (st.rest2 > 0) {
+        st.srec = solve_record(i + b, st.bk2, st.rest2);
+        chol_solve_layout<Upper>(st.sj, solve, &st.srec, st.rest2,
+                                 std::min(blocking, st.rest2), threads, u);
+      }
+      st.first = chunks;
+      st.chunks = 1 + st.sj.count + (st.g.band - 1) + st.tiles();
+      st.bt_total = st.g.band + st.tiles();
+      chunks += st.chunks;
+      i += b;
+      b = st.bk2;
+      r = st.rest2;
+    }
+    if (table.take_states(chunks)) {
+      rank_shared_area<typename Pr::real> second(area_blocks, std::max(first_side, blocking),
+                                                 blocking, Pr::comp);
+      for (i64 k = 0; k < table.nsteps; ++k)
+        table.steps[k].state = table.states + table.steps[k].first;
+      chol_flow<Pr, Upper> f;
+      f.run = &flow_chunk<Pr, Upper>;
+      f.count = chunks;
+      f.A = &A;
+      f.steps = table.steps;
+      f.nsteps = table.nsteps;
+      f.area[0] = &shared;
+      f.area[1] = &second;
+      f.area_owner[0].store(-2, std::memory_order_relaxed);
+      f.area_owner[1].store(-1, std::memory_order_relaxed);
+      queue_entry queue[max_workers];
+      const int helpers = static_cast<int>(std::min<i64>(chunks, threads) - 1);
+      chunk_job_start(&f, Pr::mode, helpers, queue);
+      chunk_job_finish(&f, helpers, queue, pack_a, pack_b);
+      const i64 failed = f.fail_step.load(std::memory_order_acquire);
+      return failed < table.nsteps + 1
+                 ? f.fail_r + static_cast<int>(table.steps[failed - 1].p + table.steps[failed - 1].bk)
+                 : 0;
+    }
   }
   // The update of the diagonal block of order `order` at `at` by the solved
   // block of width `width` beside it (band chunk 0 of a step's job).
@@ -652,26 +1092,11 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   int next_r = 0;
   for (i64 i = 0; rest > 0;) {
     const i64 bk2 = std::min(blocking, rest), rest2 = rest - bk2;
-    // The update of the trailing triangle T (order rest at i + bk) by the
-    // solved block; T's first bk2 rows (upper) or columns (lower) are the
-    // band.
-    driver_args up = block_record(nullptr, rest, lda, threads);
-    up.k = bk;
-    up.c = A.at(i + bk, i + bk);
-    up.a = Upper ? A.at(i, i + bk) : A.at(i + bk, i);
-    up.alpha = const_cast<typename Pr::real*>(minus_one<Pr>);
+    driver_args up;
     rank_tiles g;
-    rank_layout<Pr, Upper, Upper>(g, &up, bk2, rest2, threads);
-    g.shared = shared.fresh(g.blocks, std::max(g.side, bk2), bk, Pr::comp);
-    index_range ranges[rank_tiles::max_band];
-    ranges[0] = {0, bk2};
-    g.band = cut_ranges(ranges, 1, bk2, rest, threads, chol_chunks_per_thread,
-                        rank_tile_min, u, rank_tiles::max_band);
-    for (i64 c = 0; c < g.band; ++c) {
-      g.band_rows[c] = Upper ? index_range{0, bk2} : ranges[c];
-      g.band_cols[c] = Upper ? ranges[c] : index_range{0, bk2};
-    }
-    g.band_done.reset();
+    chol_update_layout<Pr, Upper>(up, g, A, i, bk, rest, threads, blocking, u);
+    g.shared.store(shared.fresh(g.blocks, std::max(g.side, bk2), bk, Pr::comp),
+                   std::memory_order_relaxed);
     // The tiles on the next step's diagonal block.
     const i64 bk3 = std::min(blocking, rest2);
     g.corner = bk3;
@@ -705,29 +1130,24 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     }
     // The band chunks still unclaimed here too, then the wait for those
     // others took: the solve of the next block row (column) reads them all.
-    claim_below(g, g.band, [&](i64 c) { rank_tile_chunk<Upper>(&g, c, pack_a, pack_b); });
+    claim_job_below(g, g.band, pack_a, pack_b);
     g.band_done.wait_at_least(static_cast<std::uint32_t>(g.band));
     // The next block row (column) as the job that follows.
     driver_args s = solve_record(i + bk, bk2, rest2);
     solve_chunks sj;
     next_ready = false;
     if (r == 0 && rest2 > 0) {
-      sj.run = &solve_chunk;
-      sj.fn = solve;
-      sj.s = &s;
-      sj.rows = !Upper;
-      sj.count = cut_ranges(sj.r, 0, 0, rest2, threads, chol_chunks_per_thread,
-                            chol_solve_min, u, sizeof(sj.r) / sizeof(sj.r[0]));
-      while (sj.head < sj.count && sj.r[sj.head].begin < bk3) ++sj.head;
-      sj.head_done.reset();
+      chol_solve_layout<Upper>(sj, solve, &s, rest2, bk3, threads, u);
       g.then.store(&sj, std::memory_order_release);
+      g.urgent_end = sj.head;
+      g.urgent.store(&sj, std::memory_order_release);
       // Look-ahead: the next step's diagonal block, once the solve's first
       // chunks (its rows of the block row or column) and the tiles on it
       // are done, is updated and factored here while the others go on with
       // the tiles, so that the next step starts with its band. The caller
       // takes tiles itself while those on the block are not done (with a
       // threads callback the entries run only once the caller finishes).
-      claim_below(sj, sj.head, [&](i64 c) { solve_chunk(&sj, c, pack_a, pack_b); });
+      claim_job_below(sj, sj.head, pack_a, pack_b);
       sj.head_done.wait_at_least(static_cast<std::uint32_t>(sj.head));
       while (g.corner_done.count.load(std::memory_order_acquire) < g.corner_count) {
         i64 c = g.next.load(std::memory_order_relaxed);

@@ -249,8 +249,9 @@ TYPED_TEST(Precisions, CholeskyIsExactAtBlockEdges) {
 // packed rows of each step: the first tile to need a block packs it for the
 // others. Whoever packs, the same thread count gives the same bits: the
 // pooled run, a run whose chunks all go to one entry (the threads callback,
-// last entry first), and a run whose shared area could not be had (every
-// tile packs its own).
+// last entry first), a run whose shared area could not be had (every
+// tile packs its own), and a Cholesky run step by step (without the table
+// of the one job over all steps).
 void last_entry_first(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
   for (int i = n - 1; i >= 0; --i) dispatch(i, static_cast<char*>(entries) + i * size);
 }
@@ -290,8 +291,12 @@ TYPED_TEST(Precisions, ThreadedRankTilesBitsDoNotDependOnWhoPacks) {
       tesmira::lapack::rank_shared_area_refused = true;
       const auto unshared = factor();
       tesmira::lapack::rank_shared_area_refused = false;
+      tesmira::lapack::chol_flow_refused = true;
+      const auto stepwise = factor();
+      tesmira::lapack::chol_flow_refused = false;
       EXPECT_TRUE(pooled == called) << E::letter << name << uplo;
       EXPECT_TRUE(pooled == unshared) << E::letter << name << uplo;
+      EXPECT_TRUE(pooled == stepwise) << E::letter << name << uplo;
     }
   }
 }
