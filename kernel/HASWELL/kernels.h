@@ -170,9 +170,17 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, HASWELL_V_z, HASWELL_V_z)
 
 // Complex Level 2 (kernel/shared/lines/level2.h): gemv in row blocks of
-// 2048 (single) and 1024 (double).
+// 2048 (single) and 1024 (double); the double symmetric and Hermitian U/L
+// kernels take the rows of their four-column passes in pairs on 256-bit
+// vectors.
 #define HASWELL_C_LEVEL2(K) LINES_CPLX_LEVEL2_C(K, HASWELL_V_c, 2048)
-#define HASWELL_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, HASWELL_V_z, 1024)
+#define HASWELL_Z_LEVEL2(K)                                                       \
+  LINES_CPLX_GEMV(K, z, double, HASWELL_V_z, 1024)                                \
+  K(zsymv_U, csymv, double, csymv::scaled<true, false, simd::avx<double>>)        \
+  K(zsymv_L, csymv, double, csymv::scaled<false, false, simd::avx<double>>)       \
+  K(zhemv_U, csymv, double, csymv::scaled<true, true, simd::avx<double>>)         \
+  K(zhemv_L, csymv, double, csymv::scaled<false, true, simd::avx<double>>)        \
+  LINES_CPLX_HEMV_REV_GER_Z(K)
 
 // Complex GEMM: the micro-kernel engine, packing copies, beta, the
 // small-matrix kernels (the permit declines), SYMM/HEMM copies, triangular

@@ -24,9 +24,13 @@
 //    beside q = i*p, so that a*p is ar*p + ai*q and conj(a)*p is ar*p -
 //    ai*q, two products of a broadcast real each rounded and added on its
 //    own; columns go in pairs, each entry read once for the row update of y
-//    and for the mirrored column sum.
+//    and for the mirrored column sum. With a 256-bit backend W, the rows
+//    that four columns share go two at a time on W (the same terms in the
+//    same order).
 #pragma once
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "kernel/shared/vec_ops.h"
 #include "runtime/target_table.h"
@@ -170,7 +174,140 @@ TK_SIMD void rows_update(i64 from, i64 to, const double* const* col, const pq* p
   }
 }
 
-template <bool Upper, bool Herm>
+// rows_update<Herm, C> on the wider vectors W (L = W::width lanes, C a
+// multiple of L), rows [from, to) L/2 at a time, the same terms in the same
+// order; returns the first row not done (fewer than L/2 left, for the
+// 128-bit loop). The y update takes L/2 rows of a column as one register,
+// each real and imaginary part duplicated by a load (y(i..) += (re, re, ..)
+// * (p(j), ..) + (im, im, ..) * (q(j), ..)); the column sums hold the real
+// parts of L columns in one register and their imaginary parts in another,
+// fed by the transpose of each L/2 x L block. The loads of the imaginary
+// parts read one real past the block's last row: row i + L/2 of the same
+// column, which the callers' columns have (the upper form's rows stop above
+// the diagonal; in a lower pass the rows lie below all its columns, so the
+// next column holds that real).
+template <class W, bool Herm, int C>
+TK_SIMD i64 rows_wide(i64 from, i64 to, const double* const* col, const double* Pj,
+                      const double* P, double* Y, d2::reg* t) {
+  using R = typename W::reg;
+  constexpr int L = W::width, rows = L / 2, G = C / L;
+  static_assert(C % L == 0);
+  if (to - from < rows) return from;
+  alignas(64) double s[2 * C], tr_[C], ti_[C];
+  for (int c = 0; c < C; ++c) d2::storeu(s + 2 * c, t[c]);
+  for (int c = 0; c < C; ++c) tr_[c] = s[2 * c], ti_[c] = s[2 * c + 1];
+  R tr[G], ti[G], pj[C], qj[C];
+  for (int g = 0; g < G; ++g) tr[g] = W::loadu(tr_ + L * g), ti[g] = W::loadu(ti_ + L * g);
+  for (int c = 0; c < C; ++c) {
+    pj[c] = W::broadcast_pair(Pj + 4 * c);
+    qj[c] = W::broadcast_pair(Pj + 4 * c + 2);
+  }
+  i64 i = from;
+  for (; i + rows <= to; i += rows) {
+    R yi = W::loadu(Y + 2 * i);
+    for (int c = 0; c < C; ++c) {
+      yi = W::add(yi, W::mul(W::dup_even(W::loadu(col[c] + 2 * i)), pj[c]));
+      yi = W::add(yi, W::mul(W::dup_even(W::loadu(col[c] + 2 * i + 1)), qj[c]));
+    }
+    W::storeu(Y + 2 * i, yi);
+    for (int g = 0; g < G; ++g) {
+      // l[2r], l[2r + 1]: the real and imaginary parts of row i + r of the
+      // group's L columns.
+      R l[L];
+      for (int k = 0; k < L; ++k) l[k] = W::loadu(col[L * g + k] + 2 * i);
+      W::transpose(l);
+      for (int r = 0; r < rows; ++r) {
+        const double* p = P + 4 * (i + r);
+        tr[g] = W::add(tr[g], W::mul(l[2 * r], W::broadcast(p)));
+        ti[g] = W::add(ti[g], W::mul(l[2 * r], W::broadcast(p + 1)));
+        const R u = W::mul(l[2 * r + 1], W::broadcast(p + 2));
+        const R v = W::mul(l[2 * r + 1], W::broadcast(p + 3));
+        tr[g] = Herm ? W::sub(tr[g], u) : W::add(tr[g], u);
+        ti[g] = Herm ? W::sub(ti[g], v) : W::add(ti[g], v);
+      }
+    }
+  }
+  for (int g = 0; g < G; ++g) W::storeu(tr_ + L * g, tr[g]), W::storeu(ti_ + L * g, ti[g]);
+  for (int c = 0; c < C; ++c) {
+    s[2 * c] = tr_[c];
+    s[2 * c + 1] = ti_[c];
+    t[c] = d2::loadu(s + 2 * c);
+  }
+  return i;
+}
+
+// The rows that all C columns of a pass share: on W when given, the rest
+// (all of them without W) on 128-bit vectors.
+template <class W, bool Herm, int C>
+TK_SIMD void rows_all(i64 from, i64 to, const double* const* col, const pq* pj,
+                      const double* Pj, const double* P, double* Y, d2::reg* t) {
+  if constexpr (!std::is_void_v<W>) from = rows_wide<W, Herm, C>(from, to, col, Pj, P, Y, t);
+  rows_update<Herm, C>(from, to, col, pj, P, Y, t);
+}
+
+// K column pairs from column j in one pass, in the order of one pair at a
+// time: every y(i) takes the pairs' terms in column order, every column sum
+// its rows in increasing order, and y(j) its column's sum where the pair
+// alone would have added it. Upper: the rows above all pairs (on W), then
+// pair by pair its 2 x 2 diagonal block and the two rows it shares with
+// the pairs after it. Lower: every pair's diagonal block, the rows below
+// each pair that the pairs after it hold on their diagonal, then the rows
+// below all pairs (on W).
+template <bool Upper, bool Herm, int K, class W>
+TK_SIMD void pass(i64 m, i64 j, const double* a, i64 lda, const double* P, double* Y) {
+  constexpr int C = 2 * K;
+  const double* c[C];
+  pq pj[C];
+  d2::reg t[C];
+  for (int k = 0; k < C; ++k) {
+    c[k] = a + 2 * (j + k) * lda;
+    pj[k] = load_pq(P + 4 * (j + k));
+    t[k] = d2::zero();
+  }
+  auto add_y = [&](i64 r, d2::reg v) { d2::storeu(Y + 2 * r, d2::add(d2::loadu(Y + 2 * r), v)); };
+  if (Upper) {
+    rows_all<W, Herm, C>(0, j, c, pj, P + 4 * j, P, Y, t);
+    for (int k = 0; k < C; k += 2) {
+      const i64 d = j + k;
+      // The 2 x 2 diagonal block: t0 += a(d,d) p(d) + a(d,d+1) p(d+1),
+      // t1 += op(a(d,d+1)) p(d) + a(d+1,d+1) p(d+1).
+      t[k] = madd<false, Herm>(t[k], c[k] + 2 * d, pj[k]);
+      t[k] = madd<false>(t[k], c[k + 1] + 2 * d, pj[k + 1]);
+      t[k + 1] = madd<Herm>(t[k + 1], c[k + 1] + 2 * d, pj[k]);
+      t[k + 1] = madd<false, Herm>(t[k + 1], c[k + 1] + 2 * d + 2, pj[k + 1]);
+      add_y(d, t[k]);
+      add_y(d + 1, t[k + 1]);
+      // Rows d and d + 1 for the pairs after this one.
+      [&]<int... N>(std::integer_sequence<int, N...>) {
+        ((k == 2 * N ? rows_update<Herm, C - 2 - 2 * N>(d, d + 2, c + 2 * N + 2, pj + 2 * N + 2,
+                                                          P, Y, t + 2 * N + 2)
+                     : void()),
+         ...);
+      }(std::make_integer_sequence<int, K - 1>{});
+    }
+  } else {
+    for (int k = 0; k < C; k += 2) {
+      const i64 d = j + k;
+      // The 2 x 2 diagonal block: t0 = a(d,d) p(d) + op(a(d+1,d)) p(d+1),
+      // t1 = a(d+1,d) p(d) + a(d+1,d+1) p(d+1).
+      t[k] = madd<false, Herm>(t[k], c[k] + 2 * d, pj[k]);
+      t[k] = madd<Herm>(t[k], c[k] + 2 * d + 2, pj[k + 1]);
+      t[k + 1] = madd<false>(t[k + 1], c[k] + 2 * d + 2, pj[k]);
+      t[k + 1] = madd<false, Herm>(t[k + 1], c[k + 1] + 2 * d + 2, pj[k + 1]);
+    }
+    // Rows j + 2N + 2 and j + 2N + 3 for the pairs up to pair N.
+    [&]<int... N>(std::integer_sequence<int, N...>) {
+      (rows_update<Herm, 2 * N + 2>(j + 2 * N + 2, j + 2 * N + 4, c, pj, P, Y, t), ...);
+    }(std::make_integer_sequence<int, K - 1>{});
+    rows_all<W, Herm, C>(j + C, m, c, pj, P + 4 * j, P, Y, t);
+    for (int k = 0; k < C; ++k) add_y(j + k, t[k]);
+  }
+}
+
+// W: void (every row on 128-bit vectors, two column pairs a pass), or a
+// wider double backend whose passes take K pairs (K * 4 a multiple of its
+// lanes) and the rows all of a pass's columns share on W.
+template <bool Upper, bool Herm, class W = void, int K = 2>
 inline int scaled(i64 m, i64 offset, double ar, double ai, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
   if (m < 1) return 0;
@@ -194,49 +331,11 @@ inline int scaled(i64 m, i64 offset, double ar, double ai, const double* a, i64 
   }
   auto col = [&](i64 j) { return a + 2 * j * lda; };
   auto add_y = [&](i64 j, d2::reg t) { d2::storeu(Y + 2 * j, d2::add(d2::loadu(Y + 2 * j), t)); };
-  // Two column pairs at a time: their rows in common in one pass (each
-  // y(i) takes the first pair's terms, then the second's; four column sums
-  // in flight where one pair's two wait on the latency of their adds), the
-  // rest of each pair as alone. Every y(i) and t_c takes the same terms in
-  // the same order as with one pair at a time.
+  // K pairs a pass (pass()), then single pairs, then a last single column.
   if (Upper) {
     i64 j = m - offset;
-    for (; j + 4 <= m; j += 4) {
-      const double* c[4] = {col(j), col(j + 1), col(j + 2), col(j + 3)};
-      const pq pj[4] = {load_pq(P + 4 * j), load_pq(P + 4 * j + 4), load_pq(P + 4 * j + 8),
-                        load_pq(P + 4 * j + 12)};
-      d2::reg t[4] = {d2::zero(), d2::zero(), d2::zero(), d2::zero()};
-      rows_update<Herm, 4>(0, j, c, pj, P, Y, t);
-      t[0] = madd<false, Herm>(t[0], c[0] + 2 * j, pj[0]);
-      t[0] = madd<false>(t[0], c[1] + 2 * j, pj[1]);
-      t[1] = madd<Herm>(t[1], c[1] + 2 * j, pj[0]);
-      t[1] = madd<false, Herm>(t[1], c[1] + 2 * j + 2, pj[1]);
-      add_y(j, t[0]);
-      add_y(j + 1, t[1]);
-      // The second pair's rows j and j + 1, then its diagonal block.
-      rows_update<Herm, 2>(j, j + 2, c + 2, pj + 2, P, Y, t + 2);
-      const i64 k = j + 2;
-      t[2] = madd<false, Herm>(t[2], c[2] + 2 * k, pj[2]);
-      t[2] = madd<false>(t[2], c[3] + 2 * k, pj[3]);
-      t[3] = madd<Herm>(t[3], c[3] + 2 * k, pj[2]);
-      t[3] = madd<false, Herm>(t[3], c[3] + 2 * k + 2, pj[3]);
-      add_y(k, t[2]);
-      add_y(k + 1, t[3]);
-    }
-    for (; j + 2 <= m; j += 2) {
-      const double* c[2] = {col(j), col(j + 1)};
-      const pq pj[2] = {load_pq(P + 4 * j), load_pq(P + 4 * j + 4)};
-      d2::reg t[2] = {d2::zero(), d2::zero()};
-      rows_update<Herm, 2>(0, j, c, pj, P, Y, t);
-      // The 2 x 2 diagonal block: t0 += a(j,j) p(j) + a(j,j+1) p(j+1),
-      // t1 += op(a(j,j+1)) p(j) + a(j+1,j+1) p(j+1).
-      t[0] = madd<false, Herm>(t[0], c[0] + 2 * j, pj[0]);
-      t[0] = madd<false>(t[0], c[1] + 2 * j, pj[1]);
-      t[1] = madd<Herm>(t[1], c[1] + 2 * j, pj[0]);
-      t[1] = madd<false, Herm>(t[1], c[1] + 2 * j + 2, pj[1]);
-      add_y(j, t[0]);
-      add_y(j + 1, t[1]);
-    }
+    for (; j + 2 * K <= m; j += 2 * K) pass<true, Herm, K, W>(m, j, a, lda, P, Y);
+    for (; j + 2 <= m; j += 2) pass<true, Herm, 1, void>(m, j, a, lda, P, Y);
     if (j < m) {
       const double* c[1] = {col(j)};
       const pq pj[1] = {load_pq(P + 4 * j)};
@@ -247,42 +346,8 @@ inline int scaled(i64 m, i64 offset, double ar, double ai, const double* a, i64 
     }
   } else {
     i64 j = 0;
-    for (; j + 4 <= offset; j += 4) {
-      const double* c[4] = {col(j), col(j + 1), col(j + 2), col(j + 3)};
-      const pq pj[4] = {load_pq(P + 4 * j), load_pq(P + 4 * j + 4), load_pq(P + 4 * j + 8),
-                        load_pq(P + 4 * j + 12)};
-      d2::reg t[4] = {d2::zero(), d2::zero(), d2::zero(), d2::zero()};
-      t[0] = madd<false, Herm>(t[0], c[0] + 2 * j, pj[0]);
-      t[0] = madd<Herm>(t[0], c[0] + 2 * j + 2, pj[1]);
-      t[1] = madd<false>(t[1], c[0] + 2 * j + 2, pj[0]);
-      t[1] = madd<false, Herm>(t[1], c[1] + 2 * j + 2, pj[1]);
-      const i64 k = j + 2;
-      t[2] = madd<false, Herm>(t[2], c[2] + 2 * k, pj[2]);
-      t[2] = madd<Herm>(t[2], c[2] + 2 * k + 2, pj[3]);
-      t[3] = madd<false>(t[3], c[2] + 2 * k + 2, pj[2]);
-      t[3] = madd<false, Herm>(t[3], c[3] + 2 * k + 2, pj[3]);
-      // The first pair's rows j + 2 and j + 3, then the rows below both.
-      rows_update<Herm, 2>(j + 2, j + 4, c, pj, P, Y, t);
-      rows_update<Herm, 4>(j + 4, m, c, pj, P, Y, t);
-      add_y(j, t[0]);
-      add_y(j + 1, t[1]);
-      add_y(k, t[2]);
-      add_y(k + 1, t[3]);
-    }
-    for (; j + 2 <= offset; j += 2) {
-      const double* c[2] = {col(j), col(j + 1)};
-      const pq pj[2] = {load_pq(P + 4 * j), load_pq(P + 4 * j + 4)};
-      // The 2 x 2 diagonal block: t0 = a(j,j) p(j) + op(a(j+1,j)) p(j+1),
-      // t1 = a(j+1,j) p(j) + a(j+1,j+1) p(j+1).
-      d2::reg t[2] = {d2::zero(), d2::zero()};
-      t[0] = madd<false, Herm>(t[0], c[0] + 2 * j, pj[0]);
-      t[0] = madd<Herm>(t[0], c[0] + 2 * j + 2, pj[1]);
-      t[1] = madd<false>(t[1], c[0] + 2 * j + 2, pj[0]);
-      t[1] = madd<false, Herm>(t[1], c[1] + 2 * j + 2, pj[1]);
-      rows_update<Herm, 2>(j + 2, m, c, pj, P, Y, t);
-      add_y(j, t[0]);
-      add_y(j + 1, t[1]);
-    }
+    for (; j + 2 * K <= offset; j += 2 * K) pass<false, Herm, K, W>(m, j, a, lda, P, Y);
+    for (; j + 2 <= offset; j += 2) pass<false, Herm, 1, void>(m, j, a, lda, P, Y);
     if (j < offset) {
       // A single last column: its diagonal entry and the rows below it
       // (none when offset = m, the only odd offset the callers pass).

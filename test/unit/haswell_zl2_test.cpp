@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "unit/avx512_tables.h"
 #include "unit/haswell_cplx_l2_support.h"
 #include "unit/haswell_zl_support.h"
 
@@ -173,9 +174,24 @@ TEST(HaswellZL2, SymmetricUAndLFollowTheScaledOrderBitForBit) {
   // (prescott_zl2_test.cpp).
   symmetric_cases<double>(
       {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE}, scaled,
-      {1, 2, 3, 6, 7, 16, 33}, {{1, 1}, {3, -1}},
+      {1, 2, 3, 6, 7, 16, 33, 70}, {{1, 1}, {3, -1}},
       {-0.7071067811865476, 1.4142135623730951}, false, scaled_model,
       scaled_layout);
+}
+
+// The AVX-512 tables' U and L kernels (their own wider passes, or HASWELL's
+// code built again with the AVX-512 flags) keep the same order.
+TEST(HaswellZL2, Avx512TablesSymmetricUAndLFollowTheScaledOrderBitForBit) {
+  SKIP_UNLESS_AVX512_TABLES_RUN();
+  std::vector<symv_form_z> scaled;
+  for (const auto& f : kSymForms)
+    if (f.k != kind::herm_rev) scaled.push_back(f);
+  for (const auto& [name, table] : avx512_tables::kTables) {
+    SCOPED_TRACE(name);
+    symmetric_cases<double>({table}, scaled, {1, 3, 7, 12, 33, 70}, {{1, 1}, {2, -3}},
+                            {0.6180339887498949, -1.7320508075688772}, false, scaled_model,
+                            scaled_layout);
+  }
 }
 
 TEST(HaswellZL2, RankOneFormsAreTheirPerColumnAxpy) {
