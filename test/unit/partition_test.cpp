@@ -15,6 +15,10 @@ void dtrmm_(const char*, const char*, const char*, const char*, const int*, cons
             const double*, const double*, const int*, double*, const int*);
 void dtrsm_(const char*, const char*, const char*, const char*, const int*, const int*,
             const double*, const double*, const int*, double*, const int*);
+void dsyr2k_(const char*, const char*, const int*, const int*, const double*, const double*,
+             const int*, const double*, const int*, const double*, double*, const int*);
+void zher2k_(const char*, const char*, const int*, const int*, const double*, const double*,
+             const int*, const double*, const int*, const double*, double*, const int*);
 }
 #include "runtime/l1_thread.h"
 #include "runtime/partition.h"
@@ -294,6 +298,45 @@ TEST_F(Partitioners, FinerPiecesKeepTheBits) {
     const std::vector<double> whole = run(false), finer = run(true);
     EXPECT_EQ(std::memcmp(whole.data(), finer.data(), whole.size() * sizeof(double)), 0)
         << (c.solve ? "trsm " : "trmm ") << c.side << c.uplo << c.trans << c.diag;
+  }
+}
+
+// The same for the rank-2k updates, whose column slices the triangle
+// partitioner cuts (finer, by whole unroll_mn bands, when workers are
+// short): real and Hermitian, both triangles and forms, n ending off the
+// unroll widths.
+TEST_F(Partitioners, FinerTrianglePiecesKeepTheBits) {
+  pelk_set_num_threads(15);
+  const int n = 1499, k = 173;
+  std::mt19937_64 gen(43);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const struct {
+    bool herm;
+    char uplo, trans;
+  } cases[] = {{false, 'U', 'N'}, {false, 'L', 'N'}, {false, 'U', 'T'}, {false, 'L', 'T'},
+               {true, 'U', 'N'},  {true, 'L', 'C'}};
+  for (const auto& c : cases) {
+    const int comp = c.herm ? 2 : 1;
+    const bool form_n = c.trans == 'N';
+    const int lda = form_n ? n : k;
+    std::vector<double> a(std::size_t(comp) * n * k), b(a.size()),
+        c0(std::size_t(comp) * n * n);
+    for (double& x : a) x = u(gen);
+    for (double& x : b) x = u(gen);
+    for (double& x : c0) x = u(gen);
+    auto run = [&](bool short_of_workers) {
+      if (short_of_workers)
+        for (int w = 4; w < max_workers; ++w) set_worker_left_out(w, 1ull << 40);
+      std::vector<double> cm = c0;
+      const double alpha[2] = {0.75, -0.25}, beta[2] = {0.5, 0};
+      (c.herm ? zher2k_ : dsyr2k_)(&c.uplo, &c.trans, &n, &k, alpha, a.data(), &lda,
+                                   b.data(), &lda, beta, cm.data(), &n);
+      for (int w = 0; w < max_workers; ++w) set_worker_left_out(w, 0);
+      return cm;
+    };
+    const std::vector<double> whole = run(false), finer = run(true);
+    EXPECT_EQ(std::memcmp(whole.data(), finer.data(), whole.size() * sizeof(double)), 0)
+        << (c.herm ? "zher2k " : "dsyr2k ") << c.uplo << c.trans;
   }
 }
 #endif
