@@ -154,6 +154,12 @@ inline constexpr i64 split_multiple = sizeof(typename Pr::real) == 4 ? 8 : 4;
 
 // ------------------------------------------------------------------- job
 
+// Chunks of one group whose phases are followed one by one, and places
+// (sets of every part's two halves) the shared packing area may hold for
+// consecutive phases.
+inline constexpr i64 tracked_chunks = 128;
+inline constexpr i64 most_half_sets = 4;
+
 // The state of one column group, on cache lines of its own.
 struct alignas(64) gemm_group_state {
   // Chunks taken: ticket t is chunk t mod chunks of the group's depth block
@@ -161,6 +167,8 @@ struct alignas(64) gemm_group_state {
   // a phase of the group).
   std::atomic<i64> ticket{0};
   alignas(64) std::atomic<i64> done{0};  // chunks finished, over all phases
+  // Phases finished of each chunk (when the job follows chunks one by one).
+  alignas(64) std::atomic<i64> chunk_phases[tracked_chunks];
 };
 
 // Everything the parts of one job share, on the heap for the length of the
@@ -180,11 +188,18 @@ struct gemm_job {
   i64 blocks;               // depth blocks of one step
   void* halves;             // the submitting thread's pack_b: every packed half
   i64 half_place;           // elements of the place of one half there
+  // Phase d's halves lie in set d mod half_sets of the shared area. With
+  // one set, a chunk of phase d starts once every chunk of its group's
+  // phase d - 1 has ended; with more (per_chunk), once its own rows'
+  // chunk of phase d - 1 has, and a half of phase d is packed once every
+  // chunk of phase d - half_sets has ended.
+  i64 half_sets;
+  bool per_chunk;
   gemm_group_state group[job_max_threads];
-  // Half h of column part o in the current phase of its group: its state
-  // (2 phase + 1 while being packed, 2 phase + 2 once packed; any lower
-  // value belongs to an earlier phase).
-  alignas(64) std::atomic<i64> half_state[job_max_threads][2];
+  // Half h of column part o in set s: its state (2 phase + 1 while being
+  // packed, 2 phase + 2 once packed; any lower value belongs to an earlier
+  // phase of the set).
+  alignas(64) std::atomic<i64> half_state[most_half_sets][job_max_threads][2];
   queue_entry queue[job_max_threads];
 
   // True when every chunk of every phase ran.
@@ -317,11 +332,14 @@ inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 multiple,
 // takes the group's row chunks by ticket: ticket t is chunk t mod C of the
 // group's phase t div C (a depth block of a column step), so the ticket
 // alone says what to compute, whoever takes it. A chunk of phase d starts
-// only when every chunk of phase d - 1 has ended (all of them were taken
-// before, by threads that run). Each half of the group's column parts is
-// packed once per phase, by the first thread that needs it, into its place
-// in the job's shared area; the others wait for it only while it is being
-// packed. Once its group has no ticket left, a part takes the tickets of
+// only when its rows' chunk of phase d - 1 has ended (with one set of
+// halves: every chunk of phase d - 1; either way all of them were taken
+// before, by threads that run), so a chunk held by a thread that lost its
+// core holds up its own rows' later chunks, and the packing of the phase
+// that next reuses its set of halves, not its whole group. Each half of
+// the group's column parts is packed once per phase, by the first thread
+// that needs it, into its place in the job's shared area; the others wait
+// for it only while it is being packed. Once its group has no ticket left, a part takes the tickets of
 // the other groups in turn, so a group whose parts no worker took, or whose
 // threads run slowly, is helped by every thread that has run out of work.
 // So no thread ever waits for a part that has not started: a part that no
@@ -425,14 +443,21 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
       // for this chunk, rather than wait for a packer that may have lost
       // its core for a time slice.
       auto half = [&](i64 o, int h, i64 js, i64 je) -> const R* {
-        std::atomic<i64>& hs = job.half_state[o][h];
+        const i64 set = phase % job.half_sets;
+        std::atomic<i64>& hs = job.half_state[set][o][h];
         const i64 packing = 2 * phase + 1, ready = packing + 1;
-        R* const dst = shared + (2 * o + h) * job.half_place;
+        R* const dst = shared + ((set * T + o) * 2 + h) * job.half_place;
         const std::uint64_t since = __rdtsc();
         for (;;) {
           i64 v = hs.load(std::memory_order_acquire);
           if (v == ready) return dst;
           if (v < packing) {
+            // The set's last phase is read by the group's chunks of phase
+            // `phase - half_sets`: all taken by running threads, which
+            // need nothing of this chunk to end them.
+            if (job.per_chunk && phase >= job.half_sets)
+              for (i64 x = 0; x < C; ++x)
+                wait_at_least(gs.chunk_phases[x], phase - job.half_sets + 1);
             if (!hs.compare_exchange_strong(v, packing, std::memory_order_acq_rel)) continue;
             pack_half(dst, js, je);
             hs.store(ready, std::memory_order_release);
@@ -453,7 +478,10 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
           return own_b;
         }
       };
-      if (phase > 0) wait_at_least(gs.done, phase * C);
+      if (phase > 0) {
+        if (job.per_chunk) wait_at_least(gs.chunk_phases[chunk], phase);  // its rows' last phase
+        else wait_at_least(gs.done, phase * C);
+      }
       const i64 is = job.m_from + chunk * cr;
       const i64 rows = job.m_to - is < cr ? job.m_to - is : cr;
       // Whether rows [is, is + rows) reach the triangle in columns [j0, j1).
@@ -480,6 +508,10 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
               Op::kernel(t, rows, je - js, min_l, alpha, pa, y, at_c(is, js), ldc);
           }
         }
+      }
+      if (job.per_chunk) {
+        gs.chunk_phases[chunk].store(phase + 1, std::memory_order_release);
+        gs.chunk_phases[chunk].notify_all();
       }
       add_and_wake(gs.done, 1);
     }
@@ -593,14 +625,36 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     job.blocks = blocks;
     job.phases = blocks * ((n + step - 1) / step);
   }
+  {
+    // More sets of halves where the packing area has room (and the sets
+    // beyond the first take at most extra_bytes of it), so that a chunk
+    // held up by a thread that lost its core holds up only its own rows'
+    // next phases, not every chunk of its group.
+    constexpr i64 extra_bytes = i64(16) << 20;
+    const i64 set_bytes = need(step);
+    i64 sets = 1;
+    if (job.chunks <= tracked_chunks && set_bytes > 0) {
+      sets = job.phases < most_half_sets ? job.phases : most_half_sets;
+      if (sets > room / set_bytes) sets = room / set_bytes;
+      if (sets > 1 + extra_bytes / set_bytes) sets = 1 + extra_bytes / set_bytes;
+      if (sets < 1) sets = 1;
+    }
+    job.half_sets = sets;
+    job.per_chunk = sets > 1;
+  }
   for (auto& x : job.group) {
     x.ticket.store(0, std::memory_order_relaxed);
     x.done.store(0, std::memory_order_relaxed);
   }
-  for (auto& x : job.half_state) {
-    x[0].store(0, std::memory_order_relaxed);
-    x[1].store(0, std::memory_order_relaxed);
-  }
+  if (job.per_chunk)
+    for (i64 g = 0; g < T / grid.row_parts; ++g)
+      for (i64 x = 0; x < job.chunks; ++x)
+        job.group[g].chunk_phases[x].store(0, std::memory_order_relaxed);
+  for (auto& set : job.half_state)
+    for (auto& x : set) {
+      x[0].store(0, std::memory_order_relaxed);
+      x[1].store(0, std::memory_order_relaxed);
+    }
 
   queue_entry* const queue = job.queue;
   std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * T);

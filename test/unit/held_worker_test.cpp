@@ -251,4 +251,64 @@ TEST_F(HeldWorker, StartedGemmPartHoldsUpOneChunk) {
   EXPECT_EQ(gemm_timed_out.load(), 0) << "a part waited for the held chunk";
 }
 
+// Worker 0 held up in a chunk of a job of three depth blocks: it stays held
+// until every chunk but those of its rows from its phase on has run (at
+// most 20 s). The chunks of other rows do not wait for the held chunk's
+// phase to end: the next phases' halves go to places of their own, and a
+// chunk waits only for its own rows' chunk of the phase before.
+std::atomic<int> held_rows{0}, rows_timed_out{0}, rows_not_followed{0};
+void hold_gemm_rows(const tesmira::level3::gemm_job& job, std::int64_t, std::int64_t ticket) {
+  if (tesmira::server_current_worker() != 0 || held_rows.load() > 0) return;
+  held_rows.fetch_add(1);
+  if (!job.per_chunk) rows_not_followed.fetch_add(1);
+  const std::int64_t groups = job.threads / job.row_parts;
+  const std::int64_t blocked = job.phases - ticket / job.chunks;  // this chunk and its rows' later ones
+  for (int i = 0; i < 200000; ++i) {
+    std::int64_t done = 0;
+    for (std::int64_t g = 0; g < groups; ++g) done += job.group[g].done.load();
+    if (done == job.phases * job.chunks * groups - blocked) return;
+    usleep(100);
+  }
+  rows_timed_out.fetch_add(1);
+}
+
+TEST_F(HeldWorker, StartedGemmPartHoldsUpOnlyItsRows) {
+  const int k = 3 * int(tesmira::current_table()->dgemm_block_k);
+  const struct {
+    bool gemm;
+    char uplo;
+    int m, n;
+  } cases[] = {{true, 'U', 420, 380}, {false, 'L', 400, 400}, {false, 'U', 400, 400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.gemm ? "dgemm" : "dsyrk ") << (c.gemm ? ' ' : c.uplo));
+    const auto a = naive::int_matrix<double>(c.m, k, c.m, 31);
+    const auto b = naive::int_matrix<double>(k, c.n, k, 32);
+    const auto c0 = naive::int_matrix<double>(c.m, c.n, c.m, 33);
+    auto want = c0;
+    if (c.gemm)
+      naive::gemm<double>('N', 'N', c.m, c.n, k, 3.0, a.data(), c.m, b.data(), k, 2.0,
+                          want.data(), c.m);
+    else
+      naive::syrk<double>(c.uplo, 'N', c.n, k, 3.0, a.data(), c.m, 2.0, want.data(), c.m);
+    held_rows = 0;
+    rows_timed_out = 0;
+    rows_not_followed = 0;
+    tesmira::level3::gemm_chunk_hook.store(&hold_gemm_rows);
+    for (int call = 0; call < 50 && held_rows.load() == 0; ++call) {
+      auto got = c0;
+      if (c.gemm)
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, c.m, c.n, k, 3.0, a.data(), c.m,
+                    b.data(), k, 2.0, got.data(), c.m);
+      else
+        cblas_dsyrk(CblasColMajor, c.uplo == 'U' ? CblasUpper : CblasLower, CblasNoTrans, c.n,
+                    k, 3.0, a.data(), c.m, 2.0, got.data(), c.m);
+      EXPECT_EQ(got, want) << "call " << call;
+    }
+    tesmira::level3::gemm_chunk_hook.store(nullptr);
+    EXPECT_GT(held_rows.load(), 0) << "worker 0 never started a chunk";
+    EXPECT_EQ(rows_not_followed.load(), 0) << "the job waits for whole phases";
+    EXPECT_EQ(rows_timed_out.load(), 0) << "a chunk of other rows waited for the held one";
+  }
+}
+
 }  // namespace
