@@ -67,15 +67,16 @@ bool place(queue_entry* e) {
 
 }  // namespace
 
-int workers_free_now() {
+int workers_free_now(int* left_out_now) {
   const int n = live_slots.load(std::memory_order_acquire);
   const unsigned long long now = __rdtsc();
-  int free = 0;
-  for (int w = 0; w < n; ++w)
-    if (w != tls_worker &&
-        thread_status[w].queue_word.load(std::memory_order_relaxed) == q_idle &&
-        !left_out(thread_status[w], now))
-      ++free;
+  int free = 0, out = 0;
+  for (int w = 0; w < n; ++w) {
+    if (w == tls_worker) continue;
+    if (left_out(thread_status[w], now)) ++out;
+    else if (thread_status[w].queue_word.load(std::memory_order_relaxed) == q_idle) ++free;
+  }
+  if (left_out_now != nullptr) *left_out_now = out;
   return free;
 }
 

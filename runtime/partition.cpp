@@ -145,7 +145,9 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
 // cut finer: the right-side triangle products give different bits when a
 // row part's chunks move (a part of 231 rows run whole against pieces of
 // 48), and the pieces depend on how many workers are free at the moment,
-// so row parts keep the chunks their width alone gives.
+// so row parts keep the chunks their width alone gives. On a crowded
+// machine (a worker left out) the last chunk of each column part with a
+// thread also leaves a tail, taken after every other chunk (run_chunks).
 constexpr int chunks_per_part = 4;
 constexpr std::int64_t triangle_min_chunk = 32;
 constexpr std::int64_t range_min_chunk = 256;
@@ -230,16 +232,22 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
   job.rows = rows;
   const int helpers = parts - 1;
   // Column parts without a thread of their own at the start (none when a
-  // threads callback runs the entries); row parts are never cut finer.
+  // threads callback runs the entries), and whether any worker is left out
+  // (other programs want cores); row parts are never cut finer.
   int threadless = 0;
+  bool crowded = false;
   if (!rows && std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
                        .load(std::memory_order_acquire) == nullptr) {
-    const int free = workers_free_now();
+    int out = 0;
+    const int free = workers_free_now(&out);
     if (free < helpers) threadless = helpers - free;
+    crowded = out > 0;
   }
   const int threads = parts - threadless;
   const std::int64_t min_piece = min_chunk / 8 < unit ? unit : min_chunk / 8;
   std::int64_t count = 0;
+  index_range tails[max_parts];
+  int tail_count = 0;
   for (int p = 0; p < parts; ++p) {
     const std::int64_t width = bounds[p + 1] - bounds[p];
     std::int64_t pieces = width / min_chunk;
@@ -249,12 +257,30 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
       const std::int64_t most = finer < threads ? finer : threads;
       if (most > pieces) pieces = most;
     }
-    if (pieces < 1 || (widest > 0 && width > widest)) pieces = 1;
+    const bool whole = widest > 0 && width > widest;
+    if (pieces < 1 || whole) pieces = 1;
     std::int64_t step = (width + pieces - 1) / pieces;
     step = (step + unit - 1) / unit * unit;
-    for (std::int64_t c = bounds[p]; c < bounds[p + 1]; c += step)
-      job.r[count++] = {c, c + step < bounds[p + 1] ? c + step : bounds[p + 1]};
+    for (std::int64_t c = bounds[p]; c < bounds[p + 1]; c += step) {
+      const std::int64_t e = c + step < bounds[p + 1] ? c + step : bounds[p + 1];
+      // On a crowded machine the last chunk of a part with a thread of its
+      // own leaves its last third or so as a tail, taken after every other
+      // chunk: a thread that shares its core without knowing it (as the
+      // left-out rule would have it) then holds up the job by about a third
+      // of a chunk rather than a whole one, at the price of one more
+      // packing of the factor for the tail.
+      if (crowded && p < threads && !whole && e == bounds[p + 1] && e - c >= min_chunk / 2) {
+        const std::int64_t head = ((2 * (e - c) + 2) / 3 + unit - 1) / unit * unit;
+        if (e - (c + head) >= min_piece) {
+          job.r[count++] = {c, c + head};
+          tails[tail_count++] = {c + head, e};
+          continue;
+        }
+      }
+      job.r[count++] = {c, e};
+    }
   }
+  for (int i = 0; i < tail_count; ++i) job.r[count++] = tails[i];
   job.count = count;
   queue_entry q[max_parts];
   chunk_job_start(&job, mode, helpers, q);

@@ -44,8 +44,9 @@ void set_worker_left_out(int w, unsigned long long ticks);
 // Whether hand-outs pass worker w over now.
 bool worker_left_out(int w);
 // Workers a hand-out from the calling thread could place an entry on now:
-// idle, not left out, not the calling thread itself.
-int workers_free_now();
+// idle, not left out, not the calling thread itself; and in *left_out_now
+// (when given) how many of the others are left out.
+int workers_free_now(int* left_out_now = nullptr);
 // Whether workers that find their core wanted are left out at all (on by
 // default); off takes every worker back, for tests that need a given
 // worker to be handed parts whatever else runs on the machine.

@@ -226,7 +226,8 @@ TEST_F(Partitioners, WidePartsRunAsChunks) {
 // Parts that have no free worker of their own at the start (here: all but
 // four workers left out, for a job of eight parts) are cut into as many
 // pieces as the job has threads, whole unroll widths from the part's start;
-// the other parts run whole, and the chunks still tile the range once.
+// the other parts run whole but for a tail each (workers are left out),
+// and the chunks still tile the range once.
 TEST_F(Partitioners, PartsWithoutAThreadAreCutFiner) {
   pelk_set_num_threads(16);
   for (int w = 4; w < max_workers; ++w) set_worker_left_out(w, 1ull << 40);
@@ -250,11 +251,69 @@ TEST_F(Partitioners, PartsWithoutAThreadAreCutFiner) {
     ++pieces[part];
   }
   EXPECT_EQ(at, 2000);
-  // Four workers and the caller: parts 0-4 have a thread, 5-7 do not.
-  for (int part = 0; part < 5; ++part) EXPECT_EQ(pieces[part], 1) << part;
+  // Four workers and the caller: parts 0-4 have a thread (and, workers
+  // being left out, end in a tail: a head and a tail each), 5-7 do not.
+  for (int part = 0; part < 5; ++part) EXPECT_EQ(pieces[part], 2) << part;
   const std::int64_t step = (250 / 5 + unit - 1) / unit * unit;
   for (int part = 5; part < 8; ++part)
     EXPECT_EQ(pieces[part], (250 + step - 1) / step) << part;
+}
+
+// With a worker left out (other programs want cores), every column part
+// that has a thread ends in a tail of about a third of its last chunk, and
+// the tails come after every other chunk in the order they are claimed;
+// the chunks still tile the range once, on whole chunk units from each
+// part's start. Rows keep their chunks.
+TEST_F(Partitioners, CrowdedColumnPartsEndInTails) {
+  pelk_set_num_threads(16);
+  const std::int64_t unit = split_chunk_unit(mode_double, false);
+  struct row {
+    std::int64_t n, parts;
+  } cases[] = {{2000, 8}, {4000, 15}, {9000, 15}};
+  for (const row& r : cases) {
+    SCOPED_TRACE(testing::Message() << r.n << " / " << r.parts);
+    set_worker_left_out(max_workers - 1, 1ull << 40);
+    driver_args a = args_mn(r.n, r.n);
+    seen.clear();
+    gemm_thread_n(mode_double, &a, nullptr, nullptr, recording_driver, caller_a, caller_b,
+                  r.parts);
+    set_worker_left_out(max_workers - 1, 0);
+    std::int64_t rule[17];
+    ASSERT_EQ(split_range(0, r.n, int(r.parts), rule), int(r.parts));
+    std::vector<seen_part> v = sorted_by_part();  // in the order they are claimed
+    std::vector<std::int64_t> tail_of(r.parts, -1);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const int p = int(std::upper_bound(rule, rule + r.parts + 1, v[i].n0) - rule) - 1;
+      ASSERT_LE(v[i].n1, rule[p + 1]) << "a chunk crosses a part's bound";
+      EXPECT_EQ((v[i].n0 - rule[p]) % unit, 0) << v[i].n0;
+      if (v[i].n1 == rule[p + 1]) tail_of[p] = std::int64_t(i);
+    }
+    for (int p = 0; p < r.parts; ++p) {
+      // The part's last chunk is among the last `parts` claimed, and is
+      // about a third of the piece it was cut from.
+      EXPECT_GE(tail_of[p], std::int64_t(v.size()) - r.parts) << p;
+      const std::int64_t t0 = v[tail_of[p]].n0;
+      std::int64_t head0 = rule[p];
+      for (const seen_part& s : v)
+        if (s.n1 == t0) head0 = s.n0;
+      EXPECT_NEAR(double(rule[p + 1] - t0) / double(rule[p + 1] - head0), 1.0 / 3, 0.1) << p;
+    }
+    std::sort(v.begin(), v.end(),
+              [](const seen_part& x, const seen_part& y) { return x.n0 < y.n0; });
+    std::int64_t at = 0;
+    for (const seen_part& s : v) {
+      EXPECT_EQ(s.n0, at);
+      at = s.n1;
+    }
+    EXPECT_EQ(at, r.n);
+  }
+  // Rows: the chunks the width gives (parts of 250 run whole).
+  set_worker_left_out(max_workers - 1, 1ull << 40);
+  driver_args a = args_mn(2000, 2000);
+  seen.clear();
+  gemm_thread_m(mode_double, &a, nullptr, nullptr, recording_driver, caller_a, caller_b, 8);
+  set_worker_left_out(max_workers - 1, 0);
+  EXPECT_EQ(seen.size(), 8u);
 }
 
 // A triangular product or solve gives the same bits whether workers are
