@@ -71,6 +71,7 @@ std::atomic<worker_start_hook_fn> worker_start_hook{nullptr};
 std::atomic<chunk_start_hook_fn> chunk_start_hook{nullptr};
 std::atomic<bool> leaving_out{true};
 std::atomic<crowded_probe_fn> crowded_probe_hook{nullptr};
+std::atomic<schedstat_fn> schedstat_hook{nullptr};
 
 long runnable_threads(const char* loadavg) {
   // "avg1 avg5 avg15 running/total last-pid"
@@ -154,6 +155,26 @@ int no_processor_free() {
   const long running = runnable_threads(text);
   if (running < 0) return -1;
   return running > cpus && running <= cpus + crowded_margin ? 1 : 0;
+}
+
+// The calling thread's run and wait times so far (/proc/thread-self/schedstat:
+// "run_ns wait_ns slices").
+bool own_schedstat(long long* run_ns, long long* wait_ns) {
+  if (schedstat_fn hook = schedstat_hook.load(std::memory_order_acquire))
+    return hook(run_ns, wait_ns);
+  const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[96];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return false;
+  text[got] = 0;
+  char* end = nullptr;
+  *run_ns = std::strtoll(text, &end, 10);
+  if (end == text || *end != ' ') return false;
+  const char* w = end + 1;
+  *wait_ns = std::strtoll(w, &end, 10);
+  return end != w;
 }
 
 void* blas_thread_server(void* arg) {
@@ -291,6 +312,41 @@ void give_back_buffers(int from) {
 }  // namespace
 
 namespace server {
+
+bool look_at_own_core() {
+  if (tls_worker >= 0) return false;
+  // Looks and the times of the last one; -1: none yet.
+  thread_local unsigned long long next_look = 0;
+  thread_local long long last_run = -1, last_wait = 0;
+  const unsigned long long now = __rdtsc();
+  if (now < next_look) return false;
+  // A look long after the last one (the thread made no threaded call for
+  // a while) only starts a new stretch: its times would be mostly the
+  // program's own.
+  const bool stale = now > next_look + 4 * caller_look_ticks;
+  next_look = now + caller_look_ticks;
+  long long run = 0, wait = 0;
+  if (!own_schedstat(&run, &wait)) return false;
+  const long long d_run = run - last_run, d_wait = wait - last_wait;
+  const bool first = last_run < 0 || stale;
+  last_run = run, last_wait = wait;
+  // At least a few milliseconds runnable since the last look, a quarter
+  // of them waiting.
+  if (first || d_run + d_wait < 4000000 || 4 * d_wait < d_run + d_wait) return false;
+  if (no_processor_free() != 1) return false;  // also: bound to some processors only
+  cpu_set_t own, others;
+  const int cpu = sched_getcpu();
+  if (cpu < 0 || sched_getaffinity(0, sizeof own, &own) != 0 || !CPU_ISSET(cpu, &own) ||
+      CPU_COUNT(&own) < 2)
+    return false;
+  others = own;
+  CPU_CLR(cpu, &others);
+  if (sched_setaffinity(0, sizeof others, &others) != 0) return false;
+  sched_setaffinity(0, sizeof own, &own);
+  // The times up to the move are the old core's.
+  if (own_schedstat(&run, &wait)) last_run = run, last_wait = wait;
+  return true;
+}
 
 // Runs an entry on worker w with the worker's own buffer.
 void run_on_worker(int w, queue_entry* e) {

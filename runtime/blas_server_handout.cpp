@@ -227,7 +227,10 @@ TESMIRA_API int exec_blas(std::int64_t n, queue_entry* queue) {
     exec_blas_async(1, rest);
   }
   run_entry_here(queue, 0);
-  if (rest != nullptr) exec_blas_async_wait(n - 1, rest);
+  if (rest != nullptr) {
+    exec_blas_async_wait(n - 1, rest);
+    look_at_own_core();
+  }
   return 0;
 }
 
@@ -321,7 +324,10 @@ void chunk_job_finish(chunk_job* job, int helpers, queue_entry* queue,
           .load(std::memory_order_acquire) != nullptr;
   if (helpers > 0 && to_callback) finish_entries(helpers, queue, true);
   claim_chunks(job, pack_a, pack_b);
-  if (helpers > 0 && !to_callback) finish_entries(helpers, queue, true, false);
+  if (helpers > 0 && !to_callback) {
+    finish_entries(helpers, queue, true, false);
+    look_at_own_core();
+  }
 }
 
 }  // namespace tesmira
@@ -415,7 +421,10 @@ TESMIRA_API int exec_blas_claimed(worker_claim* claim, std::int64_t n,
   if (rest != nullptr) hand_out_claimed(claim, 1, rest, false);
   else blas_thread_release(claim);
   run_entry_here(queue, 0);
-  if (rest != nullptr) finish_entries(n - 1, rest, false);
+  if (rest != nullptr) {
+    finish_entries(n - 1, rest, false);
+    look_at_own_core();
+  }
   last->next = after;
   return 0;
 }

@@ -138,6 +138,24 @@ long runnable_threads(const char* loadavg);
 using crowded_probe_fn = int (*)();
 extern std::atomic<crowded_probe_fn> crowded_probe_hook;
 
+// The submitting thread's look at its own core, after a threaded job it
+// took part in (at most once every caller_look_ticks): where it spent a
+// quarter or more of its runnable time since its last look waiting for its
+// core (the kernel's run and wait times of the thread), while the machine
+// has one or two runnable threads more than processors (the left-out
+// probe's count: another program keeps a core busy and the thread shares
+// it, while each worker of the job has one), it leaves its processor: its
+// affinity is set for a moment to every processor it may use but this one,
+// which moves it, and then put back. The worker it then shares a core with
+// finds its yields taken and leaves itself out. True when it moved. Not for
+// a thread bound to only some of the processors, nor for workers.
+inline constexpr unsigned long long caller_look_ticks = 1ull << 25;
+bool look_at_own_core();
+// Test hook: stands in for the thread's run and wait times (nanoseconds);
+// false: cannot tell.
+using schedstat_fn = bool (*)(long long* run_ns, long long* wait_ns);
+extern std::atomic<schedstat_fn> schedstat_hook;
+
 // Whether worker slot `s` is left out of hand-outs at time-stamp `now`.
 inline bool left_out(const thread_slot& s, unsigned long long now) {
   return now < s.left_out_until.load(std::memory_order_relaxed);

@@ -938,6 +938,53 @@ TEST_F(ServerTest, WorkerSharingItsCoreLeavesItselfOut) {
   EXPECT_TRUE(back) << "worker 0 was not taken back once a processor was free";
 }
 
+// The calling thread's look at its own core after a threaded job: it
+// leaves its processor, and keeps every processor it may use, only when it
+// waited for its core a quarter or more of the few milliseconds or more it
+// was runnable since its last look, and the machine has one or two threads
+// too many. (Stand-ins for the thread's times and the count.)
+std::atomic<long long> run_stand_in{0}, wait_stand_in{0};
+bool schedstat_stand_in(long long* run_ns, long long* wait_ns) {
+  *run_ns = run_stand_in.load();
+  *wait_ns = wait_stand_in.load();
+  return true;
+}
+
+TEST_F(ServerTest, CallerSharingItsCoreMovesOff) {
+  cpu_set_t saved;
+  ASSERT_EQ(tesmira_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "one processor";
+  server::schedstat_hook.store(&schedstat_stand_in);
+  server::crowded_probe_hook.store(&probe_stand_in);
+  auto look = [] {  // once a look is due again
+    const unsigned long long t0 = __rdtsc();
+    while (__rdtsc() - t0 <= server::caller_look_ticks) usleep(1000);
+    return server::look_at_own_core();
+  };
+  const struct {
+    long long run_ms, wait_ms;
+    int probe;
+    bool moves;
+  } cases[] = {{10, 10, 1, true}, {30, 10, 1, true},  {30, 9, 1, false},
+               {10, 10, 0, false}, {10, 10, -1, false}, {2, 1, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.run_ms << " ms run, " << c.wait_ms << " waiting, count "
+                                    << c.probe);
+    probe_says = c.probe;
+    look();  // the stretch starts here
+    run_stand_in += c.run_ms * 1000000;
+    wait_stand_in += c.wait_ms * 1000000;
+    const int before = sched_getcpu();
+    EXPECT_EQ(look(), c.moves);
+    if (c.moves) EXPECT_NE(sched_getcpu(), before);
+    cpu_set_t now;
+    ASSERT_EQ(tesmira_getaffinity(0, sizeof now, &now), 0);
+    EXPECT_TRUE(CPU_EQUAL(&now, &saved)) << "the processors it may use changed";
+  }
+  server::schedstat_hook.store(nullptr);
+  server::crowded_probe_hook.store(nullptr);
+}
+
 // The runnable-thread count of /proc/loadavg's text.
 TEST(LoadAverage, RunnableThreads) {
   const struct {
