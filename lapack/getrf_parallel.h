@@ -33,8 +33,10 @@
 // that the system does not schedule holds the work up by at most the one
 // chunk it has started. The only recursion is the serial driver's, whose
 // depth is log2(Q / unroll). The interchanges of each panel on the columns
-// of the earlier panels wait for the end, where one pass of chunks applies
-// all of them column by column (lu_swaps).
+// of the earlier panels wait: in the last steps, which leave most threads
+// waiting, those threads apply the interchanges known by then to the
+// columns that no step reads any more, and at the end one pass of chunks
+// applies the rest column by column (lu_swaps).
 #pragma once
 #include <atomic>
 #include <cmath>
@@ -182,36 +184,72 @@ struct lu_panels {
 // They go through interchange_block, as in the one-thread driver: a block of
 // columns an interchange, the pivot rows asked for ahead. Chunk i holds
 // columns [i w, (i + 1) w) of [0, end).
+//
+// The flow takes the first part of them early (lu_early_swaps): once the
+// panels up to row `rows` are factorized and the steps that read the
+// columns of a chunk are over, the interchanges of rows up to `rows` on that
+// chunk's columns are work for threads that have nothing else to do (the
+// last steps leave most threads waiting); the final pass then applies only
+// the rest to those chunks, rows rows + 1 .. min(m, n). Each column takes
+// the same interchanges in the same order either way.
+inline constexpr i64 lu_early_room = 8 * max_threads;
+struct lu_early_swaps {
+  i64 rows = 0;                  // 0: none taken early
+  i64 count = 0;                 // chunks that hold columns left of `rows`
+  std::atomic<i64> next{0};      // chunks taken
+  std::atomic<std::uint8_t> done[lu_early_room] = {};
+};
+
 struct lu_swaps : chunk_job {
   void* A;
   i64 lda, off, end, width;
   const int* ipiv;
   lu_panels panels;
+  const lu_early_swaps* early = nullptr;
 };
 
 // Columns an interchange moves at once (interchange_block); the chunks are
 // whole multiples of it.
 inline constexpr i64 lu_swap_block = 24;
 
+// On the columns [c0, c1) of the panels, the interchanges of rows from + 1
+// .. to (whole-matrix rows off + from + 1 ..) that come after each column's
+// own panel.
 template <class Pr>
-void lu_swap_chunk(chunk_job* job, i64 i, void*, void*) {
-  using R = typename Pr::real;
+void lu_swap_columns(typename Pr::real* A, i64 lda, i64 off, const int* ipiv,
+                     const lu_panels& panels, i64 c0, i64 c1, i64 from, i64 to) {
   constexpr i64 C = Pr::comp;
-  const lu_swaps& s = *static_cast<const lu_swaps*>(job);
-  const i64 c0 = i * s.width, c1 = c0 + s.width < s.end ? c0 + s.width : s.end;
-  R* A = static_cast<R*>(s.A);
   for (i64 is = 0; is < c1;) {
-    const i64 bk = s.panels.width_at(is);
+    const i64 bk = panels.width_at(is);
     if (bk <= 0) break;
     const i64 e = is + bk;
     const i64 b = is > c0 ? is : c0, f = e < c1 ? e : c1;
-    if (b < f && e < s.panels.mn)
-      interchange_block<R, C, lu_swap_block>(f - b, s.off + e + 1, s.off + s.panels.mn,
-                                             A + (s.off + b) * s.lda * C, s.lda, s.ipiv);
+    const i64 k1 = e > from ? e : from;
+    if (b < f && k1 < to)
+      interchange_block<typename Pr::real, C, lu_swap_block>(
+          f - b, off + k1 + 1, off + to, A + (off + b) * lda * C, lda, ipiv);
     is = e;
   }
 }
+
+template <class Pr>
+void lu_swap_chunk(chunk_job* job, i64 i, void*, void*) {
+  using R = typename Pr::real;
+  const lu_swaps& s = *static_cast<const lu_swaps*>(job);
+  const i64 c0 = i * s.width, c1 = c0 + s.width < s.end ? c0 + s.width : s.end;
+  const bool early = s.early != nullptr && i < s.early->count &&
+                     s.early->done[i].load(std::memory_order_acquire) != 0;
+  lu_swap_columns<Pr>(static_cast<R*>(s.A), s.lda, s.off, s.ipiv, s.panels, c0, c1,
+                      early ? s.early->rows : 0, s.panels.mn);
+}
 inline constexpr i64 lu_swap_min = 32;
+
+// The width of the chunks of the final pass over `end` columns.
+inline i64 lu_swap_width(i64 end, i64 threads) {
+  i64 w = (end + 4 * threads - 1) / (4 * threads);
+  if (w < lu_swap_min) w = lu_swap_min;
+  return (w + lu_swap_block - 1) / lu_swap_block * lu_swap_block;
+}
 
 // The packed rows of L that the chunks of a step share: one area of
 // ceil(m / P) row blocks of P x w elements and their states, w the widest
@@ -281,6 +319,10 @@ struct lu_flow_step {
   std::atomic<std::uint8_t> done[6 * max_threads];
 };
 
+// The early interchanges take the rows up to where the last
+// (1 / lu_early_part) of the columns start.
+inline constexpr i64 lu_early_part = 6;
+
 // Shared areas the steps take in turn.
 inline constexpr i64 lu_flow_areas = 3;
 
@@ -290,7 +332,55 @@ struct lu_flow : chunk_job, lu_matrix {
   std::atomic<bool> over{false};
   std::atomic<std::uint32_t> generation{0};
   std::atomic<std::uint32_t> sleepers{0};
+  // The interchanges taken early (null: none), the columns of the final
+  // pass and its chunks' width, and the steps over (all of steps [0,
+  // over_steps) are).
+  lu_early_swaps* early = nullptr;
+  const lu_panels* panels = nullptr;
+  i64 swap_end = 0, swap_width = 0;
+  std::atomic<bool> early_open{false};
+  std::atomic<i64> over_steps{0};
 };
+
+// Whether all chunks of a step are done.
+inline bool lu_step_over(const lu_flow_step& s) {
+  return s.finished.load(std::memory_order_acquire) >= s.count &&
+         s.band_done.count.load(std::memory_order_acquire) >= static_cast<std::uint32_t>(s.band);
+}
+
+// The next chunk of the early interchanges if it can be taken now: its
+// columns' steps are over (the steps read those columns' rows of L); -1 if
+// not.
+inline i64 lu_flow_early_ready(lu_flow& f) {
+  if (f.early == nullptr || !f.early_open.load(std::memory_order_acquire)) return -1;
+  const lu_early_swaps& e = *f.early;
+  const i64 i = e.next.load(std::memory_order_relaxed);
+  if (i >= e.count) return -1;
+  const i64 front = f.front.load(std::memory_order_acquire);
+  i64 c = f.over_steps.load(std::memory_order_acquire);
+  while (c < front && lu_step_over(f.steps[c]))
+    if (f.over_steps.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) ++c;
+  i64 c1 = (i + 1) * f.swap_width;
+  if (c1 > e.rows) c1 = e.rows;
+  // The steps of the panels left of c1 must be over.
+  return c >= front || f.steps[c].is >= c1 ? i : -1;
+}
+
+template <class Pr>
+bool lu_flow_early_take(lu_flow& f) {
+  using R = typename Pr::real;
+  for (i64 i = lu_flow_early_ready(f); i >= 0; i = lu_flow_early_ready(f)) {
+    if (!f.early->next.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) continue;
+    const i64 c0 = i * f.swap_width;
+    i64 c1 = c0 + f.swap_width;
+    if (c1 > f.swap_end) c1 = f.swap_end;
+    lu_swap_columns<Pr>(static_cast<R*>(f.A), f.lda, f.off, f.ipiv, *f.panels, c0, c1, 0,
+                        f.early->rows);
+    f.early->done[i].store(1, std::memory_order_release);
+    return true;
+  }
+  return false;
+}
 
 // Waits, spinning a while and then sleeping a little at a time, until
 // `ready` holds: for work that another thread has started. A yield now and
@@ -319,9 +409,10 @@ inline void lu_flow_wait_columns(const lu_flow_step& p, i64 c0, i64 c1) {
 
 // Takes and runs one piece of work; false when none is left to take.
 // `oldest` (the caller's) is the first step that may have column chunks
-// left.
+// left. The early interchanges come last, and only for `early` (workers:
+// the calling thread has the panels to factorize).
 template <class Pr>
-bool lu_flow_take(lu_flow& f, i64& oldest, void* pack_a, void* pack_b) {
+bool lu_flow_take(lu_flow& f, i64& oldest, void* pack_a, void* pack_b, bool early = false) {
   using R = typename Pr::real;
   const i64 front = f.front.load(std::memory_order_acquire);
   if (front == 0) return false;
@@ -351,7 +442,7 @@ bool lu_flow_take(lu_flow& f, i64& oldest, void* pack_a, void* pack_b) {
     }
     if (k == oldest) ++oldest;
   }
-  return false;
+  return early && lu_flow_early_take<Pr>(f);
 }
 
 // A worker of the flow: takes work until the factorization is over; when
@@ -362,15 +453,15 @@ void lu_flow_worker(chunk_job* job, i64, void* pack_a, void* pack_b) {
   i64 oldest = 0;
   for (;;) {
     const i64 seen = f.front.load(std::memory_order_acquire);
-    if (lu_flow_take<Pr>(f, oldest, pack_a, pack_b)) continue;
+    if (lu_flow_take<Pr>(f, oldest, pack_a, pack_b, true)) continue;
     const unsigned long long start = __rdtsc();
     bool spin = true;
     for (unsigned n = 1;; ++n) {
       if (f.over.load(std::memory_order_acquire)) {
-        if (!lu_flow_take<Pr>(f, oldest, pack_a, pack_b)) return;
+        if (!lu_flow_take<Pr>(f, oldest, pack_a, pack_b, true)) return;
         break;
       }
-      if (f.front.load(std::memory_order_acquire) != seen) break;
+      if (f.front.load(std::memory_order_acquire) != seen || lu_flow_early_ready(f) >= 0) break;
       if (spin && __rdtsc() - start < wait_spin_ticks) {
         _mm_pause();
         if (n % 512 == 0 && yield_was_contended()) spin = false;
@@ -379,7 +470,7 @@ void lu_flow_worker(chunk_job* job, i64, void* pack_a, void* pack_b) {
       const std::uint32_t g = f.generation.load(std::memory_order_seq_cst);
       f.sleepers.fetch_add(1, std::memory_order_seq_cst);
       if (f.front.load(std::memory_order_seq_cst) == seen &&
-          !f.over.load(std::memory_order_seq_cst))
+          !f.over.load(std::memory_order_seq_cst) && lu_flow_early_ready(f) < 0)
         word_sleep(reinterpret_cast<std::uint32_t*>(&f.generation), g);
       f.sleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
@@ -417,7 +508,7 @@ inline index_range lu_chunks_over(const lu_flow_step& s, i64 c0, i64 c1) {
 template <class Pr>
 int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
                lu_shared_area<typename Pr::real>* areas, lu_flow_step* steps,
-               void* pack_a, void* pack_b, i64* last) {
+               lu_early_swaps* early, i64 swap_end, void* pack_a, void* pack_b, i64* last) {
   using R = typename Pr::real;
   constexpr i64 C = Pr::comp;
   const target_table* t = current_table();
@@ -431,6 +522,10 @@ int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
   static_cast<lu_matrix&>(f) = lu_matrix_of<Pr>(args, sub);
   f.steps = steps;
   f.count = threads - 1;
+  f.early = early;
+  f.panels = &panels;
+  f.swap_end = swap_end;
+  f.swap_width = lu_swap_width(swap_end, threads);
   queue_entry queue[max_workers];
   const int helpers = static_cast<int>(threads - 1);
   chunk_job_start(&f, Pr::mode, helpers, queue);
@@ -477,6 +572,8 @@ int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
     }
     s.count = lu_cut_chunks(band_end, sub.n, threads, u, s.cols, max_chunks);
     f.front.store(k + 1, std::memory_order_release);
+    // The pivots of the rows up to the early interchanges' are all known.
+    if (early != nullptr && next >= early->rows) f.early_open.store(true, std::memory_order_release);
     lu_flow_wake(f);
     // The band's pieces here too, then the wait for those others took, and
     // the next panel.
@@ -512,10 +609,11 @@ int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
 }
 
 // The later panels' interchanges on the columns of the earlier panels, the
-// last of which starts at `last` (it takes no interchanges after its own).
+// last of which starts at `last` (it takes no interchanges after its own);
+// with `early`, less those the flow has taken early.
 template <class Pr>
 void lu_final_swaps(driver_args* args, const lu_range& sub, const lu_panels& panels,
-                    i64 last, void* pack_a, void* pack_b) {
+                    i64 last, const lu_early_swaps* early, void* pack_a, void* pack_b) {
   const i64 threads = panels.threads;
   lu_swaps swaps;
   swaps.run = &lu_swap_chunk<Pr>;
@@ -525,9 +623,8 @@ void lu_final_swaps(driver_args* args, const lu_range& sub, const lu_panels& pan
   swaps.end = last;
   swaps.ipiv = static_cast<const int*>(args->c);
   swaps.panels = panels;
-  i64 w = (swaps.end + 4 * threads - 1) / (4 * threads);
-  if (w < lu_swap_min) w = lu_swap_min;
-  w = (w + lu_swap_block - 1) / lu_swap_block * lu_swap_block;
+  swaps.early = early;
+  const i64 w = lu_swap_width(swaps.end, threads);
   swaps.width = w;
   swaps.count = (swaps.end + w - 1) / w;
   if (swaps.count > 0) {
@@ -663,20 +760,38 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   }
   const i64 p = t->*Pr::gemm_p, w = panels.widest;
   lu_shared_area<R> areas[lu_flow_areas] = {{sub.m, p, w, C}, {sub.m, p, w, C}, {sub.m, p, w, C}};
+  lu_early_swaps early;
   bool had = steps > 0;
   for (const auto& area : areas) had = had && area.l.data != nullptr;
+  // The early interchanges: rows up to the first panel in the last
+  // lu_early_part of the columns, on the final pass's chunks left of them.
+  i64 swap_end = 0;
+  for (i64 at = 0;;) {
+    const i64 w = panels.width_at(at);
+    if (at + w >= mn) break;
+    at += w;
+    if (early.rows == 0 && mn - at <= mn / lu_early_part) early.rows = at;
+    swap_end = at;
+  }
+  bool had_early = false;
+  if (early.rows > 0) {
+    early.count = (early.rows + lu_swap_width(swap_end, threads) - 1) / lu_swap_width(swap_end, threads);
+    if (early.count > lu_early_room) early.rows = early.count = 0;
+  }
   const std::size_t bytes = (std::size_t(steps) * sizeof(lu_flow_step) + 63) / 64 * 64;
   void* memory = had ? std::aligned_alloc(64, bytes) : nullptr;
   if (memory != nullptr) {
     auto* records = static_cast<lu_flow_step*>(memory);
     for (i64 j = 0; j < steps; ++j) new (&records[j]) lu_flow_step();
-    info = getrf_flow<Pr>(args, sub, panels, areas, records, pack_a, pack_b, &last);
+    info = getrf_flow<Pr>(args, sub, panels, areas, records, early.rows > 0 ? &early : nullptr,
+                          swap_end, pack_a, pack_b, &last);
+    had_early = early.rows > 0;
     for (i64 j = 0; j < steps; ++j) records[j].~lu_flow_step();
     std::free(memory);
   } else {
     info = getrf_steps<Pr>(args, sub, panels, pack_a, pack_b, &last);
   }
-  lu_final_swaps<Pr>(args, sub, panels, last, pack_a, pack_b);
+  lu_final_swaps<Pr>(args, sub, panels, last, had_early ? &early : nullptr, pack_a, pack_b);
   return info;
 }
 
