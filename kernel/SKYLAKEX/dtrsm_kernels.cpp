@@ -1,5 +1,6 @@
-// The TRSM kernels of the SKYLAKEX double set (kernels.h), 16 x 2 tiles.
-#include "kernel/shared/gemm_engine_16x2.h"
+// The TRSM kernels of the SKYLAKEX double set (kernels.h), 16 x 2 tiles
+// (kernel/shared/dtrsm_16x2.h).
+#include "kernel/shared/dtrsm_16x2.h"
 #include "kernel/shared/kernel_export.h"
 #include "kernel/shared/trsm_kernel.h"
 

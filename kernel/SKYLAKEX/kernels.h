@@ -65,29 +65,20 @@
   LINES_TRI_COPIES(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, trmm, pcopy)           \
   LINES_SYMM_COPIES_V(K, d, double, SKYLAKEX_DM, SKYLAKEX_DN, SKYLAKEX_V256_d)
 
-// TRSM kernels on 16 x 2 tiles: the solved part is subtracted through the
-// gemm_kernel slot of the current table, the tile's own triangle solved with
-// fused updates. The left kernels update five column groups (10 columns) a
-// call of the set's GEMM kernel code, which gives what the slot gives each
-// group (gemm_engine::trsm_update_16x2), and solve full tiles in registers;
-// the right kernels update all full 16-row tiles of a 2-column group in one
-// call of the set's code and solve them in registers
-// (gemm_engine::trsm_rows_16x2).
-#define SKYLAKEX_TRSM_KERNEL_LEFT(K, x)                                                   \
-  LINES_TRSM_KERNEL_BATCHED(K, d, double, real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, x, \
-                            gemm_engine::trsm_update_16x2<SKYLAKEX_V_d>)
-#define SKYLAKEX_D_TRSM_KERNELS(K)                                                       \
-  SKYLAKEX_TRSM_KERNEL_LEFT(K, LN) SKYLAKEX_TRSM_KERNEL_LEFT(K, LT)                      \
-  K(dtrsm_kernel_RN, tri_kernel, double,                                                 \
-    tri_entry<&trsm_kernel_RN<real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, false,    \
-                              no_fused_tile, real_elem_fma<double>,                      \
-                              gemm_engine::trsm_rows_16x2<SKYLAKEX_V_d>>,                \
-              double>)                                                                   \
-  K(dtrsm_kernel_RT, tri_kernel, double,                                                 \
-    tri_entry<&trsm_kernel_RT<real_elem_fma<double>, SKYLAKEX_DM, SKYLAKEX_DN, false,    \
-                              real_elem_fma<double>,                                     \
-                              gemm_engine::trsm_rows_16x2<SKYLAKEX_V_d>>,                \
-              double>)
+// TRSM kernels on 16 x 2 tiles (kernel/shared/dtrsm_16x2.h): the solved
+// part subtracted as the gemm_kernel slot gives it, the tile's own triangle
+// solved with fused updates. The left kernels update six column groups
+// (12 columns) a call of the set's GEMM kernel code and solve their full
+// tiles together in registers; RN takes each full 16-row tile over six
+// groups at once, in registers from the update to the solution; RT updates
+// all full 16-row tiles of a 2-column group in one call and solves them in
+// registers.
+#define SKYLAKEX_D_TRSM_KERNEL(K, x) \
+  K(dtrsm_kernel_##x, tri_kernel, double, \
+    tri_entry<&gemm_engine::dtrsm_16x2<SKYLAKEX_V_d>::kernel_##x, double>)
+#define SKYLAKEX_D_TRSM_KERNELS(K)                                      \
+  SKYLAKEX_D_TRSM_KERNEL(K, LN) SKYLAKEX_D_TRSM_KERNEL(K, LT)           \
+  SKYLAKEX_D_TRSM_KERNEL(K, RN) SKYLAKEX_D_TRSM_KERNEL(K, RT)
 
 // Small-matrix permit and kernels on the callers' unpacked operands, for
 // precision p of type T (double and single).

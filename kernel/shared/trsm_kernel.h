@@ -143,7 +143,11 @@ template <class E, bool Conj> struct tri_solve {
 // A Batch may also solve a tile of its own shape in registers:
 //   template <bool Forward> static bool solve(h, w, ta, tb, c, ldc);
 // true when it did, with the results of tri_solve::left of the element kind
-// the walk gives that tile; false leaves the tile to tri_solve.
+// the walk gives that tile; false leaves the tile to tri_solve. And it may
+// solve the tiles of all groups of a batch at once (their panels `stride`
+// apart), with the results each group's tile gets alone:
+//   template <bool Forward>
+//   static bool solve_groups(h, w, groups, ta, tb, stride, c, ldc);
 struct slot_only {
   static constexpr int groups = 1;
   template <class T>
@@ -164,6 +168,21 @@ void left_solve(std::int64_t h, std::int64_t w, const T* ta, T* tb, T* c, std::i
     tri_solve<EFull, Conj>::template left<Forward>(h, w, ta, tb, c, ldc);
   else
     tri_solve<E, Conj>::template left<Forward>(h, w, ta, tb, c, ldc);
+}
+
+// The left solves of a batch's groups (tb the first group's rows, the
+// others `stride` apart): all at once when the Batch takes them, else one
+// group at a time.
+template <class E, class EFull, int UM, int UN, bool Conj, class Batch, bool Forward, class T>
+void left_solves(std::int64_t h, std::int64_t w, std::int64_t groups, const T* ta, T* tb,
+                 std::int64_t stride, T* c, std::int64_t ldc) {
+  if constexpr (requires { Batch::template solve_groups<Forward>(h, w, groups, ta, tb, stride,
+                                                                  c, ldc); }) {
+    if (Batch::template solve_groups<Forward>(h, w, groups, ta, tb, stride, c, ldc)) return;
+  }
+  for (std::int64_t g = 0; g < groups; ++g)
+    left_solve<E, EFull, UM, UN, Conj, Batch, Forward>(h, w, ta, tb + g * stride,
+                                                      c + g * w * ldc * E::n, ldc);
 }
 
 // The column groups of a left kernel, as f(j0, w, groups): the full groups
@@ -207,10 +226,8 @@ int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (d > 0) left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
-      for (i64 g = 0; g < groups; ++g)
-        left_solve<E, EFull, UM, UN, Conj, Batch, true>(h, w, a + d * h * e,
-                                                        b + (g * k + d) * w * e,
-                                                        ct + g * w * ldc * e, ldc);
+      left_solves<E, EFull, UM, UN, Conj, Batch, true>(h, w, groups, a + d * h * e,
+                                                       b + d * w * e, w * k * e, ct, ldc);
       d += h;
     });
   });
@@ -234,10 +251,9 @@ int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
       if (k - d > 0)
         left_update<E, Conj, Batch>(h, w, groups, k - d, k, a + d * h * e, b + d * w * e, ct,
                                     ldc);
-      for (i64 g = 0; g < groups; ++g)
-        left_solve<E, EFull, UM, UN, Conj, Batch, false>(h, w, a + (d - h) * h * e,
-                                                         b + (g * k + d - h) * w * e,
-                                                         ct + g * w * ldc * e, ldc);
+      left_solves<E, EFull, UM, UN, Conj, Batch, false>(h, w, groups, a + (d - h) * h * e,
+                                                        b + (d - h) * w * e, w * k * e, ct,
+                                                        ldc);
       d -= h;
     });
   });

@@ -261,8 +261,10 @@ template <class T> bool trsm_same(T a, T b) {
 
 // A set's four kernels against the model over every tail of both tile
 // widths (more row tiles and column groups than one pass of an update
-// takes), the diagonal at the first depth and inside it; alpha 2, which the
-// kernels ignore. The kernels run under the current table (the gemm_slot
+// takes; six groups, a batch of the AVX-512 double kernels, alone, with a
+// single column after it, and twice over with two groups and a single
+// column left), the diagonal at the first depth and inside it; alpha 2,
+// which the kernels ignore. The kernels run under the current table (the gemm_slot
 // policies subtract through its GEMM slot).
 template <class T> void check_trsm_row(const trsm_row<T>& r) {
   using i64 = trsm_i64;
@@ -271,7 +273,9 @@ template <class T> void check_trsm_row(const trsm_row<T>& r) {
   tile_values g(23);
   std::vector<i64> ms = {0, 1, 2, 3, 5, 7, p.mr - 1, p.mr, p.mr + 1, 2 * p.mr - 1, 2 * p.mr,
                          2 * p.mr + 1, 3 * p.mr + 3, 5 * p.mr + 1, 7 * p.mr};
-  std::vector<i64> ns = {0, 1, 2, 3, 5, 6, 11, p.nr - 1, p.nr, p.nr + 1, 2 * p.nr + 1, 3 * p.nr + 1};
+  std::vector<i64> ns = {0,         1,          2,         3,          5,
+                         6,         11,         p.nr - 1,  p.nr,       p.nr + 1,
+                         2 * p.nr + 1, 3 * p.nr + 1, 6 * p.nr, 6 * p.nr + 1, 14 * p.nr + 1};
   for (auto* v : {&ms, &ns}) {
     std::sort(v->begin(), v->end());
     v->erase(std::unique(v->begin(), v->end()), v->end());
