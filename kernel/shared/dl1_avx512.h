@@ -120,6 +120,31 @@ inline typename V::elem sum(i64 n, const typename V::elem* x, i64 incx) {
   return s;
 }
 
+// reduce::dot_acc4<V> (the same operations in the same order), asking for
+// the lines of x and y 256 elements ahead. Two vectors beyond the
+// first-level cache stream from the second-level cache at about two thirds
+// of the speed without (ddot n = 4096: 59 against 84 GB/s standalone); in
+// the first-level cache the requests only cost (n = 2048: 111 against 93).
+inline constexpr i64 dot_ahead_from = 4096;
+template <class V>
+inline void dot_acc4_ahead(i64 n, const double* x, const double* y, typename V::reg (&acc)[4]) {
+  constexpr int W = V::width;
+  constexpr i64 Ahead = 256;
+  static_assert(4 * W * sizeof(double) % 64 == 0);
+  auto a = V::zero(), b = a, c = a, d = a;
+  for (i64 i = 0; i < n; i += 4 * W) {
+    for (i64 l = 0; l < 4 * W; l += 64 / i64(sizeof(double))) {
+      __builtin_prefetch(x + i + Ahead + l, 0, 3);
+      __builtin_prefetch(y + i + Ahead + l, 0, 3);
+    }
+    a = simd::madd<V>(V::loadu(x + i), V::loadu(y + i), a);
+    b = simd::madd<V>(V::loadu(x + i + W), V::loadu(y + i + W), b);
+    c = simd::madd<V>(V::loadu(x + i + 2 * W), V::loadu(y + i + 2 * W), c);
+    d = simd::madd<V>(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
+  }
+  acc[0] = a, acc[1] = b, acc[2] = c, acc[3] = d;
+}
+
 // Dot product.
 //  - n <= 0: 0.0.
 //  - unit increments, n < 16: s = fma(x_i, y_i, s) from 0.0.
@@ -143,7 +168,10 @@ inline double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
       typename H::reg yk[4] = {H::zero(), H::zero(), H::zero(), H::zero()};
       if (n32 > 0) {
         typename V::reg z[4];
-        reduce::dot_acc4<V>(n32, x, y, z);
+        if (n >= dot_ahead_from)
+          dot_acc4_ahead<V>(n32, x, y, z);
+        else
+          reduce::dot_acc4<V>(n32, x, y, z);
         for (int k = 0; k < 4; ++k) yk[k] = V::fold(z[k]);
       }
       for (i64 i = n32; i < n16; i += 16)
@@ -348,10 +376,17 @@ inline int scal_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, 
 // the rest singly; where y is at least nt_bytes long the vectors go around
 // the caches (non-temporal stores, then a store fence): a copy that large
 // leaves the caches anyway, and a line written whole need not be read first
-// (a copy from memory ran at about twice the speed). Other increments:
+// (a copy from memory ran at about twice the speed); below that, from
+// copy_ahead_bytes, asking for lines ahead. Other increments:
 // update::copy_v<V> (with incx 0 every y receives x[0]; with incy 0, y[0]
 // ends with the last x).
 inline constexpr i64 copy_nt_bytes = i64(4) << 20;
+// From 32 KiB of y (x and y beyond the first-level cache) up to nt_bytes,
+// each step asks for the lines of x and y 2 KiB ahead: from the
+// second-level cache the copy ran at 94-127 GB/s with the requests and at
+// 62-90 without (n = 4096 doubles standalone, by where x and y lie in their
+// pages); in the first-level cache the requests only cost.
+inline constexpr i64 copy_ahead_bytes = i64(32) << 10;
 inline void stream_store(double* p, __m256d v) { _mm256_stream_pd(p, v); }
 inline void stream_store(float* p, __m256 v) { _mm256_stream_ps(p, v); }
 template <class V>
@@ -373,7 +408,14 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
     }
     _mm_sfence();
   } else {
+    const bool ahead = n * i64(sizeof(T)) >= copy_ahead_bytes;
+    constexpr i64 Ahead = 2048 / i64(sizeof(T));
     for (; i + 4 * W <= n; i += 4 * W) {
+      if (ahead)
+        for (int l = 0; l < 4 * W; l += 64 / int(sizeof(T))) {
+          __builtin_prefetch(x + i + Ahead + l, 0, 3);
+          __builtin_prefetch(y + i + Ahead + l, 1, 3);
+        }
       typename V::reg r[4];
       for (int u = 0; u < 4; ++u) r[u] = V::loadu(x + i + W * u);
       for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
