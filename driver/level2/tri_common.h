@@ -127,98 +127,75 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
   }
 
   // ---- full storage ----
-  // Product, blocked: the blocks beside each diagonal block in one gemv,
-  // the triangle inside it column by column.
-  static int trmv(i64 n, const R* a, i64 lda, R* x, i64 incx, R* buffer) {
-    if (n <= 0) return 0;
-    R* scratch;
-    const std::uintptr_t align = Pr::is_complex ? 16 : 4096;
-    R* w = gather(n, x, incx, buffer, &scratch, align);
+  // Blocked: the blocks beside each diagonal block of `bs` columns in one
+  // gemv, the diagonal block the same way with blocks of `small` columns,
+  // and a triangle of at most `small` columns column by column in the
+  // driver's own loops (the slots' call costs would outweigh their work on
+  // stretches that short: the triangles of 64-column blocks through one
+  // axpy or dot call a column took about half the time of dtrmv at n =
+  // 256).
+  static constexpr i64 small = 16;
+  static void trmv_on(i64 n, const R* a, i64 lda, R* w, R* scratch, i64 bs) {
     if (!trans && Upper) {  // forward, rectangle above first
       for (i64 s = 0; s < n;) {
-        const i64 b = block() < n - s ? block() : n - s;
+        const i64 b = bs < n - s ? bs : n - s;
         if (s > 0) gemv(s, b, R(1), el(a, 0, s, lda), lda, at(w, s), w, scratch);
-        for (i64 k = s; k < s + b; ++k) {
-          if (k > s) axpy(k - s, V::load(at(w, k)), el(a, s, k, lda), at(w, s));
-          if (!Unit) store(at(w, k), times_diag(el(a, k, k, lda), V::load(at(w, k))));
-        }
+        diag_block<false>(b, el(a, s, s, lda), lda, at(w, s), scratch, bs);
         s += b;
       }
     } else if (!trans) {  // lower, backward, rectangle below first
       for (i64 e = n; e > 0;) {
-        const i64 b = block() < e ? block() : e;
+        const i64 b = bs < e ? bs : e;
         if (e < n)
           gemv(n - e, b, R(1), el(a, e, e - b, lda), lda, at(w, e - b), at(w, e),
                scratch);
-        for (i64 k = e - 1; k >= e - b; --k) {
-          if (k < e - 1)
-            axpy(e - 1 - k, V::load(at(w, k)), el(a, k + 1, k, lda), at(w, k + 1));
-          if (!Unit) store(at(w, k), times_diag(el(a, k, k, lda), V::load(at(w, k))));
-        }
+        diag_block<false>(b, el(a, e - b, e - b, lda), lda, at(w, e - b), scratch, bs);
         e -= b;
       }
     } else if (Upper) {  // transposed upper: backward, rectangle above after
       for (i64 e = n; e > 0;) {
-        const i64 b = block() < e ? block() : e;
+        const i64 b = bs < e ? bs : e;
         const i64 s = e - b;
-        for (i64 k = e - 1; k >= s; --k) {
-          S v = V::load(at(w, k));
-          if (!Unit) v = times_diag(el(a, k, k, lda), v);
-          if (k > s) v = V::add(v, dot(k - s, el(a, s, k, lda), at(w, s)));
-          store(at(w, k), v);
-        }
+        diag_block<false>(b, el(a, s, s, lda), lda, at(w, s), scratch, bs);
         if (s > 0) gemv(s, b, R(1), el(a, 0, s, lda), lda, w, at(w, s), scratch);
         e = s;
       }
     } else {  // transposed lower: forward, rectangle below after
       for (i64 s = 0; s < n;) {
-        const i64 b = block() < n - s ? block() : n - s;
-        for (i64 k = s; k < s + b; ++k) {
-          S v = V::load(at(w, k));
-          if (!Unit) v = times_diag(el(a, k, k, lda), v);
-          if (k < s + b - 1)
-            v = V::add(v, dot(s + b - 1 - k, el(a, k + 1, k, lda), at(w, k + 1)));
-          store(at(w, k), v);
-        }
+        const i64 b = bs < n - s ? bs : n - s;
+        diag_block<false>(b, el(a, s, s, lda), lda, at(w, s), scratch, bs);
         if (n - s > b)
           gemv(n - s - b, b, R(1), el(a, s + b, s, lda), lda, at(w, s + b), at(w, s),
                scratch);
         s += b;
       }
     }
+  }
+  static int trmv(i64 n, const R* a, i64 lda, R* x, i64 incx, R* buffer) {
+    if (n <= 0) return 0;
+    R* scratch;
+    const std::uintptr_t align = Pr::is_complex ? 16 : 4096;
+    R* w = gather(n, x, incx, buffer, &scratch, align);
+    trmv_on(n, a, lda, w, scratch, block());
     scatter(n, x, incx, w);
     return 0;
   }
 
   // Solve, blocked: each solved block updates the rest of the vector in one
   // gemv (N, R), or each block first receives what is already solved (T, C).
-  static int trsv(i64 n, const R* a, i64 lda, R* x, i64 incx, R* buffer) {
-    if (n <= 0) return 0;
-    R* scratch;
-    R* w = gather(n, x, incx, buffer, &scratch, 4096);
-    auto solve_diag = [&](i64 k) {
-      if (!Unit) store(at(w, k), over_diag(el(a, k, k, lda), V::load(at(w, k))));
-    };
+  static void trsv_on(i64 n, const R* a, i64 lda, R* w, R* scratch, i64 bs) {
     if (!trans && Upper) {  // backward
       for (i64 e = n; e > 0;) {
-        const i64 b = block() < e ? block() : e;
+        const i64 b = bs < e ? bs : e;
         const i64 s = e - b;
-        for (i64 k = e - 1; k >= s; --k) {
-          solve_diag(k);
-          if (k > s) axpy(k - s, neg(V::load(at(w, k))), el(a, s, k, lda), at(w, s));
-        }
+        diag_block<true>(b, el(a, s, s, lda), lda, at(w, s), scratch, bs);
         if (s > 0) gemv(s, b, R(-1), el(a, 0, s, lda), lda, at(w, s), w, scratch);
         e = s;
       }
     } else if (!trans) {  // lower, forward
       for (i64 s = 0; s < n;) {
-        const i64 b = block() < n - s ? block() : n - s;
-        for (i64 k = s; k < s + b; ++k) {
-          solve_diag(k);
-          if (k < s + b - 1)
-            axpy(s + b - 1 - k, neg(V::load(at(w, k))), el(a, k + 1, k, lda),
-                 at(w, k + 1));
-        }
+        const i64 b = bs < n - s ? bs : n - s;
+        diag_block<true>(b, el(a, s, s, lda), lda, at(w, s), scratch, bs);
         if (n - s > b)
           gemv(n - s - b, b, R(-1), el(a, s + b, s, lda), lda, at(w, s), at(w, s + b),
                scratch);
@@ -226,32 +203,62 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
       }
     } else if (Upper) {  // transposed upper: forward
       for (i64 s = 0; s < n;) {
-        const i64 b = block() < n - s ? block() : n - s;
+        const i64 b = bs < n - s ? bs : n - s;
         if (s > 0) gemv(s, b, R(-1), el(a, 0, s, lda), lda, w, at(w, s), scratch);
-        for (i64 k = s; k < s + b; ++k) {
-          if (k > s)
-            store(at(w, k), sub(V::load(at(w, k)), dot(k - s, el(a, s, k, lda), at(w, s))));
-          solve_diag(k);
-        }
+        diag_block<true>(b, el(a, s, s, lda), lda, at(w, s), scratch, bs);
         s += b;
       }
     } else {  // transposed lower: backward
       for (i64 e = n; e > 0;) {
-        const i64 b = block() < e ? block() : e;
+        const i64 b = bs < e ? bs : e;
         const i64 s = e - b;
         if (e < n)
           gemv(n - e, b, R(-1), el(a, e, s, lda), lda, at(w, e), at(w, s), scratch);
-        for (i64 k = e - 1; k >= s; --k) {
-          if (k < e - 1)
-            store(at(w, k), sub(V::load(at(w, k)),
-                                dot(e - 1 - k, el(a, k + 1, k, lda), at(w, k + 1))));
-          solve_diag(k);
-        }
+        diag_block<true>(b, el(a, s, s, lda), lda, at(w, s), scratch, bs);
         e = s;
       }
     }
+  }
+  static int trsv(i64 n, const R* a, i64 lda, R* x, i64 incx, R* buffer) {
+    if (n <= 0) return 0;
+    R* scratch;
+    R* w = gather(n, x, incx, buffer, &scratch, 4096);
+    trsv_on(n, a, lda, w, scratch, block());
     scatter(n, x, incx, w);
     return 0;
+  }
+
+  // The b x b triangle at d (a diagonal block of the full array) on w:
+  // blocked again at `small` while the blocks were wider, else column by
+  // column in the driver's loops.
+  template <bool Solve>
+  static void diag_block(i64 b, const R* d, i64 lda, R* w, R* scratch, i64 bs) {
+    if (bs > small && b > small) {
+      if (Solve)
+        trsv_on(b, d, lda, w, scratch, small);
+      else
+        trmv_on(b, d, lda, w, scratch, small);
+      return;
+    }
+    auto col = [&](i64 j) -> column {
+      if (Upper) return {el(d, 0, j, lda), j, 0, el(d, j, j, lda)};
+      return {el(d, j + 1, j, lda), b - 1 - j, j + 1, el(d, j, j, lda)};
+    };
+    if (Solve)
+      solve_walk<true>(b, w, col);
+    else
+      product_walk<true>(b, w, col);
+  }
+
+  // axpy and dot of a short stretch in the driver's own loop.
+  static void axpy_short(i64 n, S s, const R* col, R* y) {
+    for (i64 i = 0; i < n; ++i)
+      store(at(y, i), V::add(V::load(at(y, i)), V::mul(s, diag(at(col, i)))));
+  }
+  static S dot_short(i64 n, const R* col, const R* y) {
+    S acc{};
+    for (i64 i = 0; i < n; ++i) acc = V::add(acc, V::mul(diag(at(col, i)), V::load(at(y, i))));
+    return acc;
   }
 
   static S sub(S a, S b) {
@@ -293,25 +300,30 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
   // Product over columns (Col gives column j): N walks so that the column's
   // multiplier still holds its input value, T so that the sum reads only
   // unchanged elements.
-  template <class Col> static void product_walk(i64 n, R* w, Col col) {
+  // Short: the stretches through the driver's own loops, not the slots.
+  template <bool Short = false, class Col> static void product_walk(i64 n, R* w, Col col) {
     const bool forward = Upper != trans;
     for (i64 t = 0; t < n; ++t) {
       const i64 j = forward ? t : n - 1 - t;
       const column c = col(j);
       S v = V::load(at(w, j));
       if (!trans) {
-        if (c.len > 0) axpy(c.len, v, c.off, at(w, c.first));
+        if (c.len > 0) Short ? axpy_short(c.len, v, c.off, at(w, c.first))
+                            : axpy(c.len, v, c.off, at(w, c.first));
         if (!Unit) store(at(w, j), times_diag(c.diag, v));
       } else {
         if (!Unit) v = times_diag(c.diag, v);
-        if (c.len > 0) v = V::add(dot(c.len, c.off, at(w, c.first)), v);
+        if (c.len > 0)
+          v = V::add(Short ? dot_short(c.len, c.off, at(w, c.first))
+                           : dot(c.len, c.off, at(w, c.first)),
+                     v);
         store(at(w, j), v);
       }
     }
   }
   // Solve over columns, in the order that makes every multiplier and every
   // element a sum reads already solved.
-  template <class Col> static void solve_walk(i64 n, R* w, Col col) {
+  template <bool Short = false, class Col> static void solve_walk(i64 n, R* w, Col col) {
     const bool forward = Upper == trans;
     for (i64 t = 0; t < n; ++t) {
       const i64 j = forward ? t : n - 1 - t;
@@ -320,10 +332,13 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
         S v = V::load(at(w, j));
         if (!Unit) v = over_diag(c.diag, v);
         store(at(w, j), v);
-        if (c.len > 0) axpy(c.len, neg(v), c.off, at(w, c.first));
+        if (c.len > 0) Short ? axpy_short(c.len, neg(v), c.off, at(w, c.first))
+                            : axpy(c.len, neg(v), c.off, at(w, c.first));
       } else {
         S v = V::load(at(w, j));
-        if (c.len > 0) v = sub(v, dot(c.len, c.off, at(w, c.first)));
+        if (c.len > 0)
+          v = sub(v, Short ? dot_short(c.len, c.off, at(w, c.first))
+                           : dot(c.len, c.off, at(w, c.first)));
         if (!Unit) v = over_diag(c.diag, v);
         store(at(w, j), v);
       }

@@ -113,36 +113,43 @@ template <class Pr> void drivers_of_precision() {
   using E = elem<Pr>;
   using R = typename Pr::real;
   l2_test_table table;
-  table.table().level2_block = 4;  // block edges with small matrices
   scoped_threads server(16);
   std::vector<R> buffer(size_t(1) << 20);
   const int variants = Pr::is_complex ? 16 : 8;
-  for (st s : {st::full, st::packed, st::band})
-    for (int index = 0; index < variants; ++index)
-      for (i64 n : {1, 5, 23, 40})
-        for (i64 k : s == st::band ? std::vector<i64>{0, 2, 41} : std::vector<i64>{0})
-          for (i64 incx : {1, -2}) {
-            const tri_case<Pr> c{s, index, n, k, incx};
-            const std::vector<E> a = c.matrix();
-            naive::guarded_vector<E> x(n, incx);
-            x.fill_int(31 + index + n);
-            const std::vector<E> x0 = x.storage();
-            std::vector<E> want = x0;
-            c.naive_product(a, want.data());
-            for (int threads : {1, 3, 16}) {
-              naive::guarded_vector<E> y(n, incx);
-              for (i64 i = 0; i < n; ++i) y[i] = x[i];
-              y.snapshot();
-              c.run(a, &y[0], false, threads, buffer.data());
-              ASSERT_TRUE(y.matches(want)) << c.what(threads);
+  // Block edges with small matrices: blocks of 4 columns, and of 24, whose
+  // diagonal blocks the full-storage drivers block again at 16 columns.
+  for (int block : {4, 24}) {
+    table.table().level2_block = block;
+    SCOPED_TRACE(testing::Message() << "level2_block " << block);
+    const std::vector<st> storages =
+        block == 4 ? std::vector<st>{st::full, st::packed, st::band} : std::vector<st>{st::full};
+    for (st s : storages)
+      for (int index = 0; index < variants; ++index)
+        for (i64 n : {1, 5, 23, 40})
+          for (i64 k : s == st::band ? std::vector<i64>{0, 2, 41} : std::vector<i64>{0})
+            for (i64 incx : {1, -2}) {
+              const tri_case<Pr> c{s, index, n, k, incx};
+              const std::vector<E> a = c.matrix();
+              naive::guarded_vector<E> x(n, incx);
+              x.fill_int(31 + index + n);
+              const std::vector<E> x0 = x.storage();
+              std::vector<E> want = x0;
+              c.naive_product(a, want.data());
+              for (int threads : {1, 3, 16}) {
+                naive::guarded_vector<E> y(n, incx);
+                for (i64 i = 0; i < n; ++i) y[i] = x[i];
+                y.snapshot();
+                c.run(a, &y[0], false, threads, buffer.data());
+                ASSERT_TRUE(y.matches(want)) << c.what(threads);
+              }
+              // The solve of op(A) v = op(A) x gives x back.
+              naive::guarded_vector<E> b(n, incx);
+              for (i64 i = 0; i < n; ++i) b[i] = want[size_t(naive::vpos(i, n, incx))];
+              b.snapshot();
+              c.run(a, &b[0], true, 1, buffer.data());
+              ASSERT_TRUE(b.matches(x0)) << "solve " << c.what(1);
             }
-            // The solve of op(A) v = op(A) x gives x back.
-            naive::guarded_vector<E> b(n, incx);
-            for (i64 i = 0; i < n; ++i) b[i] = want[size_t(naive::vpos(i, n, incx))];
-            b.snapshot();
-            c.run(a, &b[0], true, 1, buffer.data());
-            ASSERT_TRUE(b.matches(x0)) << "solve " << c.what(1);
-          }
+  }
 }
 
 TEST(L2Tri, DriversDouble) { drivers_of_precision<prec_d>(); }
