@@ -261,13 +261,14 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
 // its few chains. The results are those of the slot. The right kernels
 // solve their full tiles in registers, with tri_solve's operations.
 // The TRMM tiles run on 512-bit vectors (an 8-row panel one register),
-// four column panels a left tile and four row panels a right one: sixteen
-// independent sums where HASWELL's 8 x 2 tile has eight on 256-bit vectors,
-// lane for lane the same operations.
-#define SKYLAKEX_C_TRI_KERNELS(K)                                                  \
-  LINES_CTRI_KERNELS_VBGR(K, c, float, HASWELL_CM, HASWELL_CN, SKYLAKEX_V_c,       \
-                          skx_ctrsm_update_n, skx_ctrsm_update_l, skx_ctrsm_rows_n, \
-                          skx_ctrsm_rows_r, 4, 4)
+// two row panels of three column panels a left tile (each row panel over
+// its own range; 24 sums, two loads of A and twelve broadcasts of B a step,
+// where one row panel's tile loaded 13 values for 12 multiply-adds), four
+// row panels a right one: lane for lane HASWELL's operations.
+#define SKYLAKEX_C_TRI_KERNELS(K)                                                   \
+  LINES_CTRI_KERNELS_VBGRL(K, c, float, HASWELL_CM, HASWELL_CN, SKYLAKEX_V_c,       \
+                           skx_ctrsm_update_n, skx_ctrsm_update_l, skx_ctrsm_rows_n, \
+                           skx_ctrsm_rows_r, 3, 4, 2)
 #define SKYLAKEX_C_MATCOPY(K) LINES_CMATCOPY_F(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, true)
 #define SKYLAKEX_C_3M(K) HASWELL_C_3M(K)
 

@@ -51,12 +51,13 @@
 // The TRSM and TRMM kernels: HASWELL's, the TRSM kernels' GEMM updates
 // batched and the right kernels' full tiles solved in registers as in the
 // single-complex set (skx_ztrsm_update_n and _l, skx_ztrsm_rows_n and _r in
-// kernel/SKYLAKEX/ztri.cpp), the TRMM tiles on 512-bit vectors four column
-// panels (left) or row panels (right) wide, as in the single-complex set.
-#define SKYLAKEX_Z_TRI_KERNELS(K)                                                  \
-  LINES_CTRI_KERNELS_VBGR(K, z, double, HASWELL_ZM, HASWELL_ZN, SKYLAKEX_V_z,      \
-                          skx_ztrsm_update_n, skx_ztrsm_update_l, skx_ztrsm_rows_n, \
-                          skx_ztrsm_rows_r, 4, 4)
+// kernel/SKYLAKEX/ztri.cpp), the TRMM tiles on 512-bit vectors as in the
+// single-complex set: two row panels of three column panels a left tile,
+// four row panels a right one.
+#define SKYLAKEX_Z_TRI_KERNELS(K)                                                   \
+  LINES_CTRI_KERNELS_VBGRL(K, z, double, HASWELL_ZM, HASWELL_ZN, SKYLAKEX_V_z,      \
+                           skx_ztrsm_update_n, skx_ztrsm_update_l, skx_ztrsm_rows_n, \
+                           skx_ztrsm_rows_r, 3, 4, 2)
 
 // Every double-complex slot, and the unrolls: HASWELL's.
 #define SKYLAKEX_LINES_z(K)                                                     \

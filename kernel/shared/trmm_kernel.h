@@ -173,16 +173,49 @@ __attribute__((always_inline)) inline void finish(typename V::reg p, typename V:
   V::storeu(dst, V::addsub(V::mul(x, ar), V::mul(V::swap_pairs(x), ai)));
 }
 
+// One depth step of panels [X0, X1) of an NP*H x W tile (see tile): a and
+// b at the step's depth.
+template <class V, bool Fused, class R, int W, int PW, int NP, conj_of S, int X0, int X1,
+          class T = typename V::elem>
+__attribute__((always_inline)) inline void tile_step(typename V::reg (&p)[W][NP * R::nv],
+                                                     typename V::reg (&q)[W][NP * R::nv],
+                                                     const T* ap, const T* bp, i64 astep,
+                                                     i64 bstep) {
+  using reg = typename V::reg;
+  constexpr int NV = R::nv, AS = R::reals;
+  if constexpr (AS * sizeof(T) >= 64)
+#pragma GCC unroll 16
+    for (int x = X0; x < X1; ++x) simd::prefetch(ap + x * astep + 576 / sizeof(T));
+  reg av[NP * NV];
+#pragma GCC unroll 16
+  for (int x = X0; x < X1; ++x)
+#pragma GCC unroll 4
+    for (int v = 0; v < NV; ++v) av[x * NV + v] = R::load(ap + x * astep + v * V::width);
+#pragma GCC unroll 16
+  for (int u = 0; u < W; ++u) {
+    const T* bu = bp + (u / PW) * bstep + 2 * (u % PW);
+    const reg br = V::broadcast(bu), bi = V::broadcast(bu + 1);
+#pragma GCC unroll 16
+    for (int v = X0 * NV; v < X1 * NV; ++v) {
+      p[u][v] = S == conj_of::a ? simd::nmadd<V, Fused>(av[v], br, p[u][v]) : simd::madd<V, Fused>(av[v], br, p[u][v]);
+      q[u][v] = S == conj_of::b ? simd::nmadd<V, Fused>(av[v], bi, q[u][v]) : simd::madd<V, Fused>(av[v], bi, q[u][v]);
+    }
+  }
+}
+
 // One NP*H x W tile over depths [k0, k0 + len): NP panels of H rows, the
 // first at a, each astep reals after the one before; W columns of B from
 // panels PW columns wide, the first at b, each bstep reals after the one
 // before (PW = W: one panel). a and b point at depth 0, c at the tile's
 // first element, ldc in complex elements. Which elements share a tile
-// changes no element's operations.
+// changes no element's operations. Two row panels (NP = 2, left kernels)
+// may have ranges of their own that share an end: the first panel alone
+// takes the `pre` steps before k0, the second alone the `post` steps after
+// k0 + len, each element still in increasing depth.
 template <class Vb, bool Fused, int H, int W, conj_of S, int PW = W, int NP = 1,
           class T = typename Vb::elem>
 inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, T* c,
-                 i64 ldc, i64 astep = 0, i64 bstep = 0) {
+                 i64 ldc, i64 astep = 0, i64 bstep = 0, i64 pre = 0, i64 post = 0) {
   using R = rows_of<Vb, H>;
   using V = typename R::V;
   using reg = typename R::reg;
@@ -193,28 +226,20 @@ inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, 
   for (int u = 0; u < W; ++u)
 #pragma GCC unroll 16
     for (int v = 0; v < NA; ++v) p[u][v] = q[u][v] = V::zero();
-  const T* ap = a + k0 * AS;
-  const T* bp = b + k0 * BS;
+  const T* ap = a + (k0 - pre) * AS;
+  const T* bp = b + (k0 - pre) * BS;
+  if constexpr (NP == 2) {
 #pragma GCC unroll 4
-  for (i64 s = 0; s < len; ++s, ap += AS, bp += BS) {
-    if constexpr (AS * sizeof(T) >= 64)
-#pragma GCC unroll 16
-      for (int x = 0; x < NP; ++x) simd::prefetch(ap + x * astep + 576 / sizeof(T));
-    reg av[NA];
-#pragma GCC unroll 16
-    for (int x = 0; x < NP; ++x)
+    for (i64 s = 0; s < pre; ++s, ap += AS, bp += BS)
+      tile_step<V, Fused, R, W, PW, NP, S, 0, 1>(p, q, ap, bp, astep, bstep);
+  }
 #pragma GCC unroll 4
-      for (int v = 0; v < NV; ++v) av[x * NV + v] = R::load(ap + x * astep + v * V::width);
-#pragma GCC unroll 16
-    for (int u = 0; u < W; ++u) {
-      const T* bu = bp + (u / PW) * bstep + 2 * (u % PW);
-      const reg br = V::broadcast(bu), bi = V::broadcast(bu + 1);
-#pragma GCC unroll 16
-      for (int v = 0; v < NA; ++v) {
-        p[u][v] = S == conj_of::a ? simd::nmadd<V, Fused>(av[v], br, p[u][v]) : simd::madd<V, Fused>(av[v], br, p[u][v]);
-        q[u][v] = S == conj_of::b ? simd::nmadd<V, Fused>(av[v], bi, q[u][v]) : simd::madd<V, Fused>(av[v], bi, q[u][v]);
-      }
-    }
+  for (i64 s = 0; s < len; ++s, ap += AS, bp += BS)
+    tile_step<V, Fused, R, W, PW, NP, S, 0, NP>(p, q, ap, bp, astep, bstep);
+  if constexpr (NP == 2) {
+#pragma GCC unroll 4
+    for (i64 s = 0; s < post; ++s, ap += AS, bp += BS)
+      tile_step<V, Fused, R, W, PW, NP, S, 1, 2>(p, q, ap, bp, astep, bstep);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < W; ++u)
@@ -252,19 +277,25 @@ inline void tile_rows(int h, int w, i64 k0, i64 len, const T* a, const T* b, T a
 }
 
 // Left kernels, G > 1: the H-row tile (MR, or a tail) of g whole panels of
-// NR columns (1 <= g <= G), the panels bstep reals apart.
-template <class V, bool Fused, int H, int NR, int G, conj_of S, class T = typename V::elem>
+// NR columns (1 <= g <= G), the panels bstep reals apart; with NP = 2 two
+// full row panels astep reals apart, the first alone for `pre` steps before
+// k0, the second alone for `post` steps after k0 + len (tile).
+template <class V, bool Fused, int H, int NR, int G, conj_of S, int NP = 1,
+          class T = typename V::elem>
 inline void tile_rows_wide(int h, int g, i64 k0, i64 len, const T* a, const T* b, T ar,
-                           T ai, T* c, i64 ldc, i64 bstep) {
+                           T ai, T* c, i64 ldc, i64 bstep, i64 astep = 0, i64 pre = 0,
+                           i64 post = 0) {
   if constexpr (H >= 1) {
-    if (h != H)
-      return tile_rows_wide<V, Fused, H / 2, NR, G, S>(h, g, k0, len, a, b, ar, ai, c, ldc,
-                                                       bstep);
+    if constexpr (NP == 1)
+      if (h != H)
+        return tile_rows_wide<V, Fused, H / 2, NR, G, S>(h, g, k0, len, a, b, ar, ai, c, ldc,
+                                                         bstep);
     if constexpr (G >= 1) {
       if (g == G)
-        return tile<V, Fused, H, G * NR, S, NR>(k0, len, a, b, ar, ai, c, ldc, 0, bstep);
-      return tile_rows_wide<V, Fused, H, NR, G - 1, S>(h, g, k0, len, a, b, ar, ai, c, ldc,
-                                                       bstep);
+        return tile<V, Fused, H, G * NR, S, NR, NP>(k0, len, a, b, ar, ai, c, ldc, astep, bstep,
+                                                    pre, post);
+      return tile_rows_wide<V, Fused, H, NR, G - 1, S, NP>(h, g, k0, len, a, b, ar, ai, c, ldc,
+                                                           bstep, astep, pre, post);
     }
   }
 }
@@ -281,13 +312,19 @@ inline void tile_rows_wide(int h, int g, i64 k0, i64 len, const T* a, const T* b
 // (while G remain, then the whole panels left, then the column tail), with
 // RT > 1 the right kernels RT panels of MR rows (while RT remain, then one
 // panel at a time); more independent sums for the same loads of A (left) or
-// B (right).
+// B (right). With LP = 2 (and G > 1) the left kernels' wide tiles take two
+// full row panels, each over its own range: the first panel's range starts
+// no later and ends no later than the second's, and they overlap, so the
+// tile runs the first panel's own steps, then the shared ones, then the
+// second panel's own, for each element in increasing depth; two loads of A
+// for the 2G * NR broadcasts of B.
 template <class T, int MR, bool Left, bool Lower, bool Conj, class V = simd::avx2<T>, int NR = 2,
-          bool Fused = V::fused, int G = 1, int RT = 1>
+          bool Fused = V::fused, int G = 1, int RT = 1, int LP = 1>
 int ctrmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha_r, T alpha_i,
                  T* pa, T* pb, T* c, std::int64_t ldc, std::int64_t diag_offset) {
   using namespace ctrmm_detail;
   using trmm_detail::clamp_depth;
+  static_assert(LP == 1 || (LP == 2 && Left && G > 1));
   constexpr conj_of S = !Conj ? conj_of::none : (Left ? conj_of::a : conj_of::b);
   // LN and RT run from the diagonal to the end, LT and RN from the start.
   constexpr bool from_diagonal = Left != Lower;
@@ -306,7 +343,22 @@ int ctrmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha_r, T al
     const i64 whole = n / NR * NR;
     while (j0 < whole) {
       const int g = int((whole - j0) / NR < G ? (whole - j0) / NR : G);
-      for (i64 i0 = 0; i0 < m;) {
+      i64 i0 = 0;
+      if constexpr (LP == 2) {
+        for (; m - i0 >= 2 * MR; i0 += 2 * MR) {
+          // Panel 0's range [lo, hi), panel 1's [lo1, hi1): the shared
+          // steps [lo1, hi) (lo = lo1 from the start, hi = hi1 = k from the
+          // diagonal).
+          i64 lo, len, lo1, len1;
+          range(i0, MR, lo, len);
+          range(i0 + MR, MR, lo1, len1);
+          const i64 hi = lo + len, hi1 = lo1 + len1;
+          tile_rows_wide<V, Fused, MR, NR, G, S, 2>(
+              MR, g, lo1, hi - lo1, pa + 2 * i0 * k, pb + 2 * j0 * k, alpha_r, alpha_i,
+              c + 2 * (i0 + j0 * ldc), ldc, 2 * NR * k, 2 * MR * k, lo1 - lo, hi1 - hi);
+        }
+      }
+      for (; i0 < m;) {
         const int h = trmm_detail::panel_width<MR>(i0, m);
         i64 lo, len;
         range(i0, h, lo, len);

@@ -126,7 +126,8 @@ template <class T> void check_trmm_row(const trmm_row<T>& r) {
   const int cs = r.ckernel ? 2 : 1;
   const T nan = std::numeric_limits<T>::quiet_NaN();
   const std::int64_t ms[] = {1, 2, 3, sh.mr + 1, 2 * std::int64_t(sh.mr) + 3};
-  const std::int64_t ns[] = {1, 2, 3, sh.nr + 1, 2 * std::int64_t(sh.nr) + 3};
+  const std::int64_t ns[] = {1, 2, 3, sh.nr + 1, 2 * std::int64_t(sh.nr) + 1,
+                             2 * std::int64_t(sh.nr) + 3};
   for (std::int64_t m : ms)
     for (std::int64_t n : ns)
       for (std::int64_t shift : {std::int64_t(0), std::int64_t(1), std::int64_t(5)}) {

@@ -255,9 +255,11 @@ template <class T> bytes run(tesmira::tf_cgemm_kernel<T>* f) {
 template <class T> bytes run(tesmira::tf_ctri_kernel<T>* f) {
   bytes out;
   // Shapes whose k ranges are whole on either side (offset 0, m and n at
-  // most k); the last one wide and tall enough for tiles of several panels.
-  for (auto [m, n, k] :
-       {std::tuple<i64, i64, i64>{13, 5, 13}, {6, 7, 12}, {9, 3, 9}, {43, 19, 45}}) {
+  // most k); the last two wide and tall enough for tiles of several panels
+  // (an odd and an even count of full row panels, column groups of every
+  // width up to three panels).
+  for (auto [m, n, k] : {std::tuple<i64, i64, i64>{13, 5, 13}, {6, 7, 12}, {9, 3, 9},
+                         {43, 19, 45}, {40, 10, 47}}) {
     auto a = randoms<T>(2 * m * k, 25), b = randoms<T>(2 * n * k, 26);
     std::vector<T> c(2 * (m + 1) * n, T(7));
     f(m, n, k, T(0.75), T(-1.25), a.data(), b.data(), c.data(), m + 1, 0);

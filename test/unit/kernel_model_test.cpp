@@ -295,6 +295,8 @@ template <class T> std::vector<trmm_row<T>> trmm_rows() {
   complex_table("HASWELL", kolvane_HASWELL, mr, 2, true);
   complex_table("ZEN", kolvane_ZEN, mr, 2, true);
   complex_table("SANDYBRIDGE", kolvane_SANDYBRIDGE, dbl ? 1 : 8, dbl ? 4 : 2, false);
+  // Left tiles of two row panels, each over its own window.
+  if (native_avx512()) complex_table("SKYLAKEX", kolvane_SKYLAKEX, mr, 2, true);
   for (const auto& s : engine_sets<T>()) {
     const std::string n = s.name;
     rows.push_back({n + " trmm LN 4 x 4", s.trmm[0], nullptr, {true, true, false, 4, 4}, false,

@@ -98,7 +98,10 @@
 #define LINES_CTRI_KERNELS_VBG(K, p, T, M, N, V, BN, BL, GC, GR) \
   LINES_CTRI_KERNELS_VBGR(K, p, T, M, N, V, BN, BL, no_row_batch, no_row_batch, GC, GR)
 // RN, RT taking row batch RBN (GEMM kernel n), RR, RC RBR (kernel r).
-#define LINES_CTRI_KERNELS_VBGR(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR)            \
+#define LINES_CTRI_KERNELS_VBGR(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR) \
+  LINES_CTRI_KERNELS_VBGRL(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, 1)
+// LP row panels a left TRMM tile of GC column panels (1, or 2 with GC > 1).
+#define LINES_CTRI_KERNELS_VBGRL(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP) \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LN, LN, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LT, LT, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LR, LN, true, BL)                           \
@@ -107,17 +110,17 @@
   LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RT, false, RBN)                           \
   LINES_CTRSM_KERNEL_RN(K, p, T, M, N, RR, true, RBR)                            \
   LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RC, true, RBR)                            \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LN, true, false, false)               \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LT, true, true, false)                \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LR, true, false, true)                \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LC, true, true, true)                 \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, RN, false, false, false)              \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, RT, false, true, false)               \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, RR, false, false, true)               \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, RC, false, true, true)
-#define LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, x, left, lower, conj) \
-  K(p##trmm_kernel_##x, ctri_kernel, T,                                  \
-    ctrmm_kernel<T, M, left, lower, conj, V, N, V::fused, GC, GR>)
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, LN, true, false, false)          \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, LT, true, true, false)           \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, LR, true, false, true)           \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, LC, true, true, true)            \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, RN, false, false, false)         \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, RT, false, true, false)          \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, RR, false, false, true)          \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, RC, false, true, true)
+#define LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, x, left, lower, conj) \
+  K(p##trmm_kernel_##x, ctri_kernel, T,                                      \
+    ctrmm_kernel<T, M, left, lower, conj, V, N, V::fused, GC, GR, (left ? LP : 1)>)
 // At the 256-bit backend with fused steps.
 #define LINES_CTRI_KERNELS(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, simd::avx2<T>)
 
