@@ -64,50 +64,62 @@ struct walk_16x2 {
     }
   };
 
-  // A 16 x W tile, W = 2q columns from q panels.
+  // A 16 x W tile, W = 2q columns from q panels. The depth runs in passes
+  // of four steps written out (one step a loop pass costs a taken branch
+  // every W multiply-adds: 0.91 of the speed of four a pass at W = 12), first
+  // the passes that ask for nothing but the next group's B line, then the
+  // last W passes, which ask for C's columns as well, then the k mod 4 rest.
+  // The 24 sums of W = 12 fit the registers (with A's two vectors and the
+  // broadcast values) only with the whole function as one allocation
+  // region: kernel/SKYLAKEX/dgemm_kernel.cpp.
   template <int W>
   __attribute__((always_inline)) static void tile16(i64 k, T alpha, const T* a,
                                                     const b_source<T, W / 2, 2, 2>& b, T* c,
                                                     i64 ldc, prefetch_cursor& next_b) {
     R acc[W][2];
     for (int j = 0; j < W; ++j) acc[j][0] = acc[j][1] = V::zero();
-    auto step = [&](i64 kk) __attribute__((always_inline)) {
-      const R a0 = V::loadu(a + kk * 16), a1 = V::loadu(a + kk * 16 + 8);
+    // One step: A at ap, B at element o of every panel.
+    auto step = [&](const T* ap, i64 o) __attribute__((always_inline)) {
+      const R a0 = V::loadu(ap), a1 = V::loadu(ap + 8);
       for (int j = 0; j < W; ++j) {
-        const R bj = V::broadcast(b.at(j, kk));
+        const R bj = V::broadcast(b.q[j / 2] + o + j % 2);
         acc[j][0] = V::fma(a0, bj, acc[j][0]);
         acc[j][1] = V::fma(a1, bj, acc[j][1]);
       }
     };
-    // C's lines in the last 12 groups of four steps (or at once for a
-    // short depth), one column a group.
-    const i64 groups = k / 4, c_from = groups > W ? groups - W : 0;
-    i64 kk = 0;
-    for (i64 g = 0; g < groups; ++g, kk += 4) {
+    auto pass = [&](const T* ap, i64 o) __attribute__((always_inline)) {
+      step(ap, o);
+      step(ap + 16, o + 2);
+      step(ap + 32, o + 4);
+      step(ap + 48, o + 6);
+    };
+    // C's lines in the last W passes (or at once for a short depth), one
+    // column a pass.
+    const i64 passes = k / 4, c_from = passes > W ? passes - W : 0;
+    const T* ap = a;
+    i64 o = 0;
+    for (i64 g = 0; g < c_from; ++g, ap += 64, o += 8) {
       next_b.next();
-      if (g >= c_from && g - c_from < W) {
-        T* cc = c + (g - c_from) * ldc;
-        __builtin_prefetch(cc, 1, 3);
-        __builtin_prefetch(cc + 15, 1, 3);
-      }
-      // One step a pass: unrolled, GCC 12 moved the next steps' broadcasts
-      // ahead and let the sums change registers, so that the 12-column
-      // tile's 24 sums no longer fit (two on the stack, about ten register
-      // moves every four steps); rolled, each sum keeps its register.
-#pragma GCC unroll 1
-      for (int u = 0; u < 4; ++u) step(kk + u);
+      pass(ap, o);
     }
-    if (groups <= W)
-      for (int j = int(groups); j < W; ++j) {
+    T* cc = c;
+    for (i64 g = c_from; g < passes; ++g, ap += 64, o += 8, cc += ldc) {
+      next_b.next();
+      __builtin_prefetch(cc, 1, 3);
+      __builtin_prefetch(cc + 15, 1, 3);
+      pass(ap, o);
+    }
+    if (passes <= W)
+      for (int j = int(passes); j < W; ++j) {
         __builtin_prefetch(c + j * ldc, 1, 3);
         __builtin_prefetch(c + j * ldc + 15, 1, 3);
       }
-    for (; kk < k; ++kk) step(kk);
+    for (i64 kk = passes * 4; kk < k; ++kk, ap += 16, o += 2) step(ap, o);
     const R va = V::set1(alpha);
     for (int j = 0; j < W; ++j) {
-      T* cc = c + j * ldc;
-      V::storeu(cc, V::fma(va, acc[j][0], V::loadu(cc)));
-      V::storeu(cc + 8, V::fma(va, acc[j][1], V::loadu(cc + 8)));
+      T* cj = c + j * ldc;
+      V::storeu(cj, V::fma(va, acc[j][0], V::loadu(cj)));
+      V::storeu(cj + 8, V::fma(va, acc[j][1], V::loadu(cj + 8)));
     }
   }
 
