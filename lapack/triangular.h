@@ -711,9 +711,23 @@ template <class Pr, bool Upper> struct chol_flow : chunk_job {
   flow_progress progress;
 };
 
+// The flow takes a step's tiles by the lower of their two blocks, then the
+// higher: the tiles on the next step's band (the first block row or
+// column of the triangle) come first in both forms. Tile t of that order:
+// its blocks lo <= hi; and the place of the tile of blocks lo, hi.
+inline void flow_tile_blocks(const rank_tiles& g, i64 t, i64& lo, i64& hi) {
+  for (lo = 0;; ++lo) {
+    if (t < g.blocks - lo) break;
+    t -= g.blocks - lo;
+  }
+  hi = lo + t;
+}
+inline i64 flow_tile_place(const rank_tiles& g, i64 lo, i64 hi) {
+  return lo * g.blocks - lo * (lo - 1) / 2 + (hi - lo);
+}
+
 // The step-s tiles on the part of the triangle that rows (columns) a x b
 // cover, all positions counted from the matrix's first: the first not done.
-template <bool Upper>
 inline flow_ref flow_tiles_pending(const chol_step& st, i64 s, i64 a0, i64 a1, i64 b0, i64 b1) {
   const rank_tiles& g = st.g;
   const i64 origin = st.p + st.bk + st.bk2;
@@ -721,10 +735,8 @@ inline flow_ref flow_tiles_pending(const chol_step& st, i64 s, i64 a0, i64 a1, i
   auto block = [&](i64 x) { return std::clamp((x - origin) / g.side, i64(0), g.blocks - 1); };
   for (i64 x = block(a0); x <= block(a1 - 1); ++x)
     for (i64 y = block(b0); y <= block(b1 - 1); ++y) {
-      const i64 i = Upper ? std::min(x, y) : std::max(x, y);
-      const i64 j = Upper ? std::max(x, y) : std::min(x, y);
-      const i64 tile = Upper ? j * (j + 1) / 2 + i : j * g.blocks - j * (j - 1) / 2 + (i - j);
-      if (!st.done(st.tile_index(tile))) return {s, st.tile_index(tile)};
+      const i64 tile = st.tile_index(flow_tile_place(g, std::min(x, y), std::max(x, y)));
+      if (!st.done(tile)) return {s, tile};
     }
   return {};
 }
@@ -760,16 +772,6 @@ inline int flow_kind(const chol_step& st, i64 local, i64& k) {
   return k = local - st.solve_index(0), 1;
 }
 
-// Tile t of a step's layout: its row and column blocks.
-template <bool Upper> inline void flow_tile_blocks(const rank_tiles& g, i64 t, i64& i, i64& j) {
-  for (j = 0;; ++j) {
-    const i64 in_column = Upper ? j + 1 : g.blocks - j;
-    if (t < in_column) break;
-    t -= in_column;
-  }
-  i = Upper ? t : j + t;
-}
-
 // The first chunk that chunk `local` of step s reads the results of and
 // that is not done.
 template <class Pr, bool Upper>
@@ -786,7 +788,7 @@ flow_ref flow_pending(const chol_flow<Pr, Upper>& f, i64 s, i64 local) {
     case 0:  // the next diagonal block: the solved rows beside it, the tiles on it
       if (prev != nullptr) {
         first(flow_solve_pending(*prev, s - 1, p1, p2));
-        first(flow_tiles_pending<Upper>(*prev, s - 1, p1, p2, p1, p2));
+        first(flow_tiles_pending(*prev, s - 1, p1, p2, p1, p2));
       }
       break;
     case 1:  // a solve chunk: the factored diagonal block, the band on its rows
@@ -798,20 +800,20 @@ flow_ref flow_pending(const chol_flow<Pr, Upper>& f, i64 s, i64 local) {
       if (prev != nullptr) {
         first(flow_solve_pending(*prev, s - 1, p1 + b.begin, p1 + b.end));
         first(flow_solve_pending(*prev, s - 1, p1, p2));
-        first(flow_tiles_pending<Upper>(*prev, s - 1, p1 + b.begin, p1 + b.end, p1, p2));
+        first(flow_tiles_pending(*prev, s - 1, p1 + b.begin, p1 + b.end, p1, p2));
       }
       break;
     }
     default: {  // a tile: the solved rows of both its sides, the tiles on it
       if (prev == nullptr) break;
       i64 i, j;
-      flow_tile_blocks<Upper>(st.g, k, i, j);
+      flow_tile_blocks(st.g, k, i, j);
       const i64 side = st.g.side, n = st.g.n;
       const i64 i0 = p2 + i * side, i1 = p2 + std::min(n, (i + 1) * side);
       const i64 j0 = p2 + j * side, j1 = p2 + std::min(n, (j + 1) * side);
       first(flow_solve_pending(*prev, s - 1, i0, i1));
       first(flow_solve_pending(*prev, s - 1, j0, j1));
-      first(flow_tiles_pending<Upper>(*prev, s - 1, i0, i1, j0, j1));
+      first(flow_tiles_pending(*prev, s - 1, i0, i1, j0, j1));
       break;
     }
   }
@@ -858,8 +860,14 @@ void flow_run(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pac
       }
     } else if (kind == 1) {
       solve_chunk(&st.sj, k, pack_a, pack_b);
+    } else if (kind == 2) {
+      rank_tile_chunk<Upper>(&st.g, k, pack_a, pack_b);
     } else {
-      rank_tile_chunk<Upper>(&st.g, kind == 2 ? k : st.g.band + k, pack_a, pack_b);
+      // The tile's number in the layout: column block by column block.
+      i64 lo, hi;
+      flow_tile_blocks(st.g, k, lo, hi);
+      rank_tile_chunk<Upper>(&st.g, st.g.band + (Upper ? hi * (hi + 1) / 2 + lo : k), pack_a,
+                             pack_b);
     }
   }
   if (kind != 1) st.bt_done.fetch_add(1, std::memory_order_acq_rel);
@@ -867,24 +875,31 @@ void flow_run(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pac
   f.progress.add();
 }
 
-// Runs chunk `local` of step s if no thread has it and its inputs are done.
+// Runs chunk `local` of step s if no thread has it and its inputs are done,
+// else (to `depth` levels) the first input it waits for in the same way;
+// whether it ran one.
 template <class Pr, bool Upper>
-bool flow_try(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pack_b) {
+bool flow_pull(chol_flow<Pr, Upper>& f, i64 s, i64 local, int depth, void* pack_a,
+               void* pack_b) {
   std::atomic<std::uint8_t>& state = f.steps[s].state[local];
-  if (state.load(std::memory_order_acquire) != 0 || flow_pending(f, s, local).step >= 0)
-    return false;
+  if (state.load(std::memory_order_acquire) != 0) return false;
+  const flow_ref r = flow_pending(f, s, local);
+  if (r.step >= 0)
+    return depth > 0 && flow_pull(f, r.step, r.local, depth - 1, pack_a, pack_b);
   std::uint8_t free = 0;
   if (!state.compare_exchange_strong(free, 1, std::memory_order_acq_rel)) return false;
   flow_run(f, s, local, pack_a, pack_b);
   return true;
 }
 
-// Runs the next diagonal chunk or solve chunk when it may run; whether it
-// ran one.
+// Runs the next diagonal chunk or solve chunk when it may run, or an input
+// of it that no thread has started (two levels down: so the chain of
+// diagonal blocks and solves, which every later step waits for, goes ahead
+// of the tiles in the job's order); whether it ran one.
 template <class Pr, bool Upper> bool flow_lead(chol_flow<Pr, Upper>& f, void* pack_a, void* pack_b) {
   for (i64 d = f.next_diag.load(std::memory_order_acquire); d < f.nsteps;) {
     if (f.steps[d].state[f.steps[d].diag_index()].load(std::memory_order_acquire) == 0) {
-      if (flow_try(f, d, f.steps[d].diag_index(), pack_a, pack_b)) return true;
+      if (flow_pull(f, d, f.steps[d].diag_index(), 2, pack_a, pack_b)) return true;
       break;
     }
     f.next_diag.compare_exchange_weak(d, d + 1, std::memory_order_acq_rel);
@@ -897,7 +912,7 @@ template <class Pr, bool Upper> bool flow_lead(chol_flow<Pr, Upper>& f, void* pa
     }
     const i64 local = f.steps[s].solve_index(c);
     if (f.steps[s].state[local].load(std::memory_order_acquire) == 0)
-      return flow_try(f, s, local, pack_a, pack_b);
+      return flow_pull(f, s, local, 2, pack_a, pack_b);
     f.next_solve.compare_exchange_weak(e, e + 1, std::memory_order_acq_rel);
   }
   return false;
@@ -927,7 +942,7 @@ void flow_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
         flow_run(f, s, local, pack_a, pack_b);
       break;
     }
-    if (flow_try(f, r.step, r.local, pack_a, pack_b)) continue;
+    if (flow_pull(f, r.step, r.local, 1, pack_a, pack_b)) continue;
     f.progress.wait_past(seen);
   }
 }
