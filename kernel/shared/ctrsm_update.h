@@ -12,19 +12,43 @@
 // engine, and the solve of each full tile in registers.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "kernel/shared/cgemm_engine.h"
 
 namespace TESMIRA_KNS {
+
+// Complex products in the lane pairs of V with the operations of
+// cplx_elem's mul and sub_mul (kernel/shared/elem_ops.h): each product
+// rounded, then their difference and sum (addsub).
+template <class V>
+struct cplx_pairs {
+  using T = typename V::elem;
+  using R = typename V::reg;
+  // p * q in every pair q of the register, p = (pr, pi): (pr qr - pi qi,
+  // pr qi + pi qr).
+  __attribute__((always_inline)) static R times(R q, T pr, T pi) {
+    return V::addsub(V::mul(V::set1(pr), q), V::mul(V::set1(pi), V::swap_pairs(q)));
+  }
+  // The pairs' conjugates (odd lanes negated).
+  __attribute__((always_inline)) static R conj(R q) {
+    unsigned odd = 0;
+    for (int l = 1; l < V::width; l += 2) odd |= 1u << l;
+    return V::mask_mov(q, typename V::mask(odd), V::neg(q));
+  }
+};
 
 // V, MR, Letter, NR, GP, RT: the engine of the set's gemm_kernel slot of
 // that letter (fused steps); G the groups a call.
 template <class V, int MR, int Letter, int NR, int GP, int RT, int G>
 struct ctrsm_update {
   using T = typename V::elem;
+  using R = typename V::reg;
   using i64 = std::int64_t;
   using Eng = cgemm_engine::engine<V, MR, Letter, NR, true, GP, RT, 0>;
+  using Pairs = cplx_pairs<V>;
   static constexpr int groups = G;
+  static constexpr bool conj = Letter == 1;
 
   // The row tile of h rows (MR, or a tail MR/2 ... 1) over W columns.
   template <int W, int H = MR>
@@ -55,9 +79,86 @@ struct ctrsm_update {
     width(n / NR, h, depth, a, b, stride / (2 * NR), c, ldc, cf);
   }
 
+  // tri_solve<cplx_elem<T>, conj>::left of the full MR x NR tiles of 1 to G
+  // groups (tb the first group's right-hand-side rows, the others `stride`
+  // reals apart; C's groups NR columns apart) where MR rows fill one
+  // register of V, else false (the caller's scalar solve). A column a
+  // register for the whole solve and all groups' columns a row step at
+  // once: a tile's steps are one chain of dependent operations, the
+  // columns of the groups are independent chains that fill the wait. The
+  // step of row i forms x = r_i * c_i in every lane pair from the row's
+  // pair (as cplx_elem's mul), writes it to row i and to the
+  // right-hand-side panel, and subtracts x * t_il from the rows not yet
+  // solved under a lane mask (as sub_mul: each product rounded, then
+  // addsub, then the subtraction).
   template <bool Forward>
-  static bool solve(i64, i64, const T*, T*, T*, i64) {
-    return false;
+  static bool solve_groups(i64 h, i64 w, i64 groups, const T* ta, T* tb, i64 stride, T* c,
+                           i64 ldc) {
+    if constexpr (2 * MR != V::width) {
+      return false;
+    } else {
+      if (h != MR || w != NR) return false;
+      return solve_count<Forward>(groups, ta, tb, stride, c, ldc);
+    }
+  }
+  template <bool Forward>
+  static bool solve(i64 h, i64 w, const T* ta, T* tb, T* c, i64 ldc) {
+    return solve_groups<Forward>(h, w, 1, ta, tb, 0, c, ldc);
+  }
+
+ private:
+  template <bool Forward, int Q = G>
+  static bool solve_count(i64 groups, const T* ta, T* tb, i64 stride, T* c, i64 ldc) {
+    if constexpr (Q >= 1) {
+      if (groups != Q) return solve_count<Forward, Q - 1>(groups, ta, tb, stride, c, ldc);
+      solve_tiles<Forward, Q>(ta, tb, stride, c, ldc, std::make_integer_sequence<int, MR>{});
+      return true;
+    } else {
+      return false;
+    }
+  }
+
+  template <bool Forward, int Q, int... S>
+  __attribute__((noinline)) static void solve_tiles(const T* ta, T* tb, i64 stride, T* c,
+                                                    i64 ldc, std::integer_sequence<int, S...>) {
+    R x[Q * NR];
+    for (int q = 0; q < Q * NR; ++q) x[q] = V::loadu(c + 2 * q * ldc);
+    (step<Forward, Forward ? S : MR - 1 - S, Q>(ta, tb, stride, x), ...);
+    for (int q = 0; q < Q * NR; ++q) V::storeu(c + 2 * q * ldc, x[q]);
+  }
+
+  // Lanes of the rows still to be updated after the step of row i: below
+  // it (Forward) or above it.
+  template <bool Forward>
+  static constexpr unsigned open_lanes(int i) {
+    unsigned m = 0;
+    for (int l = 0; l < MR; ++l)
+      if (Forward ? l > i : l < i) m |= 3u << (2 * l);
+    return m;
+  }
+
+  template <bool Forward, int I, int Q>
+  __attribute__((always_inline)) static void step(const T* ta, T* tb, i64 stride,
+                                                  R (&x)[Q * NR]) {
+    constexpr unsigned open = open_lanes<Forward>(I), own = 3u << (2 * I);
+    const T* r = ta + 2 * (I * MR + I);
+    const R pr = V::set1(r[0]), pi = V::set1(conj ? -r[1] : r[1]);
+    R t = V::zero(), ts = V::zero();
+    if constexpr (open != 0) {
+      t = V::loadu(ta + 2 * I * MR);
+      if constexpr (conj) t = Pairs::conj(t);
+      ts = V::swap_pairs(t);
+    }
+    for (int q = 0; q < Q * NR; ++q) {
+      const R b = V::template dup_pair<I>(x[q]);
+      const R xs = V::addsub(V::mul(pr, b), V::mul(pi, V::swap_pairs(b)));
+      V::store_first(tb + (q / NR) * stride + 2 * (I * NR + q % NR), xs, 2);
+      if constexpr (open != 0) {
+        const R p = V::addsub(V::mul(V::dup_even(xs), t), V::mul(V::dup_odd(xs), ts));
+        x[q] = V::mask_mov(x[q], typename V::mask(open), V::sub(x[q], p));
+      }
+      x[q] = V::mask_mov(x[q], typename V::mask(own), xs);
+    }
   }
 };
 
@@ -109,11 +210,9 @@ struct ctrsm_rows {
   }
 
  private:
-  // q * p lane pair by lane pair, p = (pr, pi) or its conjugate: (pr qr -
-  // pi qi, pr qi + pi qr), each product rounded.
+  // p * q in every pair q, p = (p[0], p[1]) or its conjugate.
   __attribute__((always_inline)) static R times(R q, const T* p) {
-    const R pr = V::set1(p[0]), pi = V::set1(conj ? -p[1] : p[1]);
-    return V::addsub(V::mul(pr, q), V::mul(pi, V::swap_pairs(q)));
+    return cplx_pairs<V>::times(q, p[0], conj ? -p[1] : p[1]);
   }
 
   template <int Q>

@@ -360,12 +360,13 @@ TEST(HaswellCtri, TrsmKernelsMatchTheirOrder) {
 }
 
 // The AVX-512 sets' TRSM kernels: HASWELL's, but the left kernels update
-// up to six column groups a call of the set's own GEMM engine and the right
-// ones all full row tiles of a column group, four a call, which must give
-// what the table's GEMM slot gives each tile: the model here subtracts
-// through the table's own slots, one tile at a time, and solves each tile
-// as tri_solve does (the right kernels solve full tiles in registers). Full
-// batches of six, shorter ones, passes of four row tiles with one to three
+// up to six column groups a call of the set's own GEMM engine and solve
+// their full tiles together in registers, the right ones all full row tiles
+// of a column group, four a call, which must give what the table's GEMM
+// slot gives each tile: the model here subtracts through the table's own
+// slots, one tile at a time, and solves each tile as tri_solve does (the
+// right kernels solve full tiles in registers). Full batches of six,
+// shorter ones of one to five, passes of four row tiles with one to three
 // left over, column and row tails, solved steps before and after the
 // diagonal block.
 TEST(Avx512Ctri, BatchedTrsmKernelsGiveTheSlotsResults) {
@@ -374,7 +375,8 @@ TEST(Avx512Ctri, BatchedTrsmKernelsGiveTheSlotsResults) {
     GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   const std::vector<tesmira_test::ctrsm_shape> cs = {
       {19, 13, 27, 3}, {8, 30, 30, 0},  {25, 9, 40, 8},  {11, 13, 17, 2},
-      {13, 17, 30, 9}, {77, 7, 90, 3}, {50, 9, 80, 25}, {56, 4, 60, 0}};
+      {13, 17, 30, 9}, {77, 7, 90, 3}, {50, 9, 80, 25}, {56, 4, 60, 0},
+      {24, 10, 33, 5}, {21, 3, 21, 0}};
   for (const auto& [name, t] : {std::pair{"SKYLAKEX", &kolvane_SKYLAKEX},
                                 std::pair{"COOPERLAKE", &kolvane_COOPERLAKE}}) {
     target_table table = *t;

@@ -114,6 +114,7 @@ std::vector<T> battery_model(int W, bool fused, const T* a, const T* b, const T*
       return src[at] + src[at + 1];
     });
     lanes([&](int l) { return a[1 + (l & 1)]; });
+    lanes([&](int l) { return a[W - 2 + (l & 1)]; });
   }
   if (fused) {
     lanes([&](int l) { return fma_(a[l], b[l], c[l]); });

@@ -94,6 +94,9 @@ struct generic {
   template <class R> TK_SIMD R dup_odd(R v) {
     return permute(v, [](int l) { return l | 1; });
   }
+  template <int I, class R> TK_SIMD R dup_pair(R v) {
+    return permute(v, [](int l) { return 2 * I + (l & 1); });
+  }
   // Per 128-bit block of B = 16 / sizeof(T) lanes (all W lanes when fewer): unpacklo interleaves
   // the lower halves of the block of a and b, unpackhi the upper halves.
   template <class R> TK_SIMD R unpack(R a, R b, bool high) {

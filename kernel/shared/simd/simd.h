@@ -53,6 +53,7 @@
 //   hmax_fold(v), hmin_fold(v): as hsum_fold with max/min(upper, lower)
 //   swap_pairs(v) [lanes 2i and 2i+1 exchanged] swap_halves(v)
 //   dup_even(v) dup_odd(v) [lane 2i (2i+1) into both of a pair]
+//   dup_pair<I>(v) [lanes 2I and 2I+1 into every pair]
 //   unpacklo(a, b) unpackhi(a, b) [per 128-bit block, as the instructions]
 //   blend<M>(a, b) [lane l from b when bit l of M is set]
 //   transpose(r) [r: width registers, a width x width block in place]

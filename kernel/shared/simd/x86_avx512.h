@@ -56,6 +56,7 @@ struct avx512_native<double> : generic<avx512_native<double>, double, 8> {
   TK_SIMD reg swap_halves(reg v) { return _mm512_shuffle_f64x2(v, v, 0x4E); }
   TK_SIMD reg dup_even(reg v) { return _mm512_movedup_pd(v); }
   TK_SIMD reg dup_odd(reg v) { return _mm512_permute_pd(v, 0xFF); }
+  template <int I> TK_SIMD reg dup_pair(reg v) { return _mm512_shuffle_f64x2(v, v, I * 0x55); }
   TK_SIMD reg unpacklo(reg a, reg b) { return _mm512_unpacklo_pd(a, b); }
   TK_SIMD reg unpackhi(reg a, reg b) { return _mm512_unpackhi_pd(a, b); }
   template <unsigned M> TK_SIMD reg blend(reg a, reg b) {
@@ -143,6 +144,9 @@ struct avx512_native<float> : generic<avx512_native<float>, float, 16> {
   TK_SIMD reg swap_halves(reg v) { return _mm512_shuffle_f32x4(v, v, 0x4E); }
   TK_SIMD reg dup_even(reg v) { return _mm512_moveldup_ps(v); }
   TK_SIMD reg dup_odd(reg v) { return _mm512_movehdup_ps(v); }
+  template <int I> TK_SIMD reg dup_pair(reg v) {
+    return _mm512_castpd_ps(_mm512_permutexvar_pd(_mm512_set1_epi64(I), _mm512_castps_pd(v)));
+  }
   TK_SIMD reg unpacklo(reg a, reg b) { return _mm512_unpacklo_ps(a, b); }
   TK_SIMD reg unpackhi(reg a, reg b) { return _mm512_unpackhi_ps(a, b); }
   template <unsigned M> TK_SIMD reg blend(reg a, reg b) {

@@ -47,6 +47,7 @@ int battery(const T* a, const T* b, const T* c, T* out) {
     put(V::dup_odd(va));
     put(V::hadd(va, vb));
     put(V::broadcast_pair(a + 1));
+    put(V::template dup_pair<W / 2 - 1>(va));
   }
   if constexpr (V::fused) {
     put(V::fma(va, vb, vc));
