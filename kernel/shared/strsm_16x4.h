@@ -8,13 +8,13 @@
 // real_elem_fma. Only where the values are kept and how many chains run at
 // once differ from the walk through the slot:
 //
-// - LT: three (or two) adjacent 4-column groups tile by tile, their
-//   updates in one loop (12 or 8 chains, where one 16 x 4 tile a slot call
-//   keeps four and waits on their latency) and their solves interleaved; a
-//   single group takes its 16-row tiles in pairs: both tiles of a pair take
-//   their depths before the first tile's diagonal block in one loop, the
-//   first is solved, then the second takes the first's sixteen depths and
-//   is solved.
+// - LT: three (or two) adjacent 4-column groups together, their updates in
+//   one loop and their solves interleaved, and the 16-row tiles in pairs
+//   (a single group likewise): both tiles of a pair take their depths
+//   before the first tile's diagonal block in one loop (24 chains for three
+//   groups, where one 16 x 4 tile a slot call keeps four and waits on
+//   their latency), the first is solved, then the second takes the first's
+//   sixteen depths and is solved.
 // - Full 16 x 1, 2 and 4 tiles of the left kernels are solved in
 //   registers (a column's 16 rows are one vector), with no loads and
 //   stores through C between the steps.
@@ -137,60 +137,66 @@ struct strsm_16x4 {
     for (int j = 0; j < G * NR; ++j) V::storeu(c + j * ldc, v[j]);
   }
 
-  // The `tiles` full 16-row tiles of one 4-column group of LT, the first
-  // at depth d0 >= 0 (pa, c at its first row; b the group's panel), in
-  // pairs.
-  __attribute__((noinline)) static void forward_group(i64 tiles, i64 k, i64 d0, const T* pa,
-                                                      T* b, T* c, i64 ldc) {
+  // acc[u][j] += A_u(kk) B_g(kk, j) for the depths [from, to) over G
+  // adjacent groups (b: the first group's panel, the others k 4 values
+  // apart), A_u the 16-row panels a[u].
+  template <int NT, int G>
+  __attribute__((always_inline)) static void accumulate_groups(reg (&acc)[NT][G * NR],
+                                                               const T* const (&a)[NT],
+                                                               const T* b, i64 k, i64 from,
+                                                               i64 to) {
+#pragma GCC unroll 2
+    for (i64 kk = from; kk < to; ++kk) {
+      reg av[NT];
+      for (int u = 0; u < NT; ++u) av[u] = V::loadu(a[u] + kk * MR);
+      for (int g = 0; g < G; ++g)
+        for (int j = 0; j < NR; ++j) {
+          const reg bj = V::broadcast(b + g * NR * k + kk * NR + j);
+          for (int u = 0; u < NT; ++u) acc[u][g * NR + j] = V::fma(av[u], bj, acc[u][g * NR + j]);
+        }
+    }
+  }
+
+  // The `tiles` full 16-row tiles of G = 1, 2 or 3 adjacent 4-column groups
+  // of LT, the first at depth d0 >= 0 (pa, c at its first row; b the first
+  // group's panel, the others k 4 values apart), in pairs: both tiles of
+  // a pair take their depths before the first tile's diagonal block in one
+  // loop (8 G chains), the first is solved (the groups' solves
+  // interleaved), then the second takes the first's sixteen depths and is
+  // solved; a last single tile alone.
+  template <int G>
+  __attribute__((noinline)) static void forward_groups(i64 tiles, i64 k, i64 d0, const T* pa,
+                                                       T* b, T* c, i64 ldc) {
+    auto at = [&](i64 d) {
+      struct rows_at {
+        T* p[G];
+      } r;
+      for (int g = 0; g < G; ++g) r.p[g] = b + g * NR * k + d * NR;
+      return r;
+    };
     i64 t = 0;
     for (; t + 2 <= tiles; t += 2) {
       const i64 d = d0 + t * MR;
       const T* const a[2] = {pa + t * MR * k, pa + (t + 1) * MR * k};
-      reg acc[2][NR];
+      reg acc[2][G * NR];
       for (int u = 0; u < 2; ++u)
-        for (int j = 0; j < NR; ++j) acc[u][j] = V::zero();
-      accumulate<2>(acc, a, b, 0, d);
-      T* const at_d[1] = {b + d * NR};
-      finish_forward<1>(acc[0], d > 0, a[0] + d * MR, at_d, c + t * MR, ldc);
+        for (int j = 0; j < G * NR; ++j) acc[u][j] = V::zero();
+      accumulate_groups<2, G>(acc, a, b, k, 0, d);
+      finish_forward<G>(acc[0], d > 0, a[0] + d * MR, at(d).p, c + t * MR, ldc);
       const T* const second[1] = {a[1]};
-      reg acc1[1][NR] = {{acc[1][0], acc[1][1], acc[1][2], acc[1][3]}};
-      accumulate<1>(acc1, second, b, d, d + MR);
-      T* const at_next[1] = {b + (d + MR) * NR};
-      finish_forward<1>(acc1[0], true, a[1] + (d + MR) * MR, at_next, c + (t + 1) * MR, ldc);
+      reg acc1[1][G * NR];
+      for (int j = 0; j < G * NR; ++j) acc1[0][j] = acc[1][j];
+      accumulate_groups<1, G>(acc1, second, b, k, d, d + MR);
+      finish_forward<G>(acc1[0], true, a[1] + (d + MR) * MR, at(d + MR).p, c + (t + 1) * MR,
+                        ldc);
     }
     if (t < tiles) {
       const i64 d = d0 + t * MR;
       const T* const a[1] = {pa + t * MR * k};
-      reg acc[1][NR];
-      for (int j = 0; j < NR; ++j) acc[0][j] = V::zero();
-      accumulate<1>(acc, a, b, 0, d);
-      T* const at_d[1] = {b + d * NR};
-      finish_forward<1>(acc[0], d > 0, a[0] + d * MR, at_d, c + t * MR, ldc);
-    }
-  }
-
-  // The same for G = 2 or 3 adjacent groups (b: the first group's panel,
-  // the others k 4 values apart), tile by tile: the groups' updates in one
-  // loop (4 G chains) and their solves interleaved.
-  template <int G>
-  __attribute__((noinline)) static void forward_groups(i64 tiles, i64 k, i64 d0, const T* pa,
-                                                       T* b, T* c, i64 ldc) {
-    for (i64 t = 0; t < tiles; ++t) {
-      const i64 d = d0 + t * MR;
-      const T* a = pa + t * MR * k;
-      reg acc[G * NR];
-      for (int j = 0; j < G * NR; ++j) acc[j] = V::zero();
-#pragma GCC unroll 2
-      for (i64 kk = 0; kk < d; ++kk) {
-        const reg av = V::loadu(a + kk * MR);
-        for (int g = 0; g < G; ++g)
-          for (int j = 0; j < NR; ++j)
-            acc[g * NR + j] =
-                V::fma(av, V::broadcast(b + g * NR * k + kk * NR + j), acc[g * NR + j]);
-      }
-      T* at_d[G];
-      for (int g = 0; g < G; ++g) at_d[g] = b + g * NR * k + d * NR;
-      finish_forward<G>(acc, d > 0, a + d * MR, at_d, c + t * MR, ldc);
+      reg acc[1][G * NR];
+      for (int j = 0; j < G * NR; ++j) acc[0][j] = V::zero();
+      accumulate_groups<1, G>(acc, a, b, k, 0, d);
+      finish_forward<G>(acc[0], d > 0, a[0] + d * MR, at(d).p, c + t * MR, ldc);
     }
   }
 
@@ -215,7 +221,7 @@ struct strsm_16x4 {
       else if (take == 2)
         forward_groups<2>(tiles, k, offset, pa, b, cg, ldc);
       else
-        forward_group(tiles, k, offset, pa, b, cg, ldc);
+        forward_groups<1>(tiles, k, offset, pa, b, cg, ldc);
       if (done < m)
         walk_LT(m - done, take * NR, k, pa + done * k, b, cg + done, ldc, offset + done);
       g += take;
