@@ -1,7 +1,6 @@
 // Level-2 kernels of the SKYLAKEX double set (kernels.h).
 #include "kernel/shared/dl1_avx512.h"
 #include "kernel/shared/dl2_avx512.h"
-#include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {

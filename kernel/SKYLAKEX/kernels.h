@@ -118,19 +118,22 @@
 
 // Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
 // shared 256-bit kernel, twelve columns a kernel call
-// (avx512_l2::gemv_t); the rank-1 update through the copy slot and, a
-// column at a time, the set's axpy (the values its axpy slot gives), for a
+// (avx512_l2::gemv_t); the rank-1 update with the values of the set's axpy
+// (the copy slot for a strided x): four columns a pass for a matrix of at
+// most 2 MiB or more than 16 MiB where the leading dimension lets them
+// share their alignment, else a column at a time through the axpy, for a
 // matrix of more than 2 MiB asking for each column's lines 1024 elements
-// ahead: a matrix beyond the caches streamed at about two thirds of the
-// speed without, one in the second-level cache at about two thirds with.
+// ahead.
 #define SKYLAKEX_D_LEVEL2(K)                                                  \
   K(dgemv_n, gemv, double, avx512_l2::gemv_n<SKYLAKEX_V_d>)                    \
   K(dgemv_t, gemv, double, avx512_l2::gemv_t<SKYLAKEX_V_d>)                   \
   K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_V_d>)                    \
   K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_V_d>)                    \
   K(dger_k, ger, double,                                                      \
-    ger<double, &::tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<SKYLAKEX_V_d>,   \
-        &avx512_l1::axpy_k<SKYLAKEX_V_d, 1024>, std::int64_t(2) << 20>)
+    avx512_l2::ger<SKYLAKEX_V_d, 4, &::tesmira::target_table::dcopy_k,         \
+                   &avx512_l1::axpy_k<SKYLAKEX_V_d>,                          \
+                   &avx512_l1::axpy_k<SKYLAKEX_V_d, 1024>, std::int64_t(2) << 20, \
+                   std::int64_t(16) << 20>)
 
 // Matrix copy, transpose and add; the negating copy at width 16 and the
 // row-interchange copy at width 2, rows two at a time.

@@ -19,6 +19,7 @@
 
 #include "kernel/shared/gemv_4.h"
 #include "kernel/shared/symv_4.h"
+#include "runtime/target_table.h"
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -413,6 +414,91 @@ inline int symv_L(i64 m, i64 offset, double alpha, const double* a, i64 lda,
     for (int k = 0; k < 4; ++k) y[j + k] = fma1(t2[k], alpha, y[j + k]);
   }
   lower_columns(m, off4, offset, alpha, a, lda, x, 1, y, 1);
+  return 0;
+}
+
+// ---- rank-1 update -----------------------------------------------------
+
+// A := A + alpha*x*y^T with every element A(i, j) = fma(alpha*y_j, x_i,
+// A(i, j)), alpha*y_j rounded once: the values of the set's axpy kernel on
+// each column (the slot kernel/shared/ger.h calls), whatever the vector
+// width, as each element is one fused step.
+//
+// C columns at a time over the rows, for columns that start the same
+// distance before a 64-byte boundary (lda a multiple of 8): the elements
+// before it singly, then two vectors of x a step for all C columns, a last
+// vector, a half vector and the last elements singly. Against the axpy
+// kernel column by column, four columns side by side ran a matrix in the
+// second-level cache about a fifth faster and one streamed from memory
+// about a quarter faster, but one in the last-level cache a few percent
+// slower: there (more than FarBytes, at most StreamBytes) and for other
+// leading dimensions the columns go one by one through Axpy, or AxpyFar
+// (the same values, asking for lines ahead) for a matrix of more than
+// FarBytes.
+template <class V, int C>
+inline void ger_cols(i64 m, const double* x, const double (&s)[C], double* a, i64 lda) {
+  using H = typename V::half;
+  constexpr int W = V::width;
+  double* c[C];
+  for (int q = 0; q < C; ++q) c[q] = a + q * lda;
+  i64 head = i64((std::uintptr_t(0) - reinterpret_cast<std::uintptr_t>(a)) % 64 / 8);
+  if (head > m) head = m;
+  i64 i = 0;
+  for (; i < head; ++i)
+    for (int q = 0; q < C; ++q) c[q][i] = fma1(s[q], x[i], c[q][i]);
+  typename V::reg sv[C];
+  for (int q = 0; q < C; ++q) sv[q] = V::set1(s[q]);
+  for (; i + 2 * W <= m; i += 2 * W) {
+    const auto x0 = V::loadu(x + i), x1 = V::loadu(x + i + W);
+    for (int q = 0; q < C; ++q) {
+      V::storeu(c[q] + i, V::fma(sv[q], x0, V::loadu(c[q] + i)));
+      V::storeu(c[q] + i + W, V::fma(sv[q], x1, V::loadu(c[q] + i + W)));
+    }
+  }
+  if (i + W <= m) {
+    const auto x0 = V::loadu(x + i);
+    for (int q = 0; q < C; ++q) V::storeu(c[q] + i, V::fma(sv[q], x0, V::loadu(c[q] + i)));
+    i += W;
+  }
+  if (i + H::width <= m) {
+    const auto x0 = H::loadu(x + i);
+    for (int q = 0; q < C; ++q)
+      H::storeu(c[q] + i, H::fma(H::set1(s[q]), x0, H::loadu(c[q] + i)));
+    i += H::width;
+  }
+  for (; i < m; ++i)
+    for (int q = 0; q < C; ++q) c[q][i] = fma1(s[q], x[i], c[q][i]);
+}
+
+// The rank-1 update: when incx is not 1, x is first copied into `buffer`
+// through the Copy slot, also when n <= 0; then C columns a pass
+// (ger_cols) where the leading dimension and the size allow, the rest
+// column by column.
+template <class V, int C, auto Copy, auto Axpy, auto AxpyFar, i64 FarBytes, i64 StreamBytes>
+inline int ger(i64 m, i64 n, i64, double alpha, const double* x, i64 incx, const double* y,
+               i64 incy, double* a, i64 lda, double* buffer) {
+  if (incx != 1) {
+    (::kolvane->*Copy)(m, x, incx, buffer, 1);
+    x = buffer;
+  }
+  if (n <= 0) return 0;
+  const i64 bytes = m * n * i64(sizeof(double));
+  i64 j = 0;
+  if (lda % 8 == 0 && (reinterpret_cast<std::uintptr_t>(a) & 7) == 0 &&
+      (bytes <= FarBytes || bytes > StreamBytes)) {
+    for (; j + C <= n; j += C, a += C * lda) {
+      double s[C];
+      for (int q = 0; q < C; ++q) s[q] = alpha * y[(j + q) * incy];
+      ger_cols<V, C>(m, x, s, a, lda);
+    }
+  }
+  for (; j < n; ++j, a += lda) {
+    const double s = alpha * y[j * incy];
+    if (bytes > FarBytes)
+      AxpyFar(m, 0, 0, s, const_cast<double*>(x), 1, a, 1, nullptr, 0, nullptr);
+    else
+      Axpy(m, 0, 0, s, const_cast<double*>(x), 1, a, 1, nullptr, 0, nullptr);
+  }
   return 0;
 }
 

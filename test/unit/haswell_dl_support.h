@@ -121,15 +121,17 @@ inline double fma_(double a, double b, double c) { return std::fma(a, b, c); }
 // is made of, a_ij = fma(alpha*y_j, x_i, a_ij), for the rows `ms`, with the
 // copy of x in a buffer of exactly m doubles when incx != 1 (also for n 0).
 template <class Ger>
+// lda_step 0: lda = m + 1; else m rounded up to a multiple of lda_step,
+// the matrix starting `start` elements into its array.
 void check_ger_columns(Ger* ger, std::initializer_list<i64> ms, std::initializer_list<i64> ns,
-                       std::uint64_t seed) {
+                       std::uint64_t seed, i64 lda_step = 0, i64 start = 0) {
   rng r(seed);
   const std::pair<i64, i64> incs[] = {{1, 1}, {-1, 1}, {2, -3}, {1, 2}};
   for (i64 m : ms)
     for (i64 n : ns)
       for (auto [ix, iy] : incs) {
-        const i64 lda = m + 1;
-        std::vector<double> a(lda * std::max<i64>(n, 1)), want;
+        const i64 lda = lda_step == 0 ? m + 1 : (m + lda_step - 1) / lda_step * lda_step;
+        std::vector<double> a(start + lda * std::max<i64>(n, 1)), want;
         for (double& d : a) d = r.value();
         want = a;
         strided x(m, ix, 1), y(std::max<i64>(n, 1), iy);
@@ -137,12 +139,12 @@ void check_ger_columns(Ger* ger, std::initializer_list<i64> ms, std::initializer
         fill_random(y, r);
         const double alpha = r.value();
         std::vector<double> buf(m + 8, kCanary);
-        ger(m, n, 0, alpha, x.ptr(), ix, y.ptr(), iy, a.data(), lda,
+        ger(m, n, 0, alpha, x.ptr(), ix, y.ptr(), iy, a.data() + start, lda,
             ix == 1 ? nullptr : buf.data());
         for (i64 j = 0; j < n; ++j) {
           const double s = alpha * y[j];
           for (i64 i = 0; i < m; ++i) {
-            double& w = want[i + j * lda];
+            double& w = want[start + i + j * lda];
             w = std::fma(s, x[i], w);
           }
         }

@@ -275,6 +275,13 @@ TEST(SkylakexDGer, EachColumnIsOneAxpy) {
     check_ger_columns(k.dger_k, {1, 16, 33, 1031, 2080}, {0, 1, 3}, 44);
     // A matrix of more than 2 MiB, whose columns ask for memory ahead.
     check_ger_columns(k.dger_k, {1100}, {260}, 45);
+    // Columns that share their distance to a 64-byte boundary go four a
+    // pass: whole groups and a rest, rows around the vector steps, every
+    // start before the boundary taken by some column group.
+    for (i64 start : {0, 3, 5, 7})
+      check_ger_columns(k.dger_k, {1, 7, 12, 21, 45, 1030}, {4, 9}, 46, 8, start);
+    // Beyond 16 MiB (the last-level cache's stretch goes column by column).
+    check_ger_columns(k.dger_k, {2051}, {1031}, 47, 8, 3);
   });
 }
 
