@@ -240,6 +240,12 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
         trmv_on(b, d, lda, w, scratch, small);
       return;
     }
+    if constexpr (!Pr::is_complex) {
+      if (b == small) {
+        triangle_in_registers<Solve>(d, lda, w);
+        return;
+      }
+    }
     auto col = [&](i64 j) -> column {
       if (Upper) return {el(d, 0, j, lda), j, 0, el(d, j, j, lda)};
       return {el(d, j + 1, j, lda), b - 1 - j, j + 1, el(d, j, j, lda)};
@@ -248,6 +254,59 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
       solve_walk<true>(b, w, col);
     else
       product_walk<true>(b, w, col);
+  }
+
+  // A real triangle of `small` columns with the work elements in locals:
+  // the operations of product_walk / solve_walk on the short stretches, in
+  // the same order (every element's sum over the columns in the walk's
+  // order, each term a rounded product and a rounded sum), with the loops
+  // unrolled at compile-time bounds so the elements stay in registers.
+  // Through memory, each column's stretch read the elements the column
+  // before had just stored: a chain of store, reload and add per column,
+  // about a quarter of dtrmv at n = 256.
+  template <bool Solve>
+  static void triangle_in_registers(const R* d, i64 lda, R* w) {
+    constexpr int B = small;
+    R v[B], in[B];
+#pragma GCC unroll 16
+    for (int i = 0; i < B; ++i) v[i] = in[i] = w[i];
+    const bool forward = Solve ? Upper == trans : Upper != trans;
+    // Rows of column j's stored part off the diagonal.
+    auto below = [](int i, int j) { return Upper ? i < j : i > j; };
+#pragma GCC unroll 16
+    for (int t = 0; t < B; ++t) {
+      const int j = forward ? t : B - 1 - t;
+      const R* c = d + j * lda;
+      if (!trans) {
+        // The column's multiplier: its input (product) or its solution.
+        R s;
+        if (Solve) {
+          if (!Unit) v[j] = v[j] / c[j];
+          s = -v[j];
+        } else {
+          s = in[j];
+        }
+#pragma GCC unroll 16
+        for (int i = 0; i < B; ++i)
+          if (below(i, j)) v[i] = v[i] + s * c[i];
+        if (!Solve && !Unit) v[j] = c[j] * in[j];
+      } else {
+        // The column's sum over the unchanged (product) or solved elements.
+        R acc{};
+#pragma GCC unroll 16
+        for (int i = 0; i < B; ++i)
+          if (below(i, j)) acc = acc + c[i] * (Solve ? v[i] : in[i]);
+        if (Solve) {
+          v[j] = v[j] - acc;
+          if (!Unit) v[j] = v[j] / c[j];
+        } else {
+          const R own = Unit ? in[j] : c[j] * in[j];
+          v[j] = (Upper ? j > 0 : j < B - 1) ? acc + own : own;
+        }
+      }
+    }
+#pragma GCC unroll 16
+    for (int i = 0; i < B; ++i) w[i] = v[i];
   }
 
   // axpy and dot of a short stretch in the driver's own loop.
