@@ -120,12 +120,33 @@ inline typename V::elem sum(i64 n, const typename V::elem* x, i64 incx) {
   return s;
 }
 
+// Whether the 512-bit sums of a dot product load x and y in 256-bit halves:
+// when one of them lies 32 bytes past a 64-byte boundary, every 512-bit
+// load of it spans two cache lines and no 256-bit load does (another
+// misalignment splits both widths alike, every load or every other one,
+// and the halves only add loads). A split load costs more than two loads:
+// sdot n = 4096 with one vector 32 bytes past the boundary ran at about
+// 0.75 of its speed on aligned ones, with the halves at 0.93-1.0; ddot n =
+// 4096 with both there about 1.14 times faster with the halves, with one
+// there as fast.
+inline bool half_lines(const void* x, const void* y) {
+  const auto a = reinterpret_cast<std::uintptr_t>(x), b = reinterpret_cast<std::uintptr_t>(y);
+  return (a & 63) == 32 || (b & 63) == 32;
+}
+
 // reduce::dot_acc4<V> (the same operations in the same order), asking for
 // the lines of x and y 256 elements ahead. Two vectors beyond the
 // first-level cache stream from the second-level cache at about two thirds
 // of the speed without (ddot n = 4096: 59 against 84 GB/s standalone); in
 // the first-level cache the requests only cost (n = 2048: 111 against 93).
+// Only where x or y is off a 64-byte boundary: with both on one the
+// 512-bit loads split no line and the requests only took load slots (ddot
+// n = 4096 about 1.3 times faster without them; with split loads 1.4 times
+// slower).
 inline constexpr i64 dot_ahead_from = 4096;
+inline bool on_lines(const void* x, const void* y) {
+  return ((reinterpret_cast<std::uintptr_t>(x) | reinterpret_cast<std::uintptr_t>(y)) & 63) == 0;
+}
 template <class V>
 inline void dot_acc4_ahead(i64 n, const double* x, const double* y, typename V::reg (&acc)[4]) {
   constexpr int W = V::width;
@@ -143,6 +164,33 @@ inline void dot_acc4_ahead(i64 n, const double* x, const double* y, typename V::
     d = simd::madd<V>(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
   }
   acc[0] = a, acc[1] = b, acc[2] = c, acc[3] = d;
+}
+
+// The four sums of reduce::dot_acc4<V> over n (a multiple of 4W) folded
+// (lane l + lane l+W/2), each sum taken as its two halves in H-lane vectors
+// (the same lanes, the same fused steps), for vectors half_lines picks;
+// Ahead asks for the lines of x and y 256 elements ahead as
+// dot_acc4_ahead does.
+template <class V, bool Ahead>
+inline void dot_acc4_halves(i64 n, const double* x, const double* y,
+                            typename V::half::reg (&folded)[4]) {
+  using H = typename V::half;
+  constexpr int W = V::width, HW = H::width;
+  typename H::reg lo[4], hi[4];
+  for (int k = 0; k < 4; ++k) lo[k] = hi[k] = H::zero();
+  for (i64 i = 0; i < n; i += 4 * W) {
+    if constexpr (Ahead)
+      for (i64 l = 0; l < 4 * W; l += 64 / i64(sizeof(double))) {
+        __builtin_prefetch(x + i + 256 + l, 0, 3);
+        __builtin_prefetch(y + i + 256 + l, 0, 3);
+      }
+    for (int k = 0; k < 4; ++k) {
+      const i64 e = i + k * W;
+      lo[k] = simd::madd<H>(H::loadu(x + e), H::loadu(y + e), lo[k]);
+      hi[k] = simd::madd<H>(H::loadu(x + e + HW), H::loadu(y + e + HW), hi[k]);
+    }
+  }
+  for (int k = 0; k < 4; ++k) folded[k] = H::add(lo[k], hi[k]);
 }
 
 // Dot product.
@@ -166,9 +214,15 @@ inline double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
     double s = 0.0;
     if (n16 > 0) {
       typename H::reg yk[4] = {H::zero(), H::zero(), H::zero(), H::zero()};
-      if (n32 > 0) {
+      const bool ahead = n >= dot_ahead_from && !on_lines(x, y);
+      if (n32 > 0 && half_lines(x, y)) {
+        if (ahead)
+          dot_acc4_halves<V, true>(n32, x, y, yk);
+        else
+          dot_acc4_halves<V, false>(n32, x, y, yk);
+      } else if (n32 > 0) {
         typename V::reg z[4];
-        if (n >= dot_ahead_from)
+        if (ahead)
           dot_acc4_ahead<V>(n32, x, y, z);
         else
           reduce::dot_acc4<V>(n32, x, y, z);
@@ -426,6 +480,40 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
   return 0;
 }
 
+// The four 16-lane fused sums of sdot over n (a multiple of 64), folded to
+// 8 lanes (lane j + lane j+8): Halves takes each sum as its two 8-lane
+// halves (the same lanes, the same steps; half_lines), Ahead asks for the
+// lines of x and y 512 elements ahead (from sdot_ahead_from, where the two
+// vectors leave the first-level cache, as the double dot does).
+inline constexpr i64 sdot_ahead_from = 8192;
+template <class V, bool Halves, bool Ahead>
+inline void sdot_sums(i64 n, const float* x, const float* y, typename V::half::reg (&b)[4]) {
+  using H = typename V::half;
+  typename H::reg lo[4], hi[4];
+  typename V::reg a[4];
+  for (int k = 0; k < 4; ++k) {
+    lo[k] = hi[k] = H::zero();
+    a[k] = V::zero();
+  }
+  for (i64 i = 0; i < n; i += 64) {
+    if constexpr (Ahead)
+      for (i64 l = 0; l < 64; l += 16) {
+        __builtin_prefetch(x + i + 512 + l, 0, 3);
+        __builtin_prefetch(y + i + 512 + l, 0, 3);
+      }
+    for (int k = 0; k < 4; ++k) {
+      const i64 e = i + 16 * k;
+      if constexpr (Halves) {
+        lo[k] = H::fma(H::loadu(x + e), H::loadu(y + e), lo[k]);
+        hi[k] = H::fma(H::loadu(x + e + 8), H::loadu(y + e + 8), hi[k]);
+      } else {
+        a[k] = V::fma(V::loadu(x + e), V::loadu(y + e), a[k]);
+      }
+    }
+  }
+  for (int k = 0; k < 4; ++k) b[k] = Halves ? H::add(lo[k], hi[k]) : V::fold(a[k]);
+}
+
 // Dot product with a float result.
 //  - n <= 0: 0.0.
 //  - unit increments: four 16-lane fused sums A_k over 64*floor(n/64)
@@ -449,11 +537,11 @@ inline float sdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
     if (n32 > 0) {
       typename H::reg b[4] = {H::zero(), H::zero(), H::zero(), H::zero()};
       if (n64 > 0) {
-        typename V::reg a[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
-        for (i64 i = 0; i < n64; i += 64)
-          for (int k = 0; k < 4; ++k)
-            a[k] = V::fma(V::loadu(x + i + 16 * k), V::loadu(y + i + 16 * k), a[k]);
-        for (int k = 0; k < 4; ++k) b[k] = V::fold(a[k]);
+        const bool halves = half_lines(x, y), ahead = n >= sdot_ahead_from && !on_lines(x, y);
+        if (halves)
+          ahead ? sdot_sums<V, true, true>(n64, x, y, b) : sdot_sums<V, true, false>(n64, x, y, b);
+        else
+          ahead ? sdot_sums<V, false, true>(n64, x, y, b) : sdot_sums<V, false, false>(n64, x, y, b);
       }
       if (n32 > n64)
         for (int k = 0; k < 4; ++k)

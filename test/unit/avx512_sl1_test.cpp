@@ -123,15 +123,21 @@ float dot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
 
 struct vec_case {
   i64 n, incx, incy;
-  int shift;  // elements the vectors start past a 64-byte boundary
+  int shift;   // elements x starts past a 64-byte boundary
+  int yshift;  // and y
 };
 
 std::vector<vec_case> cases() {
   std::vector<vec_case> v;
-  for (i64 n : {0, 1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 256, 257, 300, 555, 1000})
+  // 8200: the dot's sums ask for lines ahead.
+  for (i64 n : {0, 1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 256, 257, 300, 555, 1000,
+                8200})
     for (auto inc : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, -1}, {-2, 3}, {0, 1}, {1, 0}})
-      for (int shift : {0, 1, 5})
-        if (shift == 0 || (inc.first == 1 && inc.second == 1)) v.push_back({n, inc.first, inc.second, shift});
+      // Shift 8: 32 bytes past the boundary, where the dot takes 256-bit halves.
+      for (int shift : {0, 1, 5, 8})
+        if (shift == 0 || (inc.first == 1 && inc.second == 1)) v.push_back({n, inc.first, inc.second, shift, shift});
+  // y alone 32 bytes past the boundary (x on it).
+  for (i64 n : {64, 65, 300}) v.push_back({n, 1, 1, 0, 8});
   return v;
 }
 
@@ -154,7 +160,7 @@ TEST(Avx512Sl1, ReductionsMatchModels) {
   for (const auto& [name, t] : kTables) {
     std::uint64_t seed = 5;
     for (const vec_case& c : cases()) {
-      strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.shift, seed);
+      strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.yshift, seed);
       if (c.n == 300) x.p[c.incx > 0 ? 7 * c.incx : 0] = -0.0f;
       EXPECT_TRUE(same(t->sasum_k(c.n, x.p, c.incx), asum_model(c.n, x.p, c.incx)))
           << name << " sasum n " << c.n << " inc " << c.incx << " shift " << c.shift;
@@ -177,7 +183,7 @@ TEST(Avx512Sl1, UpdatesMatchModels) {
   for (const auto& [name, t] : kTables) {
     std::uint64_t seed = 9;
     for (const vec_case& c : cases()) {
-      strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.shift, seed);
+      strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.yshift, seed);
       auto run = [&](auto update, auto model, const char* what) {
         strided x1 = x, y1 = y, x2 = x, y2 = y;
         x1.p = x1.store.data() + (x.p - x.store.data()), y1.p = y1.store.data() + (y.p - y.store.data());

@@ -157,9 +157,10 @@ double dsdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
 
 const i64 kIncs[] = {1, 2, -1, -3, 0};
 
-// Lengths around every pass edge of the reductions.
+// Lengths around every pass edge of the reductions; 4133 for the dot's
+// pass that asks for lines ahead.
 const i64 kLengths[] = {-1, 0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 48, 63, 100,
-                        255, 256, 257, 263, 300, 511, 512, 519, 520, 777};
+                        255, 256, 257, 263, 300, 511, 512, 519, 520, 777, 4133};
 
 TEST(SkylakexDReduce, SumsAndDotsMatchTheirOrders) {
   rng r(1);
