@@ -64,27 +64,47 @@ struct walk_16x2 {
     }
   };
 
-  // A 16 x W tile, W = 2q columns from q panels. The depth runs in passes
-  // of four steps written out (one step a loop pass costs a taken branch
-  // every W multiply-adds: 0.91 of the speed of four a pass at W = 12), first
-  // the passes that ask for nothing but the next group's B line, then the
-  // last W passes, which ask for C's columns as well, then the k mod 4 rest.
-  // The 24 sums of W = 12 fit the registers (with A's two vectors and the
-  // broadcast values) only with the whole function as one allocation
-  // region: kernel/SKYLAKEX/dgemm_kernel.cpp.
-  template <int W>
+  // RT 16-row tiles stacked (RT 16 rows) by W = 2q columns from q panels,
+  // row tile r's A panel 16 k elements after the one before. The depth runs
+  // in passes of four steps written out (one step a loop pass costs a taken
+  // branch every W multiply-adds: 0.91 of the speed of four a pass at W =
+  // 12), first the passes that ask for nothing but the next group's B line,
+  // then the last W passes, which ask for C's columns as well, then the k
+  // mod 4 rest. The 24 sums of W = 12 (or W = 6 over two tiles) fit the
+  // registers (with A's vectors and the broadcast values) only with the
+  // whole function as one allocation region: kernel/SKYLAKEX/
+  // dgemm_kernel.cpp. Over: C := alpha * sum, C not read (the left TRMM
+  // tiles). Each element's sum is the same chain whatever RT is.
+  template <int W, int RT = 1, bool Over = false>
   __attribute__((always_inline)) static void tile16(i64 k, T alpha, const T* a,
                                                     const b_source<T, W / 2, 2, 2>& b, T* c,
                                                     i64 ldc, prefetch_cursor& next_b) {
-    R acc[W][2];
-    for (int j = 0; j < W; ++j) acc[j][0] = acc[j][1] = V::zero();
-    // One step: A at ap, B at element o of every panel.
+    constexpr int NA = 2 * RT;
+    const i64 tile_step = 16 * k;
+    R acc[W][NA];
+    for (int j = 0; j < W; ++j)
+      for (int u = 0; u < NA; ++u) acc[j][u] = V::zero();
+    // One step: A at ap (and a tile step on), B at element o of every panel.
+    // (One tile's step is written with its two A vectors by name: as the
+    // loop over them, GCC 12 kept one of W = 12's values on the stack.)
     auto step = [&](const T* ap, i64 o) __attribute__((always_inline)) {
-      const R a0 = V::loadu(ap), a1 = V::loadu(ap + 8);
-      for (int j = 0; j < W; ++j) {
-        const R bj = V::broadcast(b.q[j / 2] + o + j % 2);
-        acc[j][0] = V::fma(a0, bj, acc[j][0]);
-        acc[j][1] = V::fma(a1, bj, acc[j][1]);
+      if constexpr (RT == 1) {
+        const R a0 = V::loadu(ap), a1 = V::loadu(ap + 8);
+        for (int j = 0; j < W; ++j) {
+          const R bj = V::broadcast(b.q[j / 2] + o + j % 2);
+          acc[j][0] = V::fma(a0, bj, acc[j][0]);
+          acc[j][1] = V::fma(a1, bj, acc[j][1]);
+        }
+      } else {
+        R av[NA];
+        for (int r = 0; r < RT; ++r) {
+          av[2 * r] = V::loadu(ap + r * tile_step);
+          av[2 * r + 1] = V::loadu(ap + r * tile_step + 8);
+        }
+        for (int j = 0; j < W; ++j) {
+          const R bj = V::broadcast(b.q[j / 2] + o + j % 2);
+          for (int u = 0; u < NA; ++u) acc[j][u] = V::fma(av[u], bj, acc[j][u]);
+        }
       }
     };
     auto pass = [&](const T* ap, i64 o) __attribute__((always_inline)) {
@@ -92,6 +112,12 @@ struct walk_16x2 {
       step(ap + 16, o + 2);
       step(ap + 32, o + 4);
       step(ap + 48, o + 6);
+    };
+    auto ask_c = [&](T* cc) __attribute__((always_inline)) {
+      for (int r = 0; r < RT; ++r) {
+        __builtin_prefetch(cc + 16 * r, 1, 3);
+        __builtin_prefetch(cc + 16 * r + 15, 1, 3);
+      }
     };
     // C's lines in the last W passes (or at once for a short depth), one
     // column a pass.
@@ -105,22 +131,21 @@ struct walk_16x2 {
     T* cc = c;
     for (i64 g = c_from; g < passes; ++g, ap += 64, o += 8, cc += ldc) {
       next_b.next();
-      __builtin_prefetch(cc, 1, 3);
-      __builtin_prefetch(cc + 15, 1, 3);
+      ask_c(cc);
       pass(ap, o);
     }
     if (passes <= W)
-      for (int j = int(passes); j < W; ++j) {
-        __builtin_prefetch(c + j * ldc, 1, 3);
-        __builtin_prefetch(c + j * ldc + 15, 1, 3);
-      }
+      for (int j = int(passes); j < W; ++j) ask_c(c + j * ldc);
     for (i64 kk = passes * 4; kk < k; ++kk, ap += 16, o += 2) step(ap, o);
     const R va = V::set1(alpha);
-    for (int j = 0; j < W; ++j) {
-      T* cj = c + j * ldc;
-      V::storeu(cj, V::fma(va, acc[j][0], V::loadu(cj)));
-      V::storeu(cj + 8, V::fma(va, acc[j][1], V::loadu(cj + 8)));
-    }
+    for (int j = 0; j < W; ++j)
+      for (int u = 0; u < NA; ++u) {
+        T* cj = c + j * ldc + 8 * u;
+        if constexpr (Over)
+          V::storeu(cj, V::mul(va, acc[j][u]));
+        else
+          V::storeu(cj, V::fma(va, acc[j][u], V::loadu(cj)));
+      }
   }
 
   // One group of W columns over all rows, its panels `stride` elements
@@ -132,8 +157,45 @@ struct walk_16x2 {
     b_source<T, W / 2, 2, 2> b{};
     for (int v = 0; v < W / 2; ++v) b.q[v] = pb + v * stride;
     i64 i = 0;
+    // Up to six columns, two 16-row tiles at once (24 sums at W = 6: a 16 x
+    // 6 tile alone loads two A vectors and six B values for 12 products and
+    // ran at 0.79 of the 16 x 12 tile's speed).
+    if constexpr (W <= 6)
+      for (; i + 32 <= m; i += 32) tile16<W, 2>(k, alpha, pa + i * k, b, c + i, ldc, next_b);
+    if constexpr (W == 12) {
+      const i64 pairs = m / 32 * 32;
+      for (int h = 0; h < 2; ++h) {
+        b_source<T, 3, 2, 2> bh{};
+        for (int v = 0; v < 3; ++v) bh.q[v] = b.q[3 * h + v];
+        for (i64 r = 0; r < pairs; r += 32)
+          tile16<6, 2>(k, alpha, pa + r * k, bh, c + r + 6 * h * ldc, ldc, next_b);
+      }
+      i = pairs;
+    }
     for (; i + 16 <= m; i += 16) tile16<W>(k, alpha, pa + i * k, b, c + i, ldc, next_b);
     if (i < m) E::template rows<W, 8>(m - i, k, alpha, pa + i * k, b, c + i, ldc);
+  }
+
+  // The rows of a W-column block of a left TRMM (A the triangle, row r
+  // meeting the diagonal at step r + d): each 16-row tile from r takes the
+  // window [r + d, K) when Upper, else [0, r + 16 + d), clamped to [0, K),
+  // through the wide tile, C := alpha * sum; the row tails are the
+  // engine's. The engine's own 16-row tiles over the same windows give the
+  // same sums (no 16-row tile splits its sums); its loop runs one step a
+  // pass.
+  template <bool Upper, int W>
+  __attribute__((noinline)) static void trmm_rows(i64 m, i64 K, i64 d, T alpha, const T* pa,
+                                                  const b_source<T, W / 2, 2, 2>& b, T* c,
+                                                  i64 ldc) {
+    prefetch_cursor none{nullptr, nullptr};
+    i64 i = 0;
+    for (; i + 16 <= m; i += 16) {
+      i64 lo = Upper ? i + d : 0, hi = Upper ? K : i + 16 + d;
+      E::clamp(K, lo, hi);
+      tile16<W, 1, true>(hi - lo, alpha, pa + i * K + lo * 16, E::shifted(b, lo), c + i, ldc,
+                         none);
+    }
+    if (i < m) E::template rows_left<Upper, W, 8>(m, K, d, alpha, pa, b, c, ldc, i);
   }
 
   // The columns after the 12-column groups (fewer than 12): one group of
@@ -288,7 +350,8 @@ int trmm_16x2(i64 m, i64 n, i64 k, typename Backend::elem alpha,
     auto block = [&]<int W>(i64 j) {
       b_source<T, W / 2, 2, 2> b{};
       for (int v = 0; v < W / 2; ++v) b.q[v] = pb + (j + 2 * v) * k;
-      E::template rows_left<Upper, W>(m, k, diag_offset, alpha, pa, b, c + j * ldc, ldc);
+      walk_16x2<Backend>::template trmm_rows<Upper, W>(m, k, diag_offset, alpha, pa, b,
+                                                        c + j * ldc, ldc);
     };
     i64 j = 0;
     for (; j + 12 <= n; j += 12) block.template operator()<12>(j);

@@ -99,13 +99,15 @@ void check(kernel_fn kernel, const char* name, i64 m, i64 n, i64 k, double alpha
   }
 }
 
-// Every row tile (m = 31 holds 16, 8, 4, 2, 1), every column group (n up to
-// 13, two 12-column groups, a 12- and a 10-column group), depths across the
-// split-sum rests and the kernel's step-group changeovers, and one long
-// enough for the prefetches of C to start within the depth loop.
+// Every row tile (m = 31 holds 16, 8, 4, 2, 1; 33 and 87 pairs of 16-row
+// tiles, 87 with a lone 16-row tile and 7 rows after them), every column
+// group (n up to 13, two 12-column groups, a 12- and a 10-column group),
+// depths across the split-sum rests and the kernel's step-group
+// changeovers, and one long enough for the prefetches of C to start within
+// the depth loop.
 void sweep(kernel_fn kernel, const char* name) {
   std::uint64_t seed = 1;
-  for (i64 m : {1, 2, 3, 4, 5, 7, 8, 15, 16, 31, 33})
+  for (i64 m : {1, 2, 3, 4, 5, 7, 8, 15, 16, 31, 33, 87})
     for (i64 n : {1, 2, 3, 5, 6, 8, 10, 11, 12, 13, 22, 24, 25})
       for (i64 k : {1, 2, 3, 4, 5, 7, 15, 16, 19, 20, 33, 100})
         for (double alpha : {1.0, -0.75}) {
@@ -252,12 +254,13 @@ void check_trmm(trmm_fn kernel, const char* name, tk kind, i64 m, i64 n, i64 K, 
 }
 
 // Every row tile and column group; L with the diagonal at 0, 5 and 16 steps
-// in and depths just past the triangle, R with d 0, -2 and -12.
+// in and depths just past the triangle (47 rows: windows of more than 48
+// steps), R with d 0, -2 and -12.
 void sweep_trmm(const trmm_fn (&kernels)[4], const char* name) {
   std::uint64_t seed = 3;
   for (tk kind : {tk::LN, tk::LT, tk::RN, tk::RT}) {
     const bool left = kind == tk::LN || kind == tk::LT;
-    for (i64 m : {1, 2, 3, 4, 5, 7, 8, 16, 20, 31})
+    for (i64 m : {1, 2, 3, 4, 5, 7, 8, 16, 20, 31, 47})
       for (i64 n : {1, 2, 3, 5, 6, 11, 12, 13, 22, 25})
         for (i64 d : {0, 5, 16})
           for (i64 extra : {0, 3}) {
