@@ -74,13 +74,19 @@ struct walk_16x2 {
   // registers (with A's vectors and the broadcast values) only with the
   // whole function as one allocation region: kernel/SKYLAKEX/
   // dgemm_kernel.cpp. Over: C := alpha * sum, C not read (the left TRMM
-  // tiles). Each element's sum is the same chain whatever RT is.
+  // tiles). Each element's sum is the same chain whatever RT is. A pair of
+  // tiles over windows that differ (the left TRMM's): the first tile alone
+  // takes the `lead` steps before the k common ones, the second alone the
+  // `tail` steps after them, each in its own depth order; tile_step is then
+  // the distance of the two tiles' A at the same depth.
   template <int W, int RT = 1, bool Over = false>
   __attribute__((always_inline)) static void tile16(i64 k, T alpha, const T* a,
                                                     const b_source<T, W / 2, 2, 2>& b, T* c,
-                                                    i64 ldc, prefetch_cursor& next_b) {
+                                                    i64 ldc, prefetch_cursor& next_b,
+                                                    i64 lead = 0, i64 tail = 0,
+                                                    i64 tile_step = -1) {
     constexpr int NA = 2 * RT;
-    const i64 tile_step = 16 * k;
+    if (tile_step < 0) tile_step = 16 * k;
     R acc[W][NA];
     for (int j = 0; j < W; ++j)
       for (int u = 0; u < NA; ++u) acc[j][u] = V::zero();
@@ -119,6 +125,17 @@ struct walk_16x2 {
         __builtin_prefetch(cc + 16 * r + 15, 1, 3);
       }
     };
+    // One step of tile r alone.
+    auto step_one = [&](int r, const T* ap, i64 o) __attribute__((always_inline)) {
+      const R a0 = V::loadu(ap + r * tile_step), a1 = V::loadu(ap + r * tile_step + 8);
+      for (int j = 0; j < W; ++j) {
+        const R bj = V::broadcast(b.q[j / 2] + o + j % 2);
+        acc[j][2 * r] = V::fma(a0, bj, acc[j][2 * r]);
+        acc[j][2 * r + 1] = V::fma(a1, bj, acc[j][2 * r + 1]);
+      }
+    };
+    if constexpr (RT == 2)
+      for (i64 s = -lead; s < 0; ++s) step_one(0, a + 16 * s, 2 * s);
     // C's lines in the last W passes (or at once for a short depth), one
     // column a pass.
     const i64 passes = k / 4, c_from = passes > W ? passes - W : 0;
@@ -137,6 +154,8 @@ struct walk_16x2 {
     if (passes <= W)
       for (int j = int(passes); j < W; ++j) ask_c(c + j * ldc);
     for (i64 kk = passes * 4; kk < k; ++kk, ap += 16, o += 2) step(ap, o);
+    if constexpr (RT == 2)
+      for (i64 s = 0; s < tail; ++s, ap += 16, o += 2) step_one(1, ap, o);
     const R va = V::set1(alpha);
     for (int j = 0; j < W; ++j)
       for (int u = 0; u < NA; ++u) {
@@ -188,10 +207,41 @@ struct walk_16x2 {
                                                   const b_source<T, W / 2, 2, 2>& b, T* c,
                                                   i64 ldc) {
     prefetch_cursor none{nullptr, nullptr};
-    i64 i = 0;
-    for (; i + 16 <= m; i += 16) {
-      i64 lo = Upper ? i + d : 0, hi = Upper ? K : i + 16 + d;
+    auto window = [&](i64 r, i64& lo, i64& hi) {
+      lo = Upper ? r + d : 0, hi = Upper ? K : r + 16 + d;
       E::clamp(K, lo, hi);
+    };
+    // Pairs of 16-row tiles over six columns (a 12-column block in two
+    // halves), as in group: tile r over [lo0, hi0), tile r + 16 over [lo1,
+    // hi1), lo0 <= lo1 <= hi0 <= hi1 (the second's window starts or ends 16
+    // steps later), the steps they share together.
+    const i64 pairs = W % 6 == 0 || W < 6 ? m / 32 * 32 : 0;
+    for (i64 r = 0; r < pairs; r += 32) {
+      i64 lo0, hi0, lo1, hi1;
+      window(r, lo0, hi0);
+      window(r + 16, lo1, hi1);
+      if (lo1 < lo0 || lo1 > hi0 || hi1 < hi0) {
+        for (i64 t = r; t < r + 32; t += 16) {
+          i64 lo, hi;
+          window(t, lo, hi);
+          tile16<W, 1, true>(hi - lo, alpha, pa + t * K + lo * 16, E::shifted(b, lo), c + t,
+                             ldc, none);
+        }
+        continue;
+      }
+      const T* ar = pa + r * K + lo1 * 16;
+      constexpr int H = W < 6 ? W : 6;
+      for (int h = 0; h < W / H; ++h) {
+        b_source<T, H / 2, 2, 2> bh{};
+        for (int v = 0; v < H / 2; ++v) bh.q[v] = b.q[H / 2 * h + v] + lo1 * 2;
+        tile16<H, 2, true>(hi0 - lo1, alpha, ar, bh, c + r + H * h * ldc, ldc, none, lo1 - lo0,
+                           hi1 - hi0, 16 * K);
+      }
+    }
+    i64 i = pairs;
+    for (; i + 16 <= m; i += 16) {
+      i64 lo, hi;
+      window(i, lo, hi);
       tile16<W, 1, true>(hi - lo, alpha, pa + i * K + lo * 16, E::shifted(b, lo), c + i, ldc,
                          none);
     }
