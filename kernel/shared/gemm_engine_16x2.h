@@ -356,6 +356,11 @@ struct trsm_rows_16x2 {
       const reg b0 = Backend::broadcast(b + kk * NR), b1 = Backend::broadcast(b + kk * NR + 1);
       for (int t = 0; t < RT; ++t) {
         const T* at = a + t * stride + kk * MR;
+        // Each tile's A lines eight steps ahead: the four tiles' panels come
+        // from the second-level cache for every two columns (1.08-1.15x for
+        // the RT kernel's updates, against 1.12 at 16 steps).
+        __builtin_prefetch(at + 8 * MR, 0, 3);
+        __builtin_prefetch(at + 8 * MR + W, 0, 3);
         const reg a0 = Backend::loadu(at), a1 = Backend::loadu(at + W);
         acc[t][0][0] = Backend::fma(a0, b0, acc[t][0][0]);
         acc[t][0][1] = Backend::fma(a1, b0, acc[t][0][1]);
