@@ -181,13 +181,22 @@ struct walk_16x2 {
     // ran at 0.79 of the 16 x 12 tile's speed).
     if constexpr (W <= 6)
       for (; i + 32 <= m; i += 32) tile16<W, 2>(k, alpha, pa + i * k, b, c + i, ldc, next_b);
-    if constexpr (W == 12) {
+    // Wider groups take their pairs of 16-row tiles in parts of six
+    // columns and a last part of four (12: 6 + 6, 10: 6 + 4, 8: 4 + 4).
+    if constexpr (W > 6) {
       const i64 pairs = m / 32 * 32;
-      for (int h = 0; h < 2; ++h) {
-        b_source<T, 3, 2, 2> bh{};
-        for (int v = 0; v < 3; ++v) bh.q[v] = b.q[3 * h + v];
+      auto part = [&]<int H>(int from) __attribute__((always_inline)) {
+        b_source<T, H / 2, 2, 2> bh{};
+        for (int v = 0; v < H / 2; ++v) bh.q[v] = b.q[from / 2 + v];
         for (i64 r = 0; r < pairs; r += 32)
-          tile16<6, 2>(k, alpha, pa + r * k, bh, c + r + 6 * h * ldc, ldc, next_b);
+          tile16<H, 2>(k, alpha, pa + r * k, bh, c + r + from * ldc, ldc, next_b);
+      };
+      if constexpr (W == 8) {
+        part.template operator()<4>(0);
+        part.template operator()<4>(4);
+      } else {
+        part.template operator()<6>(0);
+        part.template operator()<W - 6>(6);
       }
       i = pairs;
     }
