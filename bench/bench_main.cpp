@@ -570,6 +570,8 @@ struct Stopwatch {
   }
 };
 
+}  // namespace
+
 // Waits (at most max_ms) until no thread of this process uses the CPU: the
 // worker threads of the library that ran before spin for a while after its
 // last call, and would otherwise take cores from the next library.
@@ -583,6 +585,8 @@ void wait_until_quiet(int max_ms) {
     if (busy < 0.05 || since(start) * 1000 >= max_ms) return;
   }
 }
+
+namespace {
 
 struct Runner {
   const Options& o;
@@ -875,10 +879,14 @@ int run(int argc, char** argv) {
       std::printf("  %-10s absent  %s\n", l.label.c_str(), l.absent.c_str());
   }
 
-  if (o.busy)
+  if (o.busy) {
+    // Every build of Tesmira loaded (--lib before=PATH beside it), in turn.
+    std::vector<Library*> own;
     for (Library& l : libs)
-      if (l.key == "tesmira")
-        return run_busy_pass(l, machine.cores(), o.quick, o.routines, o.sizes);
+      if (l.key == "tesmira" || (l.present() && l.symbol("tesmira_set_num_threads")))
+        own.push_back(&l);
+    return run_busy_pass(own, machine.cores(), o.quick, o.rounds, o.routines, o.sizes);
+  }
 
   std::vector<int> passes;
   for (const std::string& t : o.threads) {

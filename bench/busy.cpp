@@ -193,17 +193,20 @@ double difference(const BusyCase& k, const std::vector<double>& want) {
 
 }  // namespace
 
-int run_busy_pass(Library& lib, int threads, bool quick,
+int run_busy_pass(const std::vector<Library*>& libs, int threads, bool quick, int rounds,
                   const std::vector<std::string>& routines, const std::vector<int64_t>& sizes) {
-  if (!lib.present()) {
-    std::printf("busy pass: %s is absent\n", lib.label.c_str());
-    return 2;
+  std::vector<Library*> present;
+  for (Library* l : libs) {
+    if (l->present()) present.push_back(l);
+    else std::printf("busy pass: %s is absent\n", l->label.c_str());
   }
+  if (present.empty()) return 2;
   const std::vector<int> cpus = own_cpus();
   if (cpus.size() < 2) {
     std::printf("busy pass: needs two processors or more\n");
     return 2;
   }
+  if (rounds < 1) rounds = 1;
   // One core: the last one this program may use; half the cores: the first
   // half, two spinners on each.
   const std::vector<int> one_core = {cpus.back()};
@@ -242,59 +245,79 @@ int run_busy_pass(Library& lib, int threads, bool quick,
     for (Sweep& s : sweeps) s.sizes.assign(sizes.begin(), sizes.end());
   const double budget = quick ? 0.02 : 0.5;
 
+  std::string labels;
+  for (const Library* l : present) labels += (labels.empty() ? "" : ", ") + l->label;
   std::printf("\n== busy pass: %s, %d threads against 1; spinners: one on CPU %d (1 core busy), "
-              "two on each of CPUs %d-%d (half busy) ==\n",
-              lib.label.c_str(), threads, one_core[0], cpus.front(),
-              cpus[cpus.size() / 2 - 1]);
+              "two on each of CPUs %d-%d (half busy)",
+              labels.c_str(), threads, one_core[0], cpus.front(), cpus[cpus.size() / 2 - 1]);
+  if (rounds > 1 || present.size() > 1)
+    std::printf("; %d round%s, the libraries in turn within each", rounds, rounds == 1 ? "" : "s");
+  std::printf(" ==\n");
   std::printf("times in ms (load average before the figure); ratios: to the one-thread time "
               "and, for 1 core busy, to the free time; goal at most 1.5\n");
-  std::printf("%-7s %5s  %-15s %-15s %-15s %-15s  %8s %8s %8s %10s\n", "routine", "n",
-              "1 thread", "free", "1 core busy", "half busy", "free/1", "busy1/1", "half/1",
-              "busy1/free");
-  int wrong = 0, over = 0;
+  std::printf("%-7s %5s %-12s %-15s %-15s %-15s %-15s  %8s %8s %8s %10s\n", "routine", "n",
+              "library", "1 thread", "free", "1 core busy", "half busy", "free/1", "busy1/1",
+              "half/1", "busy1/free");
+  // Per library: lines over the goal and lines in all.
+  std::vector<int> over(present.size(), 0);
+  int lines = 0, wrong = 0;
   for (const Sweep& s : sweeps) {
-    void* fn = lib.symbol(s.symbol);
-    if (!fn) {
-      std::printf("%-7s not exported\n", s.name);
-      continue;
-    }
     for (int n : s.sizes) {
-      char doing[96];
-      std::snprintf(doing, sizeof doing, "the busy pass ran %s n = %d", s.name, n);
-      set_activity_text(doing);
-      BusyCase k(s.name, n, fn);
-      lib.set_threads(1);
-      const Figure one = time_calls(k, budget);
-      const std::vector<double> want = k.c;
-      lib.set_threads(threads);
-      Figure fig[3];
-      double diff = 0;
-      for (int pass = 0; pass < 3; ++pass) {
-        Spinners spin(pass == 0 ? std::vector<int>{} : pass == 1 ? one_core : half);
-        fig[pass] = time_calls(k, budget);
-        diff = std::max(diff, difference(k, want));
+      for (int round = 0; round < rounds; ++round) {
+        ++lines;
+        for (std::size_t li = 0; li < present.size(); ++li) {
+          Library& lib = *present[li];
+          void* fn = lib.symbol(s.symbol);
+          if (!fn) {
+            std::printf("%-7s %5d %-12s not exported\n", s.name, n, lib.label.c_str());
+            continue;
+          }
+          char doing[128];
+          std::snprintf(doing, sizeof doing, "the busy pass ran %s n = %d on %s", s.name, n,
+                        lib.label.c_str());
+          set_activity_text(doing);
+          // The workers of the library before may still spin.
+          wait_until_quiet(1000);
+          BusyCase k(s.name, n, fn);
+          lib.set_threads(1);
+          const Figure one = time_calls(k, budget);
+          const std::vector<double> want = k.c;
+          lib.set_threads(threads);
+          Figure fig[3];
+          double diff = 0;
+          for (int pass = 0; pass < 3; ++pass) {
+            Spinners spin(pass == 0 ? std::vector<int>{} : pass == 1 ? one_core : half);
+            fig[pass] = time_calls(k, budget);
+            diff = std::max(diff, difference(k, want));
+          }
+          const bool right = diff < 1e-9;
+          wrong += right ? 0 : 1;
+          auto cell = [](const Figure& f) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.3g (%.0f)", f.seconds * 1e3, f.load);
+            return std::string(buf);
+          };
+          const double r1 = fig[1].seconds / one.seconds, r2 = fig[2].seconds / one.seconds;
+          const double rf = fig[1].seconds / fig[0].seconds;
+          const bool too_slow = r1 > 1.5 || r2 > 1.5 || rf > 1.5;
+          over[li] += too_slow ? 1 : 0;
+          std::printf("%-7s %5d %-12s %-15s %-15s %-15s %-15s  %8.2f %8.2f %8.2f %10.2f%s%s\n",
+                      s.name, n, lib.label.c_str(), cell(one).c_str(), cell(fig[0]).c_str(),
+                      cell(fig[1]).c_str(), cell(fig[2]).c_str(), fig[0].seconds / one.seconds,
+                      r1, r2, rf, too_slow ? "  over" : "",
+                      right ? "" : "  WRONG (threaded result differs from the one-thread one)");
+          std::fflush(stdout);
+          lib.set_threads(threads);
+        }
       }
-      const bool right = diff < 1e-9;
-      wrong += right ? 0 : 1;
-      auto cell = [](const Figure& f) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.3g (%.0f)", f.seconds * 1e3, f.load);
-        return std::string(buf);
-      };
-      const double r1 = fig[1].seconds / one.seconds, r2 = fig[2].seconds / one.seconds;
-      const double rf = fig[1].seconds / fig[0].seconds;
-      over += (r1 > 1.5 || r2 > 1.5 || rf > 1.5) ? 1 : 0;
-      std::printf("%-7s %5d  %-15s %-15s %-15s %-15s  %8.2f %8.2f %8.2f %10.2f%s\n", s.name, n,
-                  cell(one).c_str(), cell(fig[0]).c_str(), cell(fig[1]).c_str(),
-                  cell(fig[2]).c_str(), fig[0].seconds / one.seconds, r1, r2, rf,
-                  right ? "" : "  WRONG (threaded result differs from the one-thread one)");
-      std::fflush(stdout);
     }
   }
   set_activity_text("the busy pass had ended");
-  lib.set_threads(threads);
-  std::printf("busy pass: %d case%s over the 1.5 goal, %s\n", over, over == 1 ? "" : "s",
-              wrong ? "results WRONG" : "every threaded result agrees with the one-thread one");
+  for (std::size_t li = 0; li < present.size(); ++li)
+    std::printf("busy pass: %s: %d line%s of %d over the 1.5 goal\n", present[li]->label.c_str(),
+                over[li], over[li] == 1 ? "" : "s", lines);
+  std::printf("busy pass: %s\n", wrong ? "results WRONG"
+                                          : "every threaded result agrees with the one-thread one");
   return wrong ? 3 : 0;
 }
 
