@@ -68,6 +68,7 @@ struct Options {
   bool plot = true;
   bool list = false;
   bool busy = false;  // the busy pass (busy.cpp) in place of the others
+  bool busy_apart = false;  // its spinners in a session of their own
   std::vector<std::string> routines;  // selections; empty: all
   std::vector<int64_t> sizes;         // square sizes replacing the sweeps
   std::vector<std::string> threads = {"1", "all"};
@@ -115,7 +116,9 @@ const char* kUsage =
     "  --list               list the routines and their sizes, and exit\n"
     "  --busy               the busy pass instead: Tesmira on all threads against one\n"
     "                       thread, free and with spinning processes on its cores; with\n"
-    "                       --routines and --sizes, a part of it (--routines=dgemm,dpotrf)\n";
+    "                       --routines and --sizes, a part of it (--routines=dgemm,dpotrf)\n"
+    "  --busy-apart         the busy pass with its spinners in a session of their own, as\n"
+    "                       another program started elsewhere (see bench/README.md)\n";
 
 std::vector<std::string> split(const std::string& s) {
   std::vector<std::string> out;
@@ -177,6 +180,9 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.list = true;
     } else if (name == "--busy") {
       o.busy = true;
+    } else if (name == "--busy-apart") {
+      o.busy = true;
+      o.busy_apart = true;
     } else if (name == "--routines") {
       if (!need()) return false;
       o.routines = split(value);
@@ -885,7 +891,8 @@ int run(int argc, char** argv) {
     for (Library& l : libs)
       if (l.key == "tesmira" || (l.present() && l.symbol("tesmira_set_num_threads")))
         own.push_back(&l);
-    return run_busy_pass(own, machine.cores(), o.quick, o.rounds, o.routines, o.sizes);
+    return run_busy_pass(own, machine.cores(), o.quick, o.rounds, o.busy_apart, o.routines,
+                         o.sizes);
   }
 
   std::vector<int> passes;

@@ -52,36 +52,72 @@ std::vector<int> own_cpus() {
 }
 
 // Spinning child processes, each pinned to one processor; ended with the
-// object (and with this program, should it die first).
+// object (and with this program, should it die first). Apart: the spinners
+// are the children of a leader that starts a session of its own. Where the
+// kernel shares the processors out by session (autogroup), the spinners of
+// this program's own session take their time from this program's share, as
+// busy threads of the program itself would; in a session of their own they
+// compete as another program started elsewhere does.
 class Spinners {
  public:
-  explicit Spinners(const std::vector<int>& cpus) {
-    for (int c : cpus) {
-      const pid_t pid = fork();
-      if (pid == 0) {
+  Spinners(const std::vector<int>& cpus, bool apart) {
+    if (cpus.empty()) return;
+    if (!apart) {
+      for (int c : cpus)
+        if (const pid_t pid = fork(); pid == 0) spin_on(c);
+        else if (pid > 0) pids_.push_back(pid);
+    } else {
+      // The leader waits for SIGTERM, then ends and reaps its spinners.
+      sigset_t term, before;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      sigprocmask(SIG_BLOCK, &term, &before);
+      if (const pid_t leader = fork(); leader == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(c, &one);
-        sched_setaffinity(0, sizeof one, &one);
-        unsigned long x = 1;
-        for (;;) {
-          x = x * 3 + 1;
-          __asm__ volatile("" : "+r"(x));
-        }
+        setsid();
+        for (int c : cpus)
+          if (const pid_t pid = fork(); pid == 0) spin_on(c);
+          else if (pid > 0) pids_.push_back(pid);
+        int sig = 0;
+        sigwait(&term, &sig);
+        for (pid_t p : pids_) kill(p, SIGKILL);
+        for (pid_t p : pids_) waitpid(p, nullptr, 0);
+        _exit(0);
+      } else if (leader > 0) {
+        leader_ = leader;
       }
-      if (pid > 0) pids_.push_back(pid);
+      sigprocmask(SIG_SETMASK, &before, nullptr);
     }
     // Running before the first timed call.
-    std::this_thread::sleep_for(std::chrono::milliseconds(cpus.empty() ? 0 : 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   ~Spinners() {
+    if (leader_ > 0) {
+      kill(leader_, SIGTERM);
+      waitpid(leader_, nullptr, 0);
+    }
     for (pid_t p : pids_) kill(p, SIGKILL);
     for (pid_t p : pids_) waitpid(p, nullptr, 0);
   }
 
  private:
+  [[noreturn]] static void spin_on(int c) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(c, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    unsigned long x = 1;
+    for (;;) {
+      x = x * 3 + 1;
+      __asm__ volatile("" : "+r"(x));
+    }
+  }
   std::vector<pid_t> pids_;
+  pid_t leader_ = 0;  // the leader of the spinners' own session
 };
 
 using dgemm_fn = void (*)(const char*, const char*, const int*, const int*, const int*,
@@ -194,7 +230,8 @@ double difference(const BusyCase& k, const std::vector<double>& want) {
 }  // namespace
 
 int run_busy_pass(const std::vector<Library*>& libs, int threads, bool quick, int rounds,
-                  const std::vector<std::string>& routines, const std::vector<int64_t>& sizes) {
+                  bool apart, const std::vector<std::string>& routines,
+                  const std::vector<int64_t>& sizes) {
   std::vector<Library*> present;
   for (Library* l : libs) {
     if (l->present()) present.push_back(l);
@@ -250,6 +287,7 @@ int run_busy_pass(const std::vector<Library*>& libs, int threads, bool quick, in
   std::printf("\n== busy pass: %s, %d threads against 1; spinners: one on CPU %d (1 core busy), "
               "two on each of CPUs %d-%d (half busy)",
               labels.c_str(), threads, one_core[0], cpus.front(), cpus[cpus.size() / 2 - 1]);
+  if (apart) std::printf(", in a session of their own");
   if (rounds > 1 || present.size() > 1)
     std::printf("; %d round%s, the libraries in turn within each", rounds, rounds == 1 ? "" : "s");
   std::printf(" ==\n");
@@ -286,7 +324,7 @@ int run_busy_pass(const std::vector<Library*>& libs, int threads, bool quick, in
           Figure fig[3];
           double diff = 0;
           for (int pass = 0; pass < 3; ++pass) {
-            Spinners spin(pass == 0 ? std::vector<int>{} : pass == 1 ? one_core : half);
+            Spinners spin(pass == 0 ? std::vector<int>{} : pass == 1 ? one_core : half, apart);
             fig[pass] = time_calls(k, budget);
             diff = std::max(diff, difference(k, want));
           }

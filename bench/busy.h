@@ -15,10 +15,12 @@ namespace bench {
 // a change beside the one after it) with `threads` threads: the routines
 // whose names start with one of `routines` (all when empty), at `sizes` in
 // place of their sweeps when given, each case `rounds` times with the
-// libraries in turn; 0 when every threaded result agreed with the
-// one-thread result, 3 when one did not, 2 when the pass cannot run.
+// libraries in turn; with `apart` the spinners run in a session of their
+// own. 0 when every threaded result agreed with the one-thread result, 3
+// when one did not, 2 when the pass cannot run.
 int run_busy_pass(const std::vector<Library*>& libs, int threads, bool quick, int rounds,
-                  const std::vector<std::string>& routines, const std::vector<int64_t>& sizes);
+                  bool apart, const std::vector<std::string>& routines,
+                  const std::vector<int64_t>& sizes);
 
 // What the program is doing, for the message should a library crash
 // (bench_main.cpp).
