@@ -229,10 +229,12 @@ template <bool Upper>
 void rank_tile_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
   rank_tiles& g = *static_cast<rank_tiles*>(job);
   if (index < g.band) {
-    // The band's first range (chunk 0's rows and columns) is every band
-    // chunk's row or column side: packed once, in the slots after the
-    // tile blocks'.
-    const index_range r = g.band_rows[index], c = g.band_cols[index], f = g.band_rows[0];
+    // The diagonal block's whole range (the other side of the last band
+    // chunk) is the row or column side of every band chunk beyond the
+    // diagonal block and of its last piece: packed once, in the slots after
+    // the tile blocks'.
+    const index_range r = g.band_rows[index], c = g.band_cols[index];
+    const index_range f = Upper ? g.band_rows[g.band - 1] : g.band_cols[g.band - 1];
     auto slot = [&](index_range x) {
       return x.begin == f.begin && x.end == f.end ? g.blocks : i64(-1);
     };
@@ -583,17 +585,45 @@ inline i64 cut_ranges(index_range* r, i64 first, i64 from, i64 n, i64 threads,
   return k;
 }
 inline constexpr i64 chol_solve_min = 128;
+// The flow's diagonal block is updated in pieces of about this order each,
+// taken by as many threads: the chain of diagonal blocks and solves, which
+// every later step waits for, would otherwise wait for one thread's whole
+// rank-k update of the block before each factor.
+inline constexpr i64 chol_piece_order = 128;
+inline i64 chol_pieces(i64 order) { return std::max<i64>(1, order / chol_piece_order); }
+// The solve chunks on the rows (columns) of the next diagonal block, which
+// waits for them, are of this order: the first of each step's solve chunks
+// are on the chain too.
+inline constexpr i64 chol_head_order = 64;
 // Band and solve chunks a thread: the next step waits for both, so a
 // worker that the system runs late should hold up only a small share.
 inline constexpr i64 chol_chunks_per_thread = 2;
 
+// Cuts the diagonal block of order bk2 into at most `pieces` ranges of its
+// rows (lower) or columns (upper), whole multiples of u, into r: a range
+// [a, b) of the triangle holds about b^2 - a^2 of its elements, so the ends
+// go at bk2 sqrt(c / pieces) for about as much work a range. Returns how
+// many.
+inline i64 diagonal_pieces(i64 bk2, i64 pieces, i64 u, index_range* r) {
+  i64 count = 0;
+  for (i64 c = 1, at = 0; c <= pieces && at < bk2; ++c) {
+    const double x = double(bk2) * std::sqrt(double(c) / double(pieces));
+    const i64 end = c == pieces ? bk2 : std::min<i64>(bk2, (std::llround(x) + u / 2) / u * u);
+    if (end <= at) continue;
+    r[count++] = {at, end};
+    at = end;
+  }
+  return count;
+}
+
 // The update of one threaded Cholesky step, into `up` and `g`: the trailing
 // triangle T of order `rest` at i + bk less the solved block at i (bk
 // wide). T's first bk2 rows (upper) or columns (lower) are the band, cut
-// into ranges (chunk 0 the next diagonal block); the tiles cover the rest.
+// into ranges: the first `pieces` cover the next diagonal block, the others
+// the rest of the band; the tiles cover the rest of T.
 template <class Pr, bool Upper>
-void chol_update_layout(driver_args& up, rank_tiles& g, const square<Pr>& A, i64 i, i64 bk,
-                        i64 rest, i64 threads, i64 blocking, i64 u) {
+i64 chol_update_layout(driver_args& up, rank_tiles& g, const square<Pr>& A, i64 i, i64 bk,
+                       i64 rest, i64 threads, i64 blocking, i64 u, i64 pieces) {
   const i64 bk2 = std::min(blocking, rest), rest2 = rest - bk2;
   up = block_record(nullptr, rest, A.lda, threads);
   up.k = bk;
@@ -602,14 +632,18 @@ void chol_update_layout(driver_args& up, rank_tiles& g, const square<Pr>& A, i64
   up.alpha = const_cast<typename Pr::real*>(minus_one<Pr>);
   rank_layout<Pr, Upper, Upper>(g, &up, bk2, rest2, threads);
   index_range ranges[rank_tiles::max_band];
-  ranges[0] = {0, bk2};
-  g.band = cut_ranges(ranges, 1, bk2, rest, threads, chol_chunks_per_thread, rank_tile_min, u,
+  const i64 d = diagonal_pieces(bk2, pieces, u, ranges);
+  g.band = cut_ranges(ranges, d, bk2, rest, threads, chol_chunks_per_thread, rank_tile_min, u,
                       rank_tiles::max_band);
+  // A piece [a, b) of the diagonal block reaches only the first b columns
+  // (lower) or rows (upper) of the triangle: it packs only those.
   for (i64 c = 0; c < g.band; ++c) {
-    g.band_rows[c] = Upper ? index_range{0, bk2} : ranges[c];
-    g.band_cols[c] = Upper ? ranges[c] : index_range{0, bk2};
+    const index_range other{0, c < d ? ranges[c].end : bk2};
+    g.band_rows[c] = Upper ? other : ranges[c];
+    g.band_cols[c] = Upper ? ranges[c] : other;
   }
   g.band_done.reset();
+  return d;
 }
 
 // The chunks of the solve `s` (by `fn`) of a block row (upper) or column
@@ -617,13 +651,17 @@ void chol_update_layout(driver_args& up, rank_tiles& g, const square<Pr>& A, i64
 // (columns).
 template <bool Upper>
 void chol_solve_layout(solve_chunks& sj, driver_fn fn, driver_args* s, i64 rest, i64 lead,
-                       i64 threads, i64 u) {
+                       i64 threads, i64 u, i64 head_order) {
   sj.run = &solve_chunk;
   sj.fn = fn;
   sj.s = s;
   sj.rows = !Upper;
-  sj.count = cut_ranges(sj.r, 0, 0, rest, threads, chol_chunks_per_thread, chol_solve_min, u,
-                        sizeof(sj.r) / sizeof(sj.r[0]));
+  constexpr i64 most = sizeof(sj.r) / sizeof(sj.r[0]);
+  const i64 head_end = head_order > 0 ? std::min(lead, rest) : 0;
+  sj.count = head_end > 0 ? cut_ranges(sj.r, 0, 0, head_end, threads, 1, head_order, u, most / 2)
+                          : 0;
+  sj.count = cut_ranges(sj.r, sj.count, head_end, rest, threads, chol_chunks_per_thread,
+                        chol_solve_min, u, most);
   sj.head = 0;
   while (sj.head < sj.count && sj.r[sj.head].begin < lead) ++sj.head;
   sj.head_done.reset();
@@ -661,25 +699,26 @@ struct flow_progress {
 // trailing triangle of order `rest` (`up`, `g`: band and tiles) and the
 // solve of the next block row or column (`srec`, `sj`: rest2 long beyond
 // the next diagonal block, bk2). The step's chunks, in the job's order:
-// the band chunks after the first, the tiles, the next diagonal block (band
-// chunk 0) updated and factored, and the solve's chunks (each reads only
-// chunks before it); state per chunk 0 free, 1 running, 2 done.
+// the band chunks (the first `pieces` of them the next diagonal block's
+// update), the tiles, the next diagonal block factored, and the solve's
+// chunks (each reads only chunks before it); state per chunk 0 free, 1
+// running, 2 done.
 struct chol_step {
   driver_args up{}, srec{};
   rank_tiles g;
   solve_chunks sj;
   i64 p = 0, bk = 0, bk2 = 0, rest = 0, rest2 = 0;
-  i64 first = 0, chunks = 0;
+  i64 first = 0, chunks = 0, pieces = 1;
   std::atomic<std::uint8_t>* state = nullptr;
   // Band chunks and tiles done, of bt_total: the step's area of shared
   // packed rows serves the step after next once they are.
   std::atomic<i64> bt_done{0};
   i64 bt_total = 0;
   i64 tiles() const { return g.count; }
-  i64 band_index(i64 c) const { return c - 1; }  // c >= 1
-  i64 tile_index(i64 t) const { return g.band - 1 + t; }
-  i64 diag_index() const { return g.band - 1 + tiles(); }
-  i64 solve_index(i64 c) const { return g.band + tiles() + c; }
+  i64 band_index(i64 c) const { return c; }
+  i64 tile_index(i64 t) const { return g.band + t; }
+  i64 diag_index() const { return g.band + tiles(); }
+  i64 solve_index(i64 c) const { return g.band + tiles() + 1 + c; }
   bool done(i64 local) const { return state[local].load(std::memory_order_acquire) == 2; }
 };
 
@@ -751,11 +790,11 @@ inline flow_ref flow_solve_pending(const chol_step& st, i64 s, i64 x0, i64 x1) {
   return {};
 }
 
-// The step-s band chunks after the first on rows (columns) [x0, x1).
+// The step-s band chunks beyond the diagonal block on rows (columns) [x0, x1).
 template <bool Upper>
 inline flow_ref flow_band_pending(const chol_step& st, i64 s, i64 x0, i64 x1) {
   const i64 origin = st.p + st.bk;
-  for (i64 c = 1; c < st.g.band; ++c) {
+  for (i64 c = st.pieces; c < st.g.band; ++c) {
     const index_range r = Upper ? st.g.band_cols[c] : st.g.band_rows[c];
     if (origin + r.begin < x1 && origin + r.end > x0 && !st.done(st.band_index(c)))
       return {s, st.band_index(c)};
@@ -766,7 +805,7 @@ inline flow_ref flow_band_pending(const chol_step& st, i64 s, i64 x0, i64 x1) {
 // What a chunk is: 0 the diagonal one, 1 solve, 2 band, 3 tile; and its
 // number among its kind.
 inline int flow_kind(const chol_step& st, i64 local, i64& k) {
-  if (local < st.g.band - 1) return k = local + 1, 2;
+  if (local < st.g.band) return k = local, 2;
   if (local < st.diag_index()) return k = local - st.tile_index(0), 3;
   if (local == st.diag_index()) return k = 0, 0;
   return k = local - st.solve_index(0), 1;
@@ -785,15 +824,18 @@ flow_ref flow_pending(const chol_flow<Pr, Upper>& f, i64 s, i64 local) {
   };
   i64 k;
   switch (flow_kind(st, local, k)) {
-    case 0:  // the next diagonal block: the solved rows beside it, the tiles on it
-      if (prev != nullptr) {
-        first(flow_solve_pending(*prev, s - 1, p1, p2));
-        first(flow_tiles_pending(*prev, s - 1, p1, p2, p1, p2));
-      }
+    case 0:  // the next diagonal block: its update, a piece no thread has first
+      for (i64 c = 0; c < st.pieces; ++c)
+        if (st.state[st.band_index(c)].load(std::memory_order_acquire) == 0)
+          return {s, st.band_index(c)};
+      for (i64 c = 0; c < st.pieces; ++c)
+        if (!st.done(st.band_index(c))) return {s, st.band_index(c)};
       break;
-    case 1:  // a solve chunk: the factored diagonal block, the band on its rows
-      if (!st.done(st.diag_index())) return {s, st.diag_index()};
+    case 1:  // a solve chunk: the band on its rows (which need not wait for the
+             // factor, so a thread that pulls the solve takes them first), the
+             // factored diagonal block
       first(flow_band_pending<Upper>(st, s, p2 + st.sj.r[k].begin, p2 + st.sj.r[k].end));
+      if (r.step < 0 && !st.done(st.diag_index())) return {s, st.diag_index()};
       break;
     case 2: {  // a band chunk: the solved rows of both its sides, the tiles on it
       const index_range b = Upper ? st.g.band_cols[k] : st.g.band_rows[k];
@@ -848,9 +890,8 @@ void flow_run(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pac
   const int kind = flow_kind(st, local, k);
   const i64 gate = kind == 1 ? s + 1 : s;
   if (f.fail_step.load(std::memory_order_acquire) > gate) {
-    if (kind != 1) flow_open_area(f, s);
+    if (kind >= 2) flow_open_area(f, s);
     if (kind == 0) {
-      rank_tile_chunk<Upper>(&st.g, 0, pack_a, pack_b);
       const i64 p1 = st.p + st.bk;
       driver_args diag = block_record(f.A->at(p1, p1), st.bk2, f.A->lda, 1);
       const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
@@ -870,7 +911,7 @@ void flow_run(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pac
                              pack_b);
     }
   }
-  if (kind != 1) st.bt_done.fetch_add(1, std::memory_order_acq_rel);
+  if (kind >= 2) st.bt_done.fetch_add(1, std::memory_order_acq_rel);
   st.state[local].store(2, std::memory_order_release);
   f.progress.add();
 }
@@ -1051,14 +1092,15 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       st.rest = r;
       st.bk2 = std::min(blocking, r);
       st.rest2 = r - st.bk2;
-      chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, blocking, u);
+      st.pieces = chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, blocking, u,
+                                                chol_pieces(st.bk2));
       if (st.rest2 > 0) {
         st.srec = solve_record(i + b, st.bk2, st.rest2);
         chol_solve_layout<Upper>(st.sj, solve, &st.srec, st.rest2,
-                                 std::min(blocking, st.rest2), threads, u);
+                                 std::min(blocking, st.rest2), threads, u, chol_head_order);
       }
       st.first = chunks;
-      st.chunks = 1 + st.sj.count + (st.g.band - 1) + st.tiles();
+      st.chunks = st.g.band + st.tiles() + 1 + st.sj.count;
       st.bt_total = st.g.band + st.tiles();
       chunks += st.chunks;
       i += b;
@@ -1091,15 +1133,26 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     }
   }
   // The update of the diagonal block of order `order` at `at` by the solved
-  // block of width `width` beside it (band chunk 0 of a step's job).
-  auto diagonal_update = [&](i64 at, i64 order, i64 width, rank_tiles* g) {
+  // block of width `width` beside it (the first `pieces` band chunks of a
+  // step's job), in the flow's pieces: the kernels of some tables give an
+  // element bits that depend on the shape of the call that makes it.
+  auto diagonal_update = [&](i64 at, i64 order, i64 width, rank_tiles* g, i64 pieces) {
+    if (g != nullptr) {
+      for (i64 c = 0; c < pieces; ++c) rank_tile_chunk<Upper>(g, c, pack_a, pack_b);
+      return;
+    }
     driver_args up = block_record(nullptr, order, lda, threads);
     up.k = width;
     up.c = A.at(at, at);
     up.a = Upper ? A.at(at - width, at) : A.at(at, at - width);
     up.alpha = const_cast<typename Pr::real*>(minus_one<Pr>);
-    if (g != nullptr) rank_tile_chunk<Upper>(g, 0, pack_a, pack_b);
-    else rank_tile<Pr, Upper, Upper>(&up, 0, order, 0, order, pack_a, pack_b, nullptr, -1, -1);
+    index_range r[rank_tiles::max_band];
+    const i64 d = diagonal_pieces(order, chol_pieces(order), u, r);
+    for (i64 c = 0; c < d; ++c) {
+      const i64 i0 = Upper ? 0 : r[c].begin, j0 = Upper ? r[c].begin : 0;
+      rank_tile<Pr, Upper, Upper>(&up, i0, r[c].end, j0, r[c].end, pack_a, pack_b, nullptr, -1,
+                                  -1);
+    }
   };
   // Whether the next step's diagonal block is updated and factored already
   // (by the look-ahead below), and the factor's result.
@@ -1109,7 +1162,8 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     const i64 bk2 = std::min(blocking, rest), rest2 = rest - bk2;
     driver_args up;
     rank_tiles g;
-    chol_update_layout<Pr, Upper>(up, g, A, i, bk, rest, threads, blocking, u);
+    const i64 pieces =
+        chol_update_layout<Pr, Upper>(up, g, A, i, bk, rest, threads, blocking, u, chol_pieces(bk2));
     g.shared.store(shared.fresh(g.blocks, std::max(g.side, bk2), bk, Pr::comp),
                    std::memory_order_relaxed);
     // The tiles on the next step's diagonal block.
@@ -1124,21 +1178,21 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     g.count += g.band;
     queue_entry queue[max_workers];
     const int helpers = static_cast<int>(std::min<i64>(g.count, threads) - 1);
-    // Band chunk 0, the next diagonal block, is the calling thread's: it
-    // updates and factors the block at once (unless the step before did)
+    // The band chunks on the next diagonal block are the calling thread's:
+    // it updates and factors the block at once (unless the step before did)
     // while the others take the rest of the band and then the tiles,
     // instead of factoring only once every band chunk is done (the factor
     // needs only its own block).
-    g.next.store(1, std::memory_order_relaxed);
+    g.next.store(pieces, std::memory_order_relaxed);
     chunk_job_start(&g, Pr::mode, helpers, queue);
     int r = next_r;
     if (!next_ready) {
-      diagonal_update(i + bk, bk2, bk, &g);
+      diagonal_update(i + bk, bk2, bk, &g, pieces);
     } else {
-      g.band_done.add();
+      for (i64 c = 0; c < pieces; ++c) g.band_done.add();
     }
-    // Chunk 0 counts as finished like every claimed chunk.
-    g.finished.fetch_add(1, std::memory_order_release);
+    // They count as finished like every claimed chunk.
+    g.finished.fetch_add(pieces, std::memory_order_release);
     if (!next_ready) {
       driver_args diag = block_record(A.at(i + bk, i + bk), bk2, lda, 1);
       r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
@@ -1152,7 +1206,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
     solve_chunks sj;
     next_ready = false;
     if (r == 0 && rest2 > 0) {
-      chol_solve_layout<Upper>(sj, solve, &s, rest2, bk3, threads, u);
+      chol_solve_layout<Upper>(sj, solve, &s, rest2, bk3, threads, u, chol_head_order);
       g.then.store(&sj, std::memory_order_release);
       g.urgent_end = sj.head;
       g.urgent.store(&sj, std::memory_order_release);
@@ -1175,7 +1229,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
           g.finished.fetch_add(1, std::memory_order_release);
         }
       }
-      diagonal_update(i + bk + bk2, bk3, bk2, nullptr);
+      diagonal_update(i + bk + bk2, bk3, bk2, nullptr, 0);
       driver_args diag = block_record(A.at(i + bk + bk2, i + bk + bk2), bk3, lda, 1);
       next_r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
       next_ready = true;
