@@ -257,8 +257,9 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
 #define SKYLAKEX_C_TRI(K) HASWELL_C_TRI_COPIES(K) SKYLAKEX_C_TRI_KERNELS(K)
 // The TRSM and TRMM kernels: HASWELL's, but for the TRSM kernels' GEMM
 // updates: the left kernels' takes up to six column groups (12 columns) a
-// call of the set's GEMM engine, the right kernels' all full 8-row tiles of
-// a 2-column group, four tiles a call (kernel/shared/ctrsm_update.h;
+// call of the set's GEMM engine (LT and LC take the full 8-row tiles in
+// pairs from the update to the solution), the right kernels' all full
+// 8-row tiles of a 2-column group, four tiles a call (kernel/shared/ctrsm_update.h;
 // skx_ctrsm_update_n and _l, skx_ctrsm_rows_n and _r name them in
 // kernel/SKYLAKEX/ctri.cpp): one tile a slot call waits on the latency of
 // its few chains. The results are those of the slot. The right kernels

@@ -5,7 +5,10 @@
 // gemm_kernel slot of the same engine gives one group (alpha -1: the
 // engine's sums are independent of the tile an element falls in). One
 // group a slot call keeps NR chains of two dependent operations a step in
-// flight and waits on their latency; G groups keep G times as many.
+// flight and waits on their latency; G groups keep G times as many. The
+// forward kernels (LT, LC) take the full row tiles of a batch in pairs
+// from the update to the solution (forward_tiles), so that each B value
+// loaded serves two A registers.
 //
 // The right TRSM kernels' work on a full group of NR columns (RowBatch):
 // the GEMM update of all its full MR-row tiles P tiles a call of the same
@@ -106,7 +109,110 @@ struct ctrsm_update {
     return solve_groups<Forward>(h, w, 1, ta, tb, 0, c, ldc);
   }
 
+  // The full MR-row tiles of a forward kernel's batch of 1 to G groups
+  // from the update to the solution (trsm_kernel.h, forward_tiles), where
+  // MR rows fill one register of V, in pairs: both tiles of a pair run
+  // their chains over the depths before the first tile's diagonal block in
+  // one loop (two A registers a step for the same broadcasts of B, where
+  // one tile a call waits on its few chains and loads a B value for every
+  // operation pair), the first tile is finished (C updated as the engine
+  // updates it) and solved, then the second's chains go on over the first
+  // tile's MR solved depths and it is finished and solved; a last single
+  // tile alone. Every element's sums still run from +0 over its depths in
+  // increasing order with the engine's operations, then the engine's update
+  // of C: what the slot gives one group.
+  static bool forward_tiles(i64 tiles, i64 w, i64 groups, i64 k, i64 d, const T* pa, T* b, T* c,
+                            i64 ldc) {
+    if constexpr (2 * MR != V::width || Eng::exchanged) {
+      return false;
+    } else {
+      if (w != NR || tiles <= 0) return false;
+      return forward_count(tiles, groups, k, d, pa, b, c, ldc);
+    }
+  }
+
  private:
+  template <int Q = G>
+  static bool forward_count(i64 tiles, i64 groups, i64 k, i64 d, const T* pa, T* b, T* c,
+                            i64 ldc) {
+    if constexpr (Q >= 1) {
+      if (groups != Q) return forward_count<Q - 1>(tiles, groups, k, d, pa, b, c, ldc);
+      forward_pairs<Q>(tiles, k, d, pa, b, c, ldc);
+      return true;
+    } else {
+      return false;
+    }
+  }
+
+  // acc[j][u] over the depths [from, to) of panel a[u] and the W = Q NR
+  // columns of the groups at b (panels k steps apart): the engine's step.
+  template <int W, int NP>
+  __attribute__((always_inline)) static void accumulate(R (&acc)[W][NP], const T* const (&a)[NP],
+                                                        const T* b, i64 k, i64 from, i64 to) {
+#pragma GCC unroll 2
+    for (i64 kk = from; kk < to; ++kk) {
+      R av[NP];
+      for (int u = 0; u < NP; ++u) {
+        const T* ak = a[u] + 2 * kk * MR;
+        simd::prefetch(reinterpret_cast<const char*>(ak) + 512);
+        av[u] = V::loadu(ak);
+      }
+      for (int j = 0; j < W; ++j) {
+        const R br = Eng::template bval<V, W, NR>(b, k, j, kk, 0);
+        for (int u = 0; u < NP; ++u) acc[j][u] = Eng::template op<V>(av[u], br, acc[j][u]);
+      }
+      for (int u = 0; u < NP; ++u) av[u] = V::swap_pairs(av[u]);
+      for (int j = 0; j < W; ++j) {
+        const R bi = Eng::template bval<V, W, NR>(b, k, j, kk, 1);
+        for (int u = 0; u < NP; ++u) acc[j][u] = Eng::template op<V>(av[u], bi, acc[j][u]);
+      }
+    }
+  }
+
+  // C of one tile from its sums (none when it had no solved depth), then
+  // its solve with the diagonal block at depth d.
+  template <int Q, int NP>
+  __attribute__((always_inline)) static void finish(const R (&acc)[Q * NR][NP], int u, i64 d,
+                                                    const T* a, T* b, i64 k, T* c, i64 ldc) {
+    if (d > 0) {
+      const auto cf = Eng::coef_of(T(-1), T(0));
+      const R far = Eng::template pattern<V>(cf.ar), fai = Eng::template pattern<V>(cf.ai);
+      for (int j = 0; j < Q * NR; ++j)
+        Eng::template update<V>(c + 2 * j * ldc, acc[j][u], far, fai);
+    }
+    solve_tiles<true, Q>(a + 2 * d * MR, b + 2 * d * NR, 2 * NR * k, c, ldc,
+                         std::make_integer_sequence<int, MR>{});
+  }
+
+  template <int Q>
+  __attribute__((noinline)) static void forward_pairs(i64 tiles, i64 k, i64 d0, const T* pa, T* b,
+                                                      T* c, i64 ldc) {
+    constexpr int W = Q * NR;
+    i64 t = 0;
+    for (; t + 2 <= tiles; t += 2) {
+      const i64 d = d0 + t * MR;
+      const T* const a[2] = {pa + 2 * t * MR * k, pa + 2 * (t + 1) * MR * k};
+      T* const ct = c + 2 * t * MR;
+      R acc[W][2];
+      for (int j = 0; j < W; ++j) acc[j][0] = acc[j][1] = V::zero();
+      accumulate<W, 2>(acc, a, b, k, 0, d);
+      finish<Q, 2>(acc, 0, d, a[0], b, k, ct, ldc);
+      R acc1[W][1];
+      for (int j = 0; j < W; ++j) acc1[j][0] = acc[j][1];
+      const T* const second[1] = {a[1]};
+      accumulate<W, 1>(acc1, second, b, k, d, d + MR);
+      finish<Q, 1>(acc1, 0, d + MR, a[1], b, k, ct + 2 * MR, ldc);
+    }
+    if (t < tiles) {
+      const i64 d = d0 + t * MR;
+      const T* const a[1] = {pa + 2 * t * MR * k};
+      R acc[W][1];
+      for (int j = 0; j < W; ++j) acc[j][0] = V::zero();
+      accumulate<W, 1>(acc, a, b, k, 0, d);
+      finish<Q, 1>(acc, 0, d, a[0], b, k, c + 2 * t * MR, ldc);
+    }
+  }
+
   template <bool Forward, int Q = G>
   static bool solve_count(i64 groups, const T* ta, T* tb, i64 stride, T* c, i64 ldc) {
     if constexpr (Q >= 1) {

@@ -148,6 +148,12 @@ template <class E, bool Conj> struct tri_solve {
 // apart), with the results each group's tile gets alone:
 //   template <bool Forward>
 //   static bool solve_groups(h, w, groups, ta, tb, stride, c, ldc);
+// A forward (LT) kernel's Batch may take the `tiles` full UM-row tiles of
+// a batch from the update to the solution itself, the first at depth d >= 0
+// (pa, c at the first row; b the first group's panel):
+//   static bool forward_tiles(tiles, w, groups, k, d, pa, b, c, ldc);
+// true when it did, with the results of the walk; the row tails are then
+// the walk's.
 struct slot_only {
   static constexpr int groups = 1;
   template <class T>
@@ -221,8 +227,16 @@ int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
   if (m <= 0 || n <= 0) return 0;
   group_batches<UN, Batch::groups>(n, [&](i64 j0, i64 w, i64 groups) {
     auto* b = pb + j0 * k * e;
-    i64 d = diag_offset;
-    tiles_forward<UM>(m, [&](i64 i0, i64 h) {
+    i64 d = diag_offset, done = 0;
+    if constexpr (requires { Batch::forward_tiles(m, w, groups, k, d, pa, b, c, ldc); }) {
+      if (d >= 0 && m >= UM &&
+          Batch::forward_tiles(m / UM, w, groups, k, d, pa, b, c + j0 * ldc * e, ldc)) {
+        done = m / UM * UM;
+        d += done;
+      }
+    }
+    tiles_forward<UM>(m - done, [&](i64 i, i64 h) {
+      const i64 i0 = done + i;
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (d > 0) left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
