@@ -70,9 +70,9 @@
 // solved with fused updates. The left kernels update six column groups
 // (12 columns) a call of the set's GEMM kernel code and solve their full
 // tiles together in registers; RN takes each full 16-row tile over six
-// groups at once, in registers from the update to the solution; RT updates
-// all full 16-row tiles of a 2-column group in one call and solves them in
-// registers.
+// groups at once, in registers from the update to the solution; RT takes
+// the full 16-row tiles three at a time through all 2-column groups of a
+// call, update and solve, their A rows loaded a step ahead.
 #define SKYLAKEX_D_TRSM_KERNEL(K, x) \
   K(dtrsm_kernel_##x, tri_kernel, double, \
     tri_entry<&gemm_engine::dtrsm_16x2<SKYLAKEX_V_d>::kernel_##x, double>)

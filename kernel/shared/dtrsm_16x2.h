@@ -21,9 +21,17 @@
 //   solved, and its two solved depths continue the later groups' chains at
 //   once, in registers; every chain still runs over its depths in
 //   increasing order.
-// - RT: the update of all full 16-row tiles of a group in passes of four
-//   (gemm_engine::trsm_rows_16x2; a backward chain starts at the depths
-//   solved last, so groups cannot share it).
+// - RT: a backward chain starts at the depths solved last, so groups
+//   cannot share it; the row tiles do not depend on one another, so (with
+//   the diagonal at depth 0) the full 16-row tiles go three at a time
+//   through all full groups of the call, each group's update (12 chains)
+//   then its solve (trsm_rows_16x2::solve). Their A rows over the depths
+//   solved so far stay in the first-level cache from one group to the
+//   next, where the walk's passes of four tiles a group (trsm_rows_16x2)
+//   read all tiles' rows from the second-level cache again for every two
+//   columns; and each step's A registers are loaded a step ahead, since
+//   loaded in their own step they are read again from memory by each of
+//   their two multiply-adds (ten loads for eight operations).
 #pragma once
 #include <cstdint>
 #include <utility>
@@ -278,8 +286,82 @@ struct dtrsm_16x2 {
     return 0;
   }
 
-  static int kernel_RT(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 offset) {
+  // NT full 16-row tiles of RT (a: the first one's A panel at depth 0, the
+  // others 16 k apart) through the `groups` full groups from column 0, the
+  // last group first: each group's update over the depths after its
+  // diagonal block (the walk's pass: C := fma(-1, sum, C)), then its solve.
+  template <int NT>
+  __attribute__((noinline)) static void rt_tiles(i64 groups, i64 k, T* a, const T* pb, T* c,
+                                                 i64 ldc) {
+    for (i64 g = groups - 1; g >= 0; --g) {
+      const i64 D = NR * (g + 1);
+      const T* b = pb + g * NR * k;
+      T* cg = c + g * NR * ldc;
+      if (k - D > 0) {
+        reg acc[NT][NR][R];
+        for (int t = 0; t < NT; ++t)
+          for (int j = 0; j < NR; ++j) acc[t][j][0] = acc[t][j][1] = V::zero();
+        // Each step's A registers are loaded a step ahead (above).
+        reg x[NT][R];
+        auto load = [&](i64 kk, reg(&v)[NT][R]) __attribute__((always_inline)) {
+          for (int t = 0; t < NT; ++t)
+            for (int r = 0; r < R; ++r) v[t][r] = V::loadu(a + t * MR * k + kk * MR + r * W);
+        };
+        auto step = [&](i64 kk, const reg(&v)[NT][R]) __attribute__((always_inline)) {
+          const reg b0 = V::broadcast(b + kk * NR), b1 = V::broadcast(b + kk * NR + 1);
+          for (int t = 0; t < NT; ++t) {
+            acc[t][0][0] = V::fma(v[t][0], b0, acc[t][0][0]);
+            acc[t][0][1] = V::fma(v[t][1], b0, acc[t][0][1]);
+            acc[t][1][0] = V::fma(v[t][0], b1, acc[t][1][0]);
+            acc[t][1][1] = V::fma(v[t][1], b1, acc[t][1][1]);
+          }
+        };
+        load(D, x);
+#pragma GCC unroll 2
+        for (i64 kk = D; kk + 1 < k; ++kk) {
+          reg y[NT][R];
+          load(kk + 1, y);
+          step(kk, x);
+          for (int t = 0; t < NT; ++t)
+            for (int r = 0; r < R; ++r) x[t][r] = y[t][r];
+        }
+        step(k - 1, x);
+        const reg minus = V::set1(T(-1));
+        for (int t = 0; t < NT; ++t)
+          for (int j = 0; j < NR; ++j)
+            for (int r = 0; r < R; ++r) {
+              T* cc = cg + t * MR + j * ldc + r * W;
+              V::storeu(cc, V::fma(minus, acc[t][j][r], V::loadu(cc)));
+            }
+      }
+      for (int t = 0; t < NT; ++t)
+        walk_RN::template solve<false>(a + t * MR * k + (D - NR) * MR, b + (D - NR) * NR,
+                                       cg + t * MR, ldc);
+    }
+  }
+
+  static int slot_RT(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 offset) {
     return trsm_kernel_RT<E, MR, NR, false, E, walk_RN>(m, n, k, pa, pb, c, ldc, offset);
+  }
+
+  static int kernel_RT(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 offset) {
+    if (m <= 0 || n <= 0) return 0;
+    const i64 groups = n / NR, tiles = m / MR, done = tiles * MR;
+    if (offset != 0 || groups == 0 || tiles == 0)
+      return slot_RT(m, n, k, pa, pb, c, ldc, offset);
+    // The single column at the right end first, on every row, by the
+    // walk; then the full row tiles three at a time through all full
+    // groups here (the walk takes every row tile of a group before the next
+    // group); the row tails last by the walk.
+    if (n % NR != 0)
+      slot_RT(m, n % NR, k, pa, pb + groups * NR * k, c + groups * NR * ldc, ldc,
+              offset - groups * NR);
+    i64 t = 0;
+    for (; t + 3 <= tiles; t += 3) rt_tiles<3>(groups, k, pa + t * MR * k, pb, c + t * MR, ldc);
+    if (tiles - t == 2) rt_tiles<2>(groups, k, pa + t * MR * k, pb, c + t * MR, ldc);
+    if (tiles - t == 1) rt_tiles<1>(groups, k, pa + t * MR * k, pb, c + t * MR, ldc);
+    if (done < m) slot_RT(m - done, groups * NR, k, pa + done * k, pb, c + done, ldc, offset);
+    return 0;
   }
 };
 
