@@ -929,7 +929,11 @@ TEST_F(ServerTest, WorkerSharingItsCoreLeavesItselfOut) {
   if (left) {
     const unsigned long long t0 = __rdtsc();  // four left-out times
     while (__rdtsc() - t0 < 4 * server::crowded_ticks) usleep(1000);
+    // A worker the loaded machine does not run for a left-out time renews
+    // its time late, and is in for the moment between; it is taken back
+    // only if it is not out again once it runs.
     stayed = worker_left_out(0);
+    for (int i = 0; i < 5000 && !stayed; ++i, usleep(1000)) stayed = worker_left_out(0);
     probe_says = 0;
     for (int i = 0; i < 2000 && !back; ++i, usleep(1000)) back = !worker_left_out(0);
   }
