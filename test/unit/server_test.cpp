@@ -960,9 +960,14 @@ TEST_F(ServerTest, CallerSharingItsCoreMovesOff) {
   if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "one processor";
   server::schedstat_hook.store(&schedstat_stand_in);
   server::crowded_probe_hook.store(&probe_stand_in);
-  auto look = [] {  // once a look is due again
+  // Once a look is due again. The processor the thread is on is read just
+  // before the look: the look moves the thread off the processor it is on
+  // then, and the thread may have changed processor while it slept.
+  int before = -1;
+  auto look = [&before] {
     const unsigned long long t0 = __rdtsc();
     while (__rdtsc() - t0 <= server::caller_look_ticks) usleep(1000);
+    before = sched_getcpu();
     return server::look_at_own_core();
   };
   const struct {
@@ -978,7 +983,6 @@ TEST_F(ServerTest, CallerSharingItsCoreMovesOff) {
     look();  // the stretch starts here
     run_stand_in += c.run_ms * 1000000;
     wait_stand_in += c.wait_ms * 1000000;
-    const int before = sched_getcpu();
     EXPECT_EQ(look(), c.moves);
     if (c.moves) EXPECT_NE(sched_getcpu(), before);
     cpu_set_t now;
