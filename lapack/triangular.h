@@ -667,33 +667,6 @@ void chol_solve_layout(solve_chunks& sj, driver_fn fn, driver_args* s, i64 rest,
   sj.head_done.reset();
 }
 
-// A count that threads waiting for any chunk of a flow to finish sleep on
-// once they have spun a while; every finished chunk adds to it. Unlike
-// chunk_counter (one waiter, one flag) any number of threads sleep on it.
-struct flow_progress {
-  std::atomic<std::uint32_t> count{0};
-  std::atomic<std::uint32_t> sleepers{0};
-  void add() {
-    count.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers.load(std::memory_order_seq_cst) != 0)
-      word_wake(reinterpret_cast<std::uint32_t*>(&count));
-  }
-  // Returns once the count has moved from `seen`.
-  void wait_past(std::uint32_t seen) {
-    const unsigned long long start = __rdtsc();
-    while (count.load(std::memory_order_acquire) == seen) {
-      if (__rdtsc() - start < wait_spin_ticks) {
-        _mm_pause();
-        continue;
-      }
-      sleepers.fetch_add(1, std::memory_order_seq_cst);
-      if (count.load(std::memory_order_seq_cst) == seen)
-        word_sleep(reinterpret_cast<std::uint32_t*>(&count), seen);
-      sleepers.fetch_sub(1, std::memory_order_seq_cst);
-    }
-  }
-};
-
 // One step of the threaded Cholesky as chunks of one job over the whole
 // factorization: the update by the solved block at p (bk wide) of the
 // trailing triangle of order `rest` (`up`, `g`: band and tiles) and the
@@ -747,7 +720,9 @@ template <class Pr, bool Upper> struct chol_flow : chunk_job {
   int fail_r = 0;
   std::atomic<i64> next_diag{0};   // step whose diagonal chunk comes next
   std::atomic<i64> next_solve{0};  // step * 128 + chunk of the next solve chunk
-  flow_progress progress;
+  // Chunks of the flow finished: a thread that waits for any of them sleeps
+  // on it once it has spun a while.
+  chunk_counter progress;
 };
 
 // The flow takes a step's tiles by the lower of their two blocks, then the

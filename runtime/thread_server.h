@@ -90,29 +90,43 @@ void word_wake(std::uint32_t* word);
 // runs, as soon as its part is done.
 inline constexpr unsigned long long wait_spin_ticks = 1ull << 20;
 
-// A count of finished chunks that one thread waits for: the waiter spins a
-// while, then sleeps until the count reaches what it wants; a chunk that
-// adds to the count wakes it only when it sleeps.
+// A count of finished chunks that threads wait on: a waiter spins a while,
+// then sleeps until the count reaches what it wants (wait_at_least) or has
+// moved from what it saw (wait_past); a chunk that adds to the count wakes
+// the sleepers only when there are any. Any number of threads may wait at
+// once: each sleeper is counted, so one that wakes early (a signal) and
+// goes back to sleep never hides another from the add that ends the wait.
 struct chunk_counter {
   std::atomic<std::uint32_t> count{0};
-  std::atomic<std::uint32_t> sleeping{0};
+  std::atomic<std::uint32_t> sleepers{0};
   void reset() { count.store(0, std::memory_order_relaxed); }
   void add() {
     count.fetch_add(1, std::memory_order_seq_cst);
-    if (sleeping.load(std::memory_order_seq_cst) != 0)
-      word_wake(reinterpret_cast<std::uint32_t*>(&count));
+    if (sleepers.load(std::memory_order_seq_cst) != 0) word_wake(word());
   }
   void wait_at_least(std::uint32_t want) {
+    wait_while([want](std::uint32_t c) { return c < want; });
+  }
+  void wait_past(std::uint32_t seen) {
+    wait_while([seen](std::uint32_t c) { return c == seen; });
+  }
+
+ private:
+  std::uint32_t* word() { return reinterpret_cast<std::uint32_t*>(&count); }
+  // The sleeper is counted before it reads the count it sleeps on, and an
+  // add reads the sleepers after it has counted: either the sleeper sees
+  // the new count or the add sees the sleeper (both orders seq_cst).
+  template <class Still> void wait_while(Still still) {
     const unsigned long long start = __rdtsc();
-    while (count.load(std::memory_order_acquire) < want) {
+    while (still(count.load(std::memory_order_acquire))) {
       if (__rdtsc() - start < wait_spin_ticks) {
         _mm_pause();
         continue;
       }
-      sleeping.store(1, std::memory_order_seq_cst);
+      sleepers.fetch_add(1, std::memory_order_seq_cst);
       const std::uint32_t c = count.load(std::memory_order_seq_cst);
-      if (c < want) word_sleep(reinterpret_cast<std::uint32_t*>(&count), c);
-      sleeping.store(0, std::memory_order_relaxed);
+      if (still(c)) word_sleep(word(), c);
+      sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
   }
 };

@@ -1,7 +1,8 @@
 // Thread server: job semantics, packing-area choice, the threads callback,
 // coupled jobs, nested jobs, many submitting threads, thread counts,
 // shutdown and restart, failed worker creation, kolvane_pthread, affinity,
-// workers left out of hand-outs while their core is wanted elsewhere.
+// workers left out of hand-outs while their core is wanted elsewhere, the
+// count of finished chunks that threads wait on.
 // Also built with ThreadSanitizer (test/runtime_checks).
 #include <gtest/gtest.h>
 #include <immintrin.h>
@@ -1057,4 +1058,44 @@ TEST_F(ServerTest, ChunksOfAFollowingJobRunBeforeTheFirstFinishes) {
     if (!callback) EXPECT_GT(second.on_workers.load(), 0) << "no worker took the second job";
     tesmira_set_threads_callback_function(nullptr);
   }
+}
+
+// Threads that wait on one count of finished chunks, some for a count to
+// be reached and some for any move, all go to sleep once they have spun a
+// while, and each is woken by the add that ends its wait, also when
+// signals cut their sleeps short just before the adds (a sleeper woken
+// early must not hide the others from the next add).
+void no_op_handler(int) {}
+
+TEST(ChunkCounter, EverySleeperIsWokenByTheAddThatEndsItsWait) {
+  watchdog w(120);
+  struct sigaction sa, saved;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = &no_op_handler;  // no SA_RESTART: the sleeps end early
+  sigemptyset(&sa.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &sa, &saved), 0);
+  constexpr int waiters = 6;  // even ones wait for 3, odd ones for a move from 0
+  for (int round = 0; round < 100; ++round) {
+    chunk_counter c;
+    std::atomic<int> ended{0};
+    std::vector<std::thread> t;
+    for (int i = 0; i < waiters; ++i)
+      t.emplace_back([&, i] {
+        if (i % 2 == 0) c.wait_at_least(3);
+        else c.wait_past(0);
+        ended.fetch_add(1);
+      });
+    for (int a = 0; a < 3; ++a) {
+      // Every waiter still waiting asleep (the first time surely: none
+      // may spin on), then every one signalled.
+      const std::uint32_t asleep = a == 0 ? waiters : waiters / 2;
+      for (int i = 0; i < 100000 && c.sleepers.load() != asleep; ++i) usleep(50);
+      if (a == 0) EXPECT_EQ(c.sleepers.load(), asleep) << "round " << round;
+      for (auto& x : t) pthread_kill(x.native_handle(), SIGUSR1);
+      c.add();
+    }
+    for (auto& x : t) x.join();
+    EXPECT_EQ(ended.load(), waiters) << round;
+  }
+  sigaction(SIGUSR1, &saved, nullptr);
 }
