@@ -71,6 +71,7 @@ std::atomic<worker_start_hook_fn> worker_start_hook{nullptr};
 std::atomic<chunk_start_hook_fn> chunk_start_hook{nullptr};
 std::atomic<bool> leaving_out{true};
 std::atomic<crowded_probe_fn> crowded_probe_hook{nullptr};
+std::atomic<contended_yield_fn> contended_yield_hook{nullptr};
 std::atomic<schedstat_fn> schedstat_hook{nullptr};
 
 long runnable_threads(const char* loadavg) {
@@ -177,13 +178,27 @@ bool own_schedstat(long long* run_ns, long long* wait_ns) {
   return end != w;
 }
 
+// An idle worker's yield of its core: true when other threads took it.
+bool idle_yield_contended() {
+  if (contended_yield_fn hook = contended_yield_hook.load(std::memory_order_acquire))
+    return hook();
+  return yield_was_contended();
+}
+
 void* blas_thread_server(void* arg) {
   const int w = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
   tls_worker = w;
   thread_slot& s = thread_status[w];
   unsigned spins = 0;
+  // The left-out time this worker set itself and still holds (0: none). A
+  // hand-out may place an entry on the worker just as it leaves itself out
+  // (it looked before the worker set the time); the worker then runs the
+  // entry, and takes itself back as it does: left out, it would no longer
+  // probe, and hand-outs would pass it over for the rest of the time even
+  // with its core free again. Its yields leave it out again soon after the
+  // part while its core is still wanted.
+  unsigned long long mine = 0;
   for (;;) {
-    unsigned long long crowded_at = 0;  // the left-out time this worker set
     unsigned start = tsc32();
     for (;;) {
       std::uintptr_t q = s.queue_word.load(std::memory_order_acquire);
@@ -196,6 +211,11 @@ void* blas_thread_server(void* arg) {
                                                   std::memory_order_acq_rel))
           continue;
         queue_entry* e = reinterpret_cast<queue_entry*>(q);
+        if (mine != 0) {
+          unsigned long long held = mine;
+          s.left_out_until.compare_exchange_strong(held, 0, std::memory_order_relaxed);
+          mine = 0;
+        }
         run_on_worker(w, e);
         // Idle first, so the next hand-out finds this worker at once; the
         // entry may vanish as soon as it is marked done.
@@ -219,12 +239,12 @@ void* blas_thread_server(void* arg) {
       // every few microseconds while this worker waits for work; once they
       // take it, the worker sleeps instead of spinning against them, and
       // hand-outs leave it out for a while (crowded_ticks).
-      if (++spins % 512 == 0 && yield_was_contended()) {
+      if (++spins % 512 == 0 && idle_yield_contended()) {
         const unsigned long long until = __rdtsc() + crowded_ticks;
         if (leaving_out.load(std::memory_order_relaxed) &&
             until > s.left_out_until.load(std::memory_order_relaxed)) {
           s.left_out_until.store(until, std::memory_order_relaxed);
-          crowded_at = until;
+          mine = until;
         }
         break;
       }
@@ -240,7 +260,7 @@ void* blas_thread_server(void* arg) {
     // and sleeps until a hand-out wakes it. So it stays out as long as the
     // other programs run, however long the jobs are, and no longer. A
     // left-out time set by someone else (a test) is left as it is.
-    unsigned long long mine = leaving_out.load(std::memory_order_relaxed) ? crowded_at : 0;
+    if (!leaving_out.load(std::memory_order_relaxed)) mine = 0;
     while (s.sleep_state == sleep_asleep &&
            s.queue_word.load(std::memory_order_acquire) <= q_gone &&
            !s.exit_request.load(std::memory_order_acquire)) {

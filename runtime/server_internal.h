@@ -137,6 +137,10 @@ long runnable_threads(const char* loadavg);
 // free, 0: one is, -1: cannot tell).
 using crowded_probe_fn = int (*)();
 extern std::atomic<crowded_probe_fn> crowded_probe_hook;
+// Test hook: stands in for an idle worker's yield (true: other threads
+// took the core meanwhile).
+using contended_yield_fn = bool (*)();
+extern std::atomic<contended_yield_fn> contended_yield_hook;
 
 // The submitting thread's look at its own core, after a threaded job it
 // took part in (at most once every caller_look_ticks): where it spent a

@@ -943,6 +943,55 @@ TEST_F(ServerTest, WorkerSharingItsCoreLeavesItselfOut) {
   EXPECT_TRUE(back) << "worker 0 was not taken back once a processor was free";
 }
 
+// A hand-out that comes just as an idle worker leaves itself out (it looked
+// before the worker set its left-out time) gives the worker a part; the
+// worker runs it and is then in again, not passed over for the rest of its
+// left-out time. The stand-in for the worker's yield holds the worker at
+// the moment it has found its core taken until the part is placed.
+std::atomic<int> yield_stage{0};  // 1: the next yield waits for the part
+std::atomic<bool> part_placed{false};
+bool yield_stand_in() {
+  int armed = 1;
+  if (server_current_worker() != 0 || !yield_stage.compare_exchange_strong(armed, 2))
+    return false;
+  while (!part_placed.load()) usleep(100);
+  return true;
+}
+
+TEST_F(ServerTest, WorkerHandedAPartAsItLeavesItselfOutIsBackIn) {
+  watchdog w(60);
+  pelk_set_num_threads(2);
+  set_server_thread_timeout(1u << 30);  // the idle worker keeps spinning
+  set_leaving_out(true);
+  probe_says = 1;
+  server::crowded_probe_hook.store(&probe_stand_in);
+  server::contended_yield_hook.store(&yield_stand_in);
+  yield_stage = 1;
+  for (int i = 0; i < 500 && yield_stage.load() != 2; ++i) {
+    parts_on_worker(2, 0);  // wakes worker 0 should it sleep
+    for (int j = 0; j < 100 && yield_stage.load() != 2; ++j) usleep(100);
+  }
+  ASSERT_EQ(yield_stage.load(), 2) << "worker 0 never yielded";
+  where_ran seen;
+  queue_entry e;
+  std::memset(&e, 0, sizeof e);
+  e.work_fn = reinterpret_cast<void*>(&note_worker);
+  e.args = reinterpret_cast<driver_args*>(&seen);
+  e.mode = mode_thread_call;
+  exec_blas_async(1, &e);
+  EXPECT_EQ(e.worker, 0) << "the part was not placed on worker 0";
+  part_placed = true;
+  // Until the part has run: the wait would take it back from the worker.
+  for (int i = 0; i < 50000 && seen.worker.load() == -2; ++i) usleep(100);
+  exec_blas_async_wait(1, &e);
+  EXPECT_EQ(seen.worker.load(), 0);
+  EXPECT_FALSE(worker_left_out(0)) << "worker 0 ran a part and was still left out";
+  server::contended_yield_hook.store(nullptr);
+  server::crowded_probe_hook.store(nullptr);
+  yield_stage = 0;
+  part_placed = false;
+}
+
 // The calling thread's look at its own core after a threaded job: it
 // leaves its processor, and keeps every processor it may use, only when it
 // waited for its core a quarter or more of the few milliseconds or more it
