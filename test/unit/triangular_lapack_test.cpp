@@ -171,8 +171,8 @@ TEST(Cholesky, ReportsTheFirstPivotThatIsNotPositive) {
     double value;
   };
   const row rows[] = {{1, 0, 0.0}, {1, 0, -1.0}, {1, 0, nan}, {5, 2, 0.0},
-                      {3 * q + 10, q + 40, -2.0}, {3 * q + 10, 2 * q + 3, nan},
-                      {2 * q, 2 * q - 1, 0.0}};
+                      {3 * q + 10, 40, -2.0}, {3 * q + 10, q + 40, -2.0},
+                      {3 * q + 10, 2 * q + 3, nan}, {2 * q, 2 * q - 1, 0.0}};
   for (int threads : {1, 8})
     for (const row& r : rows)
       for (bool upper : {true, false})
