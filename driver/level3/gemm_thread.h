@@ -604,16 +604,6 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   job.m_from = m_from;
   job.m_to = m_to;
   {
-    // About eight chunks for each thread of a group, whole unroll widths,
-    // at most one packed A block.
-    const i64 um = tri ? u : i64(t->*Pr::gemm_unroll_m);
-    i64 cr = round_up((m + grid.row_parts * 8 - 1) / (grid.row_parts * 8), um);
-    if (cr > P) cr = tri ? P / um * um : P;
-    if (cr < 1) cr = 1;
-    job.chunk_rows = cr;
-    job.chunks = (m + cr - 1) / cr;
-  }
-  {
     // Depth blocks over all column steps, when there is a product at all.
     const i64 K = Op::depth(args);
     const bool multiply =
@@ -625,23 +615,52 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     job.blocks = blocks;
     job.phases = blocks * ((n + step - 1) / step);
   }
+  // More sets of halves where the packing area has room (and the sets
+  // beyond the first take at most extra_bytes of it), so that a chunk held
+  // up by a thread that lost its core holds up only its own rows' next
+  // phases, not every chunk of its group; only for jobs of at most
+  // tracked_chunks chunks, whose phases can be followed chunk by chunk.
+  i64 sets = 1;
   {
-    // More sets of halves where the packing area has room (and the sets
-    // beyond the first take at most extra_bytes of it), so that a chunk
-    // held up by a thread that lost its core holds up only its own rows'
-    // next phases, not every chunk of its group.
     constexpr i64 extra_bytes = i64(16) << 20;
     const i64 set_bytes = need(step);
-    i64 sets = 1;
-    if (job.chunks <= tracked_chunks && set_bytes > 0) {
+    if (set_bytes > 0) {
       sets = job.phases < most_half_sets ? job.phases : most_half_sets;
       if (sets > room / set_bytes) sets = room / set_bytes;
       if (sets > 1 + extra_bytes / set_bytes) sets = 1 + extra_bytes / set_bytes;
       if (sets < 1) sets = 1;
     }
-    job.half_sets = sets;
-    job.per_chunk = sets > 1;
   }
+  {
+    // Whole unroll widths, at most one packed A block. About eight chunks
+    // of a depth block for each thread of a group; with more than one set
+    // of halves, eight tickets for each over the whole job instead (the
+    // chunks over the phases): there a chunk's rows go on to their next
+    // phase without waiting for the rest of the group, so the tickets of
+    // the job keep the threads even, and a taller chunk reads each packed
+    // half from the shared cache fewer times (a group's halves at a depth
+    // of 384 take about 2 MB, more than the second-level cache) and gives
+    // the kernel's prefetch of the next column group, spread over the
+    // 16-row tiles of a call, the tiles to bring all of it. Real double
+    // precision only, and not for a triangle operation, whose short rows
+    // fill in the end of each depth block: the chunks still start on whole
+    // unroll widths from the job's first row, so every tile of the double
+    // kernels lies where it did and an element keeps its bits, where the
+    // single-precision kernel of some tables orders an element's sums by
+    // the rows of the call (the 8 x 4 zig-zag's first and last tiles).
+    const i64 um = tri ? u : i64(t->*Pr::gemm_unroll_m);
+    constexpr bool whole_job = !tri && Pr::comp == 1 && sizeof(typename Pr::real) == 8;
+    const i64 over = whole_job && sets > 1 ? job.phases : 1;
+    const i64 share = grid.row_parts * 8;
+    i64 cr = round_up((m * over + share - 1) / share, um);
+    if (cr > P) cr = tri ? P / um * um : P;
+    if (cr < 1) cr = 1;
+    job.chunk_rows = cr;
+    job.chunks = (m + cr - 1) / cr;
+  }
+  if (job.chunks > tracked_chunks) sets = 1;
+  job.half_sets = sets;
+  job.per_chunk = sets > 1;
   for (auto& x : job.group) {
     x.ticket.store(0, std::memory_order_relaxed);
     x.done.store(0, std::memory_order_relaxed);

@@ -116,6 +116,7 @@ TEST_F(L3ThreadGemm, DoubleOnSelectedKernels) {
       {130, 3 * un * 4 + 5, 2 * q + 3},
       {1100, 40, 20},               // two A blocks per thread on 2 threads
       {16 * w, 16 * w, 7},
+      {600, 200, 3 * q + 5},        // rows in chunks over all depth blocks
   };
   for (int ta = 0; ta < 2; ++ta)
     for (int tb = 0; tb < 2; ++tb)
