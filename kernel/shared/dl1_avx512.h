@@ -142,8 +142,9 @@ inline bool half_lines(const void* x, const void* y) {
 // Only where x or y is off a 64-byte boundary: with both on one the
 // 512-bit loads split no line and the requests only took load slots (ddot
 // n = 4096 about 1.3 times faster without them; with split loads 1.4 times
-// slower).
-inline constexpr i64 dot_ahead_from = 4096;
+// slower). From dot_ahead_from (1 MiB of x and y, beyond the second-level
+// cache); below it, down to dot_in_order_from, dot_acc4_in_order.
+inline constexpr i64 dot_ahead_from = 65536;
 inline bool on_lines(const void* x, const void* y) {
   return ((reinterpret_cast<std::uintptr_t>(x) | reinterpret_cast<std::uintptr_t>(y)) & 63) == 0;
 }
@@ -193,6 +194,45 @@ inline void dot_acc4_halves(i64 n, const double* x, const double* y,
   for (int k = 0; k < 4; ++k) folded[k] = H::add(lo[k], hi[k]);
 }
 
+// The same folded sums from dot_in_order_from up to dot_ahead_from
+// elements (x and y in the second-level cache): the eight H-lane halves,
+// each step taking 4 H vectors of x and y in memory order and then trading
+// its four sums for the other four (sums 0 and 1 on the first half of each
+// 4W block, 2 and 3 on the second), so every half still takes its elements
+// in increasing order with the same fused steps. Written as one loop over
+// 4W (or with the eight sums in one step) the compiler interleaved the
+// loads of the block's two halves, and the vectors streamed from the
+// second-level cache at 81-91 GB/s (ddot n = 4096 by where x and y lie in
+// their lines; 512-bit loads asking for lines ahead 89-109); taken in
+// order, 112-114 at every place, at n = 16384 100-107 (asking for lines
+// ahead as well took it to 81-89).
+inline constexpr i64 dot_in_order_from = 4096;
+template <class V>
+inline void dot_acc4_in_order(i64 n, const double* x, const double* y,
+                              typename V::half::reg (&folded)[4]) {
+  using H = typename V::half;
+  constexpr int HW = H::width;
+  static_assert(2 * 4 * HW == 4 * V::width, "a step is half a block");
+  auto a0 = H::zero(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+#pragma GCC unroll 1
+  for (i64 i = 0; i < n; i += 4 * HW) {
+    a0 = simd::madd<H>(H::loadu(x + i), H::loadu(y + i), a0);
+    a1 = simd::madd<H>(H::loadu(x + i + HW), H::loadu(y + i + HW), a1);
+    a2 = simd::madd<H>(H::loadu(x + i + 2 * HW), H::loadu(y + i + 2 * HW), a2);
+    a3 = simd::madd<H>(H::loadu(x + i + 3 * HW), H::loadu(y + i + 3 * HW), a3);
+    auto t = a0;
+    a0 = b0, b0 = t;
+    t = a1, a1 = b1, b1 = t;
+    t = a2, a2 = b2, b2 = t;
+    t = a3, a3 = b3, b3 = t;
+  }
+  // An even number of steps: a holds the first halves' sums again.
+  folded[0] = H::add(a0, a1);
+  folded[1] = H::add(a2, a3);
+  folded[2] = H::add(b0, b1);
+  folded[3] = H::add(b2, b3);
+}
+
 // Dot product.
 //  - n <= 0: 0.0.
 //  - unit increments, n < 16: s = fma(x_i, y_i, s) from 0.0.
@@ -215,7 +255,9 @@ inline double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
     if (n16 > 0) {
       typename H::reg yk[4] = {H::zero(), H::zero(), H::zero(), H::zero()};
       const bool ahead = n >= dot_ahead_from && !on_lines(x, y);
-      if (n32 > 0 && half_lines(x, y)) {
+      if (n32 > 0 && n >= dot_in_order_from && n < dot_ahead_from) {
+        dot_acc4_in_order<V>(n32, x, y, yk);
+      } else if (n32 > 0 && half_lines(x, y)) {
         if (ahead)
           dot_acc4_halves<V, true>(n32, x, y, yk);
         else
