@@ -477,14 +477,29 @@ inline int scal_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, 
 // update::copy_v<V> (with incx 0 every y receives x[0]; with incy 0, y[0]
 // ends with the last x).
 inline constexpr i64 copy_nt_bytes = i64(4) << 20;
+// The non-temporal path writes each of y's lines with one 512-bit store and
+// asks for x's lines 1 KiB ahead: n = 4194304 doubles standalone (quiet
+// machine, x and y on or 16 bytes off a line) ran at 24-27 GB/s with two
+// 256-bit stores a line and no requests, 24-28 with the requests alone,
+// 25-29 with the 512-bit stores alone and 29-33 with both.
+inline constexpr i64 copy_nt_ahead_bytes = 1024;
 // From 32 KiB of y (x and y beyond the first-level cache) up to nt_bytes,
 // each step asks for the lines of x and y 2 KiB ahead: from the
 // second-level cache the copy ran at 94-127 GB/s with the requests and at
 // 62-90 without (n = 4096 doubles standalone, by where x and y lie in their
 // pages); in the first-level cache the requests only cost.
 inline constexpr i64 copy_ahead_bytes = i64(32) << 10;
-inline void stream_store(double* p, __m256d v) { _mm256_stream_pd(p, v); }
-inline void stream_store(float* p, __m256 v) { _mm256_stream_ps(p, v); }
+// A non-temporal store of one B vector at p (on a 64-byte boundary); a
+// backend without such a store (the emulation) stores it plainly.
+template <class B>
+inline void stream_store(typename B::elem* p, typename B::reg v) {
+  if constexpr (std::is_same_v<typename B::reg, __m512d>)
+    _mm512_stream_pd(p, v);
+  else if constexpr (std::is_same_v<typename B::reg, __m512>)
+    _mm512_stream_ps(p, v);
+  else
+    B::storeu(p, v);
+}
 template <class V>
 inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy) {
   using T = typename V::elem;
@@ -495,12 +510,12 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
   i64 i = 0;
   for (; i < head; ++i) y[i] = x[i];
   if (n * i64(sizeof(T)) >= copy_nt_bytes) {
-    using H = typename V::half;
-    constexpr int HW = H::width;
+    constexpr i64 Ahead = copy_nt_ahead_bytes / i64(sizeof(T));
     for (; i + 4 * W <= n; i += 4 * W) {
-      typename H::reg r[8];
-      for (int u = 0; u < 8; ++u) r[u] = H::loadu(x + i + HW * u);
-      for (int u = 0; u < 8; ++u) stream_store(y + i + HW * u, r[u]);
+      for (int l = 0; l < 4 * W; l += 64 / int(sizeof(T))) __builtin_prefetch(x + i + Ahead + l, 0, 3);
+      typename V::reg r[4];
+      for (int u = 0; u < 4; ++u) r[u] = V::loadu(x + i + W * u);
+      for (int u = 0; u < 4; ++u) stream_store<V>(y + i + W * u, r[u]);
     }
     _mm_sfence();
   } else {
