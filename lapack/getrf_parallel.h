@@ -181,8 +181,9 @@ struct lu_panels {
 // The interchanges of the later panels on the columns of the earlier ones,
 // left to the end: then each column takes all of them at once while it is
 // in cache, where a pass per panel would fetch its rows again every step.
-// They go through interchange_block, as in the one-thread driver: a block of
-// columns an interchange, the pivot rows asked for ahead. Chunk i holds
+// They go through interchange_columns, as in the one-thread driver: the
+// rows that move gathered column by column in the thread's pack_b, or a
+// block of columns an interchange where that does not pay. Chunk i holds
 // columns [i w, (i + 1) w) of [0, end).
 //
 // The flow takes the first part of them early (lu_early_swaps): once the
@@ -208,8 +209,9 @@ struct lu_swaps : chunk_job {
   const lu_early_swaps* early = nullptr;
 };
 
-// Columns an interchange moves at once (interchange_block); the chunks are
-// whole multiples of it.
+// The chunks of the final pass are whole multiples of this many columns
+// (the columns an interchange moves at once where they go through
+// interchange_block).
 inline constexpr i64 lu_swap_block = 24;
 
 // On the columns [c0, c1) of the panels, the interchanges of rows from + 1
@@ -217,7 +219,8 @@ inline constexpr i64 lu_swap_block = 24;
 // own panel.
 template <class Pr>
 void lu_swap_columns(typename Pr::real* A, i64 lda, i64 off, const int* ipiv,
-                     const lu_panels& panels, i64 c0, i64 c1, i64 from, i64 to) {
+                     const lu_panels& panels, i64 c0, i64 c1, i64 from, i64 to,
+                     void* scratch) {
   constexpr i64 C = Pr::comp;
   for (i64 is = 0; is < c1;) {
     const i64 bk = panels.width_at(is);
@@ -226,21 +229,22 @@ void lu_swap_columns(typename Pr::real* A, i64 lda, i64 off, const int* ipiv,
     const i64 b = is > c0 ? is : c0, f = e < c1 ? e : c1;
     const i64 k1 = e > from ? e : from;
     if (b < f && k1 < to)
-      interchange_block<typename Pr::real, C, lu_swap_block>(
-          f - b, off + k1 + 1, off + to, A + (off + b) * lda * C, lda, ipiv);
+      interchange_columns<typename Pr::real, C>(f - b, off + k1 + 1, off + to,
+                                                A + (off + b) * lda * C, lda, ipiv, scratch,
+                                                scratch != nullptr ? pack_b_room<Pr>() : 0);
     is = e;
   }
 }
 
 template <class Pr>
-void lu_swap_chunk(chunk_job* job, i64 i, void*, void*) {
+void lu_swap_chunk(chunk_job* job, i64 i, void*, void* pack_b) {
   using R = typename Pr::real;
   const lu_swaps& s = *static_cast<const lu_swaps*>(job);
   const i64 c0 = i * s.width, c1 = c0 + s.width < s.end ? c0 + s.width : s.end;
   const bool early = s.early != nullptr && i < s.early->count &&
                      s.early->done[i].load(std::memory_order_acquire) != 0;
   lu_swap_columns<Pr>(static_cast<R*>(s.A), s.lda, s.off, s.ipiv, s.panels, c0, c1,
-                      early ? s.early->rows : 0, s.panels.mn);
+                      early ? s.early->rows : 0, s.panels.mn, pack_b);
 }
 inline constexpr i64 lu_swap_min = 32;
 
@@ -367,7 +371,7 @@ inline i64 lu_flow_early_ready(lu_flow& f) {
 }
 
 template <class Pr>
-bool lu_flow_early_take(lu_flow& f) {
+bool lu_flow_early_take(lu_flow& f, void* pack_b) {
   using R = typename Pr::real;
   for (i64 i = lu_flow_early_ready(f); i >= 0; i = lu_flow_early_ready(f)) {
     if (!f.early->next.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) continue;
@@ -375,7 +379,7 @@ bool lu_flow_early_take(lu_flow& f) {
     i64 c1 = c0 + f.swap_width;
     if (c1 > f.swap_end) c1 = f.swap_end;
     lu_swap_columns<Pr>(static_cast<R*>(f.A), f.lda, f.off, f.ipiv, *f.panels, c0, c1, 0,
-                        f.early->rows);
+                        f.early->rows, pack_b);
     f.early->done[i].store(1, std::memory_order_release);
     return true;
   }
@@ -442,7 +446,7 @@ bool lu_flow_take(lu_flow& f, i64& oldest, void* pack_a, void* pack_b, bool earl
     }
     if (k == oldest) ++oldest;
   }
-  return early && lu_flow_early_take<Pr>(f);
+  return early && lu_flow_early_take<Pr>(f, pack_b);
 }
 
 // A worker of the flow: takes work until the factorization is over; when

@@ -91,6 +91,91 @@ void interchange_block(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv) {
   if (j0 < n) block(a + j0 * lda_r, n - j0);
 }
 
+// The rows that the ascending interchanges of rows k1 .. k2 (1-based, unit
+// pivot increment, every pivot at or below its own row) move: the
+// interchanges run on the row numbers of rows [k1 - 1, last) in perm, last
+// the lowest pivot row, and row to[t] (0-based, ascending) ends with the
+// elements that row from[t] holds before them. Returns how many rows move.
+inline i64 interchange_moves(i64 k1, i64 k2, i64 last, const int* ipiv, int* perm,
+                             int* to, int* from) {
+  const i64 r0 = k1 - 1, rows = last - r0;
+  for (i64 i = 0; i < rows; ++i) perm[i] = static_cast<int>(r0 + i);
+  for (i64 k = k1; k <= k2; ++k) {
+    const i64 p = ipiv[k - 1] - 1 - r0, q = k - 1 - r0;
+    const int v = perm[q];
+    perm[q] = perm[p];
+    perm[p] = v;
+  }
+  i64 count = 0;
+  for (i64 i = 0; i < rows; ++i)
+    if (perm[i] != r0 + i) {
+      to[count] = static_cast<int>(r0 + i);
+      from[count++] = perm[i];
+    }
+  return count;
+}
+
+// Interchanges of rows k1 .. k2 (as interchange_block) over n columns that
+// are many for the rows they reach, as in the later panels' interchanges
+// on the earlier panels' columns: each interchange there visits a line of
+// every column, out of line order, and the column leaves the cache before
+// its last interchange. Here the interchanges are run once on row numbers
+// (interchange_moves), and each column gathers the rows that move into a
+// buffer and stores them in their new places, reading each line of the
+// column once while the next column's lines are asked for. The elements
+// end where the interchanges one after the other put them. scratch holds
+// `room` bytes; where the rows [k1 - 1, last) do not fit there (three ints
+// and an element each), or the interchanges are fewer than half of those
+// rows, or the columns few, the interchanges go through interchange_block.
+inline constexpr i64 moves_min_columns = 16;
+template <class R, int C>
+void interchange_columns(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv,
+                         void* scratch, i64 room) {
+  if (n <= 0 || k2 < k1) return;
+  i64 last = k2;
+  for (i64 k = k1; k <= k2; ++k)
+    if (ipiv[k - 1] > last) last = ipiv[k - 1];
+  const i64 rows = last - (k1 - 1);
+  const i64 elem = static_cast<i64>(sizeof(R)) * C;
+  const i64 ints = (3 * rows * static_cast<i64>(sizeof(int)) + elem - 1) / elem * elem;
+  if (scratch == nullptr || n < moves_min_columns || 2 * (k2 - k1 + 1) < rows ||
+      ints + rows * elem > room) {
+    interchange_block<R, C, 24>(n, k1, k2, a, lda, ipiv);
+    return;
+  }
+  int* perm = static_cast<int*>(scratch);
+  int* to = perm + rows;
+  int* from = to + rows;
+  R* moved = reinterpret_cast<R*>(static_cast<char*>(scratch) + ints);
+  const i64 count = interchange_moves(k1, k2, last, ipiv, perm, to, from);
+  if (count == 0) return;
+  const i64 lda_r = lda * C;
+  constexpr i64 line = 64 / (sizeof(R) * C) > 0 ? 64 / (sizeof(R) * C) : 1;
+  const i64 lo = to[0], hi = to[count - 1] + 1;
+  for (i64 j = 0; j < n; ++j) {
+    R* col = a + j * lda_r;
+    const bool ask = j + 1 < n;
+    // Real columns ask for all of the next column's lines at once, complex
+    // ones (twice the lines) one line per line of stores.
+    if (C == 1 && ask)
+      for (i64 r = lo; r < hi; r += line) __builtin_prefetch(col + lda_r + r * C, 1, 3);
+    for (i64 t = 0; t < count; ++t)
+      for (int e = 0; e < C; ++e) moved[t * C + e] = col[i64(from[t]) * C + e];
+    for (i64 t = 0; t < count; ++t) {
+      if (C != 1 && ask && t % line == 0)
+        __builtin_prefetch(col + lda_r + i64(to[t]) * C, 1, 3);
+      for (int e = 0; e < C; ++e) col[i64(to[t]) * C + e] = moved[t * C + e];
+    }
+  }
+}
+
+// The bytes of pack_b of a Level-3 call of precision Pr (the drivers' pack_b
+// holds Q x R elements).
+template <class Pr> inline i64 pack_b_room() {
+  const target_table* t = current_table();
+  return (t->*Pr::gemm_q) * (t->*Pr::gemm_r) * elem_bytes<Pr>;
+}
+
 // Sub-problem of a column range: its first element (offset, offset), its
 // rows and columns.
 struct lu_range {
@@ -405,8 +490,8 @@ int getrf_single(driver_args* args, index_range* range_n, void* pack_a,
   }
   for (i64 is = 0; is < mn; is += blocking) {
     const i64 w = mn - is < blocking ? mn - is : blocking;
-    interchange_block<R, C, 24>(w, off + is + w + 1, off + mn, A + (off + is) * lda * C, lda,
-                                ipiv);
+    interchange_columns<R, C>(w, off + is + w + 1, off + mn, A + (off + is) * lda * C, lda,
+                              ipiv, pack_b, pack_b_room<Pr>());
   }
   return info;
 }

@@ -178,6 +178,47 @@ TEST(Laswp, ComplexElementsMoveWholeAndThreadsGiveTheSerialResult) {
   }
 }
 
+// The interchanges of the LU drivers' final pass, as moves of whole rows,
+// give what the interchanges one after the other give: real and complex
+// elements, pivots on the row itself, on one row many times and on the
+// last row, a first row past 1; and where the scratch is too small, the
+// interchanges too few for the rows they reach or the columns too few, the
+// plain interchanges give it.
+template <class T, class R, int C>
+void check_row_moves() {
+  struct row {
+    int n, k1, k2, m;
+    i64 room;
+  };
+  const i64 big = i64(1) << 20;
+  const std::vector<row> rows = {{40, 1, 200, 200, big},  {17, 5, 130, 160, big},
+                                 {40, 1, 200, 200, 64},   {40, 1, 20, 200, big},
+                                 {3, 1, 200, 200, big}};
+  std::mt19937 g(11);
+  for (const row& r : rows) {
+    const i64 lda = r.m + 3;
+    std::vector<int> ipiv(r.m);
+    for (int k = r.k1; k <= r.k2; ++k) ipiv[k - 1] = k + int(g() % (r.m - k + 1));
+    ipiv[r.k1 - 1] = r.k1;
+    ipiv[r.k1] = r.m;
+    for (int k = r.k1 + 2; k < r.k1 + 9; ++k) ipiv[k - 1] = r.k1 + 40;
+    std::vector<T> a(lda * r.n);
+    for (i64 i = 0; i < lda * r.n; ++i) a[i] = T(R(i));
+    std::vector<T> want = a;
+    model_swaps<T>(r.n, want.data(), lda, r.k1, r.k2, ipiv.data(), 1);
+    std::vector<char> scratch(r.room);
+    tesmira::lapack::interchange_columns<R, C>(r.n, r.k1, r.k2, reinterpret_cast<R*>(a.data()),
+                                               lda, ipiv.data(), scratch.data(), r.room);
+    EXPECT_EQ(a, want) << "n " << r.n << " rows " << r.k1 << ".." << r.k2 << " of " << r.m
+                       << " room " << r.room;
+  }
+}
+
+TEST(Laswp, RowMovesGiveTheSequentialInterchanges) {
+  check_row_moves<double, double, 1>();
+  check_row_moves<std::complex<float>, float, 2>();
+}
+
 // ---------------------------------------------------------------------------
 // Factorizations.
 
