@@ -354,9 +354,22 @@ template <class B> struct one_lane<B, true> {
   using type = B;
 };
 
+// axpy and its slot form are compiled with the instruction scheduling of
+// an AVX-512 core: under the generic scheduling that the set's flags
+// leave, each 4W step loaded its first x vector right before that
+// vector's multiply-add and the other three after it; scheduled for the
+// core, the four x loads come first. A 4096-element axpy in the
+// first-level cache, x and y at 24 places in their lines and pages, ran at
+// 134 GB/s against 118 (geometric means; slower at 2 of the places, 1.2x
+// at the bench's). Only the order of the instructions changes, not what
+// they compute. Both carry the attribute, as a function is inlined only
+// into one of the same scheduling: axpy is inlined into axpy_k, and
+// axpy_k is called, not inlined, by other kernels.
+#define TESMIRA_AVX512_SCHEDULE __attribute__((target("tune=skylake-avx512")))
 template <class V, int Ahead = 0>
-inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 incx,
-                typename V::elem* y, i64 incy) {
+TESMIRA_AVX512_SCHEDULE inline int axpy(i64 n, typename V::elem alpha,
+                                        const typename V::elem* x, i64 incx,
+                                        typename V::elem* y, i64 incy) {
   using T = typename V::elem;
   constexpr int W = V::width;
   if (n <= 0) return 0;
@@ -406,8 +419,9 @@ inline int axpy(i64 n, typename V::elem alpha, const typename V::elem* x, i64 in
   return 0;
 }
 template <class V, int Ahead = 0>
-inline int axpy_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, i64 incx,
-                  typename V::elem* y, i64 incy, typename V::elem*, i64, typename V::elem*) {
+TESMIRA_AVX512_SCHEDULE inline int axpy_k(i64 n, i64, i64, typename V::elem alpha,
+                                          typename V::elem* x, i64 incx, typename V::elem* y,
+                                          i64 incy, typename V::elem*, i64, typename V::elem*) {
   return axpy<V, Ahead>(n, alpha, x, incx, y, incy);
 }
 
