@@ -130,10 +130,10 @@
   K(dsymv_U, symv, double, avx512_l2::symv_U<SKYLAKEX_V_d>)                    \
   K(dsymv_L, symv, double, avx512_l2::symv_L<SKYLAKEX_V_d>)                    \
   K(dger_k, ger, double,                                                      \
-    avx512_l2::ger<SKYLAKEX_V_d, 4, &::tesmira::target_table::dcopy_k,         \
-                   &avx512_l1::axpy_k<SKYLAKEX_V_d>,                          \
-                   &avx512_l1::axpy_k<SKYLAKEX_V_d, 1024>, std::int64_t(2) << 20, \
-                   std::int64_t(16) << 20>)
+    ger<double, &::tesmira::target_table::dcopy_k, &avx512_l1::axpy_k<SKYLAKEX_V_d>, \
+        &avx512_l1::axpy_k<SKYLAKEX_V_d, 1024>, std::int64_t(2) << 20,         \
+        &avx512_l2::ger_groups<SKYLAKEX_V_d, 4, std::int64_t(2) << 20,          \
+                               std::int64_t(16) << 20>>)
 
 // Matrix copy, transpose and add; the negating copy at width 16 and the
 // row-interchange copy at width 2, rows two at a time.

@@ -4,7 +4,7 @@
 // a[i + j*lda]). Every product and sum has a fixed order and a fixed choice
 // of fused or rounded operations, stated per step. The transposed product
 // has the order of kernel/shared/gemv_4.h at 256 bits and the rank-1
-// update is kernel/shared/ger.h.
+// update is kernel/shared/ger.h (its leading column groups here).
 //
 //   gemv_n: y := y + alpha*A*x; work buffer min(m - m mod 4, 2048) doubles
 //           when incy != 1 (the block's partial results), else none.
@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "kernel/shared/gemv_4.h"
+#include "kernel/shared/ger.h"
 #include "kernel/shared/symv_4.h"
 #include "runtime/target_table.h"
 
@@ -432,7 +433,8 @@ inline int symv_L(i64 m, i64 offset, double alpha, const double* a, i64 lda,
 // second-level cache about a fifth faster and one streamed from memory
 // about a quarter faster, but one in the last-level cache a few percent
 // slower: there (more than FarBytes, at most StreamBytes) and for other
-// leading dimensions the columns go one by one through Axpy, or AxpyFar
+// leading dimensions the columns go one by one through the shared update's
+// Axpy, or AxpyFar
 // (the same values, asking for lines ahead) for a matrix of more than
 // FarBytes.
 template <class V, int C>
@@ -470,36 +472,25 @@ inline void ger_cols(i64 m, const double* x, const double (&s)[C], double* a, i6
     for (int q = 0; q < C; ++q) c[q][i] = fma1(s[q], x[i], c[q][i]);
 }
 
-// The rank-1 update: when incx is not 1, x is first copied into `buffer`
-// through the Copy slot, also when n <= 0; then C columns a pass
-// (ger_cols) where the leading dimension and the size allow, the rest
-// column by column.
-template <class V, int C, auto Copy, auto Axpy, auto AxpyFar, i64 FarBytes, i64 StreamBytes>
-inline int ger(i64 m, i64 n, i64, double alpha, const double* x, i64 incx, const double* y,
-               i64 incy, double* a, i64 lda, double* buffer) {
-  if (incx != 1) {
-    (::kolvane->*Copy)(m, x, incx, buffer, 1);
-    x = buffer;
-  }
-  if (n <= 0) return 0;
+// The leading columns of the rank-1 update (the Lead of kernel/shared/ger.h):
+// C columns a pass (ger_cols) where the leading dimension lets them share
+// their alignment and the matrix is of at most FarBytes or more than
+// StreamBytes; the count of columns done, which the shared update's
+// column loop goes on from.
+template <class V, int C, i64 FarBytes, i64 StreamBytes>
+inline i64 ger_groups(i64 m, i64 n, double alpha, const double* x, const double* y, i64 incy,
+                      double* a, i64 lda) {
   const i64 bytes = m * n * i64(sizeof(double));
+  if (lda % 8 != 0 || (reinterpret_cast<std::uintptr_t>(a) & 7) != 0 ||
+      (bytes > FarBytes && bytes <= StreamBytes))
+    return 0;
   i64 j = 0;
-  if (lda % 8 == 0 && (reinterpret_cast<std::uintptr_t>(a) & 7) == 0 &&
-      (bytes <= FarBytes || bytes > StreamBytes)) {
-    for (; j + C <= n; j += C, a += C * lda) {
-      double s[C];
-      for (int q = 0; q < C; ++q) s[q] = alpha * y[(j + q) * incy];
-      ger_cols<V, C>(m, x, s, a, lda);
-    }
+  for (; j + C <= n; j += C, a += C * lda) {
+    double s[C];
+    for (int q = 0; q < C; ++q) s[q] = alpha * y[(j + q) * incy];
+    ger_cols<V, C>(m, x, s, a, lda);
   }
-  for (; j < n; ++j, a += lda) {
-    const double s = alpha * y[j * incy];
-    if (bytes > FarBytes)
-      AxpyFar(m, 0, 0, s, const_cast<double*>(x), 1, a, 1, nullptr, 0, nullptr);
-    else
-      Axpy(m, 0, 0, s, const_cast<double*>(x), 1, a, 1, nullptr, 0, nullptr);
-  }
-  return 0;
+  return j;
 }
 
 }  // namespace avx512_l2

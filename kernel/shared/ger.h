@@ -21,8 +21,14 @@ namespace TESMIRA_KNS {
 // kernel function of the axpy slot's arguments, which then does every column
 // in place of the slot. With FarBytes > 0, a matrix of more than FarBytes
 // takes AxpyFar instead (a kernel function too: the same arithmetic, asking
-// for memory ahead, which in cache only costs).
-template <class T, auto Copy, auto Axpy, auto AxpyFar = Axpy, std::int64_t FarBytes = 0>
+// for memory ahead, which in cache only costs). Lead, where it is a
+// function, takes the first columns first, Lead(m, n, alpha, x, y, incy,
+// a, lda) -> the count of leading columns it updated (x contiguous, each
+// column with the values of the axpy: a set that updates several columns a
+// pass); the rest go column by column as above, the choice of AxpyFar by
+// the whole matrix's size.
+template <class T, auto Copy, auto Axpy, auto AxpyFar = Axpy, std::int64_t FarBytes = 0,
+          auto Lead = nullptr>
 inline int ger(std::int64_t m, std::int64_t n, std::int64_t, T alpha,
                const T* x, std::int64_t incx, const T* y, std::int64_t incy,
                T* a, std::int64_t lda, T* buffer) {
@@ -31,14 +37,20 @@ inline int ger(std::int64_t m, std::int64_t n, std::int64_t, T alpha,
     (table->*Copy)(m, x, incx, buffer, 1);
     x = buffer;
   }
+  std::int64_t j = 0;
+  if constexpr (!std::is_null_pointer_v<decltype(Lead)>) {
+    if (n > 0) j = Lead(m, n, alpha, x, y, incy, a, lda);
+    y += j * incy;
+    a += j * lda;
+  }
   if constexpr (FarBytes > 0) {
     if (m * n * std::int64_t(sizeof(T)) > FarBytes) {
-      for (std::int64_t j = 0; j < n; ++j, y += incy, a += lda)
+      for (; j < n; ++j, y += incy, a += lda)
         AxpyFar(m, 0, 0, alpha * y[0], const_cast<T*>(x), 1, a, 1, nullptr, 0, nullptr);
       return 0;
     }
   }
-  for (std::int64_t j = 0; j < n; ++j, y += incy, a += lda) {
+  for (; j < n; ++j, y += incy, a += lda) {
     if constexpr (std::is_member_pointer_v<decltype(Axpy)>)
       (table->*Axpy)(m, 0, 0, alpha * y[0], const_cast<T*>(x), 1, a, 1, nullptr, 0, nullptr);
     else
