@@ -167,23 +167,24 @@ inline void dot_acc4_ahead(i64 n, const double* x, const double* y, typename V::
   acc[0] = a, acc[1] = b, acc[2] = c, acc[3] = d;
 }
 
-// The four sums of reduce::dot_acc4<V> over n (a multiple of 4W) folded
-// (lane l + lane l+W/2), each sum taken as its two halves in H-lane vectors
-// (the same lanes, the same fused steps), for vectors half_lines picks;
-// Ahead asks for the lines of x and y 256 elements ahead as
-// dot_acc4_ahead does.
-template <class V, bool Ahead>
-inline void dot_acc4_halves(i64 n, const double* x, const double* y,
-                            typename V::half::reg (&folded)[4]) {
+// The four sums of reduce::dot_acc4<V> over n (a multiple of 4W; for
+// double or float: sum k takes elements kW..kW+W-1 of every 4W by fused
+// multiply-adds) folded (lane l + lane l+W/2), each sum taken as its two
+// halves in H-lane vectors (the same lanes, the same fused steps), for
+// vectors half_lines picks; Ahead asks for the lines of x and y 2 KiB
+// ahead (256 doubles, 512 floats) as dot_acc4_ahead does.
+template <class V, bool Ahead, class T>
+inline void dot_sums_halves(i64 n, const T* x, const T* y, typename V::half::reg (&folded)[4]) {
   using H = typename V::half;
   constexpr int W = V::width, HW = H::width;
+  constexpr i64 ahead = 2048 / i64(sizeof(T)), line = 64 / i64(sizeof(T));
   typename H::reg lo[4], hi[4];
   for (int k = 0; k < 4; ++k) lo[k] = hi[k] = H::zero();
   for (i64 i = 0; i < n; i += 4 * W) {
     if constexpr (Ahead)
-      for (i64 l = 0; l < 4 * W; l += 64 / i64(sizeof(double))) {
-        __builtin_prefetch(x + i + 256 + l, 0, 3);
-        __builtin_prefetch(y + i + 256 + l, 0, 3);
+      for (i64 l = 0; l < 4 * W; l += line) {
+        __builtin_prefetch(x + i + ahead + l, 0, 3);
+        __builtin_prefetch(y + i + ahead + l, 0, 3);
       }
     for (int k = 0; k < 4; ++k) {
       const i64 e = i + k * W;
@@ -259,9 +260,9 @@ inline double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
         dot_acc4_in_order<V>(n32, x, y, yk);
       } else if (n32 > 0 && half_lines(x, y)) {
         if (ahead)
-          dot_acc4_halves<V, true>(n32, x, y, yk);
+          dot_sums_halves<V, true>(n32, x, y, yk);
         else
-          dot_acc4_halves<V, false>(n32, x, y, yk);
+          dot_sums_halves<V, false>(n32, x, y, yk);
       } else if (n32 > 0) {
         typename V::reg z[4];
         if (ahead)
@@ -552,20 +553,15 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
 }
 
 // The four 16-lane fused sums of sdot over n (a multiple of 64), folded to
-// 8 lanes (lane j + lane j+8): Halves takes each sum as its two 8-lane
-// halves (the same lanes, the same steps; half_lines), Ahead asks for the
-// lines of x and y 512 elements ahead (from sdot_ahead_from, where the two
-// vectors leave the first-level cache, as the double dot does).
+// 8 lanes (lane j + lane j+8); Ahead asks for the lines of x and y 512
+// elements ahead (from sdot_ahead_from, where the two vectors leave the
+// first-level cache, as the double dot does). For vectors half_lines
+// picks, the same sums in 8-lane halves: dot_sums_halves.
 inline constexpr i64 sdot_ahead_from = 8192;
-template <class V, bool Halves, bool Ahead>
+template <class V, bool Ahead>
 inline void sdot_sums(i64 n, const float* x, const float* y, typename V::half::reg (&b)[4]) {
-  using H = typename V::half;
-  typename H::reg lo[4], hi[4];
   typename V::reg a[4];
-  for (int k = 0; k < 4; ++k) {
-    lo[k] = hi[k] = H::zero();
-    a[k] = V::zero();
-  }
+  for (int k = 0; k < 4; ++k) a[k] = V::zero();
   for (i64 i = 0; i < n; i += 64) {
     if constexpr (Ahead)
       for (i64 l = 0; l < 64; l += 16) {
@@ -574,15 +570,10 @@ inline void sdot_sums(i64 n, const float* x, const float* y, typename V::half::r
       }
     for (int k = 0; k < 4; ++k) {
       const i64 e = i + 16 * k;
-      if constexpr (Halves) {
-        lo[k] = H::fma(H::loadu(x + e), H::loadu(y + e), lo[k]);
-        hi[k] = H::fma(H::loadu(x + e + 8), H::loadu(y + e + 8), hi[k]);
-      } else {
-        a[k] = V::fma(V::loadu(x + e), V::loadu(y + e), a[k]);
-      }
+      a[k] = V::fma(V::loadu(x + e), V::loadu(y + e), a[k]);
     }
   }
-  for (int k = 0; k < 4; ++k) b[k] = Halves ? H::add(lo[k], hi[k]) : V::fold(a[k]);
+  for (int k = 0; k < 4; ++k) b[k] = V::fold(a[k]);
 }
 
 // Dot product with a float result.
@@ -610,9 +601,9 @@ inline float sdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
       if (n64 > 0) {
         const bool halves = half_lines(x, y), ahead = n >= sdot_ahead_from && !on_lines(x, y);
         if (halves)
-          ahead ? sdot_sums<V, true, true>(n64, x, y, b) : sdot_sums<V, true, false>(n64, x, y, b);
+          ahead ? dot_sums_halves<V, true>(n64, x, y, b) : dot_sums_halves<V, false>(n64, x, y, b);
         else
-          ahead ? sdot_sums<V, false, true>(n64, x, y, b) : sdot_sums<V, false, false>(n64, x, y, b);
+          ahead ? sdot_sums<V, true>(n64, x, y, b) : sdot_sums<V, false>(n64, x, y, b);
       }
       if (n32 > n64)
         for (int k = 0; k < 4; ++k)
