@@ -13,6 +13,8 @@
 // the end, so every slot runs with unit increments; with incx = 1 the work
 // is done in place.
 #pragma once
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "driver/level2/level2.h"
@@ -267,6 +269,10 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
   template <bool Solve>
   static void triangle_in_registers(const R* d, i64 lda, R* w) {
     constexpr int B = small;
+    if constexpr (!Solve && !trans && std::is_same_v<R, double>) {
+      product_pairs(d, lda, w);
+      return;
+    }
     R v[B], in[B];
 #pragma GCC unroll 16
     for (int i = 0; i < B; ++i) v[i] = in[i] = w[i];
@@ -307,6 +313,52 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
     }
 #pragma GCC unroll 16
     for (int i = 0; i < B; ++i) w[i] = v[i];
+  }
+
+  // The double product's triangle (op A) on pairs of rows in two-lane
+  // vectors: each column's multiple added to the rows it reaches, then the
+  // diagonal step, the same rounded product and rounded sum per element as
+  // triangle_in_registers, so the same bits, with half the instructions (the
+  // driver is built for the baseline set, whose sixteen registers held the
+  // sixteen elements and their inputs with loads of each from memory again;
+  // the triangles took a fifth of dtrmv at n = 256). A column's elements
+  // outside the stored triangle are not read: a pair that the stretch
+  // covers in one lane takes that lane alone.
+  static void product_pairs(const double* d, i64 lda, double* w) {
+    constexpr int B = small, P = small / 2;
+    __m128d v[P];
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) v[p] = _mm_loadu_pd(w + 2 * p);
+    // The diagonal step of row j: A(j, j) times its input, in lane j mod 2.
+    auto diagonal = [&](int j, const double* c) __attribute__((always_inline)) {
+      if (Unit) return;
+      const __m128d e = _mm_set_sd(c[j] * w[j]);
+      v[j / 2] = (j & 1) ? _mm_unpacklo_pd(v[j / 2], e) : _mm_move_sd(v[j / 2], e);
+    };
+#pragma GCC unroll 16
+    for (int t = 0; t < B; ++t) {
+      const int j = Upper ? t : B - 1 - t;
+      const double* c = d + j * lda;
+      const __m128d s = _mm_set1_pd(w[j]);
+      if (Upper) {  // rows 0..j-1: whole pairs, then row j-1 alone for odd j
+#pragma GCC unroll 8
+        for (int p = 0; p < j / 2; ++p)
+          v[p] = _mm_add_pd(v[p], _mm_mul_pd(s, _mm_loadu_pd(c + 2 * p)));
+        if (j & 1) v[j / 2] = _mm_add_sd(v[j / 2], _mm_mul_sd(s, _mm_load_sd(c + j - 1)));
+      } else {  // rows j+1..B-1: row j+1 alone for even j, then whole pairs
+        if ((j & 1) == 0) {
+          const __m128d u = _mm_add_pd(
+              v[j / 2], _mm_mul_pd(s, _mm_loadh_pd(_mm_setzero_pd(), c + j + 1)));
+          v[j / 2] = _mm_shuffle_pd(v[j / 2], u, 2);
+        }
+#pragma GCC unroll 8
+        for (int p = j / 2 + 1; p < P; ++p)
+          v[p] = _mm_add_pd(v[p], _mm_mul_pd(s, _mm_loadu_pd(c + 2 * p)));
+      }
+      diagonal(j, c);
+    }
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) _mm_storeu_pd(w + 2 * p, v[p]);
   }
 
   // axpy and dot of a short stretch in the driver's own loop.
