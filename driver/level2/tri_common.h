@@ -284,18 +284,23 @@ template <class Pr, int Op, bool Upper, bool Unit> struct tri {
       const int j = forward ? t : B - 1 - t;
       const R* c = d + j * lda;
       if (!trans) {
-        // The column's multiplier: its input (product) or its solution.
-        R s;
+        // The column's multiplier: its input (product) or its solution. A
+        // solve subtracts the product, v - s*c, the same value as the walk's
+        // v + (-s)*c (negation is exact) without the negation in the chain
+        // from one column's division to the next.
         if (Solve) {
           if (!Unit) v[j] = v[j] / c[j];
-          s = -v[j];
-        } else {
-          s = in[j];
-        }
+          const R s = v[j];
 #pragma GCC unroll 16
-        for (int i = 0; i < B; ++i)
-          if (below(i, j)) v[i] = v[i] + s * c[i];
-        if (!Solve && !Unit) v[j] = c[j] * in[j];
+          for (int i = 0; i < B; ++i)
+            if (below(i, j)) v[i] = v[i] - s * c[i];
+        } else {
+          const R s = in[j];
+#pragma GCC unroll 16
+          for (int i = 0; i < B; ++i)
+            if (below(i, j)) v[i] = v[i] + s * c[i];
+          if (!Unit) v[j] = c[j] * in[j];
+        }
       } else {
         // The column's sum over the unchanged (product) or solved elements.
         R acc{};
