@@ -648,11 +648,35 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     // kernels lies where it did and an element keeps its bits, where the
     // single-precision kernel of some tables orders an element's sums by
     // the rows of the call (the 8 x 4 zig-zag's first and last tiles).
+    //
+    // Two more cases of real double precision. With one row part, a
+    // group is one thread and its chunks serve only the threads that help
+    // it once their own group is done, while every chunk reads the
+    // group's packed halves (its whole column part at one depth block,
+    // more than the second-level cache for a wide C) again: the rows go
+    // in two chunks a phase, each at most one packed A block (128 x 8000 x
+    // 1000 on 15 threads: 64-row chunks, 16 before), two so that a group
+    // whose part found no worker is still shared by two helpers a phase,
+    // whose phases follow one another. A job of one phase (a
+    // short depth) with more rows than one packed A block for each row
+    // part cuts them into chunks of at most one such block, a multiple of
+    // the row parts of them, so that the threads of a group take the same
+    // number of chunks and end together (4000 x 4000 x 128 on 15 threads,
+    // 5 row parts: 25 chunks of 160 rows, where 36 of 112 gave some
+    // threads a chunk more than the others); fewer rows keep eight chunks
+    // for each thread.
     const i64 um = tri ? u : i64(t->*Pr::gemm_unroll_m);
     constexpr bool whole_job = !tri && Pr::comp == 1 && sizeof(typename Pr::real) == 8;
+    const i64 rp = grid.row_parts;
     const i64 over = whole_job && sets > 1 ? job.phases : 1;
-    const i64 share = grid.row_parts * 8;
+    const i64 share = rp * 8;
     i64 cr = round_up((m * over + share - 1) / share, um);
+    if (whole_job && rp == 1) {
+      cr = round_up((m + 1) / 2, um);
+    } else if (whole_job && job.phases == 1 && m > rp * P) {
+      const i64 each = (m + rp * P - 1) / (rp * P);  // chunks per thread
+      cr = round_up((m + rp * each - 1) / (rp * each), um);
+    }
     if (cr > P) cr = tri ? P / um * um : P;
     if (cr < 1) cr = 1;
     job.chunk_rows = cr;

@@ -107,7 +107,7 @@ using L3ThreadGemm = ThreadedL3;
 // per part, depth blocks of Q, sub-panels of UN) and every thread count.
 TEST_F(L3ThreadGemm, DoubleOnSelectedKernels) {
   const i64 w = kolvane->thread_min_width, q = kolvane->dgemm_block_k;
-  const i64 un = kolvane->dgemm_unroll_n;
+  const i64 un = kolvane->dgemm_unroll_n, p = kolvane->dgemm_block_m;
   const std::vector<shape> shapes = {
       {2 * w - 1, w - 1, 9},        // serial
       {2 * w - 1, 100, 30},         // whole rows, column groups
@@ -117,6 +117,8 @@ TEST_F(L3ThreadGemm, DoubleOnSelectedKernels) {
       {1100, 40, 20},               // two A blocks per thread on 2 threads
       {16 * w, 16 * w, 7},
       {600, 200, 3 * q + 5},        // rows in chunks over all depth blocks
+      {45, 900, q + 7},             // one row part: two chunks a phase, the last short
+      {4 * p + 37, 300, 50},        // one phase, chunks a multiple of the row parts
   };
   for (int ta = 0; ta < 2; ++ta)
     for (int tb = 0; tb < 2; ++tb)
