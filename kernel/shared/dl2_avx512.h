@@ -137,7 +137,8 @@ inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
   }
 }
 
-// Row blocks of up to 2048 rows (multiples of 4). Per block, the target is
+// The rows before A's first line boundary first (see below), then row
+// blocks of up to 2048 rows (multiples of 4). Per block, the target is
 // y itself (incy 1) or the cleared buffer; four-column steps n_4x4
 // (4G columns a pass where there are, n_4x4_groups: on a matrix in the
 // second-level cache 16 columns ran about a fifth faster than 8, beyond it
@@ -147,11 +148,31 @@ inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
 // a*c rounded) if n is odd, with any other incx each remaining column the
 // one-column step; the buffer added into y. The last m mod 4 rows: n_tail,
 // in the same order.
+inline constexpr i64 gemv_head_bytes = i64(512) << 10;
 template <class V, int G = 4>
 inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
   using H = typename V::half;
   if (m <= 0 || n <= 0) return 0;
+  // The rows before A's first 64-byte boundary by n_tail (the same
+  // operations a row has in a block), so that the blocks' 512-bit loads of
+  // A split no line, where every column shares that place (lda a multiple
+  // of 8), the call's part of A is of at most gemv_head_bytes and it has
+  // rows enough for the blocks to outweigh the scalar rows. A 256 x 256
+  // matrix 16 or 32 bytes past a line (as one from malloc is) ran 1.3-1.45
+  // times as fast. On a larger part, more often streamed from memory, the
+  // scalar rows' strided loads wait on memory: with a limit of 2 MiB the
+  // 64-column products of dtrsv and dtrmv at n = 4096 ran at 0.9.
+  if (lda % 8 == 0 && m >= 32 && m * n * i64(sizeof(double)) <= gemv_head_bytes &&
+      (reinterpret_cast<std::uintptr_t>(a) & 7) == 0) {
+    const i64 head = i64((std::uintptr_t(0) - reinterpret_cast<std::uintptr_t>(a)) % 64 / 8);
+    if (head > 0) {
+      n_tail(head, n, alpha, a, lda, x, incx, y, incy);
+      a += head;
+      y += head * incy;
+      m -= head;
+    }
+  }
   const i64 m4 = m & ~i64(3), n4 = n / 4;
   for (i64 r0 = 0; r0 < m4; r0 += gemv::block_rows) {
     const i64 nb = m4 - r0 < gemv::block_rows ? m4 - r0 : gemv::block_rows;

@@ -21,14 +21,17 @@ namespace {
 
 using std::fma;
 
+// place >= 0: A(0, 0) that many doubles past a 64-byte boundary.
 struct matrix {
-  i64 m, n, lda;
+  i64 m, n, lda, start = 0;
   std::vector<double> v;
-  matrix(i64 m_, i64 n_, i64 lda_, rng& r) : m(m_), n(n_), lda(lda_), v(lda_ * n_ + 1) {
+  matrix(i64 m_, i64 n_, i64 lda_, rng& r, int place = -1)
+      : m(m_), n(n_), lda(lda_), v(lda_ * n_ + 9) {
     for (double& x : v) x = r.value();
+    if (place >= 0) start = (place - i64(reinterpret_cast<std::uintptr_t>(v.data()) / 8) % 8 + 8) % 8;
   }
-  double operator()(i64 i, i64 j) const { return v[i + j * lda]; }
-  const double* data() const { return v.data(); }
+  double operator()(i64 i, i64 j) const { return v[start + i + j * lda]; }
+  const double* data() const { return v.data() + start; }
 };
 
 // ---- gemv ---------------------------------------------------------------
@@ -90,8 +93,8 @@ const std::pair<i64, i64> kGemvIncs[] = {{1, 1}, {2, 1}, {1, -2}, {-3, 3}};
 // by gemv_n with incy 1.
 template <class Model>
 void check_gemv(tesmira::tf_gemv<double>* kernel, Model model, bool trans, i64 m, i64 n,
-                i64 lda, i64 incx, i64 incy, double alpha, rng& r) {
-  matrix A(m, n, lda, r);
+                i64 lda, i64 incx, i64 incy, double alpha, rng& r, int place = -1) {
+  matrix A(m, n, lda, r, place);
   const i64 lx = trans ? m : n, ly = trans ? n : m;
   strided x(lx, incx, 1), y(ly, incy, 3), want(ly, incy, 3);
   fill_random(x, r);
@@ -102,7 +105,8 @@ void check_gemv(tesmira::tf_gemv<double>* kernel, Model model, bool trans, i64 m
   kernel(m, n, 0, alpha, A.data(), lda, x.ptr(), incx, y.ptr(), incy, buffer.data());
   model(A, alpha, x, want);
   SCOPED_TRACE(testing::Message() << (trans ? "t" : "n") << " m " << m << " n " << n << " lda "
-                                  << lda << " incs " << incx << "," << incy);
+                                  << lda << " incs " << incx << "," << incy << " place "
+                                  << place);
   ASSERT_TRUE(same_vec(y.values().data(), want.values().data(), ly));
   ASSERT_TRUE(y.canaries_intact());
   const i64 free_from = !trans && incy == 1 ? 0 : used;
@@ -132,6 +136,22 @@ TEST(SkylakexDGemv, BlocksStepsAndTailsMatchTheirOrders) {
     check_gemv(k.dgemv_t, gemv_t_model, true, 8, 2049, 8, 1, 1, 1.5, r);
     check_gemv(k.dgemv_t, gemv_t_model, true, 8, 2051, 9, 2, -1, 1.5, r);
     check_gemv(k.dgemv_t, gemv_t_model, true, 4100, 3, 4100, 3, 1, -0.5, r);
+  });
+}
+
+// A matrix off a line, its columns sharing the place (lda a multiple of
+// 8): the rows before the boundary take the rows' order too, whatever the
+// place and whether a block or a tail follows.
+TEST(SkylakexDGemv, RowsBeforeALineFollowTheOrder) {
+  rng r(12);
+  for_each_set([&](const set& k) {
+    for (int place = 0; place < 8; ++place)
+      for (i64 m : {32, 37, 70})
+        for (i64 n : {5, 16, 21})
+          for (auto [ix, iy] : kGemvIncs) {
+            check_gemv(k.dgemv_n, gemv_n_model, false, m, n, 72, ix, iy, 0.75, r, place);
+            if (::testing::Test::HasFatalFailure()) return;
+          }
   });
 }
 
