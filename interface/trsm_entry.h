@@ -3,16 +3,115 @@
 // alpha B op(A) (TRMM), A triangular. The two operations differ only in
 // their driver table and their name. There is no threaded driver: above the
 // split size the entry point cuts B by columns (side L) or rows (side R)
-// with the partitioners, and every part runs the serial driver on its slice.
+// with the partitioners, and every part runs the serial driver on its slice;
+// the left-side TRSM cuts its columns itself (trsm_left_split), into more
+// chunks than threads that share one packed triangle.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
+#include "driver/level3/trsm_loop.h"
 #include "interface/frame.h"
 #include "interface/level3_entry.h"
 #include "interface/level3_tables.h"
+#include "runtime/memory.h"
+#include "runtime/pack_layout.h"
 #include "runtime/partition.h"
+#include "runtime/thread_server.h"
 
 namespace tesmira {
+
+// The threaded left-side TRSM: B's columns in the parts of the column
+// partitioner (one a thread), each part cut into up to trsm_chunks_per_part
+// chunks claimed by the threads as they come free, all reading one copy of
+// the packed triangle (level3::tri_share), which the threads pack between
+// them as they start. A thread that runs late or shares its core then holds
+// up the call by about one chunk, and no chunk packs the triangle again.
+// Chunks start a whole chunk unit (split_chunk_unit) from their part's
+// start, are as wide or end the part, and lie inside one column block of
+// the part, so every column gets the kernel calls it had in its part's own
+// call: the results are the column partitioner's, bit for bit. The share
+// lives in the caller's pool buffer after its packing areas, else in a
+// pool buffer of its own; when neither holds it, the column partitioner
+// runs the call as before.
+inline constexpr std::int64_t trsm_chunks_per_part = 4;
+
+struct trsm_chunk_job : chunk_job {
+  driver_fn fn;
+  driver_args* args;
+  index_range r[4 * trsm_chunks_per_part * max_threads];
+};
+
+inline void run_trsm_chunk(chunk_job* job, std::int64_t i, void* pack_a,
+                           void* pack_b) {
+  auto* c = static_cast<trsm_chunk_job*>(job);
+  index_range r = c->r[i];
+  c->fn(c->args, nullptr, &r, pack_a, pack_b, i);
+}
+
+// Cuts the parts bounds[0..parts] into chunks (see above) into job.r,
+// widest first; returns how many, or -1 when they would not fit.
+inline std::int64_t trsm_cut_chunks(trsm_chunk_job& job, const std::int64_t* bounds,
+                                    int parts, std::int64_t unit,
+                                    std::int64_t column_block) {
+  std::int64_t count = 0;
+  constexpr std::int64_t most = sizeof(job.r) / sizeof(job.r[0]);
+  for (int p = 0; p < parts; ++p) {
+    const std::int64_t from = bounds[p], to = bounds[p + 1];
+    std::int64_t step = (to - from + trsm_chunks_per_part - 1) / trsm_chunks_per_part;
+    step = std::max(unit, (step + unit - 1) / unit * unit);
+    for (std::int64_t blk = from; blk < to; blk += column_block) {
+      const std::int64_t blk_end = std::min(to, blk + column_block);
+      for (std::int64_t c = blk; c < blk_end; c += step) {
+        if (count == most) return -1;
+        job.r[count++] = {c, std::min(blk_end, c + step)};
+      }
+    }
+  }
+  std::stable_sort(job.r, job.r + count, [](const index_range& x, const index_range& y) {
+    return x.end - x.begin > y.end - y.begin;
+  });
+  return count;
+}
+
+template <class Pr, bool Upper>
+int trsm_left_split(int mode, driver_args* args, index_range* range_m,
+                    index_range* range_n, driver_fn fn, void* pack_a,
+                    void* pack_b, std::int64_t num_threads) {
+  const target_table* t = current_table();
+  std::int64_t bounds[max_threads + 1];
+  const int parts = split_range(0, args->n, int(std::min<std::int64_t>(num_threads, max_threads)),
+                                bounds);
+  const std::int64_t unit = split_chunk_unit(mode, false);
+  const std::int64_t column_block = t->*Pr::gemm_r;
+  const std::int64_t need = level3::tri_share_bytes<Pr>(t, true, Upper, args->m);
+  const pack_layout l = level3_pack_layout<Pr>(*t);
+  char* const buffer = static_cast<char*>(pack_a) - l.a_offset;
+  char* room = static_cast<char*>(pack_b) + (l.b_bytes + 63) / 64 * 64;
+  void* own = nullptr;
+  trsm_chunk_job job;
+  job.count = parts < 2 || column_block < 1
+                  ? -1
+                  : trsm_cut_chunks(job, bounds, parts, unit, column_block);
+  if (job.count < 0 ||
+      (std::int64_t(room - buffer) + need > level3_buffer_bytes &&
+       (need > level3_buffer_bytes || (own = blas_memory_alloc(0)) == nullptr)))
+    return gemm_thread_n(mode, args, range_m, range_n, fn, pack_a, pack_b, num_threads);
+  if (own != nullptr) room = static_cast<char*>(own);
+  level3::tri_share share;
+  level3::tri_share_init<Pr>(share, t, true, Upper, args->m, args->a, args->lda, room, need);
+  driver_args record = *args;
+  record.shared_job = &share;
+  job.run = &run_trsm_chunk;
+  job.fn = fn;
+  job.args = &record;
+  queue_entry q[max_threads];
+  const int helpers = parts - 1;
+  chunk_job_start(&job, mode, helpers, q);
+  chunk_job_finish(&job, helpers, q, pack_a, pack_b);
+  if (own != nullptr) blas_memory_free(own);
+  return 0;
+}
 
 template <class Pr, int Family>
 inline constexpr auto tri_name_text =
@@ -71,7 +170,12 @@ template <class Pr, int Family> struct tri_family {
   static constexpr thread_rule threads = thread_rule::all;
   static constexpr const driver_fn* drivers = tri_drivers<Pr, Family>::table;
   static partitioner_fn splitter(const problem& p) {
-    return p.side == side_l ? &gemm_thread_n : &gemm_thread_m;
+    if (p.side != side_l) return &gemm_thread_m;
+    if (Family != 0) return &gemm_thread_n;
+    // op(A) upper when not transposed and stored upper, or transposed and
+    // stored lower.
+    const bool upper = ((p.trans & 1) == 0) == (p.uplo == uplo_u);
+    return upper ? &trsm_left_split<Pr, true> : &trsm_left_split<Pr, false>;
   }
   static int split_mode(const problem& p) {
     return Pr::mode | (p.trans << mode_trans_a_shift) |

@@ -22,7 +22,10 @@
 //     (kernel_l) and the packed op(A) on the right (kernel_r).
 // No copy conjugates: conjugation lies in the kernels alone.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <new>
+#include <x86intrin.h>
 
 #include "driver/level3/block_rules.h"
 #include "driver/level3/gemm_loop.h"
@@ -97,6 +100,9 @@ struct tri_variant {
                                     (Diag == diag_nonunit ? 1 : 0);
   static constexpr int kernel_index =
       (left ? 0 : 4) | (conj ? 2 : 0) | (upper ? 0 : 1);
+  // The share's key of the variant: its copy and kernel and its element.
+  static constexpr int share_key =
+      copy_index | kernel_index << 4 | int(sizeof(R) * cs) << 8;
   static constexpr int gemm_letter =
       conj ? (left ? kernel_l : kernel_r) : kernel_n;
 
@@ -151,6 +157,193 @@ struct tri_variant {
 
 inline i64 min_of(i64 x, i64 y) { return x < y ? x : y; }
 
+// ------------------------------------------------------ shared triangle
+
+// The packed pieces of one TRSM call's triangle, packed once and read by
+// every chunk of the call. The TRSM loops visit the same pieces in the same
+// order whatever part of B they solve (the left side for each column block
+// of its slice, the right side once over its columns), so a piece is known
+// by its place in that order, and its place in the area follows from the
+// sizes of the pieces before it. Per piece a state byte: 0 not packed, 1
+// being packed by the thread that claimed it, 2 ready.
+//
+// A driver call on a share first walks the pieces packing every one still
+// unclaimed (the threads that start together so pack the triangle between
+// them, each a share of it), then solves its slice: a piece that is ready
+// it reads; one being packed it waits for a while (about what packing it
+// takes), then packs its own copy into its packing area, as every call did
+// before, so a thread that lost its core while packing holds up the others
+// only that long. Every kernel call sees the same packed data either way,
+// so the results are those of the loops packing every piece themselves.
+//
+// How to use it: take tri_share_bytes<Pr>(t, left, upper, order) bytes of
+// memory (64-byte aligned), call tri_share_init<Pr>(share, t, left, upper,
+// order, a, lda, memory, bytes) and, when it returns true, point the
+// shared_job field of the TRSM driver's record at the share. Then run the
+// driver (?trsm_SXUD, the variant with that side and op(A) upper or lower)
+// on any number of row or column slices of that record, on any threads; the
+// share and its memory must outlive those calls. A record whose a, lda or
+// order differs from the share's ignores it (and packs as before).
+struct tri_share {
+  std::uint64_t tag;
+  const void* a;
+  i64 lda, order;
+  int left, upper;
+  // The variant the first driver on the share bound it to (-1: none yet);
+  // drivers of another variant ignore it.
+  std::atomic<int> variant;
+  std::atomic<std::uint8_t>* state;  // one byte per piece
+  i64 pieces;
+  char* area;
+  i64 area_bytes;
+};
+inline constexpr std::uint64_t tri_share_tag = 0x5452495348415245ull;
+
+inline i64 tri_piece_bytes(i64 elems, i64 elem_bytes) {
+  return (elems * elem_bytes + 63) / 64 * 64;
+}
+
+// Calls f(elements) for each piece the loops of the variant visit, in their
+// order (the left side for one column block).
+template <class Pr, class F>
+void tri_share_walk(const target_table* t, bool left, bool upper, i64 order,
+                    F&& f) {
+  const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;
+  const i64 cs = Pr::comp;
+  if (left) {
+    // One depth block: its rows in pieces of P inside the block, then the
+    // rectangle's rows in pieces of P.
+    auto block = [&](i64 kd, i64 inside, i64 outside) {
+      for (i64 r = 0; r < inside; r += P) f(kd * min_of(P, inside - r) * cs);
+      for (i64 r = 0; r < outside; r += P) f(kd * min_of(P, outside - r) * cs);
+    };
+    if (upper)
+      for (i64 ke = order; ke > 0; ke -= Q) {
+        const i64 kd = min_of(ke, Q);
+        block(kd, kd, ke - kd);
+      }
+    else
+      for (i64 kb = 0; kb < order; kb += Q) {
+        const i64 kd = min_of(order - kb, Q);
+        block(kd, kd, order - kb - kd);
+      }
+    return;
+  }
+  // Right side: per column block, the updates by the columns solved before
+  // it (kd x nb each), then its depth blocks (the triangle and the panels
+  // beside it inside the column block).
+  if (upper) {
+    for (i64 jb = 0; jb < order; jb += R) {
+      const i64 nb = min_of(order - jb, R);
+      for (i64 kb = 0; kb < jb; kb += Q) f(min_of(jb - kb, Q) * nb * cs);
+      for (i64 kb = jb; kb < jb + nb; kb += Q) {
+        const i64 kd = min_of(jb + nb - kb, Q);
+        f(kd * (jb + nb - kb) * cs);
+      }
+    }
+  } else {
+    for (i64 je = order; je > 0; je -= R) {
+      const i64 nb = min_of(je, R), jb = je - nb;
+      for (i64 kb = je; kb < order; kb += Q) f(min_of(order - kb, Q) * nb * cs);
+      i64 k0 = jb;
+      while (k0 + Q < je) k0 += Q;
+      for (i64 kb = k0; kb >= jb; kb -= Q) {
+        const i64 kd = min_of(je - kb, Q);
+        f(kd * (kb - jb + kd) * cs);
+      }
+    }
+  }
+}
+
+// Bytes of memory a share of the variant's triangle of order `order` (m for
+// the left side, n for the right) takes: the state bytes, then the pieces.
+template <class Pr>
+i64 tri_share_bytes(const target_table* t, bool left, bool upper, i64 order) {
+  const i64 e = sizeof(typename Pr::real);
+  i64 pieces = 0, bytes = 0;
+  tri_share_walk<Pr>(t, left, upper, order, [&](i64 elems) {
+    ++pieces;
+    bytes += tri_piece_bytes(elems, e);
+  });
+  return tri_piece_bytes(pieces, 1) + bytes;
+}
+
+// Lays the share out in `memory` (`bytes` long, 64-byte aligned) for the
+// call on the triangle at a (lda) of order `order`, every piece unpacked;
+// false, the share unset, when the memory is too small or absent.
+template <class Pr>
+bool tri_share_init(tri_share& s, const target_table* t, bool left, bool upper,
+                    i64 order, const void* a, i64 lda, void* memory,
+                    i64 bytes) {
+  s.tag = 0;
+  if (memory == nullptr || bytes < tri_share_bytes<Pr>(t, left, upper, order))
+    return false;
+  i64 pieces = 0;
+  tri_share_walk<Pr>(t, left, upper, order, [&](i64) { ++pieces; });
+  auto* state = static_cast<std::atomic<std::uint8_t>*>(memory);
+  for (i64 i = 0; i < pieces; ++i)
+    new (state + i) std::atomic<std::uint8_t>(0);
+  const i64 head = tri_piece_bytes(pieces, 1);
+  s.a = a;
+  s.lda = lda;
+  s.order = order;
+  s.left = left ? 1 : 0;
+  s.upper = upper ? 1 : 0;
+  s.variant.store(-1, std::memory_order_relaxed);
+  s.state = state;
+  s.pieces = pieces;
+  s.area = static_cast<char*>(memory) + head;
+  s.area_bytes = bytes - head;
+  s.tag = tri_share_tag;
+  return true;
+}
+
+// Where one TRSM loop takes its packed pieces: from the share of its call,
+// when it has one, or its own packing area.
+template <class R> struct tri_pieces {
+  tri_share* share = nullptr;
+  // False for the walk that only packs the pieces nobody has claimed: the
+  // loops then skip every step on B.
+  bool solving = true;
+  i64 next = 0, offset = 0;
+
+  // The place of the next piece (elems elements): `at` holds it or is to be
+  // packed (`pack`); when this thread claimed the shared place, done()
+  // marks it ready once packed.
+  struct place {
+    R* at;
+    bool pack;
+    std::atomic<std::uint8_t>* claimed;
+    void done() const {
+      if (claimed != nullptr) claimed->store(2, std::memory_order_release);
+    }
+  };
+  place take(i64 elems, R* local) {
+    if (share == nullptr) return {local, true, nullptr};
+    const i64 i = next++, at = offset;
+    offset += tri_piece_bytes(elems, sizeof(R));
+    if (i >= share->pieces || offset > share->area_bytes)
+      return {local, solving, nullptr};
+    R* p = reinterpret_cast<R*>(share->area + at);
+    std::atomic<std::uint8_t>& st = share->state[i];
+    std::uint8_t s = st.load(std::memory_order_acquire);
+    if (s == 0 && st.compare_exchange_strong(s, 1, std::memory_order_acquire))
+      return {p, true, &st};
+    if (!solving || s == 2) return {p, false, nullptr};
+    // Being packed: wait about twice the packing's time (a tick a byte
+    // read and written), then pack here.
+    const std::uint64_t start = __rdtsc();
+    const std::uint64_t patience = 2 * std::uint64_t(elems * sizeof(R)) + 20000;
+    while (__rdtsc() - start < patience) {
+      if (st.load(std::memory_order_acquire) == 2) return {p, false, nullptr};
+      _mm_pause();
+    }
+    return {local, true, nullptr};
+  }
+  // The left side starts the order again at each column block.
+  void restart() { next = offset = 0; }
+};
+
 // The slice of B a driver works on and the alpha step: B := alpha B unless
 // alpha is one (or absent); false when nothing more is to be done (alpha
 // zero, or no columns). Left-side drivers take range_n, right-side drivers
@@ -204,32 +397,60 @@ void left_head_subpanels(const target_table* t, const S& s, i64 kb, i64 kd,
   }
 }
 
+// One row piece [ib, ib + mi) of a left-side depth block [kb, kb + kd) on
+// the column block [jb, jb + nb) of B packed in pb: inside the block
+// (Triangle) solved by the triangular kernel, below or above it updated by
+// the GEMM kernel.
+template <class V, bool Triangle, class S>
+void left_piece(const target_table* t, const S& s, const typename V::R* a,
+                i64 lda, i64 kb, i64 kd, i64 ib, i64 mi, i64 jb, i64 nb,
+                typename V::R* pa, typename V::R* pb,
+                tri_pieces<typename V::R>& tp) {
+  const auto pl = tp.take(kd * mi * V::cs, pa);
+  if (pl.pack) {
+    if constexpr (Triangle)
+      V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, ib - kb, pl.at);
+    else
+      V::rect_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, pl.at);
+  }
+  pl.done();
+  if (!tp.solving) return;
+  if constexpr (Triangle)
+    V::tri_kernel(t, mi, nb, kd, pl.at, pb, s.at(ib, jb), s.ldb, ib - kb);
+  else
+    V::gemm(t, mi, nb, kd, pl.at, pb, s.at(ib, jb), s.ldb);
+}
+
 // Left side, op(A) upper: depth blocks from the bottom; each solves its
 // bottom piece sub-panel by sub-panel while packing B, the pieces above it
 // on the whole column block, then updates every row above it.
 template <class V, class S>
 void trsm_left_upper(const target_table* t, const S& s, const typename V::R* a,
-                     i64 lda, typename V::R* pa, typename V::R* pb) {
+                     i64 lda, typename V::R* pa, typename V::R* pb,
+                     tri_pieces<typename V::R>& tp) {
   using Pr = typename V::prec;
   for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
     const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
     if (s.m <= 0) continue;
+    tp.restart();
     for (i64 ke = s.m; ke > 0; ke -= t->*Pr::gemm_q) {
       const i64 kd = min_of(ke, t->*Pr::gemm_q), kb = ke - kd;
       const i64 P = t->*Pr::gemm_p;
       const i64 ib0 = kb + P * ((kd - 1) / P);
       i64 mi = min_of(ke - ib0, P);
-      V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib0, kb), lda, ib0 - kb, pa);
-      left_head_subpanels<V>(t, s, kb, kd, jb, nb, ib0, mi, ib0 - kb, pa, pb);
+      auto pl = tp.take(kd * mi * V::cs, pa);
+      if (pl.pack)
+        V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib0, kb), lda, ib0 - kb, pl.at);
+      pl.done();
+      if (tp.solving)
+        left_head_subpanels<V>(t, s, kb, kd, jb, nb, ib0, mi, ib0 - kb, pl.at, pb);
       for (i64 ib = ib0 - P; ib >= kb; ib -= t->*Pr::gemm_p) {
         mi = min_of(ke - ib, t->*Pr::gemm_p);
-        V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, ib - kb, pa);
-        V::tri_kernel(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb, ib - kb);
+        left_piece<V, true>(t, s, a, lda, kb, kd, ib, mi, jb, nb, pa, pb, tp);
       }
       for (i64 ib = 0; ib < kb; ib += t->*Pr::gemm_p) {
         mi = min_of(kb - ib, t->*Pr::gemm_p);
-        V::rect_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, pa);
-        V::gemm(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb);
+        left_piece<V, false>(t, s, a, lda, kb, kd, ib, mi, jb, nb, pa, pb, tp);
       }
     }
   }
@@ -240,25 +461,27 @@ void trsm_left_upper(const target_table* t, const S& s, const typename V::R* a,
 // the block on the whole column block, then updates every row below it.
 template <class V, class S>
 void trsm_left_lower(const target_table* t, const S& s, const typename V::R* a,
-                     i64 lda, typename V::R* pa, typename V::R* pb) {
+                     i64 lda, typename V::R* pa, typename V::R* pb,
+                     tri_pieces<typename V::R>& tp) {
   using Pr = typename V::prec;
   for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
     const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
     if (s.m <= 0) continue;
+    tp.restart();
     for (i64 kb = 0; kb < s.m; kb += t->*Pr::gemm_q) {
       const i64 kd = min_of(s.m - kb, t->*Pr::gemm_q);
       i64 mi = min_of(kd, t->*Pr::gemm_p);
-      V::trsm_copy(t, kd, mi, V::op_a(a, lda, kb, kb), lda, 0, pa);
-      left_head_subpanels<V>(t, s, kb, kd, jb, nb, kb, mi, 0, pa, pb);
+      auto pl = tp.take(kd * mi * V::cs, pa);
+      if (pl.pack) V::trsm_copy(t, kd, mi, V::op_a(a, lda, kb, kb), lda, 0, pl.at);
+      pl.done();
+      if (tp.solving) left_head_subpanels<V>(t, s, kb, kd, jb, nb, kb, mi, 0, pl.at, pb);
       for (i64 ib = kb + mi; ib < kb + kd; ib += t->*Pr::gemm_p) {
         mi = min_of(kb + kd - ib, t->*Pr::gemm_p);
-        V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, ib - kb, pa);
-        V::tri_kernel(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb, ib - kb);
+        left_piece<V, true>(t, s, a, lda, kb, kd, ib, mi, jb, nb, pa, pb, tp);
       }
       for (i64 ib = kb + kd; ib < s.m; ib += t->*Pr::gemm_p) {
         mi = min_of(s.m - ib, t->*Pr::gemm_p);
-        V::rect_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, pa);
-        V::gemm(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb);
+        left_piece<V, false>(t, s, a, lda, kb, kd, ib, mi, jb, nb, pa, pb, tp);
       }
     }
   }
@@ -271,20 +494,26 @@ void trsm_left_lower(const target_table* t, const S& s, const typename V::R* a,
 template <class V, class S>
 void right_update(const target_table* t, const S& s, const typename V::R* a,
                   i64 lda, i64 kb, i64 kd, i64 j_from, i64 j_to,
-                  typename V::R* pa, typename V::R* pb) {
+                  typename V::R* pa, typename V::R* pb,
+                  tri_pieces<typename V::R>* tp = nullptr) {
   using Pr = typename V::prec;
+  const bool solving = tp == nullptr || tp->solving;
   i64 mi = min_of(s.m, t->*Pr::gemm_p);
-  V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+  if (solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+  const auto pl = tp ? tp->take(kd * (j_to - j_from) * V::cs, pb)
+                     : typename tri_pieces<typename V::R>::place{pb, true, nullptr};
   for (i64 jj = j_from, nj; jj < j_to; jj += nj) {
     nj = subpanel_width(j_to - jj, t->*Pr::gemm_unroll_n);
-    typename V::R* panel = pb + (jj - j_from) * kd * V::cs;
-    V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
-    V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
+    typename V::R* panel = pl.at + (jj - j_from) * kd * V::cs;
+    if (pl.pack) V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
+    if (solving) V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
   }
+  pl.done();
+  if (!solving) return;
   for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
     mi = min_of(s.m - ib, t->*Pr::gemm_p);
     V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
-    V::gemm(t, mi, j_to - j_from, kd, pa, pb, s.at(ib, j_from), s.ldb);
+    V::gemm(t, mi, j_to - j_from, kd, pa, pl.at, s.at(ib, j_from), s.ldb);
   }
 }
 
@@ -294,32 +523,37 @@ void right_update(const target_table* t, const S& s, const typename V::R* a,
 // to its right inside the column block.
 template <class V, class S>
 void trsm_right_upper(const target_table* t, const S& s, const typename V::R* a,
-                      i64 lda, typename V::R* pa, typename V::R* pb) {
+                      i64 lda, typename V::R* pa, typename V::R* pb,
+                      tri_pieces<typename V::R>& tp) {
   constexpr i64 cs = V::cs;
   using Pr = typename V::prec;
   for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
     const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
     for (i64 kb = 0; kb < jb; kb += t->*Pr::gemm_q)
       right_update<V>(t, s, a, lda, kb, min_of(jb - kb, t->*Pr::gemm_q), jb,
-                      jb + nb, pa, pb);
+                      jb + nb, pa, pb, &tp);
     for (i64 kb = jb; kb < jb + nb; kb += t->*Pr::gemm_q) {
       const i64 kd = min_of(jb + nb - kb, t->*Pr::gemm_q);
       const i64 nr = jb + nb - kb - kd;
       i64 mi = min_of(s.m, t->*Pr::gemm_p);
-      V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
-      V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, pb);
-      V::tri_kernel(t, mi, kd, kd, pa, pb, s.at(0, kb), s.ldb, 0);
+      if (tp.solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      const auto pl = tp.take(kd * (jb + nb - kb) * cs, pb);
+      if (pl.pack) V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, pl.at);
+      if (tp.solving) V::tri_kernel(t, mi, kd, kd, pa, pl.at, s.at(0, kb), s.ldb, 0);
       for (i64 jj = kb + kd, nj; jj < jb + nb; jj += nj) {
         nj = subpanel_width(jb + nb - jj, t->*Pr::gemm_unroll_n);
-        typename V::R* panel = pb + (jj - kb) * kd * cs;
-        V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
-        V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
+        typename V::R* panel = pl.at + (jj - kb) * kd * cs;
+        if (pl.pack) V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
+        if (tp.solving) V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
       }
+      pl.done();
+      if (!tp.solving) continue;
       for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
         mi = min_of(s.m - ib, t->*Pr::gemm_p);
         V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
-        V::tri_kernel(t, mi, kd, kd, pa, pb, s.at(ib, kb), s.ldb, 0);
-        V::gemm(t, mi, nr, kd, pa, pb + kd * kd * cs, s.at(ib, kb + kd), s.ldb);
+        V::tri_kernel(t, mi, kd, kd, pa, pl.at, s.at(ib, kb), s.ldb, 0);
+        V::gemm(t, mi, nr, kd, pa, pl.at + kd * kd * cs, s.at(ib, kb + kd),
+                s.ldb);
       }
     }
   }
@@ -340,33 +574,38 @@ inline i64 last_depth_start(const target_table* t, i64 jb, i64 je) {
 // at once from the columns to its left inside the column block.
 template <class V, class S>
 void trsm_right_lower(const target_table* t, const S& s, const typename V::R* a,
-                      i64 lda, typename V::R* pa, typename V::R* pb) {
+                      i64 lda, typename V::R* pa, typename V::R* pb,
+                      tri_pieces<typename V::R>& tp) {
   constexpr i64 cs = V::cs;
   using Pr = typename V::prec;
   for (i64 je = s.n; je > 0; je -= t->*Pr::gemm_r) {
     const i64 nb = min_of(je, t->*Pr::gemm_r), jb = je - nb;
     for (i64 kb = je; kb < s.n; kb += t->*Pr::gemm_q)
       right_update<V>(t, s, a, lda, kb, min_of(s.n - kb, t->*Pr::gemm_q), jb,
-                      je, pa, pb);
+                      je, pa, pb, &tp);
     for (i64 kb = last_depth_start<Pr>(t, jb, je); kb >= jb;
          kb -= t->*Pr::gemm_q) {
       const i64 kd = min_of(je - kb, t->*Pr::gemm_q);
-      typename V::R* tri = pb + kd * (kb - jb) * cs;
+      const auto pl = tp.take(kd * (kb - jb + kd) * cs, pb);
+      typename V::R* tri = pl.at + kd * (kb - jb) * cs;
       i64 mi = min_of(s.m, t->*Pr::gemm_p);
-      V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
-      V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, tri);
-      V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(0, kb), s.ldb, 0);
+      if (tp.solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      if (pl.pack) V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, tri);
+      if (tp.solving) V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(0, kb), s.ldb, 0);
       for (i64 jj = 0, nj; jj < kb - jb; jj += nj) {
         nj = subpanel_width(kb - jb - jj, t->*Pr::gemm_unroll_n);
-        typename V::R* panel = pb + kd * jj * cs;
-        V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jb + jj), lda, panel);
-        V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jb + jj), s.ldb);
+        typename V::R* panel = pl.at + kd * jj * cs;
+        if (pl.pack)
+          V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jb + jj), lda, panel);
+        if (tp.solving) V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jb + jj), s.ldb);
       }
+      pl.done();
+      if (!tp.solving) continue;
       for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
         mi = min_of(s.m - ib, t->*Pr::gemm_p);
         V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
         V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(ib, kb), s.ldb, 0);
-        V::gemm(t, mi, kb - jb, kd, pa, pb, s.at(ib, jb), s.ldb);
+        V::gemm(t, mi, kb - jb, kd, pa, pl.at, s.at(ib, jb), s.ldb);
       }
     }
   }
@@ -557,23 +796,62 @@ void trmm_right_lower(const target_table* t, const S& s, const typename V::R* a,
 
 // ---------------------------------------------------------------- driver
 
+// The share of the record's call, when its shared_job field holds one made
+// for this triangle, side and op(A) triangle and bound to this variant (the
+// first driver to use it binds it).
+// The TRSM loop nest of the variant on the slice s, taking its pieces
+// through tp.
+template <class V, class S>
+void trsm_nest(const target_table* t, const S& s, const typename V::R* a,
+                    i64 lda, typename V::R* pa, typename V::R* pb,
+                    tri_pieces<typename V::R>& tp) {
+  if constexpr (V::left && V::upper) trsm_left_upper<V>(t, s, a, lda, pa, pb, tp);
+  if constexpr (V::left && !V::upper) trsm_left_lower<V>(t, s, a, lda, pa, pb, tp);
+  if constexpr (!V::left && V::upper) trsm_right_upper<V>(t, s, a, lda, pa, pb, tp);
+  if constexpr (!V::left && !V::upper) trsm_right_lower<V>(t, s, a, lda, pa, pb, tp);
+}
+
+template <class V> tri_share* tri_share_for(const driver_args* args) {
+  auto* sh = static_cast<tri_share*>(args->shared_job);
+  if (sh == nullptr || sh->tag != tri_share_tag || sh->a != args->a ||
+      sh->lda != args->lda || sh->order != (V::left ? args->m : args->n) ||
+      sh->left != int(V::left) || sh->upper != int(V::upper))
+    return nullptr;
+  int key = sh->variant.load(std::memory_order_acquire);
+  if (key < 0 && sh->variant.compare_exchange_strong(key, V::share_key,
+                                                     std::memory_order_acq_rel))
+    key = V::share_key;
+  return key == V::share_key ? sh : nullptr;
+}
+
 template <class Pr, int Family, int Side, int Trans, int Uplo, int Diag>
 int tri_driver(driver_args* args, index_range* range_m, index_range* range_n,
                void* pack_a, void* pack_b, std::int64_t) {
   using V = tri_variant<Pr, Family, Side, Trans, Uplo, Diag>;
   using R = typename Pr::real;
   const target_table* t = current_table();
-  tri_slice<Pr, V::left> s;
-  if (!s.start(t, args, range_m, range_n)) return 0;
   const R* a = static_cast<const R*>(args->a);
   const i64 lda = args->lda;
   R* pa = static_cast<R*>(pack_a);
   R* pb = static_cast<R*>(pack_b);
+  tri_pieces<R> tp;
   if constexpr (Family == family_trsm) {
-    if constexpr (V::left && V::upper) trsm_left_upper<V>(t, s, a, lda, pa, pb);
-    if constexpr (V::left && !V::upper) trsm_left_lower<V>(t, s, a, lda, pa, pb);
-    if constexpr (!V::left && V::upper) trsm_right_upper<V>(t, s, a, lda, pa, pb);
-    if constexpr (!V::left && !V::upper) trsm_right_lower<V>(t, s, a, lda, pa, pb);
+    tp.share = args->m > 0 && args->n > 0 ? tri_share_for<V>(args) : nullptr;
+    if (tp.share != nullptr) {
+      // First the pieces nobody has claimed yet, B untouched (one column
+      // block of the left side: its pieces are every column block's).
+      tri_slice<Pr, V::left> all{static_cast<R*>(args->b), args->m,
+                                 V::left ? 1 : args->n, args->ldb};
+      tp.solving = false;
+      trsm_nest<V>(t, all, a, lda, pa, pb, tp);
+      tp.solving = true;
+      tp.restart();
+    }
+  }
+  tri_slice<Pr, V::left> s;
+  if (!s.start(t, args, range_m, range_n)) return 0;
+  if constexpr (Family == family_trsm) {
+    trsm_nest<V>(t, s, a, lda, pa, pb, tp);
   } else {
     if constexpr (V::left && V::upper) trmm_left_upper<V>(t, s, a, lda, pa, pb);
     if constexpr (V::left && !V::upper) trmm_left_lower<V>(t, s, a, lda, pa, pb);
