@@ -4,8 +4,8 @@
 // their driver table and their name. There is no threaded driver: above the
 // split size the entry point cuts B by columns (side L) or rows (side R)
 // with the partitioners, and every part runs the serial driver on its slice;
-// the left-side TRSM cuts its columns itself (trsm_left_split), into more
-// chunks than threads that share one packed triangle.
+// TRSM cuts B itself (trsm_split), into chunks that share one packed
+// triangle.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -21,20 +21,31 @@
 
 namespace tesmira {
 
-// The threaded left-side TRSM: B's columns in the parts of the column
-// partitioner (one a thread), each part cut into up to trsm_chunks_per_part
-// chunks claimed by the threads as they come free, all reading one copy of
-// the packed triangle (level3::tri_share), which the threads pack between
-// them as they start. A thread that runs late or shares its core then holds
-// up the call by about one chunk, and no chunk packs the triangle again.
-// Chunks start a whole chunk unit (split_chunk_unit) from their part's
-// start, are as wide or end the part, and lie inside one column block of
-// the part, so every column gets the kernel calls it had in its part's own
-// call: the results are the column partitioner's, bit for bit. The share
-// lives in the caller's pool buffer after its packing areas, else in a
-// pool buffer of its own; when neither holds it, the column partitioner
-// runs the call as before.
+// The threaded TRSM: B's columns (side L) or rows (side R) in the parts of
+// the column or row partitioner (one a thread), the chunks of every part
+// claimed by the threads as they come free, all reading one copy of the
+// packed triangle (level3::tri_share), which the threads pack between them
+// as they start: no chunk packs the triangle again. On the left side each
+// part is cut into up to trsm_chunks_per_part chunks, so a thread that runs
+// late or shares its core holds up the call by about one chunk; they start
+// a whole chunk unit (split_chunk_unit) from their part's start, are as
+// wide or end the part, and lie inside one column block of the part, so
+// every column gets the kernel calls it had in its part's own call. The
+// right-side kernels round a row by the extent of the call it is in, so row
+// parts keep the row partitioner's chunks. Either way the results are the
+// partitioners', bit for bit. The share lives in the caller's pool buffer
+// after its packing areas, else in a pool buffer of its own; when neither
+// holds it, the partitioner runs the call as before.
+//
+// Every chunk reads the whole packed triangle, and a chunk of w columns does
+// 2w flops a packed element: where the triangle is larger than about half
+// the last-level cache, the chunks read it from memory, and chunks narrower
+// than trsm_far_chunk columns would make the call wait for it (72-column
+// chunks at order 4000, 64 MiB of triangle, ran 0.87x as fast as the
+// column partitioner's 266 against 1.0x for 133).
 inline constexpr std::int64_t trsm_chunks_per_part = 4;
+inline constexpr std::int64_t trsm_near_bytes = std::int64_t(24) << 20;
+inline constexpr std::int64_t trsm_far_chunk = 128;
 
 struct trsm_chunk_job : chunk_job {
   driver_fn fn;
@@ -42,23 +53,33 @@ struct trsm_chunk_job : chunk_job {
   index_range r[4 * trsm_chunks_per_part * max_threads];
 };
 
-inline void run_trsm_chunk(chunk_job* job, std::int64_t i, void* pack_a,
-                           void* pack_b) {
+template <bool Rows>
+void run_trsm_chunk(chunk_job* job, std::int64_t i, void* pack_a, void* pack_b) {
   auto* c = static_cast<trsm_chunk_job*>(job);
   index_range r = c->r[i];
-  c->fn(c->args, nullptr, &r, pack_a, pack_b, i);
+  if (Rows)
+    c->fn(c->args, &r, nullptr, pack_a, pack_b, i);
+  else
+    c->fn(c->args, nullptr, &r, pack_a, pack_b, i);
 }
 
-// Cuts the parts bounds[0..parts] into chunks (see above) into job.r,
-// widest first; returns how many, or -1 when they would not fit.
+// Cuts the parts bounds[0..parts] into chunks (see above) at least `least`
+// wide into job.r, widest first; returns how many, or -1 when they would not
+// fit. Row parts (`rows`) are cut as the row partitioner cuts them, into
+// one chunk for each row_chunk_width rows, at most trsm_chunks_per_part.
+inline constexpr std::int64_t row_chunk_width = 256;
 inline std::int64_t trsm_cut_chunks(trsm_chunk_job& job, const std::int64_t* bounds,
-                                    int parts, std::int64_t unit,
-                                    std::int64_t column_block) {
+                                    int parts, bool rows, std::int64_t unit,
+                                    std::int64_t least, std::int64_t column_block) {
   std::int64_t count = 0;
   constexpr std::int64_t most = sizeof(job.r) / sizeof(job.r[0]);
   for (int p = 0; p < parts; ++p) {
     const std::int64_t from = bounds[p], to = bounds[p + 1];
-    std::int64_t step = (to - from + trsm_chunks_per_part - 1) / trsm_chunks_per_part;
+    const std::int64_t pieces =
+        rows ? std::clamp<std::int64_t>((to - from) / row_chunk_width, 1, trsm_chunks_per_part)
+             : trsm_chunks_per_part;
+    std::int64_t step = (to - from + pieces - 1) / pieces;
+    step = std::max(step, least);
     step = std::max(unit, (step + unit - 1) / unit * unit);
     for (std::int64_t blk = from; blk < to; blk += column_block) {
       const std::int64_t blk_end = std::min(to, blk + column_block);
@@ -74,35 +95,40 @@ inline std::int64_t trsm_cut_chunks(trsm_chunk_job& job, const std::int64_t* bou
   return count;
 }
 
-template <class Pr, bool Upper>
-int trsm_left_split(int mode, driver_args* args, index_range* range_m,
-                    index_range* range_n, driver_fn fn, void* pack_a,
-                    void* pack_b, std::int64_t num_threads) {
+template <class Pr, bool Left, bool Upper>
+int trsm_split(int mode, driver_args* args, index_range* range_m,
+               index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
+               std::int64_t num_threads) {
+  const partitioner_fn before = Left ? &gemm_thread_n : &gemm_thread_m;
   const target_table* t = current_table();
   std::int64_t bounds[max_threads + 1];
-  const int parts = split_range(0, args->n, int(std::min<std::int64_t>(num_threads, max_threads)),
-                                bounds);
-  const std::int64_t unit = split_chunk_unit(mode, false);
-  const std::int64_t column_block = t->*Pr::gemm_r;
-  const std::int64_t need = level3::tri_share_bytes<Pr>(t, true, Upper, args->m);
+  const int parts = split_range(0, Left ? args->n : args->m,
+                                int(std::min<std::int64_t>(num_threads, max_threads)), bounds);
+  const std::int64_t unit = split_chunk_unit(mode, !Left);
+  // The right side's loops have no blocks of rows but the packing's.
+  const std::int64_t block = Left ? t->*Pr::gemm_r : args->m;
+  const std::int64_t order = Left ? args->m : args->n;
+  const std::int64_t need = level3::tri_share_bytes<Pr>(t, Left, Upper, order);
   const pack_layout l = level3_pack_layout<Pr>(*t);
   char* const buffer = static_cast<char*>(pack_a) - l.a_offset;
   char* room = static_cast<char*>(pack_b) + (l.b_bytes + 63) / 64 * 64;
   void* own = nullptr;
   trsm_chunk_job job;
-  job.count = parts < 2 || column_block < 1
+  job.count = parts < 2 || block < 1 || range_m != nullptr || range_n != nullptr
                   ? -1
-                  : trsm_cut_chunks(job, bounds, parts, unit, column_block);
+                  : trsm_cut_chunks(job, bounds, parts, !Left, unit,
+                                    Left && need > trsm_near_bytes ? trsm_far_chunk : 0,
+                                    block);
   if (job.count < 0 ||
       (std::int64_t(room - buffer) + need > level3_buffer_bytes &&
        (need > level3_buffer_bytes || (own = blas_memory_alloc(0)) == nullptr)))
-    return gemm_thread_n(mode, args, range_m, range_n, fn, pack_a, pack_b, num_threads);
+    return before(mode, args, range_m, range_n, fn, pack_a, pack_b, num_threads);
   if (own != nullptr) room = static_cast<char*>(own);
   level3::tri_share share;
-  level3::tri_share_init<Pr>(share, t, true, Upper, args->m, args->a, args->lda, room, need);
+  level3::tri_share_init<Pr>(share, t, Left, Upper, order, args->a, args->lda, room, need);
   driver_args record = *args;
   record.shared_job = &share;
-  job.run = &run_trsm_chunk;
+  job.run = Left ? &run_trsm_chunk<false> : &run_trsm_chunk<true>;
   job.fn = fn;
   job.args = &record;
   queue_entry q[max_threads];
@@ -170,12 +196,13 @@ template <class Pr, int Family> struct tri_family {
   static constexpr thread_rule threads = thread_rule::all;
   static constexpr const driver_fn* drivers = tri_drivers<Pr, Family>::table;
   static partitioner_fn splitter(const problem& p) {
-    if (p.side != side_l) return &gemm_thread_m;
-    if (Family != 0) return &gemm_thread_n;
+    const bool left = p.side == side_l;
+    if (Family != 0) return left ? &gemm_thread_n : &gemm_thread_m;
     // op(A) upper when not transposed and stored upper, or transposed and
     // stored lower.
     const bool upper = ((p.trans & 1) == 0) == (p.uplo == uplo_u);
-    return upper ? &trsm_left_split<Pr, true> : &trsm_left_split<Pr, false>;
+    if (left) return upper ? &trsm_split<Pr, true, true> : &trsm_split<Pr, true, false>;
+    return upper ? &trsm_split<Pr, false, true> : &trsm_split<Pr, false, false>;
   }
   static int split_mode(const problem& p) {
     return Pr::mode | (p.trans << mode_trans_a_shift) |
