@@ -46,6 +46,8 @@ namespace tesmira {
 inline constexpr std::int64_t trsm_chunks_per_part = 4;
 inline constexpr std::int64_t trsm_near_bytes = std::int64_t(24) << 20;
 inline constexpr std::int64_t trsm_far_chunk = 128;
+inline constexpr std::int64_t trsm_own_bytes = std::int64_t(1) << 20;
+inline constexpr std::int64_t trsm_near_chunk = 96;
 
 struct trsm_chunk_job : chunk_job {
   driver_fn fn;
@@ -117,7 +119,10 @@ int trsm_split(int mode, driver_args* args, index_range* range_m,
   job.count = parts < 2 || block < 1 || range_m != nullptr || range_n != nullptr
                   ? -1
                   : trsm_cut_chunks(job, bounds, parts, !Left, unit,
-                                    Left && need > trsm_near_bytes ? trsm_far_chunk : 0,
+                                    !Left                    ? 0
+                                    : need > trsm_near_bytes ? trsm_far_chunk
+                                    : need > trsm_own_bytes  ? trsm_near_chunk
+                                                             : 0,
                                     block);
   if (job.count < 0 ||
       (std::int64_t(room - buffer) + need > level3_buffer_bytes &&
