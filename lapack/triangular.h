@@ -29,6 +29,7 @@
 
 #include "include/tesmira_records.h"
 #include "driver/level3/syrk_driver.h"
+#include "driver/level3/trsm_loop.h"
 #include "lapack/kernels.h"
 #include "lapack/shared_area.h"
 #include "runtime/partition.h"
@@ -550,9 +551,77 @@ int potrf_single(driver_args* args, index_range*, index_range* range_n,
   return 0;
 }
 
+// The TRSM form of a Cholesky step's solve: upper U^T X = B (complex U^H),
+// lower X L^T = B (complex X L^H), non-unit diagonal.
+template <class Pr, bool Upper>
+using chol_solve_variant =
+    level3::tri_variant<Pr, level3::family_trsm, Upper ? side_l : side_r,
+                        Pr::is_complex ? trans_c : trans_t, Upper ? uplo_u : uplo_l, diag_nonunit>;
+
+// The diagonal block's triangle of the solve record s (of order at most Q)
+// packed into dst as the TRSM driver packs it for every call: upper, in
+// row pieces of P one after another (piece ib at ib x order elements);
+// lower, whole. Order^2 elements.
+template <class Pr, bool Upper>
+void chol_pack_triangle(const driver_args* s, typename Pr::real* dst) {
+  using V = chol_solve_variant<Pr, Upper>;
+  using R = typename Pr::real;
+  const target_table* t = current_table();
+  const R* a = static_cast<const R*>(s->a);
+  const i64 kd = Upper ? s->m : s->n, lda = s->lda, P = t->*Pr::gemm_p;
+  if (!Upper) {
+    V::trsm_copy(t, kd, kd, V::op_a(a, lda, 0, 0), lda, 0, dst);
+    return;
+  }
+  for (i64 ib = 0; ib < kd; ib += P)
+    V::trsm_copy(t, kd, level3::min_of(kd - ib, P), V::op_a(a, lda, ib, 0), lda, ib,
+                 dst + kd * ib * Pr::comp);
+}
+
+// The part `range` (columns upper, rows lower) of the solve record s with
+// its triangle packed by chol_pack_triangle at `tri`: the kernel calls of
+// the TRSM driver on that part, without packing the triangle again.
+template <class Pr, bool Upper>
+void chol_solve_packed(const driver_args* s, const index_range* range, const void* tri,
+                       void* pack_a, void* pack_b) {
+  using V = chol_solve_variant<Pr, Upper>;
+  using R = typename Pr::real;
+  constexpr i64 C = Pr::comp;
+  const target_table* t = current_table();
+  R* pt = static_cast<R*>(const_cast<void*>(tri));
+  R* pa = static_cast<R*>(pack_a);
+  R* pb = static_cast<R*>(pack_b);
+  const i64 P = t->*Pr::gemm_p;
+  level3::tri_slice<Pr, Upper> sl;
+  if (!sl.start(t, s, Upper ? nullptr : range, Upper ? range : nullptr)) return;
+  if (Upper) {
+    // One depth block: the head piece packs B sub-panel by sub-panel, the
+    // pieces below it take the whole packed column block.
+    const i64 kd = sl.m, head = level3::min_of(kd, P);
+    for (i64 jb = 0; jb < sl.n; jb += t->*Pr::gemm_r) {
+      const i64 nb = level3::min_of(sl.n - jb, t->*Pr::gemm_r);
+      level3::left_head_subpanels<V>(t, sl, 0, kd, jb, nb, 0, head, 0, pt, pb);
+      for (i64 ib = head; ib < kd; ib += P)
+        V::tri_kernel(t, level3::min_of(kd - ib, P), nb, kd, pt + kd * ib * C, pb,
+                      sl.at(ib, jb), sl.ldb, ib);
+    }
+  } else {
+    // One column block and one depth block: each row piece of B is packed
+    // and solved against the whole triangle.
+    const i64 kd = sl.n;
+    for (i64 ib = 0; ib < sl.m; ib += P) {
+      const i64 mi = level3::min_of(sl.m - ib, P);
+      V::b_copy(t, kd, mi, sl.at(ib, 0), sl.ldb, pa);
+      V::tri_kernel(t, mi, kd, kd, pa, pt, sl.at(ib, 0), sl.ldb, 0);
+    }
+  }
+}
+
 // The solve of a block row (columns split) or block column (rows split)
-// in chunks, as a job that follows the update of a Cholesky step.
-// The chunks below `head` add to head_done as they finish.
+// in chunks, as a job that follows the update of a Cholesky step: by the
+// TRSM driver fn, or where the step packed its triangle at `tri` by
+// `packed` on that copy. The chunks below `head` add to head_done as they
+// finish.
 struct solve_chunks : chunk_job {
   driver_fn fn;
   driver_args* s;
@@ -560,11 +629,15 @@ struct solve_chunks : chunk_job {
   index_range r[4 * max_threads];
   i64 head = 0;
   chunk_counter head_done;
+  void (*packed)(const driver_args*, const index_range*, const void*, void*, void*) = nullptr;
+  const void* tri = nullptr;
 };
 inline void solve_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
   solve_chunks& c = *static_cast<solve_chunks*>(job);
   index_range r = c.r[i];
-  if (c.rows)
+  if (c.tri != nullptr)
+    c.packed(c.s, &r, c.tri, pack_a, pack_b);
+  else if (c.rows)
     c.fn(c.s, &r, nullptr, pack_a, pack_b, 0);
   else
     c.fn(c.s, nullptr, &r, pack_a, pack_b, 0);
@@ -687,6 +760,9 @@ struct chol_step {
   // packed rows serves the step after next once they are.
   std::atomic<i64> bt_done{0};
   i64 bt_total = 0;
+  // Solve chunks done: the area of the step's packed triangle serves a
+  // later step once they are.
+  std::atomic<i64> solve_done{0};
   i64 tiles() const { return g.count; }
   i64 band_index(i64 c) const { return c; }
   i64 tile_index(i64 t) const { return g.band + t; }
@@ -694,6 +770,10 @@ struct chol_step {
   i64 solve_index(i64 c) const { return g.band + tiles() + 1 + c; }
   bool done(i64 local) const { return state[local].load(std::memory_order_acquire) == 2; }
 };
+
+// Areas of packed triangles a flow keeps: the solves of as many steps may
+// run at once before one of them packs its own again.
+inline constexpr i64 chol_tri_areas = 3;
 
 // A chunk of a flow: step and the chunk's place in it; step < 0 for none.
 struct flow_ref {
@@ -720,6 +800,14 @@ template <class Pr, bool Upper> struct chol_flow : chunk_job {
   int fail_r = 0;
   std::atomic<i64> next_diag{0};   // step whose diagonal chunk comes next
   std::atomic<i64> next_solve{0};  // step * 128 + chunk of the next solve chunk
+  // The areas of the steps' packed triangles (tri_stride reals each, null
+  // when not had): step s takes area s % chol_tri_areas once the step that
+  // had it last (tri_owner, below 0 none) has finished its solve; until
+  // then its solve chunks pack their own. Only the diagonal chunks, which
+  // run one after another, take them.
+  R* tri = nullptr;
+  i64 tri_stride = 0;
+  i64 tri_owner[chol_tri_areas] = {-1, -1, -1};
   // Chunks of the flow finished: a thread that waits for any of them sleeps
   // on it once it has spun a while.
   chunk_counter progress;
@@ -856,6 +944,22 @@ template <class Pr, bool Upper> void flow_open_area(chol_flow<Pr, Upper>& f, i64
   f.area_owner[h].store(s, std::memory_order_release);
 }
 
+// Packs the triangle of step s's solve (just factored) for its solve
+// chunks, where an area is free.
+template <class Pr, bool Upper> void flow_pack_triangle(chol_flow<Pr, Upper>& f, i64 s) {
+  if (f.tri == nullptr) return;
+  const i64 h = s % chol_tri_areas, owner = f.tri_owner[h];
+  if (owner >= 0 &&
+      f.steps[owner].solve_done.load(std::memory_order_acquire) < f.steps[owner].sj.count)
+    return;
+  f.tri_owner[h] = s;
+  chol_step& st = f.steps[s];
+  typename Pr::real* dst = f.tri + h * f.tri_stride;
+  chol_pack_triangle<Pr, Upper>(&st.srec, dst);
+  st.sj.packed = &chol_solve_packed<Pr, Upper>;
+  st.sj.tri = dst;
+}
+
 // Runs chunk `local` of step s, which the calling thread has claimed and
 // whose inputs are done (or skips it after a failed factor).
 template <class Pr, bool Upper>
@@ -873,6 +977,8 @@ void flow_run(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pac
       if (r != 0) {
         f.fail_r = r;
         f.fail_step.store(s + 1, std::memory_order_release);
+      } else if (st.sj.count > 0) {
+        flow_pack_triangle(f, s);
       }
     } else if (kind == 1) {
       solve_chunk(&st.sj, k, pack_a, pack_b);
@@ -887,6 +993,7 @@ void flow_run(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pac
     }
   }
   if (kind >= 2) st.bt_done.fetch_add(1, std::memory_order_acq_rel);
+  if (kind == 1) st.solve_done.fetch_add(1, std::memory_order_acq_rel);
   st.state[local].store(2, std::memory_order_release);
   f.progress.add();
 }
@@ -1097,6 +1204,13 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       f.area[1] = &second;
       f.area_owner[0].store(-2, std::memory_order_relaxed);
       f.area_owner[1].store(-1, std::memory_order_relaxed);
+      // The solves' packed triangles, of order at most Q.
+      const i64 tri_stride = packed_block_stride(blocking, blocking, Pr::comp);
+      shared_block_area triangles(
+          std::size_t(chol_tri_areas * tri_stride) * sizeof(typename Pr::real), 0,
+          rank_shared_area_refused.load(std::memory_order_relaxed));
+      f.tri = static_cast<typename Pr::real*>(triangles.data());
+      f.tri_stride = tri_stride;
       queue_entry queue[max_workers];
       const int helpers = static_cast<int>(std::min<i64>(chunks, threads) - 1);
       chunk_job_start(&f, Pr::mode, helpers, queue);

@@ -249,9 +249,10 @@ TYPED_TEST(Precisions, CholeskyIsExactAtBlockEdges) {
 // packed rows of each step: the first tile to need a block packs it for the
 // others. Whoever packs, the same thread count gives the same bits: the
 // pooled run, a run whose chunks all go to one entry (the threads callback,
-// last entry first), a run whose shared area could not be had (every
-// tile packs its own), and a Cholesky run step by step (without the table
-// of the one job over all steps).
+// last entry first), a run whose shared areas could not be had (every
+// tile packs its own rows, every solve chunk of the Cholesky its own copy
+// of the step's triangle), and a Cholesky run step by step (without the
+// table of the one job over all steps).
 void last_entry_first(int, tesmira_dispatch_fn dispatch, int n, int size, void* entries, int) {
   for (int i = n - 1; i >= 0; --i) dispatch(i, static_cast<char*>(entries) + i * size);
 }
