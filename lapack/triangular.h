@@ -578,22 +578,27 @@ void chol_pack_triangle(const driver_args* s, typename Pr::real* dst) {
                  dst + kd * ib * Pr::comp);
 }
 
-// The part `range` (columns upper, rows lower) of the solve record s with
-// its triangle packed by chol_pack_triangle at `tri`: the kernel calls of
-// the TRSM driver on that part, without packing the triangle again.
+// A solve record whose triangle chol_pack_triangle has packed at `tri`.
+struct packed_solve_args : driver_args {
+  void* tri = nullptr;
+};
+
+// A driver of the solve of a packed_solve_args record, on the part range_n
+// (upper) or range_m (lower) of it: the kernel calls of the TRSM driver on
+// that part, without packing the triangle again.
 template <class Pr, bool Upper>
-void chol_solve_packed(const driver_args* s, const index_range* range, const void* tri,
-                       void* pack_a, void* pack_b) {
+int chol_solve_packed(driver_args* args, index_range* range_m, index_range* range_n,
+                      void* pack_a, void* pack_b, i64) {
   using V = chol_solve_variant<Pr, Upper>;
   using R = typename Pr::real;
   constexpr i64 C = Pr::comp;
   const target_table* t = current_table();
-  R* pt = static_cast<R*>(const_cast<void*>(tri));
+  R* pt = static_cast<R*>(static_cast<packed_solve_args*>(args)->tri);
   R* pa = static_cast<R*>(pack_a);
   R* pb = static_cast<R*>(pack_b);
   const i64 P = t->*Pr::gemm_p;
   level3::tri_slice<Pr, Upper> sl;
-  if (!sl.start(t, s, Upper ? nullptr : range, Upper ? range : nullptr)) return;
+  if (!sl.start(t, args, range_m, range_n)) return 0;
   if (Upper) {
     // One depth block: the head piece packs B sub-panel by sub-panel, the
     // pieces below it take the whole packed column block.
@@ -615,13 +620,13 @@ void chol_solve_packed(const driver_args* s, const index_range* range, const voi
       V::tri_kernel(t, mi, kd, kd, pa, pt, sl.at(ib, 0), sl.ldb, 0);
     }
   }
+  return 0;
 }
 
 // The solve of a block row (columns split) or block column (rows split)
 // in chunks, as a job that follows the update of a Cholesky step: by the
-// TRSM driver fn, or where the step packed its triangle at `tri` by
-// `packed` on that copy. The chunks below `head` add to head_done as they
-// finish.
+// TRSM driver fn, or by chol_solve_packed where the step has packed its
+// triangle. The chunks below `head` add to head_done as they finish.
 struct solve_chunks : chunk_job {
   driver_fn fn;
   driver_args* s;
@@ -629,15 +634,11 @@ struct solve_chunks : chunk_job {
   index_range r[4 * max_threads];
   i64 head = 0;
   chunk_counter head_done;
-  void (*packed)(const driver_args*, const index_range*, const void*, void*, void*) = nullptr;
-  const void* tri = nullptr;
 };
 inline void solve_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
   solve_chunks& c = *static_cast<solve_chunks*>(job);
   index_range r = c.r[i];
-  if (c.tri != nullptr)
-    c.packed(c.s, &r, c.tri, pack_a, pack_b);
-  else if (c.rows)
+  if (c.rows)
     c.fn(c.s, &r, nullptr, pack_a, pack_b, 0);
   else
     c.fn(c.s, nullptr, &r, pack_a, pack_b, 0);
@@ -750,7 +751,8 @@ void chol_solve_layout(solve_chunks& sj, driver_fn fn, driver_args* s, i64 rest,
 // chunks (each reads only chunks before it); state per chunk 0 free, 1
 // running, 2 done.
 struct chol_step {
-  driver_args up{}, srec{};
+  driver_args up{};
+  packed_solve_args srec{};
   rank_tiles g;
   solve_chunks sj;
   i64 p = 0, bk = 0, bk2 = 0, rest = 0, rest2 = 0;
@@ -956,8 +958,8 @@ template <class Pr, bool Upper> void flow_pack_triangle(chol_flow<Pr, Upper>& f,
   chol_step& st = f.steps[s];
   typename Pr::real* dst = f.tri + h * f.tri_stride;
   chol_pack_triangle<Pr, Upper>(&st.srec, dst);
-  st.sj.packed = &chol_solve_packed<Pr, Upper>;
-  st.sj.tri = dst;
+  st.srec.tri = dst;
+  st.sj.fn = &chol_solve_packed<Pr, Upper>;
 }
 
 // Runs chunk `local` of step s, which the calling thread has claimed and
@@ -1153,6 +1155,12 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       std::max(rank_blocks_per_side(threads), (first_rest + first_side - 1) / first_side);
   rank_shared_area<typename Pr::real> shared(area_blocks, std::max(first_side, blocking),
                                              blocking, Pr::comp);
+  // The solves' packed triangles, of order at most Q: the first solve's
+  // and the flow's.
+  const i64 tri_stride = packed_block_stride(blocking, blocking, Pr::comp);
+  shared_block_area tri_area(std::size_t(chol_tri_areas * tri_stride) * sizeof(typename Pr::real),
+                             0, rank_shared_area_refused.load(std::memory_order_relaxed));
+  auto* triangles = static_cast<typename Pr::real*>(tri_area.data());
   {
     driver_args diag = block_record(A.a, bk, lda, 1);
     const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
@@ -1160,8 +1168,17 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   }
   i64 rest = n - bk;
   if (rest > 0) {
-    driver_args s = solve_record(0, bk, rest);
-    split_run<Pr, !Upper>(solve, &s, pack_a, pack_b, threads, solve_mode);
+    // Split as the driver would be, each part on one packed copy of the
+    // triangle.
+    packed_solve_args s;
+    static_cast<driver_args&>(s) = solve_record(0, bk, rest);
+    driver_fn fn = solve;
+    if (triangles != nullptr) {
+      chol_pack_triangle<Pr, Upper>(&s, triangles);
+      s.tri = triangles;
+      fn = &chol_solve_packed<Pr, Upper>;
+    }
+    split_run<Pr, !Upper>(fn, &s, pack_a, pack_b, threads, solve_mode);
   }
   // The rest as one flow of chunks where its table can be had.
   chol_flow_table table((rest + blocking - 1) / blocking);
@@ -1177,7 +1194,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       st.pieces = chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, blocking, u,
                                                 chol_pieces(st.bk2));
       if (st.rest2 > 0) {
-        st.srec = solve_record(i + b, st.bk2, st.rest2);
+        static_cast<driver_args&>(st.srec) = solve_record(i + b, st.bk2, st.rest2);
         chol_solve_layout<Upper>(st.sj, solve, &st.srec, st.rest2,
                                  std::min(blocking, st.rest2), threads, u, chol_head_order);
       }
@@ -1204,12 +1221,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       f.area[1] = &second;
       f.area_owner[0].store(-2, std::memory_order_relaxed);
       f.area_owner[1].store(-1, std::memory_order_relaxed);
-      // The solves' packed triangles, of order at most Q.
-      const i64 tri_stride = packed_block_stride(blocking, blocking, Pr::comp);
-      shared_block_area triangles(
-          std::size_t(chol_tri_areas * tri_stride) * sizeof(typename Pr::real), 0,
-          rank_shared_area_refused.load(std::memory_order_relaxed));
-      f.tri = static_cast<typename Pr::real*>(triangles.data());
+      f.tri = triangles;
       f.tri_stride = tri_stride;
       queue_entry queue[max_workers];
       const int helpers = static_cast<int>(std::min<i64>(chunks, threads) - 1);
