@@ -558,75 +558,38 @@ using chol_solve_variant =
     level3::tri_variant<Pr, level3::family_trsm, Upper ? side_l : side_r,
                         Pr::is_complex ? trans_c : trans_t, Upper ? uplo_u : uplo_l, diag_nonunit>;
 
-// The diagonal block's triangle of the solve record s (of order at most Q)
-// packed into dst as the TRSM driver packs it for every call: upper, in
-// row pieces of P one after another (piece ib at ib x order elements);
-// lower, whole. Order^2 elements.
-template <class Pr, bool Upper>
-void chol_pack_triangle(const driver_args* s, typename Pr::real* dst) {
+// Bytes of one share of a solve's triangle of order at most `order`, whole
+// 64-byte lines.
+template <class Pr, bool Upper> i64 chol_share_bytes(const target_table* t, i64 order) {
   using V = chol_solve_variant<Pr, Upper>;
-  using R = typename Pr::real;
-  const target_table* t = current_table();
-  const R* a = static_cast<const R*>(s->a);
-  const i64 kd = Upper ? s->m : s->n, lda = s->lda, P = t->*Pr::gemm_p;
-  if (!Upper) {
-    V::trsm_copy(t, kd, kd, V::op_a(a, lda, 0, 0), lda, 0, dst);
-    return;
-  }
-  for (i64 ib = 0; ib < kd; ib += P)
-    V::trsm_copy(t, kd, level3::min_of(kd - ib, P), V::op_a(a, lda, ib, 0), lda, ib,
-                 dst + kd * ib * Pr::comp);
+  return (level3::tri_share_bytes<Pr>(t, V::left, V::upper, order) + 63) / 64 * 64;
 }
 
-// A solve record whose triangle chol_pack_triangle has packed at `tri`.
-struct packed_solve_args : driver_args {
-  void* tri = nullptr;
-};
-
-// A driver of the solve of a packed_solve_args record, on the part range_n
-// (upper) or range_m (lower) of it: the kernel calls of the TRSM driver on
-// that part, without packing the triangle again.
+// Lays a share of the triangle of the solve record s out in `memory`
+// (`bytes` long), points s at it and packs every piece of it, as the TRSM
+// driver packs them for its calls, on the calling thread (which has just
+// factored the block, so it is in its cache); then every driver call on s,
+// on any part of it, reads that copy. False, s unchanged, when the memory
+// is too small or absent: the calls then pack for themselves.
 template <class Pr, bool Upper>
-int chol_solve_packed(driver_args* args, index_range* range_m, index_range* range_n,
-                      void* pack_a, void* pack_b, i64) {
+bool chol_share_triangle(driver_args* s, level3::tri_share& share, void* memory, i64 bytes,
+                         void* pack_a, void* pack_b) {
   using V = chol_solve_variant<Pr, Upper>;
   using R = typename Pr::real;
-  constexpr i64 C = Pr::comp;
   const target_table* t = current_table();
-  R* pt = static_cast<R*>(static_cast<packed_solve_args*>(args)->tri);
-  R* pa = static_cast<R*>(pack_a);
-  R* pb = static_cast<R*>(pack_b);
-  const i64 P = t->*Pr::gemm_p;
-  level3::tri_slice<Pr, Upper> sl;
-  if (!sl.start(t, args, range_m, range_n)) return 0;
-  if (Upper) {
-    // One depth block: the head piece packs B sub-panel by sub-panel, the
-    // pieces below it take the whole packed column block.
-    const i64 kd = sl.m, head = level3::min_of(kd, P);
-    for (i64 jb = 0; jb < sl.n; jb += t->*Pr::gemm_r) {
-      const i64 nb = level3::min_of(sl.n - jb, t->*Pr::gemm_r);
-      level3::left_head_subpanels<V>(t, sl, 0, kd, jb, nb, 0, head, 0, pt, pb);
-      for (i64 ib = head; ib < kd; ib += P)
-        V::tri_kernel(t, level3::min_of(kd - ib, P), nb, kd, pt + kd * ib * C, pb,
-                      sl.at(ib, jb), sl.ldb, ib);
-    }
-  } else {
-    // One column block and one depth block: each row piece of B is packed
-    // and solved against the whole triangle.
-    const i64 kd = sl.n;
-    for (i64 ib = 0; ib < sl.m; ib += P) {
-      const i64 mi = level3::min_of(sl.m - ib, P);
-      V::b_copy(t, kd, mi, sl.at(ib, 0), sl.ldb, pa);
-      V::tri_kernel(t, mi, kd, kd, pa, pt, sl.at(ib, 0), sl.ldb, 0);
-    }
-  }
-  return 0;
+  if (!level3::tri_share_init<Pr>(share, t, V::left, V::upper, Upper ? s->m : s->n, s->a,
+                                  s->lda, memory, bytes))
+    return false;
+  s->shared_job = &share;
+  level3::tri_share_pack<V>(t, s, static_cast<R*>(pack_a), static_cast<R*>(pack_b));
+  return true;
 }
 
 // The solve of a block row (columns split) or block column (rows split)
 // in chunks, as a job that follows the update of a Cholesky step: by the
-// TRSM driver fn, or by chol_solve_packed where the step has packed its
-// triangle. The chunks below `head` add to head_done as they finish.
+// TRSM driver fn, on the share of the step's packed triangle where the
+// record points at one. The chunks below `head` add to head_done as they
+// finish.
 struct solve_chunks : chunk_job {
   driver_fn fn;
   driver_args* s;
@@ -752,7 +715,8 @@ void chol_solve_layout(solve_chunks& sj, driver_fn fn, driver_args* s, i64 rest,
 // running, 2 done.
 struct chol_step {
   driver_args up{};
-  packed_solve_args srec{};
+  driver_args srec{};
+  level3::tri_share share{};
   rank_tiles g;
   solve_chunks sj;
   i64 p = 0, bk = 0, bk2 = 0, rest = 0, rest2 = 0;
@@ -802,13 +766,13 @@ template <class Pr, bool Upper> struct chol_flow : chunk_job {
   int fail_r = 0;
   std::atomic<i64> next_diag{0};   // step whose diagonal chunk comes next
   std::atomic<i64> next_solve{0};  // step * 128 + chunk of the next solve chunk
-  // The areas of the steps' packed triangles (tri_stride reals each, null
-  // when not had): step s takes area s % chol_tri_areas once the step that
-  // had it last (tri_owner, below 0 none) has finished its solve; until
+  // The areas of the steps' shares of packed triangles (tri_bytes each,
+  // null when not had): step s takes area s % chol_tri_areas once the step
+  // that had it last (tri_owner, below 0 none) has finished its solve; until
   // then its solve chunks pack their own. Only the diagonal chunks, which
   // run one after another, take them.
-  R* tri = nullptr;
-  i64 tri_stride = 0;
+  char* tri = nullptr;
+  i64 tri_bytes = 0;
   i64 tri_owner[chol_tri_areas] = {-1, -1, -1};
   // Chunks of the flow finished: a thread that waits for any of them sleeps
   // on it once it has spun a while.
@@ -946,9 +910,10 @@ template <class Pr, bool Upper> void flow_open_area(chol_flow<Pr, Upper>& f, i64
   f.area_owner[h].store(s, std::memory_order_release);
 }
 
-// Packs the triangle of step s's solve (just factored) for its solve
-// chunks, where an area is free.
-template <class Pr, bool Upper> void flow_pack_triangle(chol_flow<Pr, Upper>& f, i64 s) {
+// Packs the triangle of step s's solve (just factored) into a share for its
+// solve chunks, where an area is free.
+template <class Pr, bool Upper>
+void flow_pack_triangle(chol_flow<Pr, Upper>& f, i64 s, void* pack_a, void* pack_b) {
   if (f.tri == nullptr) return;
   const i64 h = s % chol_tri_areas, owner = f.tri_owner[h];
   if (owner >= 0 &&
@@ -956,10 +921,8 @@ template <class Pr, bool Upper> void flow_pack_triangle(chol_flow<Pr, Upper>& f,
     return;
   f.tri_owner[h] = s;
   chol_step& st = f.steps[s];
-  typename Pr::real* dst = f.tri + h * f.tri_stride;
-  chol_pack_triangle<Pr, Upper>(&st.srec, dst);
-  st.srec.tri = dst;
-  st.sj.fn = &chol_solve_packed<Pr, Upper>;
+  chol_share_triangle<Pr, Upper>(&st.srec, st.share, f.tri + h * f.tri_bytes, f.tri_bytes,
+                                 pack_a, pack_b);
 }
 
 // Runs chunk `local` of step s, which the calling thread has claimed and
@@ -980,7 +943,7 @@ void flow_run(chol_flow<Pr, Upper>& f, i64 s, i64 local, void* pack_a, void* pac
         f.fail_r = r;
         f.fail_step.store(s + 1, std::memory_order_release);
       } else if (st.sj.count > 0) {
-        flow_pack_triangle(f, s);
+        flow_pack_triangle(f, s, pack_a, pack_b);
       }
     } else if (kind == 1) {
       solve_chunk(&st.sj, k, pack_a, pack_b);
@@ -1155,12 +1118,12 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       std::max(rank_blocks_per_side(threads), (first_rest + first_side - 1) / first_side);
   rank_shared_area<typename Pr::real> shared(area_blocks, std::max(first_side, blocking),
                                              blocking, Pr::comp);
-  // The solves' packed triangles, of order at most Q: the first solve's
-  // and the flow's.
-  const i64 tri_stride = packed_block_stride(blocking, blocking, Pr::comp);
-  shared_block_area tri_area(std::size_t(chol_tri_areas * tri_stride) * sizeof(typename Pr::real),
-                             0, rank_shared_area_refused.load(std::memory_order_relaxed));
-  auto* triangles = static_cast<typename Pr::real*>(tri_area.data());
+  // The shares of the solves' packed triangles, of order at most Q: the
+  // first solve's and the flow's.
+  const i64 tri_bytes = chol_share_bytes<Pr, Upper>(t, blocking);
+  shared_block_area tri_area(std::size_t(chol_tri_areas * tri_bytes), 0,
+                             rank_shared_area_refused.load(std::memory_order_relaxed));
+  auto* triangles = static_cast<char*>(tri_area.data());
   {
     driver_args diag = block_record(A.a, bk, lda, 1);
     const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
@@ -1169,16 +1132,11 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   i64 rest = n - bk;
   if (rest > 0) {
     // Split as the driver would be, each part on one packed copy of the
-    // triangle.
-    packed_solve_args s;
-    static_cast<driver_args&>(s) = solve_record(0, bk, rest);
-    driver_fn fn = solve;
-    if (triangles != nullptr) {
-      chol_pack_triangle<Pr, Upper>(&s, triangles);
-      s.tri = triangles;
-      fn = &chol_solve_packed<Pr, Upper>;
-    }
-    split_run<Pr, !Upper>(fn, &s, pack_a, pack_b, threads, solve_mode);
+    // triangle (the flow takes the area once this is done).
+    driver_args s = solve_record(0, bk, rest);
+    level3::tri_share share;
+    chol_share_triangle<Pr, Upper>(&s, share, triangles, tri_bytes, pack_a, pack_b);
+    split_run<Pr, !Upper>(solve, &s, pack_a, pack_b, threads, solve_mode);
   }
   // The rest as one flow of chunks where its table can be had.
   chol_flow_table table((rest + blocking - 1) / blocking);
@@ -1194,7 +1152,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       st.pieces = chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, blocking, u,
                                                 chol_pieces(st.bk2));
       if (st.rest2 > 0) {
-        static_cast<driver_args&>(st.srec) = solve_record(i + b, st.bk2, st.rest2);
+        st.srec = solve_record(i + b, st.bk2, st.rest2);
         chol_solve_layout<Upper>(st.sj, solve, &st.srec, st.rest2,
                                  std::min(blocking, st.rest2), threads, u, chol_head_order);
       }
@@ -1222,7 +1180,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       f.area_owner[0].store(-2, std::memory_order_relaxed);
       f.area_owner[1].store(-1, std::memory_order_relaxed);
       f.tri = triangles;
-      f.tri_stride = tri_stride;
+      f.tri_bytes = tri_bytes;
       queue_entry queue[max_workers];
       const int helpers = static_cast<int>(std::min<i64>(chunks, threads) - 1);
       chunk_job_start(&f, Pr::mode, helpers, queue);

@@ -824,6 +824,26 @@ template <class V> tri_share* tri_share_for(const driver_args* args) {
   return key == V::share_key ? sh : nullptr;
 }
 
+// Packs every piece of the share of the record's call that nobody has
+// claimed yet, B untouched (one column block of the left side: its pieces
+// are every column block's); returns the share, or null when the record
+// has none for variant V. A caller that holds the triangle in its cache may
+// so pack it all before handing the slices out.
+template <class V>
+tri_share* tri_share_pack(const target_table* t, const driver_args* args, typename V::R* pa,
+                          typename V::R* pb) {
+  using R = typename V::R;
+  tri_share* share = args->m > 0 && args->n > 0 ? tri_share_for<V>(args) : nullptr;
+  if (share == nullptr) return nullptr;
+  tri_pieces<R> tp;
+  tp.share = share;
+  tp.solving = false;
+  tri_slice<typename V::prec, V::left> all{static_cast<R*>(args->b), args->m,
+                                           V::left ? 1 : args->n, args->ldb};
+  trsm_nest<V>(t, all, static_cast<const R*>(args->a), args->lda, pa, pb, tp);
+  return share;
+}
+
 template <class Pr, int Family, int Side, int Trans, int Uplo, int Diag>
 int tri_driver(driver_args* args, index_range* range_m, index_range* range_n,
                void* pack_a, void* pack_b, std::int64_t) {
@@ -835,19 +855,7 @@ int tri_driver(driver_args* args, index_range* range_m, index_range* range_n,
   R* pa = static_cast<R*>(pack_a);
   R* pb = static_cast<R*>(pack_b);
   tri_pieces<R> tp;
-  if constexpr (Family == family_trsm) {
-    tp.share = args->m > 0 && args->n > 0 ? tri_share_for<V>(args) : nullptr;
-    if (tp.share != nullptr) {
-      // First the pieces nobody has claimed yet, B untouched (one column
-      // block of the left side: its pieces are every column block's).
-      tri_slice<Pr, V::left> all{static_cast<R*>(args->b), args->m,
-                                 V::left ? 1 : args->n, args->ldb};
-      tp.solving = false;
-      trsm_nest<V>(t, all, a, lda, pa, pb, tp);
-      tp.solving = true;
-      tp.restart();
-    }
-  }
+  if constexpr (Family == family_trsm) tp.share = tri_share_pack<V>(t, args, pa, pb);
   tri_slice<Pr, V::left> s;
   if (!s.start(t, args, range_m, range_n)) return 0;
   if constexpr (Family == family_trsm) {
