@@ -38,6 +38,10 @@ struct strsm_16x4 {
   using i64 = std::int64_t;
   using E = real_elem_fma<T>;
   static constexpr int MR = 16, NR = 4;
+  // How far ahead the update loops ask for the A panels' lines (bytes), as
+  // the GEMM kernel does: the triangle's rows come from the second-level
+  // cache, since it does not fit the first.
+  static constexpr int prefetch_a = 1024;
   static_assert(V::width == MR, "16-row tiles of one vector");
 
   // ---- Left side ----------------------------------------------------------
@@ -51,9 +55,14 @@ struct strsm_16x4 {
   template <bool Forward, int NC, int W>
   __attribute__((always_inline)) static void solve_left(const T* ta, T* const* tb,
                                                         reg (&v)[NC]) {
+    reg r = V::zero();
     [&]<int... S>(std::integer_sequence<int, S...>) __attribute__((always_inline)) {
-      (left_step<Forward, NC, W, Forward ? S : MR - 1 - S>(ta, tb, v), ...);
+      (left_step<Forward, NC, W, Forward ? S : MR - 1 - S>(ta, tb, v, r), ...);
     }(std::make_integer_sequence<int, MR>{});
+    // Row i of a column kept c_i as its step found it (no later step writes
+    // lane i), so x_i = r_i c_i is formed here once for all rows, the same
+    // rounded product the step used.
+    for (int j = 0; j < NC; ++j) v[j] = V::mul(r, v[j]);
   }
 
   // Lanes still open after the step of row i: below it (Forward) or above.
@@ -64,17 +73,20 @@ struct strsm_16x4 {
     return m;
   }
 
+  // The step of row i: x = r_i c_i written to the groups' panels and
+  // c_l := fma(-x, t_il, c_l) for the rows still open; r_i goes to lane i
+  // of r, the caller's vector of the diagonal's reciprocals.
   template <bool Forward, int NC, int W, int I>
   __attribute__((always_inline)) static void left_step(const T* ta, T* const* tb,
-                                                       reg (&v)[NC]) {
+                                                       reg (&v)[NC], reg& r) {
     constexpr unsigned open = open_lanes<Forward>(I);
     const reg rb = V::broadcast(ta + I * MR + I);
+    r = V::mask_mov(r, mask(1u << I), rb);
     reg t{};
     if constexpr (open != 0) t = V::loadu(ta + I * MR);
     for (int j = 0; j < NC; ++j) {
       const reg xb = V::mul(rb, V::set1(V::lane(v[j], I)));
       tb[j / W][I * W + j % W] = V::first(xb);
-      v[j] = V::mask_mov(v[j], mask(1u << I), xb);
       if constexpr (open != 0) v[j] = V::mask_mov(v[j], mask(open), V::fnma(xb, t, v[j]));
     }
   }
@@ -112,7 +124,10 @@ struct strsm_16x4 {
 #pragma GCC unroll 2
     for (i64 kk = from; kk < to; ++kk) {
       reg av[NT];
-      for (int u = 0; u < NT; ++u) av[u] = V::loadu(a[u] + kk * MR);
+      for (int u = 0; u < NT; ++u) {
+        simd::prefetch(reinterpret_cast<const char*>(a[u] + kk * MR) + prefetch_a);
+        av[u] = V::loadu(a[u] + kk * MR);
+      }
       for (int j = 0; j < NR; ++j) {
         const reg bj = V::broadcast(b + kk * NR + j);
         for (int u = 0; u < NT; ++u) acc[u][j] = V::fma(av[u], bj, acc[u][j]);
@@ -148,7 +163,10 @@ struct strsm_16x4 {
 #pragma GCC unroll 2
     for (i64 kk = from; kk < to; ++kk) {
       reg av[NT];
-      for (int u = 0; u < NT; ++u) av[u] = V::loadu(a[u] + kk * MR);
+      for (int u = 0; u < NT; ++u) {
+        simd::prefetch(reinterpret_cast<const char*>(a[u] + kk * MR) + prefetch_a);
+        av[u] = V::loadu(a[u] + kk * MR);
+      }
       for (int g = 0; g < G; ++g)
         for (int j = 0; j < NR; ++j) {
           const reg bj = V::broadcast(b + g * NR * k + kk * NR + j);
