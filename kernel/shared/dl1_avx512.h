@@ -355,20 +355,22 @@ template <class B> struct one_lane<B, true> {
   using type = B;
 };
 
-// axpy and its slot form are compiled with the instruction scheduling of
-// an AVX-512 core: under the generic scheduling that the set's flags
+// The double axpy's slot form is compiled with the instruction scheduling
+// of an AVX-512 core: under the generic scheduling that the set's flags
 // leave, each 4W step loaded its first x vector right before that
 // vector's multiply-add and the other three after it; scheduled for the
-// core, the four x loads come first. A 4096-element axpy in the
+// core, the four x loads come first. A 4096-element daxpy in the
 // first-level cache, x and y at 24 places in their lines and pages, ran at
 // 134 GB/s against 118 (geometric means; slower at 2 of the places, 1.2x
-// at the bench's). Only the order of the instructions changes, not what
-// they compute. Both carry the attribute, as a function is inlined only
-// into one of the same scheduling: axpy is inlined into axpy_k, and
-// axpy_k is called, not inlined, by other kernels.
+// at the bench's). The float form keeps the generic scheduling: the same
+// attribute left it level on average over the places and 0.88x at the
+// bench's. Only the order of the instructions changes, not what they
+// compute. axpy is always inlined, so that it takes the scheduling of the
+// slot form it is built into; the slot form is called, not inlined, by
+// other kernels.
 #define TESMIRA_AVX512_SCHEDULE __attribute__((target("tune=skylake-avx512")))
 template <class V, int Ahead = 0>
-TESMIRA_AVX512_SCHEDULE inline int axpy(i64 n, typename V::elem alpha,
+__attribute__((always_inline)) inline int axpy(i64 n, typename V::elem alpha,
                                         const typename V::elem* x, i64 incx,
                                         typename V::elem* y, i64 incy) {
   using T = typename V::elem;
@@ -420,9 +422,16 @@ TESMIRA_AVX512_SCHEDULE inline int axpy(i64 n, typename V::elem alpha,
   return 0;
 }
 template <class V, int Ahead = 0>
+  requires(sizeof(typename V::elem) == 8)
 TESMIRA_AVX512_SCHEDULE inline int axpy_k(i64 n, i64, i64, typename V::elem alpha,
                                           typename V::elem* x, i64 incx, typename V::elem* y,
                                           i64 incy, typename V::elem*, i64, typename V::elem*) {
+  return axpy<V, Ahead>(n, alpha, x, incx, y, incy);
+}
+template <class V, int Ahead = 0>
+  requires(sizeof(typename V::elem) != 8)
+inline int axpy_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, i64 incx,
+                  typename V::elem* y, i64 incy, typename V::elem*, i64, typename V::elem*) {
   return axpy<V, Ahead>(n, alpha, x, incx, y, incy);
 }
 
