@@ -68,8 +68,7 @@ void run_trsm_chunk(chunk_job* job, std::int64_t i, void* pack_a, void* pack_b) 
 // Cuts the parts bounds[0..parts] into chunks (see above) at least `least`
 // wide into job.r, widest first; returns how many, or -1 when they would not
 // fit. Row parts (`rows`) are cut as the row partitioner cuts them, into
-// one chunk for each row_chunk_width rows, at most trsm_chunks_per_part.
-inline constexpr std::int64_t row_chunk_width = 256;
+// one chunk for each split_min_chunk rows, at most split_chunks_per_part.
 inline std::int64_t trsm_cut_chunks(trsm_chunk_job& job, const std::int64_t* bounds,
                                     int parts, bool rows, std::int64_t unit,
                                     std::int64_t least, std::int64_t column_block) {
@@ -78,7 +77,7 @@ inline std::int64_t trsm_cut_chunks(trsm_chunk_job& job, const std::int64_t* bou
   for (int p = 0; p < parts; ++p) {
     const std::int64_t from = bounds[p], to = bounds[p + 1];
     const std::int64_t pieces =
-        rows ? std::clamp<std::int64_t>((to - from) / row_chunk_width, 1, trsm_chunks_per_part)
+        rows ? std::clamp<std::int64_t>((to - from) / split_min_chunk, 1, split_chunks_per_part)
              : trsm_chunks_per_part;
     std::int64_t step = (to - from + pieces - 1) / pieces;
     step = std::max(step, least);

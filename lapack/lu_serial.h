@@ -18,6 +18,7 @@
 #include "include/tesmira_records.h"
 #include "lapack/kernels.h"
 #include "lapack/lapack.h"
+#include "runtime/pack_layout.h"
 #include "runtime/precision.h"
 #include "runtime/target_table.h"
 
@@ -169,11 +170,9 @@ void interchange_columns(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv,
   }
 }
 
-// The bytes of pack_b of a Level-3 call of precision Pr (the drivers' pack_b
-// holds Q x R elements).
+// The bytes of pack_b of a Level-3 call of precision Pr.
 template <class Pr> inline i64 pack_b_room() {
-  const target_table* t = current_table();
-  return (t->*Pr::gemm_q) * (t->*Pr::gemm_r) * elem_bytes<Pr>;
+  return level3_pack_layout<Pr>(*current_table()).b_bytes;
 }
 
 // Sub-problem of a column range: its first element (offset, offset), its

@@ -558,11 +558,11 @@ using chol_solve_variant =
     level3::tri_variant<Pr, level3::family_trsm, Upper ? side_l : side_r,
                         Pr::is_complex ? trans_c : trans_t, Upper ? uplo_u : uplo_l, diag_nonunit>;
 
-// Bytes of one share of a solve's triangle of order at most `order`, whole
-// 64-byte lines.
+// Bytes of one share of a solve's triangle of order at most `order` (whole
+// 64-byte lines, so that shares laid one after another stay aligned).
 template <class Pr, bool Upper> i64 chol_share_bytes(const target_table* t, i64 order) {
   using V = chol_solve_variant<Pr, Upper>;
-  return (level3::tri_share_bytes<Pr>(t, V::left, V::upper, order) + 63) / 64 * 64;
+  return level3::tri_share_bytes<Pr>(t, V::left, V::upper, order);
 }
 
 // Lays a share of the triangle of the solve record s out in `memory`

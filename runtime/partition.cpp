@@ -118,7 +118,7 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
 }
 
 // gemm_thread_m, gemm_thread_n and syrk_thread: the parts of the split rule,
-// each cut again into up to chunks_per_part chunks of at least a minimum
+// each cut again into up to split_chunks_per_part chunks of at least a minimum
 // width of rows or columns (whole unroll widths from the part's start), run
 // as one job of chunks handed out by claim. A thread that is not scheduled
 // then holds up the call by one chunk, not by a share of 1/T, while every
@@ -129,7 +129,7 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
 // the row and column partitioners (TRSM, TRMM, the LU solve) pack the whole
 // triangular factor again for each slice: 2w flops of the slice's w rows or
 // columns for each packed element, whatever the factor's order. Their chunks
-// are therefore at least range_min_chunk wide, so that packing stays a small
+// are therefore at least split_min_chunk wide, so that packing stays a small
 // share of a chunk's work and a row chunk fills the drivers' row blocks;
 // narrower parts run as one chunk each (still claimed, so the caller takes
 // back the part of a worker that has not started).
@@ -148,9 +148,7 @@ int split_grid(int mode, driver_args* args, index_range* range_m,
 // so row parts keep the chunks their width alone gives. On a crowded
 // machine (a worker left out) the last chunk of each column part with a
 // thread also leaves a tail, taken after every other chunk (run_chunks).
-constexpr int chunks_per_part = 4;
 constexpr std::int64_t triangle_min_chunk = 32;
-constexpr std::int64_t range_min_chunk = 256;
 
 struct range_chunks : chunk_job {
   driver_fn fn;
@@ -251,7 +249,7 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
   for (int p = 0; p < parts; ++p) {
     const std::int64_t width = bounds[p + 1] - bounds[p];
     std::int64_t pieces = width / min_chunk;
-    if (pieces > chunks_per_part) pieces = chunks_per_part;
+    if (pieces > split_chunks_per_part) pieces = split_chunks_per_part;
     if (p >= threads) {
       const std::int64_t finer = width / min_piece;
       const std::int64_t most = finer < threads ? finer : threads;
@@ -298,7 +296,7 @@ int run_split(int mode, driver_args* args, index_range* range_m,
   // Column chunks keep the bits of their part's own call (below); row chunks
   // do at whole row tiles.
   return run_chunks(mode, args, range_m, range_n, fn, pack_a, pack_b, bounds,
-                    parts, rows, split_chunk_unit(mode, rows), range_min_chunk,
+                    parts, rows, split_chunk_unit(mode, rows), split_min_chunk,
                     rows ? 0 : column_block(mode));
 }
 

@@ -27,6 +27,12 @@ int split_range(std::int64_t begin, std::int64_t end, int parts,
 // is a multiple of, but a part's last, for the mode's precision.
 std::int64_t split_chunk_unit(int mode, bool rows);
 
+// The row and column partitioners cut each part into up to
+// split_chunks_per_part chunks of at least split_min_chunk rows or columns
+// (a narrower part runs as one chunk).
+inline constexpr int split_chunks_per_part = 4;
+inline constexpr std::int64_t split_min_chunk = 256;
+
 }  // namespace tesmira
 
 TESMIRA_API int gemm_thread_m(int mode, tesmira::driver_args* args,

@@ -796,21 +796,20 @@ void trmm_right_lower(const target_table* t, const S& s, const typename V::R* a,
 
 // ---------------------------------------------------------------- driver
 
-// The share of the record's call, when its shared_job field holds one made
-// for this triangle, side and op(A) triangle and bound to this variant (the
-// first driver to use it binds it).
 // The TRSM loop nest of the variant on the slice s, taking its pieces
 // through tp.
 template <class V, class S>
-void trsm_nest(const target_table* t, const S& s, const typename V::R* a,
-                    i64 lda, typename V::R* pa, typename V::R* pb,
-                    tri_pieces<typename V::R>& tp) {
+void trsm_nest(const target_table* t, const S& s, const typename V::R* a, i64 lda,
+               typename V::R* pa, typename V::R* pb, tri_pieces<typename V::R>& tp) {
   if constexpr (V::left && V::upper) trsm_left_upper<V>(t, s, a, lda, pa, pb, tp);
   if constexpr (V::left && !V::upper) trsm_left_lower<V>(t, s, a, lda, pa, pb, tp);
   if constexpr (!V::left && V::upper) trsm_right_upper<V>(t, s, a, lda, pa, pb, tp);
   if constexpr (!V::left && !V::upper) trsm_right_lower<V>(t, s, a, lda, pa, pb, tp);
 }
 
+// The share of the record's call, when its shared_job field holds one made
+// for this triangle, side and op(A) triangle and bound to this variant (the
+// first driver to use it binds it).
 template <class V> tri_share* tri_share_for(const driver_args* args) {
   auto* sh = static_cast<tri_share*>(args->shared_job);
   if (sh == nullptr || sh->tag != tri_share_tag || sh->a != args->a ||
