@@ -155,13 +155,14 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_S_TRSM_KERNELS(K)                                                \
   LINES_TRSM_KERNELS_3(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN)   \
   LINES_TRSM_KERNEL(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN, RN)
-// The TRMM kernels: each element sums the depths of its own row or column
-// of the triangle.
-#define HASWELL_S_TRMM_KERNELS(K)                                                       \
-  K(strmm_kernel_LN, tri_kernel, float, trmm_kernel<float, HASWELL_SM, HASWELL_SN, true, false>) \
-  K(strmm_kernel_LT, tri_kernel, float, trmm_kernel<float, HASWELL_SM, HASWELL_SN, true, true>)  \
-  K(strmm_kernel_RN, tri_kernel, float, trmm_kernel<float, HASWELL_SM, HASWELL_SN, false, false>) \
-  K(strmm_kernel_RT, tri_kernel, float, trmm_kernel<float, HASWELL_SM, HASWELL_SN, false, true>)
+// The TRMM kernels (kernel/shared/strmm_kernel_8x4.h): each element sums the
+// depths of its own row or column of the triangle, the 8- and 4-row tiles on
+// vectors.
+#define HASWELL_S_TRMM_KERNELS(K)                                       \
+  K(strmm_kernel_LN, tri_kernel, float, strmm_kernel_8x4<true, false>)  \
+  K(strmm_kernel_LT, tri_kernel, float, strmm_kernel_8x4<true, true>)   \
+  K(strmm_kernel_RN, tri_kernel, float, strmm_kernel_8x4<false, false>) \
+  K(strmm_kernel_RT, tri_kernel, float, strmm_kernel_8x4<false, true>)
 
 // ---------------------------------------------------------------- complex
 

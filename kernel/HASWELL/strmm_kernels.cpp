@@ -1,5 +1,6 @@
-// TRMM kernels of the HASWELL single set on the 8- and 4-wide panels.
-#include "kernel/shared/trmm_kernel.h"
+// TRMM kernels of the HASWELL single set on the 8- and 4-wide panels (the
+// code is kernel/shared/strmm_kernel_8x4.h).
+#include "kernel/shared/strmm_kernel_8x4.h"
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {
