@@ -47,54 +47,69 @@ struct tile_ranges {
 // of the tile's panels. Instead of broadcasting A, the tile multiplies four
 // lane orders of the A vector (lane l of version p holds row l^p) with the
 // two B vectors, so lane l of acc[p][h] sums row l^p against column 4h + l.
+// Only the triangle's side has ranges of its own (rows on the left, columns
+// on the right; the other side's are all of 0 .. k), so a boundary depth
+// keeps the old sum where that row (column) is outside its range.
+template <bool Left>
 inline void dtrmm_kernel_4x8(const tile_ranges& rg, i64 k0, i64 k1, double alpha,
                              const double* a, const double* b, double* c, i64 ldc) {
   reg acc[4][2];
   for (int p = 0; p < 4; ++p) acc[p][0] = acc[p][1] = V::zero();
   // Depths where every element is active.
+  constexpr int E = Left ? 4 : 8;
+  const i64* elo = Left ? rg.lo_r : rg.lo_c;
+  const i64* ehi = Left ? rg.hi_r : rg.hi_c;
   i64 full_lo = k0, full_hi = k1;
-  for (int r = 0; r < 4; ++r) {
-    full_lo = rg.lo_r[r] > full_lo ? rg.lo_r[r] : full_lo;
-    full_hi = rg.hi_r[r] < full_hi ? rg.hi_r[r] : full_hi;
-  }
-  for (int q = 0; q < 8; ++q) {
-    full_lo = rg.lo_c[q] > full_lo ? rg.lo_c[q] : full_lo;
-    full_hi = rg.hi_c[q] < full_hi ? rg.hi_c[q] : full_hi;
+  for (int e = 0; e < E; ++e) {
+    full_lo = elo[e] > full_lo ? elo[e] : full_lo;
+    full_hi = ehi[e] < full_hi ? ehi[e] : full_hi;
   }
   if (full_hi < full_lo) full_lo = full_hi = k1;  // every depth masked
-  // Per-lane limits of each accumulator, for the masked depths.
-  alignas(32) double lo[4][2][4], hi[4][2][4];
-  for (int p = 0; p < 4; ++p)
-    for (int h = 0; h < 2; ++h)
-      for (int l = 0; l < 4; ++l) {
-        const int r = l ^ p, q = 4 * h + l;
-        lo[p][h][l] = double(rg.lo_r[r] > rg.lo_c[q] ? rg.lo_r[r] : rg.lo_c[q]);
-        hi[p][h][l] = double(rg.hi_r[r] < rg.hi_c[q] ? rg.hi_r[r] : rg.hi_c[q]);
-      }
+  // The ranges as lanes of rows (left) or of the two column halves (right).
+  alignas(32) double lo[E], hi[E];
+  if (full_lo > k0 || full_hi < k1)
+    for (int e = 0; e < E; ++e) lo[e] = double(elo[e]), hi[e] = double(ehi[e]);
 
-  auto step = [&](i64 kk, bool masked) __attribute__((always_inline)) {
+  auto load_a = [&](i64 kk, reg (&av)[4]) __attribute__((always_inline)) {
     const reg a0 = V::loadu(a + kk * 4);
-    reg av[4];
     av[0] = a0;
     av[1] = V::swap_pairs(a0);
     av[2] = V::swap_halves(a0);
     av[3] = V::swap_pairs(av[2]);  // reversed
-    const reg bv[2] = {V::loadu(b + kk * 8), V::loadu(b + kk * 8 + 4)};
-    if (!masked) {
-      for (int p = 0; p < 4; ++p)
-        for (int h = 0; h < 2; ++h) acc[p][h] = V::fma(av[p], bv[h], acc[p][h]);
-      return;
-    }
-    const reg kv = V::set1(double(kk));
-    for (int p = 0; p < 4; ++p)
-      for (int h = 0; h < 2; ++h) {
-        const reg on = V::and_(V::cmp_ge(kv, V::load(lo[p][h])), V::cmp_lt(kv, V::load(hi[p][h])));
-        acc[p][h] = V::blendv(acc[p][h], V::fma(av[p], bv[h], acc[p][h]), on);
-      }
   };
-  for (i64 kk = k0; kk < full_lo; ++kk) step(kk, true);
-  for (i64 kk = full_lo; kk < full_hi; ++kk) step(kk, false);
-  for (i64 kk = full_hi; kk < k1; ++kk) step(kk, true);
+  auto masked = [&](i64 kk) __attribute__((always_inline)) {
+    reg av[4];
+    load_a(kk, av);
+    const reg bv[2] = {V::loadu(b + kk * 8), V::loadu(b + kk * 8 + 4)};
+    const reg kv = V::set1(double(kk));
+    // on[p][h]: the lanes of acc[p][h] whose row (column) holds depth kk.
+    reg on[4][2];
+    if constexpr (Left) {
+      const reg r = V::and_(V::cmp_ge(kv, V::load(lo)), V::cmp_lt(kv, V::load(hi)));
+      on[0][0] = on[0][1] = r;
+      on[1][0] = on[1][1] = V::swap_pairs(r);
+      on[2][0] = on[2][1] = V::swap_halves(r);
+      on[3][0] = on[3][1] = V::swap_pairs(on[2][0]);
+    } else {
+      for (int h = 0; h < 2; ++h) {
+        const reg q = V::and_(V::cmp_ge(kv, V::load(lo + 4 * h)), V::cmp_lt(kv, V::load(hi + 4 * h)));
+        for (int p = 0; p < 4; ++p) on[p][h] = q;
+      }
+    }
+    for (int p = 0; p < 4; ++p)
+      for (int h = 0; h < 2; ++h)
+        acc[p][h] = V::blendv(acc[p][h], V::fma(av[p], bv[h], acc[p][h]), on[p][h]);
+  };
+  for (i64 kk = k0; kk < full_lo; ++kk) masked(kk);
+#pragma GCC unroll 2
+  for (i64 kk = full_lo; kk < full_hi; ++kk) {
+    reg av[4];
+    load_a(kk, av);
+    const reg bv[2] = {V::loadu(b + kk * 8), V::loadu(b + kk * 8 + 4)};
+    for (int p = 0; p < 4; ++p)
+      for (int h = 0; h < 2; ++h) acc[p][h] = V::fma(av[p], bv[h], acc[p][h]);
+  }
+  for (i64 kk = full_hi; kk < k1; ++kk) masked(kk);
 
   const reg va = V::set1(alpha);
   for (int h = 0; h < 2; ++h) {
@@ -181,7 +196,7 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
             const i64 width = Left ? h : w;
             const i64 k0 = from_start ? 0 : clamp(d, k);
             const i64 k1 = from_start ? clamp(d + width, k) : k;
-            dtrmm_kernel_4x8(rg, k0, k1 < k0 ? k0 : k1, alpha, at, bt, ct, ldc);
+            dtrmm_kernel_4x8<Left>(rg, k0, k1 < k0 ? k0 : k1, alpha, at, bt, ct, ldc);
           } else if (h == 4) {
             dtrmm_tile_rows<4>(w, rg, alpha, at, bt, ct, ldc);
           } else if (h == 2) {
