@@ -91,9 +91,16 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   LINES_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trmm, pcopy)
 #define HASWELL_D_SYMM_COPIES(K) LINES_SYMM_COPIES(K, d, double, HASWELL_DM, HASWELL_DN)
 
-// TRSM kernels on 4 x 8 tiles; RN has the fused 4 x 8 tile.
-#define HASWELL_D_TRSM_KERNELS(K) \
-  LINES_TRSM_KERNELS_3(K, d, double, real_elem<double>, HASWELL_DM, HASWELL_DN)
+// TRSM kernels on 4 x 8 tiles; RN has the fused 4 x 8 tile, the others
+// solve their full tiles in registers (kernel/shared/trsm_tiles_v.h).
+#define HASWELL_D_TRSM_KERNELS(K)                                                 \
+  LINES_TRSM_KERNEL_BATCHED(K, d, double, real_elem<double>, HASWELL_DM, HASWELL_DN, LN, \
+                            trsm_left_d4x8)                                        \
+  LINES_TRSM_KERNEL_BATCHED(K, d, double, real_elem<double>, HASWELL_DM, HASWELL_DN, LT, \
+                            trsm_left_d4x8)                                        \
+  K(dtrsm_kernel_RT, tri_kernel, double,                                          \
+    tri_entry<&trsm_kernel_RT<real_elem<double>, HASWELL_DM, HASWELL_DN, false,   \
+                              real_elem<double>, trsm_right_d4x8>, double>)
 #define HASWELL_D_TRSM_KERNEL_RN(K)                                             \
   K(dtrsm_kernel_RN, tri_kernel, double,                                       \
     tri_entry<&trsm_kernel_RN<real_elem<double>, HASWELL_DM, HASWELL_DN, false, \
@@ -152,9 +159,19 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_S_TRMM_COPIES(K) \
   LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trmm, pcopy)
 #define HASWELL_S_SYMM_COPIES(K) LINES_SYMM_COPIES(K, s, float, HASWELL_SM, HASWELL_SN)
-#define HASWELL_S_TRSM_KERNELS(K)                                                \
-  LINES_TRSM_KERNELS_3(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN)   \
-  LINES_TRSM_KERNEL(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN, RN)
+// TRSM kernels on 8 x 4 tiles, the full tiles solved in registers
+// (kernel/shared/trsm_tiles_v.h).
+#define HASWELL_S_TRSM_KERNELS(K)                                                  \
+  LINES_TRSM_KERNEL_BATCHED(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN, LN, \
+                            trsm_left_s8x4)                                        \
+  LINES_TRSM_KERNEL_BATCHED(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN, LT, \
+                            trsm_left_s8x4)                                        \
+  K(strsm_kernel_RN, tri_kernel, float,                                           \
+    tri_entry<&trsm_kernel_RN<real_elem<float>, HASWELL_SM, HASWELL_SN, false,    \
+                              no_fused_tile, real_elem<float>, trsm_right_s8x4>, float>) \
+  K(strsm_kernel_RT, tri_kernel, float,                                           \
+    tri_entry<&trsm_kernel_RT<real_elem<float>, HASWELL_SM, HASWELL_SN, false,    \
+                              real_elem<float>, trsm_right_s8x4>, float>)
 // The TRMM kernels (kernel/shared/strmm_kernel_8x4.h): each element sums the
 // depths of its own row or column of the triangle, the 8- and 4-row tiles on
 // vectors.

@@ -24,20 +24,29 @@ template <class V, class T = typename V::elem>
 inline void trsm_RN_solve_v(std::int64_t d, const T* a, const T* b, T* c, std::int64_t ldc,
                             T* sol, const T* diag) {
   constexpr int W = V::width;  // rows of the tile
+  // Every loop over the tile's columns is unrolled in full, so that the
+  // eight sums and the eight columns being solved stay in registers (an
+  // indexed array would live on the stack, and the depth loop would store
+  // every sum at every step).
   typename V::reg p[8];
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) p[j] = V::zero();
   for (std::int64_t kk = 0; kk < d; ++kk) {
     const auto av = V::loadu(a + kk * W);
     const T* bk = b + kk * 8;
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) p[j] = V::fma(av, V::broadcast(bk + j), p[j]);
   }
   typename V::reg t[8];
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) t[j] = V::sub(V::loadu(c + j * ldc), p[j]);
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const T* row = diag + i * 8;
     const auto x = V::mul(t[i], V::broadcast(row + i));
     V::storeu(sol + i * W, x);
     V::storeu(c + i * ldc, x);
+#pragma GCC unroll 8
     for (int l = i + 1; l < 8; ++l) t[l] = V::fnma(x, V::broadcast(row + l), t[l]);
   }
 }
