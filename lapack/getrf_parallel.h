@@ -125,6 +125,48 @@ inline i64 lu_cut_chunks(i64 c0, i64 c1, i64 threads, i64 u, index_range* cols,
   return count;
 }
 
+// The chunks of a step of the flow over the columns [c0, c1), whose first
+// columns [c0, ahead) are the next panel's: the calling thread waits for
+// them before it factorizes that panel's band and goes on with the next
+// step, so the chunks of lu_cut_chunks that hold them are split into
+// narrow ones that several threads take at once and finish together (a
+// thread that the system does not schedule then holds back only a narrow
+// one). A chunk splits from its first column in widths of `w`, a whole
+// number of the kernels' column blocks (lu_ahead_chunk), so that every
+// column goes through the kernels as in the chunk it came from: the
+// results are the same. Where `room` would not hold the narrow chunks, the
+// chunks are lu_cut_chunks'.
+inline constexpr i64 lu_ahead_room = 64;
+inline i64 lu_cut_step_chunks(i64 c0, i64 ahead, i64 c1, i64 threads, i64 u, i64 w,
+                              index_range* cols, i64 room) {
+  const i64 count = lu_cut_chunks(c0, c1, threads, u, cols, room);
+  index_range split[lu_ahead_room];
+  i64 n = 0, j = 0;
+  for (; j < count && cols[j].begin < ahead; ++j) {
+    i64 b = cols[j].begin;
+    for (; b < ahead && b + w < cols[j].end; b += w) {
+      if (n + 1 >= lu_ahead_room) return count;
+      split[n++] = {b, b + w};
+    }
+    split[n++] = {b, cols[j].end};
+  }
+  const i64 added = n - j;
+  if (added <= 0 || count + added > room) return count;
+  for (i64 i = count - 1; i >= j; --i) cols[i + added] = cols[i];
+  for (i64 i = 0; i < n; ++i) cols[i] = split[i];
+  return count + added;
+}
+
+// The width of those narrow chunks: lu_ahead_columns or more, whole
+// solve_step widths (the triangular solve of the rows of U takes that
+// many columns at a time from a chunk's first, and the GEMM kernels'
+// column blocks divide it).
+inline constexpr i64 lu_ahead_columns = 16;
+inline i64 lu_ahead_chunk(i64 u) {
+  const i64 step = solve_step(u);
+  return (lu_ahead_columns + step - 1) / step * step;
+}
+
 // The height of the pieces of a band of `rows` rows below the panel: the
 // band's chunks, which every thread takes first while the calling thread
 // waits for them all before it factorizes the next panel, so they are cut
@@ -574,7 +616,8 @@ int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
                      area.band_u);
       s.band = lu_piece_count(sub.m - next, p, s.piece);
     }
-    s.count = lu_cut_chunks(band_end, sub.n, threads, u, s.cols, max_chunks);
+    s.count = lu_cut_step_chunks(band_end, band_end + panels.width_at(band_end), sub.n, threads,
+                                 u, lu_ahead_chunk(u), s.cols, max_chunks);
     f.front.store(k + 1, std::memory_order_release);
     // The pivots of the rows up to the early interchanges' are all known.
     if (early != nullptr && next >= early->rows) f.early_open.store(true, std::memory_order_release);

@@ -403,6 +403,65 @@ TEST(GetrfThreads, StepChunksCoverTheColumnsInNarrowingWholeWidths) {
   }
 }
 
+// The chunks of a flow step whose first columns are the next panel's: the
+// chunks of lu_cut_chunks that reach into those columns split into ones of
+// the narrow width from their own first column (only the last of each
+// keeps the rest), every narrow chunk inside the chunk it came from, the
+// other chunks as they were; with too little room, the chunks unsplit.
+TEST(GetrfThreads, StepChunksSplitTheNextPanelsColumnsInsideTheirChunks) {
+  struct row {
+    std::int64_t c0, ahead, c1, threads, u, w, room;
+  };
+  const row rows[] = {{272, 408, 4000, 15, 8, 24, 96}, {100, 236, 4000, 15, 4, 24, 96},
+                      {50, 80, 60, 15, 2, 6, 96},      {0, 0, 500, 4, 4, 12, 96},
+                      {3000, 3032, 3200, 15, 8, 24, 96}, {0, 256, 9999, 8, 4, 12, 5},
+                      {0, 96, 30000, 2, 2, 6, 96}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.c0) + ".." + std::to_string(r.ahead) + ".." +
+                 std::to_string(r.c1) + " on " + std::to_string(r.threads) + ", room " +
+                 std::to_string(r.room));
+    std::vector<tesmira::index_range> whole(r.room), cols(r.room);
+    const std::int64_t nw =
+        tesmira::lapack::lu_cut_chunks(r.c0, r.c1, r.threads, r.u, whole.data(), r.room);
+    const std::int64_t n = tesmira::lapack::lu_cut_step_chunks(
+        r.c0, r.ahead, r.c1, r.threads, r.u, r.w, cols.data(), r.room);
+    ASSERT_GE(n, nw);
+    ASSERT_LE(n, r.room);
+    std::int64_t at = r.c0, j = 0;
+    bool split = false;
+    for (std::int64_t i = 0; i < n; ++i) {
+      EXPECT_EQ(cols[i].begin, at) << i;
+      while (j < nw && whole[j].end <= cols[i].begin) ++j;
+      ASSERT_LT(j, nw) << i;
+      const tesmira::index_range from = whole[j];
+      EXPECT_LE(cols[i].end, from.end) << i;
+      EXPECT_EQ((cols[i].begin - from.begin) % r.w, 0) << i;
+      if (cols[i].end < from.end) {
+        // A narrow chunk: of the next panel's columns, the full width.
+        split = true;
+        EXPECT_LT(cols[i].begin, r.ahead) << i;
+        EXPECT_EQ(cols[i].end - cols[i].begin, r.w) << i;
+      } else if (cols[i].begin == from.begin) {
+        EXPECT_EQ(cols[i].end, from.end) << i;
+      }
+      at = cols[i].end;
+    }
+    EXPECT_EQ(at, r.c1);
+    // Split where the next panel's columns are wider than a narrow chunk
+    // in a wider chunk and the room holds the narrow ones.
+    const bool want = r.ahead > r.c0 && whole[0].end - whole[0].begin > r.w &&
+                      nw + (r.ahead - r.c0) / r.w + 1 <= r.room;
+    EXPECT_EQ(split, want);
+    if (!split) {
+      ASSERT_EQ(n, nw);
+      for (std::int64_t i = 0; i < n; ++i) {
+        EXPECT_EQ(cols[i].begin, whole[i].begin) << i;
+        EXPECT_EQ(cols[i].end, whole[i].end) << i;
+      }
+    }
+  }
+}
+
 // The panels of a threaded factorization: they cover min(m, n) once, in
 // whole unroll widths (only the last may be narrower), within the widest
 // the rule gives; the first is the narrowest panel and the first ones ramp
