@@ -704,6 +704,40 @@ void chol_solve_layout(solve_chunks& sj, driver_fn fn, driver_args* s, i64 rest,
   sj.head_done.reset();
 }
 
+// The chunks of the first solve `s` (by `fn`) of a block row (upper) or
+// column (lower) `rest` long, as the row or column partitioner cuts them for
+// `threads` threads when every worker is free (the parts of the split rule,
+// each in up to split_chunks_per_part chunks of at least split_min_chunk, a
+// column part wider than a column block whole): each row or column is then
+// solved by the driver call shape the partitioner gives it, with its bits.
+// The first `head` reach into its first `lead` rows (columns).
+template <class Pr, bool Upper>
+void chol_first_solve_layout(solve_chunks& sj, driver_fn fn, driver_args* s, i64 rest, i64 lead,
+                             i64 threads) {
+  constexpr bool rows = !Upper;
+  sj.run = &solve_chunk;
+  sj.fn = fn;
+  sj.s = s;
+  sj.rows = rows;
+  const i64 unit = split_chunk_unit(Pr::mode, rows);
+  const i64 widest = rows ? 0 : i64(current_table()->*Pr::gemm_r);
+  i64 bounds[max_threads + 1];
+  const int parts = split_range(0, rest, static_cast<int>(std::min<i64>(threads, max_threads)),
+                                bounds);
+  sj.count = 0;
+  for (int q = 0; q < parts; ++q) {
+    const i64 width = bounds[q + 1] - bounds[q];
+    i64 cuts = std::min<i64>(width / split_min_chunk, split_chunks_per_part);
+    if (cuts < 1 || (widest > 0 && width > widest)) cuts = 1;
+    const i64 step = ((width + cuts - 1) / cuts + unit - 1) / unit * unit;
+    for (i64 c = bounds[q]; c < bounds[q + 1]; c += step)
+      sj.r[sj.count++] = {c, std::min(c + step, bounds[q + 1])};
+  }
+  sj.head = 0;
+  while (sj.head < sj.count && sj.r[sj.head].begin < lead) ++sj.head;
+  sj.head_done.reset();
+}
+
 // One step of the threaded Cholesky as chunks of one job over the whole
 // factorization: the update by the solved block at p (bk wide) of the
 // trailing triangle of order `rest` (`up`, `g`: band and tiles) and the
@@ -746,8 +780,9 @@ struct flow_ref {
   i64 step = -1, local = 0;
 };
 
-// The whole factorization after its first diagonal block and block row
-// (column) as one chunk job: every chunk waits only for the chunks whose
+// The whole factorization as one chunk job (its first step, with no update,
+// factors the first diagonal block and solves its block row or column):
+// every chunk waits only for the chunks whose
 // results it reads (of its own step and the one before), so the threads go
 // on into the next step while the last tiles of one run. A thread runs,
 // before its own chunk and while that waits, the next diagonal blocks and
@@ -1039,8 +1074,8 @@ void flow_chunk(chunk_job* job, i64 index, void* pack_a, void* pack_b) {
 // allocation fails (the threaded Cholesky then runs step by step).
 inline std::atomic<bool> chol_flow_refused{false};
 
-// The flow's steps and chunk states for the factorization of order n after
-// its first diagonal block; null when not had.
+// The flow's steps and chunk states for the factorization; null when not
+// had.
 struct chol_flow_table {
   chol_step* steps = nullptr;
   std::atomic<std::uint8_t>* states = nullptr;
@@ -1069,9 +1104,9 @@ struct chol_flow_table {
 };
 
 // Blocked Cholesky on several threads, right-looking, with look-ahead:
-// diagonal blocks of Q. The first diagonal block is factored on the calling
-// thread and its block row (upper: U^T X = B, complex U^H) or block column
-// (lower: X L^T = B, complex X L^H) solved split over the threads. Each step
+// diagonal blocks of Q. The first diagonal block is factored on one thread
+// and its block row (upper: U^T X = B, complex U^H) or block column
+// (lower: X L^T = B, complex X L^H) solved over the threads. Each step
 // then takes the solved block from the trailing triangle in one job: first
 // the part of the update that falls on the next block row (column), in
 // chunks every thread takes first; once those are done the calling thread
@@ -1124,34 +1159,37 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   shared_block_area tri_area(std::size_t(chol_tri_areas * tri_bytes), 0,
                              rank_shared_area_refused.load(std::memory_order_relaxed));
   auto* triangles = static_cast<char*>(tri_area.data());
-  {
-    driver_args diag = block_record(A.a, bk, lda, 1);
-    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
-    if (r != 0) return r;
-  }
+  // The order is at least 2Q (smaller ones stay serial): a block row
+  // (column) follows the first diagonal block.
   i64 rest = n - bk;
-  if (rest > 0) {
-    // Split as the driver would be, each part on one packed copy of the
-    // triangle (the flow takes the area once this is done).
-    driver_args s = solve_record(0, bk, rest);
-    level3::tri_share share;
-    chol_share_triangle<Pr, Upper>(&s, share, triangles, tri_bytes, pack_a, pack_b);
-    split_run<Pr, !Upper>(solve, &s, pack_a, pack_b, threads, solve_mode);
-  }
-  // The rest as one flow of chunks where its table can be had.
-  chol_flow_table table((rest + blocking - 1) / blocking);
+  // All of it as one flow of chunks where its table can be had. Its first
+  // step updates nothing: it factors the first diagonal block and solves
+  // that block's row (column) in the flow's chunks, so the first update's
+  // band and tiles start on the rows solved first while the other solve
+  // chunks run, and a worker that starts late holds up one chunk rather
+  // than a whole share of the first solve.
+  chol_flow_table table(1 + (rest + blocking - 1) / blocking);
   if (table.steps != nullptr) {
     i64 chunks = 0;
-    for (i64 k = 0, i = 0, b = bk, r = rest; k < table.nsteps; ++k) {
+    for (i64 k = 0, i = 0, b = 0, r = n; k < table.nsteps; ++k) {
       chol_step& st = table.steps[k];
       st.p = i;
       st.bk = b;
       st.rest = r;
       st.bk2 = std::min(blocking, r);
       st.rest2 = r - st.bk2;
-      st.pieces = chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, blocking, u,
-                                                chol_pieces(st.bk2));
-      if (st.rest2 > 0) {
+      if (k == 0) {
+        // No band or tiles; the solve cut as the step-by-step form's.
+        rank_layout<Pr, Upper, Upper>(st.g, &st.up, 0, 0, threads);
+        st.pieces = 0;
+        st.srec = solve_record(0, bk, rest);
+        chol_first_solve_layout<Pr, Upper>(st.sj, solve, &st.srec, rest,
+                                           std::min(blocking, rest), threads);
+      } else {
+        st.pieces = chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, blocking, u,
+                                                  chol_pieces(st.bk2));
+      }
+      if (k > 0 && st.rest2 > 0) {
         st.srec = solve_record(i + b, st.bk2, st.rest2);
         chol_solve_layout<Upper>(st.sj, solve, &st.srec, st.rest2,
                                  std::min(blocking, st.rest2), threads, u, chol_head_order);
@@ -1177,7 +1215,9 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       f.nsteps = table.nsteps;
       f.area[0] = &shared;
       f.area[1] = &second;
-      f.area_owner[0].store(-2, std::memory_order_relaxed);
+      // Step 1 takes area 1 and step 2 area 0, as from a step that has had
+      // it (the first, with no band or tiles).
+      f.area_owner[0].store(0, std::memory_order_relaxed);
       f.area_owner[1].store(-1, std::memory_order_relaxed);
       f.tri = triangles;
       f.tri_bytes = tri_bytes;
@@ -1190,6 +1230,20 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
                  ? f.fail_r + static_cast<int>(table.steps[failed - 1].p + table.steps[failed - 1].bk)
                  : 0;
     }
+  }
+  // Step by step: the first diagonal block on the calling thread, its block
+  // row (column) split as the driver would be, each part on one packed copy
+  // of the triangle.
+  {
+    driver_args diag = block_record(A.a, bk, lda, 1);
+    const int r = potrf_single<Pr, Upper>(&diag, nullptr, nullptr, pack_a, pack_b, 0);
+    if (r != 0) return r;
+  }
+  {
+    driver_args s = solve_record(0, bk, rest);
+    level3::tri_share share;
+    chol_share_triangle<Pr, Upper>(&s, share, triangles, tri_bytes, pack_a, pack_b);
+    split_run<Pr, !Upper>(solve, &s, pack_a, pack_b, threads, solve_mode);
   }
   // The update of the diagonal block of order `order` at `at` by the solved
   // block of width `width` beside it (the first `pieces` band chunks of a

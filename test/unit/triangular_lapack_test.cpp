@@ -188,6 +188,16 @@ TEST(Cholesky, ReportsTheFirstPivotThatIsNotPositive) {
           const double got = a(r.column, r.column);
           EXPECT_TRUE(std::isnan(r.value) ? std::isnan(got) : got <= 0) << got;
           if (r.column > 0) EXPECT_GT(a(0, 0), 0);
+          // A pivot of the first diagonal block fails before its block row
+          // (column) is solved: nothing beyond the block is written.
+          if (f == dpotrf_ && threads > 1 && r.column < q && r.n > q) {
+            const matrix before = stored(full, upper);
+            int changed = 0;
+            for (int j = 0; j < r.n; ++j)
+              for (int i = 0; i < r.n; ++i)
+                if (i >= q || j >= q) changed += a(i, j) != before(i, j);
+            EXPECT_EQ(changed, 0) << r.n << " " << r.column << (upper ? " upper" : " lower");
+          }
         }
   // The semi-definite 3 x 3 example: stops at column 2 with 0 there.
   for (bool upper : {true, false}) {
