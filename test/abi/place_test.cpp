@@ -510,9 +510,14 @@ template <class E> struct families {
 
 // Families whose bits depend on the place of an element, with the reason:
 // every family whose name starts with an entry's name.
+// Which default selections an entry describes: every table, only the
+// AVX-512 tables (SKYLAKEX and its kin), or only the others (the AVX2
+// tables that HASWELL's and ZEN's kernels fill).
+enum class tables { all, avx512, avx2 };
 struct known {
   const char* name;
   const char* reason;
+  tables on = tables::all;
 };
 const char* const gemv_n_reason =
     "the last m mod 4 rows take the scalar tail (one sum over all columns, then alpha), the "
@@ -553,6 +558,11 @@ const char* const sgemm_reason =
     "element falls in, set by the call's range and the thread partition, decides its bits; on "
     "the AVX-512 tables (one chain an element in every tile) small calls take the small-matrix "
     "kernels, whose transposed-A products and short row tails sum in sixteen lane chains";
+const char* const symm_avx2_reason =
+    "the symmetric operand is packed and multiplied by the GEMM kernel, whose 8 x 4 single "
+    "tiles and 4-, 2- and 1-row double tiles keep split sums where the other tiles keep one "
+    "chain, so the tile an element falls in, set by the call's range and the thread "
+    "partition, decides its bits";
 const known known_place_dependent[] = {
     {"sgemv N",
      "the rows of a block go in a 4-row head, an 8-row head (two sums over the even and the "
@@ -563,7 +573,7 @@ const known known_place_dependent[] = {
      "on the AVX-512 tables the columns of a group of four add alpha times their sum unfused "
      "into y (fused for strided y), the last pair and column sum rounded products in 4-lane "
      "vectors, and short gap-free columns take formulas of their own by the step they fall "
-     "in; the call's first column and the thread parts decide which columns are which"},
+     "in; the call's first column and the thread parts decide which columns are which", tables::avx512},
     {"cgemv N", gemv_n_reason},
     {"cgemv R", gemv_n_reason},
     {"zgemv N", gemv_n_reason},
@@ -614,19 +624,38 @@ const known known_place_dependent[] = {
     {"dtrmm L", tri3_reason},
     {"dtrsm L", tri3_reason},
     {"ctrsm L", tri3_reason},
-    {"ztrmm L", tri3_reason},
+    {"ztrmm L", tri3_reason, tables::avx512},
     {"ztrsm L", tri3_reason},
+    // On the AVX2 tables the right-side double TRMM and TRSM blocks follow the
+    // call's first column too, and the SYMM products run through the GEMM
+    // kernel's tiles with their split sums.
+    {"dtrmm R", tri3_reason, tables::avx2},
+    {"dtrsm R", tri3_reason, tables::avx2},
+    {"ssymm", symm_avx2_reason, tables::avx2},
+    {"dsymm", symm_avx2_reason, tables::avx2},
 };
 
-// Families that only a forced table's blocking makes place dependent: the
-// PRESCOTT table's depth blocks (128) are shorter than the test's triangle.
+// Families that a forced table's blocking makes place dependent where the
+// default selection's list may not have them: the PRESCOTT table's depth
+// blocks (128) are shorter than the test's triangle.
 const known known_on_forced_tables[] = {
     {"ctrmm L", tri3_reason},
+    {"ztrmm L", tri3_reason},
 };
+
+bool default_table_has_avx512() {
+  const std::string core = tesmira_get_corename();
+  return core == "SkylakeX" || core == "Cooperlake" || core == "SapphireRapids";
+}
+
+bool describes_this_table(const known& k) {
+  if (k.on == tables::all) return true;
+  return (k.on == tables::avx512) == default_table_has_avx512();
+}
 
 const known* known_entry(const std::string& name) {
   for (const known& k : known_place_dependent)
-    if (name.rfind(k.name, 0) == 0) return &k;
+    if (name.rfind(k.name, 0) == 0 && describes_this_table(k)) return &k;
   const char* forced = std::getenv("TESMIRA_CORETYPE");
   if (forced != nullptr && *forced != '\0')
     for (const known& k : known_on_forced_tables)

@@ -201,14 +201,22 @@ TEST(TableWalk, NoExportedNameReachesATrap) {
   ASSERT_GT(calls.size(), 20u);
 
   // The recorders run the walked table's kernels: a table of an FMA4 class
-  // is walked only where the processor has FMA4 (its tests run on the
-  // emulation build elsewhere).
+  // is walked only where the processor has FMA4, one of an AVX-512 class
+  // only where it has AVX-512 (their tests run on the emulation build
+  // elsewhere).
   __builtin_cpu_init();
   const bool fma4 = __builtin_cpu_supports("fma4");
+  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+                      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                      __builtin_cpu_supports("avx512vl");
+  const auto avx512_table = [](int r) {
+    const std::string name = target_of(r);
+    return name == "SKYLAKEX" || name == "COOPERLAKE" || name == "SAPPHIRERAPIDS";
+  };
   std::vector<int> tables;
   for (int t = 0; t < filled_target_count; ++t) {
     const int r = table_for(t);
-    if (r >= 0 && (fma4 || !targets::fma4_targets[r]) &&
+    if (r >= 0 && (fma4 || !targets::fma4_targets[r]) && (avx512 || !avx512_table(r)) &&
         std::find(tables.begin(), tables.end(), r) == tables.end())
       tables.push_back(r);
   }

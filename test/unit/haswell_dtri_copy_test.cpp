@@ -168,11 +168,20 @@ TEST(HaswellDtriCopy, TrsmCopiesMatchContentModel) {
   for (const auto& cs : kTrsmCopies) sweep(cs, true);
 }
 
+// The SKYLAKEX copies are AVX-512 code: they run where the processor has it.
+bool skylakex_copies_run() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
 TEST(SkylakexDtriCopy, TrmmCopiesMatchContentModel) {
+  if (!skylakex_copies_run()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
   for (const auto& cs : kSkxTrmmCopies) sweep(cs, false);
 }
 
 TEST(SkylakexDtriCopy, TrsmCopiesMatchContentModel) {
+  if (!skylakex_copies_run()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
   for (const auto& cs : kSkxTrsmCopies) sweep(cs, true);
 }
 
@@ -276,4 +285,7 @@ void symm_sweep(const tesmira::target_table& t, int um, int un) {
 }  // namespace
 
 TEST(HaswellDtriCopy, SymmCopiesPackTheFullMatrix) { symm_sweep(kolvane_HASWELL, 4, 8); }
-TEST(SkylakexDtriCopy, SymmCopiesPackTheFullMatrix) { symm_sweep(kolvane_SKYLAKEX, 16, 2); }
+TEST(SkylakexDtriCopy, SymmCopiesPackTheFullMatrix) {
+  if (!skylakex_copies_run()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
+  symm_sweep(kolvane_SKYLAKEX, 16, 2);
+}

@@ -155,7 +155,12 @@ TEST(HaswellDtriTrsm, KernelsMatchOrderModelWithHaswellGemm) {
   against_model(kHaswell, true);
 }
 
-TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kSkylakex, false); }
+// The SKYLAKEX TRSM kernels and copies are AVX-512 code themselves, whatever
+// GEMM slot they call.
+TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithModelGemm) {
+  if (!skylakex_gemm_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
+  against_model(kSkylakex, false);
+}
 
 TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithSkylakexGemm) {
   if (!skylakex_gemm_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
@@ -327,7 +332,10 @@ void solve_exactly(const set_desc& sd) {
 }  // namespace
 
 TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kHaswell); }
-TEST(SkylakexDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSkylakex); }
+TEST(SkylakexDtriTrsm, CopiesAndKernelsSolveExactly) {
+  if (!skylakex_gemm_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
+  solve_exactly(kSkylakex);
+}
 TEST(SandybridgeDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSandybridge); }
 TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kNehalem, false); }
 TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithNehalemGemm) { against_model(kNehalem, true); }

@@ -116,7 +116,11 @@ void sweep(kernel_fn kernel, const char* name) {
         }
 }
 
-TEST(SkylakexDgemmKernel, EmulatedMatchesModel) { sweep(&simd_test::gemm16x2_emulated, "emulated"); }
+// The operands are packed by the SKYLAKEX copies, which are AVX-512 code.
+TEST(SkylakexDgemmKernel, EmulatedMatchesModel) {
+  if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the set's copies are not run";
+  sweep(&simd_test::gemm16x2_emulated, "emulated");
+}
 
 TEST(SkylakexDgemmKernel, NativeMatchesModel) {
   if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernel is not run";
