@@ -159,12 +159,20 @@ inline i64 lu_cut_step_chunks(i64 c0, i64 ahead, i64 c1, i64 threads, i64 u, i64
 
 // The width of those narrow chunks: lu_ahead_columns or more, whole
 // solve_step widths (the triangular solve of the rows of U takes that
-// many columns at a time from a chunk's first, and the GEMM kernels'
-// column blocks divide it).
+// many columns at a time from a chunk's first) and whole column groups of
+// the GEMM kernels. The kernels walk a chunk's columns in groups from its
+// first column and some sum the rows of their last row tiles in split sums
+// only inside a whole group (the AVX-512 double kernel's 12-column groups
+// under 2-column unroll widths), so a narrow chunk must begin a whole
+// number of groups after its chunk's first column; every kernel's group
+// divides lu_kernel_group.
 inline constexpr i64 lu_ahead_columns = 16;
+inline constexpr i64 lu_kernel_group = 24;
 inline i64 lu_ahead_chunk(i64 u) {
   const i64 step = solve_step(u);
-  return (lu_ahead_columns + step - 1) / step * step;
+  i64 w = step;
+  while (w % lu_kernel_group != 0) w += step;
+  return (lu_ahead_columns + w - 1) / w * w;
 }
 
 // The height of the pieces of a band of `rows` rows below the panel: the
