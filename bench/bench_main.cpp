@@ -71,6 +71,7 @@ struct Options {
   bool busy_apart = false;  // its spinners in a session of their own
   std::vector<std::string> routines;  // selections; empty: all
   std::vector<int64_t> sizes;         // square sizes replacing the sweeps
+  std::vector<Shape> shapes;          // m x n x k shapes beside them (Level 3)
   std::vector<std::string> threads = {"1", "all"};
   std::vector<std::string> libs;      // keys to run; empty: all
   std::vector<std::pair<std::string, std::string>> lib_paths;  // --lib KEY=PATH
@@ -90,7 +91,8 @@ const char* kUsage =
     "  --full               the longer sweep: larger sizes (the default sweep takes minutes)\n"
     "  --routines=LIST      routines to run: names (dgemm_nn), prefixes (dgemm, dtr) or\n"
     "                       level1, level2, level3; default all (see --list)\n"
-    "  --sizes=LIST         square sizes (n, or m=n=k) in place of each routine's sweep\n"
+    "  --sizes=LIST         square sizes (n, or m=n=k) in place of each routine's sweep;\n"
+    "                       an entry MxNxK (4000x4000x128) is that shape of the GEMMs\n"
     "  --threads=LIST       thread counts, numbers or 'all'; default 1,all\n"
     "  --libs=LIST          libraries to run: tesmira, tesmira_haswell (TESMIRA_CORETYPE=\n"
     "                       Haswell), blis (as it selects itself), blis_best (forced to its\n"
@@ -189,7 +191,29 @@ bool parse_options(int argc, char** argv, Options& o) {
     } else if (name == "--sizes") {
       if (!need()) return false;
       o.sizes.clear();
+      o.shapes.clear();
       for (const std::string& s : split(value)) {
+        if (s.find('x') != std::string::npos) {
+          // m x n x k: three sizes joined by 'x'.
+          double d[3];
+          size_t at = 0;
+          int got = 0;
+          for (; got < 3 && at <= s.size(); ++got) {
+            size_t x = s.find('x', at);
+            if (x == std::string::npos) x = s.size();
+            if (!parse_number(s.substr(at, x - at), d[got]) || d[got] < 0 ||
+                d[got] != std::floor(d[got]) || d[got] > 2e9)
+              break;
+            at = x + 1;
+          }
+          if (got != 3 || at != s.size() + 1) {
+            std::fprintf(stderr, "--sizes: not a shape: %s\n", s.c_str());
+            return false;
+          }
+          o.shapes.push_back({static_cast<int64_t>(d[0]), static_cast<int64_t>(d[1]),
+                              static_cast<int64_t>(d[2]), "shape"});
+          continue;
+        }
         if (!parse_number(s, v) || v < 0 || v != std::floor(v) || v > 2e9) {
           std::fprintf(stderr, "--sizes: not a size: %s\n", s.c_str());
           return false;
@@ -256,9 +280,11 @@ bool selected(const Routine& r, const std::vector<std::string>& sel) {
 }
 
 std::vector<Shape> shapes_of(const Routine& r, const Options& o) {
-  if (!o.sizes.empty()) {
+  if (!o.sizes.empty() || !o.shapes.empty()) {
     std::vector<Shape> s;
     for (int64_t n : o.sizes) s.push_back({n, n, n, "square"});
+    // Shapes for the routines whose sweep has non-square shapes (the GEMMs).
+    if (std::strcmp(r.sizes, "gemm") == 0) s.insert(s.end(), o.shapes.begin(), o.shapes.end());
     return s;
   }
   const SizeList* list = find_sizes(r.sizes);

@@ -6,6 +6,7 @@
 // of steps, 2- and 1-row tiles four over groups of four, combined
 // (s0 + s1) + (s2 + s3), the k mod G rest fused into the combined sum.
 #pragma once
+#include <cstdint>
 #include <utility>
 
 #include "kernel/shared/gemm_engine.h"
@@ -64,6 +65,42 @@ struct walk_16x2 {
     }
   };
 
+  // Speed only: the C lines of the tile that follows (RT 16-row tiles by W
+  // columns at `at`, `ldc` elements a column) go to the second-level cache
+  // two lines a pass of the current tile's depth loop, so that a C from
+  // memory is on its way a whole tile ahead (at a depth of 128 the last W
+  // passes, where the tile's own lines are asked for, are too short a time
+  // for memory's latency). Each column's lines are those its RT x 16
+  // elements touch, wherever the column starts.
+  struct c_cursor {
+    const char* col = nullptr;  // the column whose lines are being asked for
+    const char* line = nullptr;
+    const char* col_end = nullptr;
+    i64 ld_bytes = 0;
+    int cols_left = 0;
+    int span = 0;  // bytes of one column's part
+    c_cursor() = default;
+    c_cursor(const T* at, i64 ldc, int rt, int w)
+        : col(reinterpret_cast<const char*>(at)), ld_bytes(ldc * i64(sizeof(T))),
+          cols_left(at != nullptr ? w : 0), span(rt * 16 * int(sizeof(T))) {
+      if (cols_left > 0) start_column();
+    }
+    __attribute__((always_inline)) void start_column() {
+      line = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(col) &
+                                           ~std::uintptr_t(63));
+      col_end = col + span;
+    }
+    __attribute__((always_inline)) void next() {
+      if (cols_left <= 0) return;
+      __builtin_prefetch(line, 0, 2);
+      line += 64;
+      if (line >= col_end) {
+        col += ld_bytes;
+        if (--cols_left > 0) start_column();
+      }
+    }
+  };
+
   // RT 16-row tiles stacked (RT 16 rows) by W = 2q columns from q panels,
   // row tile r's A panel 16 k elements after the one before. The depth runs
   // in passes of four steps written out (one step a loop pass costs a taken
@@ -84,7 +121,8 @@ struct walk_16x2 {
                                                     const b_source<T, W / 2, 2, 2>& b, T* c,
                                                     i64 ldc, prefetch_cursor& next_b,
                                                     i64 lead = 0, i64 tail = 0,
-                                                    i64 tile_step = -1) {
+                                                    i64 tile_step = -1,
+                                                    const T* c_next = nullptr) {
     constexpr int NA = 2 * RT;
     if (tile_step < 0) tile_step = 16 * k;
     R acc[W][NA];
@@ -141,8 +179,11 @@ struct walk_16x2 {
     const i64 passes = k / 4, c_from = passes > W ? passes - W : 0;
     const T* ap = a;
     i64 o = 0;
+    c_cursor next_c(c_next, ldc, RT, W);
     for (i64 g = 0; g < c_from; ++g, ap += 64, o += 8) {
       next_b.next();
+      next_c.next();
+      next_c.next();
       pass(ap, o);
     }
     T* cc = c;
@@ -169,10 +210,12 @@ struct walk_16x2 {
 
   // One group of W columns over all rows, its panels `stride` elements
   // apart (2k in a packed block).
+  // The C of the first pair of 16-row tiles after a group (`after`: the
+  // next group's first column, or none) is asked for by its last tile.
   template <int W>
   __attribute__((noinline)) static void group(i64 m, i64 k, T alpha, const T* pa, const T* pb,
                                               i64 stride, T* c, i64 ldc,
-                                              prefetch_cursor next_b) {
+                                              prefetch_cursor next_b, const T* after = nullptr) {
     b_source<T, W / 2, 2, 2> b{};
     for (int v = 0; v < W / 2; ++v) b.q[v] = pb + v * stride;
     i64 i = 0;
@@ -180,23 +223,29 @@ struct walk_16x2 {
     // 6 tile alone loads two A vectors and six B values for 12 products and
     // ran at 0.79 of the 16 x 12 tile's speed).
     if constexpr (W <= 6)
-      for (; i + 32 <= m; i += 32) tile16<W, 2>(k, alpha, pa + i * k, b, c + i, ldc, next_b);
+      for (; i + 32 <= m; i += 32)
+        tile16<W, 2>(k, alpha, pa + i * k, b, c + i, ldc, next_b, 0, 0, -1,
+                     i + 64 <= m ? c + i + 32 : after);
     // Wider groups take their pairs of 16-row tiles in parts of six
     // columns and a last part of four (12: 6 + 6, 10: 6 + 4, 8: 4 + 4).
     if constexpr (W > 6) {
       const i64 pairs = m / 32 * 32;
-      auto part = [&]<int H>(int from) __attribute__((always_inline)) {
+      // A part's last pair asks for the first pair of the part after it.
+      auto part = [&]<int H>(int from, const T* then) __attribute__((always_inline)) {
         b_source<T, H / 2, 2, 2> bh{};
         for (int v = 0; v < H / 2; ++v) bh.q[v] = b.q[from / 2 + v];
+        T* cp = c + from * ldc;
         for (i64 r = 0; r < pairs; r += 32)
-          tile16<H, 2>(k, alpha, pa + r * k, bh, c + r + from * ldc, ldc, next_b);
+          tile16<H, 2>(k, alpha, pa + r * k, bh, cp + r, ldc, next_b, 0, 0, -1,
+                       r + 32 < pairs ? cp + r + 32 : then);
       };
+      const T* then = pairs < m ? nullptr : after;
       if constexpr (W == 8) {
-        part.template operator()<4>(0);
-        part.template operator()<4>(4);
+        part.template operator()<4>(0, c + 4 * ldc);
+        part.template operator()<4>(4, then);
       } else {
-        part.template operator()<6>(0);
-        part.template operator()<W - 6>(6);
+        part.template operator()<6>(0, c + 6 * ldc);
+        part.template operator()<W - 6>(6, then);
       }
       i = pairs;
     }
@@ -280,7 +329,8 @@ struct walk_16x2 {
     };
     i64 j = 0;
     for (; j + 12 <= n; j += 12)
-      group<12>(m, k, alpha, pa, pb + j * k, 2 * k, c + j * ldc, ldc, cursor(j + 12));
+      group<12>(m, k, alpha, pa, pb + j * k, 2 * k, c + j * ldc, ldc, cursor(j + 12),
+                j + 14 <= n ? c + (j + 12) * ldc : nullptr);
     rest(m, n - j, k, alpha, pa, pb + j * k, 2 * k, c + j * ldc, ldc, cursor(n));
     return 0;
   }
