@@ -283,8 +283,9 @@ std::vector<Shape> shapes_of(const Routine& r, const Options& o) {
   if (!o.sizes.empty() || !o.shapes.empty()) {
     std::vector<Shape> s;
     for (int64_t n : o.sizes) s.push_back({n, n, n, "square"});
-    // Shapes for the routines whose sweep has non-square shapes (the GEMMs).
-    if (std::strcmp(r.sizes, "gemm") == 0) s.insert(s.end(), o.shapes.begin(), o.shapes.end());
+    // Shapes for the GEMMs (?gemm_xy) only.
+    if (r.level == Level::L3 && std::strncmp(r.name + 1, "gemm_", 5) == 0)
+      s.insert(s.end(), o.shapes.begin(), o.shapes.end());
     return s;
   }
   const SizeList* list = find_sizes(r.sizes);
