@@ -137,12 +137,183 @@ inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
   }
 }
 
-// The rows before A's first line boundary first (see below), then row
-// blocks of up to 2048 rows (multiples of 4). Per block, the target is
-// y itself (incy 1) or the cleared buffer; four-column steps n_4x4
-// (4G columns a pass where there are, n_4x4_groups: on a matrix in the
-// second-level cache 16 columns ran about a fifth faster than 8, beyond it
-// level or a little faster); then
+// The most columns, of C columns lda doubles apart, whose first lines fall
+// in one set of the first-level cache (64 sets, a set every 64 bytes of
+// 4 KiB, as on the processors of these sets). A pass over more columns of
+// one set than its ways (8 or 12) loses lines before their use.
+inline int columns_per_set(i64 lda, int C) {
+  unsigned char count[64] = {};
+  int most = 0;
+  for (int j = 0; j < C; ++j) {
+    const int c = ++count[(std::uint64_t(lda) * std::uint64_t(j) / 8) % 64];
+    most = c > most ? c : most;
+  }
+  return most;
+}
+
+// ---- gemv, no transpose, on the line grid -------------------------------
+
+// The same per-row operations as gemv_n below, for A whose columns share
+// their place in a 64-byte line (lda a multiple of 8) and y with incy 1:
+// the rows go in 8-row steps on A's line grid, so that every 512-bit load
+// of A reads one line whole; the first step (the rows before A's first
+// boundary) and the last (the rows after its last) load and store the
+// rows of the call only, under a mask, with the lanes' operations those of
+// a whole step. `row` is called as row<Masked>(i, mask) with i the step's
+// first row relative to the grid start (row -lead of the call).
+template <class V, class F>
+__attribute__((always_inline)) inline void grid_steps(i64 steps, typename V::mask first,
+                                                      typename V::mask last, F row) {
+  if (steps == 1) {
+    row.template operator()<true>(0, typename V::mask(first & last));
+    return;
+  }
+  row.template operator()<true>(0, first);
+  for (i64 k = 1; k + 1 < steps; ++k) row.template operator()<false>(8 * k, first);
+  row.template operator()<true>(8 * (steps - 1), last);
+}
+
+template <class V, bool Masked>
+__attribute__((always_inline)) inline typename V::reg grid_load(const double* p,
+                                                                typename V::mask mk) {
+  if constexpr (Masked)
+    return V::maskz_loadu(mk, p);
+  else
+    return V::loadu(p);
+}
+
+template <class V, bool Masked>
+__attribute__((always_inline)) inline void grid_store(double* p, typename V::mask mk,
+                                                      typename V::reg v) {
+  if constexpr (Masked)
+    V::mask_storeu(p, mk, v);
+  else
+    V::storeu(p, v);
+}
+
+// G four-column groups (n_4x4_groups' order) over the steps at ap, target
+// tp (both at the grid start).
+template <class V, int G>
+inline void grid_groups(i64 steps, typename V::mask first, typename V::mask last,
+                        const double* ap, i64 lda, const double* xv, double* tp,
+                        double alpha) {
+  double xs[4 * G];
+  for (int q = 0; q < 4 * G; ++q) xs[q] = xv[q];
+  grid_steps<V>(steps, first, last,
+                [&]<bool M>(i64 i, typename V::mask mk) __attribute__((always_inline)) {
+                  const auto al = V::set1(alpha);
+                  auto target = grid_load<V, M>(tp + i, mk);
+                  for (int g = 0; g < G; ++g) {
+                    const double* c = ap + 4 * g * lda + i;
+                    const double* x4 = xs + 4 * g;
+                    auto v = V::mul(V::set1(x4[1]), grid_load<V, M>(c + lda, mk));
+                    v = V::fma(V::set1(x4[0]), grid_load<V, M>(c, mk), v);
+                    v = V::fma(V::set1(x4[2]), grid_load<V, M>(c + 2 * lda, mk), v);
+                    v = V::fma(V::set1(x4[3]), grid_load<V, M>(c + 3 * lda, mk), v);
+                    target = V::fma(v, al, target);
+                  }
+                  grid_store<V, M>(tp + i, mk, target);
+                });
+}
+
+// The last n mod 4 columns in one pass: with incx 1 the pair (n_4x2's
+// order) if bit 1 of n is set, then the odd column (the one-column step:
+// c = x_j*alpha rounded, target + a*c rounded); with any other incx each
+// of them as that one-column step.
+template <class V>
+inline void grid_rest(i64 steps, typename V::mask first, typename V::mask last, i64 rest,
+                      const double* ap, i64 lda, const double* x, i64 incx, double* tp,
+                      double alpha) {
+  const bool pair = incx == 1 && (rest & 2);
+  double xr[3], cs[3];
+  for (i64 j = 0; j < rest; ++j) {
+    xr[j] = x[j * incx];
+    cs[j] = xr[j] * alpha;
+  }
+  grid_steps<V>(steps, first, last,
+                [&]<bool M>(i64 i, typename V::mask mk) __attribute__((always_inline)) {
+                  auto target = grid_load<V, M>(tp + i, mk);
+                  i64 j = 0;
+                  if (pair) {
+                    const auto v =
+                        V::fma(V::set1(xr[0]), grid_load<V, M>(ap + i, mk),
+                               V::mul(V::set1(xr[1]), grid_load<V, M>(ap + lda + i, mk)));
+                    target = V::fma(v, V::set1(alpha), target);
+                    j = 2;
+                  }
+                  for (; j < rest; ++j)
+                    target = V::add(target,
+                                    V::mul(grid_load<V, M>(ap + j * lda + i, mk), V::set1(cs[j])));
+                  grid_store<V, M>(tp + i, mk, target);
+                });
+}
+
+// y := y + alpha*A*x with incy 1 on A's line grid (see grid_steps): row
+// blocks of up to block_rows grid rows; per block the columns 4G a pass
+// (grid_groups), the groups left over one a pass, then the last n mod 4
+// columns (grid_rest). Every row takes the operations, in the order, of
+// gemv_n's rows.
+template <class V, int G>
+inline void gemv_n_grid(i64 m, i64 n, double alpha, const double* a, i64 lda,
+                        const double* x, i64 incx, double* y) {
+  using mask = typename V::mask;
+  const i64 lead = i64(reinterpret_cast<std::uintptr_t>(a) / 8 % 8);
+  const i64 n4 = n / 4;
+  // Grid rows [lead, lead + m) are the call's rows.
+  for (i64 g0 = 0; g0 < lead + m; g0 += gemv::block_rows) {
+    const i64 g1 = lead + m - g0 < gemv::block_rows ? lead + m : g0 + gemv::block_rows;
+    const i64 lo = g0 < lead ? lead - g0 : 0;  // lanes before the call's rows
+    const i64 steps = (g1 - g0 + 7) / 8;
+    const i64 hi = g1 - g0 - 8 * (steps - 1);  // lanes of the last step in the call
+    const mask first = mask(V::first_mask(8) & ~V::first_mask(int(lo)));
+    const mask last = V::first_mask(int(hi));
+    // Pointers at the block's grid start (row g0 - lead of the call); the
+    // masked steps reach no element outside the call's rows.
+    const std::intptr_t shift = std::intptr_t(g0 - lead) * std::intptr_t(sizeof(double));
+    const double* ap = reinterpret_cast<const double*>(reinterpret_cast<std::intptr_t>(a) + shift);
+    double* tp = reinterpret_cast<double*>(reinterpret_cast<std::intptr_t>(y) + shift);
+    i64 g = 0;
+    for (; g + G <= n4; g += G, ap += 4 * G * lda) {
+      double xl[4 * G];
+      const double* xv = x + 4 * g * incx;
+      if (incx != 1) {
+        for (int k = 0; k < 4 * G; ++k) xl[k] = x[(4 * g + k) * incx];
+        xv = xl;
+      }
+      grid_groups<V, G>(steps, first, last, ap, lda, xv, tp, alpha);
+    }
+    for (; g < n4; ++g, ap += 4 * lda) {
+      double xl[4];
+      const double* xv = x + 4 * g * incx;
+      if (incx != 1) {
+        for (int k = 0; k < 4; ++k) xl[k] = x[(4 * g + k) * incx];
+        xv = xl;
+      }
+      grid_groups<V, 1>(steps, first, last, ap, lda, xv, tp, alpha);
+    }
+    if (n & 3) grid_rest<V>(steps, first, last, n & 3, ap, lda, x + 4 * n4 * incx, incx, tp, alpha);
+  }
+}
+
+// On 128 rows or more, where 4G columns a pass would put more than two
+// columns' lines in one first-level cache set (columns_per_set: a leading
+// dimension of 256 to 4096, or one just past such), the passes take four
+// columns (G = 1): those lines were lost before their use, and 16 columns
+// a pass ran at 0.65-0.8 of 4 (on fewer rows the passes' fixed costs weigh
+// more, and 16 ran faster).
+//
+// With incy 1 and columns that share their place in a line (lda a
+// multiple of 8), gemv_n_grid: against the row blocks below, whose 512-bit
+// loads split a line at every step on a matrix off a line (as one from
+// malloc is), a 1024 x 1024 product ran 1.7-2 times as fast and one of
+// 4096 x 4096 1.2-1.35 times.
+//
+// Otherwise the rows before A's first line boundary first (see below),
+// then row blocks of up to 2048 rows (multiples of 4). Per block, the
+// target is y itself (incy 1) or the cleared buffer; four-column steps
+// n_4x4 (4G columns a pass where there are, n_4x4_groups: on a matrix in
+// the second-level cache 16 columns ran about a fifth faster than 8, beyond
+// it level or a little faster); then
 // with incx 1 a two-column step n_4x2 if bit 1 of n is set and the
 // one-column step (gemv::n_kernel_4x1: c = x_j*alpha rounded, target +
 // a*c rounded) if n is odd, with any other incx each remaining column the
@@ -154,6 +325,12 @@ inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
   using H = typename V::half;
   if (m <= 0 || n <= 0) return 0;
+  if (G > 1 && m >= 128 && n >= 4 * G && columns_per_set(lda, 4 * G) > 2)
+    return gemv_n<V, 1>(m, n, 0, alpha, a, lda, x, incx, y, incy, buffer);
+  if (incy == 1 && lda % 8 == 0 && (reinterpret_cast<std::uintptr_t>(a) & 7) == 0) {
+    gemv_n_grid<V, G>(m, n, alpha, a, lda, x, incx, y);
+    return 0;
+  }
   // The rows before A's first 64-byte boundary by n_tail (the same
   // operations a row has in a block), so that the blocks' 512-bit loads of
   // A split no line, where every column shares that place (lda a multiple
@@ -262,9 +439,19 @@ struct t_parts_wide : gemv::t_parts_4<typename V::half> {
       t_kernel_cols<typename V::half, C, 0>(nb, c, x, out);
   }
 };
+// Twelve columns a kernel call, or eight on 128 rows or more where twelve
+// would put more than six columns' first lines in one first-level cache
+// set (a leading dimension a multiple of 512, or one just past such): the
+// 256-bit loads read each line over two or three steps, and with twelve
+// columns of one set a line was often lost before its last use; 1024 x
+// 1024 ran 1.2 times as fast with eight, the 64-column products of dtrmv
+// with n = 4096 1.25 times.
 template <class V>
 inline int gemv_t(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
+  if (m >= 128 && n >= 12 && columns_per_set(lda, 12) > 6)
+    return gemv::gemv_t_frame<t_parts_wide<V, 8, 512>>(m, n, alpha, a, lda, x, incx, y, incy,
+                                                       buffer);
   return gemv::gemv_t_frame<t_parts_wide<V, 12, 512>>(m, n, alpha, a, lda, x, incx, y, incy,
                                                       buffer);
 }

@@ -155,6 +155,49 @@ TEST(SkylakexDGemv, RowsBeforeALineFollowTheOrder) {
   });
 }
 
+// Columns sharing their place in a line with incy 1 go in 8-row steps on
+// A's line grid, the first and the last under a mask: every row in the
+// rows' order, whatever the place, at one row inside one step, across the
+// 2048-row blocks and in passes of 16 or (a leading dimension a multiple
+// of 128, 128 rows or more) 4 columns; y's canaries stay.
+TEST(SkylakexDGemv, LineGridStepsFollowTheOrder) {
+  struct shape {
+    i64 m, n, lda;
+  };
+  const shape shapes[] = {{1, 5, 8},     {3, 6, 8},       {9, 17, 16},    {127, 19, 128},
+                          {128, 19, 128}, {133, 35, 256}, {2053, 7, 2056}, {2060, 22, 2176},
+                          {4100, 5, 4224}};
+  rng r(13);
+  for_each_set([&](const set& k) {
+    for (const shape& s : shapes)
+      for (int place : {0, 1, 5, 7})
+        for (i64 ix : {1, -3}) {
+          check_gemv(k.dgemv_n, gemv_n_model, false, s.m, s.n, s.lda, ix, 1, -1.25, r, place);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+  });
+}
+
+// Leading dimensions that put the columns of a pass in few first-level
+// cache sets take passes of fewer columns (4 for gemv_n, 8 for gemv_t) on
+// 128 rows or more: the sums stay those of their orders, on the line grid
+// (lda 1024) and off it (1025, a strided y).
+TEST(SkylakexDGemv, ColumnsInFewCacheSetsKeepTheirOrders) {
+  struct shape {
+    i64 m, n, lda;
+  };
+  const shape shapes[] = {{128, 16, 1024}, {130, 27, 1024}, {131, 21, 1025}, {300, 13, 2048}};
+  rng r(14);
+  for_each_set([&](const set& k) {
+    for (const shape& s : shapes)
+      for (auto [ix, iy] : kGemvIncs) {
+        check_gemv(k.dgemv_n, gemv_n_model, false, s.m, s.n, s.lda, ix, iy, 0.5, r, 3);
+        check_gemv(k.dgemv_t, gemv_t_model, true, s.m, s.n, s.lda, ix, iy, 0.5, r, 3);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+  });
+}
+
 // A zero alpha still reads A and x: a NaN in A reaches y.
 TEST(SkylakexDGemv, AlphaZeroReadsA) {
   for_each_set([&](const set& k) {
