@@ -296,11 +296,12 @@ inline void gemv_n_grid(i64 m, i64 n, double alpha, const double* a, i64 lda,
 }
 
 // On 128 rows or more, where 4G columns a pass would put more than two
-// columns' lines in one first-level cache set (columns_per_set: a leading
-// dimension of 256 to 4096, or one just past such), the passes take four
-// columns (G = 1): those lines were lost before their use, and 16 columns
-// a pass ran at 0.65-0.8 of 4 (on fewer rows the passes' fixed costs weigh
-// more, and 16 ran faster).
+// columns' lines in one first-level cache set (columns_per_set: with G = 4
+// a leading dimension a multiple of 128, or one just past such), the
+// passes take four columns (G = 1): those lines were lost before their
+// use, and 16 columns a pass ran at 0.65-0.8 of 4 at leading dimensions
+// 256 to 4096 (on fewer rows the passes' fixed costs weigh more, and 16
+// ran faster).
 //
 // With incy 1 and columns that share their place in a line (lda a
 // multiple of 8), gemv_n_grid: against the row blocks below, whose 512-bit
@@ -444,8 +445,8 @@ struct t_parts_wide : gemv::t_parts_4<typename V::half> {
 // set (a leading dimension a multiple of 512, or one just past such): the
 // 256-bit loads read each line over two or three steps, and with twelve
 // columns of one set a line was often lost before its last use; 1024 x
-// 1024 ran 1.2 times as fast with eight, the 64-column products of dtrmv
-// with n = 4096 1.25 times.
+// 1024 (lda 1024) ran 1.2 times as fast with eight, a 2048 x 64 part of a
+// matrix of leading dimension 4096 1.25 times.
 template <class V>
 inline int gemv_t(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
