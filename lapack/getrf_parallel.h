@@ -197,16 +197,29 @@ inline i64 lu_band_piece(i64 rows, i64 p, i64 threads, i64 um) {
 // the other threads update the rest, so its work, about m bk^2 against
 // m (left - bk) bk / (threads - 1), is kept no larger: bk about
 // (1 - sqrt(1 - 1 / threads)) left, which narrows the panels as the
-// factorization advances. Whole unroll widths, at least lu_panel_min
-// (narrower panels make the updates' products too shallow), at most Q.
+// factorization advances, times `scale` (lu_panel_scale). Whole unroll
+// widths, at least lu_panel_min (narrower panels make the updates'
+// products too shallow), at most Q.
 inline i64 lu_panel_min_of(i64 u) { return 4 * u > 32 ? 4 * u : 32; }
-inline i64 lu_panel(i64 left, i64 threads, i64 u, i64 q) {
-  const double share = 1 - std::sqrt(1 - 1 / double(threads));
+inline i64 lu_panel(i64 left, i64 threads, i64 u, i64 q, double scale = 1) {
+  const double share = scale * (1 - std::sqrt(1 - 1 / double(threads)));
   i64 nb = (static_cast<i64>(share * double(left)) + u - 1) / u * u;
   const i64 lo = lu_panel_min_of(u);
   if (nb < lo) nb = lo;
   if (nb > q) nb = q;
   return nb;
+}
+
+// The scale of that rule in each precision. The balance above counts the
+// panel's and the update's work alike, but the update's products run
+// faster the deeper they are (in double, at depth 96 about 0.7 of their
+// rate at full depth, at 136 about 0.8, at 192 about 0.87), and in double
+// the calling thread has room to spare beside its panels: panels 1.5
+// times as wide end the factorization sooner. In the other precisions,
+// whose panels take the calling thread longer against the update, the
+// rule stands as it is.
+template <class Pr> constexpr double lu_panel_scale() {
+  return sizeof(typename Pr::real) == 8 && Pr::comp == 1 ? 1.5 : 1.0;
 }
 
 // The panels of a threaded factorization of n columns, mn = min(m, n):
@@ -216,13 +229,14 @@ inline i64 lu_panel(i64 left, i64 threads, i64 u, i64 q) {
 // while the other threads wait (there is nothing else to do yet), so it is
 // kept narrow; the next ones are factorized while the others update the
 // trailing matrix with the panel before, whose work grows with that
-// panel's width. `widest` is lu_panel of all n columns (the widest the
-// rule gives: it narrows as the columns left do).
+// panel's width. `widest` is lu_panel of all n columns at `scale` (the
+// widest the rule gives: it narrows as the columns left do).
 inline constexpr i64 lu_panel_ramp = 2;
 struct lu_panels {
   i64 n, mn, threads, u, q, widest;
+  double scale = 1;  // of lu_panel
   i64 width_at(i64 next) const {
-    i64 nb = next == 0 ? lu_panel_min_of(u) : lu_panel(n - next, threads, u, q);
+    i64 nb = next == 0 ? lu_panel_min_of(u) : lu_panel(n - next, threads, u, q, scale);
     if (next > 0 && nb > lu_panel_ramp * next) nb = lu_panel_ramp * next;
     return mn - next < nb ? mn - next : nb;  // 0 past mn
   }
@@ -804,7 +818,8 @@ int getrf_parallel(driver_args* args, index_range* range_n, void* pack_a,
   if (mn <= 2 * nb0 || threads <= 1)
     return getrf_single<Pr>(args, range_n, pack_a, pack_b);
 
-  const lu_panels panels{sub.n, mn, threads, u, q, nb0};
+  constexpr double scale = lu_panel_scale<Pr>();
+  const lu_panels panels{sub.n, mn, threads, u, q, lu_panel(sub.n, threads, u, q, scale), scale};
   int info = 0;
   i64 last = 0;
   // The flow when its two areas and its step records can be had.

@@ -465,25 +465,35 @@ TEST(GetrfThreads, StepChunksSplitTheNextPanelsColumnsInsideTheirChunks) {
 // The panels of a threaded factorization: they cover min(m, n) once, in
 // whole unroll widths (only the last may be narrower), within the widest
 // the rule gives; the first is the narrowest panel and the first ones ramp
-// up, each at most twice the columns before it.
+// up, each at most twice the columns before it. A scale above one widens
+// them, never past Q: at every column each is at least as wide as the
+// unscaled rule's.
 TEST(GetrfThreads, PanelsRampUpAndStayWithinTheWidest) {
   struct row {
     std::int64_t m, n, threads, u, q;
+    double scale = 1;
   };
-  const row rows[] = {{4000, 4000, 15, 2, 384}, {4000, 4000, 15, 4, 320}, {700, 200, 4, 2, 384},
-                      {110, 1000, 16, 8, 256},  {30000, 30000, 2, 4, 256}};
+  const row rows[] = {{4000, 4000, 15, 2, 384},     {4000, 4000, 15, 4, 320},
+                      {700, 200, 4, 2, 384},        {110, 1000, 16, 8, 256},
+                      {30000, 30000, 2, 4, 256},    {4000, 4000, 15, 2, 384, 1.5},
+                      {4000, 4000, 15, 4, 128, 2.0}, {1999, 3000, 7, 2, 384, 1.5}};
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.m) + " x " + std::to_string(r.n) + " on " +
-                 std::to_string(r.threads));
+                 std::to_string(r.threads) + ", scale " + std::to_string(r.scale));
     const std::int64_t mn = std::min(r.m, r.n);
-    const std::int64_t widest = tesmira::lapack::lu_panel(r.n, r.threads, r.u, r.q);
-    const tesmira::lapack::lu_panels panels{r.n, mn, r.threads, r.u, r.q, widest};
+    const std::int64_t widest = tesmira::lapack::lu_panel(r.n, r.threads, r.u, r.q, r.scale);
+    const tesmira::lapack::lu_panels panels{r.n, mn, r.threads, r.u, r.q, widest, r.scale};
+    const std::int64_t plain = tesmira::lapack::lu_panel(r.n, r.threads, r.u, r.q);
+    const tesmira::lapack::lu_panels unscaled{r.n, mn, r.threads, r.u, r.q, plain};
+    EXPECT_LE(widest, r.q);
+    if (r.scale > 1 && plain < r.q) EXPECT_GT(widest, plain);
     const std::int64_t lo = tesmira::lapack::lu_panel_min_of(r.u);
     std::int64_t at = 0;
     for (int i = 0; at < mn; ++i) {
       const std::int64_t w = panels.width_at(at);
       ASSERT_GT(w, 0) << at;
       EXPECT_LE(w, widest) << at;
+      EXPECT_GE(w, unscaled.width_at(at)) << at;
       if (at + w < mn) EXPECT_EQ(w % r.u, 0) << at;
       if (i == 0) EXPECT_EQ(w, std::min(lo, mn));
       if (i > 0) EXPECT_LE(w, 2 * at) << at;
