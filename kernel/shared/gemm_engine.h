@@ -551,9 +551,10 @@ struct engine {
     }
   }
 
+  // Rows from i0 only (the rows above computed elsewhere) when i0 > 0.
   template <bool Left, bool Upper>
   static int trmm(i64 m, i64 n, i64 K, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
-                  i64 d) {
+                  i64 d, i64 i0 = 0) {
     constexpr int E = P::block, NR = P::NR;
     static_assert(P::expand_depth == 0 && P::group == E && E % NR == 0,
                   "the TRMM windows are built for panels read in place, one block a group");
@@ -563,17 +564,17 @@ struct engine {
       for (; j + E <= n; j += E) {
         b_source<T, E / NR, NR, NR> src{};
         for (int v = 0; v < E / NR; ++v) src.q[v] = pb + (j + v * NR) * K;
-        rows_left<Upper, E>(m, K, d, alpha, pa, src, c + j * ldc, ldc);
+        rows_left<Upper, E>(m, K, d, alpha, pa, src, c + j * ldc, ldc, i0);
       }
       for (; j + NR <= n; j += NR)
         rows_left<Upper, NR>(m, K, d, alpha, pa, b_source<T, 1, NR, NR>{{pb + j * K}},
-                             c + j * ldc, ldc);
+                             c + j * ldc, ldc, i0);
       // The column tails NR/2, ..., 1, each its own panel.
       each_tail([&](auto width) {
         constexpr int w = decltype(width)::value;
         if ((n - j) & w) {
           rows_left<Upper, w>(m, K, d, alpha, pa, b_source<T, 1, w, w>{{pb + j * K}},
-                              c + j * ldc, ldc);
+                              c + j * ldc, ldc, i0);
           j += w;
         }
       });
@@ -599,7 +600,8 @@ struct engine {
           }
           common = common < 0 ? 0 : common > len - pre ? len - pre : common;
         }
-        rows_right<B, w>(m, K, alpha, pa, pb + jj * K, c + jj * ldc, ldc, lo, len, pre, common);
+        rows_right<B, w>(m, K, alpha, pa, pb + jj * K, c + jj * ldc, ldc, lo, len, pre,
+                         common, i0);
       };
       using yes = std::true_type;
       using no = std::false_type;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kernel/shared/gemm_engine.h"
+#include "kernel/shared/trmm_right_16x2.h"
 
 namespace TESMIRA_KNS {
 namespace gemm_engine {
@@ -458,7 +459,18 @@ int trmm_16x2(i64 m, i64 n, i64 k, typename Backend::elem alpha,
   using E = engine<policy_16x2<Backend>>;
   using T = typename Backend::elem;
   if constexpr (!Left) {
-    return E::template trmm<Left, Upper>(m, n, k, alpha, pa, pb, c, ldc, diag_offset);
+    // The 16-row tiles of the column pairs several pairs at once, then the
+    // engine's row tails of the pairs and the single last column.
+    if (m <= 0 || n <= 0) return 0;
+    const i64 m16 = m / 16 * 16, n2 = n & ~i64(1);
+    if (m16 > 0 && n2 > 0)
+      trmm_right_16x2<Backend>::template run<Upper>(m16, n2, k, diag_offset, alpha, pa, pb, c,
+                                                    ldc);
+    E::template trmm<Left, Upper>(m, n2, k, alpha, pa, pb, c, ldc, diag_offset, m16);
+    if (n2 < n)
+      E::template trmm<Left, Upper>(m, 1, k, alpha, pa, pb + n2 * k, c + n2 * ldc, ldc,
+                                    diag_offset - n2);
+    return 0;
   } else {
     if (m <= 0 || n <= 0) return 0;
     auto block = [&]<int W>(i64 j) {
