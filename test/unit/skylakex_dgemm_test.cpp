@@ -259,13 +259,14 @@ void check_trmm(trmm_fn kernel, const char* name, tk kind, i64 m, i64 n, i64 K, 
 
 // Every row tile and column group; L with the diagonal at 0, 5 and 16 steps
 // in and depths just past the triangle (47 rows: windows of more than 48
-// steps), R with d 0, -2 and -12.
+// steps), R with d 0, -5 and -16 (R: groups of one to six column pairs, the
+// 16-row tiles in pairs and alone).
 void sweep_trmm(const trmm_fn (&kernels)[4], const char* name) {
   std::uint64_t seed = 3;
   for (tk kind : {tk::LN, tk::LT, tk::RN, tk::RT}) {
     const bool left = kind == tk::LN || kind == tk::LT;
     for (i64 m : {1, 2, 3, 4, 5, 7, 8, 16, 20, 31, 47})
-      for (i64 n : {1, 2, 3, 5, 6, 11, 12, 13, 22, 25})
+      for (i64 n : {1, 2, 3, 5, 6, 8, 11, 12, 13, 20, 22, 25})
         for (i64 d : {0, 5, 16})
           for (i64 extra : {0, 3}) {
             const i64 dd = left ? d : -d, K = left ? m + d + extra : n + d + extra;
