@@ -20,6 +20,10 @@
 namespace TESMIRA_KNS {
 namespace gemm_engine {
 
+// The GEMM kernel's walk (gemm_engine_16x2.h), whose prefetch cursor the
+// tiles share.
+template <class Backend> struct walk_16x2;
+
 template <class Backend>
 struct trmm_right_16x2 {
   using V = Backend;
@@ -29,16 +33,7 @@ struct trmm_right_16x2 {
 
   // Speed only: the next group's packed triangle, one line every four
   // steps, as the GEMM kernel's groups ask for theirs.
-  struct cursor {
-    const char* at;
-    const char* end;
-    __attribute__((always_inline)) void next() {
-      if (at < end) {
-        __builtin_prefetch(at, 0, 2);
-        at += 64;
-      }
-    }
-  };
+  using cursor = typename walk_16x2<Backend>::prefetch_cursor;
 
   // RT 16-row tiles (A panels tile_step apart) by NP pairs (q[v]: pair v's
   // panel at step 0).
