@@ -59,8 +59,20 @@
                            skx_ztrsm_update_n, skx_ztrsm_update_l, skx_ztrsm_rows_n, \
                            skx_ztrsm_rows_r, 3, 4, 2)
 
+// Level 2: HASWELL's gemv, V and M products and rank-1 updates; the
+// symmetric and Hermitian U and L products take four column pairs a pass,
+// the rows the pass's eight columns share four at a time on 512-bit vectors
+// (the same terms in the same order as two pairs on 256 bits).
+#define SKYLAKEX_Z_LEVEL2(K)                                                        \
+  LINES_CPLX_GEMV(K, z, double, HASWELL_V_z, 1024)                                  \
+  K(zsymv_U, csymv, double, csymv::scaled<true, false, SKYLAKEX_V_z, 4>)            \
+  K(zsymv_L, csymv, double, csymv::scaled<false, false, SKYLAKEX_V_z, 4>)           \
+  K(zhemv_U, csymv, double, csymv::scaled<true, true, SKYLAKEX_V_z, 4>)             \
+  K(zhemv_L, csymv, double, csymv::scaled<false, true, SKYLAKEX_V_z, 4>)            \
+  LINES_CPLX_HEMV_REV_GER_Z(K)
+
 // Every double-complex slot, and the unrolls: HASWELL's.
 #define SKYLAKEX_LINES_z(K)                                                     \
-  SKYLAKEX_Z_LEVEL1(K) HASWELL_Z_LEVEL2(K) SKYLAKEX_Z_GEMM(K)                   \
+  SKYLAKEX_Z_LEVEL1(K) SKYLAKEX_Z_LEVEL2(K) SKYLAKEX_Z_GEMM(K)                  \
   HASWELL_Z_TRI_COPIES(K) SKYLAKEX_Z_TRI_KERNELS(K) HASWELL_Z_MATCOPY(K)
 #define SKYLAKEX_UNROLLS_z(X) HASWELL_UNROLLS_z(X)

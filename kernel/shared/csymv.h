@@ -24,9 +24,10 @@
 //    beside q = i*p, so that a*p is ar*p + ai*q and conj(a)*p is ar*p -
 //    ai*q, two products of a broadcast real each rounded and added on its
 //    own; columns go in pairs, each entry read once for the row update of y
-//    and for the mirrored column sum. With a 256-bit backend W, the rows
-//    that four columns share go two at a time on W (the same terms in the
-//    same order).
+//    and for the mirrored column sum. With a wider backend W, the rows
+//    that a pass's columns share go several at a time on W: two rows of
+//    four columns on 256 bits, four rows of eight columns on 512 bits (the
+//    same terms in the same order).
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -305,7 +306,7 @@ TK_SIMD void pass(i64 m, i64 j, const double* a, i64 lda, const double* P, doubl
 }
 
 // W: void (every row on 128-bit vectors, two column pairs a pass), or a
-// wider double backend whose passes take K pairs (K * 4 a multiple of its
+// wider double backend whose passes take K pairs (2K a multiple of its
 // lanes) and the rows all of a pass's columns share on W.
 template <bool Upper, bool Herm, class W = void, int K = 2>
 inline int scaled(i64 m, i64 offset, double ar, double ai, const double* a, i64 lda,

@@ -65,6 +65,31 @@ struct avx512_native<double> : generic<avx512_native<double>, double, 8> {
   TK_SIMD reg addsub(reg a, reg b) {
     return _mm512_mask_sub_pd(_mm512_add_pd(a, b), mask(0x55), a, b);
   }
+  // An 8 x 8 block, register i holding row i, becomes its transpose:
+  // pairs of rows interleaved, then 128-bit lanes gathered twice.
+  TK_SIMD void transpose(reg (&r)[8]) {
+    reg t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+      t[2 * k] = _mm512_unpacklo_pd(r[2 * k], r[2 * k + 1]);
+      t[2 * k + 1] = _mm512_unpackhi_pd(r[2 * k], r[2 * k + 1]);
+    }
+    // u[4h + e]: elements (e = 0: 0 and 4, 1: 2 and 6, 2: 1 and 5, 3: 3 and 7)
+    // of rows 4h .. 4h + 3.
+    for (int h = 0; h < 2; ++h) {
+      u[4 * h] = _mm512_shuffle_f64x2(t[4 * h], t[4 * h + 2], 0x88);
+      u[4 * h + 1] = _mm512_shuffle_f64x2(t[4 * h], t[4 * h + 2], 0xDD);
+      u[4 * h + 2] = _mm512_shuffle_f64x2(t[4 * h + 1], t[4 * h + 3], 0x88);
+      u[4 * h + 3] = _mm512_shuffle_f64x2(t[4 * h + 1], t[4 * h + 3], 0xDD);
+    }
+    r[0] = _mm512_shuffle_f64x2(u[0], u[4], 0x88);
+    r[4] = _mm512_shuffle_f64x2(u[0], u[4], 0xDD);
+    r[2] = _mm512_shuffle_f64x2(u[1], u[5], 0x88);
+    r[6] = _mm512_shuffle_f64x2(u[1], u[5], 0xDD);
+    r[1] = _mm512_shuffle_f64x2(u[2], u[6], 0x88);
+    r[5] = _mm512_shuffle_f64x2(u[2], u[6], 0xDD);
+    r[3] = _mm512_shuffle_f64x2(u[3], u[7], 0x88);
+    r[7] = _mm512_shuffle_f64x2(u[3], u[7], 0xDD);
+  }
 
   TK_SIMD mask first_mask(int n) { return mask(n >= 8 ? 0xFF : (1u << n) - 1); }
   TK_SIMD reg mask_loadu(reg src, mask m, const double* p) { return _mm512_mask_loadu_pd(src, m, p); }
