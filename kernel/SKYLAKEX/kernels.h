@@ -280,8 +280,9 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
 // same code as the HASWELL set's (axpy's scalar steps with products rounded
 // apart: with them fused, one matrix of LAPACK's Hermitian eigenvalue tests
 // misses its orthogonality threshold); the magnitude sum on 512-bit vectors
-// (split among threads from 10000 elements a part); dot on the HASWELL
-// set's 256-bit vector kernel with its scalar steps fused; scal on 512-bit
+// (split among threads from 10000 elements a part); dot in the HASWELL
+// set's 256-bit order with its scalar steps fused, its accumulators two to
+// a 512-bit register; scal on 512-bit
 // vectors, 16 elements a step, a zero real part of alpha rotating by a
 // product alone; axpby with fused products.
 #define SKYLAKEX_C_LEVEL1(K)                                                          \
@@ -292,8 +293,8 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
   K(casum_k, reduce, float,                                                           \
     threaded::asum<&cl1::asum512<SKYLAKEX_V_c>, float, 10000,                         \
                    int(tesmira::mode_single | tesmira::mode_complex)>)                \
-  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, HASWELL_V_c, true>)           \
-  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, HASWELL_V_c, true>)            \
+  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, HASWELL_V_c, true, SKYLAKEX_V_c>) \
+  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, HASWELL_V_c, true, SKYLAKEX_V_c>)  \
   K(caxpy_k, cl1, float, zl1::axpy<false, float, HASWELL_V_c>)                        \
   K(caxpyc_k, cl1, float, zl1::axpy<true, float, HASWELL_V_c>)                        \
   K(cscal_k, cl1, float, cl1::scal<SKYLAKEX_V_c, 2, true>)                            \

@@ -26,7 +26,8 @@
 // Level 1: the searches, norm, plain sum, copy, rotation and swap in
 // HASWELL's code; the sum of magnitudes in the set's order (parts of at
 // least 10000 elements among threads), axpy and dot in HASWELL's 256-bit
-// blocks with fused tails, scal in 8-element blocks of 512-bit vectors,
+// blocks with fused tails (dot's accumulators two to a 512-bit register),
+// scal in 8-element blocks of 512-bit vectors,
 // axpby with fused product pairs.
 #define SKYLAKEX_Z_LEVEL1(K)                                                            \
   K(zamax_k, reduce, double, zl1::value<true>)                                         \
@@ -41,8 +42,8 @@
   K(zasum_k, reduce, double,                                                           \
     threaded::asum<&zasum512::asum<SKYLAKEX_V_z>, double, 10000,                        \
                    tesmira::mode_double | tesmira::mode_complex>)                       \
-  K(zdotu_k, cdot, double, zl1::dot<false, HASWELL_V_z, true>)                         \
-  K(zdotc_k, cdot, double, zl1::dot<true, HASWELL_V_z, true>)                          \
+  K(zdotu_k, cdot, double, zl1::dot<false, HASWELL_V_z, true, SKYLAKEX_V_z>)           \
+  K(zdotc_k, cdot, double, zl1::dot<true, HASWELL_V_z, true, SKYLAKEX_V_z>)            \
   K(zaxpy_k, cl1, double, zl1::axpy<false, double, HASWELL_V_z, true, true>)           \
   K(zaxpyc_k, cl1, double, zl1::axpy<true, double, HASWELL_V_z, true, true>)           \
   K(zscal_k, cl1, double, zl1::scal<SKYLAKEX_V_z, 8>)                                  \

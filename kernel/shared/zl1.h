@@ -98,11 +98,18 @@ int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T
 // lanes is left (256 bits: double lanes 0 + 2 and 1 + 3; float lanes
 // (l + 4) then (l + 2)). The rest, and every element of strided calls, by
 // rounded products added in order, or with FusedTail each sum by a fused
-// multiply-add (s0 = fma(xr, yr, s0), ...).
+// multiply-add (s0 = fma(xr, yr, s0), ...). R, a backend twice as wide as V
+// whose halves are V, runs the eight accumulators two to a register (a_j
+// and a_j+1 side by side: the same sums, half the instructions) while the
+// two vectors' blocks take at most 16 MiB, cache-resident sizes; longer
+// ones, streamed from memory, keep one accumulator to a register (the
+// wider registers showed no gain there, one run lower), as with the
+// default R = V.
 template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused,
-          bool FusedTail = false>
+          bool FusedTail = false, class R = V>
 void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
   constexpr int W = V::width;
+  static_assert(R::width == W || R::width == 2 * W);
   out[0] = 0;
   out[1] = 0;
   if (n <= 0) return;
@@ -111,18 +118,40 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
   if (incx == 1 && incy == 1) {
     h = n / (2 * W) * (2 * W);
     if (h > 0) {
-      typename V::reg a[8];
-      for (auto& r : a) r = V::zero();
-      for (i64 i = 0; i < 2 * h; i += 4 * W) {
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) {
-          const auto xv = V::loadu(x + i + W * j), yv = V::loadu(y + i + W * j);
-          a[j] = simd::madd<V, Fused>(xv, yv, a[j]);
-          a[4 + j] = simd::madd<V, Fused>(xv, V::swap_pairs(yv), a[4 + j]);
+      typename V::reg p, q;
+      bool paired = false;
+      if constexpr (R::width == 2 * W) {
+        paired = 4 * h * i64(sizeof(T)) <= (i64(16) << 20);
+        if (paired) {
+          // b[k] holds a_2k and a_2k+1 (k < 2), b[2 + k] a_4+2k and a_5+2k.
+          typename R::reg b[4];
+          for (auto& r : b) r = R::zero();
+          for (i64 i = 0; i < 2 * h; i += 4 * W) {
+#pragma GCC unroll 2
+            for (int k = 0; k < 2; ++k) {
+              const auto xv = R::loadu(x + i + 2 * W * k), yv = R::loadu(y + i + 2 * W * k);
+              b[k] = simd::madd<R, Fused>(xv, yv, b[k]);
+              b[2 + k] = simd::madd<R, Fused>(xv, R::swap_pairs(yv), b[2 + k]);
+            }
+          }
+          p = V::add(R::fold(b[0]), R::fold(b[1]));
+          q = V::add(R::fold(b[2]), R::fold(b[3]));
         }
       }
-      const auto p = V::add(V::add(a[0], a[1]), V::add(a[2], a[3]));
-      const auto q = V::add(V::add(a[4], a[5]), V::add(a[6], a[7]));
+      if (!paired) {
+        typename V::reg a[8];
+        for (auto& r : a) r = V::zero();
+        for (i64 i = 0; i < 2 * h; i += 4 * W) {
+#pragma GCC unroll 4
+          for (int j = 0; j < 4; ++j) {
+            const auto xv = V::loadu(x + i + W * j), yv = V::loadu(y + i + W * j);
+            a[j] = simd::madd<V, Fused>(xv, yv, a[j]);
+            a[4 + j] = simd::madd<V, Fused>(xv, V::swap_pairs(yv), a[4 + j]);
+          }
+        }
+        p = V::add(V::add(a[0], a[1]), V::add(a[2], a[3]));
+        q = V::add(V::add(a[4], a[5]), V::add(a[6], a[7]));
+      }
       auto pl = V::spill(p), ql = V::spill(q);
       for (int w = W / 2; w >= 2; w /= 2)
         for (int l = 0; l < w; ++l) {
@@ -155,24 +184,24 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
 }
 
 // One call, never split.
-template <bool Conj, class T, class V = simd::avx2<T>, bool FusedTail = false>
+template <bool Conj, class T, class V = simd::avx2<T>, bool FusedTail = false, class R = V>
 ::tesmira::cpair<T> dot_serial(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
   alignas(8) T r[2];
-  dot_compute<Conj, T, V, V::fused, FusedTail>(n, x, incx, y, incy, r);
+  dot_compute<Conj, T, V, V::fused, FusedTail, R>(n, x, incx, y, incy, r);
   return {r[0], r[1]};
 }
 
-template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false>
+template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false, class R = V>
 int dot_part(i64 m, i64, i64, double, double, double* a, i64 lda, double* b, i64 ldb,
              double* c, i64, double*) {
-  dot_compute<Conj, double, V, V::fused, FusedTail>(m, a, lda, b, ldb, c);
+  dot_compute<Conj, double, V, V::fused, FusedTail, R>(m, a, lda, b, ldb, c);
   return 0;
 }
 
 // Splits among threads when more than one is configured, n > 10000 and
 // neither increment is 0; the parts' complete results are added in part
 // order to (0, 0), real and imaginary parts apart.
-template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false>
+template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false, class R = V>
 zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   const int threads = threaded::split_threads();
   alignas(16) double r[2];
@@ -182,7 +211,7 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
     blas_level1_thread_with_return_value(
         tesmira::mode_complex | tesmira::mode_double, n, 0, 0, unused,
         const_cast<double*>(x), incx, const_cast<double*>(y), incy, slots, 0,
-        reinterpret_cast<void*>(&dot_part<Conj, V, FusedTail>), threads);
+        reinterpret_cast<void*>(&dot_part<Conj, V, FusedTail, R>), threads);
     r[0] = 0.0;
     r[1] = 0.0;
     for (int t = 0; t < threads; ++t) {
@@ -190,7 +219,7 @@ zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
       r[1] = r[1] + slots[2 * t + 1];
     }
   } else {
-    dot_compute<Conj, double, V, V::fused, FusedTail>(n, x, incx, y, incy, r);
+    dot_compute<Conj, double, V, V::fused, FusedTail, R>(n, x, incx, y, incy, r);
   }
   return zpair{r[0], r[1]};
 }
