@@ -43,6 +43,15 @@ namespace tesmira {
 // than trsm_far_chunk columns would make the call wait for it (72-column
 // chunks at order 4000, 64 MiB of triangle, ran 0.87x as fast as the
 // column partitioner's 266 against 1.0x for 133).
+//
+// Those widths leave a part of a small call whole (at order 500 on 15
+// threads the parts are 33 or 34 columns): where some part would wait for a
+// thread (workers busy, or left out while another program wants a core),
+// the parts left over then run whole after the first ones, one more part's
+// time (about 150 us after 400 at order 500 with one worker left out). So
+// on such a machine every part of a triangle in cache is cut at whole chunk
+// units whatever the widths above: the threads that have a core share the
+// leftover parts in pieces of a unit or so.
 inline constexpr std::int64_t trsm_chunks_per_part = 4;
 inline constexpr std::int64_t trsm_near_bytes = std::int64_t(24) << 20;
 inline constexpr std::int64_t trsm_far_chunk = 128;
@@ -114,11 +123,15 @@ int trsm_split(int mode, driver_args* args, index_range* range_m,
   char* const buffer = static_cast<char*>(pack_a) - l.a_offset;
   char* room = static_cast<char*>(pack_b) + (l.b_bytes + 63) / 64 * 64;
   void* own = nullptr;
+  // A triangle in cache, some part without a free thread: the finest chunks.
+  bool crowded = false;
+  const bool finest = Left && parts >= 2 && need <= trsm_near_bytes &&
+                      (split_parts_without_thread(parts - 1, &crowded) > 0 || crowded);
   trsm_chunk_job job;
   job.count = parts < 2 || block < 1 || range_m != nullptr || range_n != nullptr
                   ? -1
                   : trsm_cut_chunks(job, bounds, parts, !Left, unit,
-                                    !Left                    ? 0
+                                    !Left || finest          ? 0
                                     : need > trsm_near_bytes ? trsm_far_chunk
                                     : need > trsm_own_bytes  ? trsm_near_chunk
                                                              : 0,

@@ -234,13 +234,7 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
   // (other programs want cores); row parts are never cut finer.
   int threadless = 0;
   bool crowded = false;
-  if (!rows && std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
-                       .load(std::memory_order_acquire) == nullptr) {
-    int out = 0;
-    const int free = workers_free_now(&out);
-    if (free < helpers) threadless = helpers - free;
-    crowded = out > 0;
-  }
+  if (!rows) threadless = split_parts_without_thread(helpers, &crowded);
   const int threads = parts - threadless;
   const std::int64_t min_piece = min_chunk / 8 < unit ? unit : min_chunk / 8;
   std::int64_t count = 0;
@@ -317,6 +311,17 @@ std::int64_t split_chunk_unit(int mode, bool rows) {
   if (rows) return u;
   const std::int64_t sub = 3 * u, groups = 24;
   return sub / gcd(sub, groups) * groups;
+}
+
+int split_parts_without_thread(int helpers, bool* crowded) {
+  *crowded = false;
+  if (std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
+          .load(std::memory_order_acquire) != nullptr)
+    return 0;
+  int out = 0;
+  const int free = workers_free_now(&out);
+  *crowded = out > 0;
+  return free < helpers ? helpers - free : 0;
 }
 
 int split_range(std::int64_t begin, std::int64_t end, int parts,

@@ -27,6 +27,12 @@ int split_range(std::int64_t begin, std::int64_t end, int parts,
 // is a multiple of, but a part's last, for the mode's precision.
 std::int64_t split_chunk_unit(int mode, bool rows);
 
+// How many of a job's `helpers` parts beyond the caller's would find no
+// free worker now (busy elsewhere, or left out while other programs want
+// their cores), and in *crowded whether any worker is left out. None, and
+// not crowded, when a threads callback runs the entries.
+int split_parts_without_thread(int helpers, bool* crowded);
+
 // The row and column partitioners cut each part into up to
 // split_chunks_per_part chunks of at least split_min_chunk rows or columns
 // (a narrower part runs as one chunk).

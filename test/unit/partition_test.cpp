@@ -360,6 +360,39 @@ TEST_F(Partitioners, FinerPiecesKeepTheBits) {
   }
 }
 
+// The left-side solve on a triangle over a MiB, whose parts run whole (or
+// in wide chunks) with free workers, and in pieces of a chunk unit when
+// workers are short: parts of 33 or 34 columns (order 500) and of 80 (order
+// 700, 1200 columns), every form, both diagonals.
+TEST_F(Partitioners, ShortWorkersCutSmallSolvesFinerWithTheSameBits) {
+  pelk_set_num_threads(15);
+  const struct {
+    int m, n;
+  } shapes[] = {{500, 500}, {700, 1200}};
+  for (const auto& sh : shapes) {
+    const int m = sh.m, n = sh.n;
+    std::mt19937_64 gen(47 + m);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> a(std::size_t(m) * m), b0(std::size_t(m) * n);
+    for (double& x : a) x = u(gen);
+    for (int i = 0; i < m; ++i) a[i + std::size_t(i) * m] += 4;
+    for (double& x : b0) x = u(gen);
+    for (const char* form : {"LNN", "LTU", "UNU", "UTN"}) {
+      auto run = [&](bool short_of_workers) {
+        if (short_of_workers) set_worker_left_out(0, 1ull << 40);
+        std::vector<double> b = b0;
+        const double alpha = 0.75;
+        dtrsm_("L", &form[0], &form[1], &form[2], &m, &n, &alpha, a.data(), &m, b.data(), &m);
+        set_worker_left_out(0, 0);
+        return b;
+      };
+      const std::vector<double> whole = run(false), finer = run(true);
+      EXPECT_EQ(std::memcmp(whole.data(), finer.data(), whole.size() * sizeof(double)), 0)
+          << "trsm L" << form << " " << m << " x " << n;
+    }
+  }
+}
+
 // The same for the rank-2k updates, whose column slices the triangle
 // partitioner cuts (finer, by whole unroll_mn bands, when workers are
 // short): real and Hermitian, both triangles and forms, n ending off the
