@@ -49,10 +49,14 @@ namespace tesmira {
 // thread (workers busy, or left out while another program wants a core),
 // the parts left over then run whole after the first ones, one more part's
 // time (about 150 us after 400 at order 500 with one worker left out). So
-// on such a machine every part of a triangle in cache is cut at whole chunk
+// on such a machine every part of a small triangle is cut at whole chunk
 // units whatever the widths above: the threads that have a core share the
-// leftover parts in pieces of a unit or so.
+// leftover parts in pieces of a unit or so. Only up to trsm_fine_bytes of
+// triangle (order 1000 or so): larger calls keep the widths above, since
+// each further chunk reads the triangle again from the last-level cache,
+// and their leftover parts are a smaller share of the call.
 inline constexpr std::int64_t trsm_chunks_per_part = 4;
+inline constexpr std::int64_t trsm_fine_bytes = std::int64_t(6) << 20;
 inline constexpr std::int64_t trsm_near_bytes = std::int64_t(24) << 20;
 inline constexpr std::int64_t trsm_far_chunk = 128;
 inline constexpr std::int64_t trsm_own_bytes = std::int64_t(1) << 20;
@@ -123,9 +127,9 @@ int trsm_split(int mode, driver_args* args, index_range* range_m,
   char* const buffer = static_cast<char*>(pack_a) - l.a_offset;
   char* room = static_cast<char*>(pack_b) + (l.b_bytes + 63) / 64 * 64;
   void* own = nullptr;
-  // A triangle in cache, some part without a free thread: the finest chunks.
+  // A small triangle, some part without a free thread: the finest chunks.
   bool crowded = false;
-  const bool finest = Left && parts >= 2 && need <= trsm_near_bytes &&
+  const bool finest = Left && parts >= 2 && need <= trsm_fine_bytes &&
                       (split_parts_without_thread(parts - 1, &crowded) > 0 || crowded);
   trsm_chunk_job job;
   job.count = parts < 2 || block < 1 || range_m != nullptr || range_n != nullptr
