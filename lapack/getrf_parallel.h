@@ -273,11 +273,6 @@ struct lu_swaps : chunk_job {
   const lu_early_swaps* early = nullptr;
 };
 
-// The chunks of the final pass are whole multiples of this many columns
-// (the columns an interchange moves at once where they go through
-// interchange_block).
-inline constexpr i64 lu_swap_block = 24;
-
 // On the columns [c0, c1) of the panels, the interchanges of rows from + 1
 // .. to (whole-matrix rows off + from + 1 ..) that come after each column's
 // own panel.
@@ -312,7 +307,9 @@ void lu_swap_chunk(chunk_job* job, i64 i, void*, void* pack_b) {
 }
 inline constexpr i64 lu_swap_min = 32;
 
-// The width of the chunks of the final pass over `end` columns.
+// The width of the chunks of the final pass over `end` columns: whole
+// multiples of lu_swap_block (the columns an interchange moves at once where
+// they go through interchange_block).
 inline i64 lu_swap_width(i64 end, i64 threads) {
   i64 w = (end + 4 * threads - 1) / (4 * threads);
   if (w < lu_swap_min) w = lu_swap_min;

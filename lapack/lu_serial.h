@@ -69,7 +69,10 @@ int laswp_rows(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv,
 // interchange moves the rows of W columns at once (fewer in a last block),
 // and the rows of the interchange `ahead` places later are asked for
 // before, so that the misses on the scattered pivot rows overlap. The
-// result is that of the interchanges one after the other.
+// result is that of the interchanges one after the other. The LU drivers
+// move lu_swap_block columns at once, and the chunks of the threaded
+// driver's final pass of interchanges are whole multiples of it.
+inline constexpr i64 lu_swap_block = 24;
 template <class R, int C, int W>
 void interchange_block(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv) {
   constexpr i64 ahead = 16;
@@ -141,7 +144,7 @@ void interchange_columns(i64 n, i64 k1, i64 k2, R* a, i64 lda, const int* ipiv,
   const i64 ints = (3 * rows * static_cast<i64>(sizeof(int)) + elem - 1) / elem * elem;
   if (scratch == nullptr || n < moves_min_columns || 2 * (k2 - k1 + 1) < rows ||
       ints + rows * elem > room) {
-    interchange_block<R, C, 24>(n, k1, k2, a, lda, ipiv);
+    interchange_block<R, C, lu_swap_block>(n, k1, k2, a, lda, ipiv);
     return;
   }
   int* perm = static_cast<int*>(scratch);
@@ -269,7 +272,7 @@ void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   const i64 u = solve_step(t->*Pr::gemm_unroll_n), P = t->*Pr::gemm_p;
   for (i64 jjs = c0; jjs < c1; jjs += u) {
     const i64 min_jj = c1 - jjs < u ? c1 - jjs : u;
-    interchange_block<R, C, 24>(min_jj, off + is + 1, off + is + bk, A + (off + jjs) * lda * C,
+    interchange_block<R, C, lu_swap_block>(min_jj, off + is + 1, off + is + bk, A + (off + jjs) * lda * C,
                                 lda, ipiv);
     R* ubj = ub + (jjs - c0) * bk * C;
     R* top = a + (is + jjs * lda) * C;
