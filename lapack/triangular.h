@@ -719,6 +719,9 @@ void chol_first_solve_layout(solve_chunks& sj, driver_fn fn, driver_args* s, i64
   sj.fn = fn;
   sj.s = s;
   sj.rows = rows;
+  // Up to max_threads parts of up to split_chunks_per_part chunks each.
+  static_assert(sizeof(sj.r) / sizeof(sj.r[0]) >= std::size_t(split_chunks_per_part) * max_threads,
+                "room for every chunk the partitioner's cut can give");
   const i64 unit = split_chunk_unit(Pr::mode, rows);
   const i64 widest = rows ? 0 : i64(current_table()->*Pr::gemm_r);
   i64 bounds[max_threads + 1];
