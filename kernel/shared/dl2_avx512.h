@@ -31,77 +31,174 @@ namespace avx512_l2 {
 
 using i64 = std::int64_t;
 
-// Applies row(i, W) (W = 8 or 4 rows at i, in vectors of that width) over
-// `rows` rows (a multiple of 4): 8 at a time, then one step of 4.
-template <class F>
-__attribute__((always_inline)) inline void rows_8_then_4(i64 rows, F row) {
-  i64 i = 0;
-  for (; i + 8 <= rows; i += 8) row.template operator()<8>(i);
-  if (i < rows) row.template operator()<4>(i);
-}
-
-// The 512- or 256-bit backend of W lanes.
-template <class V, int W>
-using lanes_of = std::conditional_t<W == 8, V, typename V::half>;
-
 // ---- gemv, no transpose -------------------------------------------------
 
-// Four columns, per row: t = x1*a1, then t = fma(x0, a0, t), fma(x2, a2, t),
-// fma(x3, a3, t); target = fma(t, alpha, target).
-// The x values are read into locals first (here and in n_4x4_groups):
-// read through the pointer, they were loaded and broadcast again every
-// step, as a store to the target might have changed them.
+// How a step of rows reaches y and A: whole vectors of B (plain_access),
+// or the lanes of a mask of the 512-bit V (masked_access: the other lanes
+// are neither read nor stored, and take +0.0). A step's arithmetic is
+// written once over either (groups_step, rest_step); the walks below say
+// which a step takes.
+template <class B>
+struct plain_access {
+  using lanes = B;
+  __attribute__((always_inline)) typename B::reg load(const double* p) const {
+    return B::loadu(p);
+  }
+  __attribute__((always_inline)) void store(double* p, typename B::reg v) const {
+    B::storeu(p, v);
+  }
+};
 template <class V>
-inline void n_4x4(i64 rows, const double* const (&c)[4], const double* xv, double* t,
-                  double alpha) {
-  const double x0 = xv[0], x1 = xv[1], x2 = xv[2], x3 = xv[3];
-  rows_8_then_4(rows, [&]<int W>(i64 i) __attribute__((always_inline)) {
-    using B = lanes_of<V, W>;
-    auto v = B::mul(B::set1(x1), B::loadu(c[1] + i));
-    v = B::fma(B::set1(x0), B::loadu(c[0] + i), v);
-    v = B::fma(B::set1(x2), B::loadu(c[2] + i), v);
-    v = B::fma(B::set1(x3), B::loadu(c[3] + i), v);
-    B::storeu(t + i, B::fma(v, B::set1(alpha), B::loadu(t + i)));
-  });
+struct masked_access {
+  using lanes = V;
+  typename V::mask mk;
+  __attribute__((always_inline)) typename V::reg load(const double* p) const {
+    return V::maskz_loadu(mk, p);
+  }
+  __attribute__((always_inline)) void store(double* p, typename V::reg v) const {
+    V::mask_storeu(p, mk, v);
+  }
+};
+
+// G four-column groups at one step of rows (c: the step's first row in
+// the first column; xs: the 4G x values; tp: the step's target). The
+// target is read once, takes per group t = x1*a1, then t = fma(x0, a0, t),
+// fma(x2, a2, t), fma(x3, a3, t); target = fma(t, alpha, target), in
+// column order (the same operations as G passes of one group), and is
+// stored once, so that it does not go through memory between the groups.
+template <int G, class M>
+__attribute__((always_inline)) inline void groups_step(const M& mem, const double* c, i64 lda,
+                                                       const double* xs, double* tp,
+                                                       double alpha) {
+  using B = typename M::lanes;
+  const auto al = B::set1(alpha);
+  auto target = mem.load(tp);
+  for (int g = 0; g < G; ++g) {
+    const double* cg = c + 4 * g * lda;
+    const double* x4 = xs + 4 * g;
+    auto v = B::mul(B::set1(x4[1]), mem.load(cg + lda));
+    v = B::fma(B::set1(x4[0]), mem.load(cg), v);
+    v = B::fma(B::set1(x4[2]), mem.load(cg + 2 * lda), v);
+    v = B::fma(B::set1(x4[3]), mem.load(cg + 3 * lda), v);
+    target = B::fma(v, al, target);
+  }
+  mem.store(tp, target);
 }
 
-// G four-column groups in one pass over the rows: each row's target is
-// read once, takes the groups' steps of n_4x4 in column order (the same
-// operations as G passes of n_4x4) and is stored once, so that it does not
-// go through memory between the groups.
-template <class V, int G>
-inline void n_4x4_groups(i64 rows, const double* ap, i64 lda, const double* xv, double* t,
-                         double alpha) {
+// The last `rest` (1 to 3) columns at one step of rows: with `pair` the
+// first two as t = fma(x0, a0, x1*a1), target = fma(t, alpha, target);
+// each column after them the one-column step target = target + a*c with
+// c = cs_j = x_j*alpha rounded.
+template <class M>
+__attribute__((always_inline)) inline void rest_step(const M& mem, i64 rest, bool pair,
+                                                     const double* c, i64 lda,
+                                                     const double* xr, const double* cs,
+                                                     double* tp, double alpha) {
+  using B = typename M::lanes;
+  auto target = mem.load(tp);
+  i64 j = 0;
+  if (pair) {
+    const auto v = B::fma(B::set1(xr[0]), mem.load(c), B::mul(B::set1(xr[1]), mem.load(c + lda)));
+    target = B::fma(v, B::set1(alpha), target);
+    j = 2;
+  }
+  for (; j < rest; ++j) target = B::add(target, B::mul(mem.load(c + j * lda), B::set1(cs[j])));
+  mem.store(tp, target);
+}
+
+// The steps of a row block, in plain loads and stores: `rows` rows (a
+// multiple of 4) 8 at a time, then one step of 4. step(i, access) is
+// called with i the step's first row.
+template <class V>
+struct row_walk {
+  i64 rows;
+  template <class F>
+  __attribute__((always_inline)) void operator()(F step) const {
+    i64 i = 0;
+    for (; i + 8 <= rows; i += 8) step(i, plain_access<V>{});
+    if (i < rows) step(i, plain_access<typename V::half>{});
+  }
+};
+
+// The steps of a row block on A's line grid (see gemv_n_grid): `steps`
+// 8-row steps, whose first (the rows before A's first boundary) and last
+// (the rows after its last) reach the rows of the call only, under the
+// masks `first` and `last`; the steps between take plain 512-bit loads
+// and stores. i is the step's first row relative to the grid start.
+template <class V>
+struct grid_walk {
+  i64 steps;
+  typename V::mask first, last;
+  template <class F>
+  __attribute__((always_inline)) void operator()(F step) const {
+    if (steps == 1) {
+      step(0, masked_access<V>{typename V::mask(first & last)});
+      return;
+    }
+    step(0, masked_access<V>{first});
+    for (i64 k = 1; k + 1 < steps; ++k) step(8 * k, plain_access<V>{});
+    step(8 * (steps - 1), masked_access<V>{last});
+  }
+};
+
+// One pass of the walk over G four-column groups at ap (groups_step), target tp.
+// The x values are read into locals first: read through the pointer, they
+// were loaded and broadcast again every step, as a store to the target
+// might have changed them.
+template <int G, class Walk>
+inline void groups_pass(const Walk& walk, const double* ap, i64 lda, const double* xv,
+                        double* tp, double alpha) {
   double xs[4 * G];
   for (int q = 0; q < 4 * G; ++q) xs[q] = xv[q];
-  rows_8_then_4(rows, [&]<int W>(i64 i) __attribute__((always_inline)) {
-    using B = lanes_of<V, W>;
-    const auto al = B::set1(alpha);
-    auto target = B::loadu(t + i);
-    for (int g = 0; g < G; ++g) {
-      const double* c = ap + 4 * g * lda + i;
-      const double* x4 = xs + 4 * g;
-      auto v = B::mul(B::set1(x4[1]), B::loadu(c + lda));
-      v = B::fma(B::set1(x4[0]), B::loadu(c), v);
-      v = B::fma(B::set1(x4[2]), B::loadu(c + 2 * lda), v);
-      v = B::fma(B::set1(x4[3]), B::loadu(c + 3 * lda), v);
-      target = B::fma(v, al, target);
-    }
-    B::storeu(t + i, target);
+  walk([&](i64 i, const auto& mem) __attribute__((always_inline)) {
+    groups_step<G>(mem, ap + i, lda, xs, tp + i, alpha);
   });
 }
 
-// Two columns, per row: t = x1*a1, t = fma(x0, a0, t); target = fma(t,
-// alpha, target); four rows a step.
-template <class V>
-inline void n_4x2(i64 rows, const double* a0, const double* a1, const double* xv,
-                  double* t, double alpha) {
-  using H = typename V::half;
-  const auto x0 = H::set1(xv[0]), x1 = H::set1(xv[1]), al = H::set1(alpha);
-  for (i64 i = 0; i < rows; i += 4) {
-    const auto v = H::fma(x0, H::loadu(a0 + i), H::mul(x1, H::loadu(a1 + i)));
-    H::storeu(t + i, H::fma(v, al, H::loadu(t + i)));
+// One pass of the walk over the last n mod 4 columns at ap (rest_step):
+// with incx 1 the pair if bit 1 of n is set, then the odd column; with
+// any other incx each of them as the one-column step.
+template <class Walk>
+inline void rest_pass(const Walk& walk, i64 rest, const double* ap, i64 lda, const double* x,
+                      i64 incx, double* tp, double alpha) {
+  const bool pair = incx == 1 && (rest & 2);
+  double xr[3], cs[3];
+  for (i64 j = 0; j < rest; ++j) {
+    xr[j] = x[j * incx];
+    cs[j] = xr[j] * alpha;
   }
+  walk([&](i64 i, const auto& mem) __attribute__((always_inline)) {
+    rest_step(mem, rest, pair, ap + i, lda, xr, cs, tp + i, alpha);
+  });
+}
+
+// The n columns of one row block over the walk's steps, target tp: 4G
+// columns a pass (groups_pass), the four-column groups left over one a
+// pass, then the last n mod 4 columns in one pass (rest_pass).
+template <int G, class Walk>
+inline void block_columns(const Walk& walk, i64 n, const double* ap, i64 lda, const double* x,
+                          i64 incx, double* tp, double alpha) {
+  const i64 n4 = n / 4;
+  i64 g = 0;
+  for (; g + G <= n4; g += G, ap += 4 * G * lda) {
+    double xl[4 * G];
+    const double* xv = x + 4 * g;
+    if (incx != 1) {
+      for (int k = 0; k < 4 * G; ++k) xl[k] = x[(4 * g + k) * incx];
+      xv = xl;
+    }
+    groups_pass<G>(walk, ap, lda, xv, tp, alpha);
+  }
+  for (; g < n4; ++g, ap += 4 * lda) {
+    double xl[4];
+    const double* xv = x + 4 * g;
+    if (incx != 1) {
+      for (int k = 0; k < 4; ++k) xl[k] = x[(4 * g + k) * incx];
+      xv = xl;
+    }
+    groups_pass<1>(walk, ap, lda, xv, tp, alpha);
+  }
+  if (n & 3) rest_pass(walk, n & 3, ap, lda, x + 4 * n4 * incx, incx, tp, alpha);
 }
 
 // The last m mod 4 rows at `at` (no row block), each in scalar operations
@@ -153,145 +250,34 @@ inline int columns_per_set(i64 lda, int C) {
 
 // ---- gemv, no transpose, on the line grid -------------------------------
 
-// The same per-row operations as gemv_n below, for A whose columns share
-// their place in a 64-byte line (lda a multiple of 8) and y with incy 1:
-// the rows go in 8-row steps on A's line grid, so that every 512-bit load
-// of A reads one line whole; the first step (the rows before A's first
-// boundary) and the last (the rows after its last) load and store the
-// rows of the call only, under a mask, with the lanes' operations those of
-// a whole step. `row` is called as row<Masked>(i, mask) with i the step's
-// first row relative to the grid start (row -lead of the call).
-template <class V, class F>
-__attribute__((always_inline)) inline void grid_steps(i64 steps, typename V::mask first,
-                                                      typename V::mask last, F row) {
-  if (steps == 1) {
-    row.template operator()<true>(0, typename V::mask(first & last));
-    return;
-  }
-  row.template operator()<true>(0, first);
-  for (i64 k = 1; k + 1 < steps; ++k) row.template operator()<false>(8 * k, first);
-  row.template operator()<true>(8 * (steps - 1), last);
-}
-
-template <class V, bool Masked>
-__attribute__((always_inline)) inline typename V::reg grid_load(const double* p,
-                                                                typename V::mask mk) {
-  if constexpr (Masked)
-    return V::maskz_loadu(mk, p);
-  else
-    return V::loadu(p);
-}
-
-template <class V, bool Masked>
-__attribute__((always_inline)) inline void grid_store(double* p, typename V::mask mk,
-                                                      typename V::reg v) {
-  if constexpr (Masked)
-    V::mask_storeu(p, mk, v);
-  else
-    V::storeu(p, v);
-}
-
-// G four-column groups (n_4x4_groups' order) over the steps at ap, target
-// tp (both at the grid start).
+// y := y + alpha*A*x with incy 1, for A whose columns share their place in
+// a 64-byte line (lda a multiple of 8): the rows go in 8-row steps on A's
+// line grid (grid_walk), so that every 512-bit load of A reads one line
+// whole; the first and last steps of a block load and store the rows of
+// the call only, under a mask, with the lanes' operations those of a whole
+// step. Row blocks of up to block_rows grid rows, each by block_columns.
+// Every row takes the operations, in the order, of gemv_n's rows. Kept
+// out of line: inlined into gemv_n, the four-column passes' loops kept
+// their leading-dimension multiples on the stack and ran 5-25% slower.
 template <class V, int G>
-inline void grid_groups(i64 steps, typename V::mask first, typename V::mask last,
-                        const double* ap, i64 lda, const double* xv, double* tp,
-                        double alpha) {
-  double xs[4 * G];
-  for (int q = 0; q < 4 * G; ++q) xs[q] = xv[q];
-  grid_steps<V>(steps, first, last,
-                [&]<bool M>(i64 i, typename V::mask mk) __attribute__((always_inline)) {
-                  const auto al = V::set1(alpha);
-                  auto target = grid_load<V, M>(tp + i, mk);
-                  for (int g = 0; g < G; ++g) {
-                    const double* c = ap + 4 * g * lda + i;
-                    const double* x4 = xs + 4 * g;
-                    auto v = V::mul(V::set1(x4[1]), grid_load<V, M>(c + lda, mk));
-                    v = V::fma(V::set1(x4[0]), grid_load<V, M>(c, mk), v);
-                    v = V::fma(V::set1(x4[2]), grid_load<V, M>(c + 2 * lda, mk), v);
-                    v = V::fma(V::set1(x4[3]), grid_load<V, M>(c + 3 * lda, mk), v);
-                    target = V::fma(v, al, target);
-                  }
-                  grid_store<V, M>(tp + i, mk, target);
-                });
-}
-
-// The last n mod 4 columns in one pass: with incx 1 the pair (n_4x2's
-// order) if bit 1 of n is set, then the odd column (the one-column step:
-// c = x_j*alpha rounded, target + a*c rounded); with any other incx each
-// of them as that one-column step.
-template <class V>
-inline void grid_rest(i64 steps, typename V::mask first, typename V::mask last, i64 rest,
-                      const double* ap, i64 lda, const double* x, i64 incx, double* tp,
-                      double alpha) {
-  const bool pair = incx == 1 && (rest & 2);
-  double xr[3], cs[3];
-  for (i64 j = 0; j < rest; ++j) {
-    xr[j] = x[j * incx];
-    cs[j] = xr[j] * alpha;
-  }
-  grid_steps<V>(steps, first, last,
-                [&]<bool M>(i64 i, typename V::mask mk) __attribute__((always_inline)) {
-                  auto target = grid_load<V, M>(tp + i, mk);
-                  i64 j = 0;
-                  if (pair) {
-                    const auto v =
-                        V::fma(V::set1(xr[0]), grid_load<V, M>(ap + i, mk),
-                               V::mul(V::set1(xr[1]), grid_load<V, M>(ap + lda + i, mk)));
-                    target = V::fma(v, V::set1(alpha), target);
-                    j = 2;
-                  }
-                  for (; j < rest; ++j)
-                    target = V::add(target,
-                                    V::mul(grid_load<V, M>(ap + j * lda + i, mk), V::set1(cs[j])));
-                  grid_store<V, M>(tp + i, mk, target);
-                });
-}
-
-// y := y + alpha*A*x with incy 1 on A's line grid (see grid_steps): row
-// blocks of up to block_rows grid rows; per block the columns 4G a pass
-// (grid_groups), the groups left over one a pass, then the last n mod 4
-// columns (grid_rest). Every row takes the operations, in the order, of
-// gemv_n's rows.
-template <class V, int G>
-inline void gemv_n_grid(i64 m, i64 n, double alpha, const double* a, i64 lda,
+__attribute__((noinline)) inline void gemv_n_grid(i64 m, i64 n, double alpha, const double* a, i64 lda,
                         const double* x, i64 incx, double* y) {
   using mask = typename V::mask;
   const i64 lead = i64(reinterpret_cast<std::uintptr_t>(a) / 8 % 8);
-  const i64 n4 = n / 4;
   // Grid rows [lead, lead + m) are the call's rows.
   for (i64 g0 = 0; g0 < lead + m; g0 += gemv::block_rows) {
     const i64 g1 = lead + m - g0 < gemv::block_rows ? lead + m : g0 + gemv::block_rows;
     const i64 lo = g0 < lead ? lead - g0 : 0;  // lanes before the call's rows
     const i64 steps = (g1 - g0 + 7) / 8;
     const i64 hi = g1 - g0 - 8 * (steps - 1);  // lanes of the last step in the call
-    const mask first = mask(V::first_mask(8) & ~V::first_mask(int(lo)));
-    const mask last = V::first_mask(int(hi));
+    const grid_walk<V> walk{steps, mask(V::first_mask(8) & ~V::first_mask(int(lo))),
+                            V::first_mask(int(hi))};
     // Pointers at the block's grid start (row g0 - lead of the call); the
     // masked steps reach no element outside the call's rows.
     const std::intptr_t shift = std::intptr_t(g0 - lead) * std::intptr_t(sizeof(double));
     const double* ap = reinterpret_cast<const double*>(reinterpret_cast<std::intptr_t>(a) + shift);
     double* tp = reinterpret_cast<double*>(reinterpret_cast<std::intptr_t>(y) + shift);
-    i64 g = 0;
-    for (; g + G <= n4; g += G, ap += 4 * G * lda) {
-      double xl[4 * G];
-      const double* xv = x + 4 * g * incx;
-      if (incx != 1) {
-        for (int k = 0; k < 4 * G; ++k) xl[k] = x[(4 * g + k) * incx];
-        xv = xl;
-      }
-      grid_groups<V, G>(steps, first, last, ap, lda, xv, tp, alpha);
-    }
-    for (; g < n4; ++g, ap += 4 * lda) {
-      double xl[4];
-      const double* xv = x + 4 * g * incx;
-      if (incx != 1) {
-        for (int k = 0; k < 4; ++k) xl[k] = x[(4 * g + k) * incx];
-        xv = xl;
-      }
-      grid_groups<V, 1>(steps, first, last, ap, lda, xv, tp, alpha);
-    }
-    if (n & 3) grid_rest<V>(steps, first, last, n & 3, ap, lda, x + 4 * n4 * incx, incx, tp, alpha);
+    block_columns<G>(walk, n, ap, lda, x, incx, tp, alpha);
   }
 }
 
@@ -310,21 +296,16 @@ inline void gemv_n_grid(i64 m, i64 n, double alpha, const double* a, i64 lda,
 // 4096 x 4096 1.2-1.35 times.
 //
 // Otherwise the rows before A's first line boundary first (see below),
-// then row blocks of up to 2048 rows (multiples of 4). Per block, the
-// target is y itself (incy 1) or the cleared buffer; four-column steps
-// n_4x4 (4G columns a pass where there are, n_4x4_groups: on a matrix in
-// the second-level cache 16 columns ran about a fifth faster than 8, beyond
-// it level or a little faster); then
-// with incx 1 a two-column step n_4x2 if bit 1 of n is set and the
-// one-column step (gemv::n_kernel_4x1: c = x_j*alpha rounded, target +
-// a*c rounded) if n is odd, with any other incx each remaining column the
-// one-column step; the buffer added into y. The last m mod 4 rows: n_tail,
-// in the same order.
+// then row blocks of up to 2048 rows (multiples of 4), each by
+// block_columns over row_walk's plain steps. Per block, the target is y
+// itself (incy 1) or the cleared buffer, added into y after the block (4G
+// columns a pass where there are: on a matrix in the second-level cache
+// 16 columns ran about a fifth faster than 8, beyond it level or a little
+// faster). The last m mod 4 rows: n_tail, in the same order.
 inline constexpr i64 gemv_head_bytes = i64(512) << 10;
 template <class V, int G = 4>
 inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
-  using H = typename V::half;
   if (m <= 0 || n <= 0) return 0;
   if (G > 1 && m >= 128 && n >= 4 * G && columns_per_set(lda, 4 * G) > 2)
     return gemv_n<V, 1>(m, n, 0, alpha, a, lda, x, incx, y, incy, buffer);
@@ -351,42 +332,12 @@ inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
       m -= head;
     }
   }
-  const i64 m4 = m & ~i64(3), n4 = n / 4;
+  const i64 m4 = m & ~i64(3);
   for (i64 r0 = 0; r0 < m4; r0 += gemv::block_rows) {
     const i64 nb = m4 - r0 < gemv::block_rows ? m4 - r0 : gemv::block_rows;
     double* t = incy == 1 ? y + r0 : buffer;
     if (incy != 1) __builtin_memset(t, 0, std::size_t(nb) * sizeof(double));
-    const double* ap = a + r0;
-    i64 g = 0;
-    for (; g + G <= n4; g += G, ap += 4 * G * lda) {
-      double xl[4 * G];
-      const double* xv = x + 4 * g;
-      if (incx != 1) {
-        for (int k = 0; k < 4 * G; ++k) xl[k] = x[(4 * g + k) * incx];
-        xv = xl;
-      }
-      n_4x4_groups<V, G>(nb, ap, lda, xv, t, alpha);
-    }
-    for (; g < n4; ++g, ap += 4 * lda) {
-      double xl[4];
-      const double* xv = x + 4 * g;
-      if (incx != 1) {
-        for (int k = 0; k < 4; ++k) xl[k] = x[(4 * g + k) * incx];
-        xv = xl;
-      }
-      const double* const c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
-      n_4x4<V>(nb, c, xv, t, alpha);
-    }
-    if (incx == 1) {
-      if (n & 2) {
-        n_4x2<V>(nb, ap, ap + lda, x + 4 * n4, t, alpha);
-        ap += 2 * lda;
-      }
-      if (n & 1) gemv::n_kernel_4x1<H>(nb, ap, x[n - 1], t, alpha);
-    } else {
-      for (i64 j = 4 * n4; j < n; ++j, ap += lda)
-        gemv::n_kernel_4x1<H>(nb, ap, x[j * incx], t, alpha);
-    }
+    block_columns<G>(row_walk<V>{nb}, n, a + r0, lda, x, incx, t, alpha);
     if (incy != 1) gemv::n_add_y(nb, buffer, y + r0 * incy, incy);
   }
   if (m4 < m) n_tail(m - m4, n, alpha, a + m4, lda, x, incx, y + m4 * incy, incy);
