@@ -369,6 +369,36 @@ template <class B> struct one_lane<B, true> {
 // slot form it is built into; the slot form is called, not inlined, by
 // other kernels.
 #define TESMIRA_AVX512_SCHEDULE __attribute__((target("tune=skylake-avx512")))
+// One fused multiply-add, inlined into the slot form whatever its
+// scheduling: simd::fma_scalar, compiled without that attribute, was
+// called out of line from it, one call an element on the strided path,
+// and the calls gave every call of the slot a full stack frame.
+__attribute__((always_inline)) inline double fused1(double a, double b, double c) {
+  return __builtin_fma(a, b, c);
+}
+__attribute__((always_inline)) inline float fused1(float a, float b, float c) {
+  return __builtin_fmaf(a, b, c);
+}
+// axpy's path for increments other than 1, out of line: the unit-stride
+// path then needs few registers, and a short call of the slot does not
+// save and restore the ones this loop takes.
+template <class T>
+__attribute__((noinline)) inline int axpy_strided(i64 n, T alpha, const T* x, i64 incx, T* y,
+                                                  i64 incy) {
+  const i64 n4 = n / 4 * 4;
+  const T* px = x;
+  T* py = y;
+  for (i64 i = 0; i < n4; i += 4, px += 4 * incx, py += 4 * incy) {
+    const T x0 = px[0], x1 = px[incx], x2 = px[2 * incx], x3 = px[3 * incx];
+    py[0] = fused1(alpha, x0, py[0]);
+    py[incy] = fused1(alpha, x1, py[incy]);
+    py[2 * incy] = fused1(alpha, x2, py[2 * incy]);
+    py[3 * incy] = fused1(alpha, x3, py[3 * incy]);
+  }
+  for (i64 i = n4; i < n; ++i, px += incx, py += incy)
+    py[0] = fused1(alpha, px[0], py[0]);
+  return 0;
+}
 template <class V, int Ahead = 0>
 __attribute__((always_inline)) inline int axpy(i64 n, typename V::elem alpha,
                                         const typename V::elem* x, i64 incx,
@@ -407,19 +437,7 @@ __attribute__((always_inline)) inline int axpy(i64 n, typename V::elem alpha,
     for (; i < n; ++i) single(i);
     return 0;
   }
-  const i64 n4 = n / 4 * 4;
-  const T* px = x;
-  T* py = y;
-  for (i64 i = 0; i < n4; i += 4, px += 4 * incx, py += 4 * incy) {
-    const T x0 = px[0], x1 = px[incx], x2 = px[2 * incx], x3 = px[3 * incx];
-    py[0] = simd::fma_scalar(alpha, x0, py[0]);
-    py[incy] = simd::fma_scalar(alpha, x1, py[incy]);
-    py[2 * incy] = simd::fma_scalar(alpha, x2, py[2 * incy]);
-    py[3 * incy] = simd::fma_scalar(alpha, x3, py[3 * incy]);
-  }
-  for (i64 i = n4; i < n; ++i, px += incx, py += incy)
-    py[0] = simd::fma_scalar(alpha, px[0], py[0]);
-  return 0;
+  return axpy_strided(n, alpha, x, incx, y, incy);
 }
 template <class V, int Ahead = 0>
   requires(sizeof(typename V::elem) == 8)
