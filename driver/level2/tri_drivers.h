@@ -16,13 +16,13 @@
   X(p, t##u##U, tc, up, true) X(p, t##u##N, tc, up, false)
 #define TT_TRI_OP(X, p, t, tc) \
   TT_TRI_DIAG(X, p, t, tc, U, true) TT_TRI_DIAG(X, p, t, tc, L, false)
-#define TESMIRA_TRI_REAL_VARIANTS(X, p) TT_TRI_OP(X, p, N, 0) TT_TRI_OP(X, p, T, 1)
-#define TESMIRA_TRI_COMPLEX_VARIANTS(X, p) \
-  TESMIRA_TRI_REAL_VARIANTS(X, p) TT_TRI_OP(X, p, R, 2) TT_TRI_OP(X, p, C, 3)
+#define TESMIRA_TRI2_REAL_VARIANTS(X, p) TT_TRI_OP(X, p, N, 0) TT_TRI_OP(X, p, T, 1)
+#define TESMIRA_TRI2_COMPLEX_VARIANTS(X, p) \
+  TESMIRA_TRI2_REAL_VARIANTS(X, p) TT_TRI_OP(X, p, R, 2) TT_TRI_OP(X, p, C, 3)
 // Every precision's variants: X(p, letters, op, upper, unit).
 #define TESMIRA_TRI_VARIANTS(X)                                           \
-  TESMIRA_TRI_REAL_VARIANTS(X, s) TESMIRA_TRI_REAL_VARIANTS(X, d)         \
-  TESMIRA_TRI_COMPLEX_VARIANTS(X, c) TESMIRA_TRI_COMPLEX_VARIANTS(X, z)
+  TESMIRA_TRI2_REAL_VARIANTS(X, s) TESMIRA_TRI2_REAL_VARIANTS(X, d)         \
+  TESMIRA_TRI2_COMPLEX_VARIANTS(X, c) TESMIRA_TRI2_COMPLEX_VARIANTS(X, z)
 
 // The families: F(name, parameter list, argument list), R the element type.
 #define TT_TRI_P_FULL(R) \
@@ -107,9 +107,9 @@ template <class Pr> struct tri_drivers;
 #define TT_TRI_ROW_trmv_thread(p, L, op, up, unit) &p##trmv_thread_##L,
 #define TT_TRI_ROW_tpmv_thread(p, L, op, up, unit) &p##tpmv_thread_##L,
 #define TT_TRI_ROW_tbmv_thread(p, L, op, up, unit) &p##tbmv_thread_##L,
-TT_TRI_PRECISION(s, TESMIRA_TRI_REAL_VARIANTS)
-TT_TRI_PRECISION(d, TESMIRA_TRI_REAL_VARIANTS)
-TT_TRI_PRECISION(c, TESMIRA_TRI_COMPLEX_VARIANTS)
-TT_TRI_PRECISION(z, TESMIRA_TRI_COMPLEX_VARIANTS)
+TT_TRI_PRECISION(s, TESMIRA_TRI2_REAL_VARIANTS)
+TT_TRI_PRECISION(d, TESMIRA_TRI2_REAL_VARIANTS)
+TT_TRI_PRECISION(c, TESMIRA_TRI2_COMPLEX_VARIANTS)
+TT_TRI_PRECISION(z, TESMIRA_TRI2_COMPLEX_VARIANTS)
 
 }  // namespace tesmira
