@@ -66,10 +66,11 @@ struct walk_16x2 {
     }
   };
 
-  // Speed only: the C lines of the tile that follows (RT 16-row tiles by W
-  // columns at `at`, `ldc` elements a column) go to the second-level cache
-  // two lines a pass of the current tile's depth loop, so that a C from
-  // memory is on its way a whole tile ahead (at a depth of 128 the last W
+  // Speed only: the C lines of a tile that follows (RT 16-row tiles by W
+  // columns at `at`, `ldc` elements a column; c_lead says how far on) go
+  // to the second-level cache two lines a pass of the current tile's depth
+  // loop (more at a short depth), so that a C from memory is on its way a
+  // whole tile ahead or more (at a depth of 128 the last W
   // passes, where the tile's own lines are asked for, are too short a time
   // for memory's latency). Each column's lines are those its RT x 16
   // elements touch, wherever the column starts.
@@ -181,10 +182,15 @@ struct walk_16x2 {
     const T* ap = a;
     i64 o = 0;
     c_cursor next_c(c_next, ldc, RT, W);
+    // Two lines a pass while the passes before the last W have room for
+    // all of them (W columns of 2 RT or 2 RT + 1 lines), more at a short
+    // depth.
+    constexpr int c_lines = W * (2 * RT + 1);
+    const int per_pass =
+        2 * c_from >= c_lines ? 2 : int((c_lines + c_from - 1) / (c_from > 0 ? c_from : 1));
     for (i64 g = 0; g < c_from; ++g, ap += 64, o += 8) {
       next_b.next();
-      next_c.next();
-      next_c.next();
+      for (int x = 0; x < per_pass; ++x) next_c.next();
       pass(ap, o);
     }
     T* cc = c;
@@ -209,10 +215,22 @@ struct walk_16x2 {
       }
   }
 
+  // Rows from a pair of 16-row tiles to the pair whose C it asks for: the
+  // next pair from a depth of 96, else 192 / k pairs on (at most four), so
+  // that the lines are asked for some 192 depth steps of a pair (about
+  // 2,000 cycles) before they are read; a pair of 64 steps or fewer ends
+  // before the next pair's lines come from memory (one thread, 3000 x 3000
+  // x 64: 67 -> 87 GFLOPS; 2000 x 2000 x 32: 54 -> 69, same run). The last
+  // pairs of a part ask for the pairs as far into the part after it.
+  static i64 c_lead(i64 k) {
+    const i64 ahead = 192 / k;
+    return 32 * (ahead < 1 ? 1 : ahead > 4 ? 4 : ahead);
+  }
+
   // One group of W columns over all rows, its panels `stride` elements
   // apart (2k in a packed block).
-  // The C of the first pair of 16-row tiles after a group (`after`: the
-  // next group's first column, or none) is asked for by its last tile.
+  // The C of the first pairs of 16-row tiles after a group (`after`: the
+  // next group's first column, or none) is asked for by its last tiles.
   template <int W>
   __attribute__((noinline)) static void group(i64 m, i64 k, T alpha, const T* pa, const T* pb,
                                               i64 stride, T* c, i64 ldc,
@@ -223,10 +241,15 @@ struct walk_16x2 {
     // Up to six columns, two 16-row tiles at once (24 sums at W = 6: a 16 x
     // 6 tile alone loads two A vectors and six B values for 12 products and
     // ran at 0.79 of the 16 x 12 tile's speed).
-    if constexpr (W <= 6)
+    const i64 lead = c_lead(k);
+    if constexpr (W <= 6) {
+      const i64 pairs = m / 32 * 32;
       for (; i + 32 <= m; i += 32)
         tile16<W, 2>(k, alpha, pa + i * k, b, c + i, ldc, next_b, 0, 0, -1,
-                     i + 64 <= m ? c + i + 32 : after);
+                     i + 32 + lead <= pairs ? c + i + lead
+                     : after != nullptr && i + lead - pairs < pairs ? after + (i + lead - pairs)
+                                                                    : nullptr);
+    }
     // Wider groups take their pairs of 16-row tiles in parts of six
     // columns and a last part of four (12: 6 + 6, 10: 6 + 4, 8: 4 + 4).
     if constexpr (W > 6) {
@@ -238,7 +261,9 @@ struct walk_16x2 {
         T* cp = c + from * ldc;
         for (i64 r = 0; r < pairs; r += 32)
           tile16<H, 2>(k, alpha, pa + r * k, bh, cp + r, ldc, next_b, 0, 0, -1,
-                       r + 32 < pairs ? cp + r + 32 : then);
+                       r + lead < pairs ? cp + r + lead
+                       : then != nullptr && r + lead - pairs < pairs ? then + (r + lead - pairs)
+                                                                     : nullptr);
       };
       const T* then = pairs < m ? nullptr : after;
       if constexpr (W == 8) {
