@@ -26,6 +26,20 @@ inline i64 block_extent(i64 rest, i64 block, i64 unroll) {
   return rest;
 }
 
+// Rows of a further row block of the serial driver for a depth block of `depth`
+// steps: P, or for a depth block shorter than Q the rows that fill the same
+// packed A block (P Q elements), at most eight times P, in whole unroll
+// widths. Each column of C then goes through the kernel in longer runs of
+// rows, and B's packed block is read fewer times (one thread, 2000 x 2000 x
+// 64: 1152-row blocks in place of 192). Every block but the last stays a
+// multiple of the unroll, so the kernel's tiles lie where they did.
+inline i64 short_depth_rows(i64 p, i64 q, i64 depth, i64 unroll) {
+  if (depth <= 0 || depth >= q || unroll <= 0) return p;
+  const i64 most = 8 * p, fill = p * q / depth;
+  const i64 r = (fill < most ? fill : most) / unroll * unroll;
+  return r > p ? r : p;
+}
+
 // Depth of the next k block with `rest` steps left (3M and rank-k drivers): Q
 // while two blocks or more remain, half of the rest (rounded up) between
 // one and two blocks.

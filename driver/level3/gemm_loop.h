@@ -120,9 +120,16 @@ int gemm_loop(driver_args* args, index_range* range_m, index_range* range_n,
         jjs += min_jj;
       }
 
-      // Remaining row blocks, each against the whole packed B block.
+      // Remaining row blocks, each against the whole packed B block; in
+      // real double precision taller ones for a short depth block. (The
+      // first block keeps P: the kernel multiplies it a B sub-panel at a
+      // time, where a row tail of 4, 2 or 1 rows may sum in another order
+      // than against the whole block, so the rows the first block takes
+      // stay those it took.)
+      constexpr bool wide_rows = !Pr::is_complex && sizeof(R) == 8;
+      const i64 rows_p = wide_rows ? short_depth_rows(p, q, min_l, um) : p;
       for (i64 is = m_from + min_i; is < m_to;) {
-        const i64 min_i2 = block_extent(m_to - is, t->*Pr::gemm_p, um);
+        const i64 min_i2 = block_extent(m_to - is, rows_p, um);
         Op::pack_a(t, args, min_l, min_i2, is, ls, pa);
         Op::kernel(t, min_i2, min_j, min_l, alpha, pa, pb,
                    c + (is + js * ldc) * cs, ldc);

@@ -134,7 +134,9 @@ TEST(L3GemmDriver, OtherPrecisionsAllVariants) {
 // 700 rows as 352 and 348 (at P 512, Q 256, UM 4); 30 columns as
 // sub-panels of 24 and 6 (UN 8); B sub-panels overlay each other at the
 // start of pack_b when the rows fit one block and follow each other
-// otherwise.
+// otherwise. Below a depth of Q the row blocks after the first hold the
+// rows that fill P x Q elements of pack_a (at most 8 P, whole UM): depth 64
+// 2048 rows, depth 100 1308, depth 16 4096; the first keeps P.
 TEST(L3GemmDriver, BlockSequenceOfWorkedExample) {
   current_table();
   target_table ref = *kolvane;
@@ -150,6 +152,9 @@ TEST(L3GemmDriver, BlockSequenceOfWorkedExample) {
       {{700, 30, 600}, {256, 172, 172}, {352, 348}, {24, 6}, false},
       {{512, 20, 300}, {152, 148}, {512}, {8, 8, 4}, true},
       {{513, 30, 257}, {128, 129}, {256, 257}, {24, 6}, false},
+      {{1800, 30, 64}, {64}, {512, 1288}, {24, 6}, false},
+      {{2600, 30, 100}, {100}, {512, 1044, 1044}, {24, 6}, false},
+      {{5000, 20, 16}, {16}, {512, 2244, 2244}, {8, 8, 4}, false},
   };
   for (const auto& e : cases) {
     ref_log().calls.clear();
@@ -167,6 +172,7 @@ TEST(L3GemmDriver, BlockSequenceOfWorkedExample) {
       if (c.op == ref_op::pack_a && i + 1 < calls.size() &&
           calls[i + 1].op == ref_op::pack_b)
         depths.push_back(c.k);
+      if (c.op == ref_op::pack_a) EXPECT_LE(c.m * c.k, 512 * 256) << e.s.m;
       if (depths.size() != 1) continue;
       if (c.op == ref_op::pack_a) rows.push_back(c.m);
       if (c.op == ref_op::pack_b) {
