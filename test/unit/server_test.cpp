@@ -962,10 +962,14 @@ TEST_F(ServerTest, WorkerHandedAPartAsItLeavesItselfOutIsBackIn) {
   watchdog w(60);
   pelk_set_num_threads(2);
   set_server_thread_timeout(1u << 30);  // the idle worker keeps spinning
+  // The stand-in first: on a loaded machine a real yield of worker 0 could
+  // otherwise find its core taken once leaving out is on, leave the worker
+  // out while the probe says no processor is free, and no part would reach
+  // it again.
+  server::contended_yield_hook.store(&yield_stand_in);
   set_leaving_out(true);
   probe_says = 1;
   server::crowded_probe_hook.store(&probe_stand_in);
-  server::contended_yield_hook.store(&yield_stand_in);
   yield_stage = 1;
   for (int i = 0; i < 500 && yield_stage.load() != 2; ++i) {
     parts_on_worker(2, 0);  // wakes worker 0 should it sleep
