@@ -420,13 +420,23 @@ __attribute__((always_inline)) inline int axpy(i64 n, typename V::elem alpha,
     i64 i = 0;
     for (; i < head; ++i) single(i);
     const auto av = V::set1(alpha);
-    for (; i + 4 * W <= n; i += 4 * W) {
-      if constexpr (Ahead > 0)
-        for (int u = 0; u < 4; ++u) __builtin_prefetch(y + i + Ahead + W * u, 1, 3);
-      typename V::reg r[4];
-      for (int u = 0; u < 4; ++u)
-        r[u] = V::fma(av, V::loadu(x + i + W * u), V::loadu(y + i + W * u));
-      for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
+    // The 4W steps walk x and y by pointer up to a precomputed end: with an
+    // index compared against n each step the loop carried two more scalar
+    // operations and indexed loads, and a daxpy of 256 elements on y's
+    // boundaries ran about a tenth slower than the same loop without them.
+    {
+      const T* px = x + i;
+      T* py = y + i;
+      T* const end = py + (n - i) / (4 * W) * (4 * W);
+      for (; py != end; px += 4 * W, py += 4 * W) {
+        if constexpr (Ahead > 0)
+          for (int u = 0; u < 4; ++u) __builtin_prefetch(py + Ahead + W * u, 1, 3);
+        typename V::reg r[4];
+        for (int u = 0; u < 4; ++u)
+          r[u] = V::fma(av, V::loadu(px + W * u), V::loadu(py + W * u));
+        for (int u = 0; u < 4; ++u) V::storeu(py + W * u, r[u]);
+      }
+      i = py - y;
     }
     for (; i + W <= n; i += W) V::storeu(y + i, V::fma(av, V::loadu(x + i), V::loadu(y + i)));
     using H = typename V::half;
