@@ -371,8 +371,15 @@ inline void t_short(i64 m, i64 n, float alpha, const float* a, const float* x, f
 // lines t_ahead bytes ahead where the row block's columns take more than
 // far_bytes (in cache the requests only took load slots: a matrix in the
 // second-level cache ran about a tenth faster without them, one from
-// memory about a twentieth slower).
+// memory about a twentieth slower). Between near_bytes and mid_bytes (the
+// columns in the last-level cache, not in the second) the sums go four
+// columns a call with the requests ahead: twelve lines a row step, with a
+// leading dimension of a multiple of 4 KiB all in one set of the first
+// cache, ran a quarter slower there (1024 x 1024, one thread); four fed
+// from the last-level cache with the requests ran above both.
 inline constexpr i64 far_bytes = i64(16) << 20;
+inline constexpr i64 near_bytes = i64(1) << 20;
+inline constexpr i64 mid_bytes = i64(8) << 20;
 template <int t_cols = 12, int t_ahead = 384>
 inline int gemv_t_c(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, const float* x,
                   i64 incx, float* y, i64 incy, float* buffer) {
@@ -395,7 +402,9 @@ inline int gemv_t_c(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, con
   }
   const i64 m3 = m & 3, m1 = m - m3, n4 = n / 4 * 4;
   // A matrix beyond the caches: each column asks for its lines ahead.
-  const bool far = (m1 < 4096 ? m1 : 4096) * n * i64(sizeof(float)) > far_bytes;
+  const i64 block_bytes = (m1 < 4096 ? m1 : 4096) * n * i64(sizeof(float));
+  const bool far = block_bytes > far_bytes;
+  const bool mid = block_bytes > near_bytes && block_bytes <= mid_bytes;
   float* xbuf = buffer;
   float* sums = buffer + (m < 4096 ? m : 4096);
   for (i64 done = 0; done < m1;) {
@@ -410,6 +419,12 @@ inline int gemv_t_c(i64 m, i64 n, i64, float alpha, const float* a, i64 lda, con
     for (i64 j = 0; j < n4;) {
       const i64 cols = n4 - j < 4096 ? n4 - j : 4096;
       i64 g = 0;
+      if (mid) {
+        for (; g < cols; g += 4, ap += 4 * lda) {
+          const float* c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
+          t_kernel_cols<4, t_ahead>(nb, c, xb, sums + g);
+        }
+      }
       for (; g + t_cols <= cols; g += t_cols, ap += t_cols * lda) {
         const float* c[t_cols];
         for (int k = 0; k < t_cols; ++k) c[k] = ap + k * lda;
