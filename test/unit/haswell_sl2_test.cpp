@@ -565,6 +565,11 @@ TEST(Avx512Sl2, GemvMatchesModel) {
   }
   check_gemv(true, {12, 4099, 0, 1, 1}, 1.1f, false, gemv_t_model_512, kAvx512Sets);
   check_gemv(true, {17, 8197, 0, -1, 2}, 1.1f, false, gemv_t_model_512, kAvx512Sets);
+  // Row blocks whose columns take between 1 and 8 MiB (four columns a call,
+  // lines asked for ahead): a pair and a single column and tail rows left,
+  // then two row blocks with strided x and y.
+  check_gemv(true, {1030, 1021, 1, 1, 1}, 0.75f + 1.0f / 1024, false, gemv_t_model_512, kAvx512Sets);
+  check_gemv(true, {4102, 75, 0, -1, 2}, -1.3f, true, gemv_t_model_512, kAvx512Sets);
 }
 
 TEST(HaswellSl2, GemvEdgeCases) {
