@@ -173,26 +173,38 @@ inline void dot_acc4_ahead(i64 n, const double* x, const double* y, typename V::
 // halves in H-lane vectors (the same lanes, the same fused steps), for
 // vectors half_lines picks; Ahead asks for the lines of x and y 2 KiB
 // ahead (256 doubles, 512 floats) as dot_acc4_ahead does.
+// The sums here and in the other sum helpers are named values, not arrays:
+// the compiler kept arrays of them in memory (stored and loaded again
+// around the loops, with a realigned stack frame for every call), and a
+// ddot of 256 elements ran about a fifth slower than the 256-bit set's.
+template <class H> struct sums4 {
+  typename H::reg s0, s1, s2, s3;
+};
 template <class V, bool Ahead, class T>
-inline void dot_sums_halves(i64 n, const T* x, const T* y, typename V::half::reg (&folded)[4]) {
+__attribute__((always_inline)) inline sums4<typename V::half> dot_sums_halves(i64 n, const T* x,
+                                                                             const T* y) {
   using H = typename V::half;
   constexpr int W = V::width, HW = H::width;
   constexpr i64 ahead = 2048 / i64(sizeof(T)), line = 64 / i64(sizeof(T));
-  typename H::reg lo[4], hi[4];
-  for (int k = 0; k < 4; ++k) lo[k] = hi[k] = H::zero();
+  auto l0 = H::zero(), l1 = l0, l2 = l0, l3 = l0, h0 = l0, h1 = l0, h2 = l0, h3 = l0;
   for (i64 i = 0; i < n; i += 4 * W) {
     if constexpr (Ahead)
       for (i64 l = 0; l < 4 * W; l += line) {
         __builtin_prefetch(x + i + ahead + l, 0, 3);
         __builtin_prefetch(y + i + ahead + l, 0, 3);
       }
-    for (int k = 0; k < 4; ++k) {
-      const i64 e = i + k * W;
-      lo[k] = simd::madd<H>(H::loadu(x + e), H::loadu(y + e), lo[k]);
-      hi[k] = simd::madd<H>(H::loadu(x + e + HW), H::loadu(y + e + HW), hi[k]);
-    }
+    const T* px = x + i;
+    const T* py = y + i;
+    l0 = simd::madd<H>(H::loadu(px), H::loadu(py), l0);
+    h0 = simd::madd<H>(H::loadu(px + HW), H::loadu(py + HW), h0);
+    l1 = simd::madd<H>(H::loadu(px + W), H::loadu(py + W), l1);
+    h1 = simd::madd<H>(H::loadu(px + W + HW), H::loadu(py + W + HW), h1);
+    l2 = simd::madd<H>(H::loadu(px + 2 * W), H::loadu(py + 2 * W), l2);
+    h2 = simd::madd<H>(H::loadu(px + 2 * W + HW), H::loadu(py + 2 * W + HW), h2);
+    l3 = simd::madd<H>(H::loadu(px + 3 * W), H::loadu(py + 3 * W), l3);
+    h3 = simd::madd<H>(H::loadu(px + 3 * W + HW), H::loadu(py + 3 * W + HW), h3);
   }
-  for (int k = 0; k < 4; ++k) folded[k] = H::add(lo[k], hi[k]);
+  return {H::add(l0, h0), H::add(l1, h1), H::add(l2, h2), H::add(l3, h3)};
 }
 
 // The same folded sums from dot_in_order_from up to dot_ahead_from
@@ -209,8 +221,9 @@ inline void dot_sums_halves(i64 n, const T* x, const T* y, typename V::half::reg
 // ahead as well took it to 81-89).
 inline constexpr i64 dot_in_order_from = 4096;
 template <class V>
-inline void dot_acc4_in_order(i64 n, const double* x, const double* y,
-                              typename V::half::reg (&folded)[4]) {
+__attribute__((always_inline)) inline sums4<typename V::half> dot_acc4_in_order(i64 n,
+                                                                               const double* x,
+                                                                               const double* y) {
   using H = typename V::half;
   constexpr int HW = H::width;
   static_assert(2 * 4 * HW == 4 * V::width, "a step is half a block");
@@ -228,12 +241,44 @@ inline void dot_acc4_in_order(i64 n, const double* x, const double* y,
     t = a3, a3 = b3, b3 = t;
   }
   // An even number of steps: a holds the first halves' sums again.
-  folded[0] = H::add(a0, a1);
-  folded[1] = H::add(a2, a3);
-  folded[2] = H::add(b0, b1);
-  folded[3] = H::add(b2, b3);
+  return {H::add(a0, a1), H::add(a2, a3), H::add(b0, b1), H::add(b2, b3)};
 }
 
+// dot's path for increments other than 1, out of line: the registers its
+// addressing takes are then saved and restored by this call only, not by
+// every call of the unit-stride path.
+__attribute__((noinline)) inline double dot_strided(i64 n, const double* x, i64 incx,
+                                                    const double* y, i64 incy) {
+  double e = 0.0, o = 0.0;
+  const i64 n4 = n / 4 * 4;
+  const double* px = x;
+  const double* py = y;
+  for (i64 i = 0; i < n4; i += 4, px += 4 * incx, py += 4 * incy) {
+    e = e + fma1(px[0], py[0], px[2 * incx] * py[2 * incy]);
+    o = o + fma1(px[incx], py[incy], px[3 * incx] * py[3 * incy]);
+  }
+  for (i64 i = n4; i < n; ++i, px += incx, py += incy) e = fma1(px[0], py[0], e);
+  return o + e;
+}
+// The end of the unit-stride dot from the four-lane sums y over the first
+// n32 elements: a 16-element step if n16 > n32, the sums added, the single
+// elements; each path of dot ends in its own copy.
+template <class H>
+__attribute__((always_inline)) inline double dot_end(i64 n, i64 n32, const double* x,
+                                                     const double* y, sums4<H> t) {
+  const i64 n16 = n / 16 * 16;
+  if (n16 > n32) {
+    x += n32, y += n32;
+    t.s0 = H::fma(H::loadu(x), H::loadu(y), t.s0);
+    t.s1 = H::fma(H::loadu(x + 4), H::loadu(y + 4), t.s1);
+    t.s2 = H::fma(H::loadu(x + 8), H::loadu(y + 8), t.s2);
+    t.s3 = H::fma(H::loadu(x + 12), H::loadu(y + 12), t.s3);
+    x -= n32, y -= n32;
+  }
+  double s = H::hsum_fold(H::add(H::add(H::add(t.s0, t.s1), t.s2), t.s3));
+  for (i64 i = n16; i < n; ++i) s = fma1(x[i], y[i], s);
+  return s;
+}
 // Dot product.
 //  - n <= 0: 0.0.
 //  - unit increments, n < 16: s = fma(x_i, y_i, s) from 0.0.
@@ -250,45 +295,37 @@ template <class V>
 inline double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   using H = typename V::half;
   if (n <= 0) return 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n16 = n / 16 * 16, n32 = n / 32 * 32;
+  if (incx != 1 || incy != 1) return dot_strided(n, x, incx, y, incy);
+  if (n < 16) {
     double s = 0.0;
-    if (n16 > 0) {
-      typename H::reg yk[4] = {H::zero(), H::zero(), H::zero(), H::zero()};
-      const bool ahead = n >= dot_ahead_from && !on_lines(x, y);
-      if (n32 > 0 && n >= dot_in_order_from && n < dot_ahead_from) {
-        dot_acc4_in_order<V>(n32, x, y, yk);
-      } else if (n32 > 0 && half_lines(x, y)) {
-        if (ahead)
-          dot_sums_halves<V, true>(n32, x, y, yk);
-        else
-          dot_sums_halves<V, false>(n32, x, y, yk);
-      } else if (n32 > 0) {
-        typename V::reg z[4];
-        if (ahead)
-          dot_acc4_ahead<V>(n32, x, y, z);
-        else
-          reduce::dot_acc4<V>(n32, x, y, z);
-        for (int k = 0; k < 4; ++k) yk[k] = V::fold(z[k]);
-      }
-      for (i64 i = n32; i < n16; i += 16)
-        for (int k = 0; k < 4; ++k)
-          yk[k] = H::fma(H::loadu(x + i + 4 * k), H::loadu(y + i + 4 * k), yk[k]);
-      s = H::hsum_fold(H::add(H::add(H::add(yk[0], yk[1]), yk[2]), yk[3]));
-    }
-    for (i64 i = n16; i < n; ++i) s = fma1(x[i], y[i], s);
+    for (i64 i = 0; i < n; ++i) s = fma1(x[i], y[i], s);
     return s;
   }
-  double e = 0.0, o = 0.0;
-  const i64 n4 = n / 4 * 4;
-  const double* px = x;
-  const double* py = y;
-  for (i64 i = 0; i < n4; i += 4, px += 4 * incx, py += 4 * incy) {
-    e = e + fma1(px[0], py[0], px[2 * incx] * py[2 * incy]);
-    o = o + fma1(px[incx], py[incy], px[3 * incx] * py[3 * incy]);
-  }
-  for (i64 i = n4; i < n; ++i, px += incx, py += incy) e = fma1(px[0], py[0], e);
-  return o + e;
+  const i64 n32 = n / 32 * 32;
+  if (n32 == 0) return dot_end<H>(n, 0, x, y, {H::zero(), H::zero(), H::zero(), H::zero()});
+  if (n >= dot_in_order_from && n < dot_ahead_from)
+    return dot_end<H>(n, n32, x, y, dot_acc4_in_order<V>(n32, x, y));
+  const bool ahead = n >= dot_ahead_from && !on_lines(x, y);
+  if (half_lines(x, y))
+    return dot_end<H>(n, n32, x, y,
+                      ahead ? dot_sums_halves<V, true>(n32, x, y)
+                            : dot_sums_halves<V, false>(n32, x, y));
+  typename V::reg z[4];
+  if (ahead)
+    dot_acc4_ahead<V>(n32, x, y, z);
+  else
+    reduce::dot_acc4<V>(n32, x, y, z);
+  return dot_end<H>(n, n32, x, y, {V::fold(z[0]), V::fold(z[1]), V::fold(z[2]), V::fold(z[3])});
+}
+
+// The 8-lane sum s of one block of 32 (the rounded products of elements
+// 8k..8k+7 added ((p0 + p1) + p2) + p3).
+template <class F>
+__attribute__((always_inline)) inline typename F::reg dsdot_block(const float* x, const float* y) {
+  auto v = F::mul(F::loadu(x), F::loadu(y));
+  v = F::add(v, F::mul(F::loadu(x + 8), F::loadu(y + 8)));
+  v = F::add(v, F::mul(F::loadu(x + 16), F::loadu(y + 16)));
+  return F::add(v, F::mul(F::loadu(x + 24), F::loadu(y + 24)));
 }
 
 // Dot product of two float vectors with a double result.
@@ -308,11 +345,32 @@ inline double dsdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
   double s = 0.0;
   if (incx == 1 && incy == 1) {
     const i64 n32 = n / 32 * 32;
-    for (i64 i = 0; i < n32; i += 32) {
-      auto v = F::mul(F::loadu(x + i), F::loadu(y + i));
-      for (int k = 1; k < 4; ++k)
-        v = F::add(v, F::mul(F::loadu(x + i + 8 * k), F::loadu(y + i + 8 * k)));
-      const auto l = F::spill(v);
+    i64 i = 0;
+    if constexpr (std::is_same_v<typename F::reg, __m256>) {
+      // Four blocks a step, their sums b reduced together in 128-bit
+      // vectors (t = lo + hi of each s, then two rounds of pairwise sums
+      // give (t0 + t1) + (t2 + t3) of the four blocks in four lanes),
+      // widened and added to S in block order. One block at a time through
+      // memory, lane by lane, ran at about 0.4 of the 256-bit set's speed.
+      auto fold = [](__m256 v) __attribute__((always_inline)) {
+        return _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+      };
+      for (; i + 128 <= n32; i += 128) {
+        const __m128 t0 = fold(dsdot_block<F>(x + i, y + i));
+        const __m128 t1 = fold(dsdot_block<F>(x + i + 32, y + i + 32));
+        const __m128 t2 = fold(dsdot_block<F>(x + i + 64, y + i + 64));
+        const __m128 t3 = fold(dsdot_block<F>(x + i + 96, y + i + 96));
+        const __m128 b = _mm_hadd_ps(_mm_hadd_ps(t0, t1), _mm_hadd_ps(t2, t3));
+        const __m256d w = _mm256_cvtps_pd(b);
+        const __m128d w01 = _mm256_castpd256_pd128(w), w23 = _mm256_extractf128_pd(w, 1);
+        s = s + _mm_cvtsd_f64(w01);
+        s = s + _mm_cvtsd_f64(_mm_unpackhi_pd(w01, w01));
+        s = s + _mm_cvtsd_f64(w23);
+        s = s + _mm_cvtsd_f64(_mm_unpackhi_pd(w23, w23));
+      }
+    }
+    for (; i < n32; i += 32) {
+      const auto l = F::spill(dsdot_block<F>(x + i, y + i));
       float t[4];
       for (int j = 0; j < 4; ++j) t[j] = l.t[j] + l.t[j + 4];
       s = s + double((t[0] + t[1]) + (t[2] + t[3]));
@@ -596,21 +654,60 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
 // picks, the same sums in 8-lane halves: dot_sums_halves.
 inline constexpr i64 sdot_ahead_from = 8192;
 template <class V, bool Ahead>
-inline void sdot_sums(i64 n, const float* x, const float* y, typename V::half::reg (&b)[4]) {
-  typename V::reg a[4];
-  for (int k = 0; k < 4; ++k) a[k] = V::zero();
+__attribute__((always_inline)) inline sums4<typename V::half> sdot_sums(i64 n, const float* x,
+                                                                       const float* y) {
+  auto a0 = V::zero(), a1 = a0, a2 = a0, a3 = a0;
   for (i64 i = 0; i < n; i += 64) {
     if constexpr (Ahead)
       for (i64 l = 0; l < 64; l += 16) {
         __builtin_prefetch(x + i + 512 + l, 0, 3);
         __builtin_prefetch(y + i + 512 + l, 0, 3);
       }
-    for (int k = 0; k < 4; ++k) {
-      const i64 e = i + 16 * k;
-      a[k] = V::fma(V::loadu(x + e), V::loadu(y + e), a[k]);
-    }
+    const float* px = x + i;
+    const float* py = y + i;
+    a0 = V::fma(V::loadu(px), V::loadu(py), a0);
+    a1 = V::fma(V::loadu(px + 16), V::loadu(py + 16), a1);
+    a2 = V::fma(V::loadu(px + 32), V::loadu(py + 32), a2);
+    a3 = V::fma(V::loadu(px + 48), V::loadu(py + 48), a3);
   }
-  for (int k = 0; k < 4; ++k) b[k] = V::fold(a[k]);
+  return {V::fold(a0), V::fold(a1), V::fold(a2), V::fold(a3)};
+}
+// (v0 + v1) + (v2 + v3) of a four-float vector in two shuffles and two
+// additions: the four-lane backend's tree takes the lanes through memory
+// one at a time.
+template <class Q>
+__attribute__((always_inline)) inline float hsum_tree4(typename Q::reg v) {
+  static_assert(Q::width == 4);
+  if constexpr (std::is_same_v<typename Q::reg, __m128>) {
+    // Lane 0 v0 + v1, lane 2 v2 + v3, then lane 2 + lane 0: the operands in
+    // the order the tree's code took them, so that a NaN keeps its sign.
+    const __m128 p = _mm_add_ps(v, _mm_movehdup_ps(v));
+    return _mm_cvtss_f32(_mm_add_ss(_mm_movehl_ps(p, p), p));
+  } else {
+    return Q::hsum_tree(v);
+  }
+}
+// The end of the unit-stride sdot from the 8-lane sums b over the first
+// n64 elements (n >= 32): a block of 32 if n32 > n64, the sums added and
+// reduced, the single elements in double; each path ends in its own copy.
+template <class H>
+__attribute__((always_inline)) inline float sdot_end(i64 n, i64 n64, const float* x,
+                                                     const float* y, sums4<H> b) {
+  using Q = typename H::half;
+  const i64 n32 = n / 32 * 32;
+  if (n32 > n64) {
+    const float* px = x + n64;
+    const float* py = y + n64;
+    b.s0 = H::fma(H::loadu(px), H::loadu(py), b.s0);
+    b.s1 = H::fma(H::loadu(px + 8), H::loadu(py + 8), b.s1);
+    b.s2 = H::fma(H::loadu(px + 16), H::loadu(py + 16), b.s2);
+    b.s3 = H::fma(H::loadu(px + 24), H::loadu(py + 24), b.s3);
+  }
+  const auto c = H::add(H::add(H::add(b.s0, b.s1), b.s2), b.s3);
+  const float v = hsum_tree4<Q>(H::fold(c));
+  double t = 0.0;
+  for (i64 i = n32; i < n; ++i) t = t + double(x[i] * y[i]);
+  return float(t + double(v));
 }
 
 // Dot product with a float result.
@@ -628,29 +725,22 @@ inline void sdot_sums(i64 n, const float* x, const float* y, typename V::half::r
 template <class V>
 inline float sdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
   using H = typename V::half;
-  using Q = typename H::half;
   if (n <= 0) return 0.0f;
   if (incx == 1 && incy == 1) {
-    const i64 n32 = n / 32 * 32, n64 = n / 64 * 64;
-    float v = 0.0f;
-    if (n32 > 0) {
-      typename H::reg b[4] = {H::zero(), H::zero(), H::zero(), H::zero()};
-      if (n64 > 0) {
-        const bool halves = half_lines(x, y), ahead = n >= sdot_ahead_from && !on_lines(x, y);
-        if (halves)
-          ahead ? dot_sums_halves<V, true>(n64, x, y, b) : dot_sums_halves<V, false>(n64, x, y, b);
-        else
-          ahead ? sdot_sums<V, true>(n64, x, y, b) : sdot_sums<V, false>(n64, x, y, b);
-      }
-      if (n32 > n64)
-        for (int k = 0; k < 4; ++k)
-          b[k] = H::fma(H::loadu(x + n64 + 8 * k), H::loadu(y + n64 + 8 * k), b[k]);
-      const auto c = H::add(H::add(H::add(b[0], b[1]), b[2]), b[3]);
-      v = Q::hsum_tree(H::fold(c));
+    if (n < 32) {
+      double t = 0.0;
+      for (i64 i = 0; i < n; ++i) t = t + double(x[i] * y[i]);
+      return float(t);
     }
-    double t = 0.0;
-    for (i64 i = n32; i < n; ++i) t = t + double(x[i] * y[i]);
-    return float(t + double(v));
+    const i64 n64 = n / 64 * 64;
+    if (n64 == 0) return sdot_end<H>(n, 0, x, y, {H::zero(), H::zero(), H::zero(), H::zero()});
+    const bool ahead = n >= sdot_ahead_from && !on_lines(x, y);
+    if (half_lines(x, y))
+      return sdot_end<H>(n, n64, x, y,
+                         ahead ? dot_sums_halves<V, true>(n64, x, y)
+                               : dot_sums_halves<V, false>(n64, x, y));
+    return sdot_end<H>(n, n64, x, y,
+                       ahead ? sdot_sums<V, true>(n64, x, y) : sdot_sums<V, false>(n64, x, y));
   }
   double s = 0.0;
   const float* px = x;

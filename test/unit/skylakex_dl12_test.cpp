@@ -209,7 +209,9 @@ TEST(SkylakexDReduce, SpecialValues) {
 TEST(SkylakexDReduce, FloatDotWithDoubleResult) {
   rng r(2);
   for_each_set([&](const set& k) {
-    for (i64 n : {0, 1, 2, 3, 31, 32, 33, 64, 95, 100})
+    // From 128 on the unit-stride blocks go four at a time, with 0-3
+    // blocks after them one by one.
+    for (i64 n : {0, 1, 2, 3, 31, 32, 33, 64, 95, 100, 127, 128, 161, 255, 256, 415, 1000})
       for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {-1, -2}, {0, 1}, {1, 3}}) {
         const i64 span = n * 3 + 4;
         std::vector<float> xs(2 * span), ys(2 * span);
