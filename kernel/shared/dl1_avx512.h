@@ -540,31 +540,48 @@ inline i64 elements_to_boundary(const T* p, i64 n) {
 // does not, and the vectors cut from x's first element split a line every
 // store where x is not on a 64-byte boundary (dscal n = 4096 ran at about a
 // third of the speed). Other increments: update::scal_v<V, G>.
+// scal's paths other than the unit-stride product, out of line: the
+// groups of the strided path and the calls the zero stores compile to took
+// the slot a realigned stack frame and six saved registers, which a short
+// unit-stride product then paid on every call.
+template <class V, int G>
+__attribute__((noinline)) int scal_other(i64 n, typename V::elem alpha, typename V::elem* x,
+                                         i64 incx, i64 flag) {
+  using T = typename V::elem;
+  using H = typename V::half;
+  constexpr int W = H::width;
+  if (incx != 1) return update::scal_v<V, G>(n, alpha, x, incx, flag);
+  const i64 head = elements_to_boundary<W * sizeof(T)>(x, n);
+  i64 i = 0;
+  for (; i < head; ++i) x[i] = T(0);
+  const auto z = H::zero();
+  for (; i + 4 * W <= n; i += 4 * W)
+    for (int u = 0; u < 4; ++u) H::storeu(x + i + W * u, z);
+  for (; i + W <= n; i += W) H::storeu(x + i, z);
+  for (; i < n; ++i) x[i] = T(0);
+  return 0;
+}
 template <class V, int G>
 inline int scal(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx, i64 flag) {
   using T = typename V::elem;
   using H = typename V::half;
   constexpr int W = H::width;
   if (n <= 0) return 0;
-  if (incx != 1) return update::scal_v<V, G>(n, alpha, x, incx, flag);
-  const bool store_zero = alpha == T(0) && flag != 1;
+  if (incx != 1 || (alpha == T(0) && flag != 1)) return scal_other<V, G>(n, alpha, x, incx, flag);
   const i64 head = elements_to_boundary<W * sizeof(T)>(x, n);
   i64 i = 0;
-  if (store_zero) {
-    for (; i < head; ++i) x[i] = T(0);
-    const auto z = H::zero();
-    for (; i + 4 * W <= n; i += 4 * W)
-      for (int u = 0; u < 4; ++u) H::storeu(x + i + W * u, z);
-    for (; i + W <= n; i += W) H::storeu(x + i, z);
-    for (; i < n; ++i) x[i] = T(0);
-    return 0;
-  }
   for (; i < head; ++i) x[i] = alpha * x[i];
   const auto av = H::set1(alpha);
-  for (; i + 4 * W <= n; i += 4 * W) {
-    typename H::reg r[4];
-    for (int u = 0; u < 4; ++u) r[u] = H::mul(av, H::loadu(x + i + W * u));
-    for (int u = 0; u < 4; ++u) H::storeu(x + i + W * u, r[u]);
+  // The 4W steps walk x by pointer up to a precomputed end, as axpy's do.
+  {
+    T* p = x + i;
+    T* const end = p + (n - i) / (4 * W) * (4 * W);
+    for (; p != end; p += 4 * W) {
+      const auto r0 = H::mul(av, H::loadu(p)), r1 = H::mul(av, H::loadu(p + W));
+      const auto r2 = H::mul(av, H::loadu(p + 2 * W)), r3 = H::mul(av, H::loadu(p + 3 * W));
+      H::storeu(p, r0), H::storeu(p + W, r1), H::storeu(p + 2 * W, r2), H::storeu(p + 3 * W, r3);
+    }
+    i = p - x;
   }
   for (; i + W <= n; i += W) H::storeu(x + i, H::mul(av, H::loadu(x + i)));
   for (; i < n; ++i) x[i] = alpha * x[i];
