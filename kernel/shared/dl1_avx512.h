@@ -594,10 +594,10 @@ inline int scal_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, 
 }
 
 // y := x, for double or float. Unit increments: the elements before y's
-// first 64-byte boundary singly, then on those boundaries four vectors a
-// step and one at a time (y's lines written whole, none split by a store),
-// the rest singly; where y is at least nt_bytes long the vectors go around
-// the caches (non-temporal stores, then a store fence): a copy that large
+// first 64-byte boundary in one masked vector, then on those boundaries
+// four vectors a step and one at a time (y's lines written whole, none
+// split by a store), the rest in one masked vector; where y is at least
+// nt_bytes long the vectors go around the caches (non-temporal stores, then a store fence): a copy that large
 // leaves the caches anyway, and a line written whole need not be read first
 // (a copy from memory ran at about twice the speed); below that, from
 // copy_ahead_bytes, asking for lines ahead. Other increments:
@@ -633,9 +633,17 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
   constexpr int W = V::width;
   if (n <= 0) return 0;
   if (incx != 1 || incy != 1) return update::copy_v<V>(n, x, incx, y, incy);
+  // The elements before y's first boundary, and the last fewer than W, in
+  // one masked vector each (within one of y's lines): singly, up to 15
+  // floats at each end, an scopy of 256 elements off a line ran at about
+  // 0.8 of the 256-bit set's speed.
   const i64 head = elements_to_boundary<64>(y, n);
   i64 i = 0;
-  for (; i < head; ++i) y[i] = x[i];
+  if (head > 0) {
+    const auto m = V::first_mask(int(head));
+    V::mask_storeu(y, m, V::maskz_loadu(m, x));
+    i = head;
+  }
   if (n * i64(sizeof(T)) >= copy_nt_bytes) {
     constexpr i64 Ahead = copy_nt_ahead_bytes / i64(sizeof(T));
     for (; i + 4 * W <= n; i += 4 * W) {
@@ -660,7 +668,10 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
     }
   }
   for (; i + W <= n; i += W) V::storeu(y + i, V::loadu(x + i));
-  for (; i < n; ++i) y[i] = x[i];
+  if (i < n) {
+    const auto m = V::first_mask(int(n - i));
+    V::mask_storeu(y + i, m, V::maskz_loadu(m, x + i));
+  }
   return 0;
 }
 
