@@ -561,6 +561,11 @@ __attribute__((noinline)) int scal_other(i64 n, typename V::elem alpha, typename
   for (; i < n; ++i) x[i] = T(0);
   return 0;
 }
+// Below 4 KiB of x the vectors start at x's first element: the head taken
+// singly cost more there than the lines the vectors split (dscal and sscal
+// n = 256 16 bytes off a 32-byte boundary at about 0.82-0.88 of the
+// 256-bit set's speed).
+inline constexpr i64 scal_aligned_from_bytes = 4096;
 template <class V, int G>
 inline int scal(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx, i64 flag) {
   using T = typename V::elem;
@@ -568,7 +573,8 @@ inline int scal(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx, i6
   constexpr int W = H::width;
   if (n <= 0) return 0;
   if (incx != 1 || (alpha == T(0) && flag != 1)) return scal_other<V, G>(n, alpha, x, incx, flag);
-  const i64 head = elements_to_boundary<W * sizeof(T)>(x, n);
+  const i64 head =
+      n * i64(sizeof(T)) >= scal_aligned_from_bytes ? elements_to_boundary<W * sizeof(T)>(x, n) : 0;
   i64 i = 0;
   for (; i < head; ++i) x[i] = alpha * x[i];
   const auto av = H::set1(alpha);
