@@ -376,12 +376,12 @@ inline void t_kernel_cols(i64 rows, const double* const* c, const double* x, dou
 // frame gemv::gemv_t_frame with gemv::t_parts_4): the same sums, taken C
 // columns a kernel call (t_kernel_cols) and four at a time after the last
 // whole C; each column asks for its lines Ahead bytes on where the row
-// block's columns take more than far_bytes (in cache the requests only
-// took load slots).
-template <class V, int C, int Ahead>
+// block's columns take more than FarBytes (in cache the requests only
+// took load slots; with FarBytes 0 on every block).
+template <class V, int C, int Ahead, i64 FarBytes = i64(16) << 20>
 struct t_parts_wide : gemv::t_parts_4<typename V::half> {
   static constexpr int wide = C;
-  static constexpr i64 far_bytes = i64(16) << 20;
+  static constexpr i64 far_bytes = FarBytes;
   static void cols_wide(i64 nb, i64 n, const double* ap, i64 lda, const double* x, double* out) {
     const double* c[C];
     for (int q = 0; q < C; ++q) c[q] = ap + q * lda;
@@ -397,13 +397,28 @@ struct t_parts_wide : gemv::t_parts_4<typename V::half> {
 // 256-bit loads read each line over two or three steps, and with twelve
 // columns of one set a line was often lost before its last use; 1024 x
 // 1024 (lda 1024) ran 1.2 times as fast with eight, a 2048 x 64 part of a
-// matrix of leading dimension 4096 1.25 times.
+// matrix of leading dimension 4096 1.25 times. Among those, a row block
+// whose columns take more than t_near_bytes and at most t_mid_bytes (out
+// of the second-level cache, well inside the last) goes four columns a
+// call with every column's lines asked for ahead: 512 x 512 (lda 512) ran
+// about a tenth faster than eight without the requests; at 1024 x 1024
+// (8 MiB) four with the requests ran level or slower, and on a block in
+// the second-level cache the requests only take load slots.
+inline constexpr i64 t_near_bytes = i64(1) << 20;
+inline constexpr i64 t_mid_bytes = i64(4) << 20;
 template <class V>
 inline int gemv_t(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
-  if (m >= 128 && n >= 12 && columns_per_set(lda, 12) > 6)
+  if (m >= 128 && n >= 12 && columns_per_set(lda, 12) > 6) {
+    const i64 rows = m & ~i64(3);
+    const i64 block_bytes =
+        (rows < gemv::block_rows ? rows : gemv::block_rows) * n * i64(sizeof(double));
+    if (block_bytes > t_near_bytes && block_bytes <= t_mid_bytes)
+      return gemv::gemv_t_frame<t_parts_wide<V, 4, 512, 0>>(m, n, alpha, a, lda, x, incx, y,
+                                                            incy, buffer);
     return gemv::gemv_t_frame<t_parts_wide<V, 8, 512>>(m, n, alpha, a, lda, x, incx, y, incy,
                                                        buffer);
+  }
   return gemv::gemv_t_frame<t_parts_wide<V, 12, 512>>(m, n, alpha, a, lda, x, incx, y, incy,
                                                       buffer);
 }

@@ -181,12 +181,16 @@ TEST(SkylakexDGemv, LineGridStepsFollowTheOrder) {
 // Leading dimensions that put the columns of a pass in few first-level
 // cache sets take passes of fewer columns (4 for gemv_n, 8 for gemv_t) on
 // 128 rows or more: the sums stay those of their orders, on the line grid
-// (lda 1024) and off it (1025, a strided y).
+// (lda 1024) and off it (1025, a strided y). The last two shapes have row
+// blocks whose columns take 1-4 MiB, where gemv_t goes four columns a call
+// with lines asked for ahead: single columns and tail rows after them, and
+// a whole 2048-row block before the tail rows.
 TEST(SkylakexDGemv, ColumnsInFewCacheSetsKeepTheirOrders) {
   struct shape {
     i64 m, n, lda;
   };
-  const shape shapes[] = {{128, 16, 1024}, {130, 27, 1024}, {131, 21, 1025}, {300, 13, 2048}};
+  const shape shapes[] = {{128, 16, 1024}, {130, 27, 1024}, {131, 21, 1025},
+                          {300, 13, 2048}, {515, 263, 1024}, {2051, 70, 2560}};
   rng r(14);
   for_each_set([&](const set& k) {
     for (const shape& s : shapes)
