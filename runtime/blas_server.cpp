@@ -16,7 +16,10 @@
 // waiting for that core sleeps at once and is left out of hand-outs while
 // its probes (every few milliseconds as it sleeps) find no processor free
 // for it (crowded_ticks), so a job's parts go to workers with a core of
-// their own rather than to one that would run them by halves. Coupled jobs
+// their own rather than to one that would run them by halves. On a machine
+// with more runnable threads than processors an idle worker sleeps after
+// about a millisecond instead of its whole budget, so that its processor
+// can go idle and take a thread that waits for a core. Coupled jobs
 // claim their workers first (claim never waits either, and passes over the
 // workers left out too) and so always have every part running at once.
 //
@@ -73,6 +76,7 @@ std::atomic<bool> leaving_out{true};
 std::atomic<crowded_probe_fn> crowded_probe_hook{nullptr};
 std::atomic<contended_yield_fn> contended_yield_hook{nullptr};
 std::atomic<schedstat_fn> schedstat_hook{nullptr};
+std::atomic<oversubscribed_fn> oversubscribed_hook{nullptr};
 
 long runnable_threads(const char* loadavg) {
   // "avg1 avg5 avg15 running/total last-pid"
@@ -133,9 +137,22 @@ void prepare_slots() {
 // has slept: the scheduler runs a thread that has waited before the one it
 // shares the core with, however often it yields.)
 constexpr long crowded_margin = 2;
-int no_processor_free() {
-  if (crowded_probe_fn hook = crowded_probe_hook.load(std::memory_order_acquire)) return hook();
-  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+
+// The processors online (read once: a count that changes while the
+// process runs only shifts the looks below by a thread or two).
+long processors_online() {
+  static std::atomic<long> cached{0};
+  long n = cached.load(std::memory_order_relaxed);
+  if (n <= 0) {
+    n = sysconf(_SC_NPROCESSORS_ONLN);
+    cached.store(n, std::memory_order_relaxed);
+  }
+  return n;
+}
+
+// The machine's runnable threads now, for a thread that may run on every
+// processor online (-1: cannot be told, or the thread is bound to some).
+long runnable_now(long cpus) {
   cpu_set_t own;
   if (cpus <= 0 || sched_getaffinity(0, sizeof own, &own) != 0 || CPU_COUNT(&own) < cpus)
     return -1;
@@ -153,7 +170,13 @@ int no_processor_free() {
   const ssize_t got = fd >= 0 ? pread(fd, text, sizeof text - 1, 0) : -1;
   if (got <= 0) return -1;
   text[got] = 0;
-  const long running = runnable_threads(text);
+  return runnable_threads(text);
+}
+
+int no_processor_free() {
+  if (crowded_probe_fn hook = crowded_probe_hook.load(std::memory_order_acquire)) return hook();
+  const long cpus = processors_online();
+  const long running = runnable_now(cpus);
   if (running < 0) return -1;
   return running > cpus && running <= cpus + crowded_margin ? 1 : 0;
 }
@@ -200,6 +223,7 @@ void* blas_thread_server(void* arg) {
   unsigned long long mine = 0;
   for (;;) {
     unsigned start = tsc32();
+    unsigned look = start;  // the last look at the machine's runnable threads
     for (;;) {
       std::uintptr_t q = s.queue_word.load(std::memory_order_acquire);
       if (q > q_gone) {
@@ -248,9 +272,19 @@ void* blas_thread_server(void* arg) {
         }
         break;
       }
-      if (static_cast<unsigned>(tsc32() - start) >
-          thread_timeout.load(std::memory_order_relaxed))
-        break;
+      const unsigned idle = static_cast<unsigned>(tsc32() - start);
+      if (idle > thread_timeout.load(std::memory_order_relaxed)) break;
+      // On a machine with more runnable threads than processors the worker
+      // sleeps after crowd_idle_ticks: its processor then goes idle, and the
+      // kernel moves there a thread that waits for a core, such as one of
+      // this process's still running a part, or places a worker it wakes
+      // there instead of on a processor one of this process's threads runs
+      // on. A quiet machine keeps its workers spinning for the whole budget.
+      if (idle > crowd_idle_ticks &&
+          static_cast<unsigned>(tsc32() - look) > crowd_look_again_ticks) {
+        look = tsc32();
+        if (machine_oversubscribed()) break;
+      }
     }
     pthread_mutex_lock(&s.mutex);
     s.sleep_state = sleep_asleep;
@@ -367,6 +401,17 @@ bool look_at_own_core() {
   if (own_schedstat(&run, &wait)) last_run = run, last_wait = wait;
   return true;
 }
+
+}  // namespace server
+
+bool machine_oversubscribed() {
+  if (oversubscribed_fn hook = oversubscribed_hook.load(std::memory_order_acquire))
+    return hook();
+  const long cpus = processors_online();
+  return runnable_now(cpus) > cpus;
+}
+
+namespace server {
 
 // Runs an entry on worker w with the worker's own buffer.
 void run_on_worker(int w, queue_entry* e) {

@@ -96,16 +96,17 @@ bool take_back(queue_entry* e) {
 }
 
 // Waits for an entry a worker has started: spins a while (the part is
-// normally about to end), then sleeps until the worker marks the entry
-// done, so that a waiter never keeps a slowed-down worker from a core and
-// never hands its own core to another program for a time slice.
+// normally about to end; less long on an oversubscribed machine, see
+// spin_budget), then sleeps until the worker marks the entry done, so that
+// a waiter never keeps a slowed-down worker from a core and never hands its
+// own core to another program for a time slice.
 void wait_done(queue_entry* e) {
   auto flag = done_flag(e);
-  const unsigned long long start = __rdtsc();
+  spin_budget budget;
   for (;;) {
     std::uint32_t v = flag.load(std::memory_order_acquire);
     if (v == entry_done) return;
-    if (__rdtsc() - start < wait_spin_ticks) {
+    if (!budget.spent()) {
       pause8();
       continue;
     }

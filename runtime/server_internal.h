@@ -160,6 +160,10 @@ bool look_at_own_core();
 using schedstat_fn = bool (*)(long long* run_ns, long long* wait_ns);
 extern std::atomic<schedstat_fn> schedstat_hook;
 
+// Test hook: stands in for machine_oversubscribed.
+using oversubscribed_fn = bool (*)();
+extern std::atomic<oversubscribed_fn> oversubscribed_hook;
+
 // Whether worker slot `s` is left out of hand-outs at time-stamp `now`.
 inline bool left_out(const thread_slot& s, unsigned long long now) {
   return now < s.left_out_until.load(std::memory_order_relaxed);

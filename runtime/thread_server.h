@@ -90,8 +90,49 @@ void word_wake(std::uint32_t* word);
 // runs, as soon as its part is done.
 inline constexpr unsigned long long wait_spin_ticks = 1ull << 20;
 
-// A count of finished chunks that threads wait on: a waiter spins a while,
-// then sleeps until the count reaches what it wants (wait_at_least) or has
+// Whether the machine has more runnable threads than processors now (the
+// kernel's count, the calling thread among them): then some thread, maybe
+// one of this process's that a waiter waits for, shares a core, and a
+// thread that only spins keeps a processor from going idle, the one place
+// the kernel would move such a thread to. False when that cannot be told
+// (the count cannot be read, or the thread may run on only some of the
+// processors).
+bool machine_oversubscribed();
+
+// When a waiter first asks machine_oversubscribed (time-stamp ticks of
+// spinning, about a hundred microseconds: longer than most waits for a
+// part that runs, so a quiet machine keeps its spinning hand-offs), when
+// an idle worker first does (nearly a millisecond: longer than the gaps
+// between the calls of a program that makes many small ones, whose
+// hand-outs then find the workers awake, as a wake-up costs the submitter
+// a few microseconds a worker), and how often either asks again.
+inline constexpr unsigned long long crowd_look_ticks = 1ull << 18;
+inline constexpr unsigned long long crowd_idle_ticks = 1ull << 21;
+inline constexpr unsigned long long crowd_look_again_ticks = 1ull << 16;
+
+// The spin budget of a waiter: spent once wait_spin_ticks have gone, or
+// earlier at a look that finds the machine oversubscribed; then the waiter
+// sleeps, its processor goes idle, and the kernel can run there a thread
+// that was waiting for a core (the one the waiter waits for, perhaps).
+class spin_budget {
+ public:
+  bool spent() {
+    if (spent_) return true;
+    const unsigned long long now = __rdtsc();
+    if (now - start_ >= wait_spin_ticks) return spent_ = true;
+    if (now < next_look_) return false;
+    next_look_ = now + crowd_look_again_ticks;
+    return spent_ = machine_oversubscribed();
+  }
+
+ private:
+  unsigned long long start_ = __rdtsc();
+  unsigned long long next_look_ = start_ + crowd_look_ticks;
+  bool spent_ = false;
+};
+
+// A count of finished chunks that threads wait on: a waiter spins a while
+// (spin_budget), then sleeps until the count reaches what it wants (wait_at_least) or has
 // moved from what it saw (wait_past); a chunk that adds to the count wakes
 // the sleepers only when there are any. Any number of threads may wait at
 // once: each sleeper is counted, so one that wakes early (a signal) and
@@ -117,9 +158,9 @@ struct chunk_counter {
   // add reads the sleepers after it has counted: either the sleeper sees
   // the new count or the add sees the sleeper (both orders seq_cst).
   template <class Still> void wait_while(Still still) {
-    const unsigned long long start = __rdtsc();
+    spin_budget budget;
     while (still(count.load(std::memory_order_acquire))) {
-      if (__rdtsc() - start < wait_spin_ticks) {
+      if (!budget.spent()) {
         _mm_pause();
         continue;
       }

@@ -163,6 +163,8 @@ struct job {
   }
 };
 
+bool never_oversubscribed() { return false; }
+
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -173,10 +175,15 @@ class ServerTest : public ::testing::Test {
     // Every worker takes parts, whatever else runs on the machine (the
     // tests below that need it turn the leaving out on).
     set_leaving_out(false);
+    // The machine is taken as not oversubscribed (the tests below that
+    // need it say otherwise), so that idle workers spin their whole budget
+    // however loaded the machine that runs the tests is.
+    server::oversubscribed_hook.store(&never_oversubscribed);
     blas_thread_init();
   }
   void TearDown() override {
     tesmira_set_threads_callback_function(nullptr);
+    server::oversubscribed_hook.store(nullptr);
     set_leaving_out(true);
     pelk_set_num_threads(saved_cpu_);
   }
@@ -994,6 +1001,47 @@ TEST_F(ServerTest, WorkerHandedAPartAsItLeavesItselfOutIsBackIn) {
   server::crowded_probe_hook.store(nullptr);
   yield_stage = 0;
   part_placed = false;
+}
+
+// An idle worker whose spin budget is long keeps spinning on a quiet
+// machine, and sleeps soon after its part on one with more runnable
+// threads than processors (so that its processor can go idle); a hand-out
+// then wakes it, and it runs its part.
+std::atomic<bool> oversubscribed_says{false};
+bool oversubscribed_stand_in() { return oversubscribed_says.load(); }
+bool uncontended_yield() { return false; }
+
+TEST_F(ServerTest, IdleWorkerSleepsSoonOnlyOnAnOversubscribedMachine) {
+  watchdog w(60);
+  pelk_set_num_threads(2);
+  set_server_thread_timeout(1u << 30);  // about a third of a second or more
+  // Yields never find the core taken, whatever else runs: only the look at
+  // the machine may end the spinning.
+  server::contended_yield_hook.store(&uncontended_yield);
+  server::oversubscribed_hook.store(&oversubscribed_stand_in);
+  server::thread_slot& s = server::thread_status[0];
+  auto asleep = [&s] {
+    pthread_mutex_lock(&s.mutex);
+    const bool a = s.sleep_state == server::sleep_asleep;
+    pthread_mutex_unlock(&s.mutex);
+    return a;
+  };
+  for (const bool crowded : {false, true}) {
+    oversubscribed_says = crowded;
+    int on_zero = 0;
+    for (int round = 0; round < 200 && on_zero == 0; ++round) on_zero = parts_on_worker(2, 0);
+    ASSERT_GT(on_zero, 0) << "worker 0 ran no part; oversubscribed " << crowded;
+    bool slept = false;
+    for (int i = 0; i < 200 && !slept; ++i, usleep(100)) slept = asleep();
+    EXPECT_EQ(slept, crowded) << "oversubscribed " << crowded;
+    if (crowded) {
+      on_zero = 0;
+      for (int round = 0; round < 200 && on_zero == 0; ++round) on_zero = parts_on_worker(2, 0);
+      EXPECT_GT(on_zero, 0) << "worker 0 asleep was not woken for a part";
+    }
+  }
+  server::contended_yield_hook.store(nullptr);
+  oversubscribed_says = false;
 }
 
 // The calling thread's look at its own core after a threaded job: it
