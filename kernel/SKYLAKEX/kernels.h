@@ -45,7 +45,7 @@
   K(dgemm_itcopy, gcopy, double, gemm_tcopy_ahead<SKYLAKEX_DM, double, 64>)             \
   K(dgemm_oncopy, gcopy, double,                                                        \
     gemm_ncopy<SKYLAKEX_DN, double, 1, SKYLAKEX_V256_d, true, true>)                    \
-  K(dgemm_otcopy, gcopy, double, gemm_tcopy<SKYLAKEX_DN, double>)                    \
+  K(dgemm_otcopy, gcopy, double, gemm_tcopy_pair_rows<double>)                       \
   K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 
 // Level 1: the value and index searches, the Euclidean norm and swap on the
