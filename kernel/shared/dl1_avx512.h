@@ -28,8 +28,61 @@ using i64 = std::int64_t;
 inline double fabs_of(double a) { return __builtin_fabs(a); }
 inline float fabs_of(float a) { return __builtin_fabsf(a); }
 
-// Sum of absolute values, for double or float (W lanes a vector; Q the
-// 128-bit backend).
+// (v0 + v1) + (v2 + v3) of a four-float vector in two shuffles and two
+// additions: the four-lane backend's tree takes the lanes through memory
+// one at a time.
+template <class Q>
+__attribute__((always_inline)) inline float hsum_tree4(typename Q::reg v) {
+  static_assert(Q::width == 4);
+  if constexpr (std::is_same_v<typename Q::reg, __m128>) {
+    // Lane 0 v0 + v1, lane 2 v2 + v3, then lane 2 + lane 0: the operands in
+    // the order the tree's code took them, so that a NaN keeps its sign.
+    const __m128 p = _mm_add_ps(v, _mm_movehdup_ps(v));
+    return _mm_cvtss_f32(_mm_add_ss(_mm_movehl_ps(p, p), p));
+  } else {
+    return Q::hsum_tree(v);
+  }
+}
+
+// The strided sum of absolute values: one running sum from 0.0. Out of line,
+// so that the unit-stride path keeps no registers for it.
+template <class T>
+__attribute__((noinline)) T asum_strided(i64 n, const T* x, i64 incx) {
+  T s = T(0);
+  for (i64 i = 0; i < n; ++i) s = s + fabs_of(x[i * incx]);
+  return s;
+}
+
+// The short pass of asum over count (a positive multiple of 8) elements:
+// the eight partials, partial j taking elements j, j + 8, ..., kept as the
+// lanes of 256-bit vectors (doubles: a = partials 0-3, that is R0 and R1,
+// b = partials 4-7, R2 and R3; floats: one vector c, R0 in its lower half
+// and R1 in its upper half), so a step is one or two loads and adds. The
+// first step sets the partials to its elements in place of adding them to
+// +0.0: the same values, as they are absolute values. The partials run as
+// eight chains of count/8 dependent additions, which is what bounds the
+// pass; the rest keeps off those chains.
+template <class V>
+__attribute__((always_inline)) inline typename V::elem asum_short_pass(
+    const typename V::elem* x, i64 count) {
+  using H = typename V::half;
+  using Q = typename H::half;
+  if constexpr (H::width == 4) {
+    auto a = H::abs(H::loadu(x)), b = H::abs(H::loadu(x + 4));
+    for (i64 i = 8; i < count; i += 8) {
+      a = H::add(a, H::abs(H::loadu(x + i)));
+      b = H::add(b, H::abs(H::loadu(x + i + 4)));
+    }
+    const auto r = Q::add(Q::add(Q::add(H::lo(a), H::hi(a)), H::lo(b)), H::hi(b));
+    return Q::hsum_tree(r);
+  } else {
+    auto c = H::abs(H::loadu(x));
+    for (i64 i = 8; i < count; i += 8) c = H::add(c, H::abs(H::loadu(x + i)));
+    return hsum_tree4<Q>(Q::add(H::lo(c), H::hi(c)));
+  }
+}
+
+// Sum of absolute values, for double or float (W lanes a vector).
 //  - n <= 0 or incx <= 0: 0.0; incx other than 1: one running sum from 0.0.
 //  - incx 1, n > 255: the elements before the first 64-byte boundary
 //    singly; of the n' elements after them, if n' > 255, the first
@@ -37,21 +90,17 @@ inline float fabs_of(float a) { return __builtin_fabsf(a); }
 //    elements uW..uW+W-1), ((Z0 + Z1) + Z2) + Z3, then the halving lane
 //    reduction, added to the running sum.
 //  - then up to 8*floor(n'/8) (all of it when n <= 255) the short pass:
-//    eight partials a step of 8 in 128-bit vectors (doubles: four two-lane
-//    ones, lane 0 + lane 1 of ((R0 + R1) + R2) + R3; floats: two four-lane
-//    ones, (C0 + C1) + (C2 + C3) of C = R0 + R1), added to the running sum;
-//    then singly.
+//    eight partials a step of 8 (doubles: four two-lane ones R0..R3,
+//    lane 0 + lane 1 of ((R0 + R1) + R2) + R3; floats: two four-lane ones,
+//    (C0 + C1) + (C2 + C3) of C = R0 + R1), added to the running sum; then
+//    singly.
 template <class V>
-inline typename V::elem asum(i64 n, const typename V::elem* x, i64 incx) {
+__attribute__((noinline)) typename V::elem asum(i64 n, const typename V::elem* x, i64 incx) {
   using T = typename V::elem;
-  using Q = typename V::half::half;
-  constexpr int W = V::width, NQ = 8 / Q::width;
+  constexpr int W = V::width;
   if (n <= 0 || incx <= 0) return T(0);
+  if (incx != 1) return asum_strided<T>(n, x, incx);
   T s = T(0);
-  if (incx != 1) {
-    for (i64 i = 0; i < n; ++i) s = s + fabs_of(x[i * incx]);
-    return s;
-  }
   i64 from = 0;
   if (n > 255) {
     const i64 peel =
@@ -74,13 +123,7 @@ inline typename V::elem asum(i64 n, const typename V::elem* x, i64 incx) {
   }
   const i64 q = n / 8 * 8;
   if (q > from) {
-    typename Q::reg r[NQ];
-    for (int u = 0; u < NQ; ++u) r[u] = Q::zero();
-    for (i64 i = from; i < q; i += 8)
-      for (int u = 0; u < NQ; ++u) r[u] = Q::add(r[u], Q::abs(Q::loadu(x + i + u * Q::width)));
-    auto sum = r[0];
-    for (int u = 1; u < NQ; ++u) sum = Q::add(sum, r[u]);
-    s = s + Q::hsum_tree(sum);
+    s = s + asum_short_pass<V>(x + from, q - from);
     from = q;
   }
   for (i64 i = from; i < n; ++i) s = s + fabs_of(x[i]);
@@ -705,21 +748,6 @@ __attribute__((always_inline)) inline sums4<typename V::half> sdot_sums(i64 n, c
     a3 = V::fma(V::loadu(px + 48), V::loadu(py + 48), a3);
   }
   return {V::fold(a0), V::fold(a1), V::fold(a2), V::fold(a3)};
-}
-// (v0 + v1) + (v2 + v3) of a four-float vector in two shuffles and two
-// additions: the four-lane backend's tree takes the lanes through memory
-// one at a time.
-template <class Q>
-__attribute__((always_inline)) inline float hsum_tree4(typename Q::reg v) {
-  static_assert(Q::width == 4);
-  if constexpr (std::is_same_v<typename Q::reg, __m128>) {
-    // Lane 0 v0 + v1, lane 2 v2 + v3, then lane 2 + lane 0: the operands in
-    // the order the tree's code took them, so that a NaN keeps its sign.
-    const __m128 p = _mm_add_ps(v, _mm_movehdup_ps(v));
-    return _mm_cvtss_f32(_mm_add_ss(_mm_movehl_ps(p, p), p));
-  } else {
-    return Q::hsum_tree(v);
-  }
 }
 // The end of the unit-stride sdot from the 8-lane sums b over the first
 // n64 elements (n >= 32): a block of 32 if n32 > n64, the sums added and
