@@ -449,12 +449,13 @@ bool lu_flow_early_take(lu_flow& f, void* pack_b) {
 
 // Waits, spinning a while and then sleeping a little at a time, until
 // `ready` holds: for work that another thread has started. A yield now and
-// then that shows other threads waiting for the core ends the spinning.
+// then that shows other threads waiting for the core ends the spinning, and
+// so does an oversubscribed machine (spin_budget).
 template <class F> void lu_wait_for(F ready) {
-  const unsigned long long start = __rdtsc();
+  spin_budget budget;
   bool spin = true;
   for (unsigned n = 1; !ready(); ++n) {
-    if (spin && __rdtsc() - start < wait_spin_ticks) {
+    if (spin && !budget.spent()) {
       _mm_pause();
       if (n % 512 == 0 && yield_was_contended()) spin = false;
       continue;
@@ -511,7 +512,8 @@ bool lu_flow_take(lu_flow& f, i64& oldest, void* pack_a, void* pack_b, bool earl
 }
 
 // A worker of the flow: takes work until the factorization is over; when
-// there is none it waits for the next step, spinning a while, then asleep.
+// there is none it waits for the next step, spinning a while (shorter on an
+// oversubscribed machine, spin_budget), then asleep.
 template <class Pr>
 void lu_flow_worker(chunk_job* job, i64, void* pack_a, void* pack_b) {
   lu_flow& f = *static_cast<lu_flow*>(job);
@@ -519,7 +521,7 @@ void lu_flow_worker(chunk_job* job, i64, void* pack_a, void* pack_b) {
   for (;;) {
     const i64 seen = f.front.load(std::memory_order_acquire);
     if (lu_flow_take<Pr>(f, oldest, pack_a, pack_b, true)) continue;
-    const unsigned long long start = __rdtsc();
+    spin_budget budget;
     bool spin = true;
     for (unsigned n = 1;; ++n) {
       if (f.over.load(std::memory_order_acquire)) {
@@ -527,7 +529,7 @@ void lu_flow_worker(chunk_job* job, i64, void* pack_a, void* pack_b) {
         break;
       }
       if (f.front.load(std::memory_order_acquire) != seen || lu_flow_early_ready(f) >= 0) break;
-      if (spin && __rdtsc() - start < wait_spin_ticks) {
+      if (spin && !budget.spent()) {
         _mm_pause();
         if (n % 512 == 0 && yield_was_contended()) spin = false;
         continue;

@@ -110,22 +110,28 @@ inline constexpr unsigned long long crowd_look_ticks = 1ull << 18;
 inline constexpr unsigned long long crowd_idle_ticks = 1ull << 21;
 inline constexpr unsigned long long crowd_look_again_ticks = 1ull << 16;
 
-// The spin budget of a waiter: spent once wait_spin_ticks have gone, or
-// earlier at a look that finds the machine oversubscribed; then the waiter
-// sleeps, its processor goes idle, and the kernel can run there a thread
-// that was waiting for a core (the one the waiter waits for, perhaps).
+// The spin budget of a waiter: spent once `limit` ticks have gone
+// (wait_spin_ticks unless the wait has a patience of its own), or earlier
+// at a look that finds the machine oversubscribed; then the waiter sleeps
+// (or does what its wait does at the end of its patience), its processor
+// goes idle, and the kernel can run there a thread that was waiting for a
+// core (the one the waiter waits for, perhaps).
 class spin_budget {
  public:
+  spin_budget() = default;
+  explicit spin_budget(unsigned long long limit) : limit_(limit) {}
+
   bool spent() {
     if (spent_) return true;
     const unsigned long long now = __rdtsc();
-    if (now - start_ >= wait_spin_ticks) return spent_ = true;
+    if (now - start_ >= limit_) return spent_ = true;
     if (now < next_look_) return false;
     next_look_ = now + crowd_look_again_ticks;
     return spent_ = machine_oversubscribed();
   }
 
  private:
+  unsigned long long limit_ = wait_spin_ticks;
   unsigned long long start_ = __rdtsc();
   unsigned long long next_look_ = start_ + crowd_look_ticks;
   bool spent_ = false;

@@ -286,15 +286,16 @@ inline void give_units(thread_budget& b, i64 units) {
 
 // Waits until `word` reaches at least `value`: it counts work that running
 // threads have taken, so the wait is short; spins, then yields, then sleeps
-// until the next store.
+// until the next store. The yields end early, in sleep, when one shows the
+// core wanted or the machine is oversubscribed (spin_budget).
 inline void wait_at_least(const std::atomic<i64>& word, i64 value) {
   const std::uint64_t start = __rdtsc();
+  spin_budget yields(4 * spin_ticks);
   for (;;) {
     const i64 v = word.load(std::memory_order_acquire);
     if (v >= value) return;
-    const std::uint64_t waited = __rdtsc() - start;
-    if (waited < spin_ticks) _mm_pause();
-    else if (waited >= 4 * spin_ticks || yield_was_contended())
+    if (__rdtsc() - start < spin_ticks) _mm_pause();
+    else if (yields.spent() || yield_was_contended())
       word.wait(v, std::memory_order_acquire);
   }
 }
@@ -438,16 +439,17 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
       };
       // Half h of column part o for this phase, packed here if no thread
       // has taken it yet. One that another thread is packing is waited for
-      // a while (about twice the time the packing takes); then a thread
-      // with packing room of its own packs its own copy (the same values)
-      // for this chunk, rather than wait for a packer that may have lost
-      // its core for a time slice.
+      // a while (about twice the time the packing takes, less on an
+      // oversubscribed machine); then a thread with packing room of its own
+      // packs its own copy (the same values) for this chunk, rather than
+      // wait for a packer that may have lost its core for a time slice.
       auto half = [&](i64 o, int h, i64 js, i64 je) -> const R* {
         const i64 set = phase % job.half_sets;
         std::atomic<i64>& hs = job.half_state[set][o][h];
         const i64 packing = 2 * phase + 1, ready = packing + 1;
         R* const dst = shared + ((set * T + o) * 2 + h) * job.half_place;
-        const std::uint64_t since = __rdtsc();
+        const std::uint64_t bytes = std::uint64_t(min_l * (je - js) * cs) * sizeof(R);
+        spin_budget patience(2 * bytes > spin_ticks ? 2 * bytes : spin_ticks);
         for (;;) {
           i64 v = hs.load(std::memory_order_acquire);
           if (v == ready) return dst;
@@ -468,9 +470,7 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
             wait_at_least(hs, ready);  // being packed by a running thread
             continue;
           }
-          const std::uint64_t bytes = std::uint64_t(min_l * (je - js) * cs) * sizeof(R);
-          const std::uint64_t patience = 2 * bytes > spin_ticks ? 2 * bytes : spin_ticks;
-          if (__rdtsc() - since < patience) {
+          if (!patience.spent()) {
             _mm_pause();
             continue;
           }

@@ -1044,6 +1044,51 @@ TEST_F(ServerTest, IdleWorkerSleepsSoonOnlyOnAnOversubscribedMachine) {
   oversubscribed_says = false;
 }
 
+// A spin budget with a patience of its own: on a quiet machine it lasts
+// that patience (the look at the machine does not end it); on an
+// oversubscribed one it ends at the first look, long before a long
+// patience; and a patience shorter than the first look ends without a look
+// (a short wait pays nothing for reading the machine's count).
+std::atomic<int> looks{0};
+bool counted_look() {
+  looks.fetch_add(1);
+  return oversubscribed_says.load();
+}
+
+TEST_F(ServerTest, SpinBudgetEndsAtItsPatienceOrAtAnOversubscribedLook) {
+  watchdog w(60);
+  server::oversubscribed_hook.store(&counted_look);
+  const struct {
+    bool crowded;
+    unsigned long long patience;
+    bool looked, at_look;  // asked the machine; spent at the look, before its patience
+  } cases[] = {{false, 1ull << 21, true, false},
+               {true, 1ull << 40, true, true},
+               {true, crowd_look_ticks / 4, false, false},
+               {false, crowd_look_ticks / 4, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "oversubscribed " << c.crowded << " patience "
+                                    << c.patience);
+    oversubscribed_says = c.crowded;
+    looks = 0;
+    const unsigned long long t0 = __rdtsc();
+    spin_budget budget(c.patience);
+    unsigned long long spent_at = 0;
+    while (spent_at == 0 && __rdtsc() - t0 < (1ull << 30))
+      if (budget.spent()) spent_at = __rdtsc() - t0;
+    ASSERT_GT(spent_at, 0u) << "never spent";
+    EXPECT_TRUE(budget.spent()) << "spent stays spent";
+    EXPECT_EQ(looks.load() > 0, c.looked);
+    if (c.at_look) {
+      EXPECT_GE(spent_at, crowd_look_ticks);
+      EXPECT_LT(spent_at, c.patience);
+    } else {
+      EXPECT_GE(spent_at, c.patience);
+    }
+  }
+  oversubscribed_says = false;
+}
+
 // The calling thread's look at its own core after a threaded job: it
 // leaves its processor, and keeps every processor it may use, only when it
 // waited for its core a quarter or more of the few milliseconds or more it
