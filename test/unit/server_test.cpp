@@ -972,8 +972,14 @@ TEST_F(ServerTest, WorkerHandedAPartAsItLeavesItselfOutIsBackIn) {
   // The stand-in first: on a loaded machine a real yield of worker 0 could
   // otherwise find its core taken once leaving out is on, leave the worker
   // out while the probe says no processor is free, and no part would reach
-  // it again.
+  // it again. A real yield that had begun before the stand-in was put in
+  // place can still be under way (a worker the machine does not run for a
+  // while is held in it): leaving out is turned on only once worker 0 has run
+  // a part since, so that its every later yield is the stand-in's.
   server::contended_yield_hook.store(&yield_stand_in);
+  int on_zero = 0;
+  for (int i = 0; i < 2000 && on_zero == 0; ++i) on_zero = parts_on_worker(2, 0);
+  ASSERT_GT(on_zero, 0) << "worker 0 ran no part";
   set_leaving_out(true);
   probe_says = 1;
   server::crowded_probe_hook.store(&probe_stand_in);
