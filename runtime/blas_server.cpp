@@ -208,6 +208,13 @@ bool idle_yield_contended() {
   return yield_was_contended();
 }
 
+// An idle worker's spinning, restarted after each part it runs: up to
+// thread_timeout ticks, less on an oversubscribed machine (looked at from
+// crowd_idle_ticks on).
+spin_budget idle_budget() {
+  return spin_budget(thread_timeout.load(std::memory_order_relaxed), crowd_idle_ticks);
+}
+
 void* blas_thread_server(void* arg) {
   const int w = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
   tls_worker = w;
@@ -222,8 +229,15 @@ void* blas_thread_server(void* arg) {
   // part while its core is still wanted.
   unsigned long long mine = 0;
   for (;;) {
-    unsigned start = tsc32();
-    unsigned look = start;  // the last look at the machine's runnable threads
+    // The worker spins for thread_timeout ticks after each part (or
+    // wake-up). On a machine with more runnable threads than processors it
+    // sleeps sooner, at the budget's first look (crowd_idle_ticks in) or a
+    // later one: its processor then goes idle, and the kernel moves there a
+    // thread that waits for a core, such as one of this process's still
+    // running a part, or places a worker it wakes there instead of on a
+    // processor one of this process's threads runs on. A quiet machine
+    // keeps its workers spinning for the whole budget.
+    spin_budget budget = idle_budget();
     for (;;) {
       std::uintptr_t q = s.queue_word.load(std::memory_order_acquire);
       if (q > q_gone) {
@@ -245,7 +259,7 @@ void* blas_thread_server(void* arg) {
         // entry may vanish as soon as it is marked done.
         s.queue_word.store(q_idle, std::memory_order_release);
         mark_done(e);
-        start = tsc32();
+        budget = idle_budget();
         spins = 0;
         continue;
       }
@@ -272,19 +286,7 @@ void* blas_thread_server(void* arg) {
         }
         break;
       }
-      const unsigned idle = static_cast<unsigned>(tsc32() - start);
-      if (idle > thread_timeout.load(std::memory_order_relaxed)) break;
-      // On a machine with more runnable threads than processors the worker
-      // sleeps after crowd_idle_ticks: its processor then goes idle, and the
-      // kernel moves there a thread that waits for a core, such as one of
-      // this process's still running a part, or places a worker it wakes
-      // there instead of on a processor one of this process's threads runs
-      // on. A quiet machine keeps its workers spinning for the whole budget.
-      if (idle > crowd_idle_ticks &&
-          static_cast<unsigned>(tsc32() - look) > crowd_look_again_ticks) {
-        look = tsc32();
-        if (machine_oversubscribed()) break;
-      }
+      if (budget.spent()) break;
     }
     pthread_mutex_lock(&s.mutex);
     s.sleep_state = sleep_asleep;

@@ -172,7 +172,6 @@ inline bool left_out(const thread_slot& s, unsigned long long now) {
 inline void pause8() {
   for (int i = 0; i < 8; ++i) _mm_pause();
 }
-inline unsigned tsc32() { return static_cast<unsigned>(__rdtsc()); }
 
 // The entry's completion flag, kept in its reserved area (a 32-bit word, so
 // that a waiter can sleep on it): entry_pending while the part runs or

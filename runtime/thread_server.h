@@ -112,14 +112,19 @@ inline constexpr unsigned long long crowd_look_again_ticks = 1ull << 16;
 
 // The spin budget of a waiter: spent once `limit` ticks have gone
 // (wait_spin_ticks unless the wait has a patience of its own), or earlier
-// at a look that finds the machine oversubscribed; then the waiter sleeps
-// (or does what its wait does at the end of its patience), its processor
-// goes idle, and the kernel can run there a thread that was waiting for a
-// core (the one the waiter waits for, perhaps).
+// at a look that finds the machine oversubscribed (the first look
+// `first_look` ticks in, crowd_look_ticks unless given, then every
+// crowd_look_again_ticks); then the waiter sleeps (or does what its wait
+// does at the end of its patience), its processor goes idle, and the
+// kernel can run there a thread that was waiting for a core (the one the
+// waiter waits for, perhaps). A wait made of stages (spin, then yield)
+// times them by the same start (elapsed).
 class spin_budget {
  public:
   spin_budget() = default;
-  explicit spin_budget(unsigned long long limit) : limit_(limit) {}
+  explicit spin_budget(unsigned long long limit,
+                       unsigned long long first_look = crowd_look_ticks)
+      : limit_(limit), next_look_(start_ + first_look) {}
 
   bool spent() {
     if (spent_) return true;
@@ -129,6 +134,9 @@ class spin_budget {
     next_look_ = now + crowd_look_again_ticks;
     return spent_ = machine_oversubscribed();
   }
+
+  // Ticks since the budget started.
+  unsigned long long elapsed() const { return __rdtsc() - start_; }
 
  private:
   unsigned long long limit_ = wait_spin_ticks;

@@ -285,17 +285,17 @@ inline void give_units(thread_budget& b, i64 units) {
 // ------------------------------------------------------- per-thread body
 
 // Waits until `word` reaches at least `value`: it counts work that running
-// threads have taken, so the wait is short; spins, then yields, then sleeps
-// until the next store. The yields end early, in sleep, when one shows the
-// core wanted or the machine is oversubscribed (spin_budget).
+// threads have taken, so the wait is short; spins for spin_ticks, then
+// yields, then sleeps until the next store, all timed by one spin_budget.
+// The yields end early, in sleep, when one shows the core wanted or the
+// budget's look finds the machine oversubscribed.
 inline void wait_at_least(const std::atomic<i64>& word, i64 value) {
-  const std::uint64_t start = __rdtsc();
-  spin_budget yields(4 * spin_ticks);
+  spin_budget budget(4 * spin_ticks);
   for (;;) {
     const i64 v = word.load(std::memory_order_acquire);
     if (v >= value) return;
-    if (__rdtsc() - start < spin_ticks) _mm_pause();
-    else if (yields.spent() || yield_was_contended())
+    if (budget.elapsed() < spin_ticks) _mm_pause();
+    else if (budget.spent() || yield_was_contended())
       word.wait(v, std::memory_order_acquire);
   }
 }

@@ -1052,9 +1052,10 @@ TEST_F(ServerTest, IdleWorkerSleepsSoonOnlyOnAnOversubscribedMachine) {
 
 // A spin budget with a patience of its own: on a quiet machine it lasts
 // that patience (the look at the machine does not end it); on an
-// oversubscribed one it ends at the first look, long before a long
-// patience; and a patience shorter than the first look ends without a look
-// (a short wait pays nothing for reading the machine's count).
+// oversubscribed one it ends at the first look (crowd_look_ticks in, or
+// later where the budget says so, as an idle worker's does), long before
+// a long patience; and a patience shorter than the first look ends without
+// a look (a short wait pays nothing for reading the machine's count).
 std::atomic<int> looks{0};
 bool counted_look() {
   looks.fetch_add(1);
@@ -1066,19 +1067,21 @@ TEST_F(ServerTest, SpinBudgetEndsAtItsPatienceOrAtAnOversubscribedLook) {
   server::oversubscribed_hook.store(&counted_look);
   const struct {
     bool crowded;
-    unsigned long long patience;
+    unsigned long long patience, first_look;
     bool looked, at_look;  // asked the machine; spent at the look, before its patience
-  } cases[] = {{false, 1ull << 21, true, false},
-               {true, 1ull << 40, true, true},
-               {true, crowd_look_ticks / 4, false, false},
-               {false, crowd_look_ticks / 4, false, false}};
+  } cases[] = {{false, 1ull << 21, crowd_look_ticks, true, false},
+               {true, 1ull << 40, crowd_look_ticks, true, true},
+               {true, 1ull << 40, crowd_idle_ticks, true, true},
+               {true, crowd_look_ticks / 4, crowd_look_ticks, false, false},
+               {false, crowd_look_ticks / 4, crowd_look_ticks, false, false},
+               {true, crowd_idle_ticks / 2, crowd_idle_ticks, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "oversubscribed " << c.crowded << " patience "
-                                    << c.patience);
+                                    << c.patience << " first look " << c.first_look);
     oversubscribed_says = c.crowded;
     looks = 0;
     const unsigned long long t0 = __rdtsc();
-    spin_budget budget(c.patience);
+    spin_budget budget(c.patience, c.first_look);
     unsigned long long spent_at = 0;
     while (spent_at == 0 && __rdtsc() - t0 < (1ull << 30))
       if (budget.spent()) spent_at = __rdtsc() - t0;
@@ -1086,7 +1089,7 @@ TEST_F(ServerTest, SpinBudgetEndsAtItsPatienceOrAtAnOversubscribedLook) {
     EXPECT_TRUE(budget.spent()) << "spent stays spent";
     EXPECT_EQ(looks.load() > 0, c.looked);
     if (c.at_look) {
-      EXPECT_GE(spent_at, crowd_look_ticks);
+      EXPECT_GE(spent_at, c.first_look);
       EXPECT_LT(spent_at, c.patience);
     } else {
       EXPECT_GE(spent_at, c.patience);
