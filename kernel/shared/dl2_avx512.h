@@ -471,14 +471,40 @@ __attribute__((always_inline)) inline double four_terms(const double* const (&c)
   return fma1(t1[3], c[3][i], t);
 }
 
+// The rows of an upper group of four columns j..j+3 from j1 = j - j mod 8
+// up to the block (four_terms, y = t + y; row sums p_c = fma(a_ic, x_i,
+// p_c) from +0.0, then t2_c = t2_c + p_c), then the diagonal block column
+// by column (fused steps into y and t2_c, then y_jc = fma(t1_c, a_cc,
+// alpha*t2_c) + y_jc).
+__attribute__((always_inline)) inline void upper_block(i64 j, double alpha,
+                                                       const double* const (&c)[4],
+                                                       const double* x, double* y,
+                                                       const double* t1, double* t2) {
+  double p[4] = {0.0, 0.0, 0.0, 0.0};
+  for (i64 i = j & ~i64(7); i < j; ++i) {
+    y[i] = four_terms(c, i, t1) + y[i];
+    for (int k = 0; k < 4; ++k) p[k] = fma1(c[k][i], x[i], p[k]);
+  }
+  for (int k = 0; k < 4; ++k) t2[k] = t2[k] + p[k];
+  for (int k = 0; k < 4; ++k) {
+    for (i64 i = j; i < j + k; ++i) {
+      y[i] = fma1(c[k][i], t1[k], y[i]);
+      t2[k] = fma1(c[k][i], x[i], t2[k]);
+    }
+    y[j + k] = fma1(t1[k], c[k][j + k], alpha * t2[k]) + y[j + k];
+  }
+}
+
 // Fast path with unit increments and offset >= 16: blocks of four columns;
-// rows below j - j mod 8 by symv::kernel_4x4 at 256 bits (y chained
-// through four fused steps, acc_c = fma(a_c, x, acc_c), t2_c =
-// hsum_fold(acc_c) + t2_c); the up to seven rows up to the block by
-// four_terms with row sums p_c = fma(a_ic, x_i, p_c), t2_c = t2_c + p_c;
-// the diagonal block column by column (fused steps into y and t2_c, then
-// y_jc = fma(t1_c, a_cc, alpha*t2_c) + y_jc). Otherwise, and for the last
-// offset mod 4 columns, upper_columns.
+// rows below j - j mod 8 in the order of symv::kernel_4x4 at 256 bits (y
+// chained through four fused steps, acc_c = fma(a_c, x, acc_c), t2_c =
+// hsum_fold(acc_c) + t2_c), then upper_block. Two blocks j and j + 4 go
+// side by side (symv::kernel_cols) over the rows below both of them, which
+// puts eight chains of sums in flight where one block waited on four; the
+// second block's rows from j - j mod 8 to its own start (none or eight)
+// follow the first block's upper_block, as when the blocks ran one after
+// the other, so every sum and every y update keeps its order. Otherwise,
+// and for the last offset mod 4 columns, upper_columns.
 template <class V>
 inline int symv_U(i64 m, i64 offset, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double*) {
@@ -490,26 +516,43 @@ inline int symv_U(i64 m, i64 offset, double alpha, const double* a, i64 lda,
     return 0;
   }
   const i64 jend = m - (offset & 3);
-  for (i64 j = first; j < jend; j += 4) {
+  // Pairs only where the eight columns' lines fall into at most four
+  // first-level cache sets, or the columns stream from memory: with lda
+  // 1024 (all eight in one set) 1024 x 1024 ran a few percent slower in
+  // pairs, with lda 1032 about a twentieth faster; 2048 x 2048 (lda 2048)
+  // ran about a fifth faster.
+  const bool pairs =
+      columns_per_set(lda, 8) <= 4 || m * lda * i64(sizeof(double)) > (i64(16) << 20);
+  i64 j = first;
+  for (; pairs && j + 8 <= jend; j += 8) {
+    const double* const c[4] = {a + j * lda, a + (j + 1) * lda, a + (j + 2) * lda,
+                                a + (j + 3) * lda};
+    const double* const d[4] = {a + (j + 4) * lda, a + (j + 5) * lda, a + (j + 6) * lda,
+                                a + (j + 7) * lda};
+    const double* const cd[8] = {c[0], c[1], c[2], c[3], d[0], d[1], d[2], d[3]};
+    double t1[8], t2[4] = {0.0, 0.0, 0.0, 0.0}, t2d[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 8; ++k) t1[k] = alpha * x[j + k];
+    typename H::reg s[8];
+    for (int k = 0; k < 8; ++k) s[k] = H::zero();
+    const i64 j1 = j & ~i64(7), j1d = (j + 4) & ~i64(7);
+    if (j1 > 0) {
+      symv::kernel_cols<H, 8>(0, j1, cd, x, y, t1, s);
+      for (int k = 0; k < 4; ++k) t2[k] = H::hsum_fold(s[k]) + t2[k];
+    }
+    upper_block(j, alpha, c, x, y, t1, t2);
+    if (j1d > j1) symv::kernel_cols<H, 4>(j1, j1d, d, x, y, t1 + 4, s + 4);
+    if (j1d > 0)
+      for (int k = 0; k < 4; ++k) t2d[k] = H::hsum_fold(s[4 + k]) + t2d[k];
+    upper_block(j + 4, alpha, d, x, y, t1 + 4, t2d);
+  }
+  for (; j < jend; j += 4) {
     const double* const c[4] = {a + j * lda, a + (j + 1) * lda, a + (j + 2) * lda,
                                 a + (j + 3) * lda};
     double t1[4], t2[4] = {0.0, 0.0, 0.0, 0.0};
     for (int k = 0; k < 4; ++k) t1[k] = alpha * x[j + k];
     const i64 j1 = j & ~i64(7);
     if (j1 > 0) symv::kernel_4x4<H>(0, j1, c[0], c[1], c[2], c[3], x, y, t1, t2);
-    double p[4] = {0.0, 0.0, 0.0, 0.0};
-    for (i64 i = j1; i < j; ++i) {
-      y[i] = four_terms(c, i, t1) + y[i];
-      for (int k = 0; k < 4; ++k) p[k] = fma1(c[k][i], x[i], p[k]);
-    }
-    for (int k = 0; k < 4; ++k) t2[k] = t2[k] + p[k];
-    for (int k = 0; k < 4; ++k) {
-      for (i64 i = j; i < j + k; ++i) {
-        y[i] = fma1(c[k][i], t1[k], y[i]);
-        t2[k] = fma1(c[k][i], x[i], t2[k]);
-      }
-      y[j + k] = fma1(t1[k], c[k][j + k], alpha * t2[k]) + y[j + k];
-    }
+    upper_block(j, alpha, c, x, y, t1, t2);
   }
   upper_columns(jend, m, alpha, a, lda, x, 1, y, 1);
   return 0;

@@ -64,6 +64,33 @@ inline void kernel_4x4(i64 from, i64 to, const T* c0, const T* c1, const T* c2,
   t2[3] = R::template sum<V>(s3) + t2[3];
 }
 
+// kernel_4x4's vector rows for C columns side by side (two four-column
+// groups where C = 8), the lane accumulators left in s for the caller:
+// per W rows y = madd(a_c, t1[c], y) for c = 0..C-1 in order, stored back,
+// and s[c] = madd(a_c, x, s[c]). A group's y terms and sums come out as
+// those of kernel_4x4 when the groups are taken one after another, while
+// C chains of sums are in flight in place of four.
+template <class V, int C, class T = typename V::elem>
+__attribute__((always_inline)) inline void kernel_cols(i64 from, i64 to, const T* const* c,
+                                                       const T* x, T* y, const T* t1,
+                                                       typename V::reg* s) {
+  typename V::reg u[C];
+#pragma GCC unroll 8
+  for (int k = 0; k < C; ++k) u[k] = V::set1(t1[k]);
+  for (i64 i = from; i < to; i += V::width) {
+    typename V::reg av[C];
+#pragma GCC unroll 8
+    for (int k = 0; k < C; ++k) av[k] = V::loadu(c[k] + i);
+    const auto xv = V::loadu(x + i);
+    auto yv = V::loadu(y + i);
+#pragma GCC unroll 8
+    for (int k = 0; k < C; ++k) yv = simd::madd<V>(av[k], u[k], yv);
+    V::storeu(y + i, yv);
+#pragma GCC unroll 8
+    for (int k = 0; k < C; ++k) s[k] = simd::madd<V>(av[k], xv, s[k]);
+  }
+}
+
 // Column by column for j in [jfrom, jto): t1 = alpha*x_j, t2 = 0; for rows
 // i < j in order y_i += t1*a_ij and t2 += a_ij*x_i; then
 // y_j += (t1*a_jj + alpha*t2).

@@ -356,7 +356,7 @@ TEST(SkylakexDSymv, ColumnBlocksMatchTheirOrders) {
   rng r(12);
   for_each_set([&](const set& k) {
     for (bool upper : {true, false})
-      for (i64 m : {1, 4, 12, 13, 16, 17, 20, 27, 40, 101})
+      for (i64 m : {1, 4, 12, 13, 16, 17, 20, 24, 27, 28, 33, 36, 40, 101})
         for (i64 offset : {i64(0), m, m - 5, i64(15), i64(16), i64(7)}) {
           if (offset < 0 || offset > m) continue;
           for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, -1}}) {
