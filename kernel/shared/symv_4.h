@@ -34,42 +34,12 @@ struct fold_sum {
   }
 };
 
-// Rows [from, to) (a multiple of W rows) of four columns c0..c3: per W rows
-// y = madd(a_c, t1[c], y) for c = 0..3 in order, stored back, and
-// acc_c = madd(a_c, x, acc_c) (fused where V is); at the end t2[c] = R::sum(acc_c) + t2[c].
-template <class V, class R = fold_sum, class T = typename V::elem>
-inline void kernel_4x4(i64 from, i64 to, const T* c0, const T* c1, const T* c2,
-                       const T* c3, const T* x, T* y, const T* t1, T* t2) {
-  const auto u0 = V::set1(t1[0]), u1 = V::set1(t1[1]);
-  const auto u2 = V::set1(t1[2]), u3 = V::set1(t1[3]);
-  auto s0 = V::zero(), s1 = s0, s2 = s0, s3 = s0;
-  for (i64 i = from; i < to; i += V::width) {
-    const auto a0 = V::loadu(c0 + i), a1 = V::loadu(c1 + i);
-    const auto a2 = V::loadu(c2 + i), a3 = V::loadu(c3 + i);
-    const auto xv = V::loadu(x + i);
-    auto yv = V::loadu(y + i);
-    yv = simd::madd<V>(a0, u0, yv);
-    yv = simd::madd<V>(a1, u1, yv);
-    yv = simd::madd<V>(a2, u2, yv);
-    yv = simd::madd<V>(a3, u3, yv);
-    V::storeu(y + i, yv);
-    s0 = simd::madd<V>(a0, xv, s0);
-    s1 = simd::madd<V>(a1, xv, s1);
-    s2 = simd::madd<V>(a2, xv, s2);
-    s3 = simd::madd<V>(a3, xv, s3);
-  }
-  t2[0] = R::template sum<V>(s0) + t2[0];
-  t2[1] = R::template sum<V>(s1) + t2[1];
-  t2[2] = R::template sum<V>(s2) + t2[2];
-  t2[3] = R::template sum<V>(s3) + t2[3];
-}
-
-// kernel_4x4's vector rows for C columns side by side (two four-column
-// groups where C = 8), the lane accumulators left in s for the caller:
-// per W rows y = madd(a_c, t1[c], y) for c = 0..C-1 in order, stored back,
-// and s[c] = madd(a_c, x, s[c]). A group's y terms and sums come out as
-// those of kernel_4x4 when the groups are taken one after another, while
-// C chains of sums are in flight in place of four.
+// Rows [from, to) (a multiple of W rows) of C columns c[0..C-1] side by
+// side, the lane accumulators left in s for the caller: per W rows
+// y = madd(a_c, t1[c], y) for c = 0..C-1 in order, stored back, and
+// s[c] = madd(a_c, x, s[c]) (fused where V is). Two four-column groups
+// (C = 8) give each group's y terms and sums as when the groups are taken
+// one after another, with eight chains of sums in flight in place of four.
 template <class V, int C, class T = typename V::elem>
 __attribute__((always_inline)) inline void kernel_cols(i64 from, i64 to, const T* const* c,
                                                        const T* x, T* y, const T* t1,
@@ -89,6 +59,16 @@ __attribute__((always_inline)) inline void kernel_cols(i64 from, i64 to, const T
 #pragma GCC unroll 8
     for (int k = 0; k < C; ++k) s[k] = simd::madd<V>(av[k], xv, s[k]);
   }
+}
+
+// Four columns c0..c3 (kernel_cols), at the end t2[c] = R::sum(acc_c) + t2[c].
+template <class V, class R = fold_sum, class T = typename V::elem>
+inline void kernel_4x4(i64 from, i64 to, const T* c0, const T* c1, const T* c2,
+                       const T* c3, const T* x, T* y, const T* t1, T* t2) {
+  const T* const c[4] = {c0, c1, c2, c3};
+  typename V::reg s[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
+  kernel_cols<V, 4>(from, to, c, x, y, t1, s);
+  for (int k = 0; k < 4; ++k) t2[k] = R::template sum<V>(s[k]) + t2[k];
 }
 
 // Column by column for j in [jfrom, jto): t1 = alpha*x_j, t2 = 0; for rows
