@@ -186,7 +186,10 @@ inline bool half_lines(const void* x, const void* y) {
 // 512-bit loads split no line and the requests only took load slots (ddot
 // n = 4096 about 1.3 times faster without them; with split loads 1.4 times
 // slower). From dot_ahead_from (1 MiB of x and y, beyond the second-level
-// cache); below it, down to dot_in_order_from, dot_acc4_in_order.
+// cache). Below it the 512-bit loads alone: with x and y in the
+// second-level cache (n = 4096 to 32768 standalone, on a line or 8 to 16
+// bytes off one) they ran at 1.2-1.3 times the speed of 256-bit loads
+// taken in memory order, and requests for lines ahead only cost.
 inline constexpr i64 dot_ahead_from = 65536;
 inline bool on_lines(const void* x, const void* y) {
   return ((reinterpret_cast<std::uintptr_t>(x) | reinterpret_cast<std::uintptr_t>(y)) & 63) == 0;
@@ -250,43 +253,6 @@ __attribute__((always_inline)) inline sums4<typename V::half> dot_sums_halves(i6
   return {H::add(l0, h0), H::add(l1, h1), H::add(l2, h2), H::add(l3, h3)};
 }
 
-// The same folded sums from dot_in_order_from up to dot_ahead_from
-// elements (x and y in the second-level cache): the eight H-lane halves,
-// each step taking 4 H vectors of x and y in memory order and then trading
-// its four sums for the other four (sums 0 and 1 on the first half of each
-// 4W block, 2 and 3 on the second), so every half still takes its elements
-// in increasing order with the same fused steps. Written as one loop over
-// 4W (or with the eight sums in one step) the compiler interleaved the
-// loads of the block's two halves, and the vectors streamed from the
-// second-level cache at 81-91 GB/s (ddot n = 4096 by where x and y lie in
-// their lines; 512-bit loads asking for lines ahead 89-109); taken in
-// order, 112-114 at every place, at n = 16384 100-107 (asking for lines
-// ahead as well took it to 81-89).
-inline constexpr i64 dot_in_order_from = 4096;
-template <class V>
-__attribute__((always_inline)) inline sums4<typename V::half> dot_acc4_in_order(i64 n,
-                                                                               const double* x,
-                                                                               const double* y) {
-  using H = typename V::half;
-  constexpr int HW = H::width;
-  static_assert(2 * 4 * HW == 4 * V::width, "a step is half a block");
-  auto a0 = H::zero(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
-#pragma GCC unroll 1
-  for (i64 i = 0; i < n; i += 4 * HW) {
-    a0 = simd::madd<H>(H::loadu(x + i), H::loadu(y + i), a0);
-    a1 = simd::madd<H>(H::loadu(x + i + HW), H::loadu(y + i + HW), a1);
-    a2 = simd::madd<H>(H::loadu(x + i + 2 * HW), H::loadu(y + i + 2 * HW), a2);
-    a3 = simd::madd<H>(H::loadu(x + i + 3 * HW), H::loadu(y + i + 3 * HW), a3);
-    auto t = a0;
-    a0 = b0, b0 = t;
-    t = a1, a1 = b1, b1 = t;
-    t = a2, a2 = b2, b2 = t;
-    t = a3, a3 = b3, b3 = t;
-  }
-  // An even number of steps: a holds the first halves' sums again.
-  return {H::add(a0, a1), H::add(a2, a3), H::add(b0, b1), H::add(b2, b3)};
-}
-
 // dot's path for increments other than 1, out of line: the registers its
 // addressing takes are then saved and restored by this call only, not by
 // every call of the unit-stride path.
@@ -346,8 +312,6 @@ inline double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   }
   const i64 n32 = n / 32 * 32;
   if (n32 == 0) return dot_end<H>(n, 0, x, y, {H::zero(), H::zero(), H::zero(), H::zero()});
-  if (n >= dot_in_order_from && n < dot_ahead_from)
-    return dot_end<H>(n, n32, x, y, dot_acc4_in_order<V>(n32, x, y));
   const bool ahead = n >= dot_ahead_from && !on_lines(x, y);
   if (half_lines(x, y))
     return dot_end<H>(n, n32, x, y,
@@ -644,14 +608,14 @@ inline int scal_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, 
 
 // y := x, for double or float. Unit increments: the elements before y's
 // first 64-byte boundary in one masked vector, then on those boundaries
-// four vectors a step and one at a time (y's lines written whole, none
-// split by a store), the rest in one masked vector; where y is at least
-// nt_bytes long the vectors go around the caches (non-temporal stores, then a store fence): a copy that large
-// leaves the caches anyway, and a line written whole need not be read first
-// (a copy from memory ran at about twice the speed); below that, from
-// copy_ahead_bytes, asking for lines ahead. Other increments:
-// update::copy_v<V> (with incx 0 every y receives x[0]; with incy 0, y[0]
-// ends with the last x).
+// four 256-bit vectors a step (two of y's lines, none split by a store),
+// the last whole line in one vector, the rest in one masked vector; where y
+// is at least nt_bytes long the vectors go around the caches (non-temporal
+// 512-bit stores, then a store fence): a copy that large leaves the caches
+// anyway, and a line written whole need not be read first (a copy from
+// memory ran at about twice the speed); below that, from copy_ahead_bytes,
+// asking for lines ahead. Other increments: update::copy_v<V> (with incx 0
+// every y receives x[0]; with incy 0, y[0] ends with the last x).
 inline constexpr i64 copy_nt_bytes = i64(4) << 20;
 // The non-temporal path writes each of y's lines with one 512-bit store and
 // asks for x's lines 1 KiB ahead: n = 4194304 doubles standalone (quiet
@@ -659,12 +623,14 @@ inline constexpr i64 copy_nt_bytes = i64(4) << 20;
 // 256-bit stores a line and no requests, 24-28 with the requests alone,
 // 25-29 with the 512-bit stores alone and 29-33 with both.
 inline constexpr i64 copy_nt_ahead_bytes = 1024;
-// From 32 KiB of y (x and y beyond the first-level cache) up to nt_bytes,
-// each step asks for the lines of x and y 2 KiB ahead: from the
-// second-level cache the copy ran at 94-127 GB/s with the requests and at
-// 62-90 without (n = 4096 doubles standalone, by where x and y lie in their
-// pages); in the first-level cache the requests only cost.
-inline constexpr i64 copy_ahead_bytes = i64(32) << 10;
+// Below nt_bytes the copy moves 256-bit vectors: in the first- and
+// second-level caches (n = 4096 to 65536 doubles standalone) they ran at
+// 1.1-1.4x the speed of 512-bit ones, with or without requests for lines
+// ahead. From 1 MiB of y (x and y beyond the second-level cache) each step
+// asks for the lines of x and y 1 KiB ahead (n = 262144: about 1.05x);
+// below that the requests only cost (0.85-0.95x from 32 KiB to 512 KiB).
+inline constexpr i64 copy_ahead_bytes = i64(1) << 20;
+inline constexpr i64 copy_ahead_distance = 1024;
 // A non-temporal store of one B vector at p (on a 64-byte boundary); a
 // backend without such a store (the emulation) stores it plainly.
 template <class B>
@@ -703,17 +669,19 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
     }
     _mm_sfence();
   } else {
+    using H = typename V::half;
+    constexpr int HW = H::width;
     const bool ahead = n * i64(sizeof(T)) >= copy_ahead_bytes;
-    constexpr i64 Ahead = 2048 / i64(sizeof(T));
-    for (; i + 4 * W <= n; i += 4 * W) {
+    constexpr i64 Ahead = copy_ahead_distance / i64(sizeof(T));
+    for (; i + 4 * HW <= n; i += 4 * HW) {
       if (ahead)
-        for (int l = 0; l < 4 * W; l += 64 / int(sizeof(T))) {
+        for (int l = 0; l < 4 * HW; l += 64 / int(sizeof(T))) {
           __builtin_prefetch(x + i + Ahead + l, 0, 3);
           __builtin_prefetch(y + i + Ahead + l, 1, 3);
         }
-      typename V::reg r[4];
-      for (int u = 0; u < 4; ++u) r[u] = V::loadu(x + i + W * u);
-      for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
+      typename H::reg r[4];
+      for (int u = 0; u < 4; ++u) r[u] = H::loadu(x + i + HW * u);
+      for (int u = 0; u < 4; ++u) H::storeu(y + i + HW * u, r[u]);
     }
   }
   for (; i + W <= n; i += W) V::storeu(y + i, V::loadu(x + i));
