@@ -129,7 +129,7 @@ struct vec_case {
 
 std::vector<vec_case> cases() {
   std::vector<vec_case> v;
-  // 8200: the dot's sums ask for lines ahead.
+  // 8200: x and y beyond the first-level cache.
   for (i64 n : {0, 1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 256, 257, 300, 555, 1000,
                 8200})
     for (auto inc : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, -1}, {-2, 3}, {0, 1}, {1, 0}})
@@ -159,7 +159,11 @@ TEST(Avx512Sl1, ReductionsMatchModels) {
   if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   for (const auto& [name, t] : kTables) {
     std::uint64_t seed = 5;
-    for (const vec_case& c : cases()) {
+    // And 262200 on and off a line: beyond 2 MiB of x and y, where off a
+    // line the dot's sums take 256-bit halves.
+    std::vector<vec_case> all = cases();
+    for (int shift : {0, 1, 5}) all.push_back({262200, 1, 1, shift, shift});
+    for (const vec_case& c : all) {
       strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.yshift, seed);
       if (c.n == 300) x.p[c.incx > 0 ? 7 * c.incx : 0] = -0.0f;
       EXPECT_TRUE(same(t->sasum_k(c.n, x.p, c.incx), asum_model(c.n, x.p, c.incx)))
