@@ -177,32 +177,61 @@ inline bool half_lines(const void* x, const void* y) {
   return (a & 63) == 32 || (b & 63) == 32;
 }
 
-// Whether a unit-stride dot product takes its sums from 256-bit halves
-// (dot_sums_halves) rather than whole 512-bit loads, for x and y of
-// `bytes` together: where half_lines says so, and with x or y off a
-// 64-byte boundary from dot_halves_from_bytes (2 MiB, beyond the
-// second-level cache). From the third-level cache and memory the halves
-// streamed faster than the split 512-bit loads (standalone, x and y 16
-// bytes off a line: ddot n = 1048576 78 against 63 GB/s, n = 4194304 44
-// against 29; sdot n = 4194304 50 against 46); in the second-level cache
-// the 512-bit loads were faster (ddot and sdot n = 4096 to 32768: 1.25-1.4
-// times). With both on a line the 512-bit loads split nothing and were the
-// faster at every length. No path asks for lines ahead: the requests only
-// cost on this machine's processors (ddot and sdot, n = 4096 to 4194304,
-// on or off a line: 0.7-0.95 of the speed without).
-inline constexpr i64 dot_halves_from_bytes = i64(2) << 20;
+// Which loads a unit-stride dot product takes its sums with, for x and y
+// of `bytes` together, measured standalone on this machine's processors
+// (ddot and sdot, x and y on a line or 4 to 16 bytes off one):
+//  - with one of them 32 bytes past a line, 256-bit halves (half_lines);
+//  - with both on a line, whole 512-bit loads at every length, which split
+//    nothing (asking for lines ahead only cost);
+//  - off a line below dot_ahead_from_bytes (2 MiB: x and y in the
+//    second-level cache), 512-bit loads alone: ddot and sdot n = 4096 to
+//    65536 ran at 1.0-1.4 times the speed with requests for lines ahead or
+//    with 256-bit loads in memory order;
+//  - from there up to dot_halves_from_bytes (16 MiB: the third-level
+//    cache) 512-bit loads asking for the lines of x and y 2 KiB ahead
+//    (dot_acc4_ahead): 1.1-1.25 times the speed without;
+//  - beyond, 256-bit halves without requests (dot_sums_halves): from
+//    memory the split 512-bit loads with requests ran at 0.8-0.85 of their
+//    speed (ddot n = 1048576, sdot n = 2097152 and 4194304).
+inline constexpr i64 dot_ahead_from_bytes = i64(2) << 20;
+inline constexpr i64 dot_halves_from_bytes = i64(16) << 20;
 inline bool on_lines(const void* x, const void* y) {
   return ((reinterpret_cast<std::uintptr_t>(x) | reinterpret_cast<std::uintptr_t>(y)) & 63) == 0;
 }
-inline bool dot_halves(i64 bytes, const void* x, const void* y) {
-  return half_lines(x, y) || (bytes >= dot_halves_from_bytes && !on_lines(x, y));
+enum class dot_loads { whole, ahead, halves, halves_ahead };
+inline dot_loads dot_loads_for(i64 bytes, const void* x, const void* y) {
+  const bool ahead = bytes >= dot_ahead_from_bytes && bytes < dot_halves_from_bytes && !on_lines(x, y);
+  if (half_lines(x, y)) return ahead ? dot_loads::halves_ahead : dot_loads::halves;
+  if (ahead) return dot_loads::ahead;
+  return bytes >= dot_halves_from_bytes && !on_lines(x, y) ? dot_loads::halves : dot_loads::whole;
+}
+// reduce::dot_acc4<V> (the same operations in the same order), asking for
+// the lines of x and y 2 KiB ahead.
+template <class V>
+inline void dot_acc4_ahead(i64 n, const double* x, const double* y, typename V::reg (&acc)[4]) {
+  constexpr int W = V::width;
+  constexpr i64 Ahead = 256;
+  static_assert(4 * W * sizeof(double) % 64 == 0);
+  auto a = V::zero(), b = a, c = a, d = a;
+  for (i64 i = 0; i < n; i += 4 * W) {
+    for (i64 l = 0; l < 4 * W; l += 64 / i64(sizeof(double))) {
+      __builtin_prefetch(x + i + Ahead + l, 0, 3);
+      __builtin_prefetch(y + i + Ahead + l, 0, 3);
+    }
+    a = simd::madd<V>(V::loadu(x + i), V::loadu(y + i), a);
+    b = simd::madd<V>(V::loadu(x + i + W), V::loadu(y + i + W), b);
+    c = simd::madd<V>(V::loadu(x + i + 2 * W), V::loadu(y + i + 2 * W), c);
+    d = simd::madd<V>(V::loadu(x + i + 3 * W), V::loadu(y + i + 3 * W), d);
+  }
+  acc[0] = a, acc[1] = b, acc[2] = c, acc[3] = d;
 }
 
 // The four sums of reduce::dot_acc4<V> over n (a multiple of 4W; for
 // double or float: sum k takes elements kW..kW+W-1 of every 4W by fused
 // multiply-adds) folded (lane l + lane l+W/2), each sum taken as its two
 // halves in H-lane vectors (the same lanes, the same fused steps), for
-// vectors dot_halves picks.
+// vectors dot_loads_for gives halves; Ahead asks for the lines of x and y
+// 2 KiB ahead (256 doubles, 512 floats) as dot_acc4_ahead does.
 // The sums here and in the other sum helpers are named values, not arrays:
 // the compiler kept arrays of them in memory (stored and loaded again
 // around the loops, with a realigned stack frame for every call), and a
@@ -210,13 +239,19 @@ inline bool dot_halves(i64 bytes, const void* x, const void* y) {
 template <class H> struct sums4 {
   typename H::reg s0, s1, s2, s3;
 };
-template <class V, class T>
+template <class V, bool Ahead, class T>
 __attribute__((always_inline)) inline sums4<typename V::half> dot_sums_halves(i64 n, const T* x,
                                                                              const T* y) {
   using H = typename V::half;
   constexpr int W = V::width, HW = H::width;
+  constexpr i64 ahead = 2048 / i64(sizeof(T)), line = 64 / i64(sizeof(T));
   auto l0 = H::zero(), l1 = l0, l2 = l0, l3 = l0, h0 = l0, h1 = l0, h2 = l0, h3 = l0;
   for (i64 i = 0; i < n; i += 4 * W) {
+    if constexpr (Ahead)
+      for (i64 l = 0; l < 4 * W; l += line) {
+        __builtin_prefetch(x + i + ahead + l, 0, 3);
+        __builtin_prefetch(y + i + ahead + l, 0, 3);
+      }
     const T* px = x + i;
     const T* py = y + i;
     l0 = simd::madd<H>(H::loadu(px), H::loadu(py), l0);
@@ -290,9 +325,16 @@ inline double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   }
   const i64 n32 = n / 32 * 32;
   if (n32 == 0) return dot_end<H>(n, 0, x, y, {H::zero(), H::zero(), H::zero(), H::zero()});
-  if (dot_halves(n * 16, x, y)) return dot_end<H>(n, n32, x, y, dot_sums_halves<V>(n32, x, y));
+  const dot_loads loads = dot_loads_for(n * 16, x, y);
+  if (loads == dot_loads::halves)
+    return dot_end<H>(n, n32, x, y, dot_sums_halves<V, false>(n32, x, y));
+  if (loads == dot_loads::halves_ahead)
+    return dot_end<H>(n, n32, x, y, dot_sums_halves<V, true>(n32, x, y));
   typename V::reg z[4];
-  reduce::dot_acc4<V>(n32, x, y, z);
+  if (loads == dot_loads::ahead)
+    dot_acc4_ahead<V>(n32, x, y, z);
+  else
+    reduce::dot_acc4<V>(n32, x, y, z);
   return dot_end<H>(n, n32, x, y, {V::fold(z[0]), V::fold(z[1]), V::fold(z[2]), V::fold(z[3])});
 }
 
@@ -664,13 +706,19 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
 }
 
 // The four 16-lane fused sums of sdot over n (a multiple of 64), folded to
-// 8 lanes (lane j + lane j+8). For vectors dot_halves picks, the same sums
-// in 8-lane halves: dot_sums_halves.
-template <class V>
+// 8 lanes (lane j + lane j+8); Ahead asks for the lines of x and y 512
+// elements ahead. For vectors dot_loads_for gives halves, the same sums in
+// 8-lane halves: dot_sums_halves.
+template <class V, bool Ahead>
 __attribute__((always_inline)) inline sums4<typename V::half> sdot_sums(i64 n, const float* x,
                                                                        const float* y) {
   auto a0 = V::zero(), a1 = a0, a2 = a0, a3 = a0;
   for (i64 i = 0; i < n; i += 64) {
+    if constexpr (Ahead)
+      for (i64 l = 0; l < 64; l += 16) {
+        __builtin_prefetch(x + i + 512 + l, 0, 3);
+        __builtin_prefetch(y + i + 512 + l, 0, 3);
+      }
     const float* px = x + i;
     const float* py = y + i;
     a0 = V::fma(V::loadu(px), V::loadu(py), a0);
@@ -727,8 +775,13 @@ inline float sdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
     }
     const i64 n64 = n / 64 * 64;
     if (n64 == 0) return sdot_end<H>(n, 0, x, y, {H::zero(), H::zero(), H::zero(), H::zero()});
-    if (dot_halves(n * 8, x, y)) return sdot_end<H>(n, n64, x, y, dot_sums_halves<V>(n64, x, y));
-    return sdot_end<H>(n, n64, x, y, sdot_sums<V>(n64, x, y));
+    switch (dot_loads_for(n * 8, x, y)) {
+      case dot_loads::halves: return sdot_end<H>(n, n64, x, y, dot_sums_halves<V, false>(n64, x, y));
+      case dot_loads::halves_ahead: return sdot_end<H>(n, n64, x, y, dot_sums_halves<V, true>(n64, x, y));
+      case dot_loads::ahead: return sdot_end<H>(n, n64, x, y, sdot_sums<V, true>(n64, x, y));
+      case dot_loads::whole: break;
+    }
+    return sdot_end<H>(n, n64, x, y, sdot_sums<V, false>(n64, x, y));
   }
   double s = 0.0;
   const float* px = x;

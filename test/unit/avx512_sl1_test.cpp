@@ -159,10 +159,12 @@ TEST(Avx512Sl1, ReductionsMatchModels) {
   if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   for (const auto& [name, t] : kTables) {
     std::uint64_t seed = 5;
-    // And 262200 on and off a line: beyond 2 MiB of x and y, where off a
-    // line the dot's sums take 256-bit halves.
+    // And longer vectors on and off a line: 262200 beyond 2 MiB of x and
+    // y, where off a line the dot asks for lines ahead, and 2100000 beyond
+    // 16 MiB, where off a line its sums take 256-bit halves.
     std::vector<vec_case> all = cases();
     for (int shift : {0, 1, 5}) all.push_back({262200, 1, 1, shift, shift});
+    for (int shift : {0, 1}) all.push_back({2100000, 1, 1, shift, shift});
     for (const vec_case& c : all) {
       strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.yshift, seed);
       if (c.n == 300) x.p[c.incx > 0 ? 7 * c.incx : 0] = -0.0f;

@@ -158,8 +158,8 @@ double dsdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
 const i64 kIncs[] = {1, 2, -1, -3, 0};
 
 // Lengths around every pass edge of the reductions; 4133 for a dot in the
-// second-level cache (its halves, from 2 MiB of x and y off a line, in
-// SplitSumsAddPartsInOrder).
+// second-level cache (the pass that asks for lines ahead, from 2 MiB of x
+// and y off a line, in SplitSumsAddPartsInOrder).
 const i64 kLengths[] = {-1, 0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 48, 63, 100,
                         255, 256, 257, 263, 300, 511, 512, 519, 520, 777, 4133};
 
@@ -272,8 +272,9 @@ TEST_F(SkylakexDThreaded, SplitSumsAddPartsInOrder) {
         start += w;
       }
       EXPECT_TRUE(same(t.ddot_k(len, x.ptr(), 1, py, -1), want));
-      // Unit strides: the parts' wide passes (whole 512-bit loads below
-      // 2 MiB of x and y, 256-bit halves from there, x being off a line).
+      // Unit strides: the parts' wide passes (x being off a line: 512-bit
+      // loads alone below 2 MiB of x and y, asking for lines ahead from
+      // there).
       want = 0.0;
       start = 0;
       for (i64 w : part_widths(len, split ? threads : 1)) {
