@@ -159,13 +159,7 @@ TEST(Avx512Sl1, ReductionsMatchModels) {
   if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   for (const auto& [name, t] : kTables) {
     std::uint64_t seed = 5;
-    // And longer vectors on and off a line: 262200 beyond 2 MiB of x and
-    // y, where off a line the dot asks for lines ahead, and 2100000 beyond
-    // 16 MiB, where off a line its sums take 256-bit halves.
-    std::vector<vec_case> all = cases();
-    for (int shift : {0, 1, 5}) all.push_back({262200, 1, 1, shift, shift});
-    for (int shift : {0, 1}) all.push_back({2100000, 1, 1, shift, shift});
-    for (const vec_case& c : all) {
+    for (const vec_case& c : cases()) {
       strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.yshift, seed);
       if (c.n == 300) x.p[c.incx > 0 ? 7 * c.incx : 0] = -0.0f;
       EXPECT_TRUE(same(t->sasum_k(c.n, x.p, c.incx), asum_model(c.n, x.p, c.incx)))
@@ -176,6 +170,15 @@ TEST(Avx512Sl1, ReductionsMatchModels) {
                        dot_model(c.n, x.p, c.incx, y.p, c.incy)))
           << name << " sdot n " << c.n << " inc " << c.incx << ',' << c.incy;
     }
+    // The dot of longer vectors on and off a line: 262200 beyond 2 MiB of
+    // x and y, where off a line it asks for lines ahead, and 2100000 beyond
+    // 16 MiB, where off a line its sums take 256-bit halves.
+    for (i64 n : {262200, 2100000})
+      for (int shift : {0, 1, 5}) {
+        strided x(n, 1, shift, seed), y(n, 1, shift, seed);
+        EXPECT_TRUE(same(t->sdot_k(n, x.p, 1, y.p, 1), dot_model(n, x.p, 1, y.p, 1)))
+            << name << " sdot n " << n << " shift " << shift;
+      }
   }
 }
 
