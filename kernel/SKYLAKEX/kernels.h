@@ -50,7 +50,8 @@
 
 // Level 1: the value and index searches, the Euclidean norm and swap on the
 // shared templates (the HASWELL set has the same lines); copy on y's 64-byte
-// boundaries in 256-bit vectors, non-temporal for a long y (avx512_l1::copy).
+// boundaries, by a string move from 32 KiB, non-temporal for a long y
+// (avx512_l1::copy).
 #define SKYLAKEX_D_SEARCH_COPY(K)                                        \
   LINES_SEARCH(K, d, double, search)                                    \
   K(dcopy_k, copy, double, avx512_l1::copy<SKYLAKEX_V_d>)              \

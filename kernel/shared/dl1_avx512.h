@@ -9,6 +9,7 @@
 #pragma once
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -619,16 +620,17 @@ inline int scal_k(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x, 
   return scal<V, G>(n, alpha, x, incx, flag);
 }
 
-// y := x, for double or float. Unit increments: the elements before y's
-// first 64-byte boundary in one masked vector, then on those boundaries
-// four 256-bit vectors a step (two of y's lines, none split by a store),
-// the last whole line in one vector, the rest in one masked vector; where y
-// is at least nt_bytes long the vectors go around the caches (non-temporal
-// 512-bit stores, then a store fence): a copy that large leaves the caches
-// anyway, and a line written whole need not be read first (a copy from
-// memory ran at about twice the speed); below that, from copy_ahead_bytes,
-// asking for lines ahead. Other increments: update::copy_v<V> (with incx 0
-// every y receives x[0]; with incy 0, y[0] ends with the last x).
+// y := x, for double or float. Unit increments: below copy_string_bytes of
+// y, the elements before y's first 64-byte boundary in one masked vector,
+// then on those boundaries four vectors a step and one at a time (y's
+// lines written whole, none split by a store), the rest in one masked
+// vector; from there up to nt_bytes one string move of all the bytes
+// (string_move); where y is at least nt_bytes long, on y's boundaries, the
+// vectors go around the caches (non-temporal stores, then a store fence):
+// a copy that large leaves the caches anyway, and a line written whole
+// need not be read first (a copy from memory ran at about twice the
+// speed). Other increments: update::copy_v<V> (with incx 0 every y
+// receives x[0]; with incy 0, y[0] ends with the last x).
 inline constexpr i64 copy_nt_bytes = i64(4) << 20;
 // The non-temporal path writes each of y's lines with one 512-bit store and
 // asks for x's lines 1 KiB ahead: n = 4194304 doubles standalone (quiet
@@ -636,14 +638,19 @@ inline constexpr i64 copy_nt_bytes = i64(4) << 20;
 // 256-bit stores a line and no requests, 24-28 with the requests alone,
 // 25-29 with the 512-bit stores alone and 29-33 with both.
 inline constexpr i64 copy_nt_ahead_bytes = 1024;
-// Below nt_bytes the copy moves 256-bit vectors: in the first- and
-// second-level caches (n = 4096 to 65536 doubles standalone) they ran at
-// 1.1-1.4x the speed of 512-bit ones, with or without requests for lines
-// ahead. From 1 MiB of y (x and y beyond the second-level cache) each step
-// asks for the lines of x and y 1 KiB ahead (n = 262144: about 1.05x);
-// below that the requests only cost (0.85-0.95x from 32 KiB to 512 KiB).
-inline constexpr i64 copy_ahead_bytes = i64(1) << 20;
-inline constexpr i64 copy_ahead_distance = 1024;
+// From 32 KiB of y (x and y beyond the first-level cache) the processor's
+// string move outran the vector steps, with or without requests for lines
+// ahead (same process, x and y 16 bytes off a line or at different places
+// in their lines: dcopy n = 4096 1.1-1.3x, n = 32768 1.15x, n = 262144
+// 1.25-1.3x; scopy n = 8192 1.35-1.4x, n = 262144 1.4x); at 16 KiB it was
+// slower (dcopy n = 2048, scopy n = 4096: 0.8x), its start costing more
+// than it saves.
+inline constexpr i64 copy_string_bytes = i64(32) << 10;
+// Copies `bytes` bytes from x to y, in increasing addresses, with one
+// string move (the direction flag is clear on entry to any function).
+inline void string_move(void* y, const void* x, std::size_t bytes) {
+  __asm__ volatile("rep movsb" : "+D"(y), "+S"(x), "+c"(bytes) : : "memory");
+}
 // A non-temporal store of one B vector at p (on a 64-byte boundary); a
 // backend without such a store (the emulation) stores it plainly.
 template <class B>
@@ -661,6 +668,11 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
   constexpr int W = V::width;
   if (n <= 0) return 0;
   if (incx != 1 || incy != 1) return update::copy_v<V>(n, x, incx, y, incy);
+  const i64 bytes = n * i64(sizeof(T));
+  if (bytes >= copy_string_bytes && bytes < copy_nt_bytes) {
+    string_move(y, x, std::size_t(bytes));
+    return 0;
+  }
   // The elements before y's first boundary, and the last fewer than W, in
   // one masked vector each (within one of y's lines): singly, up to 15
   // floats at each end, an scopy of 256 elements off a line ran at about
@@ -672,7 +684,7 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
     V::mask_storeu(y, m, V::maskz_loadu(m, x));
     i = head;
   }
-  if (n * i64(sizeof(T)) >= copy_nt_bytes) {
+  if (bytes >= copy_nt_bytes) {
     constexpr i64 Ahead = copy_nt_ahead_bytes / i64(sizeof(T));
     for (; i + 4 * W <= n; i += 4 * W) {
       for (int l = 0; l < 4 * W; l += 64 / int(sizeof(T))) __builtin_prefetch(x + i + Ahead + l, 0, 3);
@@ -682,19 +694,10 @@ inline int copy(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
     }
     _mm_sfence();
   } else {
-    using H = typename V::half;
-    constexpr int HW = H::width;
-    const bool ahead = n * i64(sizeof(T)) >= copy_ahead_bytes;
-    constexpr i64 Ahead = copy_ahead_distance / i64(sizeof(T));
-    for (; i + 4 * HW <= n; i += 4 * HW) {
-      if (ahead)
-        for (int l = 0; l < 4 * HW; l += 64 / int(sizeof(T))) {
-          __builtin_prefetch(x + i + Ahead + l, 0, 3);
-          __builtin_prefetch(y + i + Ahead + l, 1, 3);
-        }
-      typename H::reg r[4];
-      for (int u = 0; u < 4; ++u) r[u] = H::loadu(x + i + HW * u);
-      for (int u = 0; u < 4; ++u) H::storeu(y + i + HW * u, r[u]);
+    for (; i + 4 * W <= n; i += 4 * W) {
+      typename V::reg r[4];
+      for (int u = 0; u < 4; ++u) r[u] = V::loadu(x + i + W * u);
+      for (int u = 0; u < 4; ++u) V::storeu(y + i + W * u, r[u]);
     }
   }
   for (; i + W <= n; i += W) V::storeu(y + i, V::loadu(x + i));

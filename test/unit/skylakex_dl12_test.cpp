@@ -424,8 +424,8 @@ TEST(SkylakexDUpdate, ScalPairsAndZeroStore) {
 }
 
 // Unit strides: every element copied whatever y's place in its 64-byte
-// line, below and above the lengths from which lines are asked for ahead
-// (1 MiB of y) and the stores go around the caches (4 MiB); other increments in order (incx 0: every y takes
+// line, below and above the lengths from which one string move copies all
+// (32 KiB of y) and the stores go around the caches (4 MiB); other increments in order (incx 0: every y takes
 // x[0]; incy 0: y[0] ends with the last x).
 TEST(SkylakexDUpdate, CopyAtEveryPlaceAndLength) {
   for_each_set([&](const set& k) {
@@ -435,8 +435,9 @@ TEST(SkylakexDUpdate, CopyAtEveryPlaceAndLength) {
           for (i64 i = 0; i < n; ++i) y[i] = x[i];
         });
     rng r(9);
-    const i64 ahead = (i64(1) << 20) / 8, nt = (i64(4) << 20) / 8;
-    for (i64 n : {i64(1), i64(7), i64(9), i64(33), i64(100), ahead - 1, ahead + 21, nt - 1, nt, nt + 37})
+    const i64 string = (i64(32) << 10) / 8, nt = (i64(4) << 20) / 8;
+    for (i64 n : {i64(1), i64(7), i64(9), i64(33), i64(100), string - 1, string, string + 21, nt - 1, nt,
+                  nt + 37})
       for (int oy : {0, 3, 7}) {
         strided x(n, 1, (oy * 5) % 8), y(n, 1, oy);
         fill_random(x, r);
