@@ -179,15 +179,16 @@ inline bool half_lines(const void* x, const void* y) {
 }
 
 // Which loads a unit-stride dot product takes its sums with, for x and y
-// of `bytes` together, measured standalone on this machine's processors
-// (ddot and sdot, x and y on a line or 4 to 16 bytes off one):
+// of `bytes` together (measured standalone and against the previous
+// choice in one process: ddot and sdot, x and y on a line or 4 to 16
+// bytes off one):
 //  - with one of them 32 bytes past a line, 256-bit halves (half_lines);
 //  - with both on a line, whole 512-bit loads at every length, which split
 //    nothing (asking for lines ahead only cost);
 //  - off a line below dot_ahead_from_bytes (2 MiB: x and y in the
 //    second-level cache), 512-bit loads alone: ddot and sdot n = 4096 to
-//    65536 ran at 1.0-1.4 times the speed with requests for lines ahead or
-//    with 256-bit loads in memory order;
+//    65536 ran 1.0-1.4 times as fast as with requests for lines ahead or
+//    as 256-bit loads in memory order;
 //  - from there up to dot_halves_from_bytes (16 MiB: the third-level
 //    cache) 512-bit loads asking for the lines of x and y 2 KiB ahead
 //    (dot_acc4_ahead): 1.1-1.25 times the speed without;
