@@ -238,7 +238,17 @@ inline void n_tail(i64 rows, i64 n, double alpha, const double* at, i64 lda,
 // in one set of the first-level cache (64 sets, a set every 64 bytes of
 // 4 KiB, as on the processors of these sets). A pass over more columns of
 // one set than its ways (8 or 12) loses lines before their use.
+// Where lda is a multiple of 8, column j starts in set (lda/8) j mod 64:
+// the sets repeat with period p = 64 / gcd(lda/8, 64) and differ within a
+// period, so the most is ceil(C / p), found without the count below (whose
+// chain of byte stores and reloads took up to 4% of a 256-order dtrsv).
 inline int columns_per_set(i64 lda, int C) {
+  if (lda % 8 == 0) {
+    const std::uint64_t l = std::uint64_t(lda / 8) % 64;
+    const std::uint64_t g = l == 0 ? 64 : (l & (~l + 1));  // gcd(l, 64)
+    const int period = int(64 / g);
+    return (C + period - 1) / period;
+  }
   unsigned char count[64] = {};
   int most = 0;
   for (int j = 0; j < C; ++j) {
