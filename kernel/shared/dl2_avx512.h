@@ -296,8 +296,11 @@ __attribute__((noinline)) inline void gemv_n_grid(i64 m, i64 n, double alpha, co
 // a leading dimension a multiple of 128, or one just past such), the
 // passes take four columns (G = 1): those lines were lost before their
 // use, and 16 columns a pass ran at 0.65-0.8 of 4 at leading dimensions
-// 256 to 4096 (on fewer rows the passes' fixed costs weigh more, and 16
-// ran faster).
+// 256 to 4096. On fewer than 128 rows the passes take eight columns (G =
+// 2): against 16, 48 x 16 to 120 x 1000 ran level to 1.2 times as fast
+// (the short products between the triangles of dtrsv and dtrmv, a
+// product of 64 rows and 1024 columns), and dtrsv_lnn / dtrmv_unn at n =
+// 256 1.01-1.04 times.
 //
 // With incy 1 and columns that share their place in a line (lda a
 // multiple of 8), gemv_n_grid: against the row blocks below, whose 512-bit
@@ -317,6 +320,7 @@ template <class V, int G = 4>
 inline int gemv_n(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
   if (m <= 0 || n <= 0) return 0;
+  if (G > 2 && m < 128) return gemv_n<V, 2>(m, n, 0, alpha, a, lda, x, incx, y, incy, buffer);
   if (G > 1 && m >= 128 && n >= 4 * G && columns_per_set(lda, 4 * G) > 2)
     return gemv_n<V, 1>(m, n, 0, alpha, a, lda, x, incx, y, incy, buffer);
   if (incy == 1 && lda % 8 == 0 && (reinterpret_cast<std::uintptr_t>(a) & 7) == 0) {
