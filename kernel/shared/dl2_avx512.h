@@ -417,9 +417,15 @@ struct t_parts_wide : gemv::t_parts_4<typename V::half> {
 // call with every column's lines asked for ahead: 512 x 512 (lda 512) ran
 // about a tenth faster than eight without the requests; at 1024 x 1024
 // (8 MiB) four with the requests ran level or slower, and on a block in
-// the second-level cache the requests only take load slots.
+// the second-level cache the requests only take load slots. A block of
+// more than t_mid_bytes and at most t_far_bytes goes four columns a call
+// without the requests (gemv::t_parts_4): 1024 x 1024 (lda 1024) ran 1.0-1.1
+// times as fast as eight a call in three same-process runs, level with the
+// HASWELL table's kernel of that order; beyond t_far_bytes (2048 x 2048)
+// eight with the requests ran 1.2 times as fast as four.
 inline constexpr i64 t_near_bytes = i64(1) << 20;
 inline constexpr i64 t_mid_bytes = i64(4) << 20;
+inline constexpr i64 t_far_bytes = i64(16) << 20;
 template <class V>
 inline int gemv_t(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
                   const double* x, i64 incx, double* y, i64 incy, double* buffer) {
@@ -430,6 +436,9 @@ inline int gemv_t(i64 m, i64 n, i64, double alpha, const double* a, i64 lda,
     if (block_bytes > t_near_bytes && block_bytes <= t_mid_bytes)
       return gemv::gemv_t_frame<t_parts_wide<V, 4, 512, 0>>(m, n, alpha, a, lda, x, incx, y,
                                                             incy, buffer);
+    if (block_bytes > t_mid_bytes && block_bytes <= t_far_bytes)
+      return gemv::gemv_t_frame<gemv::t_parts_4<typename V::half>>(m, n, alpha, a, lda, x, incx,
+                                                                   y, incy, buffer);
     return gemv::gemv_t_frame<t_parts_wide<V, 8, 512>>(m, n, alpha, a, lda, x, incx, y, incy,
                                                        buffer);
   }

@@ -184,13 +184,15 @@ TEST(SkylakexDGemv, LineGridStepsFollowTheOrder) {
 // (lda 1024) and off it (1025, a strided y). The last two shapes have row
 // blocks whose columns take 1-4 MiB, where gemv_t goes four columns a call
 // with lines asked for ahead: single columns and tail rows after them, and
-// a whole 2048-row block before the tail rows.
+// a whole 2048-row block before the tail rows. The last one's block takes
+// 4-16 MiB, where gemv_t goes four columns a call without the requests.
 TEST(SkylakexDGemv, ColumnsInFewCacheSetsKeepTheirOrders) {
   struct shape {
     i64 m, n, lda;
   };
   const shape shapes[] = {{128, 16, 1024}, {130, 27, 1024}, {131, 21, 1025},
-                          {300, 13, 2048}, {515, 263, 1024}, {2051, 70, 2560}};
+                          {300, 13, 2048}, {515, 263, 1024}, {2051, 70, 2560},
+                          {2051, 263, 2048}};
   rng r(14);
   for_each_set([&](const set& k) {
     for (const shape& s : shapes)
