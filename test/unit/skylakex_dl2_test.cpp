@@ -204,6 +204,19 @@ TEST(SkylakexDGemv, ColumnsInFewCacheSetsKeepTheirOrders) {
   });
 }
 
+// The count of columns per cache set that picks the passes above (closed
+// form where lda is a multiple of 8) against a count of the sets that the
+// columns' first lines fall into.
+TEST(SkylakexDGemv, ColumnsPerSetCountsTheColumnsOfTheFullestSet) {
+  const auto count = simd_test::dl12_emulated().columns_per_set;
+  for (i64 lda = 1; lda <= 8192 + 64; ++lda)
+    for (int c : {1, 4, 8, 12, 16, 33}) {
+      int in_set[64] = {}, most = 0;
+      for (i64 j = 0; j < c; ++j) most = std::max(most, ++in_set[(lda * j / 8) % 64]);
+      ASSERT_EQ(count(lda, c), most) << "lda " << lda << " columns " << c;
+    }
+}
+
 // A zero alpha still reads A and x: a NaN in A reaches y.
 TEST(SkylakexDGemv, AlphaZeroReadsA) {
   for_each_set([&](const set& k) {

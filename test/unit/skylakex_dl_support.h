@@ -24,7 +24,7 @@ inline const set& native() {
   static const set k = {t.dasum_k, t.dsum_k,  t.ddot_k,  t.dsdot_k, t.daxpy_k,
                         t.dscal_k, t.daxpby_k, t.drot_k, t.dgemv_n, t.dgemv_t,
                         t.dsymv_U, t.dsymv_L, t.dlaswp_ncopy, t.dger_k, nullptr,
-                        t.dcopy_k};
+                        t.dcopy_k, nullptr};
   return k;
 }
 

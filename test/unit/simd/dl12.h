@@ -26,6 +26,9 @@ struct dl12_kernels {
   // instead of under a lane mask.
   tesmira::tf_rot<double>* drot_scalar_tail;
   tesmira::tf_copy<double>* dcopy_k;
+  // How many of C columns lda doubles apart share a first-level cache set
+  // (the count the Level-2 kernels choose their passes by).
+  int (*columns_per_set)(std::int64_t lda, int C);
 };
 
 const dl12_kernels& dl12_emulated();

@@ -33,6 +33,7 @@ const simd_test::dl12_kernels& simd_test::dl12_emulated() {
            &avx512_l1::axpy_k<E, 1024>, std::int64_t(2) << 20>,
       &rot<false>,
       &avx512_l1::copy<E>,
+      &avx512_l2::columns_per_set,
   };
   return k;
 }
