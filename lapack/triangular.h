@@ -632,6 +632,20 @@ inline i64 chol_pieces(i64 order) { return std::max<i64>(1, order / chol_piece_o
 // waits for them, are of this order: the first of each step's solve chunks
 // are on the chain too.
 inline constexpr i64 chol_head_order = 64;
+// The order of the diagonal block that a threaded step takes off a
+// trailing triangle of order `rest`: Q (`blocking`) while the triangle is
+// large, about rest / chol_tail_parts below chol_tail_parts Q (whole
+// multiples of u, at least chol_tail_block): near the end each step's
+// chain (the block's update, its one-thread factor, the head solves) is
+// what every thread waits for while the update around it is small, and a
+// narrower block shortens that chain more than its shallower update costs.
+inline constexpr i64 chol_tail_parts = 6;
+inline constexpr i64 chol_tail_block = 96;
+inline i64 chol_next_block(i64 rest, i64 blocking, i64 u) {
+  const i64 least = (chol_tail_block + u - 1) / u * u;
+  const i64 b = std::max(rest / chol_tail_parts / u * u, least);
+  return std::min({b, blocking, rest});
+}
 // Band and solve chunks a thread: the next step waits for both, so a
 // worker that the system runs late should hold up only a small share.
 inline constexpr i64 chol_chunks_per_thread = 2;
@@ -655,13 +669,14 @@ inline i64 diagonal_pieces(i64 bk2, i64 pieces, i64 u, index_range* r) {
 
 // The update of one threaded Cholesky step, into `up` and `g`: the trailing
 // triangle T of order `rest` at i + bk less the solved block at i (bk
-// wide). T's first bk2 rows (upper) or columns (lower) are the band, cut
-// into ranges: the first `pieces` cover the next diagonal block, the others
-// the rest of the band; the tiles cover the rest of T.
+// wide). T's first bk2 rows (upper) or columns (lower), the order of the
+// next diagonal block (at most rest), are the band, cut into ranges: the
+// first `pieces` cover the next diagonal block, the others the rest of the
+// band; the tiles cover the rest of T.
 template <class Pr, bool Upper>
 i64 chol_update_layout(driver_args& up, rank_tiles& g, const square<Pr>& A, i64 i, i64 bk,
-                       i64 rest, i64 threads, i64 blocking, i64 u, i64 pieces) {
-  const i64 bk2 = std::min(blocking, rest), rest2 = rest - bk2;
+                       i64 rest, i64 threads, i64 next, i64 u, i64 pieces) {
+  const i64 bk2 = std::min(next, rest), rest2 = rest - bk2;
   up = block_record(nullptr, rest, A.lda, threads);
   up.k = bk;
   up.c = A.at(i + bk, i + bk);
@@ -1107,9 +1122,10 @@ struct chol_flow_table {
 };
 
 // Blocked Cholesky on several threads, right-looking, with look-ahead:
-// diagonal blocks of Q. The first diagonal block is factored on one thread
-// and its block row (upper: U^T X = B, complex U^H) or block column
-// (lower: X L^T = B, complex X L^H) solved over the threads. Each step
+// diagonal blocks of Q, narrower near the end (chol_next_block). The first
+// diagonal block is factored on one thread and its block row (upper:
+// U^T X = B, complex U^H) or block column (lower: X L^T = B, complex
+// X L^H) solved over the threads. Each step
 // then takes the solved block from the trailing triangle in one job: first
 // the part of the update that falls on the next block row (column), in
 // chunks every thread takes first; once those are done the calling thread
@@ -1150,7 +1166,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
 
   i64 bk = std::min(blocking, n);
   // The tiles' shared packed rows, sized for the first update's layout.
-  const i64 first_rest = std::max<i64>(n - bk - std::min(blocking, n - bk), 0);
+  const i64 first_rest = std::max<i64>(n - bk - chol_next_block(n - bk, blocking, u), 0);
   const i64 first_side = rank_tile_side<Pr>(first_rest, threads);
   const i64 area_blocks =
       std::max(rank_blocks_per_side(threads), (first_rest + first_side - 1) / first_side);
@@ -1171,7 +1187,9 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   // band and tiles start on the rows solved first while the other solve
   // chunks run, and a worker that starts late holds up one chunk rather
   // than a whole share of the first solve.
-  chol_flow_table table(1 + (rest + blocking - 1) / blocking);
+  i64 steps = 1;
+  for (i64 r = rest; r > 0; r -= chol_next_block(r, blocking, u)) ++steps;
+  chol_flow_table table(steps);
   if (table.steps != nullptr) {
     i64 chunks = 0;
     for (i64 k = 0, i = 0, b = 0, r = n; k < table.nsteps; ++k) {
@@ -1179,7 +1197,7 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
       st.p = i;
       st.bk = b;
       st.rest = r;
-      st.bk2 = std::min(blocking, r);
+      st.bk2 = k == 0 ? bk : chol_next_block(r, blocking, u);
       st.rest2 = r - st.bk2;
       if (k == 0) {
         // No band or tiles; the solve cut as the step-by-step form's.
@@ -1187,15 +1205,16 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
         st.pieces = 0;
         st.srec = solve_record(0, bk, rest);
         chol_first_solve_layout<Pr, Upper>(st.sj, solve, &st.srec, rest,
-                                           std::min(blocking, rest), threads);
+                                           chol_next_block(rest, blocking, u), threads);
       } else {
-        st.pieces = chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, blocking, u,
+        st.pieces = chol_update_layout<Pr, Upper>(st.up, st.g, A, i, b, r, threads, st.bk2, u,
                                                   chol_pieces(st.bk2));
       }
       if (k > 0 && st.rest2 > 0) {
         st.srec = solve_record(i + b, st.bk2, st.rest2);
         chol_solve_layout<Upper>(st.sj, solve, &st.srec, st.rest2,
-                                 std::min(blocking, st.rest2), threads, u, chol_head_order);
+                                 chol_next_block(st.rest2, blocking, u), threads, u,
+                                 chol_head_order);
       }
       st.first = chunks;
       st.chunks = st.g.band + st.tiles() + 1 + st.sj.count;
@@ -1275,15 +1294,15 @@ int potrf_parallel(driver_args* args, index_range*, index_range*, void* pack_a,
   bool next_ready = false;
   int next_r = 0;
   for (i64 i = 0; rest > 0;) {
-    const i64 bk2 = std::min(blocking, rest), rest2 = rest - bk2;
+    const i64 bk2 = chol_next_block(rest, blocking, u), rest2 = rest - bk2;
     driver_args up;
     rank_tiles g;
     const i64 pieces =
-        chol_update_layout<Pr, Upper>(up, g, A, i, bk, rest, threads, blocking, u, chol_pieces(bk2));
+        chol_update_layout<Pr, Upper>(up, g, A, i, bk, rest, threads, bk2, u, chol_pieces(bk2));
     g.shared.store(shared.fresh(g.blocks, std::max(g.side, bk2), bk, Pr::comp),
                    std::memory_order_relaxed);
     // The tiles on the next step's diagonal block.
-    const i64 bk3 = std::min(blocking, rest2);
+    const i64 bk3 = chol_next_block(rest2, blocking, u);
     g.corner = bk3;
     if (g.blocks > 0) {
       const i64 cb = std::min(g.blocks - 1, (bk3 - 1) / g.side);
