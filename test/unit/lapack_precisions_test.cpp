@@ -260,44 +260,50 @@ TYPED_TEST(Precisions, ThreadedRankTilesBitsDoNotDependOnWhoPacks) {
   using T = TypeParam;
   using E = entries<T>;
   // At most one thread per 250 columns: four threads, three or more steps,
-  // and where it stays small tiles of more than one row block of P.
-  const int n = std::max({1037, 3 * E::q() + 37, std::min(6 * E::rows() + 2 * E::q() + 37, 2000)});
+  // and where it stays small tiles of more than one row block of P; and an
+  // order whose Cholesky takes blocks of Q before the narrower ones of its
+  // last steps.
+  const int orders[] = {
+      std::max({1037, 3 * E::q() + 37, std::min(6 * E::rows() + 2 * E::q() + 37, 2000)}),
+      8 * E::q() + 2 * E::u() + 37};
   const int threads = 4;
   scoped_threads th(threads);
-  std::mt19937 g(7);
-  std::uniform_real_distribution<double> d(-1, 1);
-  mat<T> A(n, n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      if constexpr (E::complex)
-        A(i, j) = i == j ? T(n, 0) : T(d(g), d(g));
-      else
-        A(i, j) = i == j ? T(n) : T(d(g));
-    }
-  for (auto routine : {E::potrf, E::lauum}) {
-    for (bool upper : {true, false}) {
-      const char uplo = upper ? 'U' : 'L';
-      const char* name = routine == E::potrf ? "potrf " : "lauum ";
-      auto factor = [&] {
-        mat<T> F = A;
-        int info = -99;
-        routine(&uplo, &n, F.v.data(), &F.ld, &info);
-        EXPECT_EQ(info, 0);
-        return F.v;
-      };
-      const auto pooled = factor();
-      tesmira_set_threads_callback_function(&last_entry_first);
-      const auto called = factor();
-      tesmira_set_threads_callback_function(nullptr);
-      tesmira::lapack::rank_shared_area_refused = true;
-      const auto unshared = factor();
-      tesmira::lapack::rank_shared_area_refused = false;
-      tesmira::lapack::chol_flow_refused = true;
-      const auto stepwise = factor();
-      tesmira::lapack::chol_flow_refused = false;
-      EXPECT_TRUE(pooled == called) << E::letter << name << uplo;
-      EXPECT_TRUE(pooled == unshared) << E::letter << name << uplo;
-      EXPECT_TRUE(pooled == stepwise) << E::letter << name << uplo;
+  for (const int n : orders) {
+    std::mt19937 g(7);
+    std::uniform_real_distribution<double> d(-1, 1);
+    mat<T> A(n, n);
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        if constexpr (E::complex)
+          A(i, j) = i == j ? T(n, 0) : T(d(g), d(g));
+        else
+          A(i, j) = i == j ? T(n) : T(d(g));
+      }
+    for (auto routine : {E::potrf, E::lauum}) {
+      for (bool upper : {true, false}) {
+        const char uplo = upper ? 'U' : 'L';
+        const char* name = routine == E::potrf ? "potrf " : "lauum ";
+        auto factor = [&] {
+          mat<T> F = A;
+          int info = -99;
+          routine(&uplo, &n, F.v.data(), &F.ld, &info);
+          EXPECT_EQ(info, 0);
+          return F.v;
+        };
+        const auto pooled = factor();
+        tesmira_set_threads_callback_function(&last_entry_first);
+        const auto called = factor();
+        tesmira_set_threads_callback_function(nullptr);
+        tesmira::lapack::rank_shared_area_refused = true;
+        const auto unshared = factor();
+        tesmira::lapack::rank_shared_area_refused = false;
+        tesmira::lapack::chol_flow_refused = true;
+        const auto stepwise = factor();
+        tesmira::lapack::chol_flow_refused = false;
+        EXPECT_TRUE(pooled == called) << E::letter << name << uplo << " " << n;
+        EXPECT_TRUE(pooled == unshared) << E::letter << name << uplo << " " << n;
+        EXPECT_TRUE(pooled == stepwise) << E::letter << name << uplo << " " << n;
+      }
     }
   }
 }
