@@ -261,6 +261,15 @@ int getf2(driver_args* args, index_range* range_n, void* pack_b) {
 // wide: the panel's interchanges on those columns, their packed copy at ub
 // (solve_step columns at a time), solved there and in place with the
 // packed unit lower triangle at sb.
+//
+// The interchanges reach rows all over the columns below the panel, a line
+// per element, so they go lu_top_swap_block columns at once over all of
+// [c0, c1): with interchange_block's requests ahead that keeps about 128
+// lines asked for at a time. Wider blocks ask for more lines than the core
+// can have in flight, and the requests wait in its queues (in single, 24
+// columns at once on 15 threads took about 4 % longer over the whole
+// threaded factorization at n = 4000).
+inline constexpr i64 lu_top_swap_block = 8;
 template <class Pr>
 void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                 i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
@@ -270,10 +279,10 @@ void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   constexpr i64 C = Pr::comp;
   const target_table* t = current_table();
   const i64 u = solve_step(t->*Pr::gemm_unroll_n), P = t->*Pr::gemm_p;
+  interchange_block<R, C, lu_top_swap_block>(c1 - c0, off + is + 1, off + is + bk,
+                                             A + (off + c0) * lda * C, lda, ipiv);
   for (i64 jjs = c0; jjs < c1; jjs += u) {
     const i64 min_jj = c1 - jjs < u ? c1 - jjs : u;
-    interchange_block<R, C, lu_swap_block>(min_jj, off + is + 1, off + is + bk, A + (off + jjs) * lda * C,
-                                lda, ipiv);
     R* ubj = ub + (jjs - c0) * bk * C;
     R* top = a + (is + jjs * lda) * C;
     (t->*Pr::gemm_oncopy)(bk, min_jj, top, lda, ubj);
