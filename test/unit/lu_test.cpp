@@ -183,7 +183,8 @@ TEST(Laswp, ComplexElementsMoveWholeAndThreadsGiveTheSerialResult) {
 // elements, pivots on the row itself, on one row many times and on the
 // last row, a first row past 1; and where the scratch is too small, the
 // interchanges too few for the rows they reach or the columns too few, the
-// plain interchanges give it.
+// plain interchanges give it, as they do in the blocks of columns that the
+// rows of U take.
 template <class T, class R, int C>
 void check_row_moves() {
   struct row {
@@ -211,6 +212,13 @@ void check_row_moves() {
                                                lda, ipiv.data(), scratch.data(), r.room);
     EXPECT_EQ(a, want) << "n " << r.n << " rows " << r.k1 << ".." << r.k2 << " of " << r.m
                        << " room " << r.room;
+    // The rows of U take the interchanges in blocks of lu_top_swap_block
+    // columns, a last block narrower.
+    std::vector<T> b(lda * r.n);
+    for (i64 i = 0; i < lda * r.n; ++i) b[i] = T(R(i));
+    tesmira::lapack::interchange_block<R, C, tesmira::lapack::lu_top_swap_block>(
+        r.n, r.k1, r.k2, reinterpret_cast<R*>(b.data()), lda, ipiv.data());
+    EXPECT_EQ(b, want) << "blocks: n " << r.n << " rows " << r.k1 << ".." << r.k2;
   }
 }
 
