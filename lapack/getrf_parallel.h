@@ -93,7 +93,7 @@ void lu_step_chunk(chunk_job* job, i64 i, void* pack_a, void* pack_b) {
     const index_range c = s.cols[i - s.band];
     update_right<Pr>(static_cast<R*>(s.A), static_cast<R*>(s.a), s.lda, s.off,
                      s.m, s.is, s.bk, c.begin, c.end, s.ipiv, pack_a, pack_b,
-                     shared, static_cast<const R*>(s.triangle));
+                     shared, static_cast<const R*>(s.triangle), true);
   }
 }
 
@@ -501,7 +501,7 @@ bool lu_flow_take(lu_flow& f, i64& oldest, void* pack_a, void* pack_b, bool earl
       if (k > 0) lu_flow_wait_columns(f.steps[k - 1], cols.begin, cols.end);
       update_right<Pr>(A, a, f.lda, f.off, f.m, t.is, t.bk, cols.begin, cols.end, f.ipiv,
                        pack_a, pack_b, static_cast<const lu_shared_l<R>*>(t.shared),
-                       static_cast<const R*>(t.triangle));
+                       static_cast<const R*>(t.triangle), true);
       t.done[c].store(1, std::memory_order_release);
       t.finished.fetch_add(1, std::memory_order_release);
       return true;
@@ -634,7 +634,7 @@ int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
         lu_flow_need<Pr>(f, k - 1, need.begin, need.end, oldest, pack_a, pack_b);
       }
       update_top<Pr>(A, a, lda, off, is, bk, next, band_end, ipiv, area.triangle,
-                     area.band_u);
+                     area.band_u, true);
       s.band = lu_piece_count(sub.m - next, p, s.piece);
     }
     s.count = lu_cut_step_chunks(band_end, band_end + panels.width_at(band_end), sub.n, threads,
@@ -753,7 +753,7 @@ int getrf_steps(driver_args* args, const lu_range& sub, const lu_panels& panels,
     }
     if (step.shared != nullptr && bk_next > 0) {
       update_top<Pr>(A, a, lda, off, is, bk, next, band_end, ipiv, shared.triangle,
-                     shared.band_u);
+                     shared.band_u, true);
       step.band = lu_piece_count(sub.m - next, p, piece);
       step.piece = piece;
       step.next_col = next;
@@ -783,7 +783,7 @@ int getrf_steps(driver_args* args, const lu_range& sub, const lu_panels& panels,
     } else {
       update_right<Pr>(A, a, lda, off, sub.m, is, bk, next, band_end, ipiv,
                        pack_a, pack_b, static_cast<const lu_shared_l<R>*>(step.shared),
-                       static_cast<const R*>(step.triangle));
+                       static_cast<const R*>(step.triangle), true);
     }
     if (bk_next > 0) {
       index_range panel{off + next, off + band_end};

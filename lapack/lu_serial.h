@@ -263,26 +263,31 @@ int getf2(driver_args* args, index_range* range_n, void* pack_b) {
 // packed unit lower triangle at sb.
 //
 // The interchanges reach rows all over the columns below the panel, a line
-// per element, so they go lu_top_swap_block columns at once over all of
-// [c0, c1): with interchange_block's requests ahead that keeps about 128
-// lines asked for at a time. Wider blocks ask for more lines than the core
-// can have in flight, and the requests wait in its queues (in single, 24
-// columns at once on 15 threads took about 4 % longer over the whole
-// threaded factorization at n = 4000).
+// per element. In a threaded factorization (`threaded`), where every core
+// fetches such lines at once, they go lu_top_swap_block columns at once:
+// with interchange_block's requests ahead that keeps about 128 lines asked
+// for at a time per core. Wider blocks ask for more lines than a core gets
+// in flight then, and the requests wait in its queues (in single on 15
+// threads at n = 4000, a solve group's 12-24 columns at once made the
+// whole factorization about 2 % slower). On one thread the wider blocks
+// are a little faster.
 inline constexpr i64 lu_top_swap_block = 8;
 template <class Pr>
 void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                 i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
-                const typename Pr::real* sb, typename Pr::real* ub) {
+                const typename Pr::real* sb, typename Pr::real* ub, bool threaded = false) {
   using R = typename Pr::real;
   using K = lk<Pr>;
   constexpr i64 C = Pr::comp;
   const target_table* t = current_table();
   const i64 u = solve_step(t->*Pr::gemm_unroll_n), P = t->*Pr::gemm_p;
-  interchange_block<R, C, lu_top_swap_block>(c1 - c0, off + is + 1, off + is + bk,
-                                             A + (off + c0) * lda * C, lda, ipiv);
   for (i64 jjs = c0; jjs < c1; jjs += u) {
     const i64 min_jj = c1 - jjs < u ? c1 - jjs : u;
+    R* at = A + (off + jjs) * lda * C;
+    if (threaded)
+      interchange_block<R, C, lu_top_swap_block>(min_jj, off + is + 1, off + is + bk, at, lda, ipiv);
+    else
+      interchange_block<R, C, lu_swap_block>(min_jj, off + is + 1, off + is + bk, at, lda, ipiv);
     R* ubj = ub + (jjs - c0) * bk * C;
     R* top = a + (is + jjs * lda) * C;
     (t->*Pr::gemm_oncopy)(bk, min_jj, top, lda, ubj);
@@ -437,13 +442,14 @@ template <class Pr> struct lu_u_area {
 // column block (lu_u_area), so any width of [c0, c1) fits; pack_a takes one
 // block of rows of L (see update_rows for `shared`). A threaded step that
 // has packed the triangle once for all its chunks passes it as `triangle`
-// (the same packed values), and pack_b then takes only the rows of U.
+// (the same packed values), and pack_b then takes only the rows of U; its
+// chunks are `threaded` (see update_top).
 template <class Pr>
 void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                   i64 m, i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
                   void* pack_a, void* pack_b,
                   const lu_shared_l<typename Pr::real>* shared = nullptr,
-                  const typename Pr::real* triangle = nullptr) {
+                  const typename Pr::real* triangle = nullptr, bool threaded = false) {
   using R = typename Pr::real;
   constexpr i64 C = Pr::comp;
   if (c1 <= c0 || bk <= 0) return;
@@ -456,7 +462,7 @@ void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   }
   for (i64 js = c0; js < c1; js += area.jstep) {
     const i64 jmin = c1 - js < area.jstep ? c1 - js : area.jstep;
-    update_top<Pr>(A, a, lda, off, is, bk, js, js + jmin, ipiv, triangle, area.ub);
+    update_top<Pr>(A, a, lda, off, is, bk, js, js + jmin, ipiv, triangle, area.ub, threaded);
     update_rows<Pr>(a, lda, is, bk, is + bk, m, js, js + jmin, area.ub, pack_a,
                     shared);
   }
