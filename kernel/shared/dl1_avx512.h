@@ -182,7 +182,8 @@ inline bool half_lines(const void* x, const void* y) {
 // of `bytes` together (measured standalone and against the previous
 // choice in one process: ddot and sdot, x and y on a line or 4 to 16
 // bytes off one):
-//  - with one of them 32 bytes past a line, 256-bit halves (half_lines);
+//  - with one of them 32 bytes past a line, 256-bit halves (half_lines),
+//    asking for lines ahead where the 512-bit loads would (2 to 16 MiB);
 //  - with both on a line, whole 512-bit loads at every length, which split
 //    nothing (asking for lines ahead only cost);
 //  - off a line below dot_ahead_from_bytes (2 MiB: x and y in the
