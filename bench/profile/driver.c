@@ -5,7 +5,7 @@
  * that only the calls are sampled, not the copies between them.
  *   driver ROUTINE N CALLS      ROUTINE: dgemm sgemm dgetrf sgetrf
  *                               dpotrf_u dpotrf_l spotrf_u spotrf_l
- * Prints the best time of a call and its GFLOPS. */
+ * Prints the best time of a call, its GFLOPS and the flops of a call. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,14 +50,16 @@ int main(int argc, char** argv) {
   const size_t count = (size_t)n * n, size = single ? sizeof(float) : sizeof(double);
   char* a0 = malloc(count * size);
   char* a = malloc(count * size);
-  char* b = malloc(count * size);
+  char* b = gemm ? malloc(count * size) : a0;  /* the GEMM's left operand */
   int* ipiv = malloc(sizeof(int) * (size_t)n);
   if (!a0 || !a || !b || !ipiv) return 1;
   srand(1);
   for (size_t i = 0; i < count; ++i) {
     const double v = rand() / (double)RAND_MAX - 0.5;
-    if (single) ((float*)a0)[i] = (float)v, ((float*)b)[i] = (float)(v / 2);
-    else ((double*)a0)[i] = v, ((double*)b)[i] = v / 2;
+    if (single) ((float*)a0)[i] = (float)v;
+    else ((double*)a0)[i] = v;
+    if (gemm && single) ((float*)b)[i] = (float)(v / 2);
+    else if (gemm) ((double*)b)[i] = v / 2;
   }
   if (chol)  /* symmetric, with a large diagonal */
     for (int j = 0; j < n; ++j)
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     if (t < best) best = t;
   }
   const double flops = (gemm ? 2.0 : chol ? 1.0 / 3 : 2.0 / 3) * n * (double)n * n;
-  printf("%s n=%d: best of %d calls %.2f ms, %.0f GFLOPS, info %d\n", r, n, calls, best * 1e3,
-         flops / best * 1e-9, info);
+  printf("%s n=%d: best of %d calls %.2f ms, %.0f GFLOPS, info %d, %.0f flops a call\n", r, n,
+         calls, best * 1e3, flops / best * 1e-9, info, flops);
   return info != 0;
 }

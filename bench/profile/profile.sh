@@ -25,15 +25,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/driver" "$here/driver.c" "$lib" -Wl,-rpath,"$(dirname "$lib")"
 mkfifo "$work/ctl" "$work/ack"
+rate=4000  # samples a second a thread
 PROFILE_CTL="$work/ctl" PROFILE_ACK="$work/ack" \
-  perf record -q -e cpu-clock -F 4000 -D -1 --control "fifo:$work/ctl,$work/ack" \
-  -o "$work/perf.data" "$work/driver" "$routine" "$n" "$calls"
+  perf record -q -e cpu-clock -F "$rate" -D -1 --control "fifo:$work/ctl,$work/ack" \
+  -o "$work/perf.data" "$work/driver" "$routine" "$n" "$calls" | tee "$work/out"
+flops="$(sed -n 's/.* \([0-9]*\) flops a call$/\1/p' "$work/out")"
 perf report -i "$work/perf.data" --no-children --sort symbol --stdio -n 2>/dev/null |
   grep -v '^#' | grep '%' > "$work/report"
-case "$routine" in
-  *gemm*) share=2 ;; *getrf*) share=0.666666667 ;; *) share=0.333333333 ;;
-esac
-awk -v calls="$calls" -v flops="$(awk -v n="$n" -v s="$share" 'BEGIN { print s * n * n * n }')" '
+awk -v calls="$calls" -v rate="$rate" -v flops="$flops" '
 { n = $2; sym = ""; for (i = 4; i <= NF; ++i) sym = sym " " $i
   k = "other"
   if (sym ~ /trsm|left_tile|left_update|rn_tile|rt_tiles/) k = "triangular solve kernels"
@@ -43,12 +42,12 @@ awk -v calls="$calls" -v flops="$(awk -v n="$n" -v s="$share" 'BEGIN { print s *
   else if (sym ~ /thread_server|wait_for|flow_worker|osq_lock|mutex_spin|futex|schedule|spin_lock|spin_unlock|vcpu_is_preempted|seq_read/) k = "waiting"
   total[k] += n; all += n }
 END {
-  printf "thread time a call: %.1f ms in all, by kind of work:\n", all / calls / 4
+  printf "thread time a call: %.1f ms in all, by kind of work:\n", all / calls / rate * 1000
   for (k in total) printf "  %-26s %5.1f %%\n", k, 100 * total[k] / all | "sort"
   close("sort")
   # The routine'"'"'s flops over the GEMM kernel'"'"'s thread time: the rate of its
   # multiply-adds where they run (DGEMM at full depth is the yardstick).
   if (total["GEMM kernel"] > 0)
-    printf "GEMM kernel: %.1f GFLOPS a thread (the call'"'"'s flops over the kernel'"'"'s thread time)\n", flops / (total["GEMM kernel"] / calls / 4000) * 1e-9 }' "$work/report"
+    printf "GEMM kernel: %.1f GFLOPS a thread (the call'"'"'s flops over the kernel'"'"'s thread time)\n", flops / (total["GEMM kernel"] / calls / rate) * 1e-9 }' "$work/report"
 echo "busiest functions:"
 head -12 "$work/report" | awk '{ s = ""; for (i = 4; i <= NF; ++i) s = s " " $i; printf "  %6s %s\n", $1, substr(s, 1, 110) }'
