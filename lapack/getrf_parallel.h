@@ -15,9 +15,11 @@
 //
 // The steps run as one flow of work (getrf_flow): the workers enter once,
 // and a step's chunks wait only for the previous step's chunks of their
-// own columns, not for the whole step. Where the flow's areas cannot be
-// had, each step is a job of its own that ends when all its chunks are
-// done (getrf_steps), with the same results.
+// own columns, not for the whole step. A chunk that ends after the next
+// panel is factorized applies that panel's interchanges to its columns at
+// once, and the next step leaves those columns' interchanges out. Where
+// the flow's areas cannot be had, each step is a job of its own that ends
+// when all its chunks are done (getrf_steps), with the same results.
 //
 // The packed row blocks of the panel's L are shared by the chunks of the
 // step (lu_shared_l): the band's pieces pack them, and a chunk that finds
@@ -382,7 +384,20 @@ struct lu_flow_step {
   std::atomic<i64> finished{0}; // and done
   index_range cols[6 * max_threads];
   std::atomic<std::uint8_t> done[6 * max_threads];
+  // Chunks that took the next panel's interchanges (lu_flow_take).
+  std::atomic<std::uint8_t> swapped[6 * max_threads];
 };
+
+// The column ranges of step p's chunks over [c0, c1) that took the next
+// panel's interchanges, ascending, at `out` (room for all of p's chunks);
+// returns how many.
+inline i64 lu_swapped_over(const lu_flow_step& p, i64 c0, i64 c1, index_range* out) {
+  i64 n = 0;
+  for (i64 j = 0; j < p.count && p.cols[j].begin < c1; ++j)
+    if (p.cols[j].end > c0 && p.swapped[j].load(std::memory_order_acquire) != 0)
+      out[n++] = p.cols[j];
+  return n;
+}
 
 // The early interchanges take the rows up to where the last
 // (1 / lu_early_part) of the columns start.
@@ -405,6 +420,7 @@ struct lu_flow : chunk_job, lu_matrix {
   i64 swap_end = 0, swap_width = 0;
   std::atomic<bool> early_open{false};
   std::atomic<i64> over_steps{0};
+  std::atomic<i64> factored{0};  // panels factorized
 };
 
 // Whether all chunks of a step are done.
@@ -498,10 +514,26 @@ bool lu_flow_take(lu_flow& f, i64& oldest, void* pack_a, void* pack_b, bool earl
     for (i64 c = t.next.load(std::memory_order_relaxed); c < t.count;) {
       if (!t.next.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) continue;
       const index_range cols = t.cols[c];
-      if (k > 0) lu_flow_wait_columns(f.steps[k - 1], cols.begin, cols.end);
+      index_range swapped[6 * max_threads];
+      i64 swaps = 0;
+      if (k > 0) {
+        lu_flow_wait_columns(f.steps[k - 1], cols.begin, cols.end);
+        swaps = lu_swapped_over(f.steps[k - 1], cols.begin, cols.end, swapped);
+      }
       update_right<Pr>(A, a, f.lda, f.off, f.m, t.is, t.bk, cols.begin, cols.end, f.ipiv,
                        pack_a, pack_b, static_cast<const lu_shared_l<R>*>(t.shared),
-                       static_cast<const R*>(t.triangle), true);
+                       static_cast<const R*>(t.triangle), true, swapped, swaps);
+      // Once the next panel is factorized, its interchanges on these
+      // columns are taken here, while the columns' lines are still near
+      // from the update, instead of by the next step, which fetches them
+      // from memory again: the next step's chunks and band skip them
+      // (each column takes the same interchanges in the same order).
+      if (t.band_end > t.next_col && f.factored.load(std::memory_order_acquire) > k + 1) {
+        interchange_block<R, Pr::comp, lu_top_swap_block>(
+            cols.end - cols.begin, f.off + t.next_col + 1, f.off + t.band_end,
+            A + (f.off + cols.begin) * f.lda * Pr::comp, f.lda, f.ipiv);
+        t.swapped[c].store(1, std::memory_order_relaxed);
+      }
       t.done[c].store(1, std::memory_order_release);
       t.finished.fetch_add(1, std::memory_order_release);
       return true;
@@ -601,6 +633,7 @@ int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
   i64 bk = panels.width_at(0);
   index_range first{off, off + bk};
   int info = getrf_single<Pr>(args, &first, pack_a, pack_b);
+  f.factored.store(1, std::memory_order_release);
   i64 oldest = 0, is = 0, k = 0;
   for (;; ++k) {
     const i64 next = is + bk;
@@ -629,12 +662,15 @@ int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
     s.band_u = area.band_u;
     if (bk_next > 0) {
       // The band's columns as the previous step left them.
+      index_range swapped[6 * max_threads];
+      i64 swaps = 0;
       if (k >= 1) {
         const index_range need = lu_chunks_over(steps[k - 1], next, band_end);
         lu_flow_need<Pr>(f, k - 1, need.begin, need.end, oldest, pack_a, pack_b);
+        swaps = lu_swapped_over(steps[k - 1], next, band_end, swapped);
       }
       update_top<Pr>(A, a, lda, off, is, bk, next, band_end, ipiv, area.triangle,
-                     area.band_u, true);
+                     area.band_u, true, swapped, swaps);
       s.band = lu_piece_count(sub.m - next, p, s.piece);
     }
     s.count = lu_cut_step_chunks(band_end, band_end + panels.width_at(band_end), sub.n, threads,
@@ -652,6 +688,7 @@ int getrf_flow(driver_args* args, const lu_range& sub, const lu_panels& panels,
       index_range panel{off + next, off + band_end};
       const int iinfo = getrf_single<Pr>(args, &panel, pack_a, pack_b);
       if (iinfo != 0 && info == 0) info = iinfo + static_cast<int>(next);
+      f.factored.store(k + 2, std::memory_order_release);
     }
     if (bk_next == 0) {
       ++k;

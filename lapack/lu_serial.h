@@ -271,11 +271,30 @@ int getf2(driver_args* args, index_range* range_n, void* pack_b) {
 // threads at n = 4000, a solve group's 12-24 columns at once made the
 // whole factorization about 2 % slower). On one thread the wider blocks
 // are a little faster.
+//
+// Columns that have taken the panel's interchanges already (the threaded
+// driver's chunks take them early, see getrf_flow) are listed in `done`
+// (`dones` ascending, disjoint column ranges) and skipped.
 inline constexpr i64 lu_top_swap_block = 8;
+
+// Calls run(b, e) for each run [b, e) of the columns [c0, c1) outside the
+// ascending, disjoint ranges `skip`.
+template <class F>
+void lu_columns_outside(i64 c0, i64 c1, const index_range* skip, i64 skips, F run) {
+  for (i64 i = 0; i < skips && c0 < c1; ++i) {
+    if (skip[i].end <= c0) continue;
+    if (skip[i].begin >= c1) break;
+    if (skip[i].begin > c0) run(c0, skip[i].begin);
+    c0 = skip[i].end;
+  }
+  if (c0 < c1) run(c0, c1);
+}
+
 template <class Pr>
 void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                 i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
-                const typename Pr::real* sb, typename Pr::real* ub, bool threaded = false) {
+                const typename Pr::real* sb, typename Pr::real* ub, bool threaded = false,
+                const index_range* done = nullptr, i64 dones = 0) {
   using R = typename Pr::real;
   using K = lk<Pr>;
   constexpr i64 C = Pr::comp;
@@ -283,11 +302,13 @@ void update_top(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   const i64 u = solve_step(t->*Pr::gemm_unroll_n), P = t->*Pr::gemm_p;
   for (i64 jjs = c0; jjs < c1; jjs += u) {
     const i64 min_jj = c1 - jjs < u ? c1 - jjs : u;
-    R* at = A + (off + jjs) * lda * C;
-    if (threaded)
-      interchange_block<R, C, lu_top_swap_block>(min_jj, off + is + 1, off + is + bk, at, lda, ipiv);
-    else
-      interchange_block<R, C, lu_swap_block>(min_jj, off + is + 1, off + is + bk, at, lda, ipiv);
+    lu_columns_outside(jjs, jjs + min_jj, done, dones, [&](i64 b, i64 e) {
+      R* ab = A + (off + b) * lda * C;
+      if (threaded)
+        interchange_block<R, C, lu_top_swap_block>(e - b, off + is + 1, off + is + bk, ab, lda, ipiv);
+      else
+        interchange_block<R, C, lu_swap_block>(e - b, off + is + 1, off + is + bk, ab, lda, ipiv);
+    });
     R* ubj = ub + (jjs - c0) * bk * C;
     R* top = a + (is + jjs * lda) * C;
     (t->*Pr::gemm_oncopy)(bk, min_jj, top, lda, ubj);
@@ -449,7 +470,8 @@ void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
                   i64 m, i64 is, i64 bk, i64 c0, i64 c1, const int* ipiv,
                   void* pack_a, void* pack_b,
                   const lu_shared_l<typename Pr::real>* shared = nullptr,
-                  const typename Pr::real* triangle = nullptr, bool threaded = false) {
+                  const typename Pr::real* triangle = nullptr, bool threaded = false,
+                  const index_range* done = nullptr, i64 dones = 0) {
   using R = typename Pr::real;
   constexpr i64 C = Pr::comp;
   if (c1 <= c0 || bk <= 0) return;
@@ -462,7 +484,8 @@ void update_right(typename Pr::real* A, typename Pr::real* a, i64 lda, i64 off,
   }
   for (i64 js = c0; js < c1; js += area.jstep) {
     const i64 jmin = c1 - js < area.jstep ? c1 - js : area.jstep;
-    update_top<Pr>(A, a, lda, off, is, bk, js, js + jmin, ipiv, triangle, area.ub, threaded);
+    update_top<Pr>(A, a, lda, off, is, bk, js, js + jmin, ipiv, triangle, area.ub, threaded,
+                   done, dones);
     update_rows<Pr>(a, lda, is, bk, is + bk, m, js, js + jmin, area.ub, pack_a,
                     shared);
   }
