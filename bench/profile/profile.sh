@@ -35,9 +35,10 @@ perf report -i "$work/perf.data" --no-children --sort symbol --stdio -n 2>/dev/n
 awk -v calls="$calls" -v rate="$rate" -v flops="$flops" '
 { n = $2; sym = ""; for (i = 4; i <= NF; ++i) sym = sym " " $i
   k = "other"
-  if (sym ~ /trsm|left_tile|left_update|rn_tile|rt_tiles/) k = "triangular solve kernels"
+  # The packing routines first: the triangle copies (trsm_..copy) pack.
+  if (sym ~ /copy_/) k = "packing"
+  else if (sym ~ /trsm|left_tile|left_update|rn_tile|rt_tiles/) k = "triangular solve kernels"
   else if (sym ~ /walk_|gemm_engine|_kernel_/) k = "GEMM kernel"
-  else if (sym ~ /copy_/) k = "packing"
   else if (sym ~ /interchange|laswp|swap_rows/) k = "row interchanges"
   else if (sym ~ /thread_server|wait_for|flow_worker|osq_lock|mutex_spin|futex|schedule|spin_lock|spin_unlock|vcpu_is_preempted|seq_read/) k = "waiting"
   total[k] += n; all += n }
