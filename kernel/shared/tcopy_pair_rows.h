@@ -6,9 +6,13 @@
 // time, k rows apart. When the leading dimension is a multiple of 4 KiB
 // (512 or 1024 doubles) those rows all fall into one set of the first-level
 // cache, and each of the three passes found its lines gone. Here each depth
-// step copies the pairs of up to eight columns (one or two lines of the
-// row) at once, and the row `ahead` steps on is asked for, as the rows of a
-// large leading dimension lie a page apart or more.
+// step copies the pairs of up to 32 columns (four or five lines of the row)
+// at once, and the row `ahead` steps on is asked for, as the rows of a
+// large leading dimension lie a page apart or more. A pass over the k rows
+// for every eight columns (one line a row) read each line once too, but
+// visited the rows' pages four times as often: the transposed panels of
+// the lower Cholesky's update took a quarter longer that way. Wider steps
+// (64 columns, 32 panels written at once) were slower again.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -20,7 +24,7 @@ inline int gemm_tcopy_pair_rows(std::int64_t k, std::int64_t width, const T* a, 
                                 T* b) {
   using i64 = std::int64_t;
   if (k <= 0 || width <= 0) return 0;
-  constexpr i64 chunk = 8;  // columns a depth step, four panels
+  constexpr i64 chunk = 32;  // columns a depth step, sixteen panels
   const i64 pairs = width / 2;
   T* const tail = b + pairs * 2 * k;  // the single last column's panel, if any
   for (i64 c0 = 0; c0 < width; c0 += chunk) {

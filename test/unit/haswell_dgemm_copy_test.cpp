@@ -1,12 +1,13 @@
 // HASWELL double-precision packing copies, and the SKYLAKEX ones where the
 // processor runs them, against the packed-panel layout model: every width
-// up to two panels and a tail, several depths (past the SKYLAKEX inner
-// copy's 64-step look-ahead too), tight and loose leading dimensions, values
-// moved bit for bit (signalling-NaN payloads, -0.0, infinity), nothing
-// written past the packed block.
+// up to two panels and a tail (and past two 32-column steps), several
+// depths (past the SKYLAKEX inner copy's 64-step look-ahead too), tight and
+// loose leading dimensions, values moved bit for bit (signalling-NaN
+// payloads, -0.0, infinity), nothing written past the packed block.
 #include "support/float_bits.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -76,7 +77,9 @@ TEST(HaswellDgemmCopy, PackedBytesEqualLayoutModel) {
                                {"SKYLAKEX dgemm_otcopy", x.dgemm_otcopy, 2, false, false}});
   const i64 depths[] = {0, 1, 2, 3, 4, 5, 8, 9, 17, 63, 65, 130};
   for (const copy_case& cc : cases) {
-    for (i64 width = 0; width <= 2 * cc.u + 7; ++width) {
+    // Past two panels and a tail, and past two 32-column steps and a tail
+    // (the SKYLAKEX outer t-form copy takes 32 columns a step).
+    for (i64 width = 0; width <= std::max<i64>(2 * cc.u + 7, 71); ++width) {
       for (i64 depth : depths) {
         // The source's contiguous extent, and a padded leading dimension.
         const i64 extent = cc.n_form ? depth : width;
