@@ -42,7 +42,8 @@ inline int gemm_tcopy_pair_rows(std::int64_t k, std::int64_t width, const T* a, 
     i64 kk = 0;
     for (; kk < near; ++kk) {
       const T* s = src + (kk + Ahead) * lda;
-      __builtin_prefetch(s, 0, 3);
+      // Every line of the step's run of the row (four or five of them).
+      for (i64 o = 0; o < cols; o += 64 / i64(sizeof(T))) __builtin_prefetch(s + o, 0, 3);
       __builtin_prefetch(s + cols - 1, 0, 3);
       row(kk);
     }
