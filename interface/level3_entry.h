@@ -10,6 +10,9 @@
 //     using prec = Pr;
 //     struct problem { int side, ...; std::int64_t m, n, ...; pointers };
 //     static constexpr routine_name name = ...;   // what xerbla_ is told
+//     // Optional: the name as the Fortran-style reader reports it, where
+//     // its length differs from the CBLAS one.
+//     static constexpr routine_name fortran_name = ...;
 //     // The argument-check table, in argument order; the lowest bad
 //     // position is reported.
 //     static int check(int all_good, const problem& p) {
@@ -100,7 +103,10 @@ void level3_entry(int all_good, const char* routine,
   using Pr = typename F::prec;
   const int info = F::check(all_good, p);
   if (info != all_good) {
-    report_bad_argument(F::name, info);
+    routine_name name = F::name;
+    if constexpr (requires { F::fortran_name; })
+      if (all_good == 0) name = F::fortran_name;
+    report_bad_argument(name, info);
     return;
   }
   if (F::empty(p)) return;

@@ -181,7 +181,11 @@ template <class Pr, int Family> struct tri_family {
     R* b;
     std::int64_t ldb;
   };
+  // xerbla_ is told the name with its length: the six characters of
+  // "DTRSM " from the Fortran-style names, one more (the NUL) from the CBLAS
+  // ones.
   static constexpr routine_name name = tri_name<Pr, Family>;
+  static constexpr routine_name fortran_name{name.text, name.length - 1};
 
   static int check(int all_good, const problem& p) {
     const std::int64_t rows_a = p.side == side_l ? p.m : p.n;
