@@ -75,11 +75,11 @@ void update_columns(i64 n, i64 from, i64 to, const typename Pr::real* alpha,
                                     : a + (j * lda + row) * cs;
     const auto xj = V::load(x + j * cs);
     if constexpr (Rank2) {
+      // Both updates run for every column, also where x_j or y_j is zero:
+      // an infinity or NaN in the other vector reaches A.
       const auto yj = V::load(y + j * cs);
-      if (!V::is_zero(xj))
-        V::template axpy<conj>(len, Sc::on_y(alpha, xj), y + row * cs, 1, col, 1);
-      if (!V::is_zero(yj))
-        V::template axpy<conj>(len, Sc::on_x(alpha, yj), x + row * cs, 1, col, 1);
+      V::template axpy<conj>(len, Sc::on_y(alpha, xj), y + row * cs, 1, col, 1);
+      V::template axpy<conj>(len, Sc::on_x(alpha, yj), x + row * cs, 1, col, 1);
     } else {
       if (!V::is_zero(xj))
         V::template axpy<conj>(len, Sc::rank1(alpha, xj), x + row * cs, 1, col, 1);
