@@ -3,9 +3,9 @@
 //   smallest |x| (complex |re| + |im|);
 //   i?max_, i?min_ and their CBLAS twins: the largest or smallest value of
 //   real data;
-//   cblas_icmax, cblas_izmax, cblas_icmin, cblas_izmin (CBLAS only): for
-//   complex data the same as cblas_i?amax and cblas_i?amin (see
-//   l1_slots in level1_common.h).
+//   cblas_icmax, cblas_izmax, cblas_icmin, cblas_izmin (CBLAS only): the
+//   real value searches of the same precision on the caller's n, x and
+//   incx, read as reals (see l1_slots in level1_common.h).
 // The Fortran-style searches return a 1-based 32-bit position, the CBLAS
 // ones a 0-based unsigned 64-bit index; both give 0 when nothing is
 // searched.

@@ -44,19 +44,16 @@ template <class Pr> struct l1_slots;
   static constexpr auto axpby = &target_table::p##axpby_k;
 
 // The complex index searches by value (cblas_icmax, cblas_izmax,
-// cblas_icmin, cblas_izmin) have no complex slot of their own. Reading the
-// complex vector through the real value searches would mix real and
-// imaginary parts and cover only half of the vector, so they mean what
-// their names promise for complex data: the position of the element with
-// the largest (smallest) |re| + |im|, the measure every complex search of
-// the library uses. They therefore run on the complex iamax/iamin slots.
-#define TESMIRA_L1_COMPLEX(p, r)                                     \
+// cblas_icmin, cblas_izmin) have no complex slot of their own: they run on
+// the real value searches of the same precision (q: s or d), which read the
+// caller's x as n real numbers at a stride of incx reals.
+#define TESMIRA_L1_COMPLEX(p, r, q)                                     \
   static constexpr auto amax = &target_table::p##amax_k;             \
   static constexpr auto amin = &target_table::p##amin_k;             \
   static constexpr auto iamax = &target_table::i##p##amax_k;         \
   static constexpr auto iamin = &target_table::i##p##amin_k;         \
-  static constexpr auto imax = &target_table::i##p##amax_k;          \
-  static constexpr auto imin = &target_table::i##p##amin_k;          \
+  static constexpr auto imax = &target_table::i##q##max_k;           \
+  static constexpr auto imin = &target_table::i##q##min_k;           \
   static constexpr auto nrm2 = &target_table::p##nrm2_k;             \
   static constexpr auto asum = &target_table::p##asum_k;             \
   static constexpr auto sum = &target_table::p##sum_k;               \
@@ -72,8 +69,8 @@ template <class Pr> struct l1_slots;
 
 template <> struct l1_slots<prec_s> { TESMIRA_L1_REAL(s) };
 template <> struct l1_slots<prec_d> { TESMIRA_L1_REAL(d) };
-template <> struct l1_slots<prec_c> { TESMIRA_L1_COMPLEX(c, cs) };
-template <> struct l1_slots<prec_z> { TESMIRA_L1_COMPLEX(z, zd) };
+template <> struct l1_slots<prec_c> { TESMIRA_L1_COMPLEX(c, cs, s) };
+template <> struct l1_slots<prec_z> { TESMIRA_L1_COMPLEX(z, zd, d) };
 
 #undef TESMIRA_L1_REAL
 #undef TESMIRA_L1_COMPLEX
