@@ -180,8 +180,10 @@
 
 // Matrix copy, transpose and add; the negating copy at width 16 and the
 // row-interchange copy at width 4, rows two at a time.
+// The row-major transposing copy blocked and on 256-bit vectors, clearing B
+// without reading A for a zero alpha (kernel/shared/omatcopy_rt_blocked.h).
 #define SKYLAKEX_S_MATCOPY(K)                                                 \
-  LINES_MATCOPY_ADD(K, s, float)                                             \
+  LINES_MATCOPY_ADD_RT(K, s, float, omatcopy_rt_blocked<simd::avx<float>>)   \
   K(sneg_tcopy, gcopy, float, neg_tcopy<SKYLAKEX_SM, float>)                 \
   K(slaswp_ncopy, laswp, float, (laswp_ncopy_pairs<float, SKYLAKEX_SN>))
 

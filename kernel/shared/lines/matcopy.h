@@ -7,11 +7,13 @@
 
 // Real matrix copy, transpose and add (kernel/shared/matcopy.h, geadd.h),
 // the add through the p scal and axpby slots of the current table.
-#define LINES_MATCOPY_ADD(K, p, T)                                        \
+#define LINES_MATCOPY_ADD(K, p, T) LINES_MATCOPY_ADD_RT(K, p, T, omatcopy_rt<T>)
+// ... with the row-major transposing copy RT.
+#define LINES_MATCOPY_ADD_RT(K, p, T, RT)                                 \
   K(p##omatcopy_k_cn, omatcopy, T, omatcopy_cn<T>)                       \
   K(p##omatcopy_k_ct, omatcopy, T, omatcopy_ct<T>)                       \
   K(p##omatcopy_k_rn, omatcopy, T, omatcopy_rn<T>)                       \
-  K(p##omatcopy_k_rt, omatcopy, T, omatcopy_rt<T>)                       \
+  K(p##omatcopy_k_rt, omatcopy, T, RT)                                   \
   K(p##imatcopy_k_cn, imatcopy, T, imatcopy_cn<T>)                       \
   K(p##imatcopy_k_ct, imatcopy, T, imatcopy_ct<T>)                       \
   K(p##imatcopy_k_rn, imatcopy, T, imatcopy_rn<T>)                       \
