@@ -1,0 +1,305 @@
+// The packing copies of every kernel table against their models at that
+// table's own widths: the negating transposed copy (inner panel width, the
+// precision's gemm_unroll_m) and the row-interchange copy (outer panel
+// width, gemm_unroll_n) in all four precisions, and the complex 3M copies
+// (GEMM3M in both source forms, SYMM3M and HEMM3M across the diagonal) at
+// the table's 3M widths; bit for bit, nothing written past the panel. Then
+// the double rotation of the AVX-512 tables, called through each table.
+// A row runs where its table's instructions run: natively in the production
+// build, on their emulation in the emulation build (only the tables the
+// processor lacks).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "unit/l3_gemm3m_copy_checks.h"
+#include "runtime/precision.h"
+#include "runtime/target_table.h"
+#include "support/packed_panel_model.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using tesmira::target_table;
+
+enum class isa { sse3, ssse3, sse4a, avx, avx_fma4, fma3_fma4, avx2_fma4, avx2, avx512, avx512_bf16 };
+
+bool cpu_runs(isa c) {
+  __builtin_cpu_init();
+  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512cd");
+  switch (c) {
+    case isa::sse3: return __builtin_cpu_supports("sse3");
+    case isa::ssse3: return __builtin_cpu_supports("ssse3");
+    case isa::sse4a: return __builtin_cpu_supports("sse4a");
+    case isa::avx: return __builtin_cpu_supports("avx");
+    case isa::avx_fma4: return __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma4");
+    case isa::fma3_fma4:
+      return __builtin_cpu_supports("fma") && __builtin_cpu_supports("fma4");
+    case isa::avx2_fma4:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma4");
+    case isa::avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case isa::avx512: return avx512;
+    case isa::avx512_bf16: return avx512 && __builtin_cpu_supports("avx512bf16");
+  }
+  return false;
+}
+
+bool emulated_class(isa c) {
+  return c == isa::avx_fma4 || c == isa::fma3_fma4 || c == isa::avx2_fma4 || c == isa::avx512 ||
+         c == isa::avx512_bf16;
+}
+
+// Whether this build runs the table's row: the production build the tables
+// the processor runs; the emulation build the AVX-512 and FMA4 tables the
+// processor lacks.
+bool row_runs_here(isa c) {
+#if defined(TESMIRA_TEST_EMULATED_TABLES)
+  return emulated_class(c) && !cpu_runs(c);
+#else
+  return cpu_runs(c);
+#endif
+}
+
+struct table_row {
+  const char* name;
+  target_table* t;
+  isa need;
+};
+const table_row rows[] = {
+    {"PRESCOTT", &kolvane_PRESCOTT, isa::sse3},
+    {"CORE2", &kolvane_CORE2, isa::ssse3},
+    {"NEHALEM", &kolvane_NEHALEM, isa::sse3},
+    {"BARCELONA", &kolvane_BARCELONA, isa::sse4a},
+    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, isa::avx},
+    {"BULLDOZER", &kolvane_BULLDOZER, isa::avx_fma4},
+    {"PILEDRIVER", &kolvane_PILEDRIVER, isa::fma3_fma4},
+    {"STEAMROLLER", &kolvane_STEAMROLLER, isa::fma3_fma4},
+    {"EXCAVATOR", &kolvane_EXCAVATOR, isa::avx2_fma4},
+    {"HASWELL", &kolvane_HASWELL, isa::avx2},
+    {"ZEN", &kolvane_ZEN, isa::avx2},
+    {"SKYLAKEX", &kolvane_SKYLAKEX, isa::avx512},
+    {"COOPERLAKE", &kolvane_COOPERLAKE, isa::avx512_bf16},
+    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, isa::avx512_bf16},
+};
+
+// The slots of a precision that every table's copies fill.
+template <class Pr> struct copy_slots;
+#define TT_COPY_SLOTS(p)                                                    \
+  template <> struct copy_slots<tesmira::prec_##p> {                        \
+    static constexpr auto neg_tcopy = &target_table::p##neg_tcopy;          \
+    static constexpr auto laswp_ncopy = &target_table::p##laswp_ncopy;      \
+  };
+TT_COPY_SLOTS(s)
+TT_COPY_SLOTS(d)
+TT_COPY_SLOTS(c)
+TT_COPY_SLOTS(z)
+#undef TT_COPY_SLOTS
+
+template <class R> std::uint64_t bits_of(R v) {
+  std::uint64_t u = 0;
+  std::memcpy(&u, &v, sizeof v);
+  return u;
+}
+template <class R> R sentinel() {
+  return sizeof(R) == 4 ? R(-7.75e30f) : R(-3.5e300);
+}
+
+// Source values: integers, -0.0, +0.0, infinities and a NaN with a payload.
+template <class R> R source(i64 e) {
+  switch (e % 17) {
+    case 2: return R(-0.0);
+    case 5: return R(0.0);
+    case 9: return std::numeric_limits<R>::infinity();
+    case 13: {
+      R v;
+      if constexpr (sizeof(R) == 4) {
+        const std::uint32_t u = 0x7fc01234u;
+        std::memcpy(&v, &u, 4);
+      } else {
+        const std::uint64_t u = 0xfff8000000abcdefull;
+        std::memcpy(&v, &u, 8);
+      }
+      return v;
+    }
+    default: return R(e % 23) - R(11);
+  }
+}
+
+template <class R>
+::testing::AssertionResult same_buffer(const std::vector<R>& got, const std::vector<R>& want) {
+  for (std::size_t e = 0; e < got.size(); ++e)
+    if (bits_of(got[e]) != bits_of(want[e]))
+      return ::testing::AssertionFailure() << "real " << e << " of " << got.size() << ": got "
+                                           << got[e] << ", want " << want[e];
+  return ::testing::AssertionSuccess();
+}
+
+// The negating copy: depth k (k_extent), positions w (width); position c
+// of depth p read at a[c + p*lda], written negated (sign bit flipped,
+// every part) in the inner-panel layout of width u.
+template <class Pr> void neg_tcopy_rows(const target_table& t, const char* name) {
+  using R = typename Pr::real;
+  constexpr int cs = Pr::comp;
+  const int u = t.*Pr::gemm_unroll_m;
+  struct shape {
+    i64 k, w;
+  };
+  for (shape s : {shape{3, 21}, shape{5, u + u / 2 + 1}, shape{2, 2 * u + u - 1}, shape{4, u - 1},
+                  shape{1, 1}, shape{0, 3}, shape{4, 0}}) {
+    const i64 lda = s.w + 3;
+    std::vector<R> a(std::size_t(cs * lda * (s.k + 1)));
+    for (std::size_t e = 0; e < a.size(); ++e) a[e] = source<R>(i64(e));
+    std::vector<R> got(std::size_t(cs * s.k * s.w + 8), sentinel<R>()), want = got;
+    for (i64 p = 0; p < s.k; ++p)
+      for (i64 c = 0; c < s.w; ++c)
+        for (int r = 0; r < cs; ++r)
+          want[std::size_t(cs * tesmira_test::packed_offset(c, p, s.w, s.k, u) + r)] =
+              -a[std::size_t(cs * (c + p * lda) + r)];
+    (t.*copy_slots<Pr>::neg_tcopy)(s.k, s.w, a.data(), lda, got.data());
+    EXPECT_TRUE(same_buffer(got, want)) << name << " " << Pr::letter << "neg_tcopy width " << u
+                                        << " k " << s.k << " w " << s.w;
+  }
+}
+
+// The row-interchange copy: rows k1..k2 (1-based) of n columns after the
+// interchanges row r <-> ipiv[r-1] in order, into the outer-panel layout of
+// width u (depth: the rows); rows past k2 receive their interchanged
+// values. (Rows k1..k2 of the matrix itself keep intermediate values.)
+template <class Pr> void laswp_ncopy_rows(const target_table& t, const char* name) {
+  using R = typename Pr::real;
+  constexpr int cs = Pr::comp;
+  const int u = t.*Pr::gemm_unroll_n;
+  const i64 rows_a = 11, lda = 13;
+  struct pivots {
+    i64 k1, k2;
+    std::vector<int> ipiv;
+  };
+  const pivots cases[] = {
+      {1, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {1, 2, {3, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11}},  // (x, y, z) -> buffer (z, x), row 3 y
+      {2, 8, {1, 5, 3, 9, 5, 11, 8, 8, 9, 10, 11}},
+      {1, 7, {2, 2, 4, 4, 9, 7, 10, 8, 9, 10, 11}},
+      {3, 3, {1, 2, 6, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {4, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},  // no rows
+  };
+  for (const pivots& pc : cases)
+    for (i64 n : {i64(1), i64(2), i64(3), i64(7), i64(u + 1), i64(2 * u + 3)}) {
+      std::vector<R> a(std::size_t(cs * lda * n));
+      for (std::size_t e = 0; e < a.size(); ++e) a[e] = source<R>(i64(e) + 3);
+      std::vector<R> model = a;
+      const i64 depth = pc.k2 >= pc.k1 ? pc.k2 - pc.k1 + 1 : 0;
+      for (i64 j = 0; j < n; ++j)
+        for (i64 r = pc.k1; r <= pc.k2; ++r) {
+          const i64 p = pc.ipiv[std::size_t(r - 1)];
+          for (int q = 0; q < cs; ++q)
+            std::swap(model[std::size_t(cs * ((r - 1) + j * lda) + q)],
+                      model[std::size_t(cs * ((p - 1) + j * lda) + q)]);
+        }
+      std::vector<R> got(std::size_t(cs * depth * n + 8), sentinel<R>()), want = got;
+      for (i64 j = 0; j < n; ++j)
+        for (i64 r = pc.k1; r <= pc.k2; ++r)
+          for (int q = 0; q < cs; ++q)
+            want[std::size_t(cs * tesmira_test::packed_offset(j, r - pc.k1, n, depth, u) + q)] =
+                model[std::size_t(cs * ((r - 1) + j * lda) + q)];
+      const std::vector<R> before = a;
+      (t.*copy_slots<Pr>::laswp_ncopy)(n, pc.k1, pc.k2, a.data(), lda, pc.ipiv.data(), got.data());
+      std::string what = std::string(name) + " " + Pr::letter + "laswp_ncopy width " +
+                         std::to_string(u) + " rows " + std::to_string(pc.k1) + ".." +
+                         std::to_string(pc.k2) + " n " + std::to_string(n);
+      EXPECT_TRUE(same_buffer(got, want)) << what;
+      for (i64 j = 0; j < n; ++j)
+        for (i64 r = 1; r <= lda; ++r) {
+          if (depth > 0 && r >= pc.k1 && r <= pc.k2) continue;
+          const std::vector<R>& w = depth > 0 && r <= rows_a ? model : before;
+          for (int q = 0; q < cs; ++q) {
+            const std::size_t e = std::size_t(cs * ((r - 1) + j * lda) + q);
+            EXPECT_EQ(bits_of(a[e]), bits_of(w[e])) << what << ": row " << r << " column " << j;
+          }
+        }
+    }
+}
+
+TEST(TableCopies, NegatingAndRowInterchangeCopiesAtTheTablesWidths) {
+  int ran = 0;
+  for (const table_row& row : rows) {
+    if (!row_runs_here(row.need)) continue;
+    ++ran;
+    neg_tcopy_rows<tesmira::prec_s>(*row.t, row.name);
+    neg_tcopy_rows<tesmira::prec_d>(*row.t, row.name);
+    neg_tcopy_rows<tesmira::prec_c>(*row.t, row.name);
+    neg_tcopy_rows<tesmira::prec_z>(*row.t, row.name);
+    laswp_ncopy_rows<tesmira::prec_s>(*row.t, row.name);
+    laswp_ncopy_rows<tesmira::prec_d>(*row.t, row.name);
+    laswp_ncopy_rows<tesmira::prec_c>(*row.t, row.name);
+    laswp_ncopy_rows<tesmira::prec_z>(*row.t, row.name);
+  }
+  if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
+}
+
+TEST(TableCopies, ThreeMultiplicationCopiesAtTheTablesWidths) {
+  int ran = 0;
+  for (const table_row& row : rows) {
+    if (!row_runs_here(row.need)) continue;
+    ++ran;
+    tesmira::ref3::scoped_table use(row.t);  // the models read the table's 3M widths
+    l3test::copies3m::gemm_copies<tesmira::prec_c>(*row.t, row.name);
+    l3test::copies3m::gemm_copies<tesmira::prec_z>(*row.t, row.name);
+    l3test::copies3m::symm_copies<tesmira::prec_c, false>(*row.t, row.name);
+    l3test::copies3m::symm_copies<tesmira::prec_c, true>(*row.t, row.name);
+    l3test::copies3m::symm_copies<tesmira::prec_z, false>(*row.t, row.name);
+    l3test::copies3m::symm_copies<tesmira::prec_z, true>(*row.t, row.name);
+  }
+  if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
+}
+
+// The double rotation of the AVX-512 tables through each table (the last
+// n mod 8 unit-stride pairs under a mask, or one by one on SAPPHIRERAPIDS):
+// every pair (c x + s y, c y - s x) with the products of s rounded and c's
+// fused onto them.
+TEST(TableCopies, Avx512DoubleRotationThroughTheTable) {
+  int ran = 0;
+  for (const table_row& row : rows) {
+    if (row.need != isa::avx512 && row.need != isa::avx512_bf16) continue;
+    if (!row_runs_here(row.need)) continue;
+    ++ran;
+    struct incs {
+      i64 x, y;
+    };
+    for (incs in : {incs{1, 1}, incs{2, 3}, incs{-1, 1}, incs{1, -2}})
+      for (i64 n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 40, 1001})
+        for (auto [c, s] : {std::pair{0.8, 0.6}, std::pair{-0.3, 1.7}}) {
+          const i64 ax = in.x < 0 ? -in.x : in.x, ay = in.y < 0 ? -in.y : in.y;
+          std::vector<double> x(std::size_t(n * ax + 4)), y(std::size_t(n * ay + 4));
+          for (std::size_t e = 0; e < x.size(); ++e) x[e] = std::sin(0.37 * double(e)) * 5;
+          for (std::size_t e = 0; e < y.size(); ++e) y[e] = std::cos(0.61 * double(e)) * 3;
+          std::vector<double> wx = x, wy = y;
+          for (i64 i = 0; i < n; ++i) {
+            const std::size_t px = std::size_t(in.x < 0 ? (n - 1 - i) * ax : i * ax);
+            const std::size_t py = std::size_t(in.y < 0 ? (n - 1 - i) * ay : i * ay);
+            const double xv = wx[px], yv = wy[py];
+            wx[px] = std::fma(c, xv, s * yv);
+            wy[py] = std::fma(c, yv, -(s * xv));
+          }
+          // A negative increment addresses the vector from its last element
+          // in memory, the logical first.
+          double* px = x.data() + (in.x < 0 ? (n > 0 ? (n - 1) * ax : 0) : 0);
+          double* py = y.data() + (in.y < 0 ? (n > 0 ? (n - 1) * ay : 0) : 0);
+          row.t->drot_k(n, px, in.x, py, in.y, c, s);
+          EXPECT_TRUE(same_buffer(x, wx)) << row.name << " x n " << n << " incs " << in.x << ","
+                                          << in.y;
+          EXPECT_TRUE(same_buffer(y, wy)) << row.name << " y n " << n << " incs " << in.x << ","
+                                          << in.y;
+        }
+  }
+  if (ran == 0) GTEST_SKIP() << "no AVX-512 table runs in this build here";
+}
+
+}  // namespace
