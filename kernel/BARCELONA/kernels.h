@@ -46,7 +46,8 @@
 // Level 1: axpy, copy, dot and scal of the set's own (kernel/BARCELONA/dl1.h);
 // the searches, sum of absolute values, norm, swap and rotation of the
 // shared 128-bit family (BULLDOZER's); NEHALEM's plain sum and axpby;
-// PRESCOTT's dsdot.
+// PRESCOTT's dsdot (kernel/PRESCOTT/sl1.h: exact double products, groups of
+// four summed in order).
 #define BARCELONA_D_LEVEL1(K)                                                  \
   LINES_D_SSE2_SEARCH(K)                                                       \
   K(dasum_k, reduce, double, asum_sse2)                                        \
@@ -58,7 +59,7 @@
   K(ddot_k, dot, double, barcelona::dl1<BARCELONA_V_d>::dot)                   \
   K(daxpy_k, l1, double, barcelona::dl1<BARCELONA_V_d>::axpy)                  \
   K(dscal_k, l1, double, barcelona::dl1<BARCELONA_V_d>::scal)                  \
-  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<NEHALEM_V_s>)                 \
+  K(dsdot_k, dsdot, float, prescott::dsdot)                                    \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
 // Level 2: dgemv_n of the set's own (kernel/BARCELONA/dl2.h), NEHALEM's
 // gemv_t and rank-1 update, PILEDRIVER's symmetric products over the copy
@@ -116,18 +117,20 @@
 // Level 1: BULLDOZER's searches, norm, sum of absolute values, copy,
 // rotation, scal, swap and axpy on 128-bit vectors without fused
 // operations; NEHALEM's plain sum and axpby; PRESCOTT's dot product
-// (NEHALEM's code).
+// (kernel/PRESCOTT/sl1.h: blocks of 16 into four 4-lane sums).
 #define BARCELONA_S_LEVEL1(K)                                                  \
   LINES_L1_SSE_S(K, BARCELONA_V_s)                                             \
   K(ssum_k, reduce, float, reduce::sum_v<NEHALEM_V_s>)                         \
-  K(sdot_k, dot, float, sl1::dot_compute_v<NEHALEM_V_s, &reduce::sdot_blocks_4lane_v<NEHALEM_V_s>>) \
+  K(sdot_k, dot, float, prescott::sdot<PRESCOTT_V_s>)                          \
   K(saxpy_k, l1, float, update::axpy_kv<BARCELONA_V_s>)                        \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
-// Level 2: PRESCOTT's gemv (NEHALEM's code), PILEDRIVER's symmetric products
-// over the copy of alpha * x at four lanes, NEHALEM's rank-1 update.
+// Level 2: PRESCOTT's gemv (kernel/PRESCOTT/l2.h: one element at a time,
+// the first m - m mod 16 rows in blocks of 4096 through the buffer),
+// PILEDRIVER's symmetric products over the copy of alpha * x at four lanes,
+// NEHALEM's rank-1 update.
 #define BARCELONA_S_LEVEL2(K)                                                  \
-  K(sgemv_n, gemv, float, nehalem::gemv_n<NEHALEM_V_s, nehalem::order_s>)      \
-  K(sgemv_t, gemv, float, nehalem::gemv_t<NEHALEM_V_s, nehalem::order_s>)      \
+  K(sgemv_n, gemv, float, prescott::sgemv_n)                                   \
+  K(sgemv_t, gemv, float, prescott::sgemv_t)                                   \
   K(ssymv_U, symv, float, symv_x::symv_U<simd::sse<float>>)                   \
   K(ssymv_L, symv, float, symv_x::symv_L<simd::sse<float>>)                   \
   LINES_GER(K, s, float)

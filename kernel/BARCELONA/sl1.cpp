@@ -1,5 +1,6 @@
 // Level-1 kernels of the BARCELONA single set.
 #include "kernel/HASWELL/sl1.h"
+#include "kernel/PRESCOTT/sl1.h"
 #include "kernel/shared/kernel_export.h"
 #include "kernel/shared/simd/upper_state.h"
 #include "kernel/shared/l1_reduce.h"

@@ -1,5 +1,5 @@
 // Level-2 kernels of the BARCELONA single set.
-#include "kernel/NEHALEM/l2.h"
+#include "kernel/PRESCOTT/l2.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"
 #include "kernel/shared/simd/upper_state.h"

@@ -320,8 +320,9 @@ struct on_barcelona {
 
 // The single slots that are other sets' code built again, byte for byte
 // against those sets' slots: the 128-bit Level 1 of BULLDOZER's (which
-// NEHALEM's set shares), NEHALEM's sum, dot, axpby, gemv and rank-1 update,
-// ZEN's beta, PRESCOTT's width-8 A-side copies, TRSM, TRMM and SYMM copies,
+// NEHALEM's set shares), NEHALEM's sum, axpby and rank-1 update, PRESCOTT's
+// dot and gemv, ZEN's beta, PRESCOTT's width-8 A-side copies, TRSM, TRMM and
+// SYMM copies,
 // small-matrix and matrix-copy kernels; the B-side copies through the MMX
 // registers write PRESCOTT's layout. (The symmetric products, PILEDRIVER's
 // code: emulated/barcelona_twins_test.cpp.)
@@ -333,7 +334,7 @@ TEST(BarcelonaSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
 #define BC_NH(slot) BC_TW(slot, NEHALEM)
 #define BC_PR(slot) BC_TW(slot, PRESCOTT)
 #define BC_GEMV(slot) \
-  twin{#slot " / NEHALEM", real_twins::run_gemv(bc.slot), real_twins::run_gemv(kolvane_NEHALEM.slot)},
+  twin{#slot " / PRESCOTT", real_twins::run_gemv(bc.slot), real_twins::run_gemv(kolvane_PRESCOTT.slot)},
 #define BC_SMALL(x, y) BC_PR(sgemm_small_kernel_##x##y) BC_PR(sgemm_small_kernel_b0_##x##y)
 #define BC_TRI(op, l) BC_PR(s##op##_i##l##copy) BC_PR(s##op##_o##l##copy)
 #define BC_TRI_ALL(op)                                                        \
@@ -343,7 +344,7 @@ TEST(BarcelonaSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
       BC_NH(samax_k) BC_NH(samin_k) BC_NH(smax_k) BC_NH(smin_k) BC_NH(isamax_k)
       BC_NH(isamin_k) BC_NH(ismax_k) BC_NH(ismin_k) BC_NH(snrm2_k) BC_NH(sasum_k)
       BC_NH(ssum_k) BC_NH(scopy_k) BC_NH(sswap_k) BC_NH(srot_k) BC_NH(sscal_k) BC_NH(saxpy_k)
-      BC_NH(saxpby_k) BC_NH(sdot_k) BC_NH(sger_k) BC_GEMV(sgemv_n) BC_GEMV(sgemv_t)
+      BC_NH(saxpby_k) BC_PR(sdot_k) BC_NH(sger_k) BC_GEMV(sgemv_n) BC_GEMV(sgemv_t)
       BC_TW(sgemm_beta, ZEN) BC_PR(sgemm_incopy) BC_PR(sgemm_itcopy) BC_PR(sgemm_oncopy)
       BC_PR(sgemm_otcopy) BC_PR(sneg_tcopy) BC_PR(slaswp_ncopy)
       BC_PR(sgemm_small_matrix_permit) BC_SMALL(n, n) BC_SMALL(n, t) BC_SMALL(t, n)

@@ -66,8 +66,7 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
 // The BARCELONA double slots that are other sets' code built again: the
 // searches, sum of absolute values, norm, swap and rotation of the shared
 // 128-bit family and the plain sum, axpby, gemv_t and rank-1 update of
-// NEHALEM's (and its dsdot, which PRESCOTT's was until PRESCOTT took its
-// own order); ZEN's beta; PRESCOTT's width-4 TRSM, TRMM and SYMM
+// NEHALEM's; PRESCOTT's dsdot; ZEN's beta; PRESCOTT's width-4 TRSM, TRMM and SYMM
 // copies, small-matrix and matrix-copy kernels. Its own packing copies
 // (through the MMX registers) write PRESCOTT's layout, and its own dot
 // product has PRESCOTT's order, so both give PRESCOTT's bits too. (The
@@ -81,7 +80,7 @@ TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
   BC_NH(dasum_k) BC_NH(dnrm2_k) BC_NH(dswap_k) BC_NH(drot_k)
   BC_NH(dsum_k) BC_NH(daxpby_k) BC_NH(dgemv_t) BC_NH(dger_k)
   BC_TWIN(dgemm_beta, ZEN, dgemm_beta)
-  BC_NH(dsdot_k) BC_PR(ddot_k)
+  BC_PR(dsdot_k) BC_PR(ddot_k)
   BC_PR(dgemm_oncopy) BC_PR(dgemm_otcopy) BC_PR(dgemm_incopy) BC_PR(dgemm_itcopy)
   DOUBLE_TWIN_SMALL_AND_MATCOPY(BC_PR)
   BC_PR(dneg_tcopy) BC_PR(dlaswp_ncopy)
