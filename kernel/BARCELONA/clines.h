@@ -19,7 +19,11 @@
   K(caxpy_k, cl1, float, barcelona::caxpy<false, BARCELONA_V_s>)              \
   K(caxpyc_k, cl1, float, barcelona::caxpy<true, BARCELONA_V_s>)              \
   K(cscal_k, cl1, float, barcelona::scal<float, BARCELONA_V_s>)
-#define BARCELONA_C_LEVEL2(K) PRESCOTT_C_LEVEL2(K)
+// Level 2: NEHALEM's gemv in its eight letters (row blocks of 2048), the
+// symmetric and Hermitian products through the copy and gemv slots in blocks
+// of 16 columns, the rank-1 updates through the copy and axpy slots.
+#define BARCELONA_C_LEVEL2(K) \
+  NEHALEM_CPLX_GEMV(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C_W(K, false, 16)
 #define BARCELONA_C_GEMM(K)                                                    \
   PRESCOTT_CGEMM_KERNELS(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 1, 1, 224) \
   LINES_CGEMM_COPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)                      \

@@ -1,7 +1,7 @@
-// Double-complex Level-2 kernels of the BARCELONA set (zlines.h): the
-// PRESCOTT set's code, the reversed-conjugation Hermitian products in
-// blocks of 16.
-#include "kernel/PRESCOTT/zl2.h"
+// Double-complex Level-2 kernels of the BARCELONA set (zlines.h): NEHALEM's
+// gemv, the symmetric products over the scaled copy of x, the
+// reversed-conjugation Hermitian products in blocks of 16.
+#include "kernel/NEHALEM/cgemv.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"

@@ -24,8 +24,14 @@
   K(zdotc_k, cdot, double, nehalem::zdot<true, BARCELONA_V_d, simd::ahead_amd>)  \
   K(zaxpy_k, cl1, double, nehalem::zaxpy<false, BARCELONA_V_d, simd::ahead_amd>) \
   K(zaxpyc_k, cl1, double, nehalem::zaxpy<true, BARCELONA_V_d, simd::ahead_amd>)
+// Level 2: NEHALEM's gemv in its eight letters (kernel/NEHALEM/cgemv.h, row
+// blocks of 1024), the symmetric and Hermitian products over the scaled copy
+// of x of the BULLDOZER family, the reversed-conjugation Hermitian products
+// through the copy and gemv slots in blocks of 16, the rank-1 updates
+// through the copy and axpy slots.
 #define BARCELONA_Z_LEVEL2(K)                                                  \
-  PRESCOTT_Z_GEMV_SYMV(K)                                                      \
+  NEHALEM_CPLX_GEMV(K, z, double, 1024, false)                                 \
+  LINES_CPLX_SYMV_SCALED_Z(K)                                                  \
   LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r, 16) \
   LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r, 16) \
   LINES_CPLX_GERS(K, z, double)

@@ -191,10 +191,13 @@
 
 // Double complex: PRESCOTT's set built again for the class, the complex
 // engine at 2 x 2 on 128-bit SSE3 vectors (B read in place), the 3M
-// products at 4 x 4, PRESCOTT's Level 1 and 2, copies, TRSM and TRMM
+// products at 4 x 4, PRESCOTT's Level 1, copies, TRSM and TRMM
 // kernels.
 #define CORE2_Z_LEVEL1(K) PRESCOTT_Z_LEVEL1(K)
-#define CORE2_Z_LEVEL2(K) PRESCOTT_Z_LEVEL2(K)
+// Level 2: NEHALEM's gemv, reversed-conjugation Hermitian products and
+// rank-1 updates, the symmetric and Hermitian products over the scaled copy
+// of x (HASWELL's terms in HASWELL's order, on 128-bit vectors).
+#define CORE2_Z_LEVEL2(K) NEHALEM_Z_LEVEL2(K)
 #define CORE2_Z_GEMM(K) PRESCOTT_Z_GEMM(K)
 #define CORE2_Z_TRI(K) PRESCOTT_Z_TRI(K)
 #define CORE2_Z_MATCOPY(K) PRESCOTT_Z_MATCOPY(K)

@@ -1,6 +1,6 @@
 // Double-complex Level-2 kernels of the CORE2 set (kernels.h): the
-// PRESCOTT set's code.
-#include "kernel/PRESCOTT/zl2.h"
+// NEHALEM set's code.
+#include "kernel/NEHALEM/cgemv.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/kernel_export.h"

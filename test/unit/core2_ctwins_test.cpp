@@ -1,8 +1,10 @@
 // CORE2's slots that are other sets' code built again give those sets'
 // bytes for the same input. The single- and double-complex sets are
 // PRESCOTT's code built again for CORE2's class but for the single-complex
-// dot products and axpy (the set's own, unit/core2_cdot_test.cpp): every other
-// complex slot (extension slots included) gives PRESCOTT's bytes (the
+// dot products and axpy (the set's own, unit/core2_cdot_test.cpp) and the
+// double-complex gemv and symmetric and Hermitian products (NEHALEM's code):
+// every other complex slot (extension slots included) gives the bytes of
+// its set's slot (the
 // single-complex GEMM kernels, which expand B on the stack for 256 steps
 // where PRESCOTT's expand 128, too: the same values in the same operations;
 // unit/kernel_model_test.cpp checks them against the engine's model at the
@@ -52,6 +54,16 @@ bool own_kernel(const char* name) {
 // axpy.
 bool reaches_axpy(const char* name) { return !std::strncmp(name, "cger", 4); }
 
+// The set whose code a complex slot holds: NEHALEM's for the double-complex
+// gemv and symmetric and Hermitian products (zsymv, zhemv: the products over
+// the scaled copy of x, HASWELL's terms in HASWELL's order), PRESCOTT's for
+// the others.
+const tesmira::target_table& twin_of(const char* name, const tesmira::target_table& pr) {
+  const bool nehalem = !std::strncmp(name, "zgemv_", 6) || !std::strncmp(name, "zsymv_", 6) ||
+                       !std::strncmp(name, "zhemv_", 6);
+  return nehalem ? kolvane_NEHALEM : pr;
+}
+
 // Outputs of element type T equal bit for bit, a NaN matching any NaN: the
 // TRSM kernels reach their table's GEMM kernels through `kolvane`, and the
 // two builds' instructions may take a NaN's sign or payload from either
@@ -67,7 +79,7 @@ template <class T> bool same_values(const cplx_twins::bytes& a, const cplx_twins
   return true;
 }
 
-TEST(Core2ComplexTwins, EveryOtherComplexSlotGivesPrescottsBytes) {
+TEST(Core2ComplexTwins, EveryOtherComplexSlotGivesItsSetsBytes) {
   const tesmira::target_table& c2 = kolvane_CORE2;
   const tesmira::target_table& pr = kolvane_PRESCOTT;
   int slots = 0;
@@ -79,7 +91,8 @@ TEST(Core2ComplexTwins, EveryOtherComplexSlotGivesPrescottsBytes) {
     EXPECT_NE(c2.name, pr.name); /* built for CORE2, not borrowed */            \
     const cplx_twins::bytes a = bytes_on(c2, #name, c2.name);                   \
     EXPECT_FALSE(a.empty());                                                    \
-    const cplx_twins::bytes b = bytes_on(reaches_axpy(#name) ? c2 : pr, #name, pr.name); \
+    const tesmira::target_table& tw = twin_of(#name, pr);                       \
+    const cplx_twins::bytes b = bytes_on(reaches_axpy(#name) ? c2 : tw, #name, tw.name); \
     if (std::strstr(#name, "trsm_kernel"))                                      \
       EXPECT_TRUE(same_values<T>(a, b));                                        \
     else                                                                        \

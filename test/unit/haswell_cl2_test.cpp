@@ -62,14 +62,7 @@ TEST(HaswellCL2, GemvFormsConjugateWhatTheyName) {
 }
 
 TEST(HaswellCL2, SymmetricAndHermitianRangesAddTheirEntriesAndMirrors) {
-  const std::vector<symv_form<float>> forms = {
-      {"csymv_U", &target_table::csymv_U, true, kind::sym},
-      {"csymv_L", &target_table::csymv_L, false, kind::sym},
-      {"chemv_U", &target_table::chemv_U, true, kind::herm},
-      {"chemv_L", &target_table::chemv_L, false, kind::herm},
-      {"chemv_V", &target_table::chemv_V, true, kind::herm_rev},
-      {"chemv_M", &target_table::chemv_M, false, kind::herm_rev},
-  };
+  const std::vector<symv_form<float>> forms = symv_forms<float>();
   // The expanded block, then up to 4095 bytes to a page boundary, the
   // copies of y and x each rounded up to a page, the gemv scratch.
   auto layout = [](const symv_form<float>&, i64 m) {

@@ -269,6 +269,26 @@ template <class T> struct symv_form {
   kind k;
 };
 
+// The six symmetric and Hermitian slots of a complex precision (float:
+// single complex, double: double complex).
+template <class T> std::vector<symv_form<T>> symv_forms() {
+  using tesmira::target_table;
+  if constexpr (sizeof(T) == 4)
+    return {{"csymv_U", &target_table::csymv_U, true, kind::sym},
+            {"csymv_L", &target_table::csymv_L, false, kind::sym},
+            {"chemv_U", &target_table::chemv_U, true, kind::herm},
+            {"chemv_L", &target_table::chemv_L, false, kind::herm},
+            {"chemv_V", &target_table::chemv_V, true, kind::herm_rev},
+            {"chemv_M", &target_table::chemv_M, false, kind::herm_rev}};
+  else
+    return {{"zsymv_U", &target_table::zsymv_U, true, kind::sym},
+            {"zsymv_L", &target_table::zsymv_L, false, kind::sym},
+            {"zhemv_U", &target_table::zhemv_U, true, kind::herm},
+            {"zhemv_L", &target_table::zhemv_L, false, kind::herm},
+            {"zhemv_V", &target_table::zhemv_V, true, kind::herm_rev},
+            {"zhemv_M", &target_table::zhemv_M, false, kind::herm_rev}};
+}
+
 // The stored triangle of an m x m matrix with NaN in the other triangle
 // (and in the imaginary part of a Hermitian diagonal).
 template <class T> cmat_t<T> stored(const symv_form<T>& f, i64 m, rng& r, bool integers) {

@@ -64,14 +64,7 @@ namespace {
 
 // ---- symmetric and Hermitian -----------------------------------------------
 
-const std::vector<symv_form_z> kSymForms = {
-    {"zsymv_U", &target_table::zsymv_U, true, kind::sym},
-    {"zsymv_L", &target_table::zsymv_L, false, kind::sym},
-    {"zhemv_U", &target_table::zhemv_U, true, kind::herm},
-    {"zhemv_L", &target_table::zhemv_L, false, kind::herm},
-    {"zhemv_V", &target_table::zhemv_V, true, kind::herm_rev},
-    {"zhemv_M", &target_table::zhemv_M, false, kind::herm_rev},
-};
+const std::vector<symv_form_z> kSymForms = symv_forms<double>();
 
 // The model of the U/L kernels: p = alpha*x beside q = i*p; a*p as ar*p +
 // ai*q (conj: - ai*q), each product rounded and added on its own.

@@ -61,20 +61,24 @@
   LINES_CPLX_GEMV(K, z, double, V, NB) LINES_CPLX_SYMV_GER_Z(K)
 // The symmetric, Hermitian and rank-1 kernels alone, beside a set's own
 // gemv kernels.
-#define LINES_CPLX_SYMV_GER_C(K, F)                                                 \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_U, true, sym, gemv_t, gemv_n)          \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, symv_L, false, sym, gemv_t, gemv_n)         \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_U, true, herm, gemv_c, gemv_n)         \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_L, false, herm, gemv_c, gemv_n)        \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
-  LINES_CPLX_SYMV_BLOCKED(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
+#define LINES_CPLX_SYMV_GER_C(K, F) LINES_CPLX_SYMV_GER_C_W(K, F, 8)
+// ... in blocks of W columns.
+#define LINES_CPLX_SYMV_GER_C_W(K, F, W)                                            \
+  LINES_CPLX_SYMV_BLOCKED_W(K, c, float, symv_U, true, sym, gemv_t, gemv_n, W)      \
+  LINES_CPLX_SYMV_BLOCKED_W(K, c, float, symv_L, false, sym, gemv_t, gemv_n, W)     \
+  LINES_CPLX_SYMV_BLOCKED_W(K, c, float, hemv_U, true, herm, gemv_c, gemv_n, W)     \
+  LINES_CPLX_SYMV_BLOCKED_W(K, c, float, hemv_L, false, herm, gemv_c, gemv_n, W)    \
+  LINES_CPLX_SYMV_BLOCKED_W(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r, W) \
+  LINES_CPLX_SYMV_BLOCKED_W(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r, W) \
   LINES_CPLX_GERS_F(K, c, float, F)
-#define LINES_CPLX_SYMV_GER_Z(K)                                                    \
+#define LINES_CPLX_SYMV_GER_Z(K) LINES_CPLX_SYMV_SCALED_Z(K) LINES_CPLX_HEMV_REV_GER_Z(K)
+// The symmetric and Hermitian products over the scaled copy of x, on
+// 128-bit vectors.
+#define LINES_CPLX_SYMV_SCALED_Z(K)                                                 \
   K(zsymv_U, csymv, double, csymv::scaled<true, false>)                            \
   K(zsymv_L, csymv, double, csymv::scaled<false, false>)                           \
   K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \
-  K(zhemv_L, csymv, double, csymv::scaled<false, true>)                            \
-  LINES_CPLX_HEMV_REV_GER_Z(K)
+  K(zhemv_L, csymv, double, csymv::scaled<false, true>)
 // The conjugated-storage Hermitian products and the rank-1 kernels of
 // double complex.
 #define LINES_CPLX_HEMV_REV_GER_Z(K)                                                \
