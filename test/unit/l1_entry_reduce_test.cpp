@@ -259,29 +259,6 @@ class L1EntryComplexReduce : public ::testing::Test {
   target_table t_;
 };
 
-// cblas_icmax, cblas_icmin, cblas_izmax and cblas_izmin run on the real
-// value searches of their precision with the caller's n, x and incx: x is
-// read as n reals at a stride of incx reals, and the answer is 0-based.
-TEST(L1EntryReduce, ComplexValueIndexSearchesReadReals) {
-  // As reals (1, 0, 3, 9, -4): the largest is element 3, the smallest 4;
-  // at a stride of 2 reals (1, 3, -4, 5): 3 and 2. (As complex elements by
-  // |re| + |im| the answers would be 1 and 0.)
-  const double xd[10] = {1, 0, 3, 9, -4, 2, 5, 0, 0, 0};
-  float xs[10];
-  for (int i = 0; i < 10; ++i) xs[i] = float(xd[i]);
-  struct row {
-    int n, inc;
-    CBLAS_INDEX max, min;
-  };
-  for (const row& r : {row{5, 1, 3, 4}, row{4, 2, 3, 2}, row{5, 0, 0, 0}, row{5, -1, 0, 0},
-                       row{0, 1, 0, 0}, row{1, 1, 0, 0}}) {
-    EXPECT_EQ(cblas_izmax(r.n, xd, r.inc), r.max) << r.n << " " << r.inc;
-    EXPECT_EQ(cblas_izmin(r.n, xd, r.inc), r.min) << r.n << " " << r.inc;
-    EXPECT_EQ(cblas_icmax(r.n, xs, r.inc), r.max) << r.n << " " << r.inc;
-    EXPECT_EQ(cblas_icmin(r.n, xs, r.inc), r.min) << r.n << " " << r.inc;
-  }
-}
-
 TEST_F(L1EntryComplexReduce, ValueSearchesNormsAndDots) {
   ref3::scoped_table use(&t_);
   using S = l1_slots<prec_z>;

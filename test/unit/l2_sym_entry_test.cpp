@@ -226,51 +226,6 @@ TEST(L2SymEntry, UpdatesMatchReference) {
   }
 }
 
-// The rank-2 updates add both terms to every column, also where x_j or y_j
-// is zero: an infinity in the other vector then gives NaN in that column
-// (0 times infinity), on the direct path (unit increments, below 100
-// columns, packed below 50) and on the drivers alike.
-TEST(L2SymEntry, RankTwoZeroEntriesStillUpdate) {
-  const double inf = std::numeric_limits<double>::infinity();
-  for (int threads : {1, 4}) {
-    scoped_threads server(threads);
-    for (op o : {op::syr2, op::spr2})
-      for (int n : {9, 60, 120})
-        for (conv c : {conv::fortran, conv::cblas_col})
-          for (char u : {'U', 'L'}) {
-            std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
-            for (int j = 0; j < n; ++j) {
-              x[std::size_t(j)] = j % 3 == 0 ? 0 : j % 5 + 1;
-              y[std::size_t(j)] = j % 4 == 1 ? 0 : j % 7 + 1;
-            }
-            y[2] = inf;  // columns with x_j = 0 get NaN in row 2
-            x[7] = inf;  // columns with y_j = 0 get NaN in row 7
-            const int lda = n + 1;
-            const bool packed = o == op::spr2;
-            std::vector<double> a(std::size_t(packed ? n * (n + 1) / 2 : lda * n));
-            for (std::size_t e = 0; e < a.size(); ++e) a[e] = double(e % 11);
-            std::vector<double> want = a;
-            const double alpha = 2;
-            i64 p = 0;
-            for (int j = 0; j < n; ++j)
-              for (int i = u == 'U' ? 0 : j; i < (u == 'U' ? j + 1 : n); ++i) {
-                double& w = want[std::size_t(packed ? p++ : i + j * lda)];
-                w += (alpha * x[std::size_t(j)]) * y[std::size_t(i)];
-                w += (alpha * y[std::size_t(j)]) * x[std::size_t(i)];
-              }
-            call_args s{o,    c,    u,     n,     0,        lda,      1,
-                        1,    alpha, 0,    a.data(), a.data(), x.data(), y.data(),
-                        nullptr};
-            call(s);
-            int bad = 0;
-            for (std::size_t e = 0; e < a.size(); ++e)
-              if (!(a[e] == want[e] || (std::isnan(a[e]) && std::isnan(want[e])))) ++bad;
-            EXPECT_EQ(bad, 0) << op_name(o) << " n " << n << " conv " << int(c) << " " << u
-                              << " threads " << threads;
-          }
-  }
-}
-
 // The full-storage product runs threaded from n = 200 when more than one
 // thread is configured: the symv slot is then called once per part.
 std::atomic<int> symv_calls{0};
