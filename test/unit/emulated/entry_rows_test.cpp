@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "include/public/cblas.h"
-#include "include/public/tesmira.h"
-#include "kernel/reference/level3.h"
+#include "unit/l1_entry_support.h"
 #include "unit/table_rows.h"
 
 extern "C" {
@@ -33,17 +32,6 @@ namespace {
 
 using table_rows::row_runs_here;
 using table_rows::table_row;
-
-class threads_for_test {
- public:
-  explicit threads_for_test(int n) : saved_(tesmira_get_num_threads()) {
-    tesmira_set_num_threads(n);
-  }
-  ~threads_for_test() { tesmira_set_num_threads(saved_); }
-
- private:
-  int saved_;
-};
 
 // Runs f(row) with each table this build runs installed; skips when none.
 template <class F> void on_each_table(F f) {
@@ -62,7 +50,7 @@ TEST(EntryRows, RankTwoZeroEntriesStillUpdate) {
   const double inf = std::numeric_limits<double>::infinity();
   on_each_table([&](const table_row&) {
     for (int threads : {1, 4}) {
-      threads_for_test server(threads);
+      l1test::scoped_threads server(threads);
       for (bool packed : {false, true})
         for (int n : {9, 60, 120})
           for (bool fortran : {true, false})
