@@ -159,19 +159,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_S_TRMM_COPIES(K) \
   LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trmm, pcopy)
 #define HASWELL_S_SYMM_COPIES(K) LINES_SYMM_COPIES(K, s, float, HASWELL_SM, HASWELL_SN)
-// TRSM kernels on 8 x 4 tiles, the full tiles solved in registers
-// (kernel/shared/trsm_tiles_v.h).
-#define HASWELL_S_TRSM_KERNELS(K)                                                  \
-  LINES_TRSM_KERNEL_BATCHED(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN, LN, \
-                            trsm_left_s8x4)                                        \
-  LINES_TRSM_KERNEL_BATCHED(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN, LT, \
-                            trsm_left_s8x4)                                        \
-  K(strsm_kernel_RN, tri_kernel, float,                                           \
-    tri_entry<&trsm_kernel_RN<real_elem<float>, HASWELL_SM, HASWELL_SN, false,    \
-                              no_fused_tile, real_elem<float>, trsm_right_s8x4>, float>) \
-  K(strsm_kernel_RT, tri_kernel, float,                                           \
-    tri_entry<&trsm_kernel_RT<real_elem<float>, HASWELL_SM, HASWELL_SN, false,    \
-                              real_elem<float>, trsm_right_s8x4>, float>)
+// TRSM kernels on 8-row and 4-column panels (kernel/shared/strsm_kernel_8x4.h):
+// groups of 12, 8 or 4 columns solved in registers with their update chains
+// fused in the solve's direction, the 2- and 1-wide edges through the GEMM
+// slot with a scalar substitution.
+#define HASWELL_S_TRSM_KERNELS(K)                                               \
+  K(strsm_kernel_LN, tri_kernel, float, tri_entry<&strsm_8x4::kernel_LN, float>) \
+  K(strsm_kernel_LT, tri_kernel, float, tri_entry<&strsm_8x4::kernel_LT, float>) \
+  K(strsm_kernel_RN, tri_kernel, float, tri_entry<&strsm_8x4::kernel_RN, float>) \
+  K(strsm_kernel_RT, tri_kernel, float, tri_entry<&strsm_8x4::kernel_RT, float>)
 // The TRMM kernels (kernel/shared/strmm_kernel_8x4.h): each element sums the
 // depths of its own row or column of the triangle, the 8- and 4-row tiles on
 // vectors.
