@@ -136,10 +136,41 @@ TK_ST_INLINE void solve_rows(r4 (&v)[H][NP], const float* ad, float* xb, i64 k4)
   }
 }
 
+// The substitution of an 8-row block held by rows, two panels a row in
+// w[i] (lanes 0-3 the first panel, 4-7 the second) where the group has
+// them and the last panel of a 12-column group in v[i], all panels' steps
+// interleaved so that their chains of dependent operations overlap.
+template <bool Forward, int N8, int N4>
+TK_ST_INLINE void solve_rows8(r8 (&w)[8][N8 ? N8 : 1], r4 (&v)[8][N4 ? N4 : 1], const float* ad,
+                              float* xb, i64 k4) {
+#pragma GCC unroll 8
+  for (int s = 0; s < 8; ++s) {
+    const int i = Forward ? s : 7 - s;
+    const r8 r = V8::broadcast(ad + 8 * i + i);
+    if constexpr (N8 > 0) {
+      w[i][0] = V8::mul(w[i][0], r);
+      V4::storeu(xb + 4 * i, V8::lo(w[i][0]));
+      V4::storeu(xb + k4 + 4 * i, V8::hi(w[i][0]));
+    }
+    if constexpr (N4 > 0) {
+      v[i][0] = V4::mul(v[i][0], V8::lo(r));
+      V4::storeu(xb + 2 * N8 * k4 + 4 * i, v[i][0]);
+    }
+#pragma GCC unroll 8
+    for (int l = Forward ? i + 1 : 0; l < (Forward ? 8 : i); ++l) {
+      const r8 t = V8::broadcast(ad + 8 * i + l);
+      if constexpr (N8 > 0) w[l][0] = V8::fnma(w[i][0], t, w[l][0]);
+      if constexpr (N4 > 0) v[l][0] = V4::fnma(v[i][0], V8::lo(t), v[l][0]);
+    }
+  }
+}
+
 // An 8-row block of a full group: the chains by columns (8 rows a vector),
-// then panel by panel turned into rows for the substitution and back.
+// then turned into rows (a transpose per panel) for the substitution and
+// back.
 template <int NC, bool LN>
 TK_ST_INLINE void left_block8(i64 k, i64 base, const float* a, float* b, float* c, i64 ldc) {
+  constexpr int NP = NC / 4, N8 = NP / 2, N4 = NP % 2;
   const i64 k4 = 4 * k;
   r8 acc[NC];
   if constexpr (LN)
@@ -148,22 +179,51 @@ TK_ST_INLINE void left_block8(i64 k, i64 base, const float* a, float* b, float* 
     chain_cols<V8, 8, NC, false>(acc, a, b, k4, 0, base);
 #pragma GCC unroll 12
   for (int j = 0; j < NC; ++j) acc[j] = V8::add(V8::loadu(c + j * ldc), acc[j]);
-#pragma GCC unroll 3
-  for (int p = 0; p < NC / 4; ++p) {
-    r4 v[8][1];
+  // Panel p's 4 columns as 8 rows of 4 lanes.
+  auto rows_of = [&](int p, r4 (&x)[8]) __attribute__((always_inline)) {
 #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
-      v[q][0] = V8::lo(acc[4 * p + q]);
-      v[4 + q][0] = V8::hi(acc[4 * p + q]);
+      x[q] = V8::lo(acc[4 * p + q]);
+      x[4 + q] = V8::hi(acc[4 * p + q]);
     }
-    transpose4(v[0][0], v[1][0], v[2][0], v[3][0]);
-    transpose4(v[4][0], v[5][0], v[6][0], v[7][0]);
-    solve_rows<8, 1, !LN>(v, a + 8 * base, b + p * k4 + 4 * base, k4);
-    transpose4(v[0][0], v[1][0], v[2][0], v[3][0]);
-    transpose4(v[4][0], v[5][0], v[6][0], v[7][0]);
+    transpose4(x[0], x[1], x[2], x[3]);
+    transpose4(x[4], x[5], x[6], x[7]);
+  };
+  auto store_cols = [&](int p, r4 (&x)[8]) __attribute__((always_inline)) {
+    transpose4(x[0], x[1], x[2], x[3]);
+    transpose4(x[4], x[5], x[6], x[7]);
 #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q)
-      V8::storeu(c + (4 * p + q) * ldc, V8::combine(v[q][0], v[4 + q][0]));
+      V8::storeu(c + (4 * p + q) * ldc, V8::combine(x[q], x[4 + q]));
+  };
+  r8 w[8][N8 ? N8 : 1];
+  r4 v[8][N4 ? N4 : 1];
+  if constexpr (N8 > 0) {
+    r4 x0[8], x1[8];
+    rows_of(0, x0);
+    rows_of(1, x1);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) w[i][0] = V8::combine(x0[i], x1[i]);
+  }
+  if constexpr (N4 > 0) {
+    r4 x[8];
+    rows_of(2 * N8, x);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) v[i][0] = x[i];
+  }
+  solve_rows8<!LN, N8, N4>(w, v, a + 8 * base, b + 4 * base, k4);
+  if constexpr (N8 > 0) {
+    r4 x0[8], x1[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) x0[i] = V8::lo(w[i][0]), x1[i] = V8::hi(w[i][0]);
+    store_cols(0, x0);
+    store_cols(1, x1);
+  }
+  if constexpr (N4 > 0) {
+    r4 x[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) x[i] = v[i][0];
+    store_cols(2 * N8, x);
   }
 }
 
