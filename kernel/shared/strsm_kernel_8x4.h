@@ -60,28 +60,30 @@ TK_ST_INLINE void chain_cols(typename V::reg (&acc)[NC], const float* a, const f
                              i64 t0, i64 t1) {
 #pragma GCC unroll 12
   for (int j = 0; j < NC; ++j) acc[j] = V::zero();
-  auto step = [&](i64 t) __attribute__((always_inline)) {
-    const auto av = V::loadu(a + H * t);
-    const float* bt = b + 4 * t;
+  if (t1 <= t0) return;
+  // A pointer for the A panel and one for each B panel, so that every
+  // broadcast addresses at a fixed displacement from one of them.
+  constexpr int NP = (NC + 3) / 4, dir = Down ? -1 : 1;
+  const i64 first = Down ? t1 - 1 : t0;
+  const float* ap = a + H * first;
+  const float* bp[NP];
+#pragma GCC unroll 3
+  for (int p = 0; p < NP; ++p) bp[p] = b + p * k4 + 4 * first;
+  auto step = [&](int u) __attribute__((always_inline)) {
+    const auto av = V::loadu(ap + dir * H * u);
 #pragma GCC unroll 12
     for (int j = 0; j < NC; ++j)
-      acc[j] = V::fnma(av, V::broadcast(bt + (j / 4) * k4 + (j % 4)), acc[j]);
+      acc[j] = V::fnma(av, V::broadcast(bp[j / 4] + dir * 4 * u + (j % 4)), acc[j]);
   };
-  if constexpr (Down) {
-    i64 t = t1 - 1;
-    for (; t - 3 >= t0; t -= 4) {
-      if constexpr (H == 8) simd::prefetch(a + H * (t - 12));
-      step(t), step(t - 1), step(t - 2), step(t - 3);
-    }
-    for (; t >= t0; --t) step(t);
-  } else {
-    i64 t = t0;
-    for (; t + 4 <= t1; t += 4) {
-      if constexpr (H == 8) simd::prefetch(a + H * (t + 12));
-      step(t), step(t + 1), step(t + 2), step(t + 3);
-    }
-    for (; t < t1; ++t) step(t);
+  i64 count = t1 - t0;
+  for (; count >= 2; count -= 2) {
+    if constexpr (H == 8) simd::prefetch(ap + dir * H * 12);
+    step(0), step(1);
+    ap += dir * 2 * H;
+#pragma GCC unroll 3
+    for (int p = 0; p < NP; ++p) bp[p] += dir * 8;
   }
+  if (count) step(0);
 }
 
 // The same chains held by rows: row i of the block against panel p in
