@@ -52,14 +52,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 
 #define HASWELL_D_SEARCH(K) LINES_SEARCH(K, d, double, search)
 
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define HASWELL_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::avx<double>>)
 // asum and dot split long vectors among threads.
 #define HASWELL_D_REDUCE(K)                                              \
   K(dasum_k, reduce, double, threaded::asum<&reduce::asum_v<HASWELL_V_d>>) \
   K(dsum_k, reduce, double, reduce::sum_v<HASWELL_V_d>)                   \
   K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<HASWELL_V_d>>)      \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                               \
-  K(dsdot_k, dsdot, float, reduce::dsdot_v<HASWELL_V_s>)
-
+  HASWELL_D_DSDOT(K)
 #define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d>)
 
 // The plane rotation splits long vectors among threads.
