@@ -27,6 +27,19 @@ using i64 = std::int64_t;
 
 // |a| in a's own precision.
 inline double fabs_of(double a) { return __builtin_fabs(a); }
+
+// Whether a backend's register R is the native vector type named, and not
+// the emulation's: `is_m128((R*)nullptr)`. Compared by overloads, since a
+// vector type given as a template argument (std::is_same_v<R, __m128>)
+// loses its attributes and GCC warns of each such use.
+constexpr bool is_m128(const __m128*) { return true; }
+constexpr bool is_m128(const void*) { return false; }
+constexpr bool is_m256(const __m256*) { return true; }
+constexpr bool is_m256(const void*) { return false; }
+constexpr bool is_m512(const __m512*) { return true; }
+constexpr bool is_m512(const void*) { return false; }
+constexpr bool is_m512d(const __m512d*) { return true; }
+constexpr bool is_m512d(const void*) { return false; }
 inline float fabs_of(float a) { return __builtin_fabsf(a); }
 
 // (v0 + v1) + (v2 + v3) of a four-float vector in two shuffles and two
@@ -35,7 +48,7 @@ inline float fabs_of(float a) { return __builtin_fabsf(a); }
 template <class Q>
 __attribute__((always_inline)) inline float hsum_tree4(typename Q::reg v) {
   static_assert(Q::width == 4);
-  if constexpr (std::is_same_v<typename Q::reg, __m128>) {
+  if constexpr (is_m128(static_cast<typename Q::reg*>(nullptr))) {
     // Lane 0 v0 + v1, lane 2 v2 + v3, then lane 2 + lane 0: the operands in
     // the order the tree's code took them, so that a NaN keeps its sign.
     const __m128 p = _mm_add_ps(v, _mm_movehdup_ps(v));
@@ -587,9 +600,9 @@ inline void string_move(void* y, const void* x, std::size_t bytes) {
 // backend without such a store (the emulation) stores it plainly.
 template <class B>
 inline void stream_store(typename B::elem* p, typename B::reg v) {
-  if constexpr (std::is_same_v<typename B::reg, __m512d>)
+  if constexpr (is_m512d(static_cast<typename B::reg*>(nullptr)))
     _mm512_stream_pd(p, v);
-  else if constexpr (std::is_same_v<typename B::reg, __m512>)
+  else if constexpr (is_m512(static_cast<typename B::reg*>(nullptr)))
     _mm512_stream_ps(p, v);
   else
     B::storeu(p, v);
