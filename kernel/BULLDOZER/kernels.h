@@ -176,9 +176,12 @@
 
 // Small-matrix permit (it always declines) and kernels; matrix copy,
 // transpose and add; the negating copy at width 16 and the row-interchange
-// copy at width 2, rows two at a time.
+// copy at width 2, rows two at a time. The row-major transposing copy is
+// HASWELL's blocked one on 256-bit AVX vectors, zero alpha clearing B
+// without reading A (kernel/shared/omatcopy_rt_blocked.h).
 #define BULLDOZER_S_MATCOPY(K)                                                  \
-  LINES_SMALL(K, s, float) LINES_MATCOPY_ADD(K, s, float)                      \
+  LINES_SMALL(K, s, float)                                                      \
+  LINES_MATCOPY_ADD_RT(K, s, float, omatcopy_rt_blocked<simd::avx<float>>)      \
   K(sneg_tcopy, gcopy, float, neg_tcopy<BULLDOZER_SM, float>)                  \
   K(slaswp_ncopy, laswp, float, (laswp_ncopy_pairs<float, BULLDOZER_SN>))
 
