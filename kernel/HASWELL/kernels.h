@@ -202,7 +202,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(zsymv_L, csymv, double, csymv::scaled<false, false, simd::avx<double>>)       \
   K(zhemv_U, csymv, double, csymv::scaled<true, true, simd::avx<double>>)         \
   K(zhemv_L, csymv, double, csymv::scaled<false, true, simd::avx<double>>)        \
-  LINES_CPLX_HEMV_REV_GER_Z(K)
+  LINES_CPLX_HEMV_REV_GER_Z(K, 8)
 
 // Complex GEMM: the micro-kernel engine, packing copies, beta, the
 // small-matrix kernels (the permit declines), SYMM/HEMM copies, triangular
