@@ -31,10 +31,7 @@
 // through the copy and axpy slots.
 #define BARCELONA_Z_LEVEL2(K)                                                  \
   NEHALEM_CPLX_GEMV(K, z, double, 1024, false)                                 \
-  LINES_CPLX_SYMV_SCALED_Z(K)                                                  \
-  LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r, 16) \
-  LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r, 16) \
-  LINES_CPLX_GERS(K, z, double)
+  LINES_CPLX_SYMV_GER_Z_W(K, 16)
 #define BARCELONA_Z_GEMM(K) PRESCOTT_Z_GEMM(K)
 // PRESCOTT's TRSM and TRMM copies; the set's own TRMM and TRSM
 // micro-kernels (kernel/BARCELONA/ctri_kernels.h).

@@ -178,9 +178,12 @@
 
 // Small-matrix permit (it always declines) and kernels; matrix copy,
 // transpose and add; the negating copy at width 16 and the row-interchange
-// copy at width 2, rows two at a time.
+// copy at width 2, rows two at a time. The row-major transposing copy is
+// HASWELL's blocked one on 256-bit AVX vectors, zero alpha clearing B
+// without reading A (kernel/shared/omatcopy_rt_blocked.h).
 #define BULLDOZER_S_MATCOPY(K)                                                  \
-  LINES_SMALL(K, s, float) LINES_MATCOPY_ADD(K, s, float)                      \
+  LINES_SMALL(K, s, float)                                                      \
+  LINES_MATCOPY_ADD_RT(K, s, float, omatcopy_rt_blocked<simd::avx<float>>)      \
   K(sneg_tcopy, gcopy, float, neg_tcopy<BULLDOZER_SM, float>)                  \
   K(slaswp_ncopy, laswp, float, (laswp_ncopy_pairs<float, BULLDOZER_SN>))
 
@@ -211,11 +214,17 @@
 #define BULLDOZER_C_LEVEL1(K) \
   LINES_CPLX_LEVEL1_C_WITH(K, BULLDOZER_V_s, BULLDOZER_V2_s, cl1::scal<BULLDOZER_V2_s, 8>)
 #define BULLDOZER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, BULLDOZER_V_d, BULLDOZER_V2_d)
-// Level 2: gemv in row blocks of 2048 (single) and 1024 (double), fused;
-// the symmetric, Hermitian and rank-1 kernels through the copy, gemv and
-// axpy slots.
-#define BULLDOZER_C_LEVEL2(K) LINES_CPLX_LEVEL2_C(K, BULLDOZER_V_s, 2048)
-#define BULLDOZER_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, BULLDOZER_V_d, 1024)
+// Level 2: gemv in row blocks of 2048 (single, on 256-bit FMA4 vectors of
+// four complex values, so the row forms' lanes collect every fourth row) and
+// 1024 (double, 128-bit), fused; the symmetric and Hermitian kernels through
+// the copy and gemv slots in blocks of 16 columns (double: the
+// conjugated-storage Hermitian ones; the others over the scaled copy of x),
+// the rank-1 kernels through the copy and axpy slots.
+#define BULLDOZER_V256_s simd::fma4_256<float>
+#define BULLDOZER_C_LEVEL2(K)                                                  \
+  LINES_CPLX_GEMV(K, c, float, BULLDOZER_V256_s, 2048) LINES_CPLX_SYMV_GER_C_W(K, false, 16)
+#define BULLDOZER_Z_LEVEL2(K)                                                  \
+  LINES_CPLX_GEMV(K, z, double, BULLDOZER_V_d, 1024) LINES_CPLX_SYMV_GER_Z_W(K, 16)
 // Level 3: the complex GEMM engine with fused steps (single 4 x 2, double
 // 2 x 2), one order for every tile, its copies, beta, small-matrix and
 // SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM kernels through the

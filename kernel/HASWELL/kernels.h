@@ -154,7 +154,11 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_S_DIRECT(K)                                              \
   K(sgemm_direct, direct, float, direct::none)                          \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
-#define HASWELL_S_MATCOPY(K) LINES_MATCOPY(K, s, float, HASWELL_SM, HASWELL_SN)
+// The row-major transposing copy blocked and on 256-bit vectors, clearing B
+// without reading A for a zero alpha (kernel/shared/omatcopy_rt_blocked.h).
+#define HASWELL_S_MATCOPY(K)                                                  \
+  LINES_MATCOPY_RT(K, s, float, HASWELL_SM, HASWELL_SN,                       \
+                   omatcopy_rt_blocked<simd::avx<float>>)
 #define HASWELL_S_TRSM_COPIES(K) \
   LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trsm, trsm_copy)
 #define HASWELL_S_TRMM_COPIES(K) \
@@ -195,7 +199,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(zsymv_L, csymv, double, csymv::scaled<false, false, simd::avx<double>>)       \
   K(zhemv_U, csymv, double, csymv::scaled<true, true, simd::avx<double>>)         \
   K(zhemv_L, csymv, double, csymv::scaled<false, true, simd::avx<double>>)        \
-  LINES_CPLX_HEMV_REV_GER_Z(K)
+  LINES_CPLX_HEMV_REV_GER_Z(K, 8)
 
 // Complex GEMM: the micro-kernel engine, packing copies, beta, the
 // small-matrix kernels (the permit declines), SYMM/HEMM copies, triangular

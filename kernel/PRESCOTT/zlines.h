@@ -27,7 +27,7 @@
 // in the set's own orders (kernel/PRESCOTT/zl2.h); the conjugated-storage
 // Hermitian products and the rank-1 kernels NEHALEM's (the shared ones,
 // through the table's gemv, copy and axpy slots).
-#define PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMV_SYMV(K) LINES_CPLX_HEMV_REV_GER_Z(K)
+#define PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMV_SYMV(K) LINES_CPLX_HEMV_REV_GER_Z(K, 8)
 #define PRESCOTT_Z_GEMV_SYMV(K)                                                \
   K(zgemv_n, cgemv, double, prescott::zgemv_n<false, false>)                  \
   K(zgemv_r, cgemv, double, prescott::zgemv_n<true, false>)                   \

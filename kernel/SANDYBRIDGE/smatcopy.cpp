@@ -5,6 +5,7 @@
 #include "kernel/shared/gemm_small_matrix.h"
 #include "kernel/shared/laswp_ncopy.h"
 #include "kernel/shared/matcopy.h"
+#include "kernel/shared/omatcopy_rt_blocked.h"
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {

@@ -70,7 +70,7 @@
   K(zsymv_L, csymv, double, csymv::scaled<false, false, SKYLAKEX_V_z, 4>)           \
   K(zhemv_U, csymv, double, csymv::scaled<true, true, SKYLAKEX_V_z, 4>)             \
   K(zhemv_L, csymv, double, csymv::scaled<false, true, SKYLAKEX_V_z, 4>)            \
-  LINES_CPLX_HEMV_REV_GER_Z(K)
+  LINES_CPLX_HEMV_REV_GER_Z(K, 8)
 
 // Every double-complex slot, and the unrolls: HASWELL's.
 #define SKYLAKEX_LINES_z(K)                                                     \

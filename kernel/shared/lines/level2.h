@@ -71,7 +71,9 @@
   LINES_CPLX_SYMV_BLOCKED_W(K, c, float, hemv_V, true, herm_rev, gemv_t, gemv_r, W) \
   LINES_CPLX_SYMV_BLOCKED_W(K, c, float, hemv_M, false, herm_rev, gemv_t, gemv_r, W) \
   LINES_CPLX_GERS_F(K, c, float, F)
-#define LINES_CPLX_SYMV_GER_Z(K) LINES_CPLX_SYMV_SCALED_Z(K) LINES_CPLX_HEMV_REV_GER_Z(K)
+#define LINES_CPLX_SYMV_GER_Z(K) LINES_CPLX_SYMV_GER_Z_W(K, 8)
+// ... the conjugated-storage Hermitian products in blocks of W columns.
+#define LINES_CPLX_SYMV_GER_Z_W(K, W) LINES_CPLX_SYMV_SCALED_Z(K) LINES_CPLX_HEMV_REV_GER_Z(K, W)
 // The symmetric and Hermitian products over the scaled copy of x, on
 // 128-bit vectors.
 #define LINES_CPLX_SYMV_SCALED_Z(K)                                                 \
@@ -80,8 +82,8 @@
   K(zhemv_U, csymv, double, csymv::scaled<true, true>)                             \
   K(zhemv_L, csymv, double, csymv::scaled<false, true>)
 // The conjugated-storage Hermitian products and the rank-1 kernels of
-// double complex.
-#define LINES_CPLX_HEMV_REV_GER_Z(K)                                                \
-  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r)     \
-  LINES_CPLX_SYMV_BLOCKED(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r)    \
+// double complex, the former in blocks of W columns.
+#define LINES_CPLX_HEMV_REV_GER_Z(K, W)                                               \
+  LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_V, true, herm_rev, gemv_t, gemv_r, W)  \
+  LINES_CPLX_SYMV_BLOCKED_W(K, z, double, hemv_M, false, herm_rev, gemv_t, gemv_r, W) \
   LINES_CPLX_GERS(K, z, double)

@@ -23,8 +23,10 @@
           &::tesmira::target_table::p##axpby_k>)
 // ... with the negating copy at width M and the row-interchange copy at
 // width N (kernel/shared/gemm_copy.h, laswp_ncopy.h).
-#define LINES_MATCOPY(K, p, T, M, N)                                     \
-  LINES_MATCOPY_ADD(K, p, T)                                             \
+#define LINES_MATCOPY(K, p, T, M, N) LINES_MATCOPY_RT(K, p, T, M, N, omatcopy_rt<T>)
+// ... with the row-major transposing copy RT.
+#define LINES_MATCOPY_RT(K, p, T, M, N, RT)                              \
+  LINES_MATCOPY_ADD_RT(K, p, T, RT)                                      \
   K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T>)                             \
   K(p##laswp_ncopy, laswp, T, laswp_ncopy<N, T>)
 

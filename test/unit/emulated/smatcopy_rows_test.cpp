@@ -1,5 +1,7 @@
-// The single-precision out-of-place copies of the AVX-512 tables, bit for
-// bit against the element rule: B = alpha op(A), every element one product,
+// The single-precision out-of-place copies of the tables whose row-major
+// transposing copy is the blocked one (SANDYBRIDGE, the FMA4 sets, HASWELL,
+// ZEN and the AVX-512 sets), bit for bit against the element rule, on every
+// such table this build runs: B = alpha op(A), every element one product,
 // except that a zero alpha (-0.0 too) stores +0.0 without reading A in all
 // four forms (NaN and infinity in A do not reach B). The row-major
 // transposing copy is blocked (384 rows, 16-column groups only when ldb mod
@@ -15,7 +17,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
-#include "unit/avx512_tables.h"
+#include "unit/table_rows.h"
 
 namespace {
 
@@ -54,6 +56,23 @@ struct form {
   decltype(&target_table::somatcopy_k_rt) slot;
   bool row, trans;
 };
+// The tables whose somatcopy_k_rt is kernel/shared/omatcopy_rt_blocked.h.
+const char* const kBlocked[] = {"SANDYBRIDGE", "BULLDOZER",  "PILEDRIVER", "STEAMROLLER",
+                                "EXCAVATOR",   "HASWELL",    "ZEN",        "SKYLAKEX",
+                                "COOPERLAKE",  "SAPPHIRERAPIDS"};
+
+// The rows of those tables that this build runs.
+std::vector<table_rows::table_row> blocked_rows() {
+  std::vector<table_rows::table_row> out;
+  for (const auto& row : table_rows::kRows)
+    for (const char* name : kBlocked)
+      if (std::string(row.name) == name && table_rows::row_runs_here(row.need)) out.push_back(row);
+  return out;
+}
+
+#define SKIP_WITHOUT_ROWS(rows) \
+  if ((rows).empty()) GTEST_SKIP() << "none of these tables runs in this build"
+
 const form forms[] = {{"cn", &target_table::somatcopy_k_cn, false, false},
                       {"rn", &target_table::somatcopy_k_rn, true, false},
                       {"ct", &target_table::somatcopy_k_ct, false, true},
@@ -102,10 +121,11 @@ const form forms[] = {{"cn", &target_table::somatcopy_k_cn, false, false},
   return ::testing::AssertionSuccess();
 }
 
-TEST(Avx512Smatcopy, CopiesMatchTheElementRule) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+TEST(BlockedSmatcopy, CopiesMatchTheElementRule) {
+  const auto rows_here = blocked_rows();
+  SKIP_WITHOUT_ROWS(rows_here);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const auto& [name, t] : avx512_tables::kTables) {
+  for (const auto& [name, t, need] : rows_here) {
     SCOPED_TRACE(name);
     for (const form& f : forms)
       for (float alpha : {2.5f, 1.0f, 0.0f, -0.0f, nan})
@@ -119,13 +139,14 @@ TEST(Avx512Smatcopy, CopiesMatchTheElementRule) {
 // 384 and 1), 1000 rows with 37 columns (8, 8, 8, 8, 4, 1 or 16, 16, 4, 1
 // by ldb), 31 columns (16, 8, 4, 2, 1); leading dimensions whose remainder
 // mod 1024 lies outside 4..1020 (1024, 1021, 3 past a multiple) and inside.
-TEST(Avx512Smatcopy, RowMajorTransposeAcrossItsBlocks) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+TEST(BlockedSmatcopy, RowMajorTransposeAcrossItsBlocks) {
+  const auto rows_here = blocked_rows();
+  SKIP_WITHOUT_ROWS(rows_here);
   struct shape {
     i64 rows, cols;
   };
   const form& rt = forms[3];
-  for (const auto& [name, t] : avx512_tables::kTables) {
+  for (const auto& [name, t, need] : rows_here) {
     SCOPED_TRACE(name);
     for (shape s : {shape{385, 9}, shape{1000, 37}, shape{7, 31}, shape{389, 16}, shape{2, 3}})
       for (i64 ldb : {1024, 1021, 1027, 1000, 2000, 2051})
@@ -137,9 +158,10 @@ TEST(Avx512Smatcopy, RowMajorTransposeAcrossItsBlocks) {
 }
 
 // Nothing is read or written for an empty matrix, whatever alpha.
-TEST(Avx512Smatcopy, EmptyMatricesTouchNothing) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : avx512_tables::kTables)
+TEST(BlockedSmatcopy, EmptyMatricesTouchNothing) {
+  const auto rows_here = blocked_rows();
+  SKIP_WITHOUT_ROWS(rows_here);
+  for (const auto& [name, t, need] : rows_here)
     for (const form& f : forms)
       for (float alpha : {0.0f, 1.0f, 3.0f}) {
         float b[4] = {canary, canary, canary, canary};
