@@ -62,7 +62,7 @@ const char* target_display_name(int target);
 // One notice of the selection, written with tesmira_warning at `level`.
 struct selection_notice {
   int level;
-  char text[192];
+  char text[320];
 };
 
 // What the processor rules or TESMIRA_CORETYPE decide, with their notices.

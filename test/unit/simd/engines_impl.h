@@ -41,10 +41,17 @@ constexpr auto gemv_of() {
     return fn(&gemv::gemv_t_v<V>);
 }
 
+// Whether a backend's register is a native 128- or 256-bit double vector.
+// Compared by overloads: a vector type as a template argument
+// (std::is_same_v<R, __m128d>) loses its attributes and GCC warns of it.
+constexpr bool is_double_vector(const __m128d*) { return true; }
+constexpr bool is_double_vector(const __m256d*) { return true; }
+constexpr bool is_double_vector(const void*) { return false; }
+
 template <class V>
 constexpr auto dsdot_of() {
   using fn = double (*)(i64, const float*, i64, const float*, i64);
-  if constexpr (std::is_same_v<typename V::reg, __m128d> || std::is_same_v<typename V::reg, __m256d>)
+  if constexpr (is_double_vector(static_cast<typename V::reg*>(nullptr)))
     return fn(&reduce::dsdot_d<V>);
   else
     return fn(nullptr);
