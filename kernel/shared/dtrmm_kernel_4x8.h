@@ -18,8 +18,9 @@
 // never changes a sum.)
 //
 // Every element sums in increasing depth from +0. Full 4 x 8 tiles run in
-// registers with one fused multiply-add per product; every other tile rounds
-// each product and each addition. alpha multiplies the finished sums.
+// registers with one fused multiply-add per product (the right kernels three
+// such tiles down the panel at a time); every other tile rounds each product
+// and each addition. alpha multiplies the finished sums.
 #pragma once
 #include <cstdint>
 
@@ -43,93 +44,82 @@ struct tile_ranges {
   i64 lo_r[4], hi_r[4], lo_c[8], hi_c[8];
 };
 
-// The 4 x 8 tile over the depths [k0, k1) of the ranges, a and b at depth 0
-// of the tile's panels. Instead of broadcasting A, the tile multiplies four
-// lane orders of the A vector (lane l of version p holds row l^p) with the
-// two B vectors, so lane l of acc[p][h] sums row l^p against column 4h + l.
-// Only the triangle's side has ranges of its own (rows on the left, columns
-// on the right; the other side's are all of 0 .. k), so a boundary depth
-// keeps the old sum where that row (column) is outside its range.
-template <bool Left>
-inline void dtrmm_kernel_4x8(const tile_ranges& rg, i64 k0, i64 k1, double alpha,
-                             const double* a, const double* b, double* c, i64 ldc) {
-  reg acc[4][2];
-  for (int p = 0; p < 4; ++p) acc[p][0] = acc[p][1] = V::zero();
-  // Depths where every element is active.
-  constexpr int E = Left ? 4 : 8;
-  const i64* elo = Left ? rg.lo_r : rg.lo_c;
-  const i64* ehi = Left ? rg.hi_r : rg.hi_c;
-  i64 full_lo = k0, full_hi = k1;
+// R tiles of 4 rows (their panels a_stride apart) times the CW columns of
+// the 8-column panel from column c0, over the depths [k0, k1), a and b at
+// depth 0 of the panels: acc[r][q] is column c0 + q of row tile r, summing
+// A's 4-row vector times column c0 + q of B broadcast, so C's columns come
+// out as they are stored. Only the triangle's side has ranges of its own
+// (rows on the left, columns on the right; the other side's are all of
+// 0 .. k), so on the right every row tile shares the column ranges, and a
+// boundary depth keeps the old sum where that row (column) is outside its
+// range. The right kernels run three row tiles on 4 columns at a time: 12
+// independent sums, where 8 leave the multiply-add pipes waiting on each
+// sum's previous step.
+template <bool Left, int R, int CW>
+inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double alpha,
+                        const double* a, i64 a_stride, const double* b, double* c,
+                        i64 ldc) {
+  static_assert(!Left || R == 1, "left tiles have row ranges of their own");
+  reg acc[R][CW];
+  for (int r = 0; r < R; ++r)
+    for (int q = 0; q < CW; ++q) acc[r][q] = V::zero();
+  // Depths where every element is active, and where any is.
+  constexpr int E = Left ? 4 : CW;
+  const i64* elo = Left ? rg.lo_r : rg.lo_c + c0;
+  const i64* ehi = Left ? rg.hi_r : rg.hi_c + c0;
+  i64 full_lo = k0, full_hi = k1, any_lo = k1, any_hi = k0;
   for (int e = 0; e < E; ++e) {
     full_lo = elo[e] > full_lo ? elo[e] : full_lo;
     full_hi = ehi[e] < full_hi ? ehi[e] : full_hi;
+    any_lo = elo[e] < any_lo ? elo[e] : any_lo;
+    any_hi = ehi[e] > any_hi ? ehi[e] : any_hi;
   }
+  k0 = any_lo > k0 ? any_lo : k0;
+  k1 = any_hi < k1 ? any_hi : k1;
+  if (k1 < k0) k1 = k0;
+  if (full_lo < k0) full_lo = k0;
+  if (full_hi > k1) full_hi = k1;
   if (full_hi < full_lo) full_lo = full_hi = k1;  // every depth masked
-  // The ranges as lanes of rows (left) or of the two column halves (right).
-  alignas(32) double lo[E], hi[E];
-  if (full_lo > k0 || full_hi < k1)
-    for (int e = 0; e < E; ++e) lo[e] = double(elo[e]), hi[e] = double(ehi[e]);
-
-  auto load_a = [&](i64 kk, reg (&av)[4]) __attribute__((always_inline)) {
-    const reg a0 = V::loadu(a + kk * 4);
-    av[0] = a0;
-    av[1] = V::swap_pairs(a0);
-    av[2] = V::swap_halves(a0);
-    av[3] = V::swap_pairs(av[2]);  // reversed
-  };
+  const double* bc = b + c0;
+  // The left kernels' row ranges as lanes.
+  alignas(32) double lo[4] = {}, hi[4] = {};
+  if (Left && (full_lo > k0 || full_hi < k1))
+    for (int e = 0; e < 4; ++e) lo[e] = double(elo[e]), hi[e] = double(ehi[e]);
   auto masked = [&](i64 kk) __attribute__((always_inline)) {
-    reg av[4];
-    load_a(kk, av);
-    const reg bv[2] = {V::loadu(b + kk * 8), V::loadu(b + kk * 8 + 4)};
-    const reg kv = V::set1(double(kk));
-    // on[p][h]: the lanes of acc[p][h] whose row (column) holds depth kk.
-    reg on[4][2];
+    reg av[R];
+    for (int r = 0; r < R; ++r) av[r] = V::loadu(a + r * a_stride + kk * 4);
     if constexpr (Left) {
-      const reg r = V::and_(V::cmp_ge(kv, V::load(lo)), V::cmp_lt(kv, V::load(hi)));
-      on[0][0] = on[0][1] = r;
-      on[1][0] = on[1][1] = V::swap_pairs(r);
-      on[2][0] = on[2][1] = V::swap_halves(r);
-      on[3][0] = on[3][1] = V::swap_pairs(on[2][0]);
+      // The lanes (rows) that hold depth kk.
+      const reg kv = V::set1(double(kk));
+      const reg on = V::and_(V::cmp_ge(kv, V::load(lo)), V::cmp_lt(kv, V::load(hi)));
+      for (int q = 0; q < CW; ++q) {
+        const reg bq = V::broadcast(bc + kk * 8 + q);
+        acc[0][q] = V::blendv(acc[0][q], V::fma(av[0], bq, acc[0][q]), on);
+      }
     } else {
-      for (int h = 0; h < 2; ++h) {
-        const reg q = V::and_(V::cmp_ge(kv, V::load(lo + 4 * h)), V::cmp_lt(kv, V::load(hi + 4 * h)));
-        for (int p = 0; p < 4; ++p) on[p][h] = q;
+      for (int q = 0; q < CW; ++q) {
+        if (kk < elo[q] || kk >= ehi[q]) continue;
+        const reg bq = V::broadcast(bc + kk * 8 + q);
+        for (int r = 0; r < R; ++r) acc[r][q] = V::fma(av[r], bq, acc[r][q]);
       }
     }
-    for (int p = 0; p < 4; ++p)
-      for (int h = 0; h < 2; ++h)
-        acc[p][h] = V::blendv(acc[p][h], V::fma(av[p], bv[h], acc[p][h]), on[p][h]);
   };
   for (i64 kk = k0; kk < full_lo; ++kk) masked(kk);
 #pragma GCC unroll 2
   for (i64 kk = full_lo; kk < full_hi; ++kk) {
-    reg av[4];
-    load_a(kk, av);
-    const reg bv[2] = {V::loadu(b + kk * 8), V::loadu(b + kk * 8 + 4)};
-    for (int p = 0; p < 4; ++p)
-      for (int h = 0; h < 2; ++h) acc[p][h] = V::fma(av[p], bv[h], acc[p][h]);
+    reg av[R];
+    for (int r = 0; r < R; ++r) av[r] = V::loadu(a + r * a_stride + kk * 4);
+    for (int q = 0; q < CW; ++q) {
+      const reg bq = V::broadcast(bc + kk * 8 + q);
+      for (int r = 0; r < R; ++r) acc[r][q] = V::fma(av[r], bq, acc[r][q]);
+    }
   }
   for (i64 kk = full_hi; kk < k1; ++kk) masked(kk);
 
   const reg va = V::set1(alpha);
-  for (int h = 0; h < 2; ++h) {
-    // Move lane l of version p to lane l^p: then lane r of every vector is
-    // row r, and version p holds column r^p there.
-    const reg r0 = V::mul(acc[0][h], va);
-    const reg r1 = V::swap_pairs(V::mul(acc[1][h], va));
-    const reg r2 = V::swap_halves(V::mul(acc[2][h], va));
-    const reg r3 = V::swap_pairs(V::swap_halves(V::mul(acc[3][h], va)));
-    // Column q takes row r from version r^q.
-    const reg v01 = V::blend<0xA>(r0, r1);
-    const reg v23 = V::blend<0xA>(r2, r3);
-    const reg v10 = V::blend<0xA>(r1, r0);
-    const reg v32 = V::blend<0xA>(r3, r2);
-    double* cc = c + 4 * h * ldc;
-    V::storeu(cc, V::blend<0xC>(v01, v23));
-    V::storeu(cc + ldc, V::blend<0xC>(v10, v32));
-    V::storeu(cc + 2 * ldc, V::blend<0xC>(v23, v01));
-    V::storeu(cc + 3 * ldc, V::blend<0xC>(v32, v10));
-  }
+  for (int r = 0; r < R; ++r)
+    for (int q = 0; q < CW; ++q)
+      V::storeu(c + 4 * r + (c0 + q) * ldc, V::mul(acc[r][q], va));
 }
 
 // Any other tile: H rows, W columns, products and sums rounded apart.
@@ -177,6 +167,7 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
       for (i64 h = 4; h >= 1; h /= 2) {
         const i64 rows = (h == 4) ? m / 4 : ((m & h) ? 1 : 0);
         for (i64 pi = 0; pi < rows; ++pi, i0 += h) {
+          const bool group = !Left && h == 4 && w == 8 && pi + 3 <= rows;
           tile_ranges rg;
           // Row (left) or column (right) t of the tile meets the diagonal at
           // depth d + t. A diagonal outside the block (no caller places one
@@ -195,8 +186,18 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
           if (h == 4 && w == 8) {
             const i64 width = Left ? h : w;
             const i64 k0 = from_start ? 0 : clamp(d, k);
-            const i64 k1 = from_start ? clamp(d + width, k) : k;
-            dtrmm_kernel_4x8<Left>(rg, k0, k1 < k0 ? k0 : k1, alpha, at, bt, ct, ldc);
+            i64 k1 = from_start ? clamp(d + width, k) : k;
+            k1 = k1 < k0 ? k0 : k1;
+            if (group) {
+              // Three row tiles at once (the right kernels' ranges are the
+              // columns', the same for every row).
+              dtrmm_block<false, 3, 4>(rg, 0, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
+              dtrmm_block<false, 3, 4>(rg, 4, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
+              pi += 2;
+              i0 += 8;
+            } else {
+              dtrmm_block<Left, 1, 8>(rg, 0, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
+            }
           } else if (h == 4) {
             dtrmm_tile_rows<4>(w, rg, alpha, at, bt, ct, ldc);
           } else if (h == 2) {

@@ -15,6 +15,7 @@
 //   columns (trsm_kernel.h: Batch, one group a call).
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/shared/simd/simd.h"
 #include "kernel/shared/trsm_kernel.h"
@@ -40,10 +41,55 @@ struct right_rows {
   static constexpr int H = V::width;
   static constexpr bool enabled = true;
 
-  // C tile t -= A tile t * B for the `tiles` full tiles, through the slot
-  // one tile a call, as the walk calls it.
+  // Three tiles' columns C0 .. C0 + 3 at once (12 independent sums), each
+  // element summed as the slot's H x UN tile sums it: the first step's
+  // product when the depth is 8 or more, else +0 and a fused multiply-add,
+  // then a fused multiply-add a step, and C + (-1) * sum.
+  template <int C0>
+  static void three_tiles(i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc) {
+    using reg = typename V::reg;
+    reg acc[3][4];
+    i64 kk = 0;
+    if (depth >= 8) {
+#pragma GCC unroll 4
+      for (int q = 0; q < 4; ++q) {
+        const reg bq = V::broadcast(b + C0 + q);
+        for (int r = 0; r < 3; ++r) acc[r][q] = V::mul(V::loadu(a + r * stride), bq);
+      }
+      kk = 1;
+    } else {
+      for (int r = 0; r < 3; ++r)
+        for (int q = 0; q < 4; ++q) acc[r][q] = V::zero();
+    }
+#pragma GCC unroll 2
+    for (; kk < depth; ++kk) {
+      reg av[3];
+      for (int r = 0; r < 3; ++r) av[r] = V::loadu(a + r * stride + kk * H);
+#pragma GCC unroll 4
+      for (int q = 0; q < 4; ++q) {
+        const reg bq = V::broadcast(b + kk * UN + C0 + q);
+        for (int r = 0; r < 3; ++r) acc[r][q] = V::fma(av[r], bq, acc[r][q]);
+      }
+    }
+    const reg minus = V::set1(T(-1));
+    for (int r = 0; r < 3; ++r)
+      for (int q = 0; q < 4; ++q) {
+        T* cc = c + r * H + (C0 + q) * ldc;
+        V::storeu(cc, V::add(V::loadu(cc), V::mul(acc[r][q], minus)));
+      }
+  }
+
+  // C tile t -= A tile t * B for the `tiles` full tiles: the results of the
+  // slot one tile a call, as the walk calls it; the 4 x 8 double tiles three
+  // at a time in registers, the rest through the slot.
   static void update(i64 tiles, i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc) {
-    for (i64 t = 0; t < tiles; ++t) slot_sub(H, UN, depth, a + t * stride, b, c + t * H, ldc);
+    i64 t = 0;
+    if constexpr (std::is_same_v<T, double> && H == 4 && UN == 8)
+      for (; t + 3 <= tiles; t += 3) {
+        three_tiles<0>(depth, a + t * stride, stride, b, c + t * H, ldc);
+        three_tiles<4>(depth, a + t * stride, stride, b, c + t * H, ldc);
+      }
+    for (; t < tiles; ++t) slot_sub(H, UN, depth, a + t * stride, b, c + t * H, ldc);
   }
 
   // tri_solve<real_elem<T>>::right<Forward>(H, UN, ta, tb, c, ldc): column
@@ -130,11 +176,78 @@ struct left_rows {
   }
 };
 
+// The double 4 x 8 left tiles, with the updates of three column groups in
+// one call: the slot's 4 x 8 tile for each group gives each element one sum
+// over the depth (the first step's product when the depth is 8 or more,
+// else +0 and a fused multiply-add; then a fused multiply-add a step) and
+// C + (-1) * sum; here the same sums run 12 columns at a time (a block may
+// span two groups' panels), so that 12 independent sums keep the two
+// multiply-add pipes busy where a 4 x 8 tile has 8. Row tails go through
+// the slot group by group, as the walk calls it.
+struct left_d4x8_groups : left_rows<simd::avx2<double>, 4, 8> {
+  using V = simd::avx2<double>;
+  static constexpr int groups = 3;
+
+  // Columns C0 .. C0 + W - 1 of the panels from p0 (columns 8 and on are
+  // those of the next panel, p1).
+  template <int W, int C0>
+  static void block(i64 depth, const double* a, const double* p0, const double* p1,
+                    double* c, i64 ldc) {
+    reg acc[W];
+    auto at = [&](int j, i64 kk) __attribute__((always_inline)) {
+      return C0 + j < 8 ? p0 + kk * 8 + C0 + j : p1 + kk * 8 + C0 + j - 8;
+    };
+    i64 kk = 0;
+    if (depth >= 8) {
+      const reg a0 = V::loadu(a);
+#pragma GCC unroll 16
+      for (int j = 0; j < W; ++j) acc[j] = V::mul(a0, V::broadcast(at(j, 0)));
+      kk = 1;
+    } else {
+#pragma GCC unroll 16
+      for (int j = 0; j < W; ++j) acc[j] = V::zero();
+    }
+#pragma GCC unroll 2
+    for (; kk < depth; ++kk) {
+      const reg av = V::loadu(a + kk * 4);
+#pragma GCC unroll 16
+      for (int j = 0; j < W; ++j) acc[j] = V::fma(av, V::broadcast(at(j, kk)), acc[j]);
+    }
+    const reg minus = V::set1(-1.0);
+#pragma GCC unroll 16
+    for (int j = 0; j < W; ++j) {
+      double* cc = c + j * ldc;
+      V::storeu(cc, V::add(V::loadu(cc), V::mul(acc[j], minus)));
+    }
+  }
+
+  // C (h x n, n = 8 x the groups) -= A * B, the groups' panels `stride`
+  // apart.
+  static void run(i64 h, i64 n, i64 depth, const double* a, const double* b, i64 stride,
+                  double* c, i64 ldc) {
+    const i64 gs = n / 8;
+    if (h != 4) {
+      for (i64 g = 0; g < gs; ++g) slot_sub(h, 8, depth, a, b + g * stride, c + g * 8 * ldc, ldc);
+      return;
+    }
+    const double* p1 = b + stride;
+    if (gs == 1) {
+      block<8, 0>(depth, a, b, b, c, ldc);
+    } else if (gs == 2) {
+      block<12, 0>(depth, a, b, p1, c, ldc);
+      block<4, 4>(depth, a, p1, p1, c + 12 * ldc, ldc);
+    } else {
+      block<12, 0>(depth, a, b, p1, c, ldc);
+      block<12, 4>(depth, a, p1, p1 + stride, c + 12 * ldc, ldc);
+    }
+  }
+};
+
 }  // namespace trsm_tiles_detail
 
 // The AVX2 sets' double tiles, 4 x 8 (rows as two 4-lane vectors, columns
 // one).
-using trsm_left_d4x8 = trsm_tiles_detail::left_rows<simd::avx2<double>, 4, 8>;
+using trsm_left_d4x8 = trsm_tiles_detail::left_d4x8_groups;
 using trsm_right_d4x8 = trsm_tiles_detail::right_rows<simd::avx2<double>, 8>;
 
 }  // namespace TESMIRA_KNS
