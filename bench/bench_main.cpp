@@ -3,11 +3,15 @@
 // each routine is run on the same operands in each library, and a result
 // counts only after it has been checked against the inputs and against the
 // results of the libraries before it.
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -644,9 +649,69 @@ struct Runner {
     return r.level == Level::L3 ? c.flops : c.bytes;
   }
 
+  // Peers run their calls in a child process of their own, forked for each
+  // measurement, which the benchmark ends when a call runs far past the
+  // fastest library's: a library that collapses (a threaded peer on a
+  // crowded machine can take minutes for a call of milliseconds) must not
+  // hold the run. Only this process's own copies of Tesmira run here; the
+  // peers are never called in this process, so every child starts from
+  // their state as loaded (no thread pool of theirs exists yet to be lost
+  // in the fork).
+  std::vector<bool> apart = [this] {
+    std::vector<bool> v;
+    for (const Library& l : libs) v.push_back(!l.symbol("tesmira_set_num_threads"));
+    return v;
+  }();
+  // (routine, threads, library) stopped as too slow: not measured again.
+  std::set<std::tuple<const Routine*, int, size_t>> stopped;
+
+  // A stretch of `calls` calls may run this long before its library is
+  // stopped: 50 times the fastest library's calls and at least a second;
+  // without a fastest one, the longest call allowed at all.
+  double stretch_limit(double fastest, long long calls) const {
+    return fastest > 0 ? std::max(kSlowSeconds, kSlowFactor * double(calls) * fastest)
+                       : double(calls) * o.max_call;
+  }
+  static constexpr double kSlowFactor = 50, kSlowSeconds = 1;
+
+  // In a child: the pipe to the parent, told when each stretch of calls
+  // begins and ends.
+  int report_fd = -1;
+  struct Message {
+    char kind = 0;  // 'B' a stretch of `calls` calls begins, 'E' it ended, 'R' the result
+    long long calls = 0;
+    Status status = Status::Absent;
+    int threads_used = 0;
+    double seconds = 0, figure = 0, fraction = 0, other_load = 0;
+    bool unreliable = false;
+    char note[200] = {};
+  };
+  // The figures of a result, between a Result and a Message either way.
+  template <class To, class From>
+  static void copy_figures(To& to, const From& from) {
+    to.status = from.status;
+    to.threads_used = from.threads_used;
+    to.calls = from.calls;
+    to.seconds = from.seconds, to.figure = from.figure, to.fraction = from.fraction;
+    to.other_load = from.other_load;
+    to.unreliable = from.unreliable;
+  }
+  static_assert(sizeof(Message) <= PIPE_BUF, "a message is written in one piece");
+  void tell(const Message& m) const {
+    if (report_fd >= 0 && write(report_fd, &m, sizeof m) != static_cast<ssize_t>(sizeof m))
+      _exit(111);
+  }
+  void stretch(char kind, long long calls) const {
+    Message m;
+    m.kind = kind;
+    m.calls = calls;
+    tell(m);
+  }
+
   // One library on one case: a checked first call, then timed calls.
-  Result measure(const Routine& r, Case& c, Library& lib, int threads, double fastest,
-                 const std::string& first_label, bool& first_verified) {
+  Result measure(const Routine& r, Case& c, size_t li, int threads, double fastest,
+                 std::string& first_label, bool& first_verified) {
+    Library& lib = libs[li];
     Result res;
     void* fn = lib.routine(r.symbol);
     if (!fn) {
@@ -656,7 +721,7 @@ struct Runner {
     }
     res.threads_used = lib.set_threads(threads);
     double work = work_of(r, c);
-    auto key = std::make_tuple(&r, res.threads_used, static_cast<size_t>(&lib - libs.data()));
+    auto key = std::make_tuple(&r, res.threads_used, li);
     auto known = rate.find(key);
     if (known != rate.end() && known->second > 0) {
       double predicted = work / known->second;
@@ -670,31 +735,155 @@ struct Runner {
       }
     }
     wait_until_quiet(o.settle_ms);
+    if (apart[li])
+      measure_apart(r, c, lib, fn, fastest, first_label, res);
+    else
+      measure_here(r, c, lib, fn, res, &first_label, &first_verified);
+    // The best rate so far predicts the next size: one slow, disturbed
+    // result must not get the larger sizes skipped.
+    if (res.status == Status::Ok) rate[key] = std::max(rate[key], work / res.seconds);
+    return res;
+  }
 
+  // Forks a child that measures the peer on the case and sends back the
+  // result; ends it when a stretch of calls runs far past what the fastest
+  // library's calls took (stretch_limit).
+  void measure_apart(const Routine& r, Case& c, Library& lib, void* fn, double fastest,
+                     const std::string& first_label, Result& res) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      res.status = Status::Skipped;
+      res.note = "no pipe for the peer's process";
+      return;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      report_fd = fds[1];
+      // The output the first library kept came along in the fork: the peer's
+      // is compared with it here; a result of its own is kept by no one.
+      std::string label = first_label;
+      measure_here(r, c, lib, fn, res, &label, nullptr);
+      Message m;
+      m.kind = 'R';
+      copy_figures(m, res);
+      std::snprintf(m.note, sizeof m.note, "%s", res.note.c_str());
+      tell(m);
+      _exit(0);  // no exit handlers: the parent's libraries' threads are not here
+    }
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      res.status = Status::Skipped;
+      res.note = "no process for the peer";
+      return;
+    }
+    // Outside the stretches of calls (setting up, checking) the child has
+    // its own work only, which never takes minutes.
+    const double outside = 600;
+    auto deadline = Clock::now() + std::chrono::duration<double>(outside);
+    // With one thread the figures are CPU times (the fastest library's too),
+    // so a stretch is judged by the child's CPU time, which other programs
+    // taking the core do not stretch; its wall time may run to five times the
+    // limit (a call that sleeps or waits uses no CPU).
+    clockid_t child_clock;
+    const bool cpu_judged = res.threads_used == 1 && clock_getcpuclockid(pid, &child_clock) == 0;
+    auto child_cpu = [&] {
+      timespec ts{};
+      clock_gettime(child_clock, &ts);
+      return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+    };
+    long long in_stretch = 0;
+    double stretch_cpu0 = 0, allowed = 0;
+    bool done = false, stopped_slow = false;
+    Message m;
+    size_t got = 0;
+    while (!done) {
+      const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+      if (left <= 0 || (in_stretch && cpu_judged && child_cpu() - stretch_cpu0 > allowed)) {
+        stopped_slow = in_stretch > 0;
+        break;
+      }
+      pollfd p{fds[0], POLLIN, 0};
+      const double wait = in_stretch && cpu_judged ? std::min(left, 0.02) : std::min(left, 60.0);
+      const int ready = poll(&p, 1, static_cast<int>(wait * 1000) + 1);
+      if (ready <= 0) continue;
+      const ssize_t n = read(fds[0], reinterpret_cast<char*>(&m) + got, sizeof m - got);
+      if (n <= 0) break;  // the child is gone
+      got += static_cast<size_t>(n);
+      if (got < sizeof m) continue;
+      got = 0;
+      if (m.kind == 'B') {
+        in_stretch = std::max(1LL, m.calls);
+        allowed = stretch_limit(fastest, in_stretch);
+        if (cpu_judged) stretch_cpu0 = child_cpu();
+        deadline = Clock::now() + std::chrono::duration<double>(allowed * (cpu_judged ? 5 : 1));
+      } else if (m.kind == 'E') {
+        in_stretch = 0;
+        deadline = Clock::now() + std::chrono::duration<double>(outside);
+      } else if (m.kind == 'R') {
+        copy_figures(res, m);
+        res.note = m.note;
+        done = true;
+      }
+    }
+    close(fds[0]);
+    if (!done) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (done) return;
+    char buf[160];
+    if (stopped_slow) {
+      if (in_stretch == 1)
+        std::snprintf(buf, sizeof buf, "too slow: > %.3g s (a call; stopped)", allowed);
+      else
+        std::snprintf(buf, sizeof buf, "too slow: > %.3g s (%lld calls; stopped)", allowed,
+                      in_stretch);
+      res.status = Status::TooSlow;
+    } else {
+      std::snprintf(buf, sizeof buf, "its process ended without a result (%s %d)",
+                    WIFSIGNALED(status) ? "signal" : "status",
+                    WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+      res.status = Status::Wrong;
+    }
+    res.note = buf;
+  }
+
+  // The measurement itself, in this process or in a peer's child. The first
+  // library whose result passes keeps it for the others to agree with, when
+  // measured here (`first_verified` given).
+  void measure_here(const Routine& r, Case& c, Library& lib, void* fn, Result& res,
+                    std::string* first_label, bool* first_verified) {
+    double work = work_of(r, c);
     set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
     c.reset();
     LoadMeter load;
     load.start();
     Stopwatch watch{res.threads_used == 1};
+    stretch('B', 1);
     watch.start();
     c.call(fn);
     double first = watch.stop();
+    stretch('E', 1);
     std::snprintf(g_activity, sizeof g_activity, "checking the result of %s %s %s",
                   lib.label.c_str(), r.name, c.dims.c_str());
     std::string why = c.verify();
     set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
     if (why.empty()) {
       why = c.compare_kept();
-      if (!why.empty()) why += " (" + first_label + ")";
+      if (!why.empty() && first_label) why += " (" + *first_label + ")";
     }
     if (!why.empty()) {
       res.status = Status::Wrong;
       res.note = why;
-      return res;
+      return;
     }
-    if (!first_verified) {
+    if (first_verified && !*first_verified) {
       c.keep_output();
-      first_verified = true;
+      *first_verified = true;
+      *first_label = "first verified: " + lib.label;
     }
 
     // Timed calls: batches of calls back to back (or one by one around the
@@ -711,6 +900,7 @@ struct Runner {
         long long batch = std::max<long long>(
             1, static_cast<long long>(o.min_time / 4 / per_call));
         double t = 0;
+        stretch('B', batch);
         if (c.reset_each_call()) {
           for (long long i = 0; i < batch; ++i) {
             c.reset();
@@ -723,6 +913,7 @@ struct Runner {
           for (long long i = 0; i < batch; ++i) c.call(fn);
           t = watch.stop();
         }
+        stretch('E', batch);
         spent += t;
         calls += batch;
         ++batches;
@@ -741,10 +932,6 @@ struct Runner {
     double peak = r.level == Level::L3 ? machine.peak_gflops(res.threads_used) * r.peak_factor
                                        : machine.stream_gbs(res.threads_used);
     res.fraction = peak > 0 ? res.figure / peak : 0;
-    // The best rate so far predicts the next size: one slow, disturbed
-    // result must not get the larger sizes skipped.
-    rate[key] = std::max(rate[key], work / best);
-    return res;
   }
 
   std::vector<Comparison> comps = comparisons(libs);
@@ -767,7 +954,10 @@ struct Runner {
       std::printf(" Tesmira %s", status_word(mine->status));
     bool unreliable = false;
     if (const double v = ratio_to_best_peer(libs, row, &unreliable); v > 0)
-      std::printf(", over the best peer %.2f%s", v, unreliable ? "?" : "");
+      std::printf(", over the best peer %s%s", ratio_text(v).c_str(), unreliable ? "?" : "");
+    int slow = 0;
+    for (const Result& r : row.results) slow += r.status == Status::TooSlow;
+    if (slow) std::printf(" (%d too slow)", slow);
     if (busy > load_limit)
       std::printf("  (busy: others used %.1f CPUs)", std::min<double>(busy, machine.cores()));
     std::printf("\n");
@@ -827,11 +1017,16 @@ struct Runner {
             cur.reused = true;
             continue;
           }
-          Result res = measure(r, *c, lib, threads, fastest, first_label, first_verified);
-          if (res.status == Status::Ok) {
-            if (first_label.empty()) first_label = "first verified: " + lib.label;
-            if (fastest == 0 || res.seconds < fastest) fastest = res.seconds;
+          const auto stop_key = std::make_tuple(&r, threads, i);
+          if (stopped.count(stop_key)) {
+            cur.status = Status::TooSlow;
+            cur.note = "too slow at a smaller size: not measured again";
+            continue;
           }
+          Result res = measure(r, *c, i, threads, fastest, first_label, first_verified);
+          if (res.status == Status::Ok && (fastest == 0 || res.seconds < fastest))
+            fastest = res.seconds;
+          if (res.status == Status::TooSlow) stopped.insert(stop_key);
           if (res.status == Status::Wrong) {
             ++wrong;
             wrong_notes.push_back(lib.label + " " + r.name + " " + row.dims + ", " +
@@ -839,7 +1034,7 @@ struct Runner {
                                   res.note);
           }
           // A later round keeps the earlier result unless it is faster, or wrong.
-          if (round > 0 && (res.status == Status::Skipped ||
+          if (round > 0 && (res.status == Status::Skipped || res.status == Status::TooSlow ||
                             (res.status == Status::Ok && res.seconds >= cur.seconds)))
             continue;
           if (!lib.threaded) single[skey] = res;

@@ -14,11 +14,19 @@ const char* status_word(Status s) {
     case Status::Absent: return "absent";
     case Status::Skipped: return "skipped";
     case Status::Wrong: return "wrong";
+    case Status::TooSlow: return "too slow";
   }
   return "?";
 }
 
 const char* unit_of(Level level) { return level == Level::L3 ? "GFLOPS" : "GB/s"; }
+
+std::string ratio_text(double v) {
+  if (v > 100) return "> 100x";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
 
 namespace {
 
@@ -114,6 +122,7 @@ std::string cell_text(const Result& r) {
     case Status::Absent: return "absent";
     case Status::Skipped: return "skipped";
     case Status::Wrong: return "WRONG";
+    case Status::TooSlow: return "too slow";
   }
   return "?";
 }
@@ -167,13 +176,21 @@ void print_tables(const std::vector<Library>& libs, const std::vector<Comparison
         for (const Comparison& c : comps) {
           char buf[32] = "-";
           if (const double v = c.ratio(row); v > 0)
-            std::snprintf(buf, sizeof buf, "%.2f%s", v, comparison_unreliable(c, row) ? "?" : "");
+            std::snprintf(buf, sizeof buf, "%s%s", ratio_text(v).c_str(),
+                          comparison_unreliable(c, row) ? "?" : "");
           std::printf(" %-*s", ratio_width(c), buf);
         }
         std::printf("\n");
       }
     }
     if (reused) std::printf("*: a single-threaded library; its figure from the first pass\n");
+    bool too_slow = false;
+    for (const Row& row : rows)
+      for (const Result& r : row.results)
+        too_slow = too_slow || (row.pass == pass && r.status == Status::TooSlow);
+    if (too_slow)
+      std::printf("too slow: a peer's call ran far past the fastest library's (see the CSV's "
+                  "note); it was stopped and that routine not measured further in this pass\n");
     if (unreliable)
       std::printf("?: unreliable: other programs kept more than %.1f CPUs (a quarter) busy while it "
                   "was measured\n",
@@ -190,7 +207,9 @@ void print_summary(const std::vector<Library>& libs, const std::vector<Row>& row
   };
   std::vector<std::string> families, passes;
   std::map<std::pair<std::string, std::string>, std::vector<Entry>> by;
+  int too_slow = 0;  // peer results stopped as too slow: no figure, so in no ratio
   for (const Row& row : rows) {
+    for (const Result& r : row.results) too_slow += r.status == Status::TooSlow;
     const std::string f = family_of(*row.routine);
     if (std::find(families.begin(), families.end(), f) == families.end()) families.push_back(f);
     if (std::find(passes.begin(), passes.end(), row.pass) == passes.end()) passes.push_back(row.pass);
@@ -222,8 +241,9 @@ void print_summary(const std::vector<Library>& libs, const std::vector<Row>& row
       for (const Entry& x : e) unreliable_rows += x.unreliable;
       total_rows += static_cast<int>(n);
       char buf[96];
-      std::snprintf(buf, sizeof buf, "%5.2f, %5.2f%s %s %s", median, e[0].ratio,
-                    e[0].unreliable ? "?" : " ", e[0].row->routine->name, e[0].row->dims.c_str());
+      std::snprintf(buf, sizeof buf, "%5s, %5s%s %s %s", ratio_text(median).c_str(),
+                    ratio_text(e[0].ratio).c_str(), e[0].unreliable ? "?" : " ",
+                    e[0].row->routine->name, e[0].row->dims.c_str());
       std::printf(" | %-41s", buf);
     }
     std::printf("\n");
@@ -232,6 +252,10 @@ void print_summary(const std::vector<Library>& libs, const std::vector<Row>& row
     std::printf("?: the worst ratio rests on an unreliable figure (machine busy); so do %d of the "
                 "%d ratios summed up\n",
                 unreliable_rows, total_rows);
+  if (too_slow)
+    std::printf("too slow: %d peer result%s stopped (the call ran far past the fastest "
+                "library's), left out of these ratios\n",
+                too_slow, too_slow == 1 ? "" : "s");
 }
 
 bool write_csv(const std::string& path, const Machine& m, const std::vector<Library>& libs,

@@ -10,7 +10,9 @@
 
 namespace bench {
 
-enum class Status { Ok, Absent, Skipped, Wrong };
+// TooSlow: a peer whose call ran far past the fastest library's was stopped
+// (its process ended) and is measured no further for that routine and pass.
+enum class Status { Ok, Absent, Skipped, Wrong, TooSlow };
 const char* status_word(Status s);
 
 struct Result {
@@ -38,6 +40,10 @@ struct Row {
   std::string dims;
   std::vector<Result> results;  // indexed like the library list
 };
+
+// A ratio as printed: "1.23", or "> 100x" past 100 (a peer so far behind
+// that the figure says no more than that).
+std::string ratio_text(double v);
 
 // Column name of the figure of a level: GFLOPS or GB/s.
 const char* unit_of(Level level);

@@ -120,6 +120,17 @@ function(tesmira_add_kernel_targets)
     if(srcs)
       add_library(kernels_${t} OBJECT ${srcs})
       target_compile_options(kernels_${t} PRIVATE ${TESMIRA_ISA_FLAGS_${isa}})
+      # GCC 12's AVX-512 intrinsic headers make an undefined vector by
+      # initializing a variable from itself (_mm512_undefined_pd() and kin,
+      # called by the casts from narrower vectors, the inserts and the masked
+      # forms), and GCC 12 reports every such helper inlined into a kernel as
+      # "'__Y' is used uninitialized": thousands of false positives, all in the
+      # compiler's own lines, in the AVX-512 classes' kernels alone. GCC 13
+      # silences them in the headers themselves.
+      if(isa MATCHES "^avx512" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND
+         CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(kernels_${t} PRIVATE -Wno-uninitialized -Wno-maybe-uninitialized)
+      endif()
       target_link_libraries(kernels_${t} PRIVATE tesmira_build_flags)
       target_compile_definitions(kernels_${t} PRIVATE
         TESMIRA_TARGET=${t} TESMIRA_KNS=tesmira_k_${t}

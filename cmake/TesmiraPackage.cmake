@@ -62,6 +62,12 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${scripts})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The library stripped of its symbol table (the exported names stay in its
+# dynamic one): a release build has no debug information to ship apart.
+set(CPACK_STRIP_FILES ON)
+# The files' own size as Installed-Size (cpack counts each link to the
+# library at the library's size).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/TesmiraDebSize.cmake)
 include(CPack)
 
 add_custom_target(package_deb

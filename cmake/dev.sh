@@ -26,8 +26,22 @@ if ((${#missing[@]})); then
 fi
 
 jobs="$(nproc)"
+# Builds the tree $1 and keeps its log ($1/build.log). For the tests (CI), a
+# compiler warning fails the build: the build is kept free of them, so that a
+# new one stands out (a cached object's warnings are printed again, so a
+# fresh clone's log shows them all).
+build_tree() {
+  cmake --build "$1" -j "$jobs" 2>&1 | tee "$1/build.log"
+  local status="${PIPESTATUS[0]}"
+  [ "$status" = 0 ] || exit "$status"
+  if [ "$job" = test ] && grep -q 'warning:' "$1/build.log"; then
+    echo "the build of $1 printed warnings (see $1/build.log):" >&2
+    grep 'warning:' "$1/build.log" | sort | uniq -c | sort -rn | head -20 >&2
+    exit 1
+  fi
+}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "$jobs"
+build_tree "$build"
 
 case "$job" in
   test)
@@ -38,7 +52,7 @@ case "$job" in
     emulation="${build}-emulation"
     cmake -S . -B "$emulation" -DCMAKE_BUILD_TYPE=Release -DTESMIRA_SIMD_EMULATION=ON \
       -DTESMIRA_EMULATION_TESTS=ON -DTESMIRA_BUILD_BENCH=OFF
-    cmake --build "$emulation" -j "$jobs"
+    build_tree "$emulation"
     ctest --test-dir "$emulation" -j "$jobs" --output-on-failure --timeout 1200
     ;;
   bench)

@@ -125,12 +125,14 @@ template <class R> void rotmg_run(R* d1p, R* d2p, R* x1p, R y1, R* param) {
     param[4] = 0;
   };
 
-  if (d2 == 0 || y1 == 0) {
-    param[0] = -2;
-    return;
-  }
+  // A negative d1 is an impossible input whatever d2 and y1 are: it is
+  // tested before the no-op case, as the reference does.
   if (d1 < 0) {
     store_failure();
+    return;
+  }
+  if (d2 == 0 || y1 == 0) {
+    param[0] = -2;
     return;
   }
   if ((d1 == 0 || x1 == 0) && d2 > 0) {

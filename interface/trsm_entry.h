@@ -131,7 +131,10 @@ int trsm_split(int mode, driver_args* args, index_range* range_m,
   bool crowded = false;
   const bool finest = Left && parts >= 2 && need <= trsm_fine_bytes &&
                       (split_parts_without_thread(parts - 1, &crowded) > 0 || crowded);
-  trsm_chunk_job job;
+  auto* chunks = new_job_record<chunk_job_record<trsm_chunk_job>>();
+  if (chunks == nullptr)
+    return before(mode, args, range_m, range_n, fn, pack_a, pack_b, num_threads);
+  trsm_chunk_job& job = chunks->job;
   job.count = parts < 2 || block < 1 || range_m != nullptr || range_n != nullptr
                   ? -1
                   : trsm_cut_chunks(job, bounds, parts, !Left, unit,
@@ -142,8 +145,10 @@ int trsm_split(int mode, driver_args* args, index_range* range_m,
                                     block);
   if (job.count < 0 ||
       (std::int64_t(room - buffer) + need > level3_buffer_bytes &&
-       (need > level3_buffer_bytes || (own = blas_memory_alloc(0)) == nullptr)))
+       (need > level3_buffer_bytes || (own = blas_memory_alloc(0)) == nullptr))) {
+    delete_job_record(chunks);
     return before(mode, args, range_m, range_n, fn, pack_a, pack_b, num_threads);
+  }
   if (own != nullptr) room = static_cast<char*>(own);
   level3::tri_share share;
   level3::tri_share_init<Pr>(share, t, Left, Upper, order, args->a, args->lda, room, need);
@@ -152,10 +157,10 @@ int trsm_split(int mode, driver_args* args, index_range* range_m,
   job.run = Left ? &run_trsm_chunk<false> : &run_trsm_chunk<true>;
   job.fn = fn;
   job.args = &record;
-  queue_entry q[max_threads];
   const int helpers = parts - 1;
-  chunk_job_start(&job, mode, helpers, q);
-  chunk_job_finish(&job, helpers, q, pack_a, pack_b);
+  chunk_job_start(&job, mode, helpers, chunks->queue);
+  chunk_job_finish(&job, helpers, chunks->queue, pack_a, pack_b);
+  delete_job_record(chunks);
   if (own != nullptr) blas_memory_free(own);
   return 0;
 }

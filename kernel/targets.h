@@ -57,21 +57,76 @@ inline constexpr bool held_back_targets[filled_target_count] = {
     TESMIRA_FILLED_TARGETS(TT_DEF_HELD)};
 #undef TT_DEF_HELD
 
-// Whether a target's instruction-set class (<T>_ISA) has FMA4: its kernels
-// run only on a processor with FMA4 (or, in a build with the emulation
-// option, on their emulation over AVX2 and FMA3).
-constexpr bool isa_has_fma4(const char* isa) {
-  for (; *isa; ++isa)
-    if (isa[0] == 'f' && isa[1] == 'm' && isa[2] == 'a' && isa[3] == '4') return true;
+// What a target's instruction-set class (<T>_ISA) asks of the processor:
+// one bit for each extension that the class's compile flags
+// (cmake/TesmiraKernels.cmake) let its code use, nearest the baseline
+// first. A class this list does not know asks for need_unknown, which no
+// processor offers.
+enum isa_need : unsigned {
+  need_sse3 = 1u << 0,
+  need_ssse3 = 1u << 1,
+  need_sse4_2 = 1u << 2,  // SSE4.1, SSE4.2 and POPCNT
+  need_sse4a = 1u << 3,
+  need_avx = 1u << 4,
+  need_fma3 = 1u << 5,
+  need_avx2 = 1u << 6,
+  need_fma4 = 1u << 7,
+  need_avx512 = 1u << 8,  // AVX-512 F, CD, BW, DQ and VL
+  need_avx512_bf16 = 1u << 9,
+  need_unknown = 1u << 31,
+};
+constexpr bool same_text(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == 0) return true;
   return false;
+}
+constexpr unsigned isa_class_needs(const char* isa) {
+  constexpr unsigned sse = need_sse3 | need_ssse3 | need_sse4_2;
+  constexpr unsigned avx = sse | need_avx;
+  constexpr unsigned avx2 = avx | need_fma3 | need_avx2;
+  constexpr unsigned avx512 = avx2 | need_avx512;
+  struct row {
+    const char* name;
+    unsigned needs;
+  };
+  constexpr row rows[] = {
+      {"sse2", 0u},
+      {"sse3", need_sse3},
+      {"ssse3", need_sse3 | need_ssse3},
+      {"sse4_2", sse},
+      {"sse4a", need_sse3 | need_sse4a},
+      {"avx", avx},
+      {"avx_fma4", avx | need_fma4},
+      {"avx_fma3_fma4", avx | need_fma3 | need_fma4},
+      {"avx2_fma4", avx2 | need_fma4},
+      {"avx2", avx2},
+      {"avx512", avx512},
+      {"avx512_bf16", avx512 | need_avx512_bf16},
+  };
+  for (const row& r : rows)
+    if (same_text(isa, r.name)) return r.needs;
+  return need_unknown;
 }
 #define TT_STR(x) #x
 #define TT_ISA_NAME(x) TT_STR(x)
-#define TT_DEF_FMA4(t) isa_has_fma4(TT_ISA_NAME(t##_ISA)),
-inline constexpr bool fma4_targets[filled_target_count] = {TESMIRA_FILLED_TARGETS(TT_DEF_FMA4)};
-#undef TT_DEF_FMA4
+#define TT_DEF_NEEDS(t) isa_class_needs(TT_ISA_NAME(t##_ISA)),
+inline constexpr unsigned isa_needs[filled_target_count] = {TESMIRA_FILLED_TARGETS(TT_DEF_NEEDS)};
+#undef TT_DEF_NEEDS
 #undef TT_ISA_NAME
 #undef TT_STR
+constexpr bool every_class_known() {
+  for (unsigned n : isa_needs)
+    if (n & need_unknown) return false;
+  return true;
+}
+static_assert(every_class_known(), "a descriptor names an instruction-set class not listed here");
+
+// Whether a target's class has FMA4: its kernels run only on a processor
+// with FMA4 (or, in a build with the emulation option, on their emulation
+// over AVX2 and FMA3).
+#define TT_DEF_FMA4(t) ((isa_needs[target_##t] & need_fma4) != 0),
+inline constexpr bool fma4_targets[filled_target_count] = {TESMIRA_FILLED_TARGETS(TT_DEF_FMA4)};
+#undef TT_DEF_FMA4
 static_assert(fma4_targets[target_BULLDOZER] && fma4_targets[target_EXCAVATOR] &&
               !fma4_targets[target_SANDYBRIDGE] && !fma4_targets[target_HASWELL]);
 

@@ -116,6 +116,19 @@ void wait_done(queue_entry* e) {
   }
 }
 
+// The threads callback takes consecutive entries: copies of the `count`
+// entries left, in a frame of their own that the common path never enters.
+__attribute__((noinline)) void run_through_callback(threads_callback_fn cb, queue_entry** left,
+                                                    int count) {
+  queue_entry copies[max_threads];
+  for (int i = 0; i < count; ++i) {
+    copies[i] = *left[i];
+    copies[i].next = i + 1 < count ? &copies[i + 1] : nullptr;
+  }
+  cb(1, exec_threads, count, int(sizeof(queue_entry)), copies, 0);
+  for (int i = 0; i < count; ++i) mark_done(left[i]);
+}
+
 // Runs the entries of the chain that no worker has taken on the calling
 // thread (through the threads callback when one is installed), then waits
 // for the ones workers have started. Parts of a coupled job run at the same
@@ -139,14 +152,7 @@ void finish_entries(std::int64_t n, queue_entry* queue, bool take_back_unstarted
   if (!run_taken) {
     for (int i = 0; i < count; ++i) mark_done(left[i]);
   } else if (cb != nullptr && count > 0 && take_back_unstarted) {
-    // The callback takes consecutive entries: copies of the ones left.
-    queue_entry copies[max_threads];
-    for (int i = 0; i < count; ++i) {
-      copies[i] = *left[i];
-      copies[i].next = i + 1 < count ? &copies[i + 1] : nullptr;
-    }
-    cb(1, exec_threads, count, int(sizeof(queue_entry)), copies, 0);
-    for (int i = 0; i < count; ++i) mark_done(left[i]);
+    run_through_callback(cb, left, count);
   } else {
     for (int i = 0; i < count; ++i) run_inline(left[i], &temp);
   }

@@ -18,7 +18,7 @@ namespace {
 bool bit(std::uint32_t v, int b) { return (v >> b) & 1u; }
 
 // Names TESMIRA_CORETYPE is matched against, and the table each selects.
-// Entries 0 and 26 are never compared.
+// Entry 0 is never compared.
 constexpr int corename_count = 27;
 constexpr const char* corename[corename_count] = {
     "Unknown",   "Katmai",      "Coppermine",   "Northwood", "Prescott",
@@ -35,7 +35,7 @@ constexpr int corename_target[corename_count] = {
     target_CORE2,       target_BARCELONA,  target_NEHALEM,    target_SANDYBRIDGE,
     target_CORE2,       target_BULLDOZER,  target_PILEDRIVER, target_HASWELL,
     target_STEAMROLLER, target_EXCAVATOR,  target_ZEN,        target_SKYLAKEX,
-    target_COOPERLAKE,  -1};
+    target_COOPERLAKE,  target_SAPPHIRERAPIDS};
 
 constexpr const char* display_names[target_count] = {
     "Prescott",  "Core2",      "Nehalem",    "Barcelona", "Sandybridge",
@@ -243,7 +243,7 @@ struct decider {
   }
 
   int by_override(const char* value) {
-    for (int i = 1; i <= 25; ++i)
+    for (int i = 1; i < corename_count; ++i)
       if (same_name(value, corename[i])) return corename_target[i];
     // At most 110 bytes of the value, so that the notice, newline included,
     // fits its 128 bytes and the program's next output starts a line.
@@ -283,8 +283,6 @@ bool is_empty_table(int target) { return target >= target_KATMAI && target < tar
 
 constexpr fallback_chain no_chain = {0, {}};
 
-bool built_in_this_library(int target) { return kernel_set_built(target); }
-
 std::atomic_ref<target_table*> selected() { return std::atomic_ref<target_table*>(kolvane); }
 
 }  // namespace
@@ -323,13 +321,63 @@ bool fma4_usable(const processor_source& cpu) {
   return bit(cpu.query(0x80000001u).ecx, 16);
 }
 
-bool kernels_execute(const processor_source& cpu, int target) {
-  if (target < 0 || target >= filled_target_count || !targets::fma4_targets[target]) return true;
+unsigned processor_offers(const processor_source& cpu) {
+  const std::uint32_t ecx = cpu.query(1).ecx;
+  const std::uint32_t ebx7 = cpu.query(7, 0).ebx;
+  const bool ext = cpu.query(0x80000000u).eax >= 0x80000001u;
+  const std::uint32_t ext_ecx = ext ? cpu.query(0x80000001u).ecx : 0;
+  const bool avx = avx_usable(cpu);
+  unsigned n = 0;
+  if (bit(ecx, 0)) n |= targets::need_sse3;
+  if (bit(ecx, 9)) n |= targets::need_ssse3;
+  if (bit(ecx, 19) && bit(ecx, 20) && bit(ecx, 23)) n |= targets::need_sse4_2;
+  if (bit(ext_ecx, 6)) n |= targets::need_sse4a;
+  if (avx) n |= targets::need_avx;
+  if (avx && bit(ecx, 12)) n |= targets::need_fma3;
+  if (avx2_usable(cpu)) n |= targets::need_avx2;
+  if (fma4_usable(cpu)) n |= targets::need_fma4;
+  // F, DQ, CD, BW and VL, with the opmask and ZMM state enabled.
+  const bool avx512 = avx && bit(ebx7, 16) && bit(ebx7, 17) && bit(ebx7, 28) &&
+                      bit(ebx7, 30) && bit(ebx7, 31) && (cpu.xcr(0) & 0xe0) == 0xe0;
+  if (avx512) n |= targets::need_avx512;
+  if (avx512 && bit(cpu.query(7, 1).eax, 5)) n |= targets::need_avx512_bf16;
+  return n;
+}
+
+unsigned kernel_needs(int target) {
+  if (target < 0 || target >= filled_target_count) return 0;
+  unsigned n = targets::isa_needs[target];
 #if defined(TESMIRA_EMULATED_KERNELS)
-  return avx2_usable(cpu) && bit(cpu.query(1).ecx, 12);
-#else
-  return fma4_usable(cpu);
+  // This build compiles the AVX-512 and FMA4 classes for AVX2 with FMA3.
+  constexpr unsigned emulated =
+      targets::need_fma4 | targets::need_avx512 | targets::need_avx512_bf16;
+  if (n & emulated)
+    n = (n & ~emulated) | targets::need_avx | targets::need_fma3 | targets::need_avx2;
 #endif
+  return n;
+}
+
+unsigned missing_instructions(const processor_source& cpu, int target) {
+  return kernel_needs(target) & ~processor_offers(cpu);
+}
+
+bool kernels_execute(const processor_source& cpu, int target) {
+  return missing_instructions(cpu, target) == 0;
+}
+
+const char* instructions_name(unsigned needs) {
+  // The most advanced of them: the one that sets the class apart.
+  static constexpr struct {
+    unsigned need;
+    const char* name;
+  } names[] = {{targets::need_avx512_bf16, "AVX-512 BF16"}, {targets::need_avx512, "AVX-512"},
+               {targets::need_fma4, "FMA4"},   {targets::need_avx2, "AVX2"},
+               {targets::need_fma3, "FMA3"},   {targets::need_avx, "AVX"},
+               {targets::need_sse4a, "SSE4a"}, {targets::need_sse4_2, "SSE4.2"},
+               {targets::need_ssse3, "SSSE3"}, {targets::need_sse3, "SSE3"}};
+  for (const auto& e : names)
+    if (needs & e.need) return e.name;
+  return "";
 }
 
 // ---------------------------------------------------------------- decision
@@ -351,83 +399,73 @@ target_decision decide_target(const processor_source& cpu, const char* coretype)
   return d;
 }
 
-int built_target_for(int target, bool (*built)(int), selection_notice* notice) {
+namespace {
+
+// `target` when usable(target), else the first usable target of its chain
+// with a level-1 notice that says why `target` cannot be used (`why`, as
+// in "The X kernels <why>."); when nothing can stand in, `target` with a
+// level-0 notice. The notice's level is -1 when `target` itself is used.
+template <class F>
+int stand_in_for(int target, F usable, const char* why, selection_notice* notice) {
   notice->level = -1;
   notice->text[0] = 0;
-  if (built(target)) return target;
+  if (usable(target)) return target;
   const fallback_chain& chain = fallback_chain_of(target);
   for (int i = 0; i < chain.count; ++i) {
-    if (!built(chain.targets[i])) continue;
+    if (!usable(chain.targets[i])) continue;
     notice->level = 1;
     std::snprintf(notice->text, sizeof notice->text,
-                  "Tesmira : The %s kernels are not built in this library. Tesmira is "
-                  "using %s kernels as a fallback, which may give poorer performance.\n",
-                  target_display_name(target), target_display_name(chain.targets[i]));
+                  "Tesmira : The %s kernels %s. Tesmira is using %s kernels as a fallback, "
+                  "which may give poorer performance.\n",
+                  target_display_name(target), why, target_display_name(chain.targets[i]));
     return chain.targets[i];
   }
-  // Nothing can stand in: the table stays, and its kernel slots say which
-  // kernel is missing when called.
+  // Nothing can stand in: the table stays, and says why.
   notice->level = 0;
   std::snprintf(notice->text, sizeof notice->text,
-                "Tesmira : The %s kernels are not built in this library, and no built "
-                "kernel set can stand in for them.\n",
-                target_display_name(target));
+                "Tesmira : The %s kernels %s, and no built kernel set can stand in for them.\n",
+                target_display_name(target), why);
   return target;
+}
+
+constexpr const char not_built[] = "are not built in this library";
+
+}  // namespace
+
+int built_target_for(int target, bool (*built)(int), selection_notice* notice) {
+  return stand_in_for(target, built, not_built, notice);
 }
 
 target_selection select_target(const processor_source& cpu, const char* coretype) {
   target_selection s{};
   s.decision = decide_target(cpu, coretype);
   for (int i = 0; i < s.decision.notice_count; ++i) s.notices[s.notice_count++] = s.decision.notices[i];
+  // A target whose kernels the processor cannot execute counts as one
+  // without kernels, forced or chosen by the processor rules: the first
+  // target down its chain that is built and that the processor executes
+  // stands in, instead of an illegal instruction at the first call.
+  const int decided = s.decision.target;
+  char why[96];
+  if (const unsigned missing = missing_instructions(cpu, decided))
+    std::snprintf(why, sizeof why, "need %s, which this processor lacks",
+                  instructions_name(missing));
+  else
+    std::snprintf(why, sizeof why, "%s", not_built);
   selection_notice bridge;
-  if (kernels_execute(cpu, s.decision.target)) {
-    s.target = built_target_for(s.decision.target, built_in_this_library, &bridge);
-  } else {
-    // As if the target were not built: the first built target down its
-    // chain that the processor executes, else, for the processor rules'
-    // choice, the table of the processor's features.
-    const char* name = target_display_name(s.decision.target);
-    auto stand_in = [&](int t) {
-      s.target = t;
-      bridge.level = 1;
-      std::snprintf(bridge.text, sizeof bridge.text,
-                    "Tesmira : The %s kernels need FMA4, which this processor lacks. Tesmira is "
-                    "using %s kernels as a fallback, which may give poorer performance.\n",
-                    name, target_display_name(t));
-    };
-    s.target = s.decision.target;
-    bridge.level = 0;
-    std::snprintf(bridge.text, sizeof bridge.text,
-                  "Tesmira : The %s kernels need FMA4, which this processor lacks, and no built "
-                  "kernel set can stand in for them.\n",
-                  name);
-    const fallback_chain& chain = fallback_chain_of(s.decision.target);
-    for (int i = 0; i < chain.count && bridge.level == 0; ++i)
-      if (built_in_this_library(chain.targets[i]) && kernels_execute(cpu, chain.targets[i]))
-        stand_in(chain.targets[i]);
-    if (coretype == nullptr && bridge.level == 0) {
-      // The processor rules chose it: the table the processor's features
-      // alone give stands in (never one of an FMA4 class).
-      target_decision by_features{};
-      decider run{cpu, by_features};
-      selection_notice ignored;
-      stand_in(built_target_for(run.feature_fallback(), built_in_this_library, &ignored));
-    }
-  }
+  s.target = stand_in_for(
+      decided, [&](int t) { return kernel_set_built(t) && kernels_execute(cpu, t); }, why,
+      &bridge);
   if (coretype != nullptr && bridge.level == 0) {
-    // A forced target that nothing built can run: the override is refused
-    // and the processor's own selection stands, after the forced rules'
-    // notices and the refusal.
+    // A forced target that nothing can stand in for: the override is
+    // refused and the processor's own selection stands, after the forced
+    // rules' notices and the refusal.
     target_selection detected = select_target(cpu, nullptr);
     selection_notice& refusal = s.notices[s.notice_count++];
     refusal.level = 0;
     std::snprintf(refusal.text, sizeof refusal.text,
                   "Tesmira : TESMIRA_CORETYPE=%.20s is ignored: the %s kernels %s, and no "
                   "built kernel set can stand in for them.\n",
-                  coretype, target_display_name(s.decision.target),
-                  kernels_execute(cpu, s.decision.target)
-                      ? "are not built in this library"
-                      : "need FMA4, which this processor lacks");
+                  coretype, target_display_name(decided), why);
     s.decision = detected.decision;
     s.target = detected.target;
     for (int i = 0; i < detected.notice_count; ++i)

@@ -34,11 +34,15 @@ bool avx512_usable(const processor_source& cpu);
 bool avx512_bf16_usable(const processor_source& cpu);
 bool amx_bf16_usable(const processor_source& cpu);
 
-// Whether the processor executes a target's kernels: those of an FMA4 class
-// need FMA4 (in a build whose FMA4 kernels are their emulation, AVX2 and
-// FMA3 instead); every other class's instructions are what the processor
-// rules and the fallback chains already require.
+// Whether the processor executes a target's kernels: it offers every
+// extension of the target's instruction-set class (kernel/targets.h,
+// isa_needs), with the register state the operating system must enable. In
+// a build whose AVX-512 and FMA4 kernels are their emulation, those classes
+// ask for AVX2 and FMA3 instead.
 bool fma4_usable(const processor_source& cpu);
+unsigned processor_offers(const processor_source& cpu);      // isa_need bits
+unsigned kernel_needs(int target);                           // isa_need bits
+unsigned missing_instructions(const processor_source& cpu, int target);
 bool kernels_execute(const processor_source& cpu, int target);
 
 // Whether a target's kernel set is built: its kernel sets fill every slot of
@@ -76,11 +80,15 @@ target_decision decide_target(const processor_source& cpu, const char* coretype)
 // of its chain, with a level-1 notice in *notice (level -1 when none).
 int built_target_for(int target, bool (*built)(int), selection_notice* notice);
 
-// The whole selection: decide_target, then built_target_for over
-// kernel_set_built. Its notices are the decision's, then the bridge's. A
-// target whose kernels the processor cannot execute counts as not built
-// (its own notice says why), so a forced one is refused like an unbuilt one
-// rather than dying of an illegal instruction at its first call.
+// The whole selection: decide_target, then the move to a table that can
+// run. A target that is not built, or whose kernels the processor cannot
+// execute, forced by TESMIRA_CORETYPE or chosen by the processor rules,
+// gives way to the first target of its chain that is built and that the
+// processor executes, with a level-1 notice that says why; so a forced
+// name never ends in an illegal instruction at its first call. Its notices
+// are the decision's, then that one. A forced target that nothing can
+// stand in for is refused with a level-0 notice, and the processor's own
+// selection stands.
 struct target_selection {
   target_decision decision;
   int target;    // the table used

@@ -214,12 +214,17 @@ void* take_own_buffer() {
     exhaustion_text();
     pool_fatal();
   }
-  if (!own_notice_written.exchange(true, std::memory_order_relaxed))
-    std::fprintf(stderr,
-                 "Tesmira warning: all %d work buffers of the pool are held by "
-                 "calls running at the same time; further calls take a buffer "
-                 "of their own from the system until one is free.\n",
-                 pool_fixed_slots + pool_overflow_slots);
+  // Many calls at once are a correct use: the notice is for TESMIRA_VERBOSE,
+  // once.
+  if (tesmira_verbose() >= 1 && !own_notice_written.exchange(true, std::memory_order_relaxed)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Tesmira warning: all %d work buffers of the pool are held by "
+                  "calls running at the same time; further calls take a buffer "
+                  "of their own from the system until one is free.\n",
+                  pool_fixed_slots + pool_overflow_slots);
+    tesmira_warning(1, text);
+  }
   b->holder = pthread_self();
   pthread_mutex_lock(&alloc_lock);
   b->next = own_buffers;
@@ -341,11 +346,14 @@ TESMIRA_API void* blas_memory_alloc(int procpos) {
     }
   if (slot == nullptr) {
     if (newmemory == nullptr) {
-      std::fprintf(stderr,
-                   "Tesmira warning: more than %d work buffers are held at "
-                   "once (calls from many threads at the same time), adding "
-                   "auxiliary array for thread metadata.\n",
-                   pool_fixed_slots);
+      // As for the buffers of their own: a notice for TESMIRA_VERBOSE only.
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "Tesmira warning: more than %d work buffers are held at "
+                    "once (calls from many threads at the same time), adding "
+                    "auxiliary array for thread metadata.\n",
+                    pool_fixed_slots);
+      tesmira_warning(1, text);
       new_release_info = static_cast<release_entry*>(
           std::calloc(pool_overflow_slots, sizeof(release_entry)));
       newmemory = static_cast<pool_slot*>(

@@ -217,12 +217,21 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
                std::int64_t min_chunk, std::int64_t widest = 0) {
   if (parts == 0) return 0;
   if (parts == 1) {
-    entry_frame f;
-    fill_entry(f.q[0], mode, args, rows ? range_at(bounds, 0) : range_m,
+    queue_entry q;
+    fill_entry(q, mode, args, rows ? range_at(bounds, 0) : range_m,
                rows ? range_n : range_at(bounds, 0), fn);
-    return run_chain(f.q, 1, pack_a, pack_b);
+    return run_chain(&q, 1, pack_a, pack_b);
   }
-  range_chunks job;
+  auto* record = new_job_record<chunk_job_record<range_chunks>>();
+  if (record == nullptr) {
+    // No memory for the job: its parts one after the other on this thread.
+    for (int p = 0; p < parts; ++p) {
+      index_range r = {bounds[p], bounds[p + 1]};
+      fn(args, rows ? &r : range_m, rows ? range_n : &r, pack_a, pack_b, p);
+    }
+    return 0;
+  }
+  range_chunks& job = record->job;
   job.run = &run_range_chunk;
   job.fn = fn;
   job.args = args;
@@ -274,9 +283,9 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
   }
   for (int i = 0; i < tail_count; ++i) job.r[count++] = tails[i];
   job.count = count;
-  queue_entry q[max_parts];
-  chunk_job_start(&job, mode, helpers, q);
-  chunk_job_finish(&job, helpers, q, pack_a, pack_b);
+  chunk_job_start(&job, mode, helpers, record->queue);
+  chunk_job_finish(&job, helpers, record->queue, pack_a, pack_b);
+  delete_job_record(record);
   return 0;
 }
 

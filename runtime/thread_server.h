@@ -32,6 +32,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "include/public/tesmira.h"
 #include "include/tesmira_export.h"
@@ -210,6 +212,28 @@ struct chunk_job {
   queue_entry* entries = nullptr;
   std::atomic<std::int64_t> entry_count{0};  // entries handed out so far
   std::atomic<std::int64_t> next_wake{0};
+};
+
+// A job's shared record on the heap for the length of the job rather than
+// on the launching thread's stack, which must keep room for the kernels'
+// own frames (a call's stack use stays small whatever its thread count);
+// null when no memory can be had.
+template <class Job>
+Job* new_job_record() {
+  constexpr std::size_t align = alignof(Job) < sizeof(void*) ? sizeof(void*) : alignof(Job);
+  void* p = std::aligned_alloc(align, (sizeof(Job) + align - 1) / align * align);
+  return p ? new (p) Job : nullptr;
+}
+template <class Job>
+void delete_job_record(Job* job) {
+  job->~Job();
+  std::free(job);
+}
+
+// A chunk job with the queue entries of its helpers, as one record.
+template <class Job> struct chunk_job_record {
+  Job job;
+  queue_entry queue[max_threads];
 };
 
 // Hands `helpers` entries of `queue` (the caller's memory, kept until

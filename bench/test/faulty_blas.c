@@ -3,6 +3,7 @@
    its time must not count, while a right one from the same library counts. */
 #include <math.h>
 #include <stddef.h>
+#include <time.h>
 
 /* Ignores beta: C = alpha * A * B (no transposes supported: the test only
    runs the NN variant). */
@@ -41,4 +42,16 @@ int idamax_(const int* n, const double* x, const int* incx) {
   for (int i = 1; i < *n; ++i)
     if (fabs(x[i]) >= fabs(x[best - 1])) best = i + 1;
   return best;
+}
+
+/* Right, but from n = 1000 on each call takes half a minute: a library that
+   collapses (as a threaded one can on a crowded machine). The benchmark must
+   stop it and go on. */
+void dcopy_(const int* n, const double* x, const int* incx, double* y, const int* incy) {
+  for (int i = 0; i < *n; ++i) y[(size_t)i * *incy] = x[(size_t)i * *incx];
+  if (*n >= 1000) {
+    struct timespec t = {30, 0};
+    while (nanosleep(&t, &t) != 0) {
+    }
+  }
 }

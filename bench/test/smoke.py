@@ -7,6 +7,8 @@
                   CSV and plot written
     faulty        a library with deliberate faults: its wrong results are reported
                   wrong and carry no figure, its right ones count
+    too_slow      a peer whose calls take far longer than Tesmira's is stopped and
+                  reported too slow, and the run goes on
     own_files     the busy pass, and the reference LAPACK on BLIS where the BLIS peer is
                   unpacked: each run ends cleanly, leaves its temporary directory empty
                   and writes nothing into the peers directory (a file another run has
@@ -18,6 +20,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 SYSTEM_REFERENCE = "/usr/lib/x86_64-linux-gnu/blas/libblas.so.3"
 SKIP = 77
@@ -167,6 +170,27 @@ def faulty(bench, work, faulty_lib):
         expect(ref and all(r["status"] == "ok" for r in ref), "reference results not all ok")
 
 
+def too_slow(bench, work, faulty_lib):
+    start = time.monotonic()
+    code, out, rows = run(bench, work + "/too_slow", "--libs=tesmira,faulty",
+                          "--lib", "faulty=" + faulty_lib, "--routines=dcopy", "--threads=1")
+    took = time.monotonic() - start
+    expect(code == 0, "exit code %d" % code)
+    f = {r["n"]: r for r in by(rows, library="faulty")}
+    # Right and quick below n = 1000; from there a call sleeps for half a
+    # minute: stopped at the first such size, not measured at the next.
+    expect(f["0"]["status"] == "ok" and f["1"]["status"] == "ok", "small sizes: %s" % f)
+    expect(f["1000"]["status"] == "too slow" and f["1000"]["note"].startswith("too slow: > "),
+           "n=1000: %s" % f["1000"])
+    expect(f["4099"]["status"] == "too slow" and "not measured again" in f["4099"]["note"],
+           "n=4099: %s" % f["4099"])
+    expect(all(r["status"] == "ok" for r in by(rows, library="tesmira")), "tesmira rows")
+    check_figures(rows)
+    # One sleeping call runs half a minute: the run ended well before.
+    expect(took < 25, "the run waited for the sleeping call: %.1f s" % took)
+    expect("too slow: 2 peer results stopped" in out, "summary of the stopped results")
+
+
 def tree(top):
     """Every file below top with its size and modification time."""
     found = {}
@@ -209,7 +233,7 @@ def main():
     bench, work, mode, faulty_lib = sys.argv[1:5]
     os.makedirs(work, exist_ok=True)
     {"absent_peers": absent_peers, "reference": reference, "faulty": faulty,
-     "own_files": own_files}[mode](
+     "too_slow": too_slow, "own_files": own_files}[mode](
         bench, work, faulty_lib)
     print("ok")
 

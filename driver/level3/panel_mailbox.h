@@ -11,27 +11,16 @@
 #include <cstdlib>
 #include <new>
 
+#include "runtime/thread_server.h"
+
 namespace tesmira::level3 {
 
 using i64 = std::int64_t;
 
 inline constexpr int job_max_threads = 16;
 
-// The shared record of one job lives on the
-// heap for the length of the job rather than on the launching thread's
-// stack, which must keep room for the micro-kernel's own buffer; null when
-// no memory can be had (the caller then runs the serial driver).
-template <class Job>
-Job* new_job_record() {
-  constexpr std::size_t align = alignof(Job);
-  void* p = std::aligned_alloc(align, (sizeof(Job) + align - 1) / align * align);
-  return p ? new (p) Job : nullptr;
-}
-template <class Job>
-void delete_job_record(Job* job) {
-  job->~Job();
-  std::free(job);
-}
+// The shared record of one job lives on the heap for the length of the job
+// (new_job_record, runtime/thread_server.h).
 
 // A waiting thread spins this many time-stamp ticks (with a pause between
 // loads) before it yields or sleeps: the thread it waits for is normally

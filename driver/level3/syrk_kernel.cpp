@@ -4,6 +4,23 @@
 
 #include "driver/level3/syrk.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace tesmira::level3 {
+
+void* band_scratch(std::size_t bytes) {
+  if (void* p = std::malloc(bytes)) return p;
+  std::printf("Tesmira : Program is Terminated. Could not allocate %zu bytes for the "
+              "diagonal blocks of a rank-k update.\n",
+              bytes);
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+}  // namespace tesmira::level3
+
 using namespace tesmira;
 
 #define TT_RK_DEF_SK(p, x, up)                                                \

@@ -9,8 +9,10 @@
 // Parts of the block wholly inside the triangle go straight to the table's
 // GEMM kernel; the remaining square block on the diagonal is covered by
 // band blocks of u = unroll_mn rows and columns, each computed in full into
-// a zeroed scratch block on the stack, of which only the stored triangle is
-// added to C. The Hermitian kernels store 0 as the imaginary part of every
+// a zeroed scratch block, of which only the stored triangle is added to C.
+// The scratch block is on the stack while it fits band_stack_bytes, else on
+// the heap for the length of the call, so that the call's own stack stays
+// small beside the GEMM kernel's. The Hermitian kernels store 0 as the imaginary part of every
 // diagonal element they reach.
 //
 // Rank-2k: with `band_flag` set, a band block S of the first product is
@@ -23,7 +25,9 @@
 // panel; the drivers only cut at multiples of u, which is a multiple of
 // both unroll widths.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "driver/level3/gemm_loop.h"
 #include "runtime/precision.h"
@@ -53,6 +57,11 @@ template <bool Trans, bool Herm>
 inline constexpr int rank_kind = !Herm ? tri_sym : Trans ? tri_herm_c : tri_herm_n;
 
 inline constexpr i64 max_unroll_mn = 32;
+inline constexpr std::size_t band_stack_bytes = 2048;
+
+// The heap block for a band scratch larger than band_stack_bytes, or the end
+// of the process after a message when the system has no memory for it.
+void* band_scratch(std::size_t bytes);
 
 template <class Pr, int Kind>
 inline void tri_gemm(const target_table* t, i64 m, i64 n, i64 k,
@@ -126,9 +135,12 @@ int tri_kernel(i64 m, i64 n, i64 k, const typename Pr::real* alpha,
   // GEMM kernel and every band element through the scratch block, so the
   // results are those of one call beside each band; the wider calls keep
   // the kernel on its widest column groups instead of u-column strips.
-  alignas(16) R scratch[max_unroll_mn * (max_unroll_mn + 1) * cs];
   i64 u = t->*Pr::gemm_unroll_mn;
   if (u > max_unroll_mn) u = max_unroll_mn;
+  alignas(16) R on_stack[band_stack_bytes / sizeof(R)];
+  const std::size_t scratch_bytes = std::size_t(u * u * cs) * sizeof(R);
+  void* on_heap = scratch_bytes > sizeof on_stack ? band_scratch(scratch_bytes) : nullptr;
+  R* const scratch = on_heap ? static_cast<R*>(on_heap) : on_stack;
   const i64 chunk = round_up(u < 24 ? 24 : u, u);
   for (i64 c0 = 0; c0 < n; c0 += chunk) {
     const i64 c1 = n - c0 < chunk ? n : c0 + chunk;
@@ -171,6 +183,7 @@ int tri_kernel(i64 m, i64 n, i64 k, const typename Pr::real* alpha,
       tri_gemm<Pr, Kind>(t, m - c1, c1 - c0, k, alpha, pa + c1 * k * cs, pb + c0 * k * cs,
                          at(c1, c0), ldc);
   }
+  std::free(on_heap);
   return 0;
 }
 

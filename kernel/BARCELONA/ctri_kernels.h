@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "kernel/shared/copy_area.h"
 #include "kernel/shared/simd/amd_prefetch.h"
 #include "kernel/shared/simd/simd.h"
 
@@ -365,8 +366,11 @@ struct strmm {
   template <int W>
   static void column_block(i64 m, i64 k, i64 j0, i64 off, const float* pa, const float* b,
                            float* c, i64 ldc, fs::reg arv, fs::reg aiv) {
-    if (k <= kExpandDepth) {
-      alignas(4096) float e[kExpandDepth * 16];
+    constexpr i64 stack_count = stack_copy_elements<float>(kExpandDepth * 16);
+    alignas(64) float on_stack[stack_count];
+    const copy_area<float> area(on_stack, stack_count, k <= kExpandDepth ? k * 16 : 0, 4096);
+    float* const e = area.data();
+    if (k <= kExpandDepth && e != nullptr) {
       strmm_expand<W, Rtype>(k, b, e);
       block<W>(m, k, j0, off, pa, b, strmm_copy<W>{e}, c, ldc, arv, aiv);
     } else {
@@ -722,8 +726,11 @@ struct trsm {
 
   static int kernel(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 off) {
     if (m <= 0 || n <= 0 || k <= 0) return 0;
-    alignas(4096) T buf[kExpandDepth * 64 / sizeof(T)];
-    T* e = k <= kExpandDepth ? buf : nullptr;
+    constexpr i64 stack_count = stack_copy_elements<T>(kExpandDepth * 64 / sizeof(T));
+    alignas(64) T on_stack[stack_count];
+    const copy_area<T> area(on_stack, stack_count,
+                            k <= kExpandDepth ? k * i64(64 / sizeof(T)) : 0, 4096);
+    T* const e = k <= kExpandDepth ? area.data() : nullptr;
     const i64 pairs = n / 2;
     if (Left || Forward) {
       column_blocks(n, [&](i64 j0, auto w) { block<decltype(w)::value>(m, k, j0, off, pa, pb, c, ldc, e); });

@@ -10,12 +10,5 @@
 
 namespace TESMIRA_KNS {
 BARCELONA_D_LEVEL1(TESMIRA_SSE_SET_KERNEL)
-
-// sdsdot_k: the same code as dsdot_k (PRESCOTT's: each product of the two
-// values widened to double, summed in double), exported under its own name;
-// no slot holds it (the sdsdot entry points go through the dsdot_k slot).
-extern "C" TESMIRA_VISIBLE TF_dsdot_RET(float) TESMIRA_KNAME(sdsdot_k) TF_dsdot_PARAMS(float) {
-  TESMIRA_KNS::simd::sse_clear_upper();
-  return prescott::dsdot TF_dsdot_ARGS;
-}
+BARCELONA_D_DSDOT(TESMIRA_SSE_SDSDOT_KERNEL)
 }  // namespace TESMIRA_KNS

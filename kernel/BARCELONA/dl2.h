@@ -4,9 +4,10 @@
 // columns in order (w_i := w_i + A(i, j) * ax_j, the product rounded), the
 // columns taken in groups of 4, then 2, then 1, and y_i := y_i + w_i once
 // per block of rows. A row's result does not depend on the grouping or on
-// the block, so the sums of a block of 2048 rows lie on the stack, whatever
-// work area the caller passes (the Level-2 drivers size theirs for their
-// own kernels, not for this one).
+// the block, so the sums of a block of 512 rows lie on the stack (4 KiB,
+// which keeps a call's own stack small), whatever work area the caller
+// passes (the Level-2 drivers size theirs for their own kernels, not for
+// this one).
 #pragma once
 #include <cstdint>
 
@@ -20,7 +21,7 @@ template <class V>
 struct dgemv {
   using i64 = std::int64_t;
   using R = typename V::reg;
-  static constexpr i64 block = 2048;
+  static constexpr i64 block = 512;
 
   // Columns c[0..G-1] times ax[0..G-1] into w over rows [0, mb).
   template <int G>

@@ -43,6 +43,8 @@
 // TRMM and SYMM copies at width 4.
 #define BARCELONA_D_TRI(K) \
   PRESCOTT_TRI(K, d, double, BARCELONA_DM, BARCELONA_DN, BARCELONA_D_POLICY)
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define BARCELONA_D_DSDOT(K) K(dsdot_k, dsdot, float, prescott::dsdot)
 // Level 1: axpy, copy, dot and scal of the set's own (kernel/BARCELONA/dl1.h);
 // the searches, sum of absolute values, norm, swap and rotation of the
 // shared 128-bit family (BULLDOZER's); NEHALEM's plain sum and axpby;
@@ -59,7 +61,7 @@
   K(ddot_k, dot, double, barcelona::dl1<BARCELONA_V_d>::dot)                   \
   K(daxpy_k, l1, double, barcelona::dl1<BARCELONA_V_d>::axpy)                  \
   K(dscal_k, l1, double, barcelona::dl1<BARCELONA_V_d>::scal)                  \
-  K(dsdot_k, dsdot, float, prescott::dsdot)                                    \
+  BARCELONA_D_DSDOT(K) \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
 // Level 2: dgemv_n of the set's own (kernel/BARCELONA/dl2.h), NEHALEM's
 // gemv_t and rank-1 update, PILEDRIVER's symmetric products over the copy

@@ -65,15 +65,17 @@
   LINES_TRI_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN, trmm, pcopy)            \
   LINES_SYMM_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN)
 
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define BULLDOZER_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::sse2<double>>)
 // Level 1: the 128-bit searches, sums, norm, copy, swap and rotation of the
 // SANDYBRIDGE set; the dot product serial in its own order with fused
 // steps (kernel/BULLDOZER/dl12.h); axpy fused over blocks of 16 (the rest
-// one at a time, fused too), scal and axpby as HASWELL's; dsdot in 32-float
-// blocks of four fused four-lane sums.
+// one at a time, fused too), scal and axpby as HASWELL's; dsdot in
+// 128-bit double lanes (reduce::dsdot_d).
 #define BULLDOZER_D_LEVEL1(K)                                                  \
   LINES_D_SSE2_LEVEL1(K, BULLDOZER_V2_d)                                      \
   K(ddot_k, dot, double, bulldozer::dot<BULLDOZER_V_d>)                        \
-  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<simd::fma4_128<float>>)       \
+  BULLDOZER_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<BULLDOZER_V_d, 8>)                    \
   K(dscal_k, l1, double, update::scal_kv<BULLDOZER_V_d>)                       \
   K(daxpby_k, axpby, double, update::axpby)
@@ -207,8 +209,10 @@
 
 // Level 1: the searches, sums, norms and rotations of the shared complex
 // templates (the SANDYBRIDGE set's code), axpy and dot fused on the 128-bit
-// backends, copy, swap and scal without fused forms.
-#define BULLDOZER_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, BULLDOZER_V_s, BULLDOZER_V2_s)
+// backends, copy, swap and scal without fused forms (scal's vectors on the
+// first 16*floor(n/16) elements, the rest by element).
+#define BULLDOZER_C_LEVEL1(K) \
+  LINES_CPLX_LEVEL1_C_WITH(K, BULLDOZER_V_s, BULLDOZER_V2_s, cl1::scal<BULLDOZER_V2_s, 8>)
 #define BULLDOZER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, BULLDOZER_V_d, BULLDOZER_V2_d)
 // Level 2: gemv in row blocks of 2048 (single, on 256-bit FMA4 vectors of
 // four complex values, so the row forms' lanes collect every fourth row) and

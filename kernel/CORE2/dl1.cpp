@@ -11,11 +11,5 @@
 
 namespace TESMIRA_KNS {
 CORE2_D_LEVEL1(TESMIRA_SSE_SET_KERNEL)
+CORE2_D_DSDOT(TESMIRA_SSE_SDSDOT_KERNEL)
 }  // namespace TESMIRA_KNS
-
-// The float dot in double under a second name that no slot holds
-// (sdsdot_k_<target>).
-extern "C" TESMIRA_VISIBLE TF_dsdot_RET(float) TESMIRA_KNAME(sdsdot_k) TF_dsdot_PARAMS(float) {
-  TESMIRA_KNS::simd::sse_clear_upper();
-  return TESMIRA_KNS::prescott::dsdot TF_dsdot_ARGS;
-}

@@ -44,6 +44,8 @@
   LINES_TRI_COPIES(K, d, double, CORE2_DM, CORE2_DN, trsm, trsm_copy)         \
   LINES_TRI_COPIES(K, d, double, CORE2_DM, CORE2_DN, trmm, pcopy)             \
   LINES_SYMM_COPIES(K, d, double, CORE2_DM, CORE2_DN)
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define CORE2_D_DSDOT(K) K(dsdot_k, dsdot, float, prescott::dsdot)
 // Level 1: the shared searches (a negative increment gives 0), norm, plain
 // sum in groups of four, copy and swap; PRESCOTT's sum of absolute values
 // and dot product (eight partial sums, never split among threads) and its
@@ -58,7 +60,7 @@
   K(dswap_k, l1, double, update::swap_kv<CORE2_V_d>)                          \
   K(drot_k, rot, double, update::rot_aligned<CORE2_V_d>)                      \
   K(ddot_k, dot, double, prescott::dot_of<CORE2_V_d>)                         \
-  K(dsdot_k, dsdot, float, prescott::dsdot)                                   \
+  CORE2_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                       \
   K(dscal_k, l1, double, update::scal_aligned<CORE2_V_d>)                     \
   K(daxpby_k, axpby, double, update::axpby_t<double>)

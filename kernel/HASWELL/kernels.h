@@ -52,14 +52,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 
 #define HASWELL_D_SEARCH(K) LINES_SEARCH(K, d, double, search)
 
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define HASWELL_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::avx<double>>)
 // asum and dot split long vectors among threads.
 #define HASWELL_D_REDUCE(K)                                              \
   K(dasum_k, reduce, double, threaded::asum<&reduce::asum_v<HASWELL_V_d>>) \
   K(dsum_k, reduce, double, reduce::sum_v<HASWELL_V_d>)                   \
   K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<HASWELL_V_d>>)      \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                               \
-  K(dsdot_k, dsdot, float, reduce::dsdot_v<HASWELL_V_s>)
-
+  HASWELL_D_DSDOT(K)
 #define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d>)
 
 // The plane rotation splits long vectors among threads.
@@ -163,19 +164,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_S_TRMM_COPIES(K) \
   LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trmm, pcopy)
 #define HASWELL_S_SYMM_COPIES(K) LINES_SYMM_COPIES(K, s, float, HASWELL_SM, HASWELL_SN)
-// TRSM kernels on 8 x 4 tiles, the full tiles solved in registers
-// (kernel/shared/trsm_tiles_v.h).
-#define HASWELL_S_TRSM_KERNELS(K)                                                  \
-  LINES_TRSM_KERNEL_BATCHED(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN, LN, \
-                            trsm_left_s8x4)                                        \
-  LINES_TRSM_KERNEL_BATCHED(K, s, float, real_elem<float>, HASWELL_SM, HASWELL_SN, LT, \
-                            trsm_left_s8x4)                                        \
-  K(strsm_kernel_RN, tri_kernel, float,                                           \
-    tri_entry<&trsm_kernel_RN<real_elem<float>, HASWELL_SM, HASWELL_SN, false,    \
-                              no_fused_tile, real_elem<float>, trsm_right_s8x4>, float>) \
-  K(strsm_kernel_RT, tri_kernel, float,                                           \
-    tri_entry<&trsm_kernel_RT<real_elem<float>, HASWELL_SM, HASWELL_SN, false,    \
-                              real_elem<float>, trsm_right_s8x4>, float>)
+// TRSM kernels on 8-row and 4-column panels (kernel/shared/strsm_kernel_8x4.h):
+// groups of 12, 8 or 4 columns solved in registers with their update chains
+// fused in the solve's direction, the 2- and 1-wide edges through the GEMM
+// slot with a scalar substitution.
+#define HASWELL_S_TRSM_KERNELS(K)                                               \
+  K(strsm_kernel_LN, tri_kernel, float, tri_entry<&strsm_8x4::kernel_LN, float>) \
+  K(strsm_kernel_LT, tri_kernel, float, tri_entry<&strsm_8x4::kernel_LT, float>) \
+  K(strsm_kernel_RN, tri_kernel, float, tri_entry<&strsm_8x4::kernel_RN, float>) \
+  K(strsm_kernel_RT, tri_kernel, float, tri_entry<&strsm_8x4::kernel_RT, float>)
 // The TRMM kernels (kernel/shared/strmm_kernel_8x4.h): each element sums the
 // depths of its own row or column of the triangle, the 8- and 4-row tiles on
 // vectors.
@@ -212,7 +209,14 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_C_SMALL(K) LINES_CSMALL(K, c, float)
 #define HASWELL_C_SYMM_COPIES(K) LINES_CSYMM_COPIES(K, c, float, HASWELL_CM, HASWELL_CN)
 #define HASWELL_C_TRI_COPIES(K) LINES_CTRI_COPIES(K, c, float, HASWELL_CM, HASWELL_CN)
-#define HASWELL_C_TRI_KERNELS(K) LINES_CTRI_KERNELS(K, c, float, HASWELL_CM, HASWELL_CN)
+// The TRSM kernels solve their full tiles in registers with tri_solve's
+// operations (kernel/shared/ctrsm_tiles_v.h; hsw_ctrsm_left_n and _l,
+// hsw_ctrsm_right_n and _r, and the hsw_ztrsm_ twins, name them in
+// ctri_kernels.cpp and ztri_kernels.cpp), the updates through the slot.
+#define HASWELL_C_TRI_KERNELS(K)                                                      \
+  LINES_CTRI_KERNELS_VBGR(K, c, float, HASWELL_CM, HASWELL_CN, simd::avx2<float>,     \
+                          hsw_ctrsm_left_n, hsw_ctrsm_left_l, hsw_ctrsm_right_n,      \
+                          hsw_ctrsm_right_r, 1, 1)
 #define HASWELL_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, HASWELL_CM, HASWELL_CN)
 #define HASWELL_C_3M(K) LINES_3M(K, c, float, HASWELL_V_c, HASWELL_C3M_M, HASWELL_C3M_N)
 
@@ -221,7 +225,10 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_Z_SMALL(K) LINES_CSMALL(K, z, double)
 #define HASWELL_Z_SYMM_COPIES(K) LINES_CSYMM_COPIES(K, z, double, HASWELL_ZM, HASWELL_ZN)
 #define HASWELL_Z_TRI_COPIES(K) LINES_CTRI_COPIES(K, z, double, HASWELL_ZM, HASWELL_ZN)
-#define HASWELL_Z_TRI_KERNELS(K) LINES_CTRI_KERNELS(K, z, double, HASWELL_ZM, HASWELL_ZN)
+#define HASWELL_Z_TRI_KERNELS(K)                                                      \
+  LINES_CTRI_KERNELS_VBGR(K, z, double, HASWELL_ZM, HASWELL_ZN, simd::avx2<double>,   \
+                          hsw_ztrsm_left_n, hsw_ztrsm_left_l, hsw_ztrsm_right_n,      \
+                          hsw_ztrsm_right_r, 1, 1)
 #define HASWELL_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, HASWELL_ZM, HASWELL_ZN)
 #define HASWELL_Z_3M(K) LINES_3M(K, z, double, HASWELL_V_z, HASWELL_Z3M_M, HASWELL_Z3M_N)
 // The slots the set fills, by precision (the table's TT_SLOTS_<p>), and

@@ -28,9 +28,11 @@ inline bool off(const void* p, unsigned bytes) {
 // ---------------------------------------------------------------- searches
 // Sixteen running values in four 4-lane accumulators A, B, C, D. A value t
 // is folded into a running value r by combine(r, t) = r > t ? r : t (max)
-// or r < t ? r : t (min): ordered, so a NaN on either side gives t, and of
-// two equal values t stays; maxps/minps with r first compute exactly that.
-// The magnitude searches clear the sign bit of each element first.
+// or r < t ? r : t (min), and of two equal values t stays; maxps/minps with
+// r first compute exactly that. The magnitude searches clear the sign bit of
+// each element first. A NaN never beats a number: each element read makes
+// a NaN -inf (max) or +inf (min) before it reaches a lane, and a NaN first
+// element is itself the result (the value, or position 1).
 template <bool Max, bool Abs> struct quads {
   __m128 a, b, c, d;
 
@@ -38,17 +40,22 @@ template <bool Max, bool Abs> struct quads {
     return Abs ? _mm_and_ps(t, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))) : t;
   }
   static float v1(float t) { return _mm_cvtss_f32(v(_mm_set_ss(t))); }
+  // An element read, a NaN made -inf (max) or +inf (min).
+  static __m128 clean(__m128 t) {
+    return Max ? _mm_max_ps(t, _mm_set1_ps(-__builtin_inff())) : _mm_min_ps(t, _mm_set1_ps(__builtin_inff()));
+  }
+  static float in1(float t) { return _mm_cvtss_f32(clean(v(_mm_set_ss(t)))); }
   static __m128 comb(__m128 r, __m128 t) { return Max ? _mm_max_ps(r, t) : _mm_min_ps(r, t); }
   // Lane 0 only; lanes 1 to 3 of r stay.
   static __m128 comb0(__m128 r, float t) {
-    const __m128 w = _mm_set_ss(v1(t));
+    const __m128 w = _mm_set_ss(in1(t));
     return Max ? _mm_max_ss(r, w) : _mm_min_ss(r, w);
   }
   static float comb1(float r, float t) { return Max ? (r > t ? r : t) : (r < t ? r : t); }
-  static __m128 quartet(const float* p) { return v(_mm_loadu_ps(p)); }
+  static __m128 quartet(const float* p) { return clean(v(_mm_loadu_ps(p))); }
   // (e0, e0, e1, e1).
   static __m128 pair_dup(const float* p) {
-    const __m128 t = v(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+    const __m128 t = clean(v(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))));
     return _mm_unpacklo_ps(t, t);
   }
 
@@ -139,14 +146,14 @@ template <bool Max, bool Abs>
 inline float value_search(i64 n, const float* x, i64 incx) {
   using Q = quads<Max, Abs>;
   if (n <= 0) return 0.0f;
+  if (n == 1 || __builtin_isnan(x[0])) return Q::v1(x[0]);
   Q q(Q::v1(x[0]));
-  if (n == 1) return Q::v1(x[0]);
   i64 r = n - 1;
   if (incx == 1) {
     const float* p = x + 1;
     if (r >= 4) {
       if (off(p, 8)) {
-        q.b = _mm_set1_ps(Q::v1(p[0]));
+        q.b = _mm_set1_ps(Q::in1(p[0]));
         ++p;
         --r;
       }
@@ -173,12 +180,12 @@ inline float value_search(i64 n, const float* x, i64 incx) {
 // aligned path the same peel as singles, then groups of eight, then four,
 // two and one singles by the bits of what remains. A group is looked into
 // only when one of its values equals M (ordered), and there, as at the
-// singles, a position matches when its value equals M or either is a NaN.
-// No match gives n.
+// singles, a position matches when its value equals M. No match gives n.
 template <bool Max, bool Abs>
 inline i64 index_search(i64 n, const float* x, i64 incx) {
   using Q = quads<Max, Abs>;
   if (n <= 0 || incx <= 0) return 0;
+  if (__builtin_isnan(x[0])) return 1;
   Q q(Q::v1(x[0]));
   float m;
   i64 r = n - 1;
@@ -204,10 +211,7 @@ inline i64 index_search(i64 n, const float* x, i64 incx) {
     m = q.result0();
   }
 
-  auto matches = [m](float t) {
-    t = Q::v1(t);
-    return t == m || __builtin_isunordered(t, m);
-  };
+  auto matches = [m](float t) { return Q::v1(t) == m; };
   i64 pos = 0;  // 0-based position of the next element
   if (aligned) {
     if (off(x, 8)) {

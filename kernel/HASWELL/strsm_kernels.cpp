@@ -1,6 +1,5 @@
-// TRSM kernels of the HASWELL single set on 8 x 4 tiles.
-#include "kernel/shared/trsm_kernel.h"
-#include "kernel/shared/trsm_tiles_v.h"
+// TRSM kernels of the HASWELL single set on 8-row and 4-column panels.
+#include "kernel/shared/strsm_kernel_8x4.h"
 #include "kernel/shared/kernel_export.h"
 
 namespace TESMIRA_KNS {

@@ -58,17 +58,19 @@
   K(p##symv_L, symv, T, nehalem::symv_L<V, O>)                                 \
   LINES_GER(K, p, T)
 
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define NEHALEM_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::sse2<double>>)
 // Double Level 1: the searches, the sum of absolute values, the norm, copy,
 // swap, the rotation and the plain sum in groups of four are the SANDYBRIDGE
 // set's 128-bit code (the shared family); the dot products: the double one
 // the two-lane serial order (kernel/shared/l1_dot_2lane.h, PILEDRIVER's
 // order without fused operations) split among threads above 10000
-// elements, the float one in double over 32-element float blocks; axpy,
+// elements, the float one in 128-bit double lanes; axpy,
 // scal and axpby with every product rounded.
 #define NEHALEM_D_LEVEL1(K)                                                     \
   LINES_D_SSE2_LEVEL1(K, NEHALEM_V_d)                                            \
   K(ddot_k, dot, double, threaded::dot<&reduce::dot_2lane<NEHALEM_V2_d>>)       \
-  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<NEHALEM_V_s>)                  \
+  NEHALEM_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                         \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                      \
   K(daxpby_k, axpby, double, update::axpby_t<double>)

@@ -264,7 +264,7 @@ struct real_l2 {
     });
     const i64 m3 = m & 3, m1 = m - m3;
     if (m3 == 0) return 0;
-    T c[3];
+    T c[3] = {};  // the rows past m3 are never read (GCC cannot tell)
     for (i64 r = 0; r < m3; ++r) c[r] = alpha * x[(m1 + r) * incx];
     for (i64 j = 0; j < n; ++j) {
       const T* p = a + m1 + j * lda;

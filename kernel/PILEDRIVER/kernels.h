@@ -38,12 +38,14 @@
   K(dgemm_kernel, gemm_kernel, double,     \
     gemm_engine::engine<gemm_engine::policy_8x3_first<PILEDRIVER_V_d>>::kernel)
 
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define PILEDRIVER_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::sse2<double>>)
 // Level 1: HASWELL's searches, norm, swap, scal, axpby and the threaded dot
 // around the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h);
 // axpy HASWELL's with fused blocks of 16 on FMA3; ZEN's sum of magnitudes,
 // SANDYBRIDGE's plain sum, BULLDOZER's copy; the rotation with x on its
-// 16-byte boundaries (kernel/shared/rot_aligned.h); dsdot in 32-float
-// blocks of four fused four-lane sums on FMA3.
+// 16-byte boundaries (kernel/shared/rot_aligned.h); dsdot in 128-bit
+// double lanes (reduce::dsdot_d).
 #define PILEDRIVER_D_LEVEL1(K)                                                    \
   LINES_SEARCH(K, d, double, search)                                             \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                               \
@@ -53,7 +55,7 @@
   K(dswap_k, l1, double, update::swap_kv<PILEDRIVER_V_d>)                        \
   K(drot_k, rot, double, update::rot_aligned<PILEDRIVER_V2_d>)                   \
   K(ddot_k, dot, double, threaded::dot<&reduce::dot_2lane<PILEDRIVER_V3_d>>)     \
-  K(dsdot_k, dsdot, float, reduce::dsdot_4lane_v<simd::fma3_128<float>>)         \
+  PILEDRIVER_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<PILEDRIVER_V3_d, 8>)                    \
   K(dscal_k, l1, double, update::scal_kv<PILEDRIVER_V_d>)                        \
   K(daxpby_k, axpby, double, update::axpby)
@@ -142,8 +144,10 @@
 
 // Level 1: the shared complex templates as BULLDOZER binds them, axpy and
 // dot fused on the 128-bit FMA3 backends (one rounding an operation, as
-// FMA4 gives), copy, swap and scal on the ones without fused forms.
-#define PILEDRIVER_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s)
+// FMA4 gives), copy, swap and scal on the ones without fused forms (scal's
+// vectors on the first 16*floor(n/16) elements, the rest by element).
+#define PILEDRIVER_C_LEVEL1(K) \
+  LINES_CPLX_LEVEL1_C_WITH(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s, cl1::scal<PILEDRIVER_V2_s, 8>)
 #define PILEDRIVER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, PILEDRIVER_V3_d, BULLDOZER_V2_d)
 // The 3M products on the 128-bit backends without fused forms, every
 // product rounded before its sum.

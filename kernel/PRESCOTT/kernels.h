@@ -53,6 +53,8 @@
 // The double TRSM updates in the GEMM tile's order.
 #define PRESCOTT_D_TRI(K)                                                      \
   PRESCOTT_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4_own<PRESCOTT_V_d>)
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define PRESCOTT_D_DSDOT(K) K(dsdot_k, dsdot, float, prescott::dsdot)
 // Level 1: the sum of absolute values, the dot product and the norm in the
 // set's own orders (kernel/PRESCOTT/dl1.h; the dot product never split
 // among threads), and the float dot in double (kernel/PRESCOTT/sl1.h, also
@@ -69,7 +71,7 @@
   K(dswap_k, l1, double, update::swap_kv<PRESCOTT_V_d>)                       \
   K(drot_k, rot, double, update::rot_aligned<PRESCOTT_V_d>)                  \
   K(ddot_k, dot, double, prescott::dot_of<PRESCOTT_V_d>)                      \
-  K(dsdot_k, dsdot, float, prescott::dsdot)                                   \
+  PRESCOTT_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                       \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                    \
   K(daxpby_k, axpby, double, update::axpby_t<double>)

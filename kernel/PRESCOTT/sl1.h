@@ -4,9 +4,10 @@
 // Searches (value: the largest or smallest element or absolute value;
 // index: the 1-based position of its first occurrence). Sixteen running
 // lanes L0..L15 in four registers; folding w into a lane sets it to
-// lane > w ? lane : w (max) or lane < w ? lane : w (min), so a NaN on
-// either side gives w, and of two equal values the later stays. x[0] fills
-// every lane. Then, with m = n - 1 elements left:
+// lane > w ? lane : w (max) or lane < w ? lane : w (min), and of two equal
+// values the later stays. A NaN never beats a number: each element read
+// makes a NaN -inf (max) or +inf (min) first; a NaN x[0] is itself the
+// result (the value, or position 1). Otherwise x[0] fills every lane. Then, with m = n - 1 elements left:
 //  - value, unit stride, m <= 3: the steps of 2 and 1 below;
 //  - value, unit stride, m >= 4: x[1] at 4 mod 8 replaces L4..L7, then the
 //    next two at 8 mod 16 replace L8, L9 (the first) and L10, L11; blocks
@@ -28,7 +29,7 @@
 // when the next lies at 8 mod 16; groups of eight tested for ordered
 // equality at once, a matching group's first seven one at a time (the
 // eighth taken untested); after the groups 4 and then 2 one at a time; n
-// when nothing matched. Alone, equality or an unordered comparison match.
+// when nothing matched.
 //
 // sdot: unit strides, blocks of 16 into four 4-lane sums A0..A3 (lane l of
 // A_k the element 16t + 4k + l), B = (A0 + A1) + (A2 + A3), then each further
@@ -59,6 +60,15 @@ struct ssearch {
 
   static float f1(float v) { return Abs ? __builtin_fabsf(v) : v; }
   static R f(R v) { return Abs ? V::abs(v) : v; }
+  // An element read, a NaN made -inf (max) or +inf (min).
+  static float in1(float v) {
+    v = f1(v);
+    return Max ? (v > -__builtin_inff() ? v : -__builtin_inff())
+               : (v < __builtin_inff() ? v : __builtin_inff());
+  }
+  static R in(R v) {
+    return Max ? V::max(f(v), V::set1(-__builtin_inff())) : V::min(f(v), V::set1(__builtin_inff()));
+  }
   static R fold(R r, R w) { return Max ? V::max(r, w) : V::min(r, w); }
   static float op(float a, float b) { return Max ? (a > b ? a : b) : (a < b ? a : b); }
   static std::uintptr_t at(const float* p) { return reinterpret_cast<std::uintptr_t>(p); }
@@ -70,8 +80,8 @@ struct ssearch {
     }
     R get(int k) const { return V::loadu(l + 4 * k); }
     void put(int k, R v) { V::storeu(l + 4 * k, v); }
-    void fold_into(int k, const float* p) { put(k, fold(get(k), f(V::loadu(p)))); }
-    void fold1(int lane, float v) { l[lane] = op(l[lane], f1(v)); }
+    void fold_into(int k, const float* p) { put(k, fold(get(k), in(V::loadu(p)))); }
+    void fold1(int lane, float v) { l[lane] = op(l[lane], in1(v)); }
     float result() const {
       float c[4];
       for (int k = 0; k < 4; ++k) c[k] = op(op(l[k], l[4 + k]), op(l[8 + k], l[12 + k]));
@@ -124,8 +134,8 @@ struct ssearch {
 
   static float value(i64 n, const float* x, i64 incx) {
     if (n <= 0) return 0.0f;
+    if (n == 1 || __builtin_isnan(x[0])) return f1(x[0]);
     lanes L(f1(x[0]));
-    if (n == 1) return L.l[0];
     i64 m = n - 1;
     const float* p = x + 1;
     if (incx != 1) {
@@ -134,12 +144,12 @@ struct ssearch {
       tail21(L, p, m);
     } else {
       if ((at(p) & 7) == 4) {
-        for (int k = 4; k < 8; ++k) L.l[k] = f1(p[0]);
+        for (int k = 4; k < 8; ++k) L.l[k] = in1(p[0]);
         ++p, --m;
       }
       if ((at(p) & 15) == 8) {
-        L.l[8] = L.l[9] = f1(p[0]);
-        L.l[10] = L.l[11] = f1(p[1]);
+        L.l[8] = L.l[9] = in1(p[0]);
+        L.l[10] = L.l[11] = in1(p[1]);
         p += 2, m -= 2;
       }
       unit(L, p, m, 32);
@@ -147,13 +157,11 @@ struct ssearch {
     return L.result();
   }
 
-  static bool hit1(float v, float e) {
-    v = f1(v);
-    return v == e || __builtin_isunordered(v, e);
-  }
+  static bool hit1(float v, float e) { return f1(v) == e; }
 
   static i64 index(i64 n, const float* x, i64 incx) {
     if (n <= 0 || incx <= 0) return 0;
+    if (__builtin_isnan(x[0])) return 1;
     lanes L(f1(x[0]));
     i64 m = n - 1;
     const float* p = x + 1;

@@ -24,6 +24,8 @@
 #define SANDYBRIDGE_V_d simd::avx<double>
 #define SANDYBRIDGE_V2_d simd::sse<double>
 
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define SANDYBRIDGE_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::avx<double>>)
 // Level 1: the shared 128-bit searches, sum of absolute values, norm, copy,
 // swap and rotation (kernel/shared/lines/level1.h); the plain sum in groups
 // of four; the dot product (split among threads above 10000 elements), axpy
@@ -31,7 +33,7 @@
 #define SANDYBRIDGE_D_LEVEL1(K)                                                 \
   LINES_D_SSE2_LEVEL1(K, SANDYBRIDGE_V2_d)                                     \
   K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<SANDYBRIDGE_V_d>>)        \
-  K(dsdot_k, dsdot, float, reduce::dsdot_v<simd::avx<float>>)                  \
+  SANDYBRIDGE_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<SANDYBRIDGE_V_d>)                      \
   K(dscal_k, l1, double, update::scal_kv<SANDYBRIDGE_V2_d, 8>)                  \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
@@ -171,8 +173,13 @@
 
 // Level 1: the searches, sums and norms of HASWELL's sets; axpy and dot on
 // the 256-bit backends, copy, swap and scal on the 128-bit ones, none fused.
-#define SANDYBRIDGE_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, SANDYBRIDGE_V_c, SANDYBRIDGE_V2_c)
-#define SANDYBRIDGE_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, SANDYBRIDGE_V_z, SANDYBRIDGE_V2_z)
+// The single scal takes the vectors for the first 16*floor(n/16) elements,
+// the rest by element; the double scal forms the full product for every
+// non-zero alpha (a zero imaginary part too meets an infinite part).
+#define SANDYBRIDGE_C_LEVEL1(K) \
+  LINES_CPLX_LEVEL1_C_WITH(K, SANDYBRIDGE_V_c, SANDYBRIDGE_V2_c, cl1::scal<SANDYBRIDGE_V2_c, 8>)
+#define SANDYBRIDGE_Z_LEVEL1(K) \
+  LINES_CPLX_LEVEL1_Z_WITH(K, SANDYBRIDGE_V_z, SANDYBRIDGE_V2_z, zl1::scal_full<SANDYBRIDGE_V2_z>)
 
 // Level 2: gemv in row blocks of 2048 (single) and 1024 (double) on the
 // 256-bit backends without fused operations; the symmetric, Hermitian and

@@ -92,9 +92,11 @@
   SKYLAKEX_SMALL_K(K, p, T, tn, true, false) SKYLAKEX_SMALL_K(K, p, T, tt, true, true)
 #define SKYLAKEX_D_SMALL(K) SKYLAKEX_SMALL(K, d, double)
 
+// The float dot product in double (also exported as sdsdot_k_<target>).
+#define SKYLAKEX_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::avx<double>>)
 // Level 1 in the set's own orders; asum, dot and the plane rotation split
-// long vectors among threads. The float dot with a double result sums its
-// blocks of 32 in 256-bit float vectors. axpy, scal and the rotation, each
+// long vectors among threads. The float dot with a double result sums in
+// 256-bit double lanes (reduce::dsdot_d). axpy, scal and the rotation, each
 // element on its own, run on 256-bit vectors (axpy and scal on y's and x's
 // own boundaries): loads and stores that span two cache lines, which every
 // 512-bit one does off a 64-byte boundary, cost more here than the wider
@@ -103,8 +105,7 @@
   K(dasum_k, reduce, double, threaded::asum<&avx512_l1::asum<SKYLAKEX_V_d>>)   \
   K(dsum_k, reduce, double, avx512_l1::sum<SKYLAKEX_V_d>)                      \
   K(ddot_k, dot, double, threaded::dot<&avx512_l1::dot<SKYLAKEX_V_d>>)         \
-  K(dsdot_k, dsdot, float, avx512_l1::dsdot<simd::avx2<float>>)
-
+  SKYLAKEX_D_DSDOT(K)
 #define SKYLAKEX_D_UPDATE(K)                                                  \
   K(daxpy_k, l1, double, avx512_l1::axpy_k<SKYLAKEX_V256_d>)                   \
   K(dscal_k, l1, double, avx512_l1::scal_k<SKYLAKEX_V_d, 2>)                  \

@@ -55,6 +55,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "kernel/shared/copy_area.h"
 #include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
@@ -357,14 +358,18 @@ struct engine {
 
   // One column group W wide (panels PS wide): its row tiles over B in place,
   // or, with XK > 0 and a depth of at most XK, over the group's B expanded
-  // once on the stack, each real and imaginary part a whole register (on
-  // backends whose broadcast from memory takes a shuffle, the group's tiles
-  // then load B without one); the same values in the same operations.
+  // once (on the stack while it fits, else on the heap: copy_area.h), each
+  // real and imaginary part a whole register (on backends whose broadcast
+  // from memory takes a shuffle, the group's tiles then load B without
+  // one); the same values in the same operations.
   template <int W, int PS>
   static void group(i64 m, i64 k, const T* pa, const T* b0, T* c, i64 ldc, const coef& cf) {
     if constexpr (XK > 0) {
-      if (k <= XK) {
-        alignas(64) T e[XK * W * 2 * V::width];
+      constexpr i64 stack_count = stack_copy_elements<T>(XK * W * 2 * V::width);
+      alignas(64) T on_stack[stack_count];
+      const copy_area<T> area(on_stack, stack_count, k <= XK ? k * W * 2 * V::width : 0);
+      T* const e = area.data();
+      if (k <= XK && e != nullptr) {
         for (i64 kk = 0; kk < k; ++kk) {
           if constexpr (hint_expand)
             Hints::template expand_step<W>(bytes(bat<PS>(b0, k, 0, kk)),

@@ -22,10 +22,10 @@ using i64 = std::int64_t;
 
 inline float cabs1(const float* p) { return __builtin_fabsf(p[0]) + __builtin_fabsf(p[1]); }
 
-// The running value stays only when it is greater (less) than the incoming
-// one, so a NaN on either side gives the incoming value.
+// The running value stays when it is greater (less) than the incoming one
+// or the incoming one is a NaN: a NaN never beats a number.
 template <bool Max> inline float pick(float run, float in) {
-  return (Max ? run > in : run < in) ? run : in;
+  return ((Max ? run > in : run < in) || in != in) ? run : in;
 }
 
 // The largest (smallest) |re| + |im| over lanes A0..A3 and B0..B3, all
@@ -33,11 +33,12 @@ template <bool Max> inline float pick(float run, float in) {
 // then, by the bits of the count left, a pair into A0 and B0 and a last one
 // into A0. Reduced as C_j = (A_j, B_j), then (C2, C0) and (C3, C1), then the
 // second of those against the first. Any increment, 0 and negative
-// included, steps from x.
+// included, steps from x. A NaN element 0 is the result itself.
 template <bool Max>
 float value(i64 n, const float* x, i64 incx) {
   if (n <= 0) return 0.0f;
   const float seed = cabs1(x);
+  if (seed != seed) return seed;
   float A[4] = {seed, seed, seed, seed}, B[4] = {seed, seed, seed, seed};
   const i64 s = 2 * incx;
   const float* p = x + s;
@@ -58,17 +59,17 @@ float value(i64 n, const float* x, i64 incx) {
 // 1-based position of the first element whose |re| + |im| equals the
 // extreme m (ordered equality: a NaN matches nothing): groups of four, then
 // two single tests when n mod 4 is 2 or 3; n when nothing matched (the last
-// element of an odd n is never tested). With Unordered, a group that holds
-// a match is examined element by element and, like the last two, each
-// element is taken when it equals m or compares unordered with it (a NaN
-// before the match in its group, or in the last two, is taken).
+// element of an odd n is never tested). With Unordered, a group is first
+// tested as a whole, then examined element by element. A NaN element 0
+// gives 1 (m is then that NaN, and no later NaN is ever m).
 template <bool Max, bool Unordered = false>
 i64 index(i64 n, const float* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0;
   const float m = value<Max>(n, x, incx);
+  if (m != m) return 1;
   const i64 s = 2 * incx;
   const float* p = x;
-  auto hit = [m](float v) { return v == m || (Unordered && __builtin_isunordered(v, m)); };
+  auto hit = [m](float v) { return v == m; };
   i64 c = 0;
   for (; n - c >= 4; c += 4, p += 4 * s) {
     if (Unordered) {

@@ -27,6 +27,19 @@ using i64 = std::int64_t;
 
 // |a| in a's own precision.
 inline double fabs_of(double a) { return __builtin_fabs(a); }
+
+// Whether a backend's register R is the native vector type named, and not
+// the emulation's: `is_m128((R*)nullptr)`. Compared by overloads, since a
+// vector type given as a template argument (std::is_same_v<R, __m128>)
+// loses its attributes and GCC warns of each such use.
+constexpr bool is_m128(const __m128*) { return true; }
+constexpr bool is_m128(const void*) { return false; }
+constexpr bool is_m256(const __m256*) { return true; }
+constexpr bool is_m256(const void*) { return false; }
+constexpr bool is_m512(const __m512*) { return true; }
+constexpr bool is_m512(const void*) { return false; }
+constexpr bool is_m512d(const __m512d*) { return true; }
+constexpr bool is_m512d(const void*) { return false; }
 inline float fabs_of(float a) { return __builtin_fabsf(a); }
 
 // (v0 + v1) + (v2 + v3) of a four-float vector in two shuffles and two
@@ -35,7 +48,7 @@ inline float fabs_of(float a) { return __builtin_fabsf(a); }
 template <class Q>
 __attribute__((always_inline)) inline float hsum_tree4(typename Q::reg v) {
   static_assert(Q::width == 4);
-  if constexpr (std::is_same_v<typename Q::reg, __m128>) {
+  if constexpr (is_m128(static_cast<typename Q::reg*>(nullptr))) {
     // Lane 0 v0 + v1, lane 2 v2 + v3, then lane 2 + lane 0: the operands in
     // the order the tree's code took them, so that a NaN keeps its sign.
     const __m128 p = _mm_add_ps(v, _mm_movehdup_ps(v));
@@ -341,76 +354,6 @@ inline double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   return dot_end<H>(n, n32, x, y, {V::fold(z[0]), V::fold(z[1]), V::fold(z[2]), V::fold(z[3])});
 }
 
-// The 8-lane sum s of one block of 32 (the rounded products of elements
-// 8k..8k+7 added ((p0 + p1) + p2) + p3).
-template <class F>
-__attribute__((always_inline)) inline typename F::reg dsdot_block(const float* x, const float* y) {
-  auto v = F::mul(F::loadu(x), F::loadu(y));
-  v = F::add(v, F::mul(F::loadu(x + 8), F::loadu(y + 8)));
-  v = F::add(v, F::mul(F::loadu(x + 16), F::loadu(y + 16)));
-  return F::add(v, F::mul(F::loadu(x + 24), F::loadu(y + 24)));
-}
-
-// Dot product of two float vectors with a double result.
-//  - n <= 0: 0.0.
-//  - unit increments: each block of 32 in float: the rounded products p_k
-//    of elements 8k..8k+7, s = ((p0 + p1) + p2) + p3 lane by lane, t_j =
-//    s_j + s_j+4, b = (t0 + t1) + (t2 + t3); S = S + b (widened). The last
-//    n mod 32 as T = fma(x, y, T) in double from 0.0; the result S + T.
-//  - other increments: pairs r = fma(x_i, y_i, x_i+1*y_i+1) in double,
-//    S = S + r; an odd last element S = fma(x, y, S).
-// The products of two floats are exact in double, so only the additions
-// (and the float block) round.
-template <class F>
-inline double dsdot(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  static_assert(F::width == 8, "blocks of 32 are four 8-float vectors");
-  if (n <= 0) return 0.0;
-  double s = 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n32 = n / 32 * 32;
-    i64 i = 0;
-    if constexpr (std::is_same_v<typename F::reg, __m256>) {
-      // Four blocks a step, their sums b reduced together in 128-bit
-      // vectors (t = lo + hi of each s, then two rounds of pairwise sums
-      // give (t0 + t1) + (t2 + t3) of the four blocks in four lanes),
-      // widened and added to S in block order. One block at a time through
-      // memory, lane by lane, ran at about 0.4 of the 256-bit set's speed.
-      auto fold = [](__m256 v) __attribute__((always_inline)) {
-        return _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-      };
-      for (; i + 128 <= n32; i += 128) {
-        const __m128 t0 = fold(dsdot_block<F>(x + i, y + i));
-        const __m128 t1 = fold(dsdot_block<F>(x + i + 32, y + i + 32));
-        const __m128 t2 = fold(dsdot_block<F>(x + i + 64, y + i + 64));
-        const __m128 t3 = fold(dsdot_block<F>(x + i + 96, y + i + 96));
-        const __m128 b = _mm_hadd_ps(_mm_hadd_ps(t0, t1), _mm_hadd_ps(t2, t3));
-        const __m256d w = _mm256_cvtps_pd(b);
-        const __m128d w01 = _mm256_castpd256_pd128(w), w23 = _mm256_extractf128_pd(w, 1);
-        s = s + _mm_cvtsd_f64(w01);
-        s = s + _mm_cvtsd_f64(_mm_unpackhi_pd(w01, w01));
-        s = s + _mm_cvtsd_f64(w23);
-        s = s + _mm_cvtsd_f64(_mm_unpackhi_pd(w23, w23));
-      }
-    }
-    for (; i < n32; i += 32) {
-      const auto l = F::spill(dsdot_block<F>(x + i, y + i));
-      float t[4];
-      for (int j = 0; j < 4; ++j) t[j] = l.t[j] + l.t[j + 4];
-      s = s + double((t[0] + t[1]) + (t[2] + t[3]));
-    }
-    double tail = 0.0;
-    for (i64 i = n32; i < n; ++i) tail = fma1(double(x[i]), double(y[i]), tail);
-    return s + tail;
-  }
-  const float* px = x;
-  const float* py = y;
-  const i64 n2 = n / 2 * 2;
-  for (i64 i = 0; i < n2; i += 2, px += 2 * incx, py += 2 * incy)
-    s = s + fma1(double(px[0]), double(py[0]), double(px[incx]) * double(py[incy]));
-  if (n2 < n) s = fma1(double(px[0]), double(py[0]), s);
-  return s;
-}
-
 // y := alpha*x + y, every element y_i = fma(alpha, x_i, y_i) (alpha not
 // tested), for double or float (W lanes a vector). Unit increments: the
 // elements before y's first W-lane (64-byte) boundary singly, then on
@@ -657,9 +600,9 @@ inline void string_move(void* y, const void* x, std::size_t bytes) {
 // backend without such a store (the emulation) stores it plainly.
 template <class B>
 inline void stream_store(typename B::elem* p, typename B::reg v) {
-  if constexpr (std::is_same_v<typename B::reg, __m512d>)
+  if constexpr (is_m512d(static_cast<typename B::reg*>(nullptr)))
     _mm512_stream_pd(p, v);
-  else if constexpr (std::is_same_v<typename B::reg, __m512>)
+  else if constexpr (is_m512(static_cast<typename B::reg*>(nullptr)))
     _mm512_stream_ps(p, v);
   else
     B::storeu(p, v);

@@ -12,7 +12,7 @@
 //    each;
 // without Fused every product rounded before its sum.
 // The engine writes P into a block of at most RB x CB reals on the stack
-// whose elements start as -0.0 (so that adding P to it changes no bit of
+// (at most stack_copy_bytes) whose elements start as -0.0 (so that adding P to it changes no bit of
 // P), over panel-aligned pieces of the operands; each piece then updates
 // its part of C. m, n or k zero returns at once, C not touched.
 //
@@ -57,7 +57,9 @@ void engine_block(i64 m, i64 n, i64 k, typename V::elem wr, typename V::elem wi,
   using E = gemm_engine::engine<engine_policy<V, MR, NR, Fused>>;
   // Pieces on panel edges; one column block of B at a time (it stays in
   // the first-level cache while the rows stream past it).
-  constexpr i64 RB = 16 * MR, CB = 3 * NR;
+  constexpr i64 CB = 3 * NR;
+  constexpr i64 fit = stack_copy_bytes / i64(CB * sizeof(T)) / MR * MR;
+  constexpr i64 RB = fit < MR ? MR : fit < 16 * MR ? fit : 16 * MR;
   alignas(64) T p[RB * CB];
   for (i64 j0 = 0; j0 < n; j0 += CB) {
     const i64 nj = n - j0 < CB ? n - j0 : CB;

@@ -60,13 +60,17 @@
 //
 // Columns: groups of `group` columns (group / NR panels) are done in blocks
 // of `block` columns, each first copied into one contiguous block-wide
-// stretch on the stack when k <= expand_depth (else read in place from its
-// panels, with the same results); the rest of n panel by panel in place.
+// stretch when k <= expand_depth (else read in place from its panels, with
+// the same results); the rest of n panel by panel in place. The stretch is
+// on the stack while it fits stack_copy_bytes, else on the heap for the
+// length of the call (read in place when the heap has no room; copy_area.h),
+// so that a call's own stack stays small whatever the policy's cap.
 // Rows: MR-row tiles, then the tails.
 #pragma once
 #include <cstdint>
 #include <type_traits>
 
+#include "kernel/shared/copy_area.h"
 #include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
@@ -79,6 +83,7 @@ namespace TESMIRA_KNS {
 namespace gemm_engine {
 
 using i64 = std::int64_t;
+
 
 // B of one column block: the columns [v*Piece, (v+1)*Piece) at q[v], step S
 // per depth step; column j of depth step kk at q[j / Piece][kk*S + j % Piece].
@@ -448,8 +453,12 @@ struct engine {
     constexpr int Piece = gcd(E, NR), NQ = E / Piece;
     static_assert(G % NR == 0 && G % E == 0);
     if (m <= 0 || n <= 0 || (k <= 0 && !zero_depth_update())) return 0;
-    alignas(64) T expand[P::expand_depth > 0 ? P::expand_depth * E : 1];
-    const bool use_expand = k <= P::expand_depth;
+    constexpr i64 stack_count = stack_copy_elements<T>(P::expand_depth * E);
+    alignas(64) T on_stack[stack_count];
+    const copy_area<T> area(on_stack, stack_count,
+                            k <= P::expand_depth && n >= G ? k * E : 0);
+    T* const expand = area.data();
+    const bool use_expand = k <= P::expand_depth && expand != nullptr;
     i64 j = 0;
     for (; j + G <= n; j += G) {
       for (int h = 0; h < G / E; ++h) {

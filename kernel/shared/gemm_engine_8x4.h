@@ -6,9 +6,10 @@
 // covers it.
 //   double 8 x 4: 8-row and 4-column panels read in place; k = 0 still
 //     updates C (alpha * +0.0);
-//   single 16 x 4: 16-row and 4-column panels, each 4-column group copied to
-//     the stack first when k <= 512 (else read in place, with the same
-//     results); m, n or k zero leaves C unread.
+//   single 16 x 4: 16-row and 4-column panels, each 4-column group copied
+//     first when k <= 512 (on the stack up to 256 steps, else on the heap;
+//     beyond 512 read in place, with the same results); m, n or k zero
+//     leaves C unread.
 #pragma once
 #include "kernel/shared/gemm_engine.h"
 

@@ -39,3 +39,13 @@
 
 #define TESMIRA_SET_KERNEL(slot, fam, T, ...) \
   TESMIRA_UNLESS_OWN(TESMIRA_TARGET, slot, TESMIRA_KERNEL(slot, fam, T, __VA_ARGS__))
+
+// sdsdot_k_<TARGET>: the kernel of a set's dsdot_k line exported a second
+// time under its own name, which no slot holds (the sdsdot entry points go
+// through the dsdot_k slot). Expanded over that one line.
+#define TESMIRA_SDSDOT_KERNEL(slot, fam, T, ...)                                          \
+  static_assert(::tesmira::slot_##slot == ::tesmira::slot_dsdot_k, "the dsdot_k line"); \
+  extern "C" TESMIRA_VISIBLE TF_dsdot_RET(float) TESMIRA_KNAME(sdsdot_k)                   \
+      TF_dsdot_PARAMS(float) {                                                             \
+    return __VA_ARGS__ TF_dsdot_ARGS;                                                      \
+  }

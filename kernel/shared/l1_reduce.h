@@ -235,28 +235,55 @@ inline float sdot_blocks_v(i64 count, const float* x, const float* y) {
   const auto g = H::add(H::add(half(a3), half(a2)), H::add(half(a1), half(a0)));
   return H::hsum_tree(g);
 }
-// The sum of one block of 32 products (a whole number of 4W blocks).
-template <class V> inline float sdot_block_v(const float* x, const float* y) {
-  static_assert(32 % (4 * V::width) == 0, "a block of 32 is a whole number of 4W blocks");
-  return sdot_blocks_v<V>(32, x, y);
+// The same float sum on a 4-lane float backend VF, without halving: count
+// (a positive multiple of 16) contiguous products in four 4-lane sums A_k
+// from +0.0 (dot_acc4: lane l of A_k takes element 16t + 4k + l),
+// V = (A0 + A1) + (A2 + A3) lane by lane, then (V0 + V1) + (V2 + V3).
+template <class VF>
+inline float sdot_blocks_4lane_v(i64 count, const float* x, const float* y) {
+  static_assert(VF::width == 4, "four float lanes");
+  typename VF::reg a[4];
+  dot_acc4<VF>(count, x, y, a);
+  return VF::hsum_tree(VF::add(VF::add(a[0], a[1]), VF::add(a[2], a[3])));
 }
 
-// Dot product of two float vectors, accumulated and returned in double.
-//  - both increments 1: each block of 32 summed in float (Block, by default
-//    sdot_block_v) and widened into d, block by block; the last n mod 32 as
-//    exact double products in their own sum t; result d + t.
-//  - otherwise: pairs of exact double products summed, then added to d;
-//    the odd last product added alone.
-// The blocks run on the float backend VF.
-template <class VF, float (*Block)(const float*, const float*) = &sdot_block_v<VF>>
-inline double dsdot_v(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
+// W contiguous floats widened to the W double lanes of VD.
+template <class VD>
+inline typename VD::reg widen_floats(const float* p) {
+  static_assert(VD::width == 2 || VD::width == 4, "two or four double lanes");
+  if constexpr (VD::width == 2)
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+  else
+    return _mm256_cvtps_pd(_mm_loadu_ps(p));
+}
+// Dot product of two float vectors, accumulated and returned in double. The
+// product of two widened floats is exact in double, so only the additions
+// round. VD is a double backend of W = 2 (128-bit) or 4 (256-bit) lanes.
+//  - both increments 1: four W-lane sums A_k from +0.0; lane l of A_k takes
+//    element 4W t + kW + l of every whole block of 4W, A_k := A_k + p; then
+//    S = (A0 + A1) + (A2 + A3) lane by lane and d = S0 + S1 (W = 2) or
+//    (S0 + S1) + (S2 + S3) (W = 4); the last n mod 4W products in order in a
+//    sum t of their own from 0.0; the result d + t.
+//  - otherwise: pairs of products summed, then added to d; the odd last
+//    product added alone.
+template <class VD>
+inline double dsdot_d(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
   if (n <= 0) return 0.0;
+  constexpr int W = VD::width;
   double d = 0.0;
   if (incx == 1 && incy == 1) {
-    const i64 n32 = n & ~i64(31);
-    for (i64 i = 0; i < n32; i += 32) d = d + double(Block(x + i, y + i));
+    const i64 nb = n / (4 * W) * (4 * W);
+    if (nb > 0) {
+      typename VD::reg a[4] = {VD::zero(), VD::zero(), VD::zero(), VD::zero()};
+      for (i64 i = 0; i < nb; i += 4 * W)
+        for (int k = 0; k < 4; ++k)
+          a[k] = VD::add(a[k], VD::mul(widen_floats<VD>(x + i + k * W),
+                                       widen_floats<VD>(y + i + k * W)));
+      const auto s = VD::spill(VD::add(VD::add(a[0], a[1]), VD::add(a[2], a[3])));
+      d = W == 2 ? s.t[0] + s.t[1] : (s.t[0] + s.t[1]) + (s.t[W - 2] + s.t[W - 1]);
+    }
     double t = 0.0;
-    for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
+    for (i64 i = nb; i < n; ++i) t = t + double(x[i]) * double(y[i]);
     return d + t;
   }
   i64 i = 0;
@@ -267,26 +294,6 @@ inline double dsdot_v(i64 n, const float* x, i64 incx, const float* y, i64 incy)
   }
   if (i < n) d = d + double(x[i * incx]) * double(y[i * incy]);
   return d;
-}
-
-// The same dot products on a 4-lane float backend VF, without halving:
-// the float sum of count (a positive multiple of 16) contiguous products in
-// four 4-lane sums A_k from +0.0 (dot_acc4: lane l of A_k takes element
-// 16t + 4k + l), V = (A0 + A1) + (A2 + A3) lane by lane, then
-// (V0 + V1) + (V2 + V3); and dsdot_v with such 32-element blocks.
-template <class VF>
-inline float sdot_blocks_4lane_v(i64 count, const float* x, const float* y) {
-  static_assert(VF::width == 4, "four float lanes");
-  typename VF::reg a[4];
-  dot_acc4<VF>(count, x, y, a);
-  return VF::hsum_tree(VF::add(VF::add(a[0], a[1]), VF::add(a[2], a[3])));
-}
-template <class VF> inline float sdot_block32_4lane_v(const float* x, const float* y) {
-  return sdot_blocks_4lane_v<VF>(32, x, y);
-}
-template <class VF>
-inline double dsdot_4lane_v(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  return dsdot_v<VF, &sdot_block32_4lane_v<VF>>(n, x, incx, y, incy);
 }
 
 // Plain sum in groups of four: n <= 0 or incx <= 0 give 0.0; incx 1: for

@@ -4,11 +4,14 @@
 //
 // Eight partial extremes P0..P7 live in four two-lane vectors (P0,P1),
 // (P2,P3), (P4,P5), (P6,P7). A value w is folded into a partial r by
-// f(r, w) = r > w ? r : w (max) or r < w ? r : w (min): the ordered
-// comparison, so a NaN on either side gives w, and of two equal values the
-// later one stays. maxpd/minpd compute exactly f with r as first operand.
-// The order in which elements reach the partials is fixed (it decides which
-// NaN or which signed zero survives):
+// f(r, w) = r > w ? r : w (max) or r < w ? r : w (min), and of two equal
+// values the later one stays; maxpd/minpd compute exactly f with r as first
+// operand. A NaN never beats a number: each incoming w first goes through
+// max(w, -inf) (min(w, +inf)), which turns a NaN into the one value that
+// cannot replace a partial with other bits. A NaN first element is the
+// extreme itself (the value searches return it, the index searches 1), as
+// in the reference search. The order in which elements reach the partials
+// is fixed (it decides which signed zero survives):
 //   - the first element becomes all eight partials;
 //   - unit stride with x on a 16-byte boundary: the second element is folded
 //     alone into P6 and P7, so the rest is read in aligned pairs;
@@ -19,11 +22,10 @@
 //   - C_l = f(f(P_l, P_2+l), f(P_4+l, P_6+l)) per lane l, result f(C_1, C_0).
 //
 // The index searches find the extreme e by the same scheme and then scan for
-// the first position whose value matches e: blocks of eight are tested for
-// ordered equality at once; inside a block that holds a match, and in the
-// four- and two-position stretches after the blocks, positions are tested
-// one at a time, and there equality or an unordered comparison (a NaN) both
-// count. The eighth position of a matching block and the odd last position
+// the first position whose value equals e: blocks of eight are tested at
+// once; inside a block that holds a match, and in the four- and
+// two-position stretches after the blocks, positions are tested one at a
+// time. The eighth position of a matching block and the odd last position
 // are taken without a test; a scan that ends without a match gives n.
 #pragma once
 #include <cstdint>
@@ -52,6 +54,11 @@ template <bool Abs> inline double prep1(double v) {
   return Abs ? __builtin_fabs(v) : v;
 }
 
+// An incoming value with a NaN made -inf (max) or +inf (min).
+template <bool Max> inline reg clean(reg w) {
+  return Max ? H::max(w, H::set1(-__builtin_inf())) : H::min(w, H::set1(__builtin_inf()));
+}
+
 template <bool Max, bool Abs> struct partials {
   reg v0, v1, v2, v3;
 
@@ -59,10 +66,11 @@ template <bool Max, bool Abs> struct partials {
     v0 = v1 = v2 = v3 = H::set1(prep1<Abs>(first));
   }
 
-  static reg pair(const double* p, i64 inc) {
+  static reg raw_pair(const double* p, i64 inc) {
     return prep<Abs>(inc == 1 ? H::loadu(p) : H::loads(p, inc));
   }
-  void fold_last(double w) { v3 = fold<Max>(v3, H::set1(prep1<Abs>(w))); }
+  static reg pair(const double* p, i64 inc) { return clean<Max>(raw_pair(p, inc)); }
+  void fold_last(double w) { v3 = fold<Max>(v3, clean<Max>(H::set1(prep1<Abs>(w)))); }
 
   // Folds `count` elements from p (step inc) in groups of 16, then the rest.
   template <i64 Inc> void run(const double* p, i64 inc, i64 count) {
@@ -128,17 +136,16 @@ inline double extreme(i64 n, const double* x, i64 incx, bool align_step) {
 template <bool Max, bool Abs, bool Backwards = false>
 inline double value_search(i64 n, const double* x, i64 incx) {
   if (n <= 0 || (incx < 0 && !Backwards)) return 0.0;
+  if (__builtin_isnan(x[0])) return prep1<Abs>(x[0]);
   return extreme<Max, Abs>(n, x, incx, true);
 }
 
-template <bool Abs> inline bool matches(double v, double e) {
-  v = prep1<Abs>(v);
-  return v == e || __builtin_isunordered(v, e);
-}
+template <bool Abs> inline bool matches(double v, double e) { return prep1<Abs>(v) == e; }
 
 template <bool Max, bool Abs>
 inline i64 index_search(i64 n, const double* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0;
+  if (__builtin_isnan(x[0])) return 1;
   const bool aligned_path = incx == 1 && n >= 9 &&
                             (reinterpret_cast<std::uintptr_t>(x) & 7) == 0;
   const double e = extreme<Max, Abs>(n, x, incx, aligned_path);
@@ -152,10 +159,10 @@ inline i64 index_search(i64 n, const double* x, i64 incx) {
   for (; n - pos >= 8; pos += 8) {
     const double* p = x + pos * incx;
     using P = partials<Max, Abs>;
-    const unsigned hit = H::eq_bits(P::pair(p, incx), ev) |
-                         H::eq_bits(P::pair(p + 2 * incx, incx), ev) |
-                         H::eq_bits(P::pair(p + 4 * incx, incx), ev) |
-                         H::eq_bits(P::pair(p + 6 * incx, incx), ev);
+    const unsigned hit = H::eq_bits(P::raw_pair(p, incx), ev) |
+                         H::eq_bits(P::raw_pair(p + 2 * incx, incx), ev) |
+                         H::eq_bits(P::raw_pair(p + 4 * incx, incx), ev) |
+                         H::eq_bits(P::raw_pair(p + 6 * incx, incx), ev);
     if (hit == 0) continue;
     for (i64 k = 0; k < 7; ++k)
       if (matches<Abs>(p[k * incx], e)) return pos + k + 1;

@@ -1,4 +1,4 @@
-// Register solves of the full tiles of the real TRSM kernels of the AVX2
+// Register solves of the full tiles of the double TRSM kernels of the AVX2
 // sets (HASWELL and ZEN), for the walk of kernel/shared/trsm_kernel.h with
 // the element kind real_elem (each update a rounded product, then a rounded
 // subtraction): the tile is loaded once, solved in vector registers and
@@ -132,11 +132,9 @@ struct left_rows {
 
 }  // namespace trsm_tiles_detail
 
-// The AVX2 sets' tiles: double 4 x 8 (rows as two 4-lane vectors, columns
-// one), single 8 x 4 (rows one 4-lane vector, columns one 8-lane vector).
+// The AVX2 sets' double tiles, 4 x 8 (rows as two 4-lane vectors, columns
+// one).
 using trsm_left_d4x8 = trsm_tiles_detail::left_rows<simd::avx2<double>, 4, 8>;
 using trsm_right_d4x8 = trsm_tiles_detail::right_rows<simd::avx2<double>, 8>;
-using trsm_left_s8x4 = trsm_tiles_detail::left_rows<simd::fma3_128<float>, 8, 4>;
-using trsm_right_s8x4 = trsm_tiles_detail::right_rows<simd::avx2<float>, 4>;
 
 }  // namespace TESMIRA_KNS

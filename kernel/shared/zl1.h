@@ -477,10 +477,10 @@ inline double nrm2(i64 n, const double* x, i64 incx) {
   return static_cast<double>(__builtin_sqrtl(D + ((C + A) + B)));
 }
 
-// Keeps the running value only when it is greater (less), so a NaN on
-// either side takes the incoming value.
+// Keeps the running value when it is greater (less) or the incoming one is
+// a NaN: a NaN never beats a number.
 template <bool Max> inline double keep(double run, double in) {
-  return (Max ? run > in : run < in) ? run : in;
+  return ((Max ? run > in : run < in) || in != in) ? run : in;
 }
 
 // The largest (smallest) |re| + |im| over eight lanes seeded with element
@@ -488,12 +488,13 @@ template <bool Max> inline double keep(double run, double in) {
 // a pair into lanes 0-1 (with StridedPairHigh and an increment other than
 // 1, lanes 4-5), a last element into lane 4 (unit increment) or 6; lanes
 // reduced (0-1 with 2-3, 4-5 with 6-7, then the two), last the upper lane
-// against the lower.
+// against the lower. A NaN element 0 is the result itself.
 template <bool Max, bool StridedPairHigh = false>
 double value(i64 n, const double* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0.0;
   double l[8];
   const double seed = zabs1(x);
+  if (seed != seed) return seed;
   for (double& v : l) v = seed;
   const i64 s = 2 * incx;
   const double* p = x + s;
@@ -526,15 +527,16 @@ double value(i64 n, const double* x, i64 incx) {
 
 // 1-based index of the first element whose value equals the extreme m:
 // groups of four are skipped when none equals m, otherwise the first equal
-// or unordered one is taken; then two single tests when n mod 4 is 2 or 3;
-// failing all, the count so far plus one (n + 1 for a NaN extreme and n a
-// multiple of four, which callers clamp to n), or with EndsAtN n itself.
-// The extreme is value<Max, StridedPairHigh>'s.
+// one is taken; then two single tests when n mod 4 is 2 or 3; failing all,
+// the count so far plus one, or with EndsAtN n itself (the same: m is an
+// element's value, and only the last of n = 1 mod 4 is left untested). The
+// extreme is value<Max, StridedPairHigh>'s; a NaN element 0 gives 1.
 template <bool Max, bool StridedPairHigh = false, bool EndsAtN = false>
 i64 index(i64 n, const double* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0;
   const double m = value<Max, StridedPairHigh>(n, x, incx);
-  auto hit = [m](double v) { return v == m || v != v || m != m; };
+  if (m != m) return 1;
+  auto hit = [m](double v) { return v == m; };
   const i64 s = 2 * incx;
   const double* p = x;
   i64 c = 0;

@@ -1,10 +1,14 @@
 // Many application threads calling at once, more than the pool has slots:
-// every call completes with the right result and the process goes on.
+// every call completes with the right result and the process goes on, and
+// the library, used correctly, prints nothing (its notices of overflow
+// slots and buffers of their own are for TESMIRA_VERBOSE).
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "include/public/cblas.h"
@@ -53,6 +57,7 @@ TEST(ManyCallers, SevenHundredAtOnceAllComplete) {
   }
   product(s, s.expect);
 
+  ::testing::internal::CaptureStderr();
   std::vector<void*> slots;
   for (int i = 0; i < tesmira::pool_fixed_slots + tesmira::pool_overflow_slots; ++i)
     slots.push_back(blas_memory_alloc(0));
@@ -68,7 +73,12 @@ TEST(ManyCallers, SevenHundredAtOnceAllComplete) {
   while (s.ready.load() < callers) usleep(1000);
   s.go = true;
   for (auto& t : threads) pthread_join(t, nullptr);
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(s.wrong.load(), 0);
+  const char* verbose = std::getenv("TESMIRA_VERBOSE");
+  if (verbose == nullptr || std::atoi(verbose) <= 0) {
+    EXPECT_EQ(err, "");
+  }
 
   for (void* p : slots) blas_memory_free(p);
   // The pool's slots serve calls again.

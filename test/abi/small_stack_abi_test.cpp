@@ -14,10 +14,11 @@
 
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
+#include "small_stack.h"
 
 namespace {
 
-constexpr std::size_t small_stack = 64 * 1024;
+constexpr std::size_t small_stack_bytes = 64 * 1024;
 
 // Integer-valued data in -3 .. 3, different for each seed.
 std::vector<double> data(std::size_t n, int seed) {
@@ -253,49 +254,20 @@ const family families[] = {
     {"level3_one_thread", level3_one_thread},
 };
 
-struct small_run {
-  double (*run)();
-  double result;
-  std::size_t peak;  // deepest stack use seen, in bytes
-};
-
-// Paints the unused part of the thread's stack, runs the family, and finds
-// the deepest byte that changed.
-void* on_small_stack(void* arg) {
-  auto* r = static_cast<small_run*>(arg);
-  pthread_attr_t attr;
-  void* low = nullptr;
-  std::size_t size = 0;
-  pthread_getattr_np(pthread_self(), &attr);
-  pthread_attr_getstack(&attr, &low, &size);
-  pthread_attr_destroy(&attr);
-  volatile unsigned char* p = static_cast<unsigned char*>(low);
-  volatile unsigned char* here = reinterpret_cast<unsigned char*>(__builtin_frame_address(0));
-  for (volatile unsigned char* q = p; q < here - 1024; ++q) *q = 0xa5;
-  r->result = r->run();
-  std::size_t untouched = 0;
-  while (p + untouched < here && p[untouched] == 0xa5) ++untouched;
-  r->peak = size - untouched;
-  return nullptr;
-}
-
 class SmallStack : public ::testing::TestWithParam<family> {};
 
 TEST_P(SmallStack, RunsOn64KiB) {
   alarm(120);
   tesmira_set_num_threads(8);
   const double expect = GetParam().run();
-  small_run r{GetParam().run, 0, 0};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, small_stack), 0);
-  pthread_t t;
-  ASSERT_EQ(pthread_create(&t, &attr, on_small_stack, &r), 0);
-  pthread_join(t, nullptr);  // an overflow ends the process with SIGSEGV
-  pthread_attr_destroy(&attr);
-  EXPECT_EQ(r.result, expect);
-  std::printf("%s: deepest stack use %zu bytes of %zu\n", GetParam().name, r.peak, small_stack);
-  RecordProperty("stack_bytes", std::to_string(r.peak));
+  double result = 0;
+  const small_stack::use u =
+      small_stack::run(small_stack_bytes, [&] { result = GetParam().run(); });
+  ASSERT_TRUE(u.ran);
+  EXPECT_EQ(result, expect);
+  std::printf("%s: deepest stack use %zu bytes of %zu\n", GetParam().name, u.depth,
+              small_stack_bytes);
+  RecordProperty("stack_bytes", std::to_string(u.depth));
   alarm(0);
 }
 

@@ -3,7 +3,8 @@
 
   check_package.py CPACK BUILD_DIR WORK_DIR CMAKE
 
-Checks the package's files and control data with dpkg-deb, then installs,
+Checks the package's files and control data with dpkg-deb (its Installed-Size
+the files' own, the library stripped), then installs,
 removes and purges it with dpkg into scratch roots (--root with chrootless
 maintainer scripts, so update-alternatives works under the root and this
 machine's own alternatives are never touched), and checks after each step
@@ -74,6 +75,17 @@ def check_contents(deb):
 
     control = run(["dpkg-deb", "-f", deb])
     fields = dict(l.split(": ", 1) for l in control.splitlines() if ": " in l and l[0] != " ")
+    # Installed-Size is the files' own size, as dpkg's tools count it (each
+    # regular file in KiB rounded up, every link and directory 1 KiB): the
+    # links to the library are not counted at its size.
+    kib = 0
+    for line in run(["dpkg-deb", "-c", deb]).splitlines():
+        fields_of = line.split()
+        if fields_of[5] in ("./", "."):
+            continue
+        kib += (int(fields_of[2]) + 1023) // 1024 if fields_of[0].startswith("-") else 1
+    expect(fields.get("Installed-Size") == str(kib),
+           "Installed-Size %s KiB, the files take %d" % (fields.get("Installed-Size"), kib))
     expect(fields.get("Package") == "tesmira", "package name: %s" % fields)
     expect(fields.get("Architecture") == "amd64", "architecture: %s" % fields)
     for dep in ("libc6", "libgfortran5"):
@@ -85,6 +97,19 @@ def check_contents(deb):
         expect(line and line[0].startswith("-rwx"), "%s missing or not executable: %s" % (script, ctrl))
     triggers = run(["sh", "-c", "dpkg-deb --ctrl-tarfile '%s' | tar xOf - ./triggers" % deb])
     expect("activate-noawait ldconfig" in triggers, "ldconfig trigger: %r" % triggers)
+
+
+def check_stripped(deb, work):
+    """The library is stripped of its symbol table, its exported names kept,
+    and no other package (of debug symbols) is made beside it."""
+    root = os.path.join(work, "stripped")
+    shutil.rmtree(root, ignore_errors=True)
+    run(["dpkg-deb", "-x", deb, root])
+    sections = run(["readelf", "-S", "-W", root + LIBRARY])
+    expect(".symtab" not in sections and ".debug_info" not in sections,
+           "the library is not stripped:\n" + sections)
+    names = run(["nm", "-D", "--defined-only", root + LIBRARY])
+    expect(" T dgemm_\n" in names and " T cblas_dgemm\n" in names, "exported names lost")
 
 
 def make_root(root, reference, lapacke_file):
@@ -249,6 +274,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     deb = build_package(cpack, build, work)
     check_contents(deb)
+    check_stripped(deb, work)
     check_installs(deb, work)
     check_cmake_package(deb, work, cmake)
     print("ok")

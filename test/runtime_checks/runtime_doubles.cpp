@@ -15,6 +15,7 @@ namespace {
 tesmira::target_table test_table;
 bool selected = false;
 int timeout_env = 0;
+int verbose_env = 0;
 }  // namespace
 
 extern "C" {
@@ -37,8 +38,11 @@ TESMIRA_API int blas_get_cpu_number(void) {
 extern "C" void tesmira_read_env(void) {
   const char* v = std::getenv("TESMIRA_THREAD_TIMEOUT");
   timeout_env = v ? std::atoi(v) : 0;
+  v = std::getenv("TESMIRA_VERBOSE");
+  verbose_env = v ? std::atoi(v) : 0;
 }
 extern "C" int tesmira_thread_timeout(void) { return timeout_env; }
+extern "C" int tesmira_verbose(void) { return verbose_env; }
 
 TESMIRA_API void kolvane_dynamic_init(void) {
   if (selected) return;
@@ -62,5 +66,5 @@ TESMIRA_API const char* kolvane_corename(void) {
   return kolvane ? "Haswell" : "Unknown";
 }
 TESMIRA_API void tesmira_warning(int level, const char* message) {
-  if (level == 0) std::fputs(message, stderr);
+  if (verbose_env >= level) std::fputs(message, stderr);
 }

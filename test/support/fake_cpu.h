@@ -12,10 +12,10 @@ namespace tesmira::testing {
 // What the processor offers and the operating system enables, level by
 // level; each level includes the ones before it.
 enum feature_level : int {
-  no_avx,        // SSE only
+  no_avx,        // SSE to SSE4.2 (SSE3, SSSE3, SSE4.1, SSE4.2, POPCNT)
   has_avx,       // XSAVE, OSXSAVE, AVX; XCR0 SSE+AVX state
-  has_avx2,      // + AVX2
-  has_avx512,    // + AVX-512 VL; XCR0 opmask and ZMM state
+  has_avx2,      // + AVX2 and FMA3
+  has_avx512,    // + AVX-512 F, DQ, CD, BW, VL; XCR0 opmask and ZMM state
   has_bf16,      // + AVX-512 BF16
   has_amx,       // + AMX-BF16, tiles, tile state supported
 };
@@ -30,7 +30,7 @@ struct fake_cpu {
   std::uint64_t xcr0 = 0x3;
   std::uint32_t ext_max = 0x80000008u;  // leaf 0x80000000 EAX
   std::uint32_t ext1_edx = 0;           // leaf 0x80000001 EDX
-  std::uint32_t ext1_ecx = 0;           // leaf 0x80000001 ECX (bit 16: FMA4)
+  std::uint32_t ext1_ecx = 0;           // leaf 0x80000001 ECX (bit 6: SSE4a, 16: FMA4)
   unsigned l2_kb = 1024;                // leaf 0x80000006 ECX bits 16-31
 
   fake_cpu& vendor_is(const char* v) {
@@ -45,9 +45,11 @@ struct fake_cpu {
   fake_cpu& features(feature_level f) {
     leaf1_ecx = 0, leaf7_ebx = 0, leaf7_edx = 0, leaf7_1_eax = 0, leafd_eax = 0;
     xcr0 = 0x3;
+    leaf1_ecx |= (1u << 0) | (1u << 9) | (1u << 19) | (1u << 20) | (1u << 23);
     if (f >= has_avx) leaf1_ecx |= (1u << 26) | (1u << 27) | (1u << 28), xcr0 |= 0x4;
-    if (f >= has_avx2) leaf7_ebx |= 1u << 5;
-    if (f >= has_avx512) leaf7_ebx |= (1u << 16) | (1u << 31), xcr0 |= 0xe0;
+    if (f >= has_avx2) leaf7_ebx |= 1u << 5, leaf1_ecx |= 1u << 12;
+    if (f >= has_avx512)
+      leaf7_ebx |= (1u << 16) | (1u << 17) | (1u << 28) | (1u << 30) | (1u << 31), xcr0 |= 0xe0;
     if (f >= has_bf16) leaf7_1_eax |= 1u << 5;
     if (f >= has_amx) leaf7_edx |= (1u << 22) | (1u << 24), leafd_eax |= (1u << 17) | (1u << 18);
     return *this;

@@ -190,4 +190,42 @@ inline float sdot_model(bool fused, int w, l1_i64 n, const float* x, l1_i64 incx
   return float(d);
 }
 
+// The float dot product in double (every product exact in double). w = 2
+// or 4: unit strides, the whole blocks of 4w into 4w lane sums (lane l of
+// sum k takes element kw + l of every block), S = (A0 + A1) + (A2 + A3) by
+// lanes, then S0 + S1 (w = 2) or (S0 + S1) + (S2 + S3) (w = 4); the rest
+// in a sum of its own, added last. w = 0 (the PRESCOTT set's order): unit
+// strides, each group of four summed ((p0 + p1) + p2) + p3 then added, the
+// last n mod 4 singly. Other strides: w > 0 pairs summed then added, the odd
+// last alone; w = 0 one product at a time.
+inline double dsdot_model(int w, l1_i64 n, const float* x, l1_i64 incx, const float* y,
+                          l1_i64 incy) {
+  if (n <= 0) return 0.0;
+  auto p = [&](l1_i64 i) { return double(x[i * incx]) * double(y[i * incy]); };
+  double d = 0.0;
+  l1_i64 i = 0;
+  if (w == 0) {
+    if (incx == 1 && incy == 1)
+      for (; i + 4 <= n; i += 4) d = d + (((p(i) + p(i + 1)) + p(i + 2)) + p(i + 3));
+    for (; i < n; ++i) d = d + p(i);
+    return d;
+  }
+  if (incx == 1 && incy == 1) {
+    const l1_i64 nb = n / (4 * w) * (4 * w);
+    if (nb > 0) {
+      std::vector<double> a(4 * w, 0.0);
+      for (; i < nb; ++i) a[i % (4 * w)] = a[i % (4 * w)] + p(i);
+      std::vector<double> s(w);
+      for (int l = 0; l < w; ++l) s[l] = (a[l] + a[w + l]) + (a[2 * w + l] + a[3 * w + l]);
+      d = w == 2 ? s[0] + s[1] : (s[0] + s[1]) + (s[2] + s[3]);
+    }
+    double t = 0.0;
+    for (; i < n; ++i) t = t + p(i);
+    return d + t;
+  }
+  for (; i + 1 < n; i += 2) d = d + (p(i) + p(i + 1));
+  if (i < n) d = d + p(i);
+  return d;
+}
+
 }  // namespace tesmira_test

@@ -16,6 +16,15 @@
 //    solution x = R * the stored reciprocal of its diagonal, written to C
 //    and to the panel of the unknowns, and taken off the rest of the tile
 //    as R - x t, rounded or fused by the policy's rule.
+// With register_groups (the AVX2 single sets) the columns go in groups of
+// 12 while 12 remain, then one of 8 or 4, then the 2- and 1-wide edges (RT
+// from the right: the 1-wide edge on the last column and the 2-wide edge
+// before it first, then the 12s from the right end of the whole panels,
+// then the 8 or 4 on the leftmost columns); in a group of 12, 8 or 4 every
+// element takes a chain acc = fma(-a, x, acc) from +0 over its solved steps
+// in the solve's direction (LN and RT descending), v = C + acc (an empty
+// chain too), and the fused substitution; the edges go through the GEMM
+// slot with the rounded substitution.
 // HASWELL's RN full 4 x 8 tile (fused_rn_tile) instead sums the solved
 // part by fused multiply-adds in registers, subtracts it once and solves
 // with fused updates. With chain_pass (the CORE2, PRESCOTT and BARCELONA
@@ -82,7 +91,32 @@ struct trsm_policy {
   int chain_pass = 0;
   int (*chains)(int h, int w) = nullptr;
   bool apart_1x1 = false;
+  bool register_groups = false;
 };
+
+// The column groups of register_groups, in the order they are solved.
+inline std::vector<tile_span> register_group_spans(trsm_i64 n, bool rt) {
+  std::vector<tile_span> v;
+  if (!rt) {
+    trsm_i64 j = 0;
+    for (; n - j >= 12; j += 12) v.push_back({j, 12});
+    for (trsm_i64 w : {8, 4})
+      if (n - j >= w) {
+        v.push_back({j, w}), j += w;
+        break;
+      }
+    for (trsm_i64 w : {2, 1})
+      if (n - j >= w) v.push_back({j, w}), j += w;
+  } else {
+    const trsm_i64 whole = n / 4 * 4;
+    if (n & 1) v.push_back({n - 1, 1});
+    if (n & 2) v.push_back({whole, 2});
+    trsm_i64 j = whole;
+    for (; j >= 12; j -= 12) v.push_back({j - 12, 12});
+    if (j > 0) v.push_back({0, j});
+  }
+  return v;
+}
 
 template <class T> T trsm_fma(T a, T b, T c) {
   if constexpr (sizeof(T) == 8)
@@ -109,7 +143,9 @@ void trsm_model(const trsm_policy& p, trsm_kind kd, trsm_i64 m, trsm_i64 n, trsm
   const bool own = fwd && p.own_forward;
   const bool panel_rhs = own || p.chain_pass > 0;
   i64 d = left ? 0 : (fwd ? -doff : n - doff);
-  for (const auto& cg : tile_spans(n, p.nr, !left && !fwd)) {
+  const auto groups = p.register_groups ? register_group_spans(n, !left && !fwd)
+                                        : tile_spans(n, p.nr, !left && !fwd);
+  for (const auto& cg : groups) {
     if (left) d = fwd ? doff : m + doff;
     for (const auto& rt : tile_spans(m, p.mr, left && !fwd)) {
       const i64 h = rt.size, w = cg.size;
@@ -134,6 +170,41 @@ void trsm_model(const trsm_policy& p, trsm_kind kd, trsm_i64 m, trsm_i64 n, trsm
             C(j, i) = x;
             for (i64 l = i + 1; l < w; ++l) R(j, l) = trsm_fma(-x, tri[i * w + l], R(j, l));
           }
+        continue;
+      }
+      if (p.register_groups && w >= 4) {
+        // Inner panel value of row i (of the tile) and outer of column j
+        // (of the group) at step q, wherever their panels lie.
+        auto in = [&](i64 i, i64 q) -> T& { return pa[packed_offset(rt.start + i, q, m, k, p.mr)]; };
+        auto out = [&](i64 j, i64 q) -> T& { return pb[packed_offset(cg.start + j, q, n, k, p.nr)]; };
+        const i64 base = fwd ? d : d - (left ? h : w);
+        const i64 lo = fwd ? 0 : d, hi = fwd ? d : k;
+        for (i64 j = 0; j < w; ++j)
+          for (i64 i = 0; i < h; ++i) {
+            T acc = T(0);
+            for (i64 s = 0; s < hi - lo; ++s) {
+              const i64 q = fwd ? lo + s : hi - 1 - s;
+              acc = trsm_fma(-in(i, q), out(j, q), acc);
+            }
+            C(i, j) = C(i, j) + acc;
+          }
+        const i64 e = left ? h : w, o = left ? w : h;
+        // Coefficient of unknown u for position l (u = l: the reciprocal),
+        // and the panel place of unknown u at position q of the other side.
+        auto coef = [&](i64 u, i64 l) -> T { return left ? in(l, base + u) : out(l, base + u); };
+        auto sol = [&](i64 u, i64 q) -> T& { return left ? out(q, base + u) : in(q, base + u); };
+        auto X = [&](i64 u, i64 q) -> T& { return left ? C(u, q) : C(q, u); };
+        for (i64 s = 0; s < e; ++s) {
+          const i64 u = fwd ? s : e - 1 - s;
+          for (i64 q = 0; q < o; ++q) {
+            const T x = X(u, q) * coef(u, u);
+            sol(u, q) = x;
+            X(u, q) = x;
+            for (i64 l = fwd ? u + 1 : 0; l < (fwd ? e : u); ++l)
+              X(l, q) = trsm_fma(-x, coef(u, l), X(l, q));
+          }
+        }
+        if (left) d += fwd ? h : -h;
         continue;
       }
       const bool fused =
@@ -276,6 +347,9 @@ template <class T> void check_trsm_row(const trsm_row<T>& r) {
   std::vector<i64> ns = {0,         1,          2,         3,          5,
                          6,         11,         p.nr - 1,  p.nr,       p.nr + 1,
                          2 * p.nr + 1, 3 * p.nr + 1, 6 * p.nr, 6 * p.nr + 1, 14 * p.nr + 1};
+  // Every mix of the register groups: 12 + 8, 12 + 8 + 2 + 1, 12 + 4 + 2,
+  // 24 + 4 + 1.
+  if (p.register_groups) ns.insert(ns.end(), {7, 8, 12, 20, 23, 18, 29});
   for (auto* v : {&ms, &ns}) {
     std::sort(v->begin(), v->end());
     v->erase(std::unique(v->begin(), v->end()), v->end());

@@ -41,7 +41,7 @@ struct table_case {
 };
 const table_case kTables[] = {{"HASWELL", &kolvane_HASWELL, true, 16},
                               {"ZEN", &kolvane_ZEN, true, 16},
-                              {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 8}};
+                              {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 16}};
 
 const i64 kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 63, 64, 65, 100};
 const std::pair<i64, i64> kIncs[] = {{1, 1}, {2, 1}, {1, 3}, {-1, 1}, {1, -2}, {-2, -1},
@@ -184,9 +184,11 @@ TEST(HaswellCL1, CopySwapRotMoveWholeElements) {
 
 namespace {
 // Lanes A0..A3, B0..B3 seeded with element 0; groups of four into A, a pair
-// into A0 and B0, a last one into A0; reduced as the kernels do.
+// into A0 and B0, a last one into A0; reduced as the kernels do. A NaN
+// never replaces a lane; a NaN element 0 is the result.
 float value_model(bool mx, cvec& x, i64 n) {
-  auto pick = [mx](float a, float b) { return (mx ? a > b : a < b) ? a : b; };
+  auto pick = [mx](float a, float b) { return ((mx ? a > b : a < b) || std::isnan(b)) ? a : b; };
+  if (std::isnan(abs1(x, 0))) return abs1(x, 0);
   float A[4], B[4];
   std::fill(A, A + 4, abs1(x, 0));
   std::fill(B, B + 4, abs1(x, 0));
@@ -224,8 +226,8 @@ TEST(HaswellCL1, SearchesKeepLanesAndTakeTheFirstIndex) {
             }
             const float m = value_model(mx, x, n);
             EXPECT_TRUE(same(got, m)) << got << " vs " << m;
-            i64 want = n;
-            for (i64 i = 0; i < n; ++i)
+            i64 want = std::isnan(m) ? 1 : n;
+            for (i64 i = 0; i < n && !std::isnan(m); ++i)
               if (abs1(x, i) == m && (i < n / 4 * 4 || (n & 2 && i < n / 4 * 4 + 2))) {
                 want = i + 1;
                 break;
@@ -233,8 +235,8 @@ TEST(HaswellCL1, SearchesKeepLanesAndTakeTheFirstIndex) {
             EXPECT_EQ(idx, inc > 0 ? want : 0);
           }
         }
-  // Worked cases: ties go to the first; a NaN before (1, 0) wins the value
-  // and matches nothing, after it it is forgotten.
+  // Worked cases: ties go to the first; a NaN first element is the extreme,
+  // a later one never is.
   for (const auto& tc : kTables) {
     cvec v(3, 1);
     const float ties[][6] = {{3, 0, 5, 0, 0, 5}, {2, 0, 1, 0, 0, 1}};
@@ -245,7 +247,7 @@ TEST(HaswellCL1, SearchesKeepLanesAndTakeTheFirstIndex) {
     const float nan_first[] = {kNaN, 1, 1, 0}, nan_last[] = {1, 0, kNaN, 1};
     std::copy(nan_first, nan_first + 4, v.ptr());
     EXPECT_TRUE(std::isnan(tc.t->camax_k(2, v.ptr(), 1)));
-    EXPECT_EQ(tc.t->icamax_k(2, v.ptr(), 1), 2);
+    EXPECT_EQ(tc.t->icamax_k(2, v.ptr(), 1), 1);
     std::copy(nan_last, nan_last + 4, v.ptr());
     EXPECT_EQ(tc.t->camax_k(2, v.ptr(), 1), 1.0f);
     EXPECT_EQ(tc.t->icamax_k(2, v.ptr(), 1), 1);

@@ -38,34 +38,9 @@ double nrm2_model(i64 n, const double* x, i64 inc) {
   return double(std::sqrt(((a[0] + a[2]) + a[1]) + a[3]));
 }
 
-float block32_model(const float* x, const float* y) {
-  float A[4][8];
-  for (int k = 0; k < 4; ++k)
-    for (int l = 0; l < 8; ++l) A[k][l] = std::fma(x[8 * k + l], y[8 * k + l], 0.0f);
-  float h[4][4];
-  for (int k = 0; k < 4; ++k)
-    for (int l = 0; l < 4; ++l) h[k][l] = A[k][l + 4] + A[k][l];
-  float g[4];
-  for (int l = 0; l < 4; ++l) g[l] = (h[3][l] + h[2][l]) + (h[1][l] + h[0][l]);
-  return (g[0] + g[1]) + (g[2] + g[3]);
-}
-
+// The float dot in double at four double lanes (support/l1_models.h).
 double dsdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  if (n <= 0) return 0.0;
-  double d = 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n32 = n / 32 * 32;
-    for (i64 i = 0; i < n32; i += 32) d = d + double(block32_model(x + i, y + i));
-    double t = 0.0;
-    for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
-    return d + t;
-  }
-  i64 i = 0;
-  for (; i + 1 < n; i += 2)
-    d = d + (double(x[i * incx]) * double(y[i * incy]) +
-             double(x[(i + 1) * incx]) * double(y[(i + 1) * incy]));
-  if (i < n) d = d + double(x[i * incx]) * double(y[i * incy]);
-  return d;
+  return tesmira_test::dsdot_model(4, n, x, incx, y, incy);
 }
 
 std::vector<i64> boundary_sizes() {
@@ -140,12 +115,10 @@ TEST(HaswellDReduce, FloatDotAccumulatedInDoubleMatchesModel) {
         SCOPED_TRACE(testing::Message() << "n " << n << " incs " << ix << "," << iy);
         ASSERT_TRUE(same(t.dsdot_k(n, x, ix, y, iy), dsdot_model(n, x, ix, y, iy)));
       }
-  // The 32-element blocks are summed in float before they are widened.
+  // Every product and partial sum is kept in double.
   std::vector<float> x(33, 1.0f), y(33, 1.0f);
-  x[0] = 16777216.0f;  // 2^24: adding 1.0f in float is lost
-  const double d = t.dsdot_k(33, x.data(), 1, y.data(), 1);
-  EXPECT_NE(d, 16777216.0 + 33.0);  // the exact sum: ones are lost in float
-  EXPECT_TRUE(same(d, dsdot_model(33, x.data(), 1, y.data(), 1)));
+  x[0] = 16777216.0f;  // 2^24: adding 1.0f in float would be lost
+  EXPECT_EQ(t.dsdot_k(33, x.data(), 1, y.data(), 1), 16777216.0 + 32.0);
 }
 
 TEST(HaswellDReduce, WorkedExamples) {

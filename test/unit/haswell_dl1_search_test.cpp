@@ -13,7 +13,11 @@ using namespace dl;
 namespace {
 
 template <bool Max, bool Abs> struct model {
-  static double f(double r, double w) { return Max ? (r > w ? r : w) : (r < w ? r : w); }
+  // A NaN never replaces a partial.
+  static double f(double r, double w) {
+    if (std::isnan(w)) return r;
+    return Max ? (r > w ? r : w) : (r < w ? r : w);
+  }
   static double pv(double v) { return Abs ? std::fabs(v) : v; }
 
   static double extreme(i64 n, const double* x, i64 inc, bool align_step) {
@@ -54,16 +58,18 @@ template <bool Max, bool Abs> struct model {
 
   static double value(i64 n, const double* x, i64 inc) {
     if (n <= 0 || inc < 0) return 0.0;
+    if (std::isnan(x[0])) return pv(x[0]);
     return extreme(n, x, inc, true);
   }
 
   static i64 index(i64 n, const double* x, i64 inc) {
     if (n <= 0 || inc <= 0) return 0;
+    if (std::isnan(x[0])) return 1;
     const auto addr = reinterpret_cast<std::uintptr_t>(x);
     const bool aligned_path = inc == 1 && n >= 9 && addr % 8 == 0;
     const double e = extreme(n, x, inc, aligned_path);
     auto el = [&](i64 i) { return pv(x[i * inc]); };
-    auto test = [&](i64 i) { return el(i) == e || std::isunordered(el(i), e); };
+    auto test = [&](i64 i) { return el(i) == e; };
     i64 pos = 0;
     if (aligned_path && addr % 16 != 0) {
       if (test(0)) return 1;
@@ -190,10 +196,12 @@ TEST(HaswellDSearch, WorkedExamples) {
       {{1, -3, 3, 2}, 0, "iamax", 2},
       {{1, -3, 3, 2}, 1, "iamax", 2},
       {{1, -3, 3, 2}, 0, "imax", 3},
-      {{1, kNaN, 3}, 0, "iamax", 2},
+      {{1, kNaN, 3}, 0, "iamax", 3},
+      {{kNaN, 1, 3}, 0, "iamax", 1},
+      {{kNaN, 1, 3}, 0, "amax", kNaN},
       {{-5, 2}, 0, "amax", 5.0},
       {{1, kNaN, 3}, 0, "amax", 3.0},
-      {{1, 3, kNaN}, 0, "amax", kNaN},
+      {{1, 3, kNaN}, 0, "amax", 3.0},
       {{1, 3, kNaN}, 1, "amax", 3.0},
       {{0.0, -0.0}, 0, "max", -0.0},
       {{0.0, -0.0}, 1, "min", -0.0},

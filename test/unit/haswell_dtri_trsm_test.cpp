@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -104,8 +105,15 @@ const set_desc kCooperlake{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 2
                            &skylakex_gemm_runs};
 const set_desc kSapphirerapids{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
                                through_gemm(16, 2, true), &sapphirerapids_runs};
-const set_desc kHaswellSingle{"HASWELL", &kolvane_HASWELL, through_gemm(8, 4), &always};
-const set_desc kZenSingle{"ZEN", &kolvane_ZEN, through_gemm(8, 4), &always};
+// The AVX2 single kernels: groups of 12, 8 or 4 columns with their fused
+// chains in registers, the edges through the slot.
+constexpr trsm_policy register_groups(int mr, int nr) {
+  trsm_policy p = through_gemm(mr, nr);
+  p.register_groups = true;
+  return p;
+}
+const set_desc kHaswellSingle{"HASWELL", &kolvane_HASWELL, register_groups(8, 4), &always};
+const set_desc kZenSingle{"ZEN", &kolvane_ZEN, register_groups(8, 4), &always};
 const set_desc kSkylakexSingle{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 4, true),
                                &skylakex_gemm_runs};
 const set_desc kCooperlakeSingle{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 4, true),
@@ -193,9 +201,49 @@ TEST(TrsmKernelRows, OtherTablesFollowTheirSetsOrder) {
     against_model(*sd, false);
     against_model(*sd, true);
   }
-  for (const set_desc* sd : {&kHaswellSingle, &kZenSingle, &kSkylakexSingle, &kCooperlakeSingle,
-                             &kSapphirerapidsSingle})
+  for (const set_desc* sd : {&kSkylakexSingle, &kCooperlakeSingle, &kSapphirerapidsSingle})
     if (sd->own_gemm_runs()) against_model<float>(*sd, true);
+}
+
+// The AVX2 single kernels (HASWELL's set, ZEN's build of it) against the
+// model of their column groups, under their own GEMM slot.
+TEST(HaswellStriTrsm, KernelsFollowTheirGroupOrder) {
+  for (const set_desc* sd : {&kHaswellSingle, &kZenSingle}) against_model<float>(*sd, true);
+}
+
+// A full group forms C + its chain even when the chain is empty, so a
+// right-hand side of -0.0 is solved from +0.0 there, while an edge panel
+// without a slot call solves it as it stands: n = 13 is a 12-column group
+// and a 1-wide edge, k the block alone (the first unknown solved has no
+// update), unit diagonal.
+TEST(HaswellStriTrsm, FullGroupsAddTheEmptyChainEdgesDoNot) {
+  for (const set_desc* sd : {&kHaswellSingle, &kZenSingle})
+    for (kind kd : {kind::LN, kind::LT, kind::RN, kind::RT}) {
+      SCOPED_TRACE(std::string(sd->name) + " " + tesmira_test::trsm_name(kd));
+      const bool left = is_left(kd), fwd = tesmira_test::trsm_forward(kd);
+      const i64 m = 8, n = 13, k = left ? m : n, ldc = m;
+      const i64 tw = left ? m : n;
+      std::vector<float> tri(std::size_t(tw * k)), rhs(std::size_t((left ? n : m) * k), 0.0f);
+      for (i64 j = 0; j < tw; ++j)
+        for (i64 q = 0; q < k; ++q)
+          tri[std::size_t(tesmira_test::packed_offset(j, q, tw, k, left ? 8 : 4))] =
+              q == j ? 1.0f : 0.5f;
+      std::vector<float> c(std::size_t(ldc * n), -0.0f);
+      auto& pa = left ? tri : rhs;
+      auto& pb = left ? rhs : tri;
+      kernel_of<float>(kd, *sd)(m, n, k, -1.0f, pa.data(), pb.data(), c.data(), ldc, 0);
+      // The first unknown of the edge column 12 (left: the first row
+      // solved; right: every row, the edge being solved first in RT and
+      // from a slot update of zeros in RN, fma(-1, +0, -0) = -0).
+      const i64 first_row = fwd ? 0 : m - 1;
+      for (i64 i = 0; i < m; ++i) {
+        if (left && i != first_row) continue;
+        EXPECT_TRUE(std::signbit(c[std::size_t(i + 12 * ldc)])) << "edge row " << i;
+      }
+      for (i64 j = 0; j < 12; ++j)
+        for (i64 i = 0; i < m; ++i)
+          EXPECT_FALSE(std::signbit(c[std::size_t(i + j * ldc)])) << i << ", " << j;
+    }
 }
 
 // A left solve cut into row slices of one packed triangle (as the

@@ -68,18 +68,23 @@ struct search_model {
   float lane[4][4];  // accumulator A..D, lane 0..3
   float v(float t) const { return absv ? std::fabs(t) : t; }
   float comb(float r, float t) const { return max ? (r > t ? r : t) : (r < t ? r : t); }
+  // An element read: a NaN is made the one value that never replaces a lane.
+  float in(float t) const {
+    const float inf = std::numeric_limits<float>::infinity();
+    return std::isnan(t) ? (max ? -inf : inf) : t;
+  }
   void seed(float s) {
     for (auto& a : lane)
       for (float& l : a) l = s;
   }
   void quart(int a, const float* p) {
-    for (int l = 0; l < 4; ++l) lane[a][l] = comb(lane[a][l], v(p[l]));
+    for (int l = 0; l < 4; ++l) lane[a][l] = comb(lane[a][l], in(v(p[l])));
   }
   void dup(int a, const float* p) {
     const float e[4] = {p[0], p[0], p[1], p[1]};
     quart(a, e);
   }
-  void one(int a, float t) { lane[a][0] = comb(lane[a][0], v(t)); }
+  void one(int a, float t) { lane[a][0] = comb(lane[a][0], in(v(t))); }
   void unit(const float* p, i64 r, int block) {
     for (; r >= block; r -= block)
       for (int q = 0; q < block / 4; ++q, p += 4) quart(q % 4, p);
@@ -109,17 +114,18 @@ struct search_model {
 float value_model(bool max, bool absv, i64 n, const float* x, i64 incx) {
   if (n <= 0) return 0.0f;
   search_model m{max, absv, {}};
+  if (std::isnan(x[0])) return m.v(x[0]);
   m.seed(m.v(x[0]));
   i64 r = n - 1;
   if (incx == 1) {
     const float* p = x + 1;
     if (r >= 4) {
       if (off(p, 8)) {
-        for (float& l : m.lane[1]) l = m.v(p[0]);
+        for (float& l : m.lane[1]) l = m.in(m.v(p[0]));
         ++p, --r;
       }
       if (off(p, 16)) {
-        const float e[4] = {m.v(p[0]), m.v(p[0]), m.v(p[1]), m.v(p[1])};
+        const float e[4] = {m.in(m.v(p[0])), m.in(m.v(p[0])), m.in(m.v(p[1])), m.in(m.v(p[1]))};
         std::memcpy(m.lane[2], e, sizeof e);
         p += 2, r -= 2;
       }
@@ -133,6 +139,7 @@ float value_model(bool max, bool absv, i64 n, const float* x, i64 incx) {
 
 i64 index_model(bool max, bool absv, i64 n, const float* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0;
+  if (std::isnan(x[0])) return 1;
   search_model m{max, absv, {}};
   m.seed(m.v(x[0]));
   i64 r = n - 1;
@@ -150,10 +157,7 @@ i64 index_model(bool max, bool absv, i64 n, const float* x, i64 incx) {
     m.strided(x + incx, incx, r);
     e = m.comb(m.comb(m.lane[0][0], m.lane[1][0]), m.comb(m.lane[2][0], m.lane[3][0]));
   }
-  auto single = [&](i64 i) {
-    const float t = m.v(x[i * incx]);
-    return t == e || std::isnan(t) || std::isnan(e);
-  };
+  auto single = [&](i64 i) { return m.v(x[i * incx]) == e; };
   i64 pos = 0;
   if (aligned) {
     if (off(x, 8)) {
@@ -235,6 +239,9 @@ TEST(HaswellSl1, SearchWorkedCases) {
   EXPECT_TRUE(std::signbit(t.smax_k(2, x, 1)));
   EXPECT_TRUE(std::signbit(t.smin_k(2, x, 1)));
   put({2.0f, kNaNf, 5.0f});
+  EXPECT_EQ(t.smax_k(3, x, 1), 5.0f);
+  EXPECT_EQ(t.ismax_k(3, x, 1), 3);
+  put({kNaNf, 2.0f, 5.0f});
   EXPECT_TRUE(std::isnan(t.smax_k(3, x, 1)));
   EXPECT_EQ(t.ismax_k(3, x, 1), 1);
   put({1.0f, 2.0f, kNaNf});
@@ -246,16 +253,15 @@ TEST(HaswellSl1, SearchWorkedCases) {
   EXPECT_EQ(t.ismax_k(6, x, 1), 1);
   EXPECT_EQ(t.ismin_k(6, x, 1), 2);
   put({1.0f, 1.0f, kNaNf, 5.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
-  EXPECT_EQ(t.isamax_k(9, x, 1), 3);
+  EXPECT_EQ(t.isamax_k(9, x, 1), 4);
   EXPECT_EQ(t.ismin_k(9, x, 1), 1);
-  // Sixteen NaNs: no single on a 16-byte boundary gives n; 4 bytes past it
-  // the first position is a single.
+  // All NaN: the first stays, on every alignment and stride.
   alignas(16) float nan[20];
   for (float& f : nan) f = kNaNf;
-  EXPECT_EQ(t.isamax_k(16, nan, 1), 16);
+  EXPECT_EQ(t.isamax_k(16, nan, 1), 1);
   EXPECT_EQ(t.isamax_k(16, nan + 1, 1), 1);
-  EXPECT_EQ(t.isamax_k(8, nan, 2), 8);
-  EXPECT_EQ(t.isamax_k(10, nan, 2), 9);
+  EXPECT_EQ(t.isamax_k(8, nan, 2), 1);
+  EXPECT_EQ(t.isamax_k(10, nan, 2), 1);
   EXPECT_EQ(t.isamax_k(0, nullptr, 1), 0);
   EXPECT_EQ(t.samax_k(0, nullptr, 1), 0.0f);
 }

@@ -147,8 +147,11 @@ TEST_F(HaswellZDotThreaded, PartsAddInOrder) {
 TEST(HaswellZL1, ScalFollowsTheCasesOfAlpha) {
   rng r(4);
   const std::vector<i64> sizes(std::begin(kSizes), std::end(kSizes));
+  // (SANDYBRIDGE's scal forms the full product for every non-zero alpha:
+  // prescott_cl1_test.cpp.)
   for (const auto& tc : kTables)
-    cmodel::scal_sweep<double>(tc.name, tc.t->zscal_k, tc.scal_block, sizes, r);
+    if (tc.t != &kolvane_SANDYBRIDGE)
+      cmodel::scal_sweep<double>(tc.name, tc.t->zscal_k, tc.scal_block, sizes, r);
   // Fixed cases: zero alpha clears NaN and infinity; (0, 2) and (2, 0).
   struct ex {
     double ar, ai, re, im, want_re, want_im;
@@ -206,9 +209,11 @@ TEST(HaswellZL1, CopySwapRotMoveWholeElements) {
 }
 
 namespace {
-// Eight lanes seeded with element 0, keep-if-greater merges and reduction.
+// Eight lanes seeded with element 0, keep-if-greater merges (a NaN never
+// replaces a lane; a NaN element 0 is the result) and reduction.
 double value_model(bool mx, zvec& x, i64 n, bool unit) {
-  auto keep = [mx](double a, double b) { return (mx ? a > b : a < b) ? a : b; };
+  auto keep = [mx](double a, double b) { return ((mx ? a > b : a < b) || std::isnan(b)) ? a : b; };
+  if (std::isnan(abs1(x, 0))) return abs1(x, 0);
   double l[8];
   std::fill(l, l + 8, abs1(x, 0));
   i64 e = 1, r = n - 1;
@@ -260,12 +265,13 @@ TEST(HaswellZL1, SearchesKeepLanesAndTakeTheFirstIndex) {
   std::copy(tie, tie + 6, v.ptr());
   EXPECT_EQ(hw().izamax_k(3, v.ptr(), 1), 1);
   EXPECT_EQ(hw().zamax_k(4, v.ptr(), -1), 0.0);
-  // A NaN first element survives in lanes 5 to 7: no group matches, n + 1.
+  // A NaN first element is the extreme; a later one never is.
   zvec w(8, 1);
   for (i64 i = 0; i < 8; ++i) w.re(i) = w.im(i) = 1.0;
   w.re(0) = kNaN;
   w.im(0) = 0.0;
-  EXPECT_EQ(hw().izamax_k(8, w.ptr(), 1), 9);
+  EXPECT_EQ(hw().izamax_k(8, w.ptr(), 1), 1);
+  EXPECT_TRUE(std::isnan(hw().zamax_k(8, w.ptr(), 1)));
   std::swap(w.re(0), w.re(3));
   std::swap(w.im(0), w.im(3));
   EXPECT_EQ(hw().izamax_k(8, w.ptr(), 1), 1);

@@ -749,27 +749,25 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
   run(float());
 }
 
-// The shared float dot product in double sums all 32 elements of each
-// block on every float backend it is built for: on integer values every
-// partial sum is exact, so any lost element shows.
-TEST(KernelModels, SharedDsdotSumsEveryElementOfEachBlock) {
+// The shared float dot product in double follows its order on every double
+// backend it is built for (the lanes of its width), at every block edge.
+TEST(KernelModels, SharedDsdotFollowsItsOrder) {
   int built = 0;
-  for (const auto& s : engine_sets<float>()) {
+  lcg r{29};
+  for (const auto& s : engine_sets<double>()) {
     if (!s.dsdot) continue;
     ++built;
     SCOPED_TRACE(s.name);
-    for (i64 n : {i64(32), i64(64), i64(95)}) {
-      std::vector<float> x(n), y(n);
-      double want = 0.0;
-      for (i64 i = 0; i < n; ++i) {
-        x[i] = float(int(i % 7) - 3);
-        y[i] = float(int(i % 5) + 1);
-        want += double(x[i]) * double(y[i]);
+    for (i64 n = 0; n <= 40; ++n)
+      for (i64 inc : {i64(1), i64(2)}) {
+        std::vector<float> x(n * inc + 1), y(n * inc + 1);
+        for (float& v : x) v = r.next<float>() * 4096.0f;
+        for (float& v : y) v = r.next<float>();
+        const double want = tesmira_test::dsdot_model(s.width, n, x.data(), inc, y.data(), inc);
+        EXPECT_TRUE(same(s.dsdot(n, x.data(), inc, y.data(), inc), want)) << "n " << n << " inc " << inc;
       }
-      EXPECT_EQ(s.dsdot(n, x.data(), 1, y.data(), 1), want) << "n " << n;
-    }
   }
-  EXPECT_GE(built, 4);
+  EXPECT_GE(built, 3);
 }
 
 }  // namespace

@@ -96,32 +96,10 @@ TEST(NehalemDouble, TrmmKernelsSumEachTileOverItsWindow) {
                                           {0, 3, 6}, nehalem_sum{});
 }
 
-// dsdot: unit stride blocks of 32 in four 4-lane float sums (A_j lane l
-// takes elements 16t + 4j + l), (V0 + V1) + (V2 + V3) of V = (A0 + A1) +
-// (A2 + A3), widened and added block by block; the rest exact double
-// products in their own sum; other strides pairs of double products.
+// dsdot: every product exact in double, in two double lanes
+// (support/l1_models.h).
 double dsdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  if (n <= 0) return 0.0;
-  double d = 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n32 = n & ~i64(31);
-    for (i64 b = 0; b < n32; b += 32) {
-      float a[4][4] = {};
-      for (i64 i = 0; i < 32; ++i) a[(i % 16) / 4][i % 4] = a[(i % 16) / 4][i % 4] + x[b + i] * y[b + i];
-      float v[4];
-      for (int l = 0; l < 4; ++l) v[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
-      d = d + double((v[0] + v[1]) + (v[2] + v[3]));
-    }
-    double t = 0.0;
-    for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
-    return d + t;
-  }
-  i64 i = 0;
-  for (; i + 1 < n; i += 2)
-    d = d + (double(x[i * incx]) * double(y[i * incy]) +
-             double(x[(i + 1) * incx]) * double(y[(i + 1) * incy]));
-  if (i < n) d = d + double(x[i * incx]) * double(y[i * incy]);
-  return d;
+  return tesmira_test::dsdot_model(2, n, x, incx, y, incy);
 }
 
 TEST(NehalemDouble, DotFollowsItsOrder) {

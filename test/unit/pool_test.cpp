@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/env.h"
 #include "runtime/memory.h"
 #include "runtime/thread_server.h"
 
@@ -70,8 +71,9 @@ class PoolTest : public ::testing::Test {
     pool_set_system(&fake_calls);
   }
   void TearDown() override {
-    for (void* p : held) blas_memory_free(p);
-    held.clear();
+    give_all();
+    unsetenv("TESMIRA_VERBOSE");
+    tesmira_read_env();
     fake.unmap_fails = false;
     blas_shutdown();
     pool_set_system(nullptr);
@@ -80,6 +82,14 @@ class PoolTest : public ::testing::Test {
     void* p = blas_memory_alloc(0);
     held.push_back(p);
     return p;
+  }
+  void give_all() {
+    for (void* p : held) blas_memory_free(p);
+    held.clear();
+  }
+  static void verbosity(const char* level) {
+    setenv("TESMIRA_VERBOSE", level, 1);
+    tesmira_read_env();
   }
   void give(void* p) {
     blas_memory_free(p);
@@ -105,23 +115,32 @@ TEST_F(PoolTest, LowestFreeSlotIsReusedWithItsContents) {
   EXPECT_EQ(pool_slots_in_use(), 2);
 }
 
-TEST_F(PoolTest, OverflowSlotsWarnOnce) {
-  for (int i = 0; i < pool_fixed_slots; ++i) take();
-  testing::internal::CaptureStderr();
-  take();
-  const std::string first = testing::internal::GetCapturedStderr();
-  // The warning names many calls at once as the cause, not the thread count.
-  EXPECT_EQ(first,
-            "Tesmira warning: more than 50 work buffers are held at once "
-            "(calls from many threads at the same time), adding auxiliary "
-            "array for thread metadata.\n");
-  testing::internal::CaptureStderr();
-  void* later = take();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(pool_slots_in_use(), pool_fixed_slots + 2);
-  // An overflow buffer goes back like any other.
-  give(later);
-  EXPECT_EQ(take(), later);
+// The first take beyond the fixed slots creates the overflow slots, with a
+// notice only where TESMIRA_VERBOSE asks for notices.
+TEST_F(PoolTest, OverflowSlotsNoticeOnceWhenVerbose) {
+  for (const char* verbose : {"0", "1"}) {
+    SCOPED_TRACE(verbose);
+    verbosity(verbose);
+    for (int i = 0; i < pool_fixed_slots; ++i) take();
+    testing::internal::CaptureStderr();
+    take();
+    const std::string first = testing::internal::GetCapturedStderr();
+    // The notice names many calls at once as the cause, not the thread count.
+    EXPECT_EQ(first, verbose[0] == '0'
+                         ? ""
+                         : "Tesmira warning: more than 50 work buffers are held at once "
+                           "(calls from many threads at the same time), adding auxiliary "
+                           "array for thread metadata.\n");
+    testing::internal::CaptureStderr();
+    void* later = take();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(pool_slots_in_use(), pool_fixed_slots + 2);
+    // An overflow buffer goes back like any other.
+    give(later);
+    EXPECT_EQ(take(), later);
+    give_all();
+    blas_shutdown();  // the overflow slots go with the pool
+  }
 }
 
 TEST_F(PoolTest, BadAndDoubleGiveBacks) {
@@ -225,8 +244,13 @@ TEST_F(PoolTest, BeyondEverySlotBuffersOfTheirOwn) {
   const int slots = pool_fixed_slots + pool_overflow_slots;
   for (int i = 0; i < slots; ++i) take();
   const int maps = fake.maps.load();
+  // A notice only where TESMIRA_VERBOSE asks for one, and once.
+  verbosity("0");
   testing::internal::CaptureStderr();
   void* own1 = take();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  verbosity("1");
+  testing::internal::CaptureStderr();
   void* own2 = take();
   const std::string notice = testing::internal::GetCapturedStderr();
   EXPECT_NE(notice.find("562 work buffers of the pool are held"), std::string::npos) << notice;

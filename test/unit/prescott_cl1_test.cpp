@@ -4,8 +4,8 @@
 // double: eight lanes, a strided pair into the upper lanes), then groups of
 // four tested for ordered equality at once; a matching group examined
 // element by element, and the last two of an n with the bit of 2, where an
-// element equal to the extreme or unordered with it (a NaN) is the hit; n
-// when nothing hits. zscal: the full complex product for every non-zero
+// element equal to the extreme is the hit; n when nothing hits. A NaN never
+// replaces a lane; a NaN element 0 is the extreme (position 1). zscal: the full complex product for every non-zero
 // alpha, zeros without reading x for a zero one (PRESCOTT's, and
 // BARCELONA's own in 128-byte blocks with the AMD prefetch).
 #include <gtest/gtest.h>
@@ -32,8 +32,9 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 // f(A2, A3), D = f(B, C) lane by lane (A_k lanes 2k, 2k + 1); f(D1, D0).
 template <bool Max> double zvalue_model(i64 n, const double* x, i64 inc) {
   if (n <= 0 || inc <= 0) return 0.0;
-  auto f = [](double r, double c) { return (Max ? r > c : r < c) ? r : c; };
+  auto f = [](double r, double c) { return ((Max ? r > c : r < c) || std::isnan(c)) ? r : c; };
   auto v = [&](i64 i) { return std::fabs(x[2 * i * inc]) + std::fabs(x[2 * i * inc + 1]); };
+  if (std::isnan(v(0))) return v(0);
   double l[8];
   for (double& e : l) e = v(0);
   i64 i = 1, r = n - 1;
@@ -52,7 +53,8 @@ template <bool Max> double zvalue_model(i64 n, const double* x, i64 inc) {
 template <class T> i64 index_model(i64 n, const T* x, i64 inc, T e) {
   if (n <= 0 || inc <= 0) return 0;
   auto v = [&](i64 i) { return std::fabs(x[2 * i * inc]) + std::fabs(x[2 * i * inc + 1]); };
-  auto hit = [&](i64 i) { return v(i) == e || std::isnan(v(i)) || std::isnan(e); };
+  if (std::isnan(e)) return 1;
+  auto hit = [&](i64 i) { return v(i) == e; };
   i64 pos = 0;
   for (; n - pos >= 4; pos += 4) {
     bool any = false;
@@ -110,15 +112,14 @@ TEST(PrescottComplexSearch, WorkedCases) {
   EXPECT_EQ(pr.icamax_k(6, x.data(), 1), 2);
   EXPECT_EQ(pr.icamin_k(6, x.data(), 1), 6);
   x = vec({1, 2, kNaN, 3});
-  EXPECT_TRUE(std::isnan(pr.camax_k(4, x.data(), 1)));
+  EXPECT_EQ(pr.camax_k(4, x.data(), 1), 3.0f);
   EXPECT_EQ(pr.icamax_k(4, x.data(), 1), 4);
   x = vec({kNaN, 1, 5, 2});
-  EXPECT_EQ(pr.camax_k(4, x.data(), 1), 5.0f);
+  EXPECT_TRUE(std::isnan(pr.camax_k(4, x.data(), 1)));
   EXPECT_EQ(pr.icamax_k(4, x.data(), 1), 1);
-  const i64 all_nan[] = {4, 5, 5, 5};
   for (i64 n = 4; n <= 7; ++n) {
     x = vec(std::vector<float>(n, kNaN));
-    EXPECT_EQ(pr.icamax_k(n, x.data(), 1), all_nan[n - 4]) << n;
+    EXPECT_EQ(pr.icamax_k(n, x.data(), 1), 1) << n;
   }
   x = vec({1, 1, 1, 1, 1});
   EXPECT_EQ(pr.icamax_k(5, x.data(), 1), 1);
@@ -138,19 +139,18 @@ TEST(PrescottComplexSearch, DoubleWorkedCases) {
   EXPECT_EQ(pr.izamin_k(3, x.data(), 1), 1);
   x = {1, 0, nan, 0, 5, 0, 2, 0};
   EXPECT_EQ(pr.zamax_k(4, x.data(), 1), 5.0);
-  EXPECT_EQ(pr.izamax_k(4, x.data(), 1), 2);
+  EXPECT_EQ(pr.izamax_k(4, x.data(), 1), 3);
   EXPECT_EQ(pr.izamin_k(4, x.data(), 1), 1);
   x = {1, 0, 2, 0, 3, 0, 4, 0, nan, 0, 1, 0, 9, 0};
-  EXPECT_EQ(pr.zamax_k(7, x.data(), 1), 4.0);
-  EXPECT_EQ(pr.izamax_k(7, x.data(), 1), 4);
+  EXPECT_EQ(pr.zamax_k(7, x.data(), 1), 9.0);
+  EXPECT_EQ(pr.izamax_k(7, x.data(), 1), 7);
   x = {1, 0, 2, 0, 3, 0, 4, 0, nan, 0, 9, 0};
   EXPECT_EQ(pr.zamax_k(6, x.data(), 1), 9.0);
-  EXPECT_EQ(pr.izamax_k(6, x.data(), 1), 5);
-  const i64 all_nan[] = {1, 1, 1, 4, 5, 5, 5, 8};
+  EXPECT_EQ(pr.izamax_k(6, x.data(), 1), 6);
   x.assign(16, nan);
   for (i64 n = 1; n <= 8; ++n) {
     EXPECT_TRUE(std::isnan(pr.zamax_k(n, x.data(), 1)));
-    EXPECT_EQ(pr.izamax_k(n, x.data(), 1), all_nan[n - 1]) << n;
+    EXPECT_EQ(pr.izamax_k(n, x.data(), 1), 1) << n;
   }
 }
 
@@ -158,8 +158,8 @@ TEST(PrescottComplexSearch, DoubleWorkedCases) {
 // path (unit stride on and off a 16-byte boundary, strided); a zero alpha
 // stores +0.0 over NaN and infinity.
 TEST(PrescottComplexScal, DoubleFullProduct) {
-  for (const tesmira::target_table* t : {&kolvane_PRESCOTT, &kolvane_BARCELONA}) {
-    SCOPED_TRACE(t == &pr ? "PRESCOTT" : "BARCELONA");
+  for (const tesmira::target_table* t : {&kolvane_PRESCOTT, &kolvane_BARCELONA, &kolvane_SANDYBRIDGE}) {
+    SCOPED_TRACE(t == &pr ? "PRESCOTT" : t == &kolvane_BARCELONA ? "BARCELONA" : "SANDYBRIDGE");
     tesmira_test::lcg g{3};
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     const double alphas[][2] = {{2, 0}, {0, 1}, {-0.0, 0}, {0, 0}, {1.5, -0.75}, {0, nan}, {nan, 0}, {1, -0.0}};

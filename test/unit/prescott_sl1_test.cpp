@@ -93,13 +93,18 @@ std::vector<step> route(kind k, i64 n, const float* x, i64 inc, bool& aligned) {
 template <bool Max, bool Abs> struct search_model {
   static float f(float v) { return Abs ? std::fabs(v) : v; }
   static float op(float a, float b) { return Max ? (a > b ? a : b) : (a < b ? a : b); }
+  // An element read: a NaN is made the one value that never replaces a lane.
+  static float in(float v) {
+    const float inf = std::numeric_limits<float>::infinity();
+    return std::isnan(v) ? (Max ? -inf : inf) : f(v);
+  }
 
   static float lanes(kind k, i64 n, const float* x, i64 inc, bool& aligned, bool& first_only) {
     float L[16];
     for (float& l : L) l = f(x[0]);
     for (const step& s : route(k, n, x, inc, aligned))
       for (int l = s.lane0; l < s.lane0 + s.count; ++l)
-        L[l] = s.replace ? f(x[s.elem * inc]) : op(L[l], f(x[s.elem * inc]));
+        L[l] = s.replace ? in(x[s.elem * inc]) : op(L[l], in(x[s.elem * inc]));
     first_only = k == kind::index && inc != 1;
     if (first_only) return op(op(L[0], L[4]), op(L[8], L[12]));
     float c[4];
@@ -108,15 +113,17 @@ template <bool Max, bool Abs> struct search_model {
   }
   static float value(i64 n, const float* x, i64 inc) {
     if (n <= 0) return 0.0f;
+    if (std::isnan(x[0])) return f(x[0]);
     bool a, fo;
     return lanes(kind::value, n, x, inc, a, fo);
   }
   static i64 index(i64 n, const float* x, i64 inc) {
     if (n <= 0 || inc <= 0) return 0;
+    if (std::isnan(x[0])) return 1;
     bool aligned, fo;
     const float e = lanes(kind::index, n, x, inc, aligned, fo);
     auto el = [&](i64 i) { return f(x[i * inc]); };
-    auto alone = [&](i64 i) { return el(i) == e || std::isnan(el(i)) || std::isnan(e); };
+    auto alone = [&](i64 i) { return el(i) == e; };
     i64 pos = 0;
     if (aligned) {
       if (at(x) % 8 == 4) {
@@ -216,21 +223,19 @@ TEST(PrescottSingle, SearchesWorkedExamples) {
   EXPECT_TRUE(std::isnan(pr.samax_k(2, x, 1)));
   EXPECT_EQ(pr.isamax_k(2, x, 1), 1);
   set({3.0f, kNaN, 5.0f});
-  EXPECT_TRUE(std::isnan(pr.samax_k(3, x, 1)));
-  EXPECT_EQ(pr.isamax_k(3, x, 1), 1);
-  set({kNaN, 0.0f, 1.0f, 0.0f, 2.0f, 0.0f, 3.0f, 0.0f, 4.0f});
+  EXPECT_EQ(pr.samax_k(3, x, 1), 5.0f);
+  EXPECT_EQ(pr.isamax_k(3, x, 1), 3);
+  set({0.0f, 0.0f, kNaN, 0.0f, 2.0f, 0.0f, 3.0f, 0.0f, 4.0f});
   EXPECT_EQ(pr.samax_k(5, x, 2), 4.0f);
-  EXPECT_TRUE(std::isnan(pr.samax_k(4, x, 2)));
+  EXPECT_EQ(pr.isamax_k(5, x, 2), 5);
   set({3.0f, -5.0f, 5.0f});
   EXPECT_EQ(pr.isamax_k(3, x, 1), 2);
   EXPECT_EQ(pr.isamax_k(3, x, 0), 0);
   EXPECT_EQ(pr.isamax_k(0, x, 1), 0);
   EXPECT_EQ(fbits(pr.samax_k(0, x, 1)), 0u);
   for (i64 i = 0; i < 20; ++i) x[i] = kNaN;
-  const i64 aligned_all_nan[] = {1, 1, 1, 1, 1, 1, 1, 8, 9, 9, 9, 9, 9, 9, 9, 16};
-  for (i64 n = 1; n <= 16; ++n) EXPECT_EQ(pr.isamax_k(n, x, 1), aligned_all_nan[n - 1]) << n;
-  for (int off = 1; off < 4; ++off)
-    for (i64 n = 10; n <= 16; ++n) EXPECT_EQ(pr.isamax_k(n, x + off, 1), 1) << n << " " << off;
+  for (int off = 0; off < 4; ++off)
+    for (i64 n = 1; n <= 16; ++n) EXPECT_EQ(pr.isamax_k(n, x + off, 1), 1) << n << " " << off;
 }
 
 TEST(PrescottSingle, DotProductsFollowTheirOrders) {

@@ -12,6 +12,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
+#include "support/l1_models.h"
 #include "support/packed_panel_model.h"
 #include "unit/haswell_dl_support.h"
 #include "unit/sandybridge_models.h"
@@ -94,28 +95,9 @@ double sum_model(i64 n, const double* x, i64 incx) {
   return s;
 }
 
-// dsdot: blocks of 32 as float sums (four 8-lane sums P_r of the products of
-// elements 8r..8r+7, folded to four lanes (l + 4) + l, then
-// (Q0 + Q1) + (Q2 + Q3), then (G0 + G1) + (G2 + G3)) added in double, the
-// rest as exact double products in a sum of their own.
+// dsdot: in four double lanes (support/l1_models.h).
 double dsdot_model(i64 n, const float* x, const float* y) {
-  const i64 n32 = n & ~i64(31);
-  double d = 0.0;
-  for (i64 b = 0; b < n32; b += 32) {
-    float q[4][4];
-    for (int rr = 0; rr < 4; ++rr)
-      for (int l = 0; l < 4; ++l) {
-        const float lo = 0.0f + x[b + 8 * rr + l] * y[b + 8 * rr + l];
-        const float hi = 0.0f + x[b + 8 * rr + l + 4] * y[b + 8 * rr + l + 4];
-        q[rr][l] = hi + lo;
-      }
-    float g[4];
-    for (int l = 0; l < 4; ++l) g[l] = (q[0][l] + q[1][l]) + (q[2][l] + q[3][l]);
-    d = d + double((g[0] + g[1]) + (g[2] + g[3]));
-  }
-  double t = 0.0;
-  for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
-  return d + t;
+  return tesmira_test::dsdot_model(4, n, x, 1, y, 1);
 }
 
 TEST(SandybridgeDouble, ReductionsFollowTheirOrders) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/l1_models.h"
 #include "unit/skylakex_dl_support.h"
 
 using namespace dl;
@@ -127,32 +128,9 @@ double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   return o + e;
 }
 
+// The float dot in double: four double lanes (support/l1_models.h).
 double dsdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
-  if (n <= 0) return 0.0;
-  double s = 0.0;
-  if (incx == 1 && incy == 1) {
-    const i64 n32 = n / 32 * 32;
-    for (i64 i = 0; i < n32; i += 32) {
-      float v[8];
-      for (int j = 0; j < 8; ++j) {
-        float p[4];
-        for (int k = 0; k < 4; ++k) p[k] = x[i + 8 * k + j] * y[i + 8 * k + j];
-        v[j] = ((p[0] + p[1]) + p[2]) + p[3];
-      }
-      float t[4];
-      for (int j = 0; j < 4; ++j) t[j] = v[j] + v[j + 4];
-      s = s + double((t[0] + t[1]) + (t[2] + t[3]));
-    }
-    double tail = 0.0;
-    for (i64 i = n32; i < n; ++i) tail = std::fma(double(x[i]), double(y[i]), tail);
-    return s + tail;
-  }
-  auto X = [&](i64 i) { return double(x[i * incx]); };
-  auto Y = [&](i64 i) { return double(y[i * incy]); };
-  i64 i = 0;
-  for (; i + 1 < n; i += 2) s = s + std::fma(X(i), Y(i), X(i + 1) * Y(i + 1));
-  if (i < n) s = std::fma(X(i), Y(i), s);
-  return s;
+  return tesmira_test::dsdot_model(4, n, x, incx, y, incy);
 }
 
 const i64 kIncs[] = {1, 2, -1, -3, 0};
@@ -209,13 +187,11 @@ TEST(SkylakexDReduce, SpecialValues) {
 TEST(SkylakexDReduce, FloatDotWithDoubleResult) {
   rng r(2);
   for_each_set([&](const set& k) {
-    // From 128 on the unit-stride blocks go four at a time, with 0-3
-    // blocks after them one by one.
     for (i64 n : {0, 1, 2, 3, 31, 32, 33, 64, 95, 100, 127, 128, 161, 255, 256, 415, 1000})
       for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {-1, -2}, {0, 1}, {1, 3}}) {
         const i64 span = n * 3 + 4;
         std::vector<float> xs(2 * span), ys(2 * span);
-        // Full 24-bit significands, so that the float block rounds.
+        // Full 24-bit significands, so that the double sums round.
         for (float& v : xs) v = float(r.value());
         for (float& v : ys) v = float(r.value());
         const float* x = xs.data() + span;

@@ -39,7 +39,9 @@ fake_cpu intel_family(unsigned family, unsigned model, feature_level f) {
   return fake_cpu().id(family, 0, model).features(f);
 }
 fake_cpu amd(unsigned ext_family, unsigned ext_model, unsigned model, feature_level f) {
-  return fake_cpu().vendor_is("AuthenticAMD").id(15, ext_model, model, ext_family).features(f);
+  fake_cpu c = fake_cpu().vendor_is("AuthenticAMD").id(15, ext_model, model, ext_family).features(f);
+  c.ext1_ecx |= 1u << 6;  // SSE4a
+  return c;
 }
 fake_cpu vendor(const char* v, unsigned family, unsigned ext_model, feature_level f) {
   return fake_cpu().vendor_is(v).id(family, ext_model, 0).features(f);
@@ -189,8 +191,8 @@ std::vector<selection_case> override_cases() {
       {"prefix only", plain, "Haswel", target_PRESCOTT, "Core not found: Haswel\n"},
       {"suffix", plain, "Haswellx", target_PRESCOTT, "Core not found: Haswellx\n"},
       {"empty", plain, "", target_PRESCOTT, "Core not found: \n"},
-      {"never compared: SapphireRapids", amx, "SapphireRapids", target_COOPERLAKE,
-       "Core not found: SapphireRapids\n"},
+      {"SapphireRapids", amx, "SapphireRapids", target_SAPPHIRERAPIDS, nullptr},
+      {"SapphireRapids, no avx", plain, "sapphirerapids", target_SAPPHIRERAPIDS, nullptr},
       {"never compared: Unknown", amx, "unknown", target_COOPERLAKE,
        "Core not found: unknown\n"},
       {"Katmai", amx, "katmai", target_KATMAI, nullptr},
@@ -435,39 +437,216 @@ TEST(TargetSelection, SelectionEndsOnABuiltKernelSet) {
   EXPECT_TRUE(kernel_set_built(s.target));
 }
 
-// A forced name that a built set can run is used; one whose target nothing
-// built can run would be refused with a level-0 notice, the processor's own
-// selection standing. Every chain ends on PRESCOTT, which is built in all
-// four precisions, so of the names without FMA4 none is refused.
-TEST(TargetSelection, ForcedTargetWithoutBuiltKernelsIsRefused) {
-  fake_cpu zen4 = amd(10, 1, 1, has_bf16);
-  const target_selection detected = select_target(zen4.source(), nullptr);
-  int refused = 0;
-  for (const char* name : {"Sandybridge", "Nehalem", "Core2", "Prescott", "Katmai", "Atom",
-                           "Barcelona", "Bulldozer", "Piledriver", "Zen", "Haswell"}) {
-    SCOPED_TRACE(name);
-    const target_decision forced = decide_target(zen4.source(), name);
-    selection_notice bridge;
-    built_target_for(forced.target, kernel_set_built, &bridge);
-    const target_selection s = select_target(zen4.source(), name);
-    EXPECT_TRUE(kernel_set_built(s.target));
-    if (!kernels_execute(zen4.source(), forced.target)) continue;  // FMA4TablesNeedFMA4
-    if (bridge.level != 0) {
-      EXPECT_EQ(s.target, built_target_for(forced.target, kernel_set_built, &bridge));
-      continue;
+namespace {
+
+// Every name TESMIRA_CORETYPE knows, index 1 onwards.
+const char* const coretype_names[] = {
+    "Katmai",  "Coppermine", "Northwood",    "Prescott",  "Banias",      "Atom",
+    "Core2",   "Penryn",     "Dunnington",   "Nehalem",   "Athlon",      "Opteron",
+    "Opteron_SSE3", "Barcelona", "Nano",     "Sandybridge", "Bobcat",    "Bulldozer",
+    "Piledriver", "Haswell", "Steamroller",  "Excavator", "Zen",         "SkylakeX",
+    "Cooperlake", "SapphireRapids"};
+
+// Processors with the mixes of the classes' instruction sets that matter.
+struct described_cpu {
+  const char* what;
+  fake_cpu cpu;
+};
+const std::vector<described_cpu>& instruction_mixes() {
+  // The levels' registers with leaf 1 ECX bits `off` cleared and `on` set,
+  // and leaf 0x80000001 ECX bits `ext` set.
+  auto cpu = [](feature_level f, std::uint32_t off, std::uint32_t on = 0, std::uint32_t ext = 0,
+                std::uint32_t leaf7_off = 0) {
+    fake_cpu c = fake_cpu().features(f);
+    c.leaf1_ecx = (c.leaf1_ecx & ~off) | on;
+    c.ext1_ecx |= ext;
+    c.leaf7_ebx &= ~leaf7_off;
+    return c;
+  };
+  const std::uint32_t sse4a = 1u << 6, fma4 = 1u << 16, fma3 = 1u << 12, ssse3 = 1u << 9;
+  const std::uint32_t sse4_2 = (1u << 19) | (1u << 20) | (1u << 23);
+  static const std::vector<described_cpu> mixes = {
+      {"sse3 only", cpu(no_avx, ssse3 | sse4_2)},
+      {"ssse3", cpu(no_avx, sse4_2)},
+      {"sse4.2", cpu(no_avx, 0)},
+      {"sse4a, no avx", cpu(no_avx, 0, 0, sse4a)},
+      {"avx", cpu(has_avx, 0)},
+      {"avx2 without fma3", cpu(has_avx2, fma3)},
+      {"avx2", cpu(has_avx2, 0)},
+      {"zen 3", cpu(has_avx2, 0, 0, sse4a)},
+      {"avx-512 without BW", cpu(has_avx512, 0, 0, 0, 1u << 30)},
+      {"avx-512, zmm state off", cpu(has_avx512, 0).os_disables(0xe0)},
+      {"avx-512", cpu(has_avx512, 0)},
+      {"bf16", cpu(has_bf16, 0)},
+      {"amx", cpu(has_amx, 0)},
+      {"fma4", cpu(has_avx, 0, 0, sse4a | fma4)},
+      {"fma3 and fma4", cpu(has_avx, 0, fma3, sse4a | fma4)},
+      {"avx2 and fma4", cpu(has_avx2, 0, 0, sse4a | fma4)},
+      {"fma4 without avx state", cpu(has_avx, 0, 0, sse4a | fma4).os_disables(0x4)},
+  };
+  return mixes;
+}
+fake_cpu mix(const char* what) {
+  for (const described_cpu& d : instruction_mixes())
+    if (std::string(d.what) == what) return d.cpu;
+  ADD_FAILURE() << "no processor " << what;
+  return fake_cpu();
+}
+
+std::string notices_of(const target_selection& s) {
+  std::string all;
+  for (int i = 0; i < s.notice_count; ++i) all += s.notices[i].text;
+  return all;
+}
+
+}  // namespace
+
+// The instruction-set classes against what processors offer.
+TEST(TargetSelection, KernelsExecuteWhereTheProcessorHasTheirClass) {
+#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+  GTEST_SKIP() << "this build's AVX-512 and FMA4 classes are AVX2 code";
+#endif
+  // One column per target in table order, 1 where the processor runs it:
+  // PRESCOTT CORE2 NEHALEM BARCELONA SANDYBRIDGE, BULLDOZER PILEDRIVER
+  // STEAMROLLER EXCAVATOR HASWELL, ZEN SKYLAKEX COOPERLAKE SAPPHIRERAPIDS.
+  const struct {
+    const char* cpu;
+    const char* runs;
+  } rows[] = {
+      {"sse3 only", "10100 00000 0000"},
+      {"ssse3", "11100 00000 0000"},
+      {"sse4.2", "11100 00000 0000"},
+      {"sse4a, no avx", "11110 00000 0000"},
+      {"avx", "11101 00000 0000"},
+      {"avx2 without fma3", "11101 00000 0000"},
+      {"avx2", "11101 00001 1000"},
+      {"zen 3", "11111 00001 1000"},
+      {"avx-512 without BW", "11101 00001 1000"},
+      {"avx-512, zmm state off", "11101 00001 1000"},
+      {"avx-512", "11101 00001 1100"},
+      {"bf16", "11101 00001 1111"},
+      {"amx", "11101 00001 1111"},
+      {"fma4", "11111 10000 0000"},
+      {"fma3 and fma4", "11111 11100 0000"},
+      {"avx2 and fma4", "11111 11111 1000"},
+      {"fma4 without avx state", "11110 00000 0000"},
+  };
+  ASSERT_EQ(std::size(rows), instruction_mixes().size());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.cpu);
+    const fake_cpu c = mix(r.cpu);
+    std::string runs;
+    for (int t = 0; t < filled_target_count; ++t) {
+      if (t == target_BULLDOZER || t == target_ZEN) runs += ' ';
+      runs += kernels_execute(c.source(), t) ? '1' : '0';
     }
-    ++refused;
-    EXPECT_EQ(s.target, detected.target);
-    ASSERT_GT(s.notice_count, forced.notice_count);
-    const selection_notice& n = s.notices[forced.notice_count];
-    EXPECT_EQ(n.level, 0);
-    EXPECT_EQ(std::string(n.text),
-              std::string("Tesmira : TESMIRA_CORETYPE=") + name +
-                  " is ignored: the " + target_display_name(forced.target) +
-                  " kernels are not built in this library, and no built kernel set can "
-                  "stand in for them.\n");
+    EXPECT_EQ(runs, r.runs);
   }
-  EXPECT_EQ(refused, 0) << "a forced name no built set stands in for";
+}
+
+// A forced name, or the processor rules' choice, that this processor cannot
+// execute gives way to the first table down its chain that it can, with a
+// level-1 notice that names the missing instructions; on every processor of
+// the mix, every name ends on a built table the processor executes, and a
+// name it can execute is taken as it is, without a notice.
+TEST(TargetSelection, NoNameSelectsATableTheProcessorCannotRun) {
+  for (const described_cpu& c : instruction_mixes())
+    for (const char* name : coretype_names) {
+      SCOPED_TRACE(std::string(c.what) + ", " + name);
+      const processor_source src = c.cpu.source();
+      const target_selection s = select_target(src, name);
+      const int asked = s.decision.target;
+      EXPECT_TRUE(kernel_set_built(s.target));
+      EXPECT_TRUE(kernels_execute(src, s.target)) << target_name(s.target);
+      const std::string all = notices_of(s);
+      if (kernels_execute(src, asked)) {
+        EXPECT_EQ(s.target, asked);
+        EXPECT_EQ(all, "");
+        continue;
+      }
+      EXPECT_EQ(s.notice_count, 1);
+      EXPECT_EQ(s.notices[0].level, 1);
+      EXPECT_NE(all.find(std::string("The ") + target_display_name(asked) + " kernels need "),
+                std::string::npos)
+          << all;
+      EXPECT_NE(all.find(", which this processor lacks. Tesmira is using " +
+                         std::string(target_display_name(s.target)) + " kernels as a fallback"),
+                std::string::npos)
+          << all;
+      // The nearest of the chain that runs.
+      const fallback_chain& chain = fallback_chain_of(asked);
+      int nearest = -1;
+      for (int i = 0; i < chain.count && nearest < 0; ++i)
+        if (kernels_execute(src, chain.targets[i])) nearest = chain.targets[i];
+      EXPECT_EQ(s.target, nearest);
+    }
+
+#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+  return;  // the rows below are those of the instructions themselves
+#endif
+  // Chosen rows, with the table and the instructions the notice names.
+  const fake_cpu zen3 = mix("zen 3"), avx512 = mix("avx-512"), bf16 = mix("bf16"),
+                 avx = mix("avx"), avx2_no_fma3 = mix("avx2 without fma3"),
+                 sse42 = mix("sse4.2"), sse3 = mix("sse3 only"), intel_avx2 = mix("avx2"),
+                 fma4 = mix("fma4");
+  fake_cpu no_bw = mix("avx-512 without BW");
+  const struct {
+    const char* what;
+    fake_cpu cpu;
+    const char* name;  // null: the processor rules
+    int runs;
+    const char* missing;  // null: taken as it is
+  } rows[] = {
+      {"SkylakeX on zen 3", zen3, "SkylakeX", target_HASWELL, "AVX-512"},
+      {"Cooperlake on zen 3", zen3, "Cooperlake", target_HASWELL, "AVX-512 BF16"},
+      {"SapphireRapids on zen 3", zen3, "SapphireRapids", target_HASWELL, "AVX-512 BF16"},
+      {"Excavator on zen 3", zen3, "Excavator", target_HASWELL, "FMA4"},
+      {"Bulldozer on zen 3", zen3, "Bulldozer", target_SANDYBRIDGE, "FMA4"},
+      {"Zen on zen 3", zen3, "Zen", target_ZEN, nullptr},
+      {"Barcelona on zen 3", zen3, "Barcelona", target_BARCELONA, nullptr},
+      {"Cooperlake without BF16", avx512, "Cooperlake", target_SKYLAKEX, "AVX-512 BF16"},
+      {"SapphireRapids without AMX", bf16, "SapphireRapids", target_SAPPHIRERAPIDS, nullptr},
+      {"SkylakeX without BW", no_bw, "SkylakeX", target_HASWELL, "AVX-512"},
+      {"Haswell on avx", avx, "Haswell", target_SANDYBRIDGE, "AVX2"},
+      {"Zen on avx", avx, "Zen", target_SANDYBRIDGE, "AVX2"},
+      {"Haswell without FMA3", avx2_no_fma3, "Haswell", target_SANDYBRIDGE, "FMA3"},
+      {"Sandybridge without AVX", sse42, "Sandybridge", target_NEHALEM, "AVX"},
+      {"Core2 without SSSE3", sse3, "Core2", target_PRESCOTT, "SSSE3"},
+      {"Nehalem on sse3", sse3, "Nehalem", target_NEHALEM, nullptr},
+      {"Barcelona without SSE4a", intel_avx2, "Barcelona", target_PRESCOTT, "SSE4a"},
+      {"Piledriver without FMA3", fma4, "Piledriver", target_BULLDOZER, "FMA3"},
+      // The rules' SKYLAKEX tests VL alone; BW missing moves it down too.
+      {"rules: SkylakeX without BW", no_bw.id(6, 5, 5), nullptr, target_HASWELL, "AVX-512"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const target_selection s = select_target(r.cpu.source(), r.name);
+    EXPECT_EQ(target_name(s.target), std::string(target_name(r.runs)));
+    const std::string all = notices_of(s);
+    if (r.missing == nullptr) {
+      EXPECT_EQ(all, "");
+    } else {
+      EXPECT_NE(all.find(std::string("kernels need ") + r.missing + ", which this processor lacks."),
+                std::string::npos)
+          << all;
+    }
+  }
+}
+
+// Where no table of the library runs (a processor without SSE3), a forced
+// name is refused with a notice that is always shown, and the processor's
+// own selection stands.
+TEST(TargetSelection, ForcedNameNothingCanStandInForIsRefused) {
+  fake_cpu sse2 = intel(1, 10, no_avx);
+  sse2.leaf1_ecx = 0;
+  const target_selection detected = select_target(sse2.source(), nullptr);
+  const target_selection s = select_target(sse2.source(), "Haswell");
+  EXPECT_EQ(s.target, detected.target);
+  ASSERT_GE(s.notice_count, 1);
+  EXPECT_EQ(s.notices[0].level, 0);
+  EXPECT_STREQ(s.notices[0].text,
+               "Tesmira : TESMIRA_CORETYPE=Haswell is ignored: the Haswell kernels need AVX2, "
+               "which this processor lacks, and no built kernel set can stand in for them.\n");
 }
 
 // The tables of the FMA4 classes run only where the processor has FMA4
@@ -475,12 +654,17 @@ TEST(TargetSelection, ForcedTargetWithoutBuiltKernelsIsRefused) {
 // the processor rules, on a processor without it they count as not built,
 // with a notice that says why; with it they are selected as any table.
 TEST(TargetSelection, FMA4TablesNeedFMA4) {
+#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+  GTEST_SKIP() << "this build's FMA4 kernels are their emulation";
+#endif
   fake_cpu zen4 = amd(10, 1, 1, has_bf16);
   fake_cpu bulldozer = amd(6, 0, 1, has_avx);  // the rules' BULLDOZER
   fake_cpu bulldozer_fma4 = bulldozer;
-  bulldozer_fma4.ext1_ecx = 1u << 16;
+  bulldozer_fma4.ext1_ecx |= 1u << 16;
   fake_cpu fma4_without_avx_state = bulldozer_fma4;
   fma4_without_avx_state.os_disables(0x4);
+  fake_cpu everything = zen4;  // every class's instructions
+  everything.ext1_ecx |= 1u << 16;
   EXPECT_FALSE(fma4_usable(zen4.source()));
   EXPECT_FALSE(fma4_usable(bulldozer.source()));
   EXPECT_TRUE(fma4_usable(bulldozer_fma4.source()));
@@ -489,42 +673,33 @@ TEST(TargetSelection, FMA4TablesNeedFMA4) {
     SCOPED_TRACE(target_display_name(t));
     const bool fma4 = t >= target_BULLDOZER && t <= target_EXCAVATOR;
     EXPECT_EQ(kernels_execute(zen4.source(), t), !fma4);
-    EXPECT_TRUE(kernels_execute(bulldozer_fma4.source(), t));
+    EXPECT_TRUE(kernels_execute(everything.source(), t));
   }
 
-  const target_selection detected = select_target(zen4.source(), nullptr);
   for (const char* name : {"Bulldozer", "Piledriver", "Steamroller", "Excavator"}) {
     SCOPED_TRACE(name);
     const target_decision forced = decide_target(zen4.source(), name);
     const target_selection s = select_target(zen4.source(), name);
     EXPECT_FALSE(targets::fma4_targets[s.target]);
     EXPECT_TRUE(kernel_set_built(s.target));
-    std::string all;
-    for (int i = 0; i < s.notice_count; ++i) all += s.notices[i].text;
+    const std::string all = notices_of(s);
     EXPECT_NE(all.find(std::string(target_display_name(forced.target)) +
-                       " kernels need FMA4, which this processor lacks"),
+                       " kernels need FMA4, which this processor lacks. Tesmira is using"),
               std::string::npos)
         << all;
-    // Refused outright, or run on the first built target down the chain.
-    if (s.target != detected.target) {
-      EXPECT_NE(all.find("as a fallback"), std::string::npos) << all;
-    }
   }
 
   // The processor rules' BULLDOZER without FMA4 moves down its chain too.
   const target_selection by_rules = select_target(bulldozer.source(), nullptr);
   EXPECT_EQ(by_rules.decision.target, int(target_BULLDOZER));
-  EXPECT_NE(by_rules.target, int(target_BULLDOZER));
-  EXPECT_FALSE(targets::fma4_targets[by_rules.target]);
+  EXPECT_EQ(by_rules.target, int(target_SANDYBRIDGE));
   // With FMA4 the selection is the one for any table.
-  selection_notice bridge;
-  EXPECT_EQ(select_target(bulldozer_fma4.source(), nullptr).target,
-            built_target_for(target_BULLDOZER, kernel_set_built, &bridge));
+  EXPECT_EQ(select_target(bulldozer_fma4.source(), nullptr).target, int(target_BULLDOZER));
   for (const char* name : {"Bulldozer", "Excavator"}) {
     SCOPED_TRACE(name);
-    const target_selection s = select_target(bulldozer_fma4.source(), name);
-    for (int i = 0; i < s.notice_count; ++i)
-      EXPECT_EQ(std::string(s.notices[i].text).find("need FMA4"), std::string::npos);
+    const target_selection s = select_target(everything.source(), name);
+    EXPECT_EQ(s.target, s.decision.target);
+    EXPECT_EQ(notices_of(s), "");
   }
 }
 
@@ -550,6 +725,7 @@ TEST(TargetSelection, SteamrollerAndExcavatorWithoutFMA4GetATableTheyRun) {
   };
   for (row r : rows) {
     SCOPED_TRACE(std::string(r.what) + (r.fma4 ? " with FMA4" : " without FMA4"));
+    r.cpu.leaf1_ecx |= 1u << 12;  // FMA3, which every FMA4 processor but the first had
     if (r.fma4) r.cpu.ext1_ecx |= 1u << 16;
     const target_selection s = select_target(r.cpu.source(), nullptr);
     EXPECT_EQ(s.decision.target, r.decided);

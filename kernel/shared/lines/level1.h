@@ -23,13 +23,15 @@
 // nothing is split among threads.
 #define LINES_CPLX_LEVEL1_C(K, V, VS) LINES_CPLX_LEVEL1_C_SCAL(K, V, VS, VS)
 // The same with scal on its own backend VSCAL.
-#define LINES_CPLX_LEVEL1_C_SCAL(K, V, VS, VSCAL)                        \
+#define LINES_CPLX_LEVEL1_C_SCAL(K, V, VS, VSCAL) LINES_CPLX_LEVEL1_C_WITH(K, V, VS, cl1::scal<VSCAL>)
+// The same with the scal kernel given.
+#define LINES_CPLX_LEVEL1_C_WITH(K, V, VS, ...)                          \
   LINES_CPLX_LEVEL1_C_REST(K, VS)                                       \
   K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V>)             \
   K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V>)              \
   K(caxpy_k, cl1, float, zl1::axpy<false, float, V>)                    \
   K(caxpyc_k, cl1, float, zl1::axpy<true, float, V>)                    \
-  K(cscal_k, cl1, float, cl1::scal<VSCAL>)
+  K(cscal_k, cl1, float, __VA_ARGS__)
 // The single-complex kernels other than dot, axpy and scal (with _HITS:
 // whether the index searches take an unordered comparison as a hit,
 // kernel/shared/cl1.h).
@@ -55,8 +57,10 @@
 // Double complex; the dots split long vectors among threads.
 #define LINES_CPLX_LEVEL1_Z(K, V, VS) LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VS)
 // The same with scal on its own backend VSCAL.
-#define LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VSCAL)                        \
-  LINES_CPLX_LEVEL1_Z_REST_SCAL(K, VS, VSCAL)                           \
+#define LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VSCAL) LINES_CPLX_LEVEL1_Z_WITH(K, V, VS, zl1::scal<VSCAL>)
+// The same with the scal kernel SCAL.
+#define LINES_CPLX_LEVEL1_Z_WITH(K, V, VS, SCAL)                         \
+  LINES_CPLX_LEVEL1_Z_FORMS(K, VS, SCAL, false)                         \
   K(zdotu_k, cdot, double, zl1::dot<false, V>)                          \
   K(zdotc_k, cdot, double, zl1::dot<true, V>)                           \
   K(zaxpy_k, cl1, double, zl1::axpy<false, double, V>)                  \

@@ -31,10 +31,16 @@ __attribute__((always_inline)) inline void sse_clear_upper() {
 // for the whole kernel; this way the kernel's code is what it was without
 // the clear, and only the arguments are kept around the call, when it is
 // made.
-#define TESMIRA_SSE_SET_KERNEL(slot, fam, T, ...)                   \
-  TESMIRA_SET_KERNEL(slot, fam, T, [](auto... arg) {                 \
+#define TESMIRA_SSE_CLEARED(...)                                    \
+  [](auto... arg) {                                                  \
     ::TESMIRA_KNS::simd::sse_clear_upper();                          \
     return [](auto... a) __attribute__((noinline)) {                 \
       return __VA_ARGS__(a...);                                      \
     }(arg...);                                                       \
-  })
+  }
+#define TESMIRA_SSE_SET_KERNEL(slot, fam, T, ...) \
+  TESMIRA_SET_KERNEL(slot, fam, T, TESMIRA_SSE_CLEARED(__VA_ARGS__))
+// The same around the sdsdot_k twin of a dsdot_k line
+// (TESMIRA_SDSDOT_KERNEL, kernel/shared/kernel_export.h).
+#define TESMIRA_SSE_SDSDOT_KERNEL(slot, fam, T, ...) \
+  TESMIRA_SDSDOT_KERNEL(slot, fam, T, TESMIRA_SSE_CLEARED(__VA_ARGS__))

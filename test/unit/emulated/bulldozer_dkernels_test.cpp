@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/l1_models.h"
 #include "support/packed_panel_model.h"
 #include "unit/emulated/bulldozer_support.h"
 #include "unit/emulated/bulldozer_l12_models.h"
@@ -118,37 +119,25 @@ TEST(BulldozerDouble, DotFollowsItsOrder) {
   EXPECT_EQ(bd().ddot_k(-1, a, 1, b, 1), 0.0);
 }
 
-// dsdot: with unit increments each block of 32 in four fused four-lane float
-// sums (element j of the block into lane j mod 4 of F((j div 4) mod 4)),
-// S = (F0 + F1) + (F2 + F3), (S0 + S1) + (S2 + S3), widened into the block
-// sum; the rest as exact double products summed from 0.0; block sum + rest.
+// dsdot: every product exact in double, in two double lanes
+// (support/l1_models.h).
 TEST(BulldozerDouble, DsdotFollowsItsOrder) {
   SKIP_WITHOUT_TABLE();
   rng r(5);
-  for (i64 n : {1, 31, 32, 33, 64, 100}) {
-    std::vector<float> x(n), y(n);
-    for (float& v : x) v = float(r.value());
-    for (float& v : y) v = float(r.value());
-    double d = 0.0;
-    const i64 n32 = n / 32 * 32;
-    for (i64 b = 0; b < n32; b += 32) {
-      float f[4][4] = {};
-      for (int j = 0; j < 32; ++j)
-        f[(j / 4) % 4][j % 4] = std::fma(x[b + j], y[b + j], f[(j / 4) % 4][j % 4]);
-      float s[4];
-      for (int l = 0; l < 4; ++l) s[l] = (f[0][l] + f[1][l]) + (f[2][l] + f[3][l]);
-      d = d + double((s[0] + s[1]) + (s[2] + s[3]));
+  for (i64 n : {1, 7, 8, 9, 31, 32, 33, 64, 100})
+    for (i64 inc : {1, 2}) {
+      std::vector<float> x(n * inc), y(n * inc);
+      for (float& v : x) v = float(r.value());
+      for (float& v : y) v = float(r.value());
+      EXPECT_TRUE(same(bd().dsdot_k(n, x.data(), inc, y.data(), inc),
+                       tesmira_test::dsdot_model(2, n, x.data(), inc, y.data(), inc)))
+          << n;
     }
-    double t = 0.0;
-    for (i64 i = n32; i < n; ++i) t = t + double(x[i]) * double(y[i]);
-    EXPECT_TRUE(same(bd().dsdot_k(n, x.data(), 1, y.data(), 1), d + t)) << n;
-  }
-  // The Part's example: 1 + 2^-11 + 2^-24 in double, rounded in float in a
-  // whole block.
+  // 1 + 2^-11 + 2^-24 needs 25 bits: kept whole, in a block too.
   std::vector<float> x(32, 0.0f);
   x[0] = 1.0f + 0x1p-12f;
   EXPECT_EQ(bd().dsdot_k(31, x.data(), 1, x.data(), 1), 1.0 + 0x1p-11 + 0x1p-24);
-  EXPECT_EQ(bd().dsdot_k(32, x.data(), 1, x.data(), 1), 1.0 + 0x1p-11);
+  EXPECT_EQ(bd().dsdot_k(32, x.data(), 1, x.data(), 1), 1.0 + 0x1p-11 + 0x1p-24);
 }
 
 // ---- Level 2 -----------------------------------------------------------------

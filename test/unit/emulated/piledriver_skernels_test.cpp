@@ -1,7 +1,7 @@
 // The PILEDRIVER single kernels: those of the set's own orders bit for bit
 // against scalar models (the rotation and the scaling at every place of x
 // and y in their 16-byte lines, the dot product's four fused four-lane
-// sums on FMA3 and dsdot's block sums, axpy's fused blocks, the symmetric
+// sums on FMA3, dsdot's double sums, axpy's fused blocks, the symmetric
 // products over the copy of alpha * x at four lanes); BULLDOZER's GEMM,
 // TRMM and TRSM kernels against the models of BULLDOZER's orders; the
 // slots that are another set's code against that set's slots, byte for
@@ -85,12 +85,12 @@ TEST(PiledriverSingle, DotFollowsItsOrder) {
   std::vector<float> x(32, 0.0f), y(32, 1.0f);
   x[0] = 0x1p24f, x[8] = x[12] = 1.0f;
   EXPECT_EQ(pd().sdot_k(32, x.data(), 1, y.data(), 1), 0x1p24f + 2.0f);
-  // dsdot sums each whole block of 32 in float, the rest in double.
+  // dsdot keeps every product and partial sum in double.
   std::vector<float> u(33, 0.0f), v(33, 1.0f);
   u[0] = 0x1p24f, u[1] = 1.0f;
-  EXPECT_EQ(pd().dsdot_k(32, u.data(), 1, v.data(), 1), 0x1p24);
+  EXPECT_EQ(pd().dsdot_k(32, u.data(), 1, v.data(), 1), 0x1p24 + 1.0);
   u[32] = 1.0f;
-  EXPECT_EQ(pd().dsdot_k(33, u.data(), 1, v.data(), 1), 0x1p24 + 1.0);
+  EXPECT_EQ(pd().dsdot_k(33, u.data(), 1, v.data(), 1), 0x1p24 + 2.0);
 }
 
 // Unit increments: every element one fused multiply-add (the blocks of 32

@@ -407,10 +407,10 @@ TEST_F(SteamrollerTables, ComplexScalIsHaswellsComputation) {
               scal_bytes<float>(kolvane_HASWELL.cscal_k));
   EXPECT_TRUE(scal_bytes<double>(kolvane_STEAMROLLER.zscal_k) ==
               scal_bytes<double>(kolvane_HASWELL.zscal_k));
-  // BULLDOZER's 128-bit scal ends its vector part elsewhere: a zero real
-  // alpha scales an infinity otherwise there.
-  EXPECT_FALSE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
-               scal_bytes<float>(kolvane_BULLDOZER.cscal_k));
+  // BULLDOZER's 128-bit scal ends its vector part at the same multiple of
+  // 16 elements, with the same formulas: the same bytes.
+  EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
+              scal_bytes<float>(kolvane_BULLDOZER.cscal_k));
 }
 
 // sdsdot_k, which no slot holds, is the dsdot_k slot's code on both tables.

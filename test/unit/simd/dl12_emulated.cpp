@@ -3,6 +3,7 @@
 #include "kernel/shared/dl1_avx512.h"
 #include "kernel/shared/dl2_avx512.h"
 #include "kernel/shared/ger.h"
+#include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/laswp_ncopy.h"
 
@@ -23,7 +24,7 @@ int rot(i64 n, double* x, i64 incx, double* y, i64 incy, double c, double s) {
 const simd_test::dl12_kernels& simd_test::dl12_emulated() {
   static const dl12_kernels k = {
       &avx512_l1::asum<E>,        &avx512_l1::sum<E>,
-      &avx512_l1::dot<E>,         &avx512_l1::dsdot<simd::avx2<float>>,
+      &avx512_l1::dot<E>,         &reduce::dsdot_d<simd::avx<double>>,
       &avx512_l1::axpy_k<E::half>, &avx512_l1::scal_k<E, 2>,
       &update::axpby_t<double, true>, &rot<true>,
       &avx512_l2::gemv_n<E>,      &avx512_l2::gemv_t<E>,

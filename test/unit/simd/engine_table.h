@@ -38,9 +38,8 @@ template <class T> struct engine_set {
                   T* y, i64 incy, T* buffer);
   int (*caxpy)(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T*);
   void (*cdot)(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out);
-  // The shared dot product of float vectors in double (reduce::dsdot_v) on
-  // the float backends whose width divides its 32-element blocks (null
-  // otherwise).
+  // The shared dot product of float vectors in double (reduce::dsdot_d) on
+  // the native 128- and 256-bit double backends (null otherwise).
   double (*dsdot)(i64 n, const float* x, i64 incx, const float* y, i64 incy);
   // The real Level-1 templates on the backend: the sum of absolute values,
   // the plain sum and the dot product (reduce::), and axpy, scal, the plane

@@ -44,8 +44,8 @@ constexpr auto gemv_of() {
 template <class V>
 constexpr auto dsdot_of() {
   using fn = double (*)(i64, const float*, i64, const float*, i64);
-  if constexpr (std::is_same_v<typename V::elem, float> && 32 % (4 * V::width) == 0)
-    return fn(&reduce::dsdot_v<V>);
+  if constexpr (std::is_same_v<typename V::reg, __m128d> || std::is_same_v<typename V::reg, __m256d>)
+    return fn(&reduce::dsdot_d<V>);
   else
     return fn(nullptr);
 }
