@@ -209,11 +209,16 @@
 
 // Level 1: the searches, sums, norms and rotations of the shared complex
 // templates (the SANDYBRIDGE set's code), axpy and dot fused on the 128-bit
-// backends, copy, swap and scal without fused forms (scal's vectors on the
-// first 16*floor(n/16) elements, the rest by element).
-#define BULLDOZER_C_LEVEL1(K) \
-  LINES_CPLX_LEVEL1_C_WITH(K, BULLDOZER_V_s, BULLDOZER_V2_s, cl1::scal<BULLDOZER_V2_s, 8>)
-#define BULLDOZER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, BULLDOZER_V_d, BULLDOZER_V2_d)
+// backends, copy, swap and scal without fused forms. The vector parts end
+// at multiples of 32 (single axpy), 16 (single dot and scal, double axpy)
+// and 8 (double dot and scal) elements, the rest by element; _ON binds
+// them on the fused backend V and the plain one VS.
+#define BULLDOZER_C_LEVEL1_ON(K, V, VS) \
+  LINES_CPLX_LEVEL1_C_BLOCKS(K, V, VS, 32, 16, cl1::scal<VS, 8>)
+#define BULLDOZER_Z_LEVEL1_ON(K, V, VS) \
+  LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, 16, 8, zl1::scal<VS, 8>)
+#define BULLDOZER_C_LEVEL1(K) BULLDOZER_C_LEVEL1_ON(K, BULLDOZER_V_s, BULLDOZER_V2_s)
+#define BULLDOZER_Z_LEVEL1(K) BULLDOZER_Z_LEVEL1_ON(K, BULLDOZER_V_d, BULLDOZER_V2_d)
 // Level 2: gemv in row blocks of 2048 (single, on 256-bit FMA4 vectors of
 // four complex values, so the row forms' lanes collect every fourth row) and
 // 1024 (double, 128-bit), fused; the symmetric and Hermitian kernels through

@@ -136,7 +136,7 @@
 #define NEHALEM_Z_LEVEL1(K) NEHALEM_Z_LEVEL1_FORMS(K, zl1::scal<NEHALEM_V_d>, false)
 // With scal SCAL and the searches' form P (kernel/shared/zl1.h).
 #define NEHALEM_Z_LEVEL1_FORMS(K, SCAL, P)                                     \
-  LINES_CPLX_LEVEL1_Z_FORMS(K, NEHALEM_V_d, SCAL, P)                           \
+  LINES_CPLX_LEVEL1_Z_FORMS(K, NEHALEM_V_d, P, SCAL)                           \
   K(zdotu_k, cdot, double, nehalem::zdot<false>)                               \
   K(zdotc_k, cdot, double, nehalem::zdot<true>)                                \
   K(zaxpy_k, cl1, double, nehalem::zaxpy<false>)                               \

@@ -144,11 +144,10 @@
 
 // Level 1: the shared complex templates as BULLDOZER binds them, axpy and
 // dot fused on the 128-bit FMA3 backends (one rounding an operation, as
-// FMA4 gives), copy, swap and scal on the ones without fused forms (scal's
-// vectors on the first 16*floor(n/16) elements, the rest by element).
-#define PILEDRIVER_C_LEVEL1(K) \
-  LINES_CPLX_LEVEL1_C_WITH(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s, cl1::scal<PILEDRIVER_V2_s, 8>)
-#define PILEDRIVER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, PILEDRIVER_V3_d, BULLDOZER_V2_d)
+// FMA4 gives), copy, swap and scal on the ones without fused forms; the
+// vector parts end at BULLDOZER's multiples, the rest by element.
+#define PILEDRIVER_C_LEVEL1(K) BULLDOZER_C_LEVEL1_ON(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s)
+#define PILEDRIVER_Z_LEVEL1(K) BULLDOZER_Z_LEVEL1_ON(K, PILEDRIVER_V3_d, BULLDOZER_V2_d)
 // The 3M products on the 128-bit backends without fused forms, every
 // product rounded before its sum.
 #define PILEDRIVER_C_3M(K) \

@@ -85,10 +85,13 @@
 // negating copy are BULLDOZER's, which PILEDRIVER binds too.
 #define STEAMROLLER_V8_s simd::avx2<float>
 #define STEAMROLLER_V4_z simd::avx2<double>
-#define STEAMROLLER_C_LEVEL1(K) \
-  LINES_CPLX_LEVEL1_C_SCAL(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s, STEAMROLLER_V8_s)
-#define STEAMROLLER_Z_LEVEL1(K) \
-  LINES_CPLX_LEVEL1_Z_SCAL(K, PILEDRIVER_V3_d, BULLDOZER_V2_d, STEAMROLLER_V4_z)
+// Level 1: PILEDRIVER's axpy and dot at its multiples, scal on 256 bits.
+#define STEAMROLLER_C_LEVEL1(K)                                             \
+  LINES_CPLX_LEVEL1_C_BLOCKS(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s, 32, 16,  \
+                             cl1::scal<STEAMROLLER_V8_s>)
+#define STEAMROLLER_Z_LEVEL1(K)                                             \
+  LINES_CPLX_LEVEL1_Z_BLOCKS(K, PILEDRIVER_V3_d, BULLDOZER_V2_d, 16, 8,   \
+                             zl1::scal<STEAMROLLER_V4_z>)
 #define STEAMROLLER_C_3M(K) \
   LINES_3M(K, c, float, PILEDRIVER_V2_s, PILEDRIVER_C3M_M, PILEDRIVER_C3M_N)
 #define STEAMROLLER_Z_3M(K) \

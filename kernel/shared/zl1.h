@@ -34,10 +34,12 @@ inline bool not_finite(double v) { return !(v - v == 0.0); }
 
 // The vector kernels below take their backend V (a 256-bit one by default)
 // and whether they fuse (Fused, the backend's own by default; without it a
-// rounded product, then the sum).
+// rounded product, then the sum), and M, the multiple of elements the
+// vector part ends at (by default one loop step; a larger multiple leaves
+// the elements past it to the scalar steps).
 
 // y := y + alpha*x, or y + alpha*conj(x). Unit increments: the first
-// elements in steps of eight vectors (4W complex elements for W lanes: 16
+// M*floor(n/M) elements in steps of eight vectors (4W complex elements for W lanes: 16
 // double or 32 float on 256 bits) by two multiply-adds a vector,
 // y := fma(x, A, y) then fma(swap(x), B, y);
 // the rest, and every element of strided calls, by rounded products added
@@ -45,14 +47,15 @@ inline bool not_finite(double v) { return !(v - v == 0.0); }
 // re = yr + fma(ar, xr, -(ai*xi)), im = yi + fma(ar, xi, ai*xr) (conjugated:
 // yr + fma(ar, xr, ai*xi), yi - fma(ar, xi, -(ai*xr))). alpha is not tested.
 template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused,
-          bool FusedTail = false>
+          bool FusedTail = false, int M = 4 * V::width>
 int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T*) {
   constexpr int W = V::width;
   constexpr unsigned odd = V::alternate();
+  static_assert(M > 0 && M % (4 * W) == 0);
   if (n <= 0) return 0;
   i64 h = 0;
-  if (incx == 1 && incy == 1 && n >= 4 * W) {
-    h = n / (4 * W) * (4 * W);
+  if (incx == 1 && incy == 1 && n >= M) {
+    h = n / M * M;
     const auto A = Conj ? V::template blend<odd>(V::set1(ar), V::set1(-ar)) : V::set1(ar);
     const auto B = Conj ? V::set1(ai) : V::template blend<odd>(V::set1(-ai), V::set1(ai));
     for (i64 i = 0; i < 2 * h; i += 8 * W) {
@@ -91,8 +94,8 @@ int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T
 }
 
 // The four partial sums s0 = sum xr*yr, s1 = sum xi*yi, s2 = sum xr*yi,
-// s3 = sum xi*yr. Unit increments: the first elements in steps of four
-// vectors (2W complex elements: 8 double or 16 float on 256 bits) on eight
+// s3 = sum xi*yr. Unit increments: the first M*floor(n/M) elements in
+// steps of four vectors (2W complex elements: 8 double or 16 float on 256 bits) on eight
 // accumulators (j: fma(x_j, y_j), 4+j: fma(x_j, swap(y_j))), summed
 // (a0 + a1) + (a2 + a3) and folded upper half onto lower until one pair of
 // lanes is left (256 bits: double lanes 0 + 2 and 1 + 3; float lanes
@@ -106,17 +109,18 @@ int axpy(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T* y, i64 incy, T*, i64, T
 // wider registers showed no gain there, one run lower), as with the
 // default R = V.
 template <bool Conj, class T = double, class V = simd::avx2<T>, bool Fused = V::fused,
-          bool FusedTail = false, class R = V>
+          bool FusedTail = false, class R = V, int M = 2 * V::width>
 void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
   constexpr int W = V::width;
   static_assert(R::width == W || R::width == 2 * W);
+  static_assert(M > 0 && M % (2 * W) == 0);
   out[0] = 0;
   out[1] = 0;
   if (n <= 0) return;
   T s[4] = {0, 0, 0, 0};
   i64 h = 0;
   if (incx == 1 && incy == 1) {
-    h = n / (2 * W) * (2 * W);
+    h = n / M * M;
     if (h > 0) {
       typename V::reg p, q;
       bool paired = false;
@@ -184,17 +188,19 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
 }
 
 // One call, never split.
-template <bool Conj, class T, class V = simd::avx2<T>, bool FusedTail = false, class R = V>
+template <bool Conj, class T, class V = simd::avx2<T>, bool FusedTail = false, class R = V,
+          int M = 2 * V::width>
 ::tesmira::cpair<T> dot_serial(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
   alignas(8) T r[2];
-  dot_compute<Conj, T, V, V::fused, FusedTail, R>(n, x, incx, y, incy, r);
+  dot_compute<Conj, T, V, V::fused, FusedTail, R, M>(n, x, incx, y, incy, r);
   return {r[0], r[1]};
 }
 
-template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false, class R = V>
+template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false, class R = V,
+          int M = 2 * V::width>
 int dot_part(i64 m, i64, i64, double, double, double* a, i64 lda, double* b, i64 ldb,
              double* c, i64, double*) {
-  dot_compute<Conj, double, V, V::fused, FusedTail, R>(m, a, lda, b, ldb, c);
+  dot_compute<Conj, double, V, V::fused, FusedTail, R, M>(m, a, lda, b, ldb, c);
   return 0;
 }
 
@@ -203,17 +209,17 @@ int dot_part(i64 m, i64, i64, double, double, double* a, i64 lda, double* b, i64
 // order to (0, 0), real and imaginary parts apart. The split path and the
 // serial one are both out of line, so a one-thread call does not set up the
 // split path's frame.
-template <bool Conj, class V, bool FusedTail, class R>
+template <bool Conj, class V, bool FusedTail, class R, int M>
 __attribute__((noinline)) zpair dot_split(i64 n, const double* x, i64 incx, const double* y,
                                           i64 incy) {
   const int threads = threaded::split_threads();
-  if (threads <= 1) return dot_serial<Conj, double, V, FusedTail, R>(n, x, incx, y, incy);
+  if (threads <= 1) return dot_serial<Conj, double, V, FusedTail, R, M>(n, x, incx, y, incy);
   alignas(16) double slots[2 * 16] = {};
   double unused[2] = {0.0, 0.0};
   blas_level1_thread_with_return_value(
       tesmira::mode_complex | tesmira::mode_double, n, 0, 0, unused,
       const_cast<double*>(x), incx, const_cast<double*>(y), incy, slots, 0,
-      reinterpret_cast<void*>(&dot_part<Conj, V, FusedTail, R>), threads);
+      reinterpret_cast<void*>(&dot_part<Conj, V, FusedTail, R, M>), threads);
   double r0 = 0.0, r1 = 0.0;
   for (int t = 0; t < threads; ++t) {
     r0 = r0 + slots[2 * t];
@@ -221,12 +227,13 @@ __attribute__((noinline)) zpair dot_split(i64 n, const double* x, i64 incx, cons
   }
   return zpair{r0, r1};
 }
-template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false, class R = V>
+template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false, class R = V,
+          int M = 2 * V::width>
 zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   if (threaded::may_split() && n > 10000 && incx != 0 && incy != 0)
-    return dot_split<Conj, V, FusedTail, R>(n, x, incx, y, incy);
-  return threaded::serial<&dot_serial<Conj, double, V, FusedTail, R>, zpair>(n, x, incx, y,
-                                                                             incy);
+    return dot_split<Conj, V, FusedTail, R, M>(n, x, incx, y, incy);
+  return threaded::serial<&dot_serial<Conj, double, V, FusedTail, R, M>, zpair>(n, x, incx,
+                                                                                y, incy);
 }
 
 // x := alpha*x by the case of alpha (a part is zero when it compares equal

@@ -123,7 +123,8 @@ template <class T> struct cplx_twin {
 // widths, on a backend of W reals a register (the vector blocks hold 2W
 // elements for dot and 4W for axpy; by default W fills one 256-bit vector:
 // 8 double or 16 float elements for dot, 16 or 32 for axpy), its
-// multiply-adds fused or a rounded product then the sum.
+// multiply-adds fused or a rounded product then the sum. A multiple m of
+// the block (0: the block) is where the vector part ends.
 namespace cmodel {
 
 template <class T> constexpr int W = 32 / int(sizeof(T));
@@ -135,8 +136,9 @@ template <class T> T madd(bool fused, T a, T b, T c) { return fused ? std::fma(a
 // unit-increment blocks of 4W elements, rounded products elsewhere.
 template <class T>
 void axpy(bool conj, bool unit, i64 n, T ar, T ai, cplx_vec<T>& x, cplx_vec<T>& y,
-          bool fused = true, int w = W<T>) {
-  const i64 h = unit ? n / (4 * w) * (4 * w) : 0;
+          bool fused = true, int w = W<T>, i64 m = 0) {
+  if (m == 0) m = 4 * w;
+  const i64 h = unit ? n / m * m : 0;
   for (i64 i = 0; i < n; ++i) {
     const T xr = x.re(i), xi = x.im(i);
     T& yr = y.re(i);
@@ -161,12 +163,13 @@ void axpy(bool conj, bool unit, i64 n, T ar, T ai, cplx_vec<T>& x, cplx_vec<T>& 
 // lanes are left), the rest added product by product.
 template <class T>
 std::pair<T, T> dot(bool conj, i64 n, const T* x, i64 incx, const T* y, i64 incy,
-                    bool fused = true, int w = W<T>) {
+                    bool fused = true, int w = W<T>, i64 m = 0) {
   if (n <= 0) return {T(0), T(0)};
+  if (m == 0) m = 2 * w;
   T s[4] = {0, 0, 0, 0};
   i64 h = 0;
-  if (incx == 1 && incy == 1 && n >= 2 * w) {
-    h = n / (2 * w) * (2 * w);
+  if (incx == 1 && incy == 1 && n >= m) {
+    h = n / m * m;
     std::vector<T> acc(8 * w, T(0));
     for (i64 b = 0; b < 2 * h; b += 4 * w)
       for (int j = 0; j < 4; ++j)

@@ -25,12 +25,16 @@
 // The same with scal on its own backend VSCAL.
 #define LINES_CPLX_LEVEL1_C_SCAL(K, V, VS, VSCAL) LINES_CPLX_LEVEL1_C_WITH(K, V, VS, cl1::scal<VSCAL>)
 // The same with the scal kernel given.
-#define LINES_CPLX_LEVEL1_C_WITH(K, V, VS, ...)                          \
+#define LINES_CPLX_LEVEL1_C_WITH(K, V, VS, ...) \
+  LINES_CPLX_LEVEL1_C_BLOCKS(K, V, VS, 4 * V::width, 2 * V::width, __VA_ARGS__)
+// The same with the vector parts of axpy and dot ending at multiples MA and
+// MD of elements (kernel/shared/zl1.h).
+#define LINES_CPLX_LEVEL1_C_BLOCKS(K, V, VS, MA, MD, ...)                 \
   LINES_CPLX_LEVEL1_C_REST(K, VS)                                       \
-  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V>)             \
-  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V>)              \
-  K(caxpy_k, cl1, float, zl1::axpy<false, float, V>)                    \
-  K(caxpyc_k, cl1, float, zl1::axpy<true, float, V>)                    \
+  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V, false, V, MD>) \
+  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V, false, V, MD>) \
+  K(caxpy_k, cl1, float, zl1::axpy<false, float, V, V::fused, false, MA>) \
+  K(caxpyc_k, cl1, float, zl1::axpy<true, float, V, V::fused, false, MA>) \
   K(cscal_k, cl1, float, __VA_ARGS__)
 // The single-complex kernels other than dot, axpy and scal (with _HITS:
 // whether the index searches take an unordered comparison as a hit,
@@ -59,26 +63,30 @@
 // The same with scal on its own backend VSCAL.
 #define LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VSCAL) LINES_CPLX_LEVEL1_Z_WITH(K, V, VS, zl1::scal<VSCAL>)
 // The same with the scal kernel SCAL.
-#define LINES_CPLX_LEVEL1_Z_WITH(K, V, VS, SCAL)                         \
-  LINES_CPLX_LEVEL1_Z_FORMS(K, VS, SCAL, false)                         \
-  K(zdotu_k, cdot, double, zl1::dot<false, V>)                          \
-  K(zdotc_k, cdot, double, zl1::dot<true, V>)                           \
-  K(zaxpy_k, cl1, double, zl1::axpy<false, double, V>)                  \
-  K(zaxpyc_k, cl1, double, zl1::axpy<true, double, V>)
+#define LINES_CPLX_LEVEL1_Z_WITH(K, V, VS, SCAL) \
+  LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, 4 * V::width, 2 * V::width, SCAL)
+// The same with the vector parts of axpy and dot ending at multiples MA and
+// MD of elements (kernel/shared/zl1.h), and the scal kernel given.
+#define LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, MA, MD, ...)                  \
+  LINES_CPLX_LEVEL1_Z_FORMS(K, VS, false, __VA_ARGS__)                  \
+  K(zdotu_k, cdot, double, zl1::dot<false, V, false, V, MD>)            \
+  K(zdotc_k, cdot, double, zl1::dot<true, V, false, V, MD>)             \
+  K(zaxpy_k, cl1, double, zl1::axpy<false, double, V, V::fused, false, MA>) \
+  K(zaxpyc_k, cl1, double, zl1::axpy<true, double, V, V::fused, false, MA>)
 // The double-complex kernels other than dot and axpy.
 #define LINES_CPLX_LEVEL1_Z_REST(K, VS) LINES_CPLX_LEVEL1_Z_REST_SCAL(K, VS, VS)
 #define LINES_CPLX_LEVEL1_Z_REST_SCAL(K, VS, VSCAL)                      \
-  LINES_CPLX_LEVEL1_Z_FORMS(K, VS, zl1::scal<VSCAL>, false)
-// The same with the scal instance SCAL and the searches' form P
-// (kernel/shared/zl1.h: a strided pair into the upper lanes, an index
-// search that ends at n).
-#define LINES_CPLX_LEVEL1_Z_FORMS(K, VS, SCAL, P)                         \
+  LINES_CPLX_LEVEL1_Z_FORMS(K, VS, false, zl1::scal<VSCAL>)
+// The same with the searches' form P (kernel/shared/zl1.h: a strided pair
+// into the upper lanes, an index search that ends at n) and the scal
+// instance given.
+#define LINES_CPLX_LEVEL1_Z_FORMS(K, VS, P, ...)                          \
   LINES_CPLX_SEARCH_NORM_Z(K, P)                                        \
   K(zasum_k, reduce, double, zl1::sum<true>)                            \
   K(zsum_k, reduce, double, zl1::sum<false>)                            \
   K(zcopy_k, copy, double, zl1::copy<double, VS>)                       \
   K(zdrot_k, rot, double, zl1::rot)                                     \
-  K(zscal_k, cl1, double, SCAL)                                         \
+  K(zscal_k, cl1, double, __VA_ARGS__)                                  \
   K(zswap_k, cl1, double, zl1::swap<double, VS>)                        \
   K(zaxpby_k, caxpby, double, zl1::axpby)
 // The double-complex searches (form P) and norm.

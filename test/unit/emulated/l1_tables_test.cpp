@@ -6,7 +6,9 @@
 // precisions, against the rule of the reference search (the first element
 // is the extreme to beat, only a strictly greater (smaller) value replaces
 // it, so a NaN first element stays and a later NaN never wins), at lengths
-// and alignments that reach every vector path and tail. The rows of the
+// and alignments that reach every vector path and tail; the FMA4 tables'
+// complex axpy and dot against the models of their orders across the ends
+// of their vector parts. The rows of the
 // AVX-512 and FMA4 tables run where the processor has the instructions, and
 // on the emulation build, which runs only those rows.
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "runtime/target_table.h"
 #include "support/l1_models.h"
 #include "unit/avx512_tables.h"
+#include "unit/haswell_cplx_support.h"
 #include "unit/emulated/fma4_table.h"
 
 namespace {
@@ -319,18 +322,64 @@ TEST(L1Tables, IamaxEntryPointsSkipNaNOnEveryTable) {
   if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
 }
 
+// ---- complex axpy and dot of the FMA4 tables -----------------------------------
+
+// The FMA4 tables run the complex axpy and dot on 128-bit vectors over the
+// first ma*floor(n/ma) (axpy) and md*floor(n/md) (dot) elements of
+// unit-stride calls, the rest by element (the models of
+// unit/haswell_cplx_support.h at 16 bytes a register): axpy with two fused
+// steps a part, the rest with products rounded apart; dot on four vectors a
+// step into four straight and four cross accumulators, the rest adding
+// rounded products.
+template <class T, class Axpy, class Dot>
+void axpy_dot_follow(Axpy axpy, Axpy axpyc, Dot dotu, Dot dotc, i64 ma, i64 md) {
+  constexpr int w = 16 / int(sizeof(T));
+  const T ar = T(0.7109375) + T(1) / T(3), ai = T(-1.25) - T(1) / T(7);
+  for (i64 n : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 65})
+    for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 3}})
+      for (bool conj : {false, true}) {
+        dl::cplx_vec<T> x(n, ix), y(n, iy), wx(n, ix), wy(n, iy);
+        dl::rng r(unsigned(n * 7 + ix)), rw(unsigned(n * 7 + ix));
+        x.fill(r), y.fill(r), wx.fill(rw), wy.fill(rw);
+        (conj ? axpyc : axpy)(n, 0, 0, ar, ai, x.ptr(), ix, y.ptr(), iy, nullptr, 0, nullptr);
+        dl::cmodel::axpy<T>(conj, ix == 1 && iy == 1, n, ar, ai, wx, wy, true, w, ma);
+        const auto got = y.values(), want_y = wy.values();
+        ASSERT_TRUE(std::memcmp(got.data(), want_y.data(), got.size() * sizeof(T)) == 0 &&
+                    y.canaries_intact())
+            << (conj ? "axpyc" : "axpy") << " n " << n << " incx " << ix << " incy " << iy;
+        const auto d = (conj ? dotc : dotu)(n, x.ptr(), ix, wy.ptr(), iy);
+        const auto want = dl::cmodel::dot<T>(conj, n, x.ptr(), ix, wy.ptr(), iy, true, w, md);
+        ASSERT_TRUE(std::memcmp(&d.re, &want.first, sizeof(T)) == 0 &&
+                    std::memcmp(&d.im, &want.second, sizeof(T)) == 0)
+            << (conj ? "dotc" : "dotu") << " n " << n << " incx " << ix << " incy " << iy;
+      }
+}
+
+TEST(L1Tables, Fma4ComplexAxpyAndDotEndTheirVectorsAtTheirMultiples) {
+  int ran = 0;
+  for (const table_row& row : kRows) {
+    if (row.isa != 2 || !runs_here(row)) continue;
+    ++ran;
+    SCOPED_TRACE(row.name);
+    const tesmira::target_table& t = *row.t;
+    axpy_dot_follow<float>(t.caxpy_k, t.caxpyc_k, t.cdotu_k, t.cdotc_k, 32, 16);
+    axpy_dot_follow<double>(t.zaxpy_k, t.zaxpyc_k, t.zdotu_k, t.zdotc_k, 16, 8);
+  }
+  if (ran == 0) GTEST_SKIP() << "no FMA4 table runs here";
+}
+
 // ---- complex scal with infinite and NaN parts --------------------------------
 
 // One case: alpha on an element, and what the element becomes among the
-// first 16*floor(n/16) at unit stride (the vectors' part), after them, and
-// at another stride.
+// first e*floor(n/e) at unit stride (the vectors' part, e = 16 unless
+// given), after them, and at another stride.
 struct scal_case {
   double ar, ai, re, im;
   double head[2], tail[2], strided[2];
 };
 
 template <class T, class Fn>
-void scal_follows(const char* name, Fn scal, const scal_case& c) {
+void scal_follows(const char* name, Fn scal, const scal_case& c, i64 e = 16) {
   SCOPED_TRACE(testing::Message() << name << " alpha (" << c.ar << ", " << c.ai << ") on (" << c.re
                                   << ", " << c.im << ")");
   auto same = [](T got, double want) {
@@ -342,7 +391,7 @@ void scal_follows(const char* name, Fn scal, const scal_case& c) {
       for (i64 i = 0; i < n; ++i) x[2 * i * inc] = T(c.re), x[2 * i * inc + 1] = T(c.im);
       scal(n, 0, 0, T(c.ar), T(c.ai), x.data(), inc, nullptr, 0, nullptr, 0, nullptr);
       for (i64 i = 0; i < n; ++i) {
-        const double* want = inc != 1 ? c.strided : i < n / 16 * 16 ? c.head : c.tail;
+        const double* want = inc != 1 ? c.strided : i < n / e * e ? c.head : c.tail;
         ASSERT_TRUE(same(x[2 * i * inc], want[0]) && same(x[2 * i * inc + 1], want[1]))
             << "n " << n << " inc " << inc << " element " << i << ": (" << x[2 * i * inc] << ", "
             << x[2 * i * inc + 1] << ") want (" << want[0] << ", " << want[1] << ")";
@@ -397,6 +446,20 @@ TEST(L1Tables, ComplexScalKeepsItsInfinityAndNaNRules) {
     EXPECT_TRUE(std::isnan(x[0]) && x[1] == kInf && std::isnan(x[2]) && x[3] == kInf);
   }
   if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
+}
+
+// The FMA4 tables' double-complex scal takes the vectors on the first
+// 8*floor(n/8) elements: with a zero real part of alpha they give
+// 0*xr - ai*xi, +0.0 for xi = 0, where the element rule gives -ai*xi = -0.0.
+TEST(L1Tables, Fma4ZscalEndsItsVectorsAtMultiplesOfEight) {
+  int ran = 0;
+  const scal_case k = {0, 2, 1, 0, {0, 2}, {-0.0, 2}, {-0.0, 2}};
+  for (const table_row& row : kRows) {
+    if (row.isa != 2 || !runs_here(row)) continue;
+    ++ran;
+    scal_follows<double>(row.name, row.t->zscal_k, k, 8);
+  }
+  if (ran == 0) GTEST_SKIP() << "no FMA4 table runs here";
 }
 
 }  // namespace
