@@ -4,9 +4,12 @@
 #   #define <T>_BASE <SET>      the kernel set the target builds (NO_SET: none)
 #   #define <T>_SET_<p> <SET>   the set of precision p (s, d, c, z) where it is
 #                               not the base
-# The kernel sources of precision p of a set are kernel/<SET>/<p>*.cpp. A
-# target's kernel sources are those of each of its precisions' sets and, when
-# the target is not itself one of its sets, its own kernel/<T>/*.cpp. They
+# A kernel folder's translation units are the <F>_UNIT_<name> macros of its
+# kernel/<F>/units.h: the name begins with the unit's precision (s, d, c, z),
+# and an <F>_OPTIMIZE_<name> line, where present, gives the GCC optimize
+# options that open it. For each target this generates one source per unit of
+# each of its precisions' sets (build/kernels/<T>/<name>.cpp) and, when the
+# target is not itself one of its sets, one per unit of its own folder; they
 # are compiled with the class's flags, inside a namespace of the target's
 # own, into an object library that joins the shared library: a precision
 # that comes from another target's set is that set's code built again for
@@ -60,6 +63,49 @@ function(tesmira_read_descriptor t)
   endforeach()
 endfunction()
 
+# Reads the units of kernel/<F>/units.h into <out>_NAMES (sorted) and, for
+# each name n, <out>_OPT_<n> (its optimize options, or empty), in the caller.
+function(tesmira_read_units F out)
+  set(file ${PROJECT_SOURCE_DIR}/kernel/${F}/units.h)
+  set(names)
+  if(EXISTS ${file})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} text)
+    string(REGEX MATCHALL "\n#define ${F}_UNIT_[A-Za-z0-9_]+" units "${text}")
+    foreach(unit ${units})
+      string(REGEX REPLACE "^\n#define ${F}_UNIT_" "" name "${unit}")
+      if(NOT name MATCHES "^[sdcz]")
+        message(FATAL_ERROR "kernel/${F}/units.h: a unit's name begins with its precision (s, d, c or z): ${name}")
+      endif()
+      list(APPEND names ${name})
+    endforeach()
+    string(REGEX MATCHALL "\n#define ${F}_OPTIMIZE_[A-Za-z0-9_]+ [^\n]+" opts "${text}")
+    foreach(line ${opts})
+      string(REGEX MATCH "^\n#define ${F}_OPTIMIZE_([A-Za-z0-9_]+) +(.+)$" m "${line}")
+      set(opt_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    endforeach()
+    list(SORT names)
+  endif()
+  foreach(name ${names})
+    set(${out}_OPT_${name} "${opt_${name}}" PARENT_SCOPE)
+  endforeach()
+  set(${out}_NAMES ${names} PARENT_SCOPE)
+endfunction()
+
+# Writes the source of unit <name> of folder F for target t to
+# build/kernels/<t>/<name>.cpp and appends it to the list <list> in the
+# caller.
+function(tesmira_write_unit t F name opt list)
+  set(src ${CMAKE_BINARY_DIR}/kernels/${t}/${name}.cpp)
+  set(content "// Generated: unit ${name} of kernel/${F}/units.h, for ${t}.\n")
+  if(opt)
+    string(APPEND content "#pragma GCC optimize(${opt})\n")
+  endif()
+  string(APPEND content "#include \"kernel/${F}/units.h\"\n\nnamespace TESMIRA_KNS {\n${F}_UNIT_${name}\n}  // namespace TESMIRA_KNS\n")
+  file(CONFIGURE OUTPUT ${src} CONTENT "${content}")
+  set(${list} ${${list}} ${src} PARENT_SCOPE)
+endfunction()
+
 # Adds the kernel object library of every target that has kernels and the
 # table units of all; sets TESMIRA_TARGETS, TESMIRA_KERNEL_OBJECTS,
 # TESMIRA_TABLE_SOURCES, TESMIRA_TARGETS_WITH_KERNELS and TESMIRA_TARGET_ISAS
@@ -95,14 +141,10 @@ function(tesmira_add_kernel_targets)
       if(NOT EXISTS ${PROJECT_SOURCE_DIR}/kernel/${pset}/kernels.h)
         message(FATAL_ERROR "kernel/${t}/target.h: the ${p} set ${pset} has no kernel/${pset}/kernels.h")
       endif()
-      file(GLOB set_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kernel/${pset}/*.cpp)
-      foreach(src ${set_srcs})
-        get_filename_component(name ${src} NAME)
-        if(NOT name MATCHES "^[sdcz]")
-          message(FATAL_ERROR "kernel/${pset}/${name}: a set's source begins with its precision (s, d, c or z)")
-        endif()
+      tesmira_read_units(${pset} u)
+      foreach(name ${u_NAMES})
         if(name MATCHES "^${p}")
-          list(APPEND srcs ${src})
+          tesmira_write_unit(${t} ${pset} ${name} "${u_OPT_${name}}" srcs)
         endif()
       endforeach()
       if(pset STREQUAL t)
@@ -110,8 +152,10 @@ function(tesmira_add_kernel_targets)
       endif()
     endforeach()
     if(srcs AND NOT own_dir_is_set)
-      file(GLOB own CONFIGURE_DEPENDS ${dir}/*.cpp)
-      list(APPEND srcs ${own})
+      tesmira_read_units(${t} u)
+      foreach(name ${u_NAMES})
+        tesmira_write_unit(${t} ${t} ${name} "${u_OPT_${name}}" srcs)
+      endforeach()
     endif()
     string(APPEND content "#include \"runtime/target_instance.h\"\n")
     file(CONFIGURE OUTPUT ${table} CONTENT "${content}")

@@ -5,7 +5,7 @@
 //   #define <T>_ISA <class>     its instruction-set class: the compile flags
 //                               (cmake/TesmiraKernels.cmake) and what its
 //                               code may contain (test/scripts/check_isa.py)
-//   #define <T>_BASE <SET>      the kernel set it builds: kernel/<SET>/*.cpp,
+//   #define <T>_BASE <SET>      the kernel set it builds: kernel/<SET>/units.h,
 //                               bound as listed in kernel/<SET>/kernels.h,
 //                               compiled again in <T>'s own namespace with
 //                               <T>'s flags and exported as <slot>_<T>;
@@ -13,10 +13,10 @@
 //   #define <T>_SET_<p> <SET>   the kernel set of precision p (s, d, c or z)
 //                               when it is not the base's: the set's lines of
 //                               that precision (<SET>_LINES_<p>) and its
-//                               sources kernel/<SET>/<p>*.cpp, compiled with
+//                               units <SET>_UNIT_<p>*, compiled with
 //                               <T>'s flags in <T>'s namespace all the same
 //   #define <T>_OWN_<slot> 1    a kernel of its own replaces the set's for
-//                               that slot (defined in kernel/<T>/*.cpp)
+//                               that slot (a unit of kernel/<T>/units.h)
 //   tesmira::targets::def<target_<T>>, with
 //     fallback  the targets, nearest first, whose kernels run wherever its
 //               own run

@@ -2,7 +2,7 @@
 // are its own, written over a four-lane float backend V with fused
 // multiply-adds (FMA4 here; the same code builds for any 128-bit fused
 // backend). Each runs under a shared frame: the gemv helpers under
-// HASWELL's row blocks of 4096 (kernel/HASWELL/sl2.h), the symmetric
+// HASWELL's row blocks of 4096 (kernel/shared/sl2.h), the symmetric
 // helpers under the shared symmetric routines (kernel/shared/symv_4.h).
 //
 // gemv_n, eight columns (c[0..7] with values xv[0..7]) over nb rows (a

@@ -6,7 +6,7 @@
 
 #define COOPERLAKE_ISA avx512_bf16
 #define COOPERLAKE_BASE SKYLAKEX
-// Kernels of its own (kernel/COOPERLAKE/drot.cpp, srot.cpp); every other slot
+// Kernels of its own (kernel/COOPERLAKE/units.h); every other slot
 // holds the SKYLAKEX set's kernel, built again with COOPERLAKE's flags.
 #define COOPERLAKE_OWN_drot_k 1  // the rotations with a scalar tail
 #define COOPERLAKE_OWN_srot_k 1

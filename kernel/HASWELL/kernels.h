@@ -7,7 +7,7 @@
 //
 // A target whose descriptor names HASWELL for a precision builds that
 // precision's lines again in its own namespace with its own flags
-// (kernel/HASWELL/<p>*.cpp each expand a group) and exports them as
+// (each unit of kernel/HASWELL/units.h expands a group) and exports them as
 // <slot>_<TARGET>, except for the slots it has kernels of its own for; its
 // table is generated from the same lines.
 #pragma once
@@ -115,7 +115,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 
 // ---------------------------------------------------------------- single
 
-// Level 1 (kernel/HASWELL/sl1.h for the orders of their own; the rest are
+// Level 1 (kernel/shared/sl1.h for the orders of their own; the rest are
 // the shared templates at float width: 32-element vector passes, scaling
 // groups of four on the strided path).
 #define HASWELL_S_SEARCH(K) LINES_SEARCH(K, s, float, sl1)
@@ -135,7 +135,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(sswap_k, l1, float, update::swap_kv<HASWELL_V_s>)                   \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 
-// Level 2 (kernel/HASWELL/sl2.h): row blocks of 4096 with eight- and
+// Level 2 (kernel/shared/sl2.h): row blocks of 4096 with eight- and
 // four-column helpers, the symmetric products on the shared templates; the
 // rank-1 update through the copy and axpy slots of the current table.
 #define HASWELL_S_LEVEL2(K)                                              \

@@ -6,7 +6,7 @@
 
 #define SAPPHIRERAPIDS_ISA avx512_bf16
 #define SAPPHIRERAPIDS_BASE SKYLAKEX
-// Kernels of its own (kernel/SAPPHIRERAPIDS/drot.cpp, srot.cpp); every other slot
+// Kernels of its own (kernel/SAPPHIRERAPIDS/units.h); every other slot
 // holds the SKYLAKEX set's kernel, built again with SAPPHIRERAPIDS's flags.
 #define SAPPHIRERAPIDS_OWN_drot_k 1  // the rotations with a scalar tail
 #define SAPPHIRERAPIDS_OWN_srot_k 1

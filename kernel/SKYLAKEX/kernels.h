@@ -265,7 +265,7 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
 // pairs from the update to the solution), the right kernels' all full
 // 8-row tiles of a 2-column group, four tiles a call (kernel/shared/ctrsm_update.h;
 // skx_ctrsm_update_n and _l, skx_ctrsm_rows_n and _r name them in
-// kernel/SKYLAKEX/ctri.cpp): one tile a slot call waits on the latency of
+// SKYLAKEX_UNIT_ctri in kernel/SKYLAKEX/units.h): one tile a slot call waits on the latency of
 // its few chains. The results are those of the slot. The right kernels
 // solve their full tiles in registers, with tri_solve's operations.
 // The TRMM tiles run on 512-bit vectors (an 8-row panel one register),

@@ -52,7 +52,7 @@
 // The TRSM and TRMM kernels: HASWELL's, the TRSM kernels' GEMM updates
 // batched and the right kernels' full tiles solved in registers as in the
 // single-complex set (skx_ztrsm_update_n and _l, skx_ztrsm_rows_n and _r in
-// kernel/SKYLAKEX/ztri.cpp), the TRMM tiles on 512-bit vectors as in the
+// SKYLAKEX_UNIT_ztri in kernel/SKYLAKEX/units.h), the TRMM tiles on 512-bit vectors as in the
 // single-complex set: two row panels of three column panels a left tile,
 // four row panels a right one.
 #define SKYLAKEX_Z_TRI_KERNELS(K)                                                   \

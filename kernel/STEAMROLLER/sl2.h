@@ -1,6 +1,6 @@
 // The single-precision matrix-vector products of the STEAMROLLER set:
 // BULLDOZER's fused four-lane column helpers (kernel/BULLDOZER/sl12.h)
-// under HASWELL's frames (kernel/HASWELL/sl2.h), in row blocks of 2048
+// under HASWELL's frames (kernel/shared/sl2.h), in row blocks of 2048
 // where BULLDOZER's and PILEDRIVER's take 4096. The block decides which
 // rows open a block's 4-row head (gemv_n) and where the partial column
 // sums meet y (gemv_t), so the two give other bits from 2048 rows on.
@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "kernel/BULLDOZER/sl12.h"
-#include "kernel/HASWELL/sl2.h"
+#include "kernel/shared/sl2.h"
 
 #ifndef TESMIRA_KNS
 #error "kernel headers are compiled inside a target namespace (TESMIRA_KNS)"

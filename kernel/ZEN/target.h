@@ -5,7 +5,7 @@
 
 #define ZEN_ISA avx2
 #define ZEN_BASE HASWELL
-// Kernels of its own (kernel/ZEN/dkernels.cpp and skernels.cpp); every other
+// Kernels of its own (kernel/ZEN/units.h); every other
 // slot holds the HASWELL set's kernel, built again with ZEN's flags.
 #define ZEN_OWN_dasum_k 1       // sum of absolute values in 128-bit registers, never split
 #define ZEN_OWN_sasum_k 1       // the same in single precision

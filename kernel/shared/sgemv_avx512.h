@@ -33,7 +33,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/HASWELL/sl2.h"
+#include "kernel/shared/sl2.h"
 #include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS

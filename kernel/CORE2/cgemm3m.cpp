@@ -1,9 +1,0 @@
-// Single-complex 3M micro-kernel and copies of the CORE2 set (kernels.h).
-#include "kernel/shared/gemm3m_copy.h"
-#include "kernel/shared/gemm3m_kernel.h"
-#include "kernel/shared/kernel_export.h"
-#include "kernel/shared/simd/upper_state.h"
-
-namespace TESMIRA_KNS {
-CORE2_C_3M(TESMIRA_SSE_SET_KERNEL)
-}  // namespace TESMIRA_KNS

@@ -1,7 +1,0 @@
-// Double-complex Level-1 kernels of the HASWELL set (kernels.h).
-#include "kernel/shared/zl1.h"
-#include "kernel/shared/kernel_export.h"
-
-namespace TESMIRA_KNS {
-HASWELL_Z_LEVEL1(TESMIRA_SET_KERNEL)
-}  // namespace TESMIRA_KNS

@@ -1,9 +1,0 @@
-// Level-2 kernels of the SANDYBRIDGE double set (kernels.h).
-#include "kernel/shared/gemv_4.h"
-#include "kernel/shared/ger.h"
-#include "kernel/shared/symv_4.h"
-#include "kernel/shared/kernel_export.h"
-
-namespace TESMIRA_KNS {
-SANDYBRIDGE_D_LEVEL2(TESMIRA_SET_KERNEL)
-}  // namespace TESMIRA_KNS

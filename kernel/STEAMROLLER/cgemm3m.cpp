@@ -1,9 +1,0 @@
-// Complex 3M micro-kernel and copies of the STEAMROLLER single-complex set
-// (kernels.h).
-#include "kernel/shared/gemm3m_copy.h"
-#include "kernel/shared/gemm3m_kernel.h"
-#include "kernel/shared/kernel_export.h"
-
-namespace TESMIRA_KNS {
-STEAMROLLER_C_3M(TESMIRA_SET_KERNEL)
-}  // namespace TESMIRA_KNS

@@ -1,3 +1,0 @@
-// The BULLDOZER single-complex set's TRMM and TRSM kernels and copies, built
-// again as the STEAMROLLER set's (kernels.h: the same lines).
-#include "kernel/BULLDOZER/ctri.cpp"

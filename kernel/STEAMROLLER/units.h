@@ -1,0 +1,143 @@
+// The translation units of STEAMROLLER's kernels. For each STEAMROLLER_UNIT_<name> below,
+// the build (cmake/TesmiraKernels.cmake) generates one source, for every
+// target that builds the precision the name begins with (s, d, c, z) from
+// STEAMROLLER's lines, compiled with that target's flags in its kernel namespace;
+// STEAMROLLER_OPTIMIZE_<name>, where present, gives the GCC optimize options that
+// open the unit, before any header.
+#pragma once
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/cgemm_engine.h"
+#include "kernel/shared/gemm_beta.h"
+#include "kernel/shared/gemm_copy.h"
+#include "kernel/shared/gemm_small_matrix.h"
+#include "kernel/shared/symm_copy.h"
+#include "kernel/shared/gemm3m_copy.h"
+#include "kernel/shared/gemm3m_kernel.h"
+#include "kernel/shared/cl1.h"
+#include "kernel/shared/zl1.h"
+#include "kernel/shared/cgemv_4.h"
+#include "kernel/shared/csymv.h"
+#include "kernel/shared/ger.h"
+#include "kernel/shared/geadd.h"
+#include "kernel/shared/laswp_ncopy.h"
+#include "kernel/shared/matcopy.h"
+#include "kernel/shared/tri_copy.h"
+#include "kernel/shared/trmm_kernel.h"
+#include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/gemm_beta_fill.h"
+#include "kernel/shared/gemm_ncopy_tiles.h"
+#include "kernel/PILEDRIVER/dgemm_8x3.h"
+#include "kernel/shared/l1_dot_2lane.h"
+#include "kernel/shared/asum_sse2.h"
+#include "kernel/shared/l1_reduce.h"
+#include "kernel/shared/l1_search.h"
+#include "kernel/shared/l1_threaded.h"
+#include "kernel/shared/l1_update.h"
+#include "kernel/shared/rot_aligned.h"
+#include "kernel/shared/gemv_4.h"
+#include "kernel/shared/symv_4.h"
+#include "kernel/BULLDOZER/gemm_8x2.h"
+#include "kernel/BULLDOZER/trsm_8x2.h"
+#include "kernel/shared/gemm_direct.h"
+#include "kernel/shared/sl1.h"
+#include "kernel/shared/sasum_sse.h"
+#include "kernel/shared/scal_aligned.h"
+#include "kernel/STEAMROLLER/sl2.h"
+#include "kernel/shared/omatcopy_rt_blocked.h"
+
+// The BULLDOZER single-complex set's GEMM kernels, copies and beta, built
+// again as the STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_cgemm BULLDOZER_C_GEMM(TESMIRA_SET_KERNEL)
+
+// Complex 3M micro-kernel and copies of the STEAMROLLER single-complex set
+// (kernels.h).
+#define STEAMROLLER_UNIT_cgemm3m STEAMROLLER_C_3M(TESMIRA_SET_KERNEL)
+
+// Complex Level-1 kernels of the STEAMROLLER single-complex set (kernels.h).
+#define STEAMROLLER_UNIT_cl1 STEAMROLLER_C_LEVEL1(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER single-complex set's Level-2 kernels, built again as the
+// STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_cl2 BULLDOZER_C_LEVEL2(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER single-complex set's small-matrix and matrix-copy kernels,
+// built again as the STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_OPTIMIZE_cmatcopy "no-tree-vectorize", "no-tree-slp-vectorize"
+#define STEAMROLLER_UNIT_cmatcopy BULLDOZER_C_MATCOPY(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER single-complex set's TRMM and TRSM kernels and copies, built
+// again as the STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_OPTIMIZE_ctri "no-tree-vectorize", "no-tree-slp-vectorize"
+#define STEAMROLLER_UNIT_ctri BULLDOZER_C_TRI(TESMIRA_SET_KERNEL)
+
+// The PILEDRIVER double set's GEMM packing copies and beta, built again as the STEAMROLLER
+// set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_dgemm_copy BULLDOZER_D_GEMM_COPY(TESMIRA_SET_KERNEL)
+
+// The PILEDRIVER double set's GEMM micro-kernel, built again as the STEAMROLLER
+// set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_dgemm_kernel PILEDRIVER_D_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+
+// The PILEDRIVER double set's Level-1 kernels, built again as the STEAMROLLER
+// set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_dl1 \
+  PILEDRIVER_D_LEVEL1(TESMIRA_SET_KERNEL) \
+  PILEDRIVER_D_DSDOT(TESMIRA_SDSDOT_KERNEL)
+
+// Level-2 kernels of the STEAMROLLER double set (kernels.h).
+#define STEAMROLLER_UNIT_dl2 STEAMROLLER_D_LEVEL2(TESMIRA_SET_KERNEL)
+
+// The PILEDRIVER double set's small-matrix, matrix-copy and
+// row-interchange kernels, built again as the STEAMROLLER
+// set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_dmatcopy BULLDOZER_D_MATCOPY(TESMIRA_SET_KERNEL)
+
+// The PILEDRIVER double set's TRMM and TRSM kernels and
+// triangular and symmetric copies, built again as the STEAMROLLER
+// set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_dtri \
+  BULLDOZER_D_TRMM_KERNELS(TESMIRA_SET_KERNEL) \
+  BULLDOZER_D_TRSM_KERNELS(TESMIRA_SET_KERNEL) \
+  BULLDOZER_D_TRI_COPIES(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER single set's GEMM, TRMM and TRSM kernels and copies, built
+// again as the STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_sgemm \
+  BULLDOZER_S_GEMM(TESMIRA_SET_KERNEL) \
+  BULLDOZER_S_TRI(TESMIRA_SET_KERNEL)
+
+// The PILEDRIVER single set's Level-1 kernels, built again as the
+// STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_sl1 PILEDRIVER_S_LEVEL1(TESMIRA_SET_KERNEL)
+
+// Level-2 kernels of the STEAMROLLER single set (kernels.h).
+#define STEAMROLLER_UNIT_sl2 STEAMROLLER_S_LEVEL2(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER single set's small-matrix and matrix-copy kernels, built again
+// as the STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_smatcopy BULLDOZER_S_MATCOPY(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER double-complex set's GEMM kernels, copies and beta, built
+// again as the STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_zgemm BULLDOZER_Z_GEMM(TESMIRA_SET_KERNEL)
+
+// Complex 3M micro-kernel and copies of the STEAMROLLER double-complex set
+// (kernels.h).
+#define STEAMROLLER_UNIT_zgemm3m STEAMROLLER_Z_3M(TESMIRA_SET_KERNEL)
+
+// Complex Level-1 kernels of the STEAMROLLER double-complex set (kernels.h).
+#define STEAMROLLER_UNIT_zl1 STEAMROLLER_Z_LEVEL1(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER double-complex set's Level-2 kernels, built again as the
+// STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_UNIT_zl2 BULLDOZER_Z_LEVEL2(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER double-complex set's small-matrix and matrix-copy kernels,
+// built again as the STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_OPTIMIZE_zmatcopy "no-tree-vectorize", "no-tree-slp-vectorize"
+#define STEAMROLLER_UNIT_zmatcopy BULLDOZER_Z_MATCOPY(TESMIRA_SET_KERNEL)
+
+// The BULLDOZER double-complex set's TRMM and TRSM kernels and copies, built
+// again as the STEAMROLLER set's (kernels.h: the same lines).
+#define STEAMROLLER_OPTIMIZE_ztri "no-tree-vectorize", "no-tree-slp-vectorize"
+#define STEAMROLLER_UNIT_ztri BULLDOZER_Z_TRI(TESMIRA_SET_KERNEL)

@@ -1,3 +1,0 @@
-// The BULLDOZER double-complex set's small-matrix and matrix-copy kernels,
-// built again as the STEAMROLLER set's (kernels.h: the same lines).
-#include "kernel/BULLDOZER/zmatcopy.cpp"

@@ -1,0 +1,27 @@
+// The translation units of ZEN's kernels. For each ZEN_UNIT_<name> below,
+// the build (cmake/TesmiraKernels.cmake) generates one source, for every
+// target that builds the precision the name begins with (s, d, c, z) from
+// ZEN's lines, compiled with that target's flags in its kernel namespace;
+// ZEN_OPTIMIZE_<name>, where present, gives the GCC optimize options that
+// open the unit, before any header.
+#pragma once
+#include "kernel/shared/kernel_export.h"
+#include "kernel/shared/asum_sse2.h"
+#include "kernel/shared/gemm_beta_fill.h"
+#include "kernel/shared/gemm_ncopy_tiles.h"
+#include "kernel/shared/sasum_sse.h"
+
+// ZEN's own double-precision kernels; every other slot of its table holds
+// the HASWELL set's kernel, built again with ZEN's flags (kernel/ZEN/target.h).
+#define ZEN_UNIT_dkernels \
+  TESMIRA_KERNEL(dasum_k, reduce, double, asum_sse2) \
+  TESMIRA_KERNEL(dgemm_beta, beta, double, gemm_beta_fill<double>) \
+  TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, gemm_ncopy_tiles<HASWELL_DN, double>)
+
+// ZEN's own single-precision sum of absolute values (kernel/shared/sasum_sse.h).
+#define ZEN_UNIT_sasum_sse TESMIRA_KERNEL(sasum_k, reduce, float, asum_sse_single)
+
+// ZEN's own single-precision kernels; every other slot of its table holds
+// the HASWELL set's kernel, built again with ZEN's flags (kernel/ZEN/target.h).
+// Its outer copy writes the same panels as HASWELL's and is that kernel.
+#define ZEN_UNIT_skernels TESMIRA_KERNEL(sgemm_beta, beta, float, gemm_beta_fill<float>)
