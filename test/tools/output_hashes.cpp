@@ -805,38 +805,96 @@ void l3_cases(bool big, F f) {
   if (big) f(large<T>(), c++);
 }
 
+// C := alpha op(A) op(B) + beta C (with `square`, m = n: the triangle
+// products).
+template <class T, class Call>
+void gemm_cases(rng& r, fnv& h, char ta, char tb, bool row, bool big, bool square, Call call) {
+  l3_cases<T>(big, [&](mnk s, int c) {
+    const int m = s.m, n = square ? s.m : s.n, k = s.k;
+    const stored sa(row, ta == 'N' ? m : k, ta == 'N' ? k : m);
+    const stored sb(row, tb == 'N' ? k : n, tb == 'N' ? n : k);
+    const stored sc(row, m, n);
+    const int lda = sa.lead + 1, ldb = sb.lead + 3, ldc = sc.lead + 2;
+    auto a = matrix<T>(r, sa, lda);
+    auto b = matrix<T>(r, sb, ldb);
+    auto cm = matrix<T>(r, sc, ldc);
+    call(m, n, k, pick<T>(c + 3), a.data(), lda, b.data(), ldb, pick<T>(2 * c + 1), cm.data(),
+         ldc);
+    h.add(cm);
+  });
+}
+
+// C := alpha A B + beta C or alpha B A + beta C, A symmetric or Hermitian.
+template <class T, class Call>
+void symm_cases(rng& r, fnv& h, char side, bool row, bool big, Call call) {
+  l3_cases<T>(big, [&](mnk s, int c) {
+    const int m = s.m, n = s.n, ka = side == 'L' ? m : n;
+    const stored sa(row, ka, ka), sb(row, m, n);
+    const int lda = sa.lead + 1, ldb = sb.lead + 2, ldc = sb.lead + 3;
+    auto a = matrix<T>(r, sa, lda);
+    auto b = matrix<T>(r, sb, ldb);
+    auto cm = matrix<T>(r, sb, ldc);
+    call(m, n, pick<T>(c + 3), a.data(), lda, b.data(), ldb, pick<T>(2 * c + 1), cm.data(), ldc);
+    h.add(cm);
+  });
+}
+
+// C := alpha op(A) op(B)^T + ... + beta C on a triangle: A and B of the same
+// shape, complex and real scalars both given.
+template <class T, class Call>
+void rank_cases(rng& r, fnv& h, char tr, bool row, bool big, Call call) {
+  const auto ra = real_scalars<T>();
+  l3_cases<T>(big, [&](mnk s, int c) {
+    const int n = s.m, k = s.k;
+    const stored sa(row, tr == 'N' ? n : k, tr == 'N' ? k : n), sc(row, n, n);
+    const int lda = sa.lead + 1, ldc = sc.lead + 2;
+    auto a = matrix<T>(r, sa, lda);
+    auto b = matrix<T>(r, sa, lda);
+    auto cm = matrix<T>(r, sc, ldc);
+    call(n, k, pick<T>(c + 3), ra[(c + 3) % ra.size()], a.data(), b.data(), lda,
+         pick<T>(2 * c + 1), ra[(2 * c + 1) % ra.size()], cm.data(), ldc);
+    h.add(cm);
+  });
+}
+
+// B := alpha op(A) B, alpha B op(A), or the solves, A triangular.
+template <class T, class Call>
+void tri3_cases(rng& r, fnv& h, char side, bool row, bool big, Call call) {
+  l3_cases<T>(big, [&](mnk s, int c) {
+    const int m = s.m, n = s.n, ka = side == 'L' ? m : n;
+    const int lda = ka + 2;
+    // Its transpose is as bounded: the same matrix serves either layout.
+    auto a = tri_matrix_any<T>(r, ka, lda);
+    const stored sb(row, m, n);
+    const int ldb = sb.lead + 1;
+    auto b = matrix<T>(r, sb, ldb);
+    call(m, n, pick<T>(c + 1), a.data(), lda, b.data(), ldb);
+    h.add(b);
+  });
+}
+
 template <class T>
 void level3() {
   using R = real_t<T>;
   using I = int;
-  const auto al = scalars<T>();
-  const std::size_t ns = al.size();
   const char* trs = trans_letters(is_cplx<T>);
-  using gemm_fn = void (*)(const char*, const char*, I*, I*, I*, T*, T*, I*, T*, I*, T*, T*,
-                           I*);
 
   std::vector<std::string> gemms = {"?gemm_"};
   if (is_cplx<T>) gemms.push_back("?gemm3m_");
   for (const std::string& base : gemms)
     for (const char* ta = trs; *ta; ++ta)
       for (const char* tb = trs; *tb; ++tb) {
-        const std::string nm = pname<T>(base.c_str()) + " " + *ta + *tb;
-        const bool big = (*ta == 'N' && *tb == 'N') || (*ta == 'T' && *tb == (is_cplx<T> ? 'C' : 'T'));
-        group(nm, [&](rng& r, fnv& h) {
-          auto f = find<gemm_fn>(pname<T>(base.c_str()));
+        const bool big =
+            (*ta == 'N' && *tb == 'N') || (*ta == 'T' && *tb == (is_cplx<T> ? 'C' : 'T'));
+        group(pname<T>(base.c_str()) + " " + *ta + *tb, [&](rng& r, fnv& h) {
+          auto f = find<void (*)(const char*, const char*, I*, I*, I*, T*, T*, I*, T*, I*, T*,
+                                 T*, I*)>(pname<T>(base.c_str()));
           if (!f) return false;
-          l3_cases<T>(big, [&](mnk s, int c) {
-            int m = s.m, n = s.n, k = s.k;
-            int ra = *ta == 'N' ? m : k, ca = *ta == 'N' ? k : m;
-            int rb = *tb == 'N' ? k : n, cb = *tb == 'N' ? n : k;
-            int lda = ra + 1, ldb = rb + 3, ldc = m + 2;
-            auto a = r.vec<T>(static_cast<std::size_t>(lda) * ca);
-            auto b = r.vec<T>(static_cast<std::size_t>(ldb) * cb);
-            auto cm = r.vec<T>(static_cast<std::size_t>(ldc) * n);
-            T alpha = al[(c + 3) % ns], beta = al[(2 * c + 1) % ns];
-            f(ta, tb, &m, &n, &k, &alpha, a.data(), &lda, b.data(), &ldb, &beta, cm.data(), &ldc);
-            h.add(cm);
-          });
+          gemm_cases<T>(r, h, *ta, *tb, false, big, false,
+                        [&](I m, I n, I k, T alpha, T* a, I lda, T* b, I ldb, T beta, T* c,
+                            I ldc) {
+                          f(ta, tb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, c, &ldc);
+                        });
           return true;
         });
       }
@@ -844,23 +902,15 @@ void level3() {
   for (const char* ul : {"U", "L"})
     for (const char* ta = trs; *ta; ++ta)
       for (const char* tb = trs; *tb; ++tb) {
-        const std::string nm = pname<T>("?gemmt_") + " " + ul + *ta + *tb;
-        group(nm, [&](rng& r, fnv& h) {
+        group(pname<T>("?gemmt_") + " " + ul + *ta + *tb, [&](rng& r, fnv& h) {
           auto f = find<void (*)(const char*, const char*, const char*, I*, I*, T*, T*, I*, T*,
                                  I*, T*, T*, I*)>(pname<T>("?gemmt_"));
           if (!f) return false;
-          l3_cases<T>(*ta == 'N' && *tb != 'N', [&](mnk s, int c) {
-            int n = s.m, k = s.k;
-            int ra = *ta == 'N' ? n : k, ca = *ta == 'N' ? k : n;
-            int rb = *tb == 'N' ? k : n, cb = *tb == 'N' ? n : k;
-            int lda = ra + 1, ldb = rb + 3, ldc = n + 2;
-            auto a = r.vec<T>(static_cast<std::size_t>(lda) * ca);
-            auto b = r.vec<T>(static_cast<std::size_t>(ldb) * cb);
-            auto cm = r.vec<T>(static_cast<std::size_t>(ldc) * n);
-            T alpha = al[(c + 3) % ns], beta = al[(2 * c + 1) % ns];
-            f(ul, ta, tb, &n, &k, &alpha, a.data(), &lda, b.data(), &ldb, &beta, cm.data(), &ldc);
-            h.add(cm);
-          });
+          gemm_cases<T>(r, h, *ta, *tb, false, *ta == 'N' && *tb != 'N', true,
+                        [&](I, I n, I k, T alpha, T* a, I lda, T* b, I ldb, T beta, T* c,
+                            I ldc) {
+                          f(ul, ta, tb, &n, &k, &alpha, a, &lda, b, &ldb, &beta, c, &ldc);
+                        });
           return true;
         });
       }
@@ -870,69 +920,56 @@ void level3() {
   for (const std::string& base : symms)
     for (const char* sd : {"L", "R"})
       for (const char* ul : {"U", "L"}) {
-        const std::string nm = pname<T>(base.c_str()) + " " + sd + ul;
-        group(nm, [&](rng& r, fnv& h) {
+        group(pname<T>(base.c_str()) + " " + sd + ul, [&](rng& r, fnv& h) {
           auto f = find<void (*)(const char*, const char*, I*, I*, T*, T*, I*, T*, I*, T*, T*,
                                  I*)>(pname<T>(base.c_str()));
           if (!f) return false;
-          l3_cases<T>(*ul == 'U', [&](mnk s, int c) {
-            int m = s.m, n = s.n, ka = *sd == 'L' ? m : n;
-            int lda = ka + 1, ldb = m + 2, ldc = m + 3;
-            auto a = r.vec<T>(static_cast<std::size_t>(lda) * ka);
-            auto b = r.vec<T>(static_cast<std::size_t>(ldb) * n);
-            auto cm = r.vec<T>(static_cast<std::size_t>(ldc) * n);
-            T alpha = al[(c + 3) % ns], beta = al[(2 * c + 1) % ns];
-            f(sd, ul, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb, &beta, cm.data(), &ldc);
-            h.add(cm);
-          });
+          symm_cases<T>(r, h, *sd, false, *ul == 'U',
+                        [&](I m, I n, T alpha, T* a, I lda, T* b, I ldb, T beta, T* c, I ldc) {
+                          f(sd, ul, &m, &n, &alpha, a, &lda, b, &ldb, &beta, c, &ldc);
+                        });
           return true;
         });
       }
-  // Rank-k and rank-2k updates.
+  // Rank-k and rank-2k updates; the Hermitian ones take real scalars
+  // (her2k a complex alpha and a real beta).
   struct rk {
     const char* base;
     const char* trans;
-    bool real_scalars;
+    bool herm;
   };
   std::vector<rk> rks = {{"?syrk_", "NT", false}, {"?syr2k_", "NT", false}};
   if (is_cplx<T>) {
     rks.push_back({"?herk_", "NC", true});
     rks.push_back({"?her2k_", "NC", true});
   }
+  using rk_fn = void (*)(const char*, const char*, I*, I*, T*, T*, I*, T*, T*, I*);
+  using hk_fn = void (*)(const char*, const char*, I*, I*, R*, T*, I*, R*, T*, I*);
+  using r2k_fn = void (*)(const char*, const char*, I*, I*, T*, T*, I*, T*, I*, T*, T*, I*);
+  using h2k_fn = void (*)(const char*, const char*, I*, I*, T*, T*, I*, T*, I*, R*, T*, I*);
   for (const rk& q : rks)
     for (const char* ul : {"U", "L"})
       for (const char* tr = q.trans; *tr; ++tr) {
-        const std::string nm = pname<T>(q.base) + " " + ul + *tr;
         const bool two = std::strstr(q.base, "2k") != nullptr;
-        group(nm, [&](rng& r, fnv& h) {
+        group(pname<T>(q.base) + " " + ul + *tr, [&](rng& r, fnv& h) {
           void* sym = dlsym(RTLD_DEFAULT, pname<T>(q.base).c_str());
           if (!sym) return false;
-          const auto ra = real_scalars<T>();
-          l3_cases<T>(*tr == 'N', [&](mnk s, int c) {
-            int n = s.m, k = s.k;
-            int rows = *tr == 'N' ? n : k, cols = *tr == 'N' ? k : n;
-            int lda = rows + 1, ldc = n + 2;
-            auto a = r.vec<T>(static_cast<std::size_t>(lda) * cols);
-            auto b = r.vec<T>(static_cast<std::size_t>(lda) * cols);
-            auto cm = r.vec<T>(static_cast<std::size_t>(ldc) * n);
-            T alpha = al[(c + 3) % ns], beta = al[(2 * c + 1) % ns];
-            R ralpha = ra[(c + 3) % ra.size()], rbeta = ra[(2 * c + 1) % ra.size()];
-            if (!two && !q.real_scalars)
-              reinterpret_cast<void (*)(const char*, const char*, I*, I*, T*, T*, I*, T*, T*, I*)>(
-                  sym)(ul, tr, &n, &k, &alpha, a.data(), &lda, &beta, cm.data(), &ldc);
-            else if (!two)
-              reinterpret_cast<void (*)(const char*, const char*, I*, I*, R*, T*, I*, R*, T*, I*)>(
-                  sym)(ul, tr, &n, &k, &ralpha, a.data(), &lda, &rbeta, cm.data(), &ldc);
-            else if (!q.real_scalars)
-              reinterpret_cast<void (*)(const char*, const char*, I*, I*, T*, T*, I*, T*, I*, T*,
-                                        T*, I*)>(sym)(ul, tr, &n, &k, &alpha, a.data(), &lda,
-                                                      b.data(), &lda, &beta, cm.data(), &ldc);
-            else
-              reinterpret_cast<void (*)(const char*, const char*, I*, I*, T*, T*, I*, T*, I*, R*,
-                                        T*, I*)>(sym)(ul, tr, &n, &k, &alpha, a.data(), &lda,
-                                                      b.data(), &lda, &rbeta, cm.data(), &ldc);
-            h.add(cm);
-          });
+          rank_cases<T>(r, h, *tr, false, *tr == 'N',
+                        [&](I n, I k, T alpha, R ralpha, T* a, T* b, I lda, T beta, R rbeta,
+                            T* c, I ldc) {
+                          if (!two && !q.herm)
+                            reinterpret_cast<rk_fn>(sym)(ul, tr, &n, &k, &alpha, a, &lda, &beta,
+                                                         c, &ldc);
+                          else if (!two)
+                            reinterpret_cast<hk_fn>(sym)(ul, tr, &n, &k, &ralpha, a, &lda,
+                                                         &rbeta, c, &ldc);
+                          else if (!q.herm)
+                            reinterpret_cast<r2k_fn>(sym)(ul, tr, &n, &k, &alpha, a, &lda, b,
+                                                          &lda, &beta, c, &ldc);
+                          else
+                            reinterpret_cast<h2k_fn>(sym)(ul, tr, &n, &k, &alpha, a, &lda, b,
+                                                          &lda, &rbeta, c, &ldc);
+                        });
           return true;
         });
       }
@@ -942,20 +979,14 @@ void level3() {
       for (const char* ul : {"U", "L"})
         for (const char* tr = trs; *tr; ++tr)
           for (const char* dg : {"N", "U"}) {
-            const std::string nm = pname<T>(base) + " " + sd + ul + *tr + dg;
-            group(nm, [&](rng& r, fnv& h) {
+            group(pname<T>(base) + " " + sd + ul + *tr + dg, [&](rng& r, fnv& h) {
               auto f = find<void (*)(const char*, const char*, const char*, const char*, I*, I*, T*,
                                      T*, I*, T*, I*)>(pname<T>(base));
               if (!f) return false;
-              l3_cases<T>(*dg == 'N' && *tr != 'T', [&](mnk s, int c) {
-                int m = s.m, n = s.n, ka = *sd == 'L' ? m : n;
-                int lda = ka + 2, ldb = m + 1;
-                auto a = tri_matrix_any<T>(r, ka, lda);
-                auto b = r.vec<T>(static_cast<std::size_t>(ldb) * n);
-                T alpha = al[(c + 1) % ns];
-                f(sd, ul, tr, dg, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb);
-                h.add(b);
-              });
+              tri3_cases<T>(r, h, *sd, false, *dg == 'N' && *tr != 'T',
+                            [&](I m, I n, T alpha, T* a, I lda, T* b, I ldb) {
+                              f(sd, ul, tr, dg, &m, &n, &alpha, a, &lda, b, &ldb);
+                            });
               return true;
             });
           }
@@ -984,8 +1015,6 @@ cb_scalar<T> cs(const T& v) {
 // and a column-major GEMM through the CBLAS layer.
 template <class T>
 void cblas_calls() {
-  const auto al = scalars<T>();
-  const std::size_t ns = al.size();
   const char* trs = trans_letters(is_cplx<T>);
   using S = cb_scalar<T>;
   using P = const void*;
@@ -994,31 +1023,17 @@ void cblas_calls() {
     for (const char* ta = trs; *ta; ++ta)
       for (const char* tb = trs; *tb; ++tb) {
         if (layout == col_major && *ta != *tb) continue;
-        const std::string nm = pname<T>("cblas_?gemm") + (layout == row_major ? " R" : " C") +
-                               *ta + *tb;
-        group(nm, [&](rng& r, fnv& h) {
+        const bool row = layout == row_major;
+        group(pname<T>("cblas_?gemm") + (row ? " R" : " C") + *ta + *tb, [&](rng& r, fnv& h) {
           auto f = find<void (*)(int, int, int, int, int, int, S, P, int, P, int, S, void*, int)>(
               pname<T>("cblas_?gemm"));
           if (!f) return false;
-          l3_cases<T>(*ta == 'N' && *tb == 'N' && layout == row_major, [&](mnk s, int c) {
-            int m = s.m, n = s.n, k = s.k;
-            // Row-major: op(A) is m x k stored by rows.
-            int ra = *ta == 'N' ? m : k, ca = *ta == 'N' ? k : m;
-            int rb = *tb == 'N' ? k : n, cb = *tb == 'N' ? n : k;
-            if (layout == col_major) {
-              std::swap(ra, ca);
-              std::swap(rb, cb);
-            }
-            // ra x ca row-major == leading dimension >= ca.
-            int lda = ca + 1, ldb = cb + 2, ldc = (layout == row_major ? n : m) + 3;
-            auto a = r.vec<T>(static_cast<std::size_t>(lda) * ra);
-            auto b = r.vec<T>(static_cast<std::size_t>(ldb) * rb);
-            auto cm = r.vec<T>(static_cast<std::size_t>(ldc) * (layout == row_major ? m : n));
-            T alpha = al[(c + 3) % ns], beta = al[(2 * c + 1) % ns];
-            f(layout, cb_trans(*ta), cb_trans(*tb), m, n, k, cs(alpha), a.data(), lda, b.data(),
-              ldb, cs(beta), cm.data(), ldc);
-            h.add(cm);
-          });
+          gemm_cases<T>(r, h, *ta, *tb, row, row && *ta == 'N' && *tb == 'N', false,
+                        [&](int m, int n, int k, T alpha, T* a, int lda, T* b, int ldb, T beta,
+                            T* c, int ldc) {
+                          f(layout, cb_trans(*ta), cb_trans(*tb), m, n, k, cs(alpha), a, lda, b,
+                            ldb, cs(beta), c, ldc);
+                        });
           return true;
         });
       }
@@ -1053,43 +1068,31 @@ void cblas_calls() {
   for (const char* base : {is_cplx<T> ? "cblas_?hemm" : "cblas_?symm"})
     for (const char* sd : {"L", "R"})
       for (const char* ul : {"U", "L"}) {
-        const std::string nm = pname<T>(base) + " R" + sd + ul;
-        group(nm, [&](rng& r, fnv& h) {
+        group(pname<T>(base) + " R" + sd + ul, [&](rng& r, fnv& h) {
           auto f = find<void (*)(int, int, int, int, int, S, P, int, P, int, S, void*, int)>(
               pname<T>(base));
           if (!f) return false;
-          l3_cases<T>(false, [&](mnk s, int c) {
-            int m = s.m, n = s.n, ka = *sd == 'L' ? m : n;
-            int lda = ka + 1, ldb = n + 2, ldc = n + 3;
-            auto a = r.vec<T>(static_cast<std::size_t>(lda) * ka);
-            auto b = r.vec<T>(static_cast<std::size_t>(ldb) * m);
-            auto cm = r.vec<T>(static_cast<std::size_t>(ldc) * m);
-            T alpha = al[(c + 3) % ns], beta = al[(2 * c + 1) % ns];
-            f(row_major, cb_side(*sd), cb_uplo(*ul), m, n, cs(alpha), a.data(), lda, b.data(), ldb,
-              cs(beta), cm.data(), ldc);
-            h.add(cm);
-          });
+          symm_cases<T>(r, h, *sd, true, false,
+                        [&](int m, int n, T alpha, T* a, int lda, T* b, int ldb, T beta, T* c,
+                            int ldc) {
+                          f(row_major, cb_side(*sd), cb_uplo(*ul), m, n, cs(alpha), a, lda, b,
+                            ldb, cs(beta), c, ldc);
+                        });
           return true;
         });
       }
   for (const char* ul : {"U", "L"})
     for (const char* tr : {"N", "T"}) {
-      const std::string nm = pname<T>("cblas_?syrk") + " R" + ul + tr;
-      group(nm, [&](rng& r, fnv& h) {
+      group(pname<T>("cblas_?syrk") + " R" + ul + tr, [&](rng& r, fnv& h) {
         auto f = find<void (*)(int, int, int, int, int, S, P, int, S, void*, int)>(
             pname<T>("cblas_?syrk"));
         if (!f) return false;
-        l3_cases<T>(false, [&](mnk s, int c) {
-          int n = s.m, k = s.k;
-          int rows = *tr == 'N' ? n : k, cols = *tr == 'N' ? k : n;
-          int lda = cols + 1, ldc = n + 2;
-          auto a = r.vec<T>(static_cast<std::size_t>(lda) * rows);
-          auto cm = r.vec<T>(static_cast<std::size_t>(ldc) * n);
-          T alpha = al[(c + 3) % ns], beta = al[(2 * c + 1) % ns];
-          f(row_major, cb_uplo(*ul), cb_trans(*tr), n, k, cs(alpha), a.data(), lda, cs(beta),
-            cm.data(), ldc);
-          h.add(cm);
-        });
+        rank_cases<T>(r, h, *tr, true, false,
+                      [&](int n, int k, T alpha, real_t<T>, T* a, T*, int lda, T beta, real_t<T>,
+                          T* c, int ldc) {
+                        f(row_major, cb_uplo(*ul), cb_trans(*tr), n, k, cs(alpha), a, lda,
+                          cs(beta), c, ldc);
+                      });
         return true;
       });
     }
@@ -1097,21 +1100,15 @@ void cblas_calls() {
     for (const char* sd : {"L", "R"})
       for (const char* ul : {"U", "L"})
         for (const char* tr = trs; *tr; ++tr) {
-          const std::string nm = pname<T>(base) + " R" + sd + ul + *tr + "N";
-          group(nm, [&](rng& r, fnv& h) {
+          group(pname<T>(base) + " R" + sd + ul + *tr + "N", [&](rng& r, fnv& h) {
             auto f = find<void (*)(int, int, int, int, int, int, int, S, P, int, void*, int)>(
                 pname<T>(base));
             if (!f) return false;
-            l3_cases<T>(false, [&](mnk s, int c) {
-              int m = s.m, n = s.n, ka = *sd == 'L' ? m : n;
-              int lda = ka + 2, ldb = n + 1;
-              auto a = tri_matrix_any<T>(r, ka, lda);
-              auto b = r.vec<T>(static_cast<std::size_t>(ldb) * m);
-              T alpha = al[(c + 1) % ns];
-              f(row_major, cb_side(*sd), cb_uplo(*ul), cb_trans(*tr), cb_diag('N'), m, n,
-                cs(alpha), a.data(), lda, b.data(), ldb);
-              h.add(b);
-            });
+            tri3_cases<T>(r, h, *sd, true, false,
+                          [&](int m, int n, T alpha, T* a, int lda, T* b, int ldb) {
+                            f(row_major, cb_side(*sd), cb_uplo(*ul), cb_trans(*tr), cb_diag('N'),
+                              m, n, cs(alpha), a, lda, b, ldb);
+                          });
             return true;
           });
         }
