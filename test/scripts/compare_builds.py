@@ -155,7 +155,7 @@ def layout(build):
 
 def cmd_run(a):
     prog = program(a.build)
-    lib = library(a.build)
+    lib = os.path.abspath(library(a.build))
     emulation = is_emulation(a.build)
     threads = [int(t) for t in a.threads.split(",")]
     tables = a.tables.split(",") if a.tables else ["default"] + [t for _, t in TABLES]
@@ -229,13 +229,14 @@ def compare_lines(title, a, b):
 def cmd_compare(a):
     before, after = keyed(a.before), keyed(a.after)
     differ = 0
-    for k in sorted(set(before) | set(after)):
+    keys = list(before) + [k for k in after if k not in before]  # in file order
+    for k in keys:
         x, y = before.get(k), after.get(k)
         if x != y:
             differ += 1
             print("hash differs: %s: %s -> %s" % (k, x if x is not None else "(absent)",
                                                   y if y is not None else "(absent)"))
-    print("%d of %d hash lines differ" % (differ, len(set(before) | set(after))))
+    print("%d of %d hash lines differ" % (differ, len(keys)))
     total = differ
     for ext, title in ((".symbols", "symbol"), (".layout", "layout")):
         pa, pb = a.before + ext, a.after + ext
