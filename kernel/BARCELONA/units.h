@@ -37,7 +37,7 @@
 #include "kernel/BARCELONA/dl2.h"
 #include "kernel/NEHALEM/l2.h"
 #include "kernel/shared/symv_xcopy.h"
-#include "kernel/CORE2/gemm_tiles.h"
+#include "kernel/shared/gemm_tiles_sse_trsm.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/sl1.h"
 #include "kernel/shared/sasum_sse.h"

@@ -26,21 +26,18 @@
 // two column groups together, as halves of 2 x 8) and its TRMM forms.
 #define CORE2_D_GEMM_KERNEL(K)                                                 \
   K(dgemm_kernel, gemm_kernel, double, core2::gemm_pairs_of<CORE2_P_d>)      \
-  K(dtrmm_kernel_LN, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, true, true>)   \
-  K(dtrmm_kernel_LT, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, true, false>)  \
-  K(dtrmm_kernel_RN, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, false, true>)  \
-  K(dtrmm_kernel_RT, tri_kernel, double, prescott::trmm_kernel_of<CORE2_P_d, false, false>)
+  LINES_TILES_SSE_TRMM(K, d, double, CORE2_P_d)
 // The packing copies at width 4 (the same panels as the set's own copies)
 // and the beta that stores a zero or NaN beta.
-#define CORE2_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, CORE2_DM, CORE2_DN)
+#define CORE2_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, CORE2_DM, CORE2_DN)
 // The TRSM kernels (each tile's solved part in the GEMM tile's order, the
 // right-hand sides from the panel) and PRESCOTT's TRSM, TRMM and SYMM
 // copies at width 4.
 #define CORE2_D_TRI(K)                                                         \
-  K(dtrsm_kernel_LN, tri_kernel, double, core2::trsm_kernel_of<CORE2_PT_d, true, false>)   \
-  K(dtrsm_kernel_LT, tri_kernel, double, core2::trsm_kernel_of<CORE2_PT_d, true, true>)    \
-  K(dtrsm_kernel_RN, tri_kernel, double, core2::trsm_kernel_of<CORE2_PT_d, false, true>)   \
-  K(dtrsm_kernel_RT, tri_kernel, double, core2::trsm_kernel_of<CORE2_PT_d, false, false>)  \
+  K(dtrsm_kernel_LN, tri_kernel, double, tiles_sse::trsm_kernel_of<CORE2_PT_d, true, false>)   \
+  K(dtrsm_kernel_LT, tri_kernel, double, tiles_sse::trsm_kernel_of<CORE2_PT_d, true, true>)    \
+  K(dtrsm_kernel_RN, tri_kernel, double, tiles_sse::trsm_kernel_of<CORE2_PT_d, false, true>)   \
+  K(dtrsm_kernel_RT, tri_kernel, double, tiles_sse::trsm_kernel_of<CORE2_PT_d, false, false>)  \
   LINES_TRI_COPIES(K, d, double, CORE2_DM, CORE2_DN, trsm, trsm_copy)         \
   LINES_TRI_COPIES(K, d, double, CORE2_DM, CORE2_DN, trmm, pcopy)             \
   LINES_SYMM_COPIES(K, d, double, CORE2_DM, CORE2_DN)
@@ -98,21 +95,19 @@
 // the packing copies at widths 8 and 4 (the outer ones the same panels as
 // the set's own copies), the beta that stores a zero or NaN beta, the
 // direct product that does nothing and its shared predicate.
-#define CORE2_S_GEMM_KERNEL(K)                                                 \
-  K(sgemm_kernel, gemm_kernel, float, prescott::gemm_kernel_of<CORE2_P_s>)    \
-  K(strmm_kernel_LN, tri_kernel, float, prescott::trmm_kernel_of<CORE2_P_s, true, true>)   \
-  K(strmm_kernel_LT, tri_kernel, float, prescott::trmm_kernel_of<CORE2_P_s, true, false>)  \
-  K(strmm_kernel_RN, tri_kernel, float, prescott::trmm_kernel_of<CORE2_P_s, false, true>)  \
-  K(strmm_kernel_RT, tri_kernel, float, prescott::trmm_kernel_of<CORE2_P_s, false, false>)
-#define CORE2_S_GEMM_COPY(K) PRESCOTT_S_GEMM_COPY(K)
+#define CORE2_S_GEMM_KERNEL(K) LINES_TILES_SSE_GEMM(K, s, float, CORE2_P_s)
+#define CORE2_S_GEMM_COPY(K)                                                   \
+  LINES_GEMM_COPY_FILL(K, s, float, CORE2_SM, CORE2_SN)                        \
+  K(sgemm_direct, direct, float, direct::none)                                 \
+  K(sgemm_direct_performant, direct_perf, float, direct::performant)
 // The TRSM kernels (each tile's solved part in passes of eight steps, the
 // right-hand sides from the panel) and PRESCOTT's TRSM, TRMM and SYMM
 // copies at widths 8 and 4.
 #define CORE2_S_TRI(K)                                                         \
-  K(strsm_kernel_LN, tri_kernel, float, core2::trsm_kernel_of<CORE2_PT_s, true, false>)    \
-  K(strsm_kernel_LT, tri_kernel, float, core2::trsm_kernel_of<CORE2_PT_s, true, true>)     \
-  K(strsm_kernel_RN, tri_kernel, float, core2::trsm_kernel_of<CORE2_PT_s, false, true>)    \
-  K(strsm_kernel_RT, tri_kernel, float, core2::trsm_kernel_of<CORE2_PT_s, false, false>)   \
+  K(strsm_kernel_LN, tri_kernel, float, tiles_sse::trsm_kernel_of<CORE2_PT_s, true, false>)    \
+  K(strsm_kernel_LT, tri_kernel, float, tiles_sse::trsm_kernel_of<CORE2_PT_s, true, true>)     \
+  K(strsm_kernel_RN, tri_kernel, float, tiles_sse::trsm_kernel_of<CORE2_PT_s, false, true>)    \
+  K(strsm_kernel_RT, tri_kernel, float, tiles_sse::trsm_kernel_of<CORE2_PT_s, false, false>)   \
   LINES_TRI_COPIES(K, s, float, CORE2_SM, CORE2_SN, trsm, trsm_copy)          \
   LINES_TRI_COPIES(K, s, float, CORE2_SM, CORE2_SN, trmm, pcopy)              \
   LINES_SYMM_COPIES(K, s, float, CORE2_SM, CORE2_SN)

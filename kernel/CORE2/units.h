@@ -30,6 +30,7 @@
 #include "kernel/shared/trsm_kernel.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/CORE2/gemm_tiles.h"
+#include "kernel/shared/gemm_tiles_sse_trsm.h"
 #include "kernel/PRESCOTT/dl1.h"
 #include "kernel/PRESCOTT/sl1.h"
 #include "kernel/shared/l1_reduce.h"

@@ -6,6 +6,7 @@
 #include "kernel/shared/lines/level1.h"
 #include "kernel/shared/lines/level2.h"
 #include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/tiles_sse.h"
 #include "kernel/shared/lines/tri.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
@@ -25,20 +26,14 @@
 
 // Per precision p (scalar T, panel widths M and N):
 // GEMM: the micro-kernel of the order R (kernel/NEHALEM/gemm_tiles.h) and
-// its TRMM forms; the packing copies at widths M and N and the scalar beta
-// that stores a zero or NaN beta.
+// its TRMM forms. The packing copies at widths M and N and the scalar beta
+// that stores a zero or NaN beta: LINES_GEMM_COPY_FILL.
 #define NEHALEM_GEMM_KERNEL(K, p, T, R)                                             \
   K(p##gemm_kernel, gemm_kernel, T, nehalem::gemm_kernel_of<R>)                     \
   K(p##trmm_kernel_LN, tri_kernel, T, nehalem::trmm_kernel_of<R, true, true>)       \
   K(p##trmm_kernel_LT, tri_kernel, T, nehalem::trmm_kernel_of<R, true, false>)      \
   K(p##trmm_kernel_RN, tri_kernel, T, nehalem::trmm_kernel_of<R, false, true>)      \
   K(p##trmm_kernel_RT, tri_kernel, T, nehalem::trmm_kernel_of<R, false, false>)
-#define NEHALEM_GEMM_COPY(K, p, T, M, N)                                       \
-  K(p##gemm_incopy, gcopy, T, gemm_ncopy<M, T>)                                \
-  K(p##gemm_itcopy, gcopy, T, gemm_tcopy<M, T>)                                \
-  K(p##gemm_oncopy, gcopy, T, gemm_ncopy<N, T>)                                \
-  K(p##gemm_otcopy, gcopy, T, gemm_tcopy<N, T>)                                \
-  K(p##gemm_beta, beta, T, gemm_beta_fill<T>)
 // TRSM kernels on M x N tiles (the solved part subtracted through the
 // gemm_kernel slot of the current table, the tile's triangle solved in
 // scalar code); the TRSM, TRMM and SYMM packing copies at widths M and N.
@@ -76,7 +71,7 @@
   K(daxpby_k, axpby, double, update::axpby_t<double>)
 #define NEHALEM_D_LEVEL2(K) NEHALEM_LEVEL2(K, d, double, NEHALEM_V_d, nehalem::order_d)
 #define NEHALEM_D_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, d, double, nehalem::rules_2x8<NEHALEM_V_d>)
-#define NEHALEM_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, NEHALEM_DM, NEHALEM_DN)
+#define NEHALEM_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, NEHALEM_DM, NEHALEM_DN)
 #define NEHALEM_D_TRI(K) NEHALEM_TRI(K, d, double, NEHALEM_DM, NEHALEM_DN)
 // Small-matrix permit (it always declines) and kernels; matrix copy,
 // transpose and add; the negating copy at the inner width and the
@@ -99,7 +94,7 @@
 // The copies and beta; the direct product does nothing and its predicate is
 // the shared one.
 #define NEHALEM_S_GEMM_COPY(K)                                                 \
-  NEHALEM_GEMM_COPY(K, s, float, NEHALEM_SM, NEHALEM_SN)                       \
+  LINES_GEMM_COPY_FILL(K, s, float, NEHALEM_SM, NEHALEM_SN)                       \
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 #define NEHALEM_S_TRI(K) NEHALEM_TRI(K, s, float, NEHALEM_SM, NEHALEM_SN)

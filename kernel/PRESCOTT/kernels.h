@@ -6,6 +6,7 @@
 // flags in its namespace.
 #pragma once
 #include "kernel/NEHALEM/kernels.h"
+#include "kernel/shared/lines/tiles_sse.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
 #define PRESCOTT_IS_SET ~, PRESCOTT
@@ -19,40 +20,17 @@
 // The 128-bit backend (SSE3).
 #define PRESCOTT_V_d simd::sse<double>
 
-// GEMM: the 4 x 4 micro-kernel (kernel/PRESCOTT/gemm_tiles.h) and its TRMM
-// forms; the packing copies at width 4 and the beta that stores a zero or
-// NaN beta, as NEHALEM's at these widths.
-#define PRESCOTT_D_GEMM_KERNEL(K)                                              \
-  K(dgemm_kernel, gemm_kernel, double, prescott::gemm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>>) \
-  K(dtrmm_kernel_LN, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, true, true>)  \
-  K(dtrmm_kernel_LT, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, true, false>) \
-  K(dtrmm_kernel_RN, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, false, true>) \
-  K(dtrmm_kernel_RT, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, false, false>)
-#define PRESCOTT_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
-// The TRSM kernels on the tile walk of kernel/CORE2/gemm_tiles.h with the
-// set's tile order P: each tile's right-hand sides from the panel of the
-// unknowns, its solved part summed in P's order and taken off, its own
-// triangle solved with rounded updates, prefetching as P's trsm_hints of
-// that kernel give it; and the TRSM, TRMM and SYMM copies.
-#define PRESCOTT_TRI(K, p, T, M, N, P)                                         \
-  K(p##trsm_kernel_LN, tri_kernel, T,                                          \
-    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_ln>, true, false>) \
-  K(p##trsm_kernel_LT, tri_kernel, T,                                          \
-    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_lt>, true, true>) \
-  K(p##trsm_kernel_RN, tri_kernel, T,                                          \
-    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_rn>, false, true>) \
-  K(p##trsm_kernel_RT, tri_kernel, T,                                          \
-    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_rt>, false, false>) \
-  LINES_TRI_COPIES(K, p, T, M, N, trsm, trsm_copy)                             \
-  LINES_TRI_COPIES(K, p, T, M, N, trmm, pcopy)                                 \
-  LINES_SYMM_COPIES(K, p, T, M, N)
-// The double TRSM updates in the GEMM tile's order.
-#define PRESCOTT_D_TRI(K)                                                      \
-  PRESCOTT_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4_own<PRESCOTT_V_d>)
+// GEMM: the 4 x 4 micro-kernel on the 128-bit tile walk with the set's own
+// A prefetches (kernel/PRESCOTT/gemm_tiles.h) and its TRMM forms; the
+// packing copies at width 4 and the beta that stores a zero or NaN beta.
+#define PRESCOTT_D_GEMM_KERNEL(K) \
+  LINES_TILES_SSE_GEMM(K, d, double, prescott::policy_4x4_own<PRESCOTT_V_d>)
+#define PRESCOTT_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
+// The TRSM kernels on the tile walk (kernel/shared/gemm_tiles_sse_trsm.h),
+// the double updates in the GEMM tile's order, and the TRSM, TRMM and SYMM
+// copies.
+#define PRESCOTT_D_TRI(K) \
+  LINES_TRI_SSE(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4_own<PRESCOTT_V_d>)
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define PRESCOTT_D_DSDOT(K) K(dsdot_k, dsdot, float, prescott::dsdot)
 // Level 1: the sum of absolute values, the dot product and the norm in the
@@ -103,27 +81,19 @@
 // The 128-bit backend (SSE3).
 #define PRESCOTT_V_s simd::sse<float>
 
-// GEMM: the 8 x 4 micro-kernel (kernel/PRESCOTT/gemm_tiles.h) and its TRMM
-// forms; the packing copies at widths 8 and 4, the beta that stores a zero
-// or NaN beta, the direct product that does nothing and its shared
-// predicate.
-#define PRESCOTT_S_GEMM_KERNEL(K)                                              \
-  K(sgemm_kernel, gemm_kernel, float, prescott::gemm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>>) \
-  K(strmm_kernel_LN, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, true, true>)  \
-  K(strmm_kernel_LT, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, true, false>) \
-  K(strmm_kernel_RN, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, false, true>) \
-  K(strmm_kernel_RT, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, false, false>)
+// GEMM: the 8 x 4 micro-kernel on the 128-bit tile walk with the set's own
+// A prefetches (kernel/PRESCOTT/gemm_tiles.h) and its TRMM forms; the
+// packing copies at widths 8 and 4, the beta that stores a zero or NaN
+// beta, the direct product that does nothing and its shared predicate.
+#define PRESCOTT_S_GEMM_KERNEL(K) \
+  LINES_TILES_SSE_GEMM(K, s, float, prescott::policy_8x4_own<PRESCOTT_V_s>)
 #define PRESCOTT_S_GEMM_COPY(K)                                                \
-  NEHALEM_GEMM_COPY(K, s, float, PRESCOTT_SM, PRESCOTT_SN)                     \
+  LINES_GEMM_COPY_FILL(K, s, float, PRESCOTT_SM, PRESCOTT_SN)                  \
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 // The single TRSM updates in their own order (prescott::policy_8x4_trsm).
-#define PRESCOTT_S_TRI(K)                                                      \
-  PRESCOTT_TRI(K, s, float, PRESCOTT_SM, PRESCOTT_SN, prescott::policy_8x4_trsm<PRESCOTT_V_s>)
+#define PRESCOTT_S_TRI(K) \
+  LINES_TRI_SSE(K, s, float, PRESCOTT_SM, PRESCOTT_SN, prescott::policy_8x4_trsm<PRESCOTT_V_s>)
 // Level 1: the searches and the dot product in the set's own orders
 // (kernel/PRESCOTT/sl1.h); the norm (HASWELL's: eight double partial sums)
 // and the sum of absolute values (the shared 128-bit order) are the orders
