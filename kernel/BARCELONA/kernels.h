@@ -39,12 +39,12 @@
 #define BARCELONA_D_TRI(K) \
   LINES_TRI_SSE(K, d, double, BARCELONA_DM, BARCELONA_DN, BARCELONA_D_POLICY)
 // The float dot product in double (also exported as sdsdot_k_<target>).
-#define BARCELONA_D_DSDOT(K) K(dsdot_k, dsdot, float, prescott::dsdot)
+#define BARCELONA_D_DSDOT(K) K(dsdot_k, dsdot, float, sdot_groups::dsdot)
 // Level 1: axpy, copy, dot and scal of the set's own (kernel/BARCELONA/dl1.h);
 // the searches, sum of absolute values, norm, swap and rotation of the
 // shared 128-bit family (BULLDOZER's); NEHALEM's plain sum and axpby;
-// PRESCOTT's dsdot (kernel/PRESCOTT/sl1.h: exact double products, groups of
-// four summed in order).
+// the float dot in double (kernel/shared/sdot_groups.h: exact double
+// products, groups of four summed in order).
 #define BARCELONA_D_LEVEL1(K)                                                  \
   LINES_D_SSE2_SEARCH(K)                                                       \
   K(dasum_k, reduce, double, asum_sse2)                                        \
@@ -58,12 +58,12 @@
   K(dscal_k, l1, double, barcelona::dl1<BARCELONA_V_d>::scal)                  \
   BARCELONA_D_DSDOT(K) \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
-// Level 2: dgemv_n of the set's own (kernel/BARCELONA/dl2.h), NEHALEM's
-// gemv_t and rank-1 update, PILEDRIVER's symmetric products over the copy
-// of alpha * x.
+// Level 2: dgemv_n of the set's own (kernel/BARCELONA/dl2.h), the 128-bit
+// gemv_t (kernel/shared/l2_sse.h), the symmetric products over the copy of
+// alpha * x (kernel/shared/symv_xcopy.h) and the rank-1 update.
 #define BARCELONA_D_LEVEL2(K)                                                  \
   K(dgemv_n, gemv, double, barcelona::dgemv<BARCELONA_V_d>::gemv_n)            \
-  K(dgemv_t, gemv, double, nehalem::gemv_t<NEHALEM_V_d, nehalem::order_d>)     \
+  K(dgemv_t, gemv, double, l2_sse::gemv_t<BARCELONA_V_d, l2_sse::order_d>)     \
   K(dsymv_U, symv, double, symv_x::symv_U<simd::sse2<double>>)                 \
   K(dsymv_L, symv, double, symv_x::symv_L<simd::sse2<double>>)                 \
   LINES_GER(K, d, double)
@@ -108,21 +108,21 @@
   LINES_TRI_SSE(K, s, float, BARCELONA_SM, BARCELONA_SN, BARCELONA_S_POLICY)
 // Level 1: BULLDOZER's searches, norm, sum of absolute values, copy,
 // rotation, scal, swap and axpy on 128-bit vectors without fused
-// operations; NEHALEM's plain sum and axpby; PRESCOTT's dot product
-// (kernel/PRESCOTT/sl1.h: blocks of 16 into four 4-lane sums).
+// operations; the plain sum and axpby; the dot product
+// (kernel/shared/sdot_groups.h: blocks of 16 into four 4-lane sums).
 #define BARCELONA_S_LEVEL1(K)                                                  \
   LINES_L1_SSE_S(K, BARCELONA_V_s)                                             \
-  K(ssum_k, reduce, float, reduce::sum_v<NEHALEM_V_s>)                         \
-  K(sdot_k, dot, float, prescott::sdot<PRESCOTT_V_s>)                          \
+  K(ssum_k, reduce, float, reduce::sum_v<BARCELONA_V_s>)                         \
+  K(sdot_k, dot, float, sdot_groups::sdot<BARCELONA_V_s>)                          \
   K(saxpy_k, l1, float, update::axpy_kv<BARCELONA_V_s>)                        \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
-// Level 2: PRESCOTT's gemv (kernel/PRESCOTT/l2.h: one element at a time,
+// Level 2: the scalar gemv (kernel/shared/sgemv_scalar.h: one element at a time,
 // the first m - m mod 16 rows in blocks of 4096 through the buffer),
 // PILEDRIVER's symmetric products over the copy of alpha * x at four lanes,
 // NEHALEM's rank-1 update.
 #define BARCELONA_S_LEVEL2(K)                                                  \
-  K(sgemv_n, gemv, float, prescott::sgemv_n)                                   \
-  K(sgemv_t, gemv, float, prescott::sgemv_t)                                   \
+  K(sgemv_n, gemv, float, sgemv_scalar::sgemv_n)                                   \
+  K(sgemv_t, gemv, float, sgemv_scalar::sgemv_t)                                   \
   K(ssymv_U, symv, float, symv_x::symv_U<simd::sse<float>>)                   \
   K(ssymv_L, symv, float, symv_x::symv_L<simd::sse<float>>)                   \
   LINES_GER(K, s, float)

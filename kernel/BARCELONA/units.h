@@ -29,19 +29,19 @@
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/BARCELONA/gemm_tiles.h"
 #include "kernel/BARCELONA/dl1.h"
-#include "kernel/PRESCOTT/sl1.h"
+#include "kernel/shared/sdot_groups.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/BARCELONA/dl2.h"
-#include "kernel/NEHALEM/l2.h"
+#include "kernel/shared/l2_sse.h"
 #include "kernel/shared/symv_xcopy.h"
 #include "kernel/shared/gemm_tiles_sse_trsm.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/sl1.h"
 #include "kernel/shared/sasum_sse.h"
-#include "kernel/PRESCOTT/l2.h"
+#include "kernel/shared/sgemv_scalar.h"
 
 // Single-complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
 // and SYMM/HEMM copies of the BARCELONA set (clines.h).

@@ -17,8 +17,10 @@
 #define CORE2_DM 4
 #define CORE2_DN 4
 
-// The 128-bit backend (SSE3) and the set's GEMM and TRSM orders on it.
+// The 128-bit backends (SSE3; SSE2 alone for axpy) and the set's GEMM and
+// TRSM orders on them.
 #define CORE2_V_d simd::sse<double>
+#define CORE2_V2_d simd::sse2<double>
 #define CORE2_P_d core2::policy_4x4<CORE2_V_d>
 #define CORE2_PT_d core2::policy_4x4<CORE2_V_d, true>
 
@@ -42,7 +44,7 @@
   LINES_TRI_COPIES(K, d, double, CORE2_DM, CORE2_DN, trmm, pcopy)             \
   LINES_SYMM_COPIES(K, d, double, CORE2_DM, CORE2_DN)
 // The float dot product in double (also exported as sdsdot_k_<target>).
-#define CORE2_D_DSDOT(K) K(dsdot_k, dsdot, float, prescott::dsdot)
+#define CORE2_D_DSDOT(K) K(dsdot_k, dsdot, float, sdot_groups::dsdot)
 // Level 1: the shared searches (a negative increment gives 0), norm, plain
 // sum in groups of four, copy and swap; PRESCOTT's sum of absolute values
 // and dot product (eight partial sums, never split among threads) and its
@@ -51,14 +53,14 @@
 #define CORE2_D_LEVEL1(K)                                                      \
   LINES_SEARCH(K, d, double, search)                                          \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                            \
-  K(dasum_k, reduce, double, prescott::asum_of<CORE2_V_d>)                    \
+  K(dasum_k, reduce, double, dl1_pairs4::asum_of<CORE2_V_d>)                    \
   K(dsum_k, reduce, double, reduce::sum_groups4<double>)                      \
   K(dcopy_k, copy, double, update::copy_v<CORE2_V_d>)                         \
   K(dswap_k, l1, double, update::swap_kv<CORE2_V_d>)                          \
   K(drot_k, rot, double, update::rot_aligned<CORE2_V_d>)                      \
-  K(ddot_k, dot, double, prescott::dot_of<CORE2_V_d>)                         \
+  K(ddot_k, dot, double, dl1_pairs4::dot_of<CORE2_V_d>)                         \
   CORE2_D_DSDOT(K) \
-  K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                       \
+  K(daxpy_k, l1, double, update::axpy_kv<CORE2_V2_d>)                       \
   K(dscal_k, l1, double, update::scal_aligned<CORE2_V_d>)                     \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
 // Level 2: gemv_n summing each row's columns in order in the cleared buffer
@@ -67,7 +69,7 @@
 // through the copy and axpy slots.
 #define CORE2_D_LEVEL2(K)                                                      \
   K(dgemv_n, gemv, double, gemv::gemv_n_seq<CORE2_V_d, true>)                 \
-  K(dgemv_t, gemv, double, nehalem::gemv_t<NEHALEM_V_d, nehalem::order_d>)    \
+  K(dgemv_t, gemv, double, l2_sse::gemv_t<CORE2_V_d, l2_sse::order_d>)    \
   K(dsymv_U, symv, double, symv_x::symv_U<CORE2_V_d>)                         \
   K(dsymv_L, symv, double, symv_x::symv_L<CORE2_V_d>)                         \
   LINES_GER(K, d, double)
@@ -125,7 +127,7 @@
   K(sswap_k, l1, float, update::swap_kv<CORE2_V_s>)                           \
   K(srot_k, rot, float, update::rot_aligned<CORE2_V_s>)                       \
   K(sscal_k, l1, float, update::scal_aligned<CORE2_V_s>)                      \
-  K(sdot_k, dot, float, prescott::sdot<CORE2_V_s>)                            \
+  K(sdot_k, dot, float, sdot_groups::sdot<CORE2_V_s>)                            \
   K(saxpy_k, l1, float, update::axpy_kv<CORE2_V_s>)                           \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 // Level 2: PRESCOTT's gemv_n and gemv_t (one element at a time, the last
@@ -133,8 +135,8 @@
 // at four lanes (kernel/shared/symv_xcopy.h) and the rank-1 update through
 // the copy and axpy slots.
 #define CORE2_S_LEVEL2(K)                                                      \
-  K(sgemv_n, gemv, float, prescott::sgemv_n)                                  \
-  K(sgemv_t, gemv, float, prescott::sgemv_t)                                  \
+  K(sgemv_n, gemv, float, sgemv_scalar::sgemv_n)                                  \
+  K(sgemv_t, gemv, float, sgemv_scalar::sgemv_t)                                  \
   K(ssymv_U, symv, float, symv_x::symv_U<CORE2_V_s>)                          \
   K(ssymv_L, symv, float, symv_x::symv_L<CORE2_V_s>)                          \
   LINES_GER(K, s, float)

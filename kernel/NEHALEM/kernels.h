@@ -44,13 +44,13 @@
   LINES_TRI_COPIES(K, p, T, M, N, trmm, pcopy)                                 \
   LINES_SYMM_COPIES(K, p, T, M, N)
 // The symmetric and general matrix-vector products of the set's order O
-// (kernel/NEHALEM/l2.h) on V; the rank-1 update through the copy and axpy
+// (kernel/shared/l2_sse.h) on V; the rank-1 update through the copy and axpy
 // slots of the current table.
 #define NEHALEM_LEVEL2(K, p, T, V, O)                                           \
-  K(p##gemv_n, gemv, T, nehalem::gemv_n<V, O>)                                 \
-  K(p##gemv_t, gemv, T, nehalem::gemv_t<V, O>)                                 \
-  K(p##symv_U, symv, T, nehalem::symv_U<V, O>)                                 \
-  K(p##symv_L, symv, T, nehalem::symv_L<V, O>)                                 \
+  K(p##gemv_n, gemv, T, l2_sse::gemv_n<V, O>)                                 \
+  K(p##gemv_t, gemv, T, l2_sse::gemv_t<V, O>)                                 \
+  K(p##symv_U, symv, T, l2_sse::symv_U<V, O>)                                 \
+  K(p##symv_L, symv, T, l2_sse::symv_L<V, O>)                                 \
   LINES_GER(K, p, T)
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
@@ -69,7 +69,7 @@
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                         \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                      \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
-#define NEHALEM_D_LEVEL2(K) NEHALEM_LEVEL2(K, d, double, NEHALEM_V_d, nehalem::order_d)
+#define NEHALEM_D_LEVEL2(K) NEHALEM_LEVEL2(K, d, double, NEHALEM_V_d, l2_sse::order_d)
 #define NEHALEM_D_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, d, double, nehalem::rules_2x8<NEHALEM_V_d>)
 #define NEHALEM_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, NEHALEM_DM, NEHALEM_DN)
 #define NEHALEM_D_TRI(K) NEHALEM_TRI(K, d, double, NEHALEM_DM, NEHALEM_DN)
@@ -89,7 +89,7 @@
   K(sdot_k, dot, float, sl1::dot_compute_v<NEHALEM_V_s, &reduce::sdot_blocks_4lane_v<NEHALEM_V_s>>) \
   K(saxpy_k, l1, float, update::axpy_kv<NEHALEM_V_s>)                           \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
-#define NEHALEM_S_LEVEL2(K) NEHALEM_LEVEL2(K, s, float, NEHALEM_V_s, nehalem::order_s)
+#define NEHALEM_S_LEVEL2(K) NEHALEM_LEVEL2(K, s, float, NEHALEM_V_s, l2_sse::order_s)
 #define NEHALEM_S_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, s, float, nehalem::rules_4x8<NEHALEM_V_s>)
 // The copies and beta; the direct product does nothing and its predicate is
 // the shared one.

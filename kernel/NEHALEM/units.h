@@ -34,7 +34,7 @@
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/l1_update.h"
-#include "kernel/NEHALEM/l2.h"
+#include "kernel/shared/l2_sse.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/sl1.h"
 #include "kernel/shared/sasum_sse.h"

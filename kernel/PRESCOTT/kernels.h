@@ -17,8 +17,9 @@
 #define PRESCOTT_DM 4
 #define PRESCOTT_DN 4
 
-// The 128-bit backend (SSE3).
+// The 128-bit backends: SSE3, and for axpy and scal SSE2 alone.
 #define PRESCOTT_V_d simd::sse<double>
+#define PRESCOTT_V2_d simd::sse2<double>
 
 // GEMM: the 4 x 4 micro-kernel on the 128-bit tile walk with the set's own
 // A prefetches (kernel/PRESCOTT/gemm_tiles.h) and its TRMM forms; the
@@ -32,35 +33,37 @@
 #define PRESCOTT_D_TRI(K) \
   LINES_TRI_SSE(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4_own<PRESCOTT_V_d>)
 // The float dot product in double (also exported as sdsdot_k_<target>).
-#define PRESCOTT_D_DSDOT(K) K(dsdot_k, dsdot, float, prescott::dsdot)
-// Level 1: the sum of absolute values, the dot product and the norm in the
-// set's own orders (kernel/PRESCOTT/dl1.h; the dot product never split
-// among threads), and the float dot in double (kernel/PRESCOTT/sl1.h, also
-// exported as sdsdot_k_PRESCOTT, which no slot holds); the searches (the
-// shared 128-bit family's order is this set's), plain sum, copy and swap of
-// the shared 128-bit family; the rotation the SSE form on x's own 16-byte
-// boundaries; NEHALEM's axpy, scal and axpby.
+#define PRESCOTT_D_DSDOT(K) K(dsdot_k, dsdot, float, sdot_groups::dsdot)
+// Level 1: the sum of absolute values and the dot product in four two-lane
+// sums (kernel/shared/dl1_pairs4.h; the dot product never split among
+// threads), the norm in the set's own order (kernel/PRESCOTT/dl1.h), and
+// the float dot in double in groups of four (kernel/shared/sdot_groups.h,
+// also exported as sdsdot_k_PRESCOTT, which no slot holds); the searches,
+// plain sum, copy and swap of the shared 128-bit family; the rotation the
+// SSE form on x's own 16-byte boundaries; axpy, scal and axpby with every
+// product rounded.
 #define PRESCOTT_D_LEVEL1(K)                                                   \
   LINES_D_SSE2_SEARCH(K)                                                       \
-  K(dasum_k, reduce, double, prescott::asum_of<PRESCOTT_V_d>)                 \
+  K(dasum_k, reduce, double, dl1_pairs4::asum_of<PRESCOTT_V_d>)                 \
   K(dnrm2_k, reduce, double, prescott::dnrm2)                                 \
   K(dsum_k, reduce, double, reduce::sum_groups4<double>)                      \
   K(dcopy_k, copy, double, update::copy_v<PRESCOTT_V_d>)                      \
   K(dswap_k, l1, double, update::swap_kv<PRESCOTT_V_d>)                       \
   K(drot_k, rot, double, update::rot_aligned<PRESCOTT_V_d>)                  \
-  K(ddot_k, dot, double, prescott::dot_of<PRESCOTT_V_d>)                      \
+  K(ddot_k, dot, double, dl1_pairs4::dot_of<PRESCOTT_V_d>)                      \
   PRESCOTT_D_DSDOT(K) \
-  K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                       \
-  K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                    \
+  K(daxpy_k, l1, double, update::axpy_kv<PRESCOTT_V2_d>)                       \
+  K(dscal_k, l1, double, update::scal_kv<PRESCOTT_V2_d, 8>)                    \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
 // Level 2: gemv_n summing each row's columns in order from +0.0 in the
 // buffer before y gains the sum (the shared sequential template); gemv_t
-// and the rank-1 update NEHALEM's; the symmetric products in the set's own
-// order (kernel/PRESCOTT/l2.h). The small-matrix and matrix-copy kernels are
-// NEHALEM's (the copies of the matrix extensions at PRESCOTT's widths).
+// the 128-bit one of kernel/shared/l2_sse.h in the double order, the rank-1
+// update through the copy and axpy slots; the symmetric products in the
+// set's own order (kernel/PRESCOTT/l2.h). The small-matrix kernels and the
+// copies of the matrix extensions at the set's widths.
 #define PRESCOTT_D_LEVEL2(K)                                                   \
   K(dgemv_n, gemv, double, gemv::gemv_n_seq<PRESCOTT_V_d, true>)              \
-  K(dgemv_t, gemv, double, nehalem::gemv_t<PRESCOTT_V_d, nehalem::order_d>)   \
+  K(dgemv_t, gemv, double, l2_sse::gemv_t<PRESCOTT_V_d, l2_sse::order_d>)   \
   K(dsymv_U, symv, double, prescott::symv_U<PRESCOTT_V_d>)                    \
   K(dsymv_L, symv, double, prescott::symv_L<PRESCOTT_V_d>)                    \
   LINES_GER(K, d, double)
@@ -94,8 +97,8 @@
 // The single TRSM updates in their own order (prescott::policy_8x4_trsm).
 #define PRESCOTT_S_TRI(K) \
   LINES_TRI_SSE(K, s, float, PRESCOTT_SM, PRESCOTT_SN, prescott::policy_8x4_trsm<PRESCOTT_V_s>)
-// Level 1: the searches and the dot product in the set's own orders
-// (kernel/PRESCOTT/sl1.h); the norm (HASWELL's: eight double partial sums)
+// Level 1: the searches in the set's own orders (kernel/PRESCOTT/sl1.h),
+// the dot product in groups of four (kernel/shared/sdot_groups.h); the norm (HASWELL's: eight double partial sums)
 // and the sum of absolute values (the shared 128-bit order) are the orders
 // this set gives them; copy, swap, axpy (every product rounded), the plain
 // sum and axpby as NEHALEM's; the rotation and scal the SSE forms on x's own
@@ -112,19 +115,20 @@
   K(snrm2_k, reduce, float, sl1::nrm2)                                        \
   K(sasum_k, reduce, float, asum_sse_single)                                  \
   K(ssum_k, reduce, float, reduce::sum_v<PRESCOTT_V_s>)                       \
-  K(sdot_k, dot, float, prescott::sdot<PRESCOTT_V_s>)                         \
+  K(sdot_k, dot, float, sdot_groups::sdot<PRESCOTT_V_s>)                         \
   K(scopy_k, copy, float, update::copy_v<PRESCOTT_V_s>)                       \
   K(sswap_k, l1, float, update::swap_kv<PRESCOTT_V_s>)                        \
   K(saxpy_k, l1, float, update::axpy_kv<PRESCOTT_V_s>)                        \
   K(srot_k, rot, float, update::rot_aligned<PRESCOTT_V_s>)                    \
   K(sscal_k, l1, float, update::scal_aligned<PRESCOTT_V_s>)                   \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
-// Level 2: gemv_n and gemv_t one element at a time and the symmetric
-// products, in the set's own orders (kernel/PRESCOTT/l2.h); the rank-1
-// update NEHALEM's.
+// Level 2: gemv_n and gemv_t one element at a time (kernel/shared/
+// sgemv_scalar.h), the symmetric products in the set's own order
+// (kernel/PRESCOTT/l2.h); the rank-1 update through the copy and axpy
+// slots.
 #define PRESCOTT_S_LEVEL2(K)                                                   \
-  K(sgemv_n, gemv, float, prescott::sgemv_n)                                  \
-  K(sgemv_t, gemv, float, prescott::sgemv_t)                                  \
+  K(sgemv_n, gemv, float, sgemv_scalar::sgemv_n)                                  \
+  K(sgemv_t, gemv, float, sgemv_scalar::sgemv_t)                                  \
   K(ssymv_U, symv, float, prescott::symv_U<PRESCOTT_V_s>)                     \
   K(ssymv_L, symv, float, prescott::symv_L<PRESCOTT_V_s>)                     \
   LINES_GER(K, s, float)
