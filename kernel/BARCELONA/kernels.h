@@ -2,11 +2,16 @@
 // prefetches PREFETCH and PREFETCHW, MMX moves in the B-side GEMM copies, no
 // fused multiply-add): which template fills which slot, at which widths,
 // one line per slot as in kernel/HASWELL/kernels.h. Every product is
-// rounded before it is summed. The slots that are other sets' code name
-// their templates at the same backends and widths, compiled again here with
-// BARCELONA's flags in its namespace.
+// rounded before it is summed. The slots that bind shared code name the
+// shared lines (kernel/shared/lines/) at the set's widths and backends.
 #pragma once
-#include "kernel/PRESCOTT/kernels.h"
+#include "kernel/shared/lines/cplx_sse.h"
+#include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/level1.h"
+#include "kernel/shared/lines/level2.h"
+#include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/tiles_sse.h"
+#include "kernel/shared/lines/tri.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
 #define BARCELONA_IS_SET ~, BARCELONA
@@ -68,8 +73,9 @@
   K(dsymv_L, symv, double, symv_x::symv_L<simd::sse2<double>>)                 \
   LINES_GER(K, d, double)
 // The small-matrix and matrix-copy kernels, the negating and
-// row-interchange copies: PRESCOTT's.
-#define BARCELONA_D_MATCOPY(K) PRESCOTT_D_MATCOPY(K)
+// row-interchange copies at these widths.
+#define BARCELONA_D_MATCOPY(K) \
+  LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, BARCELONA_DM, BARCELONA_DN)
 
 #define BARCELONA_LINES_d(K)                                                   \
   BARCELONA_D_LEVEL1(K) BARCELONA_D_LEVEL2(K) BARCELONA_D_GEMM_KERNEL(K)       \
@@ -127,8 +133,9 @@
   K(ssymv_L, symv, float, symv_x::symv_L<simd::sse<float>>)                   \
   LINES_GER(K, s, float)
 // The small-matrix and matrix-copy kernels, the negating and
-// row-interchange copies: PRESCOTT's.
-#define BARCELONA_S_MATCOPY(K) PRESCOTT_S_MATCOPY(K)
+// row-interchange copies at these widths.
+#define BARCELONA_S_MATCOPY(K) \
+  LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, BARCELONA_SM, BARCELONA_SN)
 
 #define BARCELONA_LINES_s(K)                                                   \
   BARCELONA_S_LEVEL1(K) BARCELONA_S_LEVEL2(K) BARCELONA_S_GEMM_KERNEL(K)       \

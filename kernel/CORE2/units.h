@@ -16,10 +16,10 @@
 #include "kernel/shared/gemm3m_kernel.h"
 #include "kernel/CORE2/caxpy.h"
 #include "kernel/CORE2/cdot.h"
-#include "kernel/NEHALEM/cplx_l1.h"
+#include "kernel/shared/cl1_sse.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
-#include "kernel/NEHALEM/cgemv.h"
+#include "kernel/shared/cgemv_scalar.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/geadd.h"
@@ -54,11 +54,10 @@
 #define CORE2_UNIT_cgemm3m CORE2_C_3M(TESMIRA_SSE_SET_KERNEL)
 
 // Single-complex Level-1 kernels of the CORE2 set (kernels.h): its own dot
-// products and axpy, the rest the NEHALEM set's code.
+// products and axpy.
 #define CORE2_UNIT_cl1 CORE2_C_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 
-// Single-complex Level-2 kernels of the CORE2 set (kernels.h): the
-// NEHALEM set's code.
+// Single-complex Level-2 kernels of the CORE2 set (kernels.h).
 #define CORE2_UNIT_cl2 CORE2_C_LEVEL2(TESMIRA_SSE_SET_KERNEL)
 
 // Single-complex matrix copy, transpose and add kernels, the negating and the
@@ -126,12 +125,10 @@
 // Double-complex 3M micro-kernel and copies of the CORE2 set (kernels.h).
 #define CORE2_UNIT_zgemm3m CORE2_Z_3M(TESMIRA_SSE_SET_KERNEL)
 
-// Double-complex Level-1 kernels of the CORE2 set (kernels.h): the
-// NEHALEM set's code.
+// Double-complex Level-1 kernels of the CORE2 set (kernels.h).
 #define CORE2_UNIT_zl1 CORE2_Z_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 
-// Double-complex Level-2 kernels of the CORE2 set (kernels.h): the
-// NEHALEM set's code.
+// Double-complex Level-2 kernels of the CORE2 set (kernels.h).
 #define CORE2_UNIT_zl2 CORE2_Z_LEVEL2(TESMIRA_SSE_SET_KERNEL)
 
 // Double-complex matrix copy, transpose and add kernels, the negating and the

@@ -2,6 +2,7 @@
 // template fills which slot, at which widths, one line per slot as in
 // kernel/HASWELL/kernels.h. Every product is rounded before it is summed.
 #pragma once
+#include "kernel/shared/lines/cplx_sse.h"
 #include "kernel/shared/lines/gemm.h"
 #include "kernel/shared/lines/level1.h"
 #include "kernel/shared/lines/level2.h"
@@ -117,40 +118,18 @@
 
 // Level 1: the searches, sums, norms, copy, swap, rotations and axpby of
 // the shared complex templates (the SANDYBRIDGE set's code, double
-// complex's scal too); the set's own axpy of both precisions, single
-// complex's scal and the dot products of both (kernel/NEHALEM/cplx_l1.h, in
-// the orders their vectors' places select; never split among threads).
-#define NEHALEM_C_LEVEL1(K) NEHALEM_C_LEVEL1_HITS(K, false)
-#define NEHALEM_C_LEVEL1_HITS(K, U)                                            \
-  LINES_CPLX_LEVEL1_C_REST_HITS(K, NEHALEM_V_s, U)                             \
-  K(cdotu_k, cdot, float, nehalem::cdot<false, NEHALEM_V_s>)                  \
-  K(cdotc_k, cdot, float, nehalem::cdot<true, NEHALEM_V_s>)                   \
-  K(caxpy_k, cl1, float, nehalem::caxpy<false>)                                \
-  K(caxpyc_k, cl1, float, nehalem::caxpy<true>)                                \
-  K(cscal_k, cl1, float, nehalem::cscal)
-#define NEHALEM_Z_LEVEL1(K) NEHALEM_Z_LEVEL1_FORMS(K, zl1::scal<NEHALEM_V_d>, false)
-// With scal SCAL and the searches' form P (kernel/shared/zl1.h).
-#define NEHALEM_Z_LEVEL1_FORMS(K, SCAL, P)                                     \
-  LINES_CPLX_LEVEL1_Z_FORMS(K, NEHALEM_V_d, P, SCAL)                           \
-  K(zdotu_k, cdot, double, nehalem::zdot<false>)                               \
-  K(zdotc_k, cdot, double, nehalem::zdot<true>)                                \
-  K(zaxpy_k, cl1, double, nehalem::zaxpy<false>)                               \
-  K(zaxpyc_k, cl1, double, nehalem::zaxpy<true>)
-// Level 2: the set's scalar gemv in its eight letters (kernel/NEHALEM/
-// cgemv.h) in row blocks of 2048 (single, the conjugated alpha step's
-// imaginary part a difference subtracted) and 1024 (double); the symmetric,
-// Hermitian and rank-1 kernels through the copy, gemv and axpy slots.
-#define NEHALEM_CPLX_GEMV(K, p, T, NB, Sub)                                    \
-  K(p##gemv_n, cgemv, T, nehalem::cgemv_n<T, NB, false, false, Sub>)           \
-  K(p##gemv_t, cgemv, T, nehalem::cgemv_t<T, NB, false, false, Sub>)           \
-  K(p##gemv_r, cgemv, T, nehalem::cgemv_n<T, NB, true, false, Sub>)            \
-  K(p##gemv_c, cgemv, T, nehalem::cgemv_t<T, NB, true, false, Sub>)            \
-  K(p##gemv_o, cgemv, T, nehalem::cgemv_n<T, NB, true, true, Sub>)             \
-  K(p##gemv_u, cgemv, T, nehalem::cgemv_t<T, NB, true, true, Sub>)             \
-  K(p##gemv_s, cgemv, T, nehalem::cgemv_n<T, NB, false, true, Sub>)            \
-  K(p##gemv_d, cgemv, T, nehalem::cgemv_t<T, NB, false, true, Sub>)
-#define NEHALEM_C_LEVEL2(K) NEHALEM_CPLX_GEMV(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C(K, false)
-#define NEHALEM_Z_LEVEL2(K) NEHALEM_CPLX_GEMV(K, z, double, 1024, false) LINES_CPLX_SYMV_GER_Z(K)
+// complex's scal too); axpy of both precisions, single complex's scal and
+// the dot products of both in the orders their vectors' places select
+// (kernel/shared/cl1_sse.h; never split among threads).
+#define NEHALEM_C_LEVEL1(K) LINES_CPLX_LEVEL1_C_SSE(K, NEHALEM_V_s, false)
+#define NEHALEM_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z_SSE(K, NEHALEM_V_d, false, zl1::scal<NEHALEM_V_d>)
+// Level 2: the scalar gemv in its eight letters (kernel/shared/
+// cgemv_scalar.h) in row blocks of 2048 (single, the conjugated alpha
+// step's imaginary part a difference subtracted) and 1024 (double); the
+// symmetric, Hermitian and rank-1 kernels through the copy, gemv and axpy
+// slots.
+#define NEHALEM_C_LEVEL2(K) LINES_CGEMV_SCALAR(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C(K, false)
+#define NEHALEM_Z_LEVEL2(K) LINES_CGEMV_SCALAR(K, z, double, 1024, false) LINES_CPLX_SYMV_GER_Z(K)
 // Level 3: the complex GEMM engine without fused operations (single 2 x 4,
 // double 1 x 4), one order for every tile, its copies, beta, small-matrix,
 // SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots,

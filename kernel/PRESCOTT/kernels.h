@@ -1,12 +1,17 @@
 // The PRESCOTT kernel set (SSE2 and SSE3, no fused multiply-add), the floor
 // every x86-64 processor with SSE3 runs: which template fills which slot, at
 // which widths, one line per slot as in kernel/HASWELL/kernels.h. Every
-// product is rounded before it is summed. The slots that are the NEHALEM
-// set's code name NEHALEM's groups, compiled again here with PRESCOTT's
-// flags in its namespace.
+// product is rounded before it is summed. The slots that bind shared code
+// name the shared lines (kernel/shared/lines/) at the set's widths and
+// backends.
 #pragma once
-#include "kernel/NEHALEM/kernels.h"
+#include "kernel/shared/lines/cplx_sse.h"
+#include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/level1.h"
+#include "kernel/shared/lines/level2.h"
+#include "kernel/shared/lines/matcopy.h"
 #include "kernel/shared/lines/tiles_sse.h"
+#include "kernel/shared/lines/tri.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
 #define PRESCOTT_IS_SET ~, PRESCOTT
