@@ -105,7 +105,8 @@ int scal(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T*, i64, T*, i64, T*) {
   return 0;
 }
 
-// caxpy/caxpyc: NEHALEM's unit-increment path with the AMD prefetch; a
+// caxpy/caxpyc: the unit-increment path of kernel/shared/cl1_sse.h with the
+// AMD prefetch; a
 // zero increment element by element (each result stored before the next
 // element is read); other increments in groups of 8 elements (the 8 of x
 // read and multiplied, then the 8 of y read, summed and stored), then one

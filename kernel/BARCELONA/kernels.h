@@ -30,7 +30,7 @@
 #define BARCELONA_D_POLICY barcelona::policy_4x4<BARCELONA_V_d>
 #define BARCELONA_D_GEMM_KERNEL(K) LINES_TILES_SSE_GEMM(K, d, double, BARCELONA_D_POLICY)
 // The packing copies through the MMX registers (kernel/BARCELONA/mmx_copy.h;
-// the inner copies are the same code) and ZEN's beta, which stores a zero
+// the inner copies are the same code) and the beta that stores a zero
 // beta without reading C.
 #define BARCELONA_D_GEMM_COPY(K)                                               \
   K(dgemm_incopy, gcopy, double, barcelona::ncopy_mmx<double>)                 \
@@ -47,7 +47,7 @@
 #define BARCELONA_D_DSDOT(K) K(dsdot_k, dsdot, float, sdot_groups::dsdot)
 // Level 1: axpy, copy, dot and scal of the set's own (kernel/BARCELONA/dl1.h);
 // the searches, sum of absolute values, norm, swap and rotation of the
-// shared 128-bit family (BULLDOZER's); NEHALEM's plain sum and axpby;
+// shared 128-bit family; the plain sum and axpby of the shared templates;
 // the float dot in double (kernel/shared/sdot_groups.h: exact double
 // products, groups of four summed in order).
 #define BARCELONA_D_LEVEL1(K)                                                  \
@@ -97,9 +97,9 @@
 // stack with every value in all four lanes) and its TRMM forms.
 #define BARCELONA_S_POLICY barcelona::policy_8x4<BARCELONA_V_s>
 #define BARCELONA_S_GEMM_KERNEL(K) LINES_TILES_SSE_GEMM(K, s, float, BARCELONA_S_POLICY)
-// The B-side copies through the MMX registers, PRESCOTT's A-side copies at
-// width 8, ZEN's beta, and HASWELL's direct product that does nothing and
-// its predicate.
+// The B-side copies through the MMX registers, the plain A-side copies at
+// width 8, the beta that stores a zero beta without reading C, and the
+// direct product that does nothing and its shared predicate.
 #define BARCELONA_S_GEMM_COPY(K)                                               \
   K(sgemm_incopy, gcopy, float, gemm_ncopy<BARCELONA_SM, float>)               \
   K(sgemm_itcopy, gcopy, float, gemm_tcopy<BARCELONA_SM, float>)               \
@@ -112,7 +112,7 @@
 // TRMM and SYMM copies at widths 8 and 4.
 #define BARCELONA_S_TRI(K) \
   LINES_TRI_SSE(K, s, float, BARCELONA_SM, BARCELONA_SN, BARCELONA_S_POLICY)
-// Level 1: BULLDOZER's searches, norm, sum of absolute values, copy,
+// Level 1: the shared searches, norm, sum of absolute values, copy,
 // rotation, scal, swap and axpy on 128-bit vectors without fused
 // operations; the plain sum and axpby; the dot product
 // (kernel/shared/sdot_groups.h: blocks of 16 into four 4-lane sums).
@@ -122,10 +122,11 @@
   K(sdot_k, dot, float, sdot_groups::sdot<BARCELONA_V_s>)                          \
   K(saxpy_k, l1, float, update::axpy_kv<BARCELONA_V_s>)                        \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
-// Level 2: the scalar gemv (kernel/shared/sgemv_scalar.h: one element at a time,
-// the first m - m mod 16 rows in blocks of 4096 through the buffer),
-// PILEDRIVER's symmetric products over the copy of alpha * x at four lanes,
-// NEHALEM's rank-1 update.
+// Level 2: the scalar gemv (kernel/shared/sgemv_scalar.h: one element at a
+// time, the first m - m mod 16 rows in blocks of 4096 through the buffer),
+// the symmetric products over the copy of alpha * x at four lanes
+// (kernel/shared/symv_xcopy.h), the rank-1 update through the copy and
+// axpy slots.
 #define BARCELONA_S_LEVEL2(K)                                                  \
   K(sgemv_n, gemv, float, sgemv_scalar::sgemv_n)                                   \
   K(sgemv_t, gemv, float, sgemv_scalar::sgemv_t)                                   \

@@ -39,8 +39,8 @@
 // and the beta that stores a zero or NaN beta.
 #define CORE2_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, CORE2_DM, CORE2_DN)
 // The TRSM kernels (each tile's solved part in the GEMM tile's order, the
-// right-hand sides from the panel) and PRESCOTT's TRSM, TRMM and SYMM
-// copies at width 4.
+// right-hand sides from the panel) and the TRSM, TRMM and SYMM copies at
+// width 4.
 #define CORE2_D_TRI(K)                                                         \
   K(dtrsm_kernel_LN, tri_kernel, double, tiles_sse::trsm_kernel_of<CORE2_PT_d, true, false>)   \
   K(dtrsm_kernel_LT, tri_kernel, double, tiles_sse::trsm_kernel_of<CORE2_PT_d, true, true>)    \
@@ -52,10 +52,11 @@
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define CORE2_D_DSDOT(K) K(dsdot_k, dsdot, float, sdot_groups::dsdot)
 // Level 1: the shared searches (a negative increment gives 0), norm, plain
-// sum in groups of four, copy and swap; PRESCOTT's sum of absolute values
-// and dot product (eight partial sums, never split among threads) and its
-// float dot; NEHALEM's axpy and axpby; the rotation and the scaling with x
-// on its 16-byte boundaries.
+// sum in groups of four, copy and swap; the sum of absolute values and the
+// dot product in four two-lane sums (kernel/shared/dl1_pairs4.h, never
+// split among threads) and the float dot in double (kernel/shared/
+// sdot_groups.h); axpy and axpby with every product rounded; the rotation
+// and the scaling with x on its 16-byte boundaries.
 #define CORE2_D_LEVEL1(K)                                                      \
   LINES_SEARCH(K, d, double, search)                                          \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                            \
@@ -70,7 +71,8 @@
   K(dscal_k, l1, double, update::scal_aligned<CORE2_V_d>)                     \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
 // Level 2: gemv_n summing each row's columns in order in the cleared buffer
-// (then y + sum), NEHALEM's gemv_t, the symmetric products over the copy of
+// (then y + sum), the 128-bit gemv_t (kernel/shared/l2_sse.h), the
+// symmetric products over the copy of
 // alpha * x at two lanes (kernel/shared/symv_xcopy.h) and the rank-1 update
 // through the copy and axpy slots.
 #define CORE2_D_LEVEL2(K)                                                      \
@@ -109,8 +111,8 @@
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 // The TRSM kernels (each tile's solved part in passes of eight steps, the
-// right-hand sides from the panel) and PRESCOTT's TRSM, TRMM and SYMM
-// copies at widths 8 and 4.
+// right-hand sides from the panel) and the TRSM, TRMM and SYMM copies at
+// widths 8 and 4.
 #define CORE2_S_TRI(K)                                                         \
   K(strsm_kernel_LN, tri_kernel, float, tiles_sse::trsm_kernel_of<CORE2_PT_s, true, false>)    \
   K(strsm_kernel_LT, tri_kernel, float, tiles_sse::trsm_kernel_of<CORE2_PT_s, true, true>)     \
@@ -119,11 +121,11 @@
   LINES_TRI_COPIES(K, s, float, CORE2_SM, CORE2_SN, trsm, trsm_copy)          \
   LINES_TRI_COPIES(K, s, float, CORE2_SM, CORE2_SN, trmm, pcopy)              \
   LINES_SYMM_COPIES(K, s, float, CORE2_SM, CORE2_SN)
-// Level 1: HASWELL's searches, norm, copy and swap, ZEN's sum of absolute
-// values, NEHALEM's plain sum and axpby, PRESCOTT's dot product (four-lane
-// blocks of 16, then groups of four), axpy element by element with every
-// product rounded, and the rotation and the scaling with x on its 16-byte
-// boundaries.
+// Level 1: the shared single searches, norm, copy, swap, sum of absolute
+// values, plain sum and axpby, the dot product in four-lane blocks of 16,
+// then groups of four (kernel/shared/sdot_groups.h), axpy element by
+// element with every product rounded, and the rotation and the scaling
+// with x on its 16-byte boundaries.
 #define CORE2_S_LEVEL1(K)                                                      \
   LINES_SEARCH(K, s, float, sl1)                                              \
   K(snrm2_k, reduce, float, sl1::nrm2)                                        \
@@ -136,7 +138,8 @@
   K(sdot_k, dot, float, sdot_groups::sdot<CORE2_V_s>)                            \
   K(saxpy_k, l1, float, update::axpy_kv<CORE2_V_s>)                           \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
-// Level 2: PRESCOTT's gemv_n and gemv_t (one element at a time, the last
+// Level 2: the scalar gemv_n and gemv_t (kernel/shared/sgemv_scalar.h:
+// one element at a time, the last
 // m mod 16 rows apart), the symmetric products over the copy of alpha * x
 // at four lanes (kernel/shared/symv_xcopy.h) and the rank-1 update through
 // the copy and axpy slots.

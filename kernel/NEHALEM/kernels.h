@@ -57,10 +57,10 @@
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define NEHALEM_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::sse2<double>>)
 // Double Level 1: the searches, the sum of absolute values, the norm, copy,
-// swap, the rotation and the plain sum in groups of four are the SANDYBRIDGE
-// set's 128-bit code (the shared family); the dot products: the double one
-// the two-lane serial order (kernel/shared/l1_dot_2lane.h, PILEDRIVER's
-// order without fused operations) split among threads above 10000
+// swap, the rotation and the plain sum in groups of four are the shared
+// 128-bit family's code; the dot products: the double one
+// the two-lane serial order (kernel/shared/l1_dot_2lane.h, without
+// fused operations) split among threads above 10000
 // elements, the float one in 128-bit double lanes; axpy,
 // scal and axpby with every product rounded.
 #define NEHALEM_D_LEVEL1(K)                                                     \
@@ -80,8 +80,7 @@
 #define NEHALEM_D_MATCOPY(K) LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, NEHALEM_DM, NEHALEM_DN)
 
 // Single Level 1: the searches, the norm, the sum of absolute values, copy,
-// swap, scal and the rotation are the SANDYBRIDGE set's code (the shared
-// family); the plain sum the shared 16-element template on 128-bit vectors;
+// swap, scal and the rotation are the shared 128-bit family's code; the plain sum the shared 16-element template on 128-bit vectors;
 // the dot product in float over whole blocks of 32 (four 4-lane sums) and
 // the rest in double; axpy and axpby with every product rounded.
 #define NEHALEM_S_LEVEL1(K)                                                     \
@@ -117,8 +116,7 @@
 #define NEHALEM_Z3M_N 8
 
 // Level 1: the searches, sums, norms, copy, swap, rotations and axpby of
-// the shared complex templates (the SANDYBRIDGE set's code, double
-// complex's scal too); axpy of both precisions, single complex's scal and
+// the shared complex templates (double complex's scal too); axpy of both precisions, single complex's scal and
 // the dot products of both in the orders their vectors' places select
 // (kernel/shared/cl1_sse.h; never split among threads).
 #define NEHALEM_C_LEVEL1(K) LINES_CPLX_LEVEL1_C_SSE(K, NEHALEM_V_s, false)

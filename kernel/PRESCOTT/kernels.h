@@ -103,11 +103,11 @@
 #define PRESCOTT_S_TRI(K) \
   LINES_TRI_SSE(K, s, float, PRESCOTT_SM, PRESCOTT_SN, prescott::policy_8x4_trsm<PRESCOTT_V_s>)
 // Level 1: the searches in the set's own orders (kernel/PRESCOTT/sl1.h),
-// the dot product in groups of four (kernel/shared/sdot_groups.h); the norm (HASWELL's: eight double partial sums)
-// and the sum of absolute values (the shared 128-bit order) are the orders
-// this set gives them; copy, swap, axpy (every product rounded), the plain
-// sum and axpby as NEHALEM's; the rotation and scal the SSE forms on x's own
-// 16-byte boundaries.
+// the dot product in groups of four (kernel/shared/sdot_groups.h); the norm
+// in eight double partial sums and the sum of absolute values in the
+// shared 128-bit order; copy, swap, axpy (every product rounded), the plain
+// sum and axpby of the shared templates; the rotation and scal the SSE
+// forms on x's own 16-byte boundaries.
 #define PRESCOTT_S_LEVEL1(K)                                                   \
   K(samax_k, reduce, float, prescott::svalue<PRESCOTT_V_s, true, true>)       \
   K(samin_k, reduce, float, prescott::svalue<PRESCOTT_V_s, false, true>)      \

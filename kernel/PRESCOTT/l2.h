@@ -17,7 +17,6 @@
 // odd row below a group, the row below its two-column block) go to lane 0;
 // the upper kernel's single last column sums all its terms in lane 0, its
 // own diagonal term last.
-//
 #pragma once
 #include <cstdint>
 #include <cstring>

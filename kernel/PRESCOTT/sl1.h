@@ -30,7 +30,6 @@
 // equality at once, a matching group's first seven one at a time (the
 // eighth taken untested); after the groups 4 and then 2 one at a time; n
 // when nothing matched.
-//
 #pragma once
 #include <cstdint>
 
