@@ -371,6 +371,20 @@ std::string lapack_on_blis(const std::string& blis, std::string& dir) {
   return lapack_copy;
 }
 
+// A forced copy that ended up where the processor's own selection already
+// is (TESMIRA_CORETYPE=Zen on a ZEN machine, BLIS forced to the
+// sub-configuration it picks itself) would measure the same code twice:
+// it takes the figures of the first library of the same file in the same
+// configuration instead.
+void mark_same_configurations(std::vector<Library>& libs) {
+  for (size_t i = 0; i < libs.size(); ++i)
+    for (size_t j = 0; j < i && libs[i].same_as < 0; ++j)
+      if (libs[i].present() && libs[j].present() && libs[j].same_as < 0 &&
+          !libs[i].config.empty() && libs[i].config == libs[j].config &&
+          libs[i].path == libs[j].path && libs[i].own_routines_only == libs[j].own_routines_only)
+        libs[i].same_as = static_cast<int>(j);
+}
+
 std::vector<Library> load_libraries(const Options& o) {
   std::vector<LibrarySpec> specs = {{"tesmira", "Tesmira", BENCH_TESMIRA_LIB}};
   for (const Peer& p : kPeers)
@@ -398,10 +412,14 @@ std::vector<Library> load_libraries(const Options& o) {
         return;
       }
   };
+  // The same-ISA pairs: Tesmira on HASWELL beside BLIS on haswell, Tesmira
+  // on ZEN beside BLIS on zen3 (BLIS at its best, where that is zen3).
   const std::string best = best_blis_arch();
   derived("tesmira", {"tesmira_haswell", "Tesmira-HSW", "", {{"TESMIRA_CORETYPE", "Haswell"}}});
+  derived("tesmira", {"tesmira_zen", "Tesmira-ZEN", "", {{"TESMIRA_CORETYPE", "Zen"}}});
   if (best != "haswell") derived("blis", {"blis_best", "BLIS-" + best, "", {}, best});
   derived("blis", {"blis_haswell", "BLIS-HSW", "", {}, "haswell"});
+  if (best != "zen3") derived("blis", {"blis_zen3", "BLIS-zen3", "", {}, "zen3"});
   // The reference LAPACK on BLIS at its best, for the factorizations, when
   // it is to be loaded.
   auto asked = [&](const char* key) {
@@ -463,6 +481,7 @@ std::vector<Library> load_libraries(const Options& o) {
     }
     libs.push_back(std::move(lib));
   }
+  mark_same_configurations(libs);
   return libs;
 }
 
@@ -996,7 +1015,9 @@ struct Runner {
             if (res.status == Status::Skipped) res.note = "operands exceed the free memory";
           anyone = false;
         }
+        const auto setup_start = Clock::now();
         if (anyone) c = r.make(r.opts, shape, seed);
+        row.setup = since(setup_start);
         row.dims = c ? c->dims : std::to_string(shape.n);
         double fastest = 0;
         bool first_verified = false;
@@ -1011,10 +1032,12 @@ struct Runner {
                          : cur.status != Status::Ok || cur.reused)
             continue;
           Library& lib = libs[i];
+          if (lib.same_as >= 0) continue;  // copied below
           auto skey = std::make_tuple(&r, si, i);
           if (round == 0 && !lib.threaded && single.count(skey)) {
             cur = single[skey];
             cur.reused = true;
+            cur.spent = 0;
             continue;
           }
           const auto stop_key = std::make_tuple(&r, threads, i);
@@ -1023,7 +1046,9 @@ struct Runner {
             cur.note = "too slow at a smaller size: not measured again";
             continue;
           }
+          const auto measure_start = Clock::now();
           Result res = measure(r, *c, i, threads, fastest, first_label, first_verified);
+          res.spent = cur.spent + since(measure_start);
           if (res.status == Status::Ok && (fastest == 0 || res.seconds < fastest))
             fastest = res.seconds;
           if (res.status == Status::TooSlow) stopped.insert(stop_key);
@@ -1035,11 +1060,22 @@ struct Runner {
           }
           // A later round keeps the earlier result unless it is faster, or wrong.
           if (round > 0 && (res.status == Status::Skipped || res.status == Status::TooSlow ||
-                            (res.status == Status::Ok && res.seconds >= cur.seconds)))
+                            (res.status == Status::Ok && res.seconds >= cur.seconds))) {
+            cur.spent = res.spent;
             continue;
+          }
           if (!lib.threaded) single[skey] = res;
           cur = res;
         }
+        for (size_t i = 0; i < libs.size(); ++i)
+          if (libs[i].same_as >= 0 && row.results[i].status == Status::Skipped) {
+            Result& copy = row.results[i];
+            copy = row.results[libs[i].same_as];
+            copy.same = true;
+            copy.spent = 0;
+            copy.note = "same configuration as " + libs[libs[i].same_as].key + ": its result" +
+                        (copy.note.empty() ? "" : "; " + copy.note);
+          }
         rows.push_back(std::move(row));
         print_progress(rows.back());
       }
@@ -1053,6 +1089,18 @@ struct Runner {
                   libs[i].thread_how.c_str());
     }
     std::printf("\n");
+    // Where the pass's time went: each library's results and the set-up.
+    std::vector<double> spent(libs.size(), 0);
+    double setup = 0;
+    for (const Row& row : rows) {
+      if (row.pass != pass) continue;
+      setup += row.setup;
+      for (size_t i = 0; i < libs.size(); ++i) spent[i] += row.results[i].spent;
+    }
+    std::printf("time:");
+    for (size_t i = 0; i < libs.size(); ++i)
+      if (libs[i].present()) std::printf(" %s %s,", libs[i].label.c_str(), minutes(spent[i]).c_str());
+    std::printf(" operands %s\n", minutes(setup).c_str());
     std::printf("(pass of %s took %s; other programs kept %.1f CPUs busy on average, load "
                 "average %.1f)\n",
                 pass.c_str(), minutes(since(pass_start)).c_str(), pass_load.others(),
@@ -1103,6 +1151,11 @@ int run(int argc, char** argv) {
     if (l.present())
       std::printf("  %-10s loaded  %s%s%s; threads set by %s\n", l.label.c_str(), l.path.c_str(),
                   l.detail.empty() ? "" : ", ", l.detail.c_str(), l.thread_how.c_str());
+    if (l.present() && l.same_as >= 0)
+      std::printf("  %-10s the same configuration as %s (%s): not measured again, its figures "
+                  "are %s's (=)\n",
+                  l.label.c_str(), libs[l.same_as].label.c_str(), l.config.c_str(),
+                  libs[l.same_as].label.c_str());
     else
       std::printf("  %-10s absent  %s\n", l.label.c_str(), l.absent.c_str());
   }
@@ -1143,7 +1196,7 @@ int run(int argc, char** argv) {
     std::printf("WRONG results (their times do not count):\n");
     for (const std::string& w : runner.wrong_notes) std::printf("  %s\n", w.c_str());
   }
-  print_summary(libs, runner.rows);
+  print_summary(libs, runner.comps, runner.rows);
   std::printf("checks: %s; run took %s (load average now %.1f)\n",
               runner.wrong ? (std::to_string(runner.wrong) + " wrong results").c_str()
                            : "every measured result verified",

@@ -237,7 +237,10 @@ Library load_library(const LibrarySpec& spec) {
     if (query && name) {
       int id = reinterpret_cast<int (*)()>(query)();
       const char* arch = reinterpret_cast<const char* (*)(int)>(name)(id);
-      if (arch) lib.detail += std::string(" with kernels for ") + arch;
+      if (arch) {
+        lib.detail += std::string(" with kernels for ") + arch;
+        lib.config = std::string("BLIS ") + arch;
+      }
     }
   }
   if (!spec.table.empty()) {
@@ -254,7 +257,9 @@ Library load_library(const LibrarySpec& spec) {
     *current = table;
   }
   std::string core = call_string_fn(lib.handle, "tesmira_get_corename");
-  if (!core.empty()) lib.detail = "target " + core;
+  if (!core.empty()) lib.detail = lib.config = "target " + core;
+  if (!spec.table.empty()) lib.config += ", table " + spec.table;
+  lib.blis_arch = spec.blis_arch;
   if (!spec.table.empty()) lib.detail += ", table kolvane_" + spec.table + " installed";
   for (const auto& v : spec.env) lib.detail += ", " + v.first + "=" + v.second;
   if (!spec.blis_arch.empty()) lib.detail += " (forced)";
