@@ -115,7 +115,8 @@ const char* kUsage =
     "  --no-plot            write no plot\n"
     "  --min-time=SEC       timed seconds per result (default 0.1, quick 0.01)\n"
     "  --budget=SEC         skip a library at a size where its call is predicted to take\n"
-    "                       longer than SEC and 4 times the fastest library's (default 5)\n"
+    "                       longer than SEC and 4 times the fastest library's (default 1,\n"
+    "                       with --full 5)\n"
     "  --rounds=N           measure every library N times per case, in turn; the fastest\n"
     "                       verified result counts (default 1; more for a busy machine)\n"
     "  --settle-ms=MS       longest wait, before each measurement, for the threads of the\n"
@@ -266,7 +267,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     }
   }
   if (o.min_time < 0) o.min_time = o.quick ? 0.01 : 0.1;
-  if (o.budget < 0) o.budget = o.quick ? 0.5 : 5;
+  if (o.budget < 0) o.budget = o.quick ? 0.5 : o.full ? 5 : 1;
   if (o.settle_ms < 0) o.settle_ms = 1000;
   if (o.peak_seconds < 0) o.peak_seconds = o.quick ? 0.02 : 0.3;
   return true;
@@ -692,6 +693,10 @@ struct Runner {
                        : double(calls) * o.max_call;
   }
   static constexpr double kSlowFactor = 50, kSlowSeconds = 1;
+  // A library this many times slower than the fastest is far from the
+  // decision: fewer timed calls (measure_here), and skipped at a size where
+  // its call is predicted to take longer than the budget too (measure).
+  static constexpr double kFarFactor = 4;
 
   // In a child: the pipe to the parent, told when each stretch of calls
   // begins and ends.
@@ -744,7 +749,7 @@ struct Runner {
     auto known = rate.find(key);
     if (known != rate.end() && known->second > 0) {
       double predicted = work / known->second;
-      double limit = fastest > 0 ? std::max(o.budget, 4 * fastest) : o.max_call;
+      double limit = fastest > 0 ? std::max(o.budget, kFarFactor * fastest) : o.max_call;
       if (predicted > limit || predicted > o.max_call) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "a call would take about %.0f s", predicted);
@@ -757,7 +762,7 @@ struct Runner {
     if (apart[li])
       measure_apart(r, c, lib, fn, fastest, first_label, res);
     else
-      measure_here(r, c, lib, fn, res, &first_label, &first_verified);
+      measure_here(r, c, lib, fn, fastest, res, &first_label, &first_verified);
     // The best rate so far predicts the next size: one slow, disturbed
     // result must not get the larger sizes skipped.
     if (res.status == Status::Ok) rate[key] = std::max(rate[key], work / res.seconds);
@@ -783,7 +788,7 @@ struct Runner {
       // The output the first library kept came along in the fork: the peer's
       // is compared with it here; a result of its own is kept by no one.
       std::string label = first_label;
-      measure_here(r, c, lib, fn, res, &label, nullptr);
+      measure_here(r, c, lib, fn, fastest, res, &label, nullptr);
       Message m;
       m.kind = 'R';
       copy_figures(m, res);
@@ -873,7 +878,7 @@ struct Runner {
   // The measurement itself, in this process or in a peer's child. The first
   // library whose result passes keeps it for the others to agree with, when
   // measured here (`first_verified` given).
-  void measure_here(const Routine& r, Case& c, Library& lib, void* fn, Result& res,
+  void measure_here(const Routine& r, Case& c, Library& lib, void* fn, double fastest, Result& res,
                     std::string* first_label, bool* first_verified) {
     double work = work_of(r, c);
     set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
@@ -888,12 +893,19 @@ struct Runner {
     stretch('E', 1);
     std::snprintf(g_activity, sizeof g_activity, "checking the result of %s %s %s",
                   lib.label.c_str(), r.name, c.dims.c_str());
-    std::string why = c.verify();
-    set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
-    if (why.empty()) {
-      why = c.compare_kept();
-      if (!why.empty() && first_label) why += " (" + *first_label + ")";
+    // An output the same bit for bit as the one a library kept after its
+    // check, from the same operands, is right as well: only other outputs
+    // are checked against the inputs again (on a vector of millions that
+    // check takes seconds).
+    std::string why;
+    if (!c.matches_kept()) {
+      why = c.verify();
+      if (why.empty()) {
+        why = c.compare_kept();
+        if (!why.empty() && first_label) why += " (" + *first_label + ")";
+      }
     }
+    set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
     if (!why.empty()) {
       res.status = Status::Wrong;
       res.note = why;
@@ -907,15 +919,19 @@ struct Runner {
 
     // Timed calls: batches of calls back to back (or one by one around the
     // reset a case needs), best batch counts. A first call of a second or
-    // more is the figure itself.
+    // more is the figure itself. A library whose checked call took more
+    // than kFarFactor times the fastest library's is far from any decision
+    // the figures make: one batch of timed calls gives its figure (long
+    // calls are then timed once after the first, not three times).
     double best = first;
     long long calls = 1;
+    const int least_batches = fastest > 0 && first > kFarFactor * fastest ? 1 : 3;
     if (first < (o.quick ? 0.05 : 1.0)) {
       double spent = 0, per_call = std::max(first, 1e-9);
       int batches = 0;
       best = 1e30;
       calls = 0;
-      while (batches < 3 || spent < o.min_time) {
+      while (batches < least_batches || spent < o.min_time) {
         long long batch = std::max<long long>(
             1, static_cast<long long>(o.min_time / 4 / per_call));
         double t = 0;

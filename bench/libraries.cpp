@@ -28,7 +28,10 @@ void* Library::routine(const char* name) const {
 
 int Library::set_threads(int n) {
   if (!threaded) return 1;
-  set_threads_fn(set_threads_sym, n);
+  // Only when the count changes: setting it wakes Tesmira's idle workers,
+  // and the next measurement would wait a tenth of a second for their
+  // spinning to stop.
+  if (!get_threads_fn || get_threads_fn(get_threads_sym) != n) set_threads_fn(set_threads_sym, n);
   if (get_threads_fn) return get_threads_fn(get_threads_sym);
   return n;
 }

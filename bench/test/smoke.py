@@ -17,6 +17,8 @@
                   selection gives (Tesmira-ZEN on a ZEN machine, BLIS forced to what it
                   picks itself) is not measured again: its columns repeat the other's
                   figures; the summary shows both same-ISA pairs
+    sweeps        the default sweep measures every routine at a small and a large square
+                  size, and the longer sweep (--full) at least as far
 No mode downloads anything (--no-fetch).
 """
 import csv
@@ -315,11 +317,29 @@ def same_config(bench, work, faulty):
                "same-ISA summary of gemm: %s" % gemm)
 
 
+def sweeps(bench, work, faulty):
+    def listed(*args):
+        out = subprocess.run([bench, "--list", *args], capture_output=True, text=True).stdout
+        squares = {}
+        for line in out.splitlines():
+            name, sizes = line.split()[0], line.split("sizes:")[1].split()
+            squares[name] = [int(s.split("x")[0]) for s in sizes if len(set(s.split("x"))) == 1]
+        return squares
+    default, full = listed(), listed("--full")
+    expect(default and default.keys() == full.keys(), "routines of the sweeps")
+    for name, sizes in default.items():
+        expect(len(sizes) >= 2 and sizes == sorted(sizes) and sizes[-1] >= 4 * sizes[0],
+               "%s: default sweep %s" % (name, sizes))
+        expect(max(full[name]) >= sizes[-1] and len(full[name]) >= len(sizes),
+               "%s: --full %s shorter than the default %s" % (name, full[name], sizes))
+
+
 def main():
     bench, work, mode, faulty_lib = sys.argv[1:5]
     os.makedirs(work, exist_ok=True)
     {"absent_peers": absent_peers, "reference": reference, "faulty": faulty,
-     "too_slow": too_slow, "own_files": own_files, "same_config": same_config}[mode](
+     "too_slow": too_slow, "own_files": own_files, "same_config": same_config,
+     "sweeps": sweeps}[mode](
         bench, work, faulty_lib)
     print("ok")
 
