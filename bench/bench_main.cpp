@@ -100,8 +100,10 @@ const char* kUsage =
     "                       an entry MxNxK (4000x4000x128) is that shape of the GEMMs\n"
     "  --threads=LIST       thread counts, numbers or 'all'; default 1,all\n"
     "  --libs=LIST          libraries to run: tesmira, tesmira_haswell (TESMIRA_CORETYPE=\n"
-    "                       Haswell), blis (as it selects itself), blis_best (forced to its\n"
-    "                       best sub-configuration), blis_haswell, reference; default all;\n"
+    "                       Haswell), tesmira_zen (TESMIRA_CORETYPE=Zen), blis (as it\n"
+    "                       selects itself), blis_best (forced to its best sub-configuration),\n"
+    "                       blis_haswell, blis_zen3 (where blis_best is not zen3), reference;\n"
+    "                       default all;\n"
     "                       on request only: tesmira_sandybridge (the SANDYBRIDGE table\n"
     "                       installed), blis_sandybridge, tesmira_nehalem (TESMIRA_\n"
     "                       CORETYPE=Nehalem), tesmira_prescott (TESMIRA_CORETYPE=\n"
@@ -918,20 +920,23 @@ struct Runner {
     }
 
     // Timed calls: batches of calls back to back (or one by one around the
-    // reset a case needs), best batch counts. A first call of a second or
-    // more is the figure itself. A library whose checked call took more
-    // than kFarFactor times the fastest library's is far from any decision
-    // the figures make: one batch of timed calls gives its figure (long
-    // calls are then timed once after the first, not three times).
+    // reset a case needs), best batch counts, at least three of them. A
+    // first call of a second or more is the figure itself. A library whose
+    // first timed batch ran more than kFarFactor times slower than the
+    // fastest library is far from any decision the figures make: it stops
+    // after that batch once min_time is spent (a long call is then timed
+    // once after the first, not three times).
     double best = first;
     long long calls = 1;
-    const int least_batches = fastest > 0 && first > kFarFactor * fastest ? 1 : 3;
     if (first < (o.quick ? 0.05 : 1.0)) {
       double spent = 0, per_call = std::max(first, 1e-9);
       int batches = 0;
       best = 1e30;
       calls = 0;
-      while (batches < least_batches || spent < o.min_time) {
+      auto enough = [&] {
+        return batches >= (fastest > 0 && best > kFarFactor * fastest ? 1 : 3);
+      };
+      while (!enough() || spent < o.min_time) {
         long long batch = std::max<long long>(
             1, static_cast<long long>(o.min_time / 4 / per_call));
         double t = 0;
