@@ -1169,16 +1169,17 @@ int run(int argc, char** argv) {
                 load, machine.cores(), machine.cores() / 4.0);
   std::printf("libraries:\n");
   for (const Library& l : libs) {
-    if (l.present())
-      std::printf("  %-10s loaded  %s%s%s; threads set by %s\n", l.label.c_str(), l.path.c_str(),
-                  l.detail.empty() ? "" : ", ", l.detail.c_str(), l.thread_how.c_str());
-    if (l.present() && l.same_as >= 0)
+    if (!l.present()) {
+      std::printf("  %-10s absent  %s\n", l.label.c_str(), l.absent.c_str());
+      continue;
+    }
+    std::printf("  %-10s loaded  %s%s%s; threads set by %s\n", l.label.c_str(), l.path.c_str(),
+                l.detail.empty() ? "" : ", ", l.detail.c_str(), l.thread_how.c_str());
+    if (l.same_as >= 0)
       std::printf("  %-10s the same configuration as %s (%s): not measured again, its figures "
                   "are %s's (=)\n",
                   l.label.c_str(), libs[l.same_as].label.c_str(), l.config.c_str(),
                   libs[l.same_as].label.c_str());
-    else
-      std::printf("  %-10s absent  %s\n", l.label.c_str(), l.absent.c_str());
   }
 
   if (o.busy) {

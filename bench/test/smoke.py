@@ -259,6 +259,8 @@ def same_config(bench, work, faulty):
     expect(code == 0, "exit code %d" % code)
     check_figures(rows)
     config = loaded_configs(out)
+    expect(not [l for l in out.splitlines() if l.split()[:1] and l.split()[0] in config and
+                l.split()[1:2] == ["absent"]], "a loaded library also reported absent")
     key_label = {"tesmira": "Tesmira", "tesmira_haswell": "Tesmira-HSW", "tesmira_zen": "Tesmira-ZEN"}
     # Which library each one's figures must come from: the first of the
     # same family in the same configuration.
