@@ -996,7 +996,7 @@ struct Runner {
     if (const double v = ratio_to_best_peer(libs, row, &unreliable); v > 0)
       std::printf(", over the best peer %s%s", ratio_text(v).c_str(), unreliable ? "?" : "");
     int slow = 0;
-    for (const Result& r : row.results) slow += r.status == Status::TooSlow;
+    for (const Result& r : row.results) slow += r.status == Status::TooSlow && !r.same;
     if (slow) std::printf(" (%d too slow)", slow);
     if (busy > load_limit)
       std::printf("  (busy: others used %.1f CPUs)", std::min<double>(busy, machine.cores()));

@@ -281,7 +281,7 @@ void print_summary(const std::vector<Library>& libs, const std::vector<Compariso
   std::map<std::pair<std::string, std::string>, std::vector<Entry>> by;
   int too_slow = 0;  // peer results stopped as too slow: no figure, so in no ratio
   for (const Row& row : rows) {
-    for (const Result& r : row.results) too_slow += r.status == Status::TooSlow;
+    for (const Result& r : row.results) too_slow += r.status == Status::TooSlow && !r.same;
     const std::string f = family_of(*row.routine);
     if (std::find(families.begin(), families.end(), f) == families.end()) families.push_back(f);
     if (std::find(passes.begin(), passes.end(), row.pass) == passes.end()) passes.push_back(row.pass);
