@@ -24,7 +24,7 @@
 #define BULLDOZER_V2_d simd::sse<double>
 
 // GEMM: the 8 x 2 micro-kernel (8 x 3 tiles over six-column groups copied
-// to the stack; kernel/BULLDOZER/gemm_8x2.h), the packing copies at widths
+// to the stack; kernel/shared/gemm_engine_x2.h), the packing copies at widths
 // 8 and 2, and ZEN's scalar beta that stores a zero or NaN beta.
 #define BULLDOZER_D_GEMM_KERNEL(K) \
   K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_x2<BULLDOZER_V_d, BULLDOZER_DM>)
@@ -43,7 +43,7 @@
   K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, false, true>)  \
   K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, false, false>)
 
-// TRSM (kernel/BULLDOZER/trsm_8x2.h): LN and RT through the gemm_kernel
+// TRSM (kernel/shared/trsm_x2_panel.h): LN and RT through the gemm_kernel
 // slot, their full 8 x 2 blocks solved with fused updates and the others
 // without; LT and RN on their own, every block fused, the right-hand sides
 // from the packed panel. The TRSM, TRMM and SYMM copies at widths 8 and 2.
@@ -57,9 +57,9 @@
                               real_elem_fma<double>>,                                   \
               double>)                                                                  \
   K(dtrsm_kernel_LT, tri_kernel, double,                                                \
-    bulldozer::trsm_LT_of<gemm_engine::policy_x2<BULLDOZER_V_d, BULLDOZER_DM>>)                      \
+    trsm_x2::LT_of<gemm_engine::policy_x2<BULLDOZER_V_d, BULLDOZER_DM>>)                      \
   K(dtrsm_kernel_RN, tri_kernel, double,                                                \
-    bulldozer::trsm_RN_of<gemm_engine::policy_x2<BULLDOZER_V_d, BULLDOZER_DM>>)
+    trsm_x2::RN_of<gemm_engine::policy_x2<BULLDOZER_V_d, BULLDOZER_DM>>)
 #define BULLDOZER_D_TRI_COPIES(K)                                                    \
   LINES_TRI_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN, trsm, trsm_copy)        \
   LINES_TRI_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN, trmm, pcopy)            \
@@ -69,12 +69,12 @@
 #define BULLDOZER_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::sse2<double>>)
 // Level 1: the 128-bit searches, sums, norm, copy, swap and rotation of the
 // SANDYBRIDGE set; the dot product serial in its own order with fused
-// steps (kernel/BULLDOZER/dl12.h); axpy fused over blocks of 16 (the rest
+// steps (kernel/shared/dl12_fused_2lane.h); axpy fused over blocks of 16 (the rest
 // one at a time, fused too), scal and axpby as HASWELL's; dsdot in
 // 128-bit double lanes (reduce::dsdot_d).
 #define BULLDOZER_D_LEVEL1(K)                                                  \
   LINES_D_SSE2_LEVEL1(K, BULLDOZER_V2_d)                                      \
-  K(ddot_k, dot, double, bulldozer::dot<BULLDOZER_V_d>)                        \
+  K(ddot_k, dot, double, dl12_2lane::dot<BULLDOZER_V_d>)                        \
   BULLDOZER_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<BULLDOZER_V_d, 8>)                    \
   K(dscal_k, l1, double, update::scal_kv<BULLDOZER_V_d>)                       \
@@ -86,7 +86,7 @@
 // the copy and axpy slots.
 #define BULLDOZER_D_LEVEL2(K)                                                  \
   K(dgemv_n, gemv, double, gemv::gemv_n_seq<BULLDOZER_V_d>)                    \
-  K(dgemv_t, gemv, double, bulldozer::gemv_t<BULLDOZER_V_d>)                   \
+  K(dgemv_t, gemv, double, dl12_2lane::gemv_t<BULLDOZER_V_d>)                   \
   K(dsymv_U, symv, double, symv::symv_U_v<BULLDOZER_V_d>)                      \
   K(dsymv_L, symv, double, symv::symv_L_v<BULLDOZER_V_d>)                      \
   LINES_GER(K, d, double)
@@ -166,14 +166,14 @@
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 
 // Level 2: HASWELL's gemv frames over the set's fused four-lane helpers
-// (kernel/BULLDOZER/sl12.h), the shared symmetric routines over fused
+// (kernel/shared/sl2_fused_4lane.h), the shared symmetric routines over fused
 // four-lane helpers with (l0 + l1) + (l2 + l3) lane sums; the rank-1 update
 // through the copy and axpy slots.
 #define BULLDOZER_S_LEVEL2(K)                                                   \
-  K(sgemv_n, gemv, float, (sl2::gemv_n<false, bulldozer::gemv_n_cols<BULLDOZER_V_s>>)) \
-  K(sgemv_t, gemv, float, sl2::gemv_t<&bulldozer::gemv_t_4x4<BULLDOZER_V_s>>)  \
-  K(ssymv_U, symv, float, (symv::symv_U_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
-  K(ssymv_L, symv, float, (symv::symv_L_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
+  K(sgemv_n, gemv, float, (sl2::gemv_n<false, sl2_4lane::gemv_n_cols<BULLDOZER_V_s>>)) \
+  K(sgemv_t, gemv, float, sl2::gemv_t<&sl2_4lane::gemv_t_4x4<BULLDOZER_V_s>>)  \
+  K(ssymv_U, symv, float, (symv::symv_U_v<BULLDOZER_V_s, sl2_4lane::tree_sum>)) \
+  K(ssymv_L, symv, float, (symv::symv_L_v<BULLDOZER_V_s, sl2_4lane::tree_sum>)) \
   LINES_GER(K, s, float)
 
 // Small-matrix permit (it always declines) and kernels; matrix copy,

@@ -32,7 +32,7 @@
 
 // GEMM: the 8 x 2 micro-kernel of BULLDOZER with the full 8 x 3 tiles of a
 // call with k >= 8 starting from the first product
-// (kernel/PILEDRIVER/dgemm_8x3.h); BULLDOZER's packing copies and ZEN's
+// (kernel/shared/gemm_engine_8x3_first.h); BULLDOZER's packing copies and ZEN's
 // beta (BULLDOZER_D_GEMM_COPY).
 #define PILEDRIVER_D_GEMM_KERNEL(K)        \
   K(dgemm_kernel, gemm_kernel, double,     \
@@ -65,7 +65,7 @@
 // alpha * x (kernel/shared/symv_xcopy.h).
 #define PILEDRIVER_D_LEVEL2(K)                                                 \
   K(dgemv_n, gemv, double, gemv::gemv_n_seq<PILEDRIVER_V_d>)                   \
-  K(dgemv_t, gemv, double, bulldozer::gemv_t<PILEDRIVER_V_d>)                  \
+  K(dgemv_t, gemv, double, dl12_2lane::gemv_t<PILEDRIVER_V_d>)                  \
   K(dsymv_U, symv, double, symv_x::symv_U<PILEDRIVER_V2_d>)                    \
   K(dsymv_L, symv, double, symv_x::symv_L<PILEDRIVER_V2_d>)                    \
   LINES_GER(K, d, double)
@@ -114,8 +114,8 @@
 // and the symmetric products over the copy of alpha * x at four lanes
 // (kernel/shared/symv_xcopy.h).
 #define PILEDRIVER_S_LEVEL2(K)                                                 \
-  K(sgemv_n, gemv, float, (sl2::gemv_n<false, bulldozer::gemv_n_cols<PILEDRIVER_V_s>>)) \
-  K(sgemv_t, gemv, float, sl2::gemv_t<&bulldozer::gemv_t_4x4<PILEDRIVER_V_s>>)  \
+  K(sgemv_n, gemv, float, (sl2::gemv_n<false, sl2_4lane::gemv_n_cols<PILEDRIVER_V_s>>)) \
+  K(sgemv_t, gemv, float, sl2::gemv_t<&sl2_4lane::gemv_t_4x4<PILEDRIVER_V_s>>)  \
   K(ssymv_U, symv, float, symv_x::symv_U<PILEDRIVER_V2_s>)                    \
   K(ssymv_L, symv, float, symv_x::symv_L<PILEDRIVER_V2_s>)                    \
   LINES_GER(K, s, float)

@@ -56,8 +56,8 @@
 #define STEAMROLLER_S_LEVEL2(K)                                                \
   K(sgemv_n, gemv, float, steamroller::sgemv_n<BULLDOZER_V_s>)                 \
   K(sgemv_t, gemv, float, steamroller::sgemv_t<BULLDOZER_V_s>)                 \
-  K(ssymv_U, symv, float, (symv::symv_U_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
-  K(ssymv_L, symv, float, (symv::symv_L_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
+  K(ssymv_U, symv, float, (symv::symv_U_v<BULLDOZER_V_s, sl2_4lane::tree_sum>)) \
+  K(ssymv_L, symv, float, (symv::symv_L_v<BULLDOZER_V_s, sl2_4lane::tree_sum>)) \
   LINES_GER(K, s, float)
 
 #define STEAMROLLER_LINES_s(K)                                                 \
