@@ -1,5 +1,9 @@
-# Per-target kernel compilation, driven by the target descriptors
-# (kernel/<TARGET>/target.h). Of each descriptor this reads these lines:
+# Per-target kernel compilation and the registry of targets, driven by the
+# target descriptors (kernel/<TARGET>/target.h). Of each descriptor this
+# reads these lines:
+#   #define <T>_ID <n>          the target's id: the descriptors number their
+#                               targets 0, 1, ... without a gap
+#   #define <T>_NAME <Name>     its display name, which TESMIRA_CORETYPE matches
 #   #define <T>_ISA <class>     the instruction-set class, whose flags are below
 #   #define <T>_BASE <SET>      the kernel set the target builds (NO_SET: none)
 #   #define <T>_SET_<p> <SET>   the set of precision p (s, d, c, z) where it is
@@ -14,7 +18,20 @@
 # own, into an object library that joins the shared library: a precision
 # that comes from another target's set is that set's code built again for
 # this target. Each target's table instance is a generated unit that
-# includes runtime/target_instance.h.
+# includes kernel/table_instance.h.
+#
+# Under build/generated/ (an include directory of every target):
+#   descriptors/<T>.h   the descriptor of T after the kernels.h of the sets
+#                       it names (TESMIRA_DESCRIPTOR of T's kernel units and
+#                       table unit), so that no descriptor includes another
+#                       kernel folder
+#   tesmira_targets.h   the registry the runtime reads: the targets in id
+#                       order (TESMIRA_FILLED_TARGETS, then the empty tables
+#                       TESMIRA_ZERO_TARGETS) and their display names
+#                       (TESMIRA_TARGET_NAMES)
+# and build/tables/target_records.cpp, the unit that includes every
+# descriptor and defines the records of what they say (kernel/target_records.h),
+# which the runtime declares (runtime/target_registry.h).
 
 # Compile flags of each instruction-set class. The FMA4 classes compile with
 # -mfma4 (and, from PILEDRIVER on, -mfma as well), so their kernels use the
@@ -42,16 +59,17 @@ foreach(class ${TESMIRA_ISA_CLASSES})
   set(TESMIRA_ISA_NATIVE_FLAGS_${class} ${TESMIRA_ISA_FLAGS_${class}})
 endforeach()
 
-# Reads <T>_ISA, <T>_BASE and <T>_SET_<p> of target t into TESMIRA_ISA_<t>,
-# TESMIRA_BASE_<t> and TESMIRA_SET_<p>_<t> (the base where the descriptor
-# names no set of its own for p) in the caller.
+# Reads <T>_ID, <T>_NAME, <T>_ISA, <T>_BASE and <T>_SET_<p> of target t into
+# TESMIRA_ID_<t>, TESMIRA_NAME_<t>, TESMIRA_ISA_<t>, TESMIRA_BASE_<t> and
+# TESMIRA_SET_<p>_<t> (the base where the descriptor names no set of its own
+# for p) in the caller.
 function(tesmira_read_descriptor t)
   set(file ${PROJECT_SOURCE_DIR}/kernel/${t}/target.h)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
-  file(STRINGS ${file} lines REGEX "^#define ${t}_(ISA|BASE|SET_[sdcz]) ")
+  file(STRINGS ${file} lines REGEX "^#define ${t}_(ID|NAME|ISA|BASE|SET_[sdcz]) ")
   set(base)
   foreach(line ${lines})
-    if(line MATCHES "^#define ${t}_(ISA|BASE|SET_[sdcz]) +([A-Za-z0-9_]+)")
+    if(line MATCHES "^#define ${t}_(ID|NAME|ISA|BASE|SET_[sdcz]) +([A-Za-z0-9_]+)")
       set(TESMIRA_${CMAKE_MATCH_1}_${t} ${CMAKE_MATCH_2} PARENT_SCOPE)
       set(value_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
     endif()
@@ -106,11 +124,76 @@ function(tesmira_write_unit t F name opt list)
   set(${list} ${${list}} ${src} PARENT_SCOPE)
 endfunction()
 
-# Adds the kernel object library of every target that has kernels and the
-# table units of all; sets TESMIRA_TARGETS, TESMIRA_KERNEL_OBJECTS,
-# TESMIRA_TABLE_SOURCES, TESMIRA_TARGETS_WITH_KERNELS and TESMIRA_TARGET_ISAS
-# (<T>=<class> for each target with kernels) in the caller.
+# The empty tables: targets of older processors without a descriptor, whose
+# instances hold zeros (selection replaces them by the table of last
+# resort). Their ids follow the descriptors'. <T>=<display name> each.
+set(TESMIRA_EMPTY_TARGETS KATMAI=Katmai COPPERMINE=Coppermine NORTHWOOD=Northwood
+    BANIAS=Banias ATHLON=Athlon)
+
+# Writes build/generated/descriptors/<t>.h: the descriptor of t after the
+# kernels.h of the sets it names (its base, then the sets of precisions that
+# are not the base), none for NO_SET.
+function(tesmira_write_descriptor t)
+  set(sets ${TESMIRA_BASE_${t}})
+  foreach(p s d c z)
+    list(APPEND sets ${TESMIRA_SET_${p}_${t}})
+  endforeach()
+  list(REMOVE_DUPLICATES sets)
+  list(REMOVE_ITEM sets NO_SET)
+  set(content "// Generated: the descriptor of ${t} after the kernel sets it names.\n#pragma once\n#include \"kernel/target_def.h\"\n")
+  foreach(set ${sets})
+    string(APPEND content "#include \"kernel/${set}/kernels.h\"\n")
+  endforeach()
+  string(APPEND content "#include \"kernel/${t}/target.h\"\n")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/descriptors/${t}.h CONTENT "${content}")
+endfunction()
+
+# Writes the registry: build/generated/tesmira_targets.h for the runtime and
+# build/tables/target_records.cpp, the unit of the targets' records, from the
+# descriptors' targets in id order; appends the unit to the list <list> in
+# the caller.
+function(tesmira_write_registry ordered list)
+  set(filled)
+  set(names)
+  foreach(t ${ordered})
+    string(APPEND filled " X(${t})")
+    string(APPEND names " X(${t}, ${TESMIRA_NAME_${t}})")
+  endforeach()
+  set(zero)
+  foreach(e ${TESMIRA_EMPTY_TARGETS})
+    string(REPLACE "=" ";" pair ${e})
+    list(GET pair 0 t)
+    list(GET pair 1 name)
+    string(APPEND zero " X(${t})")
+    string(APPEND names " X(${t}, ${name})")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/tesmira_targets.h CONTENT
+"// Generated from the target descriptors (kernel/*/target.h) and the empty
+// tables of cmake/TesmiraKernels.cmake: the targets in id order, the
+// fourteen with descriptors first, and the display name of each.
+#pragma once
+#define TESMIRA_FILLED_TARGETS(X)${filled}
+#define TESMIRA_ZERO_TARGETS(X)${zero}
+#define TESMIRA_TARGET_NAMES(X)${names}
+")
+  set(content "// Generated: the records of the targets, from every descriptor.\n")
+  foreach(t ${ordered})
+    string(APPEND content "#include \"descriptors/${t}.h\"\n")
+  endforeach()
+  string(APPEND content "#include \"kernel/target_records.h\"\n")
+  set(unit ${CMAKE_BINARY_DIR}/tables/target_records.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
+  set(${list} ${${list}} ${unit} PARENT_SCOPE)
+endfunction()
+
+# Adds the kernel object library of every target that has kernels, the
+# table units of all and the registry; sets TESMIRA_TARGETS (in id order),
+# TESMIRA_KERNEL_OBJECTS, TESMIRA_TABLE_SOURCES, TESMIRA_TARGETS_WITH_KERNELS
+# and TESMIRA_TARGET_ISAS (<T>=<class> for each target with kernels) in the
+# caller, and makes build/generated an include directory of every target
+# defined after it.
 function(tesmira_add_kernel_targets)
+  include_directories(${CMAKE_BINARY_DIR}/generated)
   file(GLOB descriptors CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kernel/*/target.h)
   set(targets)
   set(objects)
@@ -120,16 +203,24 @@ function(tesmira_add_kernel_targets)
   foreach(d ${descriptors})
     get_filename_component(dir ${d} DIRECTORY)
     get_filename_component(t ${dir} NAME)
-    list(APPEND targets ${t})
     tesmira_read_descriptor(${t})
     set(isa ${TESMIRA_ISA_${t}})
     set(base ${TESMIRA_BASE_${t}})
     if(NOT DEFINED TESMIRA_ISA_FLAGS_${isa} OR NOT base)
       message(FATAL_ERROR "kernel/${t}/target.h: ${t}_ISA (${isa}) or ${t}_BASE is missing or unknown")
     endif()
+    set(id ${TESMIRA_ID_${t}})
+    if(NOT id MATCHES "^[0-9]+$" OR NOT TESMIRA_NAME_${t})
+      message(FATAL_ERROR "kernel/${t}/target.h: ${t}_ID or ${t}_NAME is missing")
+    endif()
+    if(DEFINED target_of_${id})
+      message(FATAL_ERROR "kernel/${t}/target.h: ${t}_ID ${id} is also ${target_of_${id}}'s")
+    endif()
+    set(target_of_${id} ${t})
+    tesmira_write_descriptor(${t})
 
     set(table ${CMAKE_BINARY_DIR}/tables/table_${t}.cpp)
-    set(content "// Generated: the table instance of ${t}.\n#define TESMIRA_TARGET ${t}\n")
+    set(content "// Generated: the table instance of ${t}.\n#define TESMIRA_TARGET ${t}\n#define TESMIRA_DESCRIPTOR \"descriptors/${t}.h\"\n")
     set(srcs)
     set(own_dir_is_set FALSE)
     foreach(p s d c z)
@@ -157,7 +248,7 @@ function(tesmira_add_kernel_targets)
         tesmira_write_unit(${t} ${t} ${name} "${u_OPT_${name}}" srcs)
       endforeach()
     endif()
-    string(APPEND content "#include \"runtime/target_instance.h\"\n")
+    string(APPEND content "#include \"kernel/table_instance.h\"\n")
     file(CONFIGURE OUTPUT ${table} CONTENT "${content}")
     list(APPEND tables ${table})
 
@@ -178,7 +269,7 @@ function(tesmira_add_kernel_targets)
       target_link_libraries(kernels_${t} PRIVATE tesmira_build_flags)
       target_compile_definitions(kernels_${t} PRIVATE
         TESMIRA_TARGET=${t} TESMIRA_KNS=tesmira_k_${t}
-        TESMIRA_DESCRIPTOR="kernel/${t}/target.h")
+        TESMIRA_DESCRIPTOR="descriptors/${t}.h")
       target_include_directories(kernels_${t} PRIVATE ${PROJECT_SOURCE_DIR})
       set_target_properties(kernels_${t} PROPERTIES POSITION_INDEPENDENT_CODE ON)
       list(APPEND objects $<TARGET_OBJECTS:kernels_${t}>)
@@ -186,6 +277,16 @@ function(tesmira_add_kernel_targets)
       list(APPEND isas ${t}=${isa})
     endif()
   endforeach()
+  # The ids number the descriptors' targets without a gap.
+  list(LENGTH descriptors count)
+  math(EXPR last "${count} - 1")
+  foreach(id RANGE ${last})
+    if(NOT DEFINED target_of_${id})
+      message(FATAL_ERROR "no descriptor has the target id ${id} (kernel/*/target.h, <T>_ID)")
+    endif()
+    list(APPEND targets ${target_of_${id}})
+  endforeach()
+  tesmira_write_registry("${targets}" tables)
   set(TESMIRA_TARGETS ${targets} PARENT_SCOPE)
   set(TESMIRA_KERNEL_OBJECTS ${objects} PARENT_SCOPE)
   set(TESMIRA_TABLE_SOURCES ${tables} PARENT_SCOPE)

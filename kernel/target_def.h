@@ -2,6 +2,10 @@
 //
 // A descriptor is the one place that says what a target is:
 //
+//   #define <T>_ID <n>          its target id (the position of its table in
+//                               the registry, cmake/TesmiraKernels.cmake)
+//   #define <T>_NAME <Name>     its display name, which TESMIRA_CORETYPE
+//                               matches
 //   #define <T>_ISA <class>     its instruction-set class: the compile flags
 //                               (cmake/TesmiraKernels.cmake) and what its
 //                               code may contain (test/scripts/check_isa.py)
@@ -29,32 +33,21 @@
 //               without kernels although precisions of it are built, until
 //               the rest exist (tests install its table directly)
 //
-// The table instance kolvane_<T> is generated from the descriptor and the
-// sets' lists (runtime/target_instance.h); the kernel sets' unroll widths are
-// checked there against the descriptor's. Which precisions a target has
-// built follows from the slots its table fills (runtime/dynamic.h).
+// A descriptor includes only this header: the build includes the kernels.h
+// of the sets it names before it (build/generated/descriptors/<T>.h, the
+// TESMIRA_DESCRIPTOR of the target's units). The table instance kolvane_<T>
+// is generated from the descriptor and the sets' lists
+// (kernel/table_instance.h); the kernel sets' unroll widths are checked
+// there against the descriptor's. Which precisions a target has built
+// follows from the slots its table fills; the runtime reads that and the
+// rest through the targets' records (kernel/targets.h,
+// runtime/target_registry.h).
 #pragma once
+#include "runtime/target_registry.h"
 #include "runtime/target_table.h"
 
 namespace tesmira {
-
-// The targets, nearest first, whose kernels run wherever a target's kernels
-// run (their instruction sets are contained in its own).
-struct fallback_chain {
-  int count;
-  target_id targets[9];
-};
-
 namespace targets {
-
-// Precisions of a table: a precision is built when the target's kernels
-// fill every slot of its block and its extension slots (TT_SLOTS_<p>).
-enum precision_bit : unsigned {
-  prec_bit_s = 1u,
-  prec_bit_d = 2u,
-  prec_bit_c = 4u,
-  prec_bit_z = 8u,
-};
 
 template <class... T> constexpr fallback_chain chain(T... t) {
   return {int(sizeof...(t)), {t...}};
@@ -97,18 +90,9 @@ constexpr table_ints make_ints(const table_head& h, const unroll_table& u) {
   return t;
 }
 
-// GEMM block sizes: P (rows of A packed at a time) and Q (depth) of each
-// precision block, fixed or computed from the L2 size by one of two rules;
-// R always follows from the space left in a pool buffer (runtime/setparam).
-enum class block_rule { fixed, prescott_l2, core2_l2 };
-struct pq {
-  int p, q;
-};
+// GEMM block sizes (gemm_blocking, runtime/target_registry.h): fixed, or
+// computed from the L2 size by one of the rules.
 struct block_sizes {
-  pq s, d, c, c3m, z, z3m;
-};
-struct gemm_blocking {
-  block_rule rule;
   pq s, d, c, c3m, z, z3m;
 };
 constexpr gemm_blocking fixed_blocks(block_sizes b) {

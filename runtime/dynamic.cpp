@@ -17,31 +17,23 @@ namespace {
 
 bool bit(std::uint32_t v, int b) { return (v >> b) & 1u; }
 
-// Names TESMIRA_CORETYPE is matched against, and the table each selects.
-// Entry 0 is never compared.
-constexpr int corename_count = 27;
-constexpr const char* corename[corename_count] = {
-    "Unknown",   "Katmai",      "Coppermine",   "Northwood", "Prescott",
-    "Banias",    "Atom",        "Core2",        "Penryn",    "Dunnington",
-    "Nehalem",   "Athlon",      "Opteron",      "Opteron_SSE3", "Barcelona",
-    "Nano",      "Sandybridge", "Bobcat",       "Bulldozer", "Piledriver",
-    "Haswell",   "Steamroller", "Excavator",    "Zen",       "SkylakeX",
-    "Cooperlake", "SapphireRapids"};
-constexpr int corename_target[corename_count] = {
-    -1,
-    target_KATMAI,      target_COPPERMINE, target_NORTHWOOD,  target_PRESCOTT,
-    target_BANIAS,      target_NEHALEM,    target_CORE2,      target_CORE2,
-    target_CORE2,       target_NEHALEM,    target_ATHLON,     target_CORE2,
-    target_CORE2,       target_BARCELONA,  target_NEHALEM,    target_SANDYBRIDGE,
-    target_CORE2,       target_BULLDOZER,  target_PILEDRIVER, target_HASWELL,
-    target_STEAMROLLER, target_EXCAVATOR,  target_ZEN,        target_SKYLAKEX,
-    target_COOPERLAKE,  target_SAPPHIRERAPIDS};
-
+// Display names of the targets, by id, from the registry: TESMIRA_CORETYPE
+// names a target by its display name.
 constexpr const char* display_names[target_count] = {
-    "Prescott",  "Core2",      "Nehalem",    "Barcelona", "Sandybridge",
-    "Bulldozer", "Piledriver", "Steamroller", "Excavator", "Haswell",
-    "Zen",       "SkylakeX",   "Cooperlake", "SapphireRapids",
-    "Katmai",    "Coppermine", "Northwood",  "Banias",    "Athlon"};
+#define TT_DISPLAY_NAME(t, name) #name,
+    TESMIRA_TARGET_NAMES(TT_DISPLAY_NAME)
+#undef TT_DISPLAY_NAME
+};
+
+// Other processor names TESMIRA_CORETYPE accepts, and the target each
+// selects.
+constexpr struct {
+  const char* name;
+  int target;
+} processor_names[] = {
+    {"Atom", target_NEHALEM},   {"Penryn", target_CORE2},  {"Dunnington", target_CORE2},
+    {"Opteron", target_CORE2},  {"Opteron_SSE3", target_CORE2}, {"Nano", target_NEHALEM},
+    {"Bobcat", target_CORE2}};
 
 constexpr const char w_avx[] =
     "Tesmira : Your OS does not support AVX instructions. Tesmira is using "
@@ -243,8 +235,10 @@ struct decider {
   }
 
   int by_override(const char* value) {
-    for (int i = 1; i < corename_count; ++i)
-      if (same_name(value, corename[i])) return corename_target[i];
+    for (int t = 0; t < target_count; ++t)
+      if (same_name(value, display_names[t])) return t;
+    for (const auto& p : processor_names)
+      if (same_name(value, p.name)) return p.target;
     // At most 110 bytes of the value, so that the notice, newline included,
     // fits its 128 bytes and the program's next output starts a line.
     char text[128];
@@ -346,7 +340,7 @@ unsigned processor_offers(const processor_source& cpu) {
 
 unsigned kernel_needs(int target) {
   if (target < 0 || target >= filled_target_count) return 0;
-  unsigned n = targets::isa_needs[target];
+  unsigned n = targets::records[target].isa_needs;
 #if defined(TESMIRA_EMULATED_KERNELS)
   // This build compiles the AVX-512 and FMA4 classes for AVX2 with FMA3.
   constexpr unsigned emulated =
@@ -383,8 +377,8 @@ const char* instructions_name(unsigned needs) {
 // ---------------------------------------------------------------- decision
 
 const fallback_chain& fallback_chain_of(int target) {
-  return (target >= 0 && target < filled_target_count) ? targets::fallback_chains[target]
-                                                      : no_chain;
+  const targets::target_record* r = targets::record_of(target);
+  return r ? r->fallback : no_chain;
 }
 
 const char* target_display_name(int target) {

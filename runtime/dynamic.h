@@ -6,8 +6,8 @@
 // applies it to the processor and environment of the process.
 #pragma once
 #include "include/tesmira_export.h"
-#include "kernel/targets.h"
 #include "runtime/cpu_probe.h"
+#include "runtime/target_registry.h"
 #include "runtime/target_table.h"
 
 // Selects the table, stores it in `kolvane` and runs its set-up slot. Does
@@ -35,8 +35,8 @@ bool avx512_bf16_usable(const processor_source& cpu);
 bool amx_bf16_usable(const processor_source& cpu);
 
 // Whether the processor executes a target's kernels: it offers every
-// extension of the target's instruction-set class (kernel/targets.h,
-// isa_needs), with the register state the operating system must enable. In
+// extension of the target's instruction-set class (its record's
+// isa_needs, runtime/target_registry.h), with the register state the operating system must enable. In
 // a build whose AVX-512 and FMA4 kernels are their emulation, those classes
 // ask for AVX2 and FMA3 instead.
 bool fma4_usable(const processor_source& cpu);
@@ -47,10 +47,10 @@ bool kernels_execute(const processor_source& cpu, int target);
 
 // Whether a target's kernel set is built: its kernel sets fill every slot of
 // at least one precision and its descriptor does not hold it back
-// (kernel/targets.h: precisions_selectable). A selection that ends on any
-// other target moves down that target's fallback chain to the nearest
+// (runtime/target_registry.h: precisions_selectable). A selection that ends
+// on any other target moves down that target's fallback chain to the nearest
 // target with a built set.
-constexpr bool kernel_set_built(int target) { return targets::precisions_selectable(target) != 0; }
+inline bool kernel_set_built(int target) { return targets::precisions_selectable(target) != 0; }
 
 // The fallback chain of a target, from its descriptor (empty for the five
 // empty tables).

@@ -1,14 +1,14 @@
 // Blocking-parameter set-up of every filled table: P and Q from the target's
-// fixed values or from the L2 cache size, as its descriptor says
-// (kernel/<TARGET>/target.h), R from the space left in one pool buffer after
+// fixed values or from the L2 cache size, as its descriptor says (its
+// record, runtime/target_registry.h), R from the space left in one pool buffer after
 // the packed A block.
 #include "runtime/setparam.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "kernel/targets.h"
 #include "runtime/env.h"
+#include "runtime/target_registry.h"
 
 namespace tesmira {
 namespace {
@@ -49,8 +49,8 @@ block_sizes raw_block_sizes(int target, long long l2_kb, int pack_a_offset,
                             int pack_align_mask) {
   long long p[gemm_block_count] = {};
   long long q[gemm_block_count] = {};
-  const targets::gemm_blocking* g =
-      (target >= 0 && target < filled_target_count) ? &targets::blockings[target] : nullptr;
+  const targets::target_record* r = targets::record_of(target);
+  const targets::gemm_blocking* g = r ? &r->blocking : nullptr;
   if (g && g->rule == targets::block_rule::prescott_l2) {
     long long u = l2_kb >> 7;
     const long long per_u[gemm_block_count] = {56, 28, 28, 56, 14, 28};

@@ -8,6 +8,7 @@
 #include "include/tesmira_export.h"
 #include "runtime/slot_families.h"
 #include "runtime/target_table_list.h"
+#include "tesmira_targets.h"
 
 namespace tesmira {
 
@@ -75,14 +76,10 @@ inline constexpr int table_member_count = int(int_count) + int(slot_count);
 extern const table_member table_members[table_member_count];
 const char* slot_name(int slot);
 
-// Targets. The fourteen with kernel sets come first, in table order.
-#define TESMIRA_FILLED_TARGETS(X)                                         \
-  X(PRESCOTT) X(CORE2) X(NEHALEM) X(BARCELONA) X(SANDYBRIDGE) X(BULLDOZER) \
-  X(PILEDRIVER) X(STEAMROLLER) X(EXCAVATOR) X(HASWELL) X(ZEN) X(SKYLAKEX)  \
-  X(COOPERLAKE) X(SAPPHIRERAPIDS)
-#define TESMIRA_ZERO_TARGETS(X) \
-  X(KATMAI) X(COPPERMINE) X(NORTHWOOD) X(BANIAS) X(ATHLON)
-
+// Targets, in id order: the fourteen with descriptors (and kernel sets)
+// first, then the five empty tables; TESMIRA_FILLED_TARGETS(X),
+// TESMIRA_ZERO_TARGETS(X) and TESMIRA_TARGET_NAMES(X) come from the registry
+// the build generates from the descriptors (cmake/TesmiraKernels.cmake).
 enum target_id : int {
 #define TT_TARGET_ID(t) target_##t,
   TESMIRA_FILLED_TARGETS(TT_TARGET_ID) TESMIRA_ZERO_TARGETS(TT_TARGET_ID)

@@ -5,7 +5,6 @@
 #include "driver/level3/level3_3m.h"
 
 using namespace tesmira;
-using level3::p3m;
 
 #define TT_L3_DEF_3M(p, fam, v, ...)                                          \
   TESMIRA_API int p##fam##_##v TESMIRA_DRIVER_PARAMS {                        \

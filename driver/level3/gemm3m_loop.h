@@ -7,9 +7,10 @@
 // being the real product of the two panels.
 //
 // This header holds what the serial and the threaded 3M drivers share: the
-// 3M fields and slots of a complex precision (p3m), the letter record of a
-// variant (what conjugation and transposition change), the operation
-// classes of GEMM3M and of SYMM3M/HEMM3M, and the serial loop nest.
+// letter record of a variant (what conjugation and transposition change),
+// the operation classes of GEMM3M and of SYMM3M/HEMM3M over the 3M fields
+// and slots of a complex precision (p3m, runtime/precision.h), and the
+// serial loop nest.
 //
 // An operation class `Op` provides
 //   static constexpr variant3m v;                  kinds, alpha sign, weights
@@ -29,33 +30,6 @@ namespace tesmira::level3 {
 
 // Panel kinds, in pass order.
 enum split_kind : int { kind_b = 0, kind_r = 1, kind_i = 2 };
-
-// The 3M fields and slots of a complex precision, beside the precision's
-// own traits (its beta slot is the complex GEMM beta).
-template <class Pr> struct p3m;
-
-#define TT_P3M_SLOTS(name, p, form) \
-  static constexpr decltype(&target_table::p##form##b) name[3] = { \
-      &target_table::p##form##b, &target_table::p##form##r, &target_table::p##form##i};
-#define TT_P3M(p, Pr)                                                           \
-  template <> struct p3m<Pr> : Pr {                                             \
-    static constexpr auto block_m = &target_table::p##gemm3m_block_m;           \
-    static constexpr auto block_k = &target_table::p##gemm3m_block_k;           \
-    static constexpr auto block_n = &target_table::p##gemm3m_block_n;           \
-    static constexpr auto unroll_m = &target_table::p##gemm3m_unroll_m;         \
-    static constexpr auto unroll_n = &target_table::p##gemm3m_unroll_n;         \
-    static constexpr auto kernel = &target_table::p##gemm3m_kernel;             \
-    TT_P3M_SLOTS(itcopy, p, gemm3m_itcopy) TT_P3M_SLOTS(incopy, p, gemm3m_incopy) \
-    TT_P3M_SLOTS(oncopy, p, gemm3m_oncopy) TT_P3M_SLOTS(otcopy, p, gemm3m_otcopy) \
-    TT_P3M_SLOTS(symm_iu, p, symm3m_iucopy) TT_P3M_SLOTS(symm_il, p, symm3m_ilcopy) \
-    TT_P3M_SLOTS(symm_ou, p, symm3m_oucopy) TT_P3M_SLOTS(symm_ol, p, symm3m_olcopy) \
-    TT_P3M_SLOTS(hemm_iu, p, hemm3m_iucopy) TT_P3M_SLOTS(hemm_il, p, hemm3m_ilcopy) \
-    TT_P3M_SLOTS(hemm_ou, p, hemm3m_oucopy) TT_P3M_SLOTS(hemm_ol, p, hemm3m_olcopy) \
-  };
-TT_P3M(c, prec_c)
-TT_P3M(z, prec_z)
-#undef TT_P3M
-#undef TT_P3M_SLOTS
 
 // What the letters of a variant decide. With u an element of A and
 // G = alpha' * v for an element v of B, the panels of kinds x (A side) and

@@ -1,8 +1,9 @@
 // BARCELONA: AMD processors with SSE4a but no AVX.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/BARCELONA/kernels.h"
 
+#define BARCELONA_ID 3
+#define BARCELONA_NAME Barcelona
 #define BARCELONA_ISA sse4a
 #define BARCELONA_BASE BARCELONA
 

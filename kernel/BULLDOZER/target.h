@@ -3,8 +3,9 @@
 // layer's exact emulation instead.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/BULLDOZER/kernels.h"
 
+#define BULLDOZER_ID 5
+#define BULLDOZER_NAME Bulldozer
 #define BULLDOZER_ISA avx_fma4
 #define BULLDOZER_BASE BULLDOZER
 

@@ -1,9 +1,9 @@
 // COOPERLAKE: AVX-512 with BF16.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/HASWELL/kernels.h"
-#include "kernel/SKYLAKEX/kernels.h"
 
+#define COOPERLAKE_ID 12
+#define COOPERLAKE_NAME Cooperlake
 #define COOPERLAKE_ISA avx512_bf16
 #define COOPERLAKE_BASE SKYLAKEX
 // Kernels of its own (kernel/COOPERLAKE/units.h); every other slot

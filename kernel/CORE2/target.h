@@ -1,8 +1,9 @@
 // CORE2: SSSE3 processors.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/CORE2/kernels.h"
 
+#define CORE2_ID 1
+#define CORE2_NAME Core2
 #define CORE2_ISA ssse3
 #define CORE2_BASE CORE2
 

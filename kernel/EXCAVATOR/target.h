@@ -4,8 +4,9 @@
 // layer's exact emulation instead.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/STEAMROLLER/kernels.h"
 
+#define EXCAVATOR_ID 8
+#define EXCAVATOR_NAME Excavator
 #define EXCAVATOR_ISA avx2_fma4
 #define EXCAVATOR_BASE STEAMROLLER
 

@@ -1,8 +1,9 @@
 // HASWELL: AVX2 with FMA3.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/HASWELL/kernels.h"
 
+#define HASWELL_ID 9
+#define HASWELL_NAME Haswell
 #define HASWELL_ISA avx2
 #define HASWELL_BASE HASWELL
 

@@ -1,8 +1,9 @@
 // NEHALEM: SSE4.2 processors; its kernels use SSE2 and SSE3 only.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/NEHALEM/kernels.h"
 
+#define NEHALEM_ID 2
+#define NEHALEM_NAME Nehalem
 #define NEHALEM_ISA sse3
 #define NEHALEM_BASE NEHALEM
 

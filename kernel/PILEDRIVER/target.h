@@ -3,8 +3,9 @@
 // ones on the vector layer's exact emulation instead.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/PILEDRIVER/kernels.h"
 
+#define PILEDRIVER_ID 6
+#define PILEDRIVER_NAME Piledriver
 #define PILEDRIVER_ISA avx_fma3_fma4
 #define PILEDRIVER_BASE PILEDRIVER
 

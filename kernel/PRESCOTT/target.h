@@ -2,8 +2,9 @@
 // the five older targets by it).
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/PRESCOTT/kernels.h"
 
+#define PRESCOTT_ID 0
+#define PRESCOTT_NAME Prescott
 #define PRESCOTT_ISA sse3
 #define PRESCOTT_BASE PRESCOTT
 

@@ -1,8 +1,9 @@
 // SANDYBRIDGE: AVX without fused multiply-add.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/SANDYBRIDGE/kernels.h"
 
+#define SANDYBRIDGE_ID 4
+#define SANDYBRIDGE_NAME Sandybridge
 #define SANDYBRIDGE_ISA avx
 #define SANDYBRIDGE_BASE SANDYBRIDGE
 

@@ -1,9 +1,9 @@
 // SAPPHIRERAPIDS: AVX-512 with BF16 and AMX (no kernel uses AMX).
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/HASWELL/kernels.h"
-#include "kernel/SKYLAKEX/kernels.h"
 
+#define SAPPHIRERAPIDS_ID 13
+#define SAPPHIRERAPIDS_NAME SapphireRapids
 #define SAPPHIRERAPIDS_ISA avx512_bf16
 #define SAPPHIRERAPIDS_BASE SKYLAKEX
 // Kernels of its own (kernel/SAPPHIRERAPIDS/units.h); every other slot

@@ -1,9 +1,9 @@
 // SKYLAKEX: AVX-512 (F, CD, BW, DQ, VL).
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/HASWELL/kernels.h"
-#include "kernel/SKYLAKEX/kernels.h"
 
+#define SKYLAKEX_ID 11
+#define SKYLAKEX_NAME SkylakeX
 #define SKYLAKEX_ISA avx512
 #define SKYLAKEX_BASE SKYLAKEX
 

@@ -3,8 +3,9 @@
 // ones on the vector layer's exact emulation instead.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/STEAMROLLER/kernels.h"
 
+#define STEAMROLLER_ID 7
+#define STEAMROLLER_NAME Steamroller
 #define STEAMROLLER_ISA avx_fma3_fma4
 #define STEAMROLLER_BASE STEAMROLLER
 

@@ -1,8 +1,9 @@
 // ZEN: AMD processors with AVX2 and FMA3 but no usable AVX-512.
 #pragma once
 #include "kernel/target_def.h"
-#include "kernel/HASWELL/kernels.h"
 
+#define ZEN_ID 10
+#define ZEN_NAME Zen
 #define ZEN_ISA avx2
 #define ZEN_BASE HASWELL
 // Kernels of its own (kernel/ZEN/units.h); every other

@@ -14,14 +14,13 @@
 #pragma once
 #include <cmath>
 
-#include "driver/level3/gemm3m_loop.h"
 #include "kernel/reference/level3.h"
 
 namespace tesmira::ref3 {
 
 template <class Pr> struct ref3m_kernels {
   using R = typename Pr::real;
-  using P3 = tesmira::level3::p3m<Pr>;
+  using P3 = tesmira::p3m<Pr>;
 
   static i64 unroll_m() { return kolvane->*P3::unroll_m; }
   static i64 unroll_n() { return kolvane->*P3::unroll_n; }
@@ -144,7 +143,7 @@ template <class Pr> struct ref3m_kernels {
 // Installs the reference 3M kernels of Pr in `t` with the given 3M block
 // sizes and unroll widths.
 template <class Pr> inline void use_reference3m(target_table& t, ref_dims d) {
-  using P3 = tesmira::level3::p3m<Pr>;
+  using P3 = tesmira::p3m<Pr>;
   ref3m_kernels<Pr>::install(t);
   t.*P3::block_m = d.p;
   t.*P3::block_k = d.q;

@@ -4,7 +4,9 @@
 //   TESMIRA_KNS     a namespace of that target's own (tesmira_k_HASWELL)
 // so that kernel templates instantiated for one target are never shared with
 // another, and with
-//   TESMIRA_DESCRIPTOR  "kernel/<TARGET>/target.h"
+//   TESMIRA_DESCRIPTOR  "descriptors/<TARGET>.h", which the build generates:
+//                       the target's descriptor after the kernels.h of the
+//                       sets it names
 // TESMIRA_KERNEL(slot, family, T, impl) defines the exported
 // function <slot>_<TARGET> with the family's argument list, forwarding to
 // impl; the declaration from the slot's own type makes a family that does not
@@ -21,8 +23,8 @@
 #if !defined(TESMIRA_TARGET) || !defined(TESMIRA_DESCRIPTOR)
 #error "kernel sources are compiled with TESMIRA_TARGET and TESMIRA_DESCRIPTOR set"
 #endif
-// The target's own descriptor, and through it the kernel sets it names; no
-// other target's, so that editing one descriptor rebuilds only the kernels of
+// The target's own descriptor, after the kernel sets it names; no other
+// target's, so that editing one descriptor rebuilds only the kernels of
 // that target.
 #include TESMIRA_DESCRIPTOR
 

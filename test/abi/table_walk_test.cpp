@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "abi/fortran_calls.h"
-#include "kernel/targets.h"
 #include "runtime/dynamic.h"
 #include "runtime/target_table.h"
 
@@ -86,7 +85,7 @@ const char* target_of(int t) {
 // target of its chain; -1 when none can stand in.
 int table_for(int t) {
   if (kernel_set_built(t)) return t;
-  const fallback_chain& chain = targets::fallback_chains[t];
+  const fallback_chain& chain = targets::records[t].fallback;
   for (int i = 0; i < chain.count; ++i)
     if (kernel_set_built(chain.targets[i])) return chain.targets[i];
   return -1;
@@ -216,7 +215,7 @@ TEST(TableWalk, NoExportedNameReachesATrap) {
   std::vector<int> tables;
   for (int t = 0; t < filled_target_count; ++t) {
     const int r = table_for(t);
-    if (r >= 0 && (fma4 || !targets::fma4_targets[r]) && (avx512 || !avx512_table(r)) &&
+    if (r >= 0 && (fma4 || !targets::fma4_target(r)) && (avx512 || !avx512_table(r)) &&
         std::find(tables.begin(), tables.end(), r) == tables.end())
       tables.push_back(r);
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The library exports the table pointer and the nineteen instances as data,
 and no trap under a kernel's name. The instances are the targets of the two
-lists in runtime/target_table.h (second argument)."""
+lists of the generated registry, tesmira_targets.h (second argument)."""
 import re
 import subprocess
 import sys

@@ -20,7 +20,7 @@
 
 using namespace l3test;
 using namespace l3test::copies3m;
-using tesmira::level3::p3m;
+using tesmira::p3m;
 
 namespace {
 

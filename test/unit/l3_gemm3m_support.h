@@ -16,7 +16,7 @@
 
 namespace l3test {
 
-using tesmira::level3::p3m;
+using tesmira::p3m;
 
 // Drivers by index: GEMM3M transa + 4 transb; SYMM3M/HEMM3M uplo + 2 side.
 template <class Pr> struct drivers3m;

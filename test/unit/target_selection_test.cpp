@@ -680,7 +680,7 @@ TEST(TargetSelection, FMA4TablesNeedFMA4) {
     SCOPED_TRACE(name);
     const target_decision forced = decide_target(zen4.source(), name);
     const target_selection s = select_target(zen4.source(), name);
-    EXPECT_FALSE(targets::fma4_targets[s.target]);
+    EXPECT_FALSE(targets::fma4_target(s.target));
     EXPECT_TRUE(kernel_set_built(s.target));
     const std::string all = notices_of(s);
     EXPECT_NE(all.find(std::string(target_display_name(forced.target)) +

@@ -3,7 +3,10 @@
 // translation unit per target made of
 //
 //   #define TESMIRA_TARGET ZEN
-//   #include "runtime/target_instance.h"
+//   #define TESMIRA_DESCRIPTOR "descriptors/ZEN.h"
+//   #include "kernel/table_instance.h"
+//
+// (the descriptor after the kernels.h of the sets it names).
 //
 // A slot of precision p holds <slot>_<TARGET> when the target's set of that
 // precision has a line for it (<SET>_LINES_<p> in kernel/<SET>/kernels.h)
@@ -17,12 +20,12 @@
 // build compiled (TESMIRA_BUILT_SET_<p>, written into the generated unit by
 // cmake/TesmiraKernels.cmake from the same descriptor).
 #pragma once
+#ifndef TESMIRA_TARGET
+#error "a table instance is compiled with TESMIRA_TARGET and TESMIRA_DESCRIPTOR set"
+#endif
+#include TESMIRA_DESCRIPTOR
 #include "kernel/targets.h"
 #include "runtime/target_table.h"
-
-#ifndef TESMIRA_TARGET
-#error "a table instance is compiled with TESMIRA_TARGET set"
-#endif
 
 namespace tesmira::table_fill {
 
@@ -184,13 +187,14 @@ constexpr targets::unroll_table table_unrolls = [] {
 constexpr table_ints ints = targets::make_ints(TT_THIS::head, table_unrolls);
 }  // namespace tesmira::table_fill
 
-// The precisions selection counts as built (kernel/targets.h, from the
-// sets' lists) are those whose every slot this table fills.
+// The precisions selection counts as built (the target's record, from the
+// sets' lists: kernel/targets.h) are those whose every slot this table
+// fills.
 namespace tesmira::table_fill {
 #define TT_FILLED(name, T, fam) \
   &&slot_fn<TT_TARGET_ID(TESMIRA_TARGET), ::tesmira::slot_##name>::bound
 #define TT_FILLED_BIT(p) ((true TT_SLOTS_##p(TT_FILLED)) ? unsigned(::tesmira::targets::prec_bit_##p) : 0u)
-static_assert(::tesmira::targets::precisions_built(TT_TARGET_ID(TESMIRA_TARGET)) ==
+static_assert(TESMIRA_BUILT_PRECISIONS(TESMIRA_TARGET) ==
                   (TT_FILLED_BIT(s) | TT_FILLED_BIT(d) | TT_FILLED_BIT(c) | TT_FILLED_BIT(z)),
               "the precisions counted as built differ from those the table fills "
               "(a kernel of the target's own fills a slot its set leaves open?)");
