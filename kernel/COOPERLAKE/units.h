@@ -6,7 +6,6 @@
 // open the unit, before any header.
 #pragma once
 #include "kernel/shared/kernel_export.h"
-#include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/l1_update.h"
 
 // COOPERLAKE's own plane rotation: the SKYLAKEX set's rotation with the last

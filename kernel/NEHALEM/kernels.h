@@ -64,12 +64,11 @@
 // swap, the rotation and the plain sum in groups of four are the SANDYBRIDGE
 // set's 128-bit code (the shared family); the dot products: the double one
 // the two-lane serial order (kernel/shared/l1_dot_2lane.h, PILEDRIVER's
-// order without fused operations) split among threads above 10000
-// elements, the float one in 128-bit double lanes; axpy,
+// order without fused operations), the float one in 128-bit double lanes; axpy,
 // scal and axpby with every product rounded.
 #define NEHALEM_D_LEVEL1(K)                                                     \
   LINES_D_SSE2_LEVEL1(K, NEHALEM_V_d)                                            \
-  K(ddot_k, dot, double, threaded::dot<&reduce::dot_2lane<NEHALEM_V2_d>>)       \
+  K(ddot_k, dot, double, reduce::dot_2lane<NEHALEM_V2_d>)                        \
   NEHALEM_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                         \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                      \

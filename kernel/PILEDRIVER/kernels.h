@@ -40,8 +40,8 @@
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define PILEDRIVER_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::sse2<double>>)
-// Level 1: HASWELL's searches, norm, swap, scal, axpby and the threaded dot
-// around the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h);
+// Level 1: HASWELL's searches, norm, swap, scal, axpby and the dot
+// in the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h);
 // axpy HASWELL's with fused blocks of 16 on FMA3; ZEN's sum of magnitudes,
 // SANDYBRIDGE's plain sum, BULLDOZER's copy; the rotation with x on its
 // 16-byte boundaries (kernel/shared/rot_aligned.h); dsdot in 128-bit
@@ -54,7 +54,7 @@
   K(dcopy_k, copy, double, update::copy_v<BULLDOZER_V2_d>)                       \
   K(dswap_k, l1, double, update::swap_kv<PILEDRIVER_V_d>)                        \
   K(drot_k, rot, double, update::rot_aligned<PILEDRIVER_V2_d>)                   \
-  K(ddot_k, dot, double, threaded::dot<&reduce::dot_2lane<PILEDRIVER_V3_d>>)     \
+  K(ddot_k, dot, double, reduce::dot_2lane<PILEDRIVER_V3_d>)                     \
   PILEDRIVER_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<PILEDRIVER_V3_d, 8>)                    \
   K(dscal_k, l1, double, update::scal_kv<PILEDRIVER_V_d>)                        \
