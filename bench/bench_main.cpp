@@ -100,8 +100,10 @@ const char* kUsage =
     "                       an entry MxNxK (4000x4000x128) is that shape of the GEMMs\n"
     "  --threads=LIST       thread counts, numbers or 'all'; default 1,all\n"
     "  --libs=LIST          libraries to run: tesmira, tesmira_haswell (TESMIRA_CORETYPE=\n"
-    "                       Haswell), blis (as it selects itself), blis_best (forced to its\n"
-    "                       best sub-configuration), blis_haswell, reference; default all;\n"
+    "                       Haswell), tesmira_zen (TESMIRA_CORETYPE=Zen), blis (as it\n"
+    "                       selects itself), blis_best (forced to its best sub-configuration),\n"
+    "                       blis_haswell, blis_zen3 (where blis_best is not zen3), reference;\n"
+    "                       default all;\n"
     "                       on request only: tesmira_sandybridge (the SANDYBRIDGE table\n"
     "                       installed), blis_sandybridge, tesmira_nehalem (TESMIRA_\n"
     "                       CORETYPE=Nehalem), tesmira_prescott (TESMIRA_CORETYPE=\n"
@@ -115,7 +117,8 @@ const char* kUsage =
     "  --no-plot            write no plot\n"
     "  --min-time=SEC       timed seconds per result (default 0.1, quick 0.01)\n"
     "  --budget=SEC         skip a library at a size where its call is predicted to take\n"
-    "                       longer than SEC and 4 times the fastest library's (default 5)\n"
+    "                       longer than SEC and 4 times the fastest library's (default 1,\n"
+    "                       with --full 5)\n"
     "  --rounds=N           measure every library N times per case, in turn; the fastest\n"
     "                       verified result counts (default 1; more for a busy machine)\n"
     "  --settle-ms=MS       longest wait, before each measurement, for the threads of the\n"
@@ -266,7 +269,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     }
   }
   if (o.min_time < 0) o.min_time = o.quick ? 0.01 : 0.1;
-  if (o.budget < 0) o.budget = o.quick ? 0.5 : 5;
+  if (o.budget < 0) o.budget = o.quick ? 0.5 : o.full ? 5 : 1;
   if (o.settle_ms < 0) o.settle_ms = 1000;
   if (o.peak_seconds < 0) o.peak_seconds = o.quick ? 0.02 : 0.3;
   return true;
@@ -371,6 +374,20 @@ std::string lapack_on_blis(const std::string& blis, std::string& dir) {
   return lapack_copy;
 }
 
+// A forced copy that ended up where the processor's own selection already
+// is (TESMIRA_CORETYPE=Zen on a ZEN machine, BLIS forced to the
+// sub-configuration it picks itself) would measure the same code twice:
+// it takes the figures of the first library of the same file in the same
+// configuration instead.
+void mark_same_configurations(std::vector<Library>& libs) {
+  for (size_t i = 0; i < libs.size(); ++i)
+    for (size_t j = 0; j < i && libs[i].same_as < 0; ++j)
+      if (libs[i].present() && libs[j].present() && libs[j].same_as < 0 &&
+          !libs[i].config.empty() && libs[i].config == libs[j].config &&
+          libs[i].path == libs[j].path && libs[i].own_routines_only == libs[j].own_routines_only)
+        libs[i].same_as = static_cast<int>(j);
+}
+
 std::vector<Library> load_libraries(const Options& o) {
   std::vector<LibrarySpec> specs = {{"tesmira", "Tesmira", BENCH_TESMIRA_LIB}};
   for (const Peer& p : kPeers)
@@ -398,10 +415,14 @@ std::vector<Library> load_libraries(const Options& o) {
         return;
       }
   };
+  // The same-ISA pairs: Tesmira on HASWELL beside BLIS on haswell, Tesmira
+  // on ZEN beside BLIS on zen3 (BLIS at its best, where that is zen3).
   const std::string best = best_blis_arch();
   derived("tesmira", {"tesmira_haswell", "Tesmira-HSW", "", {{"TESMIRA_CORETYPE", "Haswell"}}});
+  derived("tesmira", {"tesmira_zen", "Tesmira-ZEN", "", {{"TESMIRA_CORETYPE", "Zen"}}});
   if (best != "haswell") derived("blis", {"blis_best", "BLIS-" + best, "", {}, best});
   derived("blis", {"blis_haswell", "BLIS-HSW", "", {}, "haswell"});
+  if (best != "zen3") derived("blis", {"blis_zen3", "BLIS-zen3", "", {}, "zen3"});
   // The reference LAPACK on BLIS at its best, for the factorizations, when
   // it is to be loaded.
   auto asked = [&](const char* key) {
@@ -463,6 +484,7 @@ std::vector<Library> load_libraries(const Options& o) {
     }
     libs.push_back(std::move(lib));
   }
+  mark_same_configurations(libs);
   return libs;
 }
 
@@ -673,6 +695,10 @@ struct Runner {
                        : double(calls) * o.max_call;
   }
   static constexpr double kSlowFactor = 50, kSlowSeconds = 1;
+  // A library this many times slower than the fastest is far from the
+  // decision: fewer timed calls (measure_here), and skipped at a size where
+  // its call is predicted to take longer than the budget too (measure).
+  static constexpr double kFarFactor = 4;
 
   // In a child: the pipe to the parent, told when each stretch of calls
   // begins and ends.
@@ -725,7 +751,7 @@ struct Runner {
     auto known = rate.find(key);
     if (known != rate.end() && known->second > 0) {
       double predicted = work / known->second;
-      double limit = fastest > 0 ? std::max(o.budget, 4 * fastest) : o.max_call;
+      double limit = fastest > 0 ? std::max(o.budget, kFarFactor * fastest) : o.max_call;
       if (predicted > limit || predicted > o.max_call) {
         char buf[96];
         std::snprintf(buf, sizeof buf, "a call would take about %.0f s", predicted);
@@ -738,7 +764,7 @@ struct Runner {
     if (apart[li])
       measure_apart(r, c, lib, fn, fastest, first_label, res);
     else
-      measure_here(r, c, lib, fn, res, &first_label, &first_verified);
+      measure_here(r, c, lib, fn, fastest, res, &first_label, &first_verified);
     // The best rate so far predicts the next size: one slow, disturbed
     // result must not get the larger sizes skipped.
     if (res.status == Status::Ok) rate[key] = std::max(rate[key], work / res.seconds);
@@ -764,7 +790,7 @@ struct Runner {
       // The output the first library kept came along in the fork: the peer's
       // is compared with it here; a result of its own is kept by no one.
       std::string label = first_label;
-      measure_here(r, c, lib, fn, res, &label, nullptr);
+      measure_here(r, c, lib, fn, fastest, res, &label, nullptr);
       Message m;
       m.kind = 'R';
       copy_figures(m, res);
@@ -854,7 +880,7 @@ struct Runner {
   // The measurement itself, in this process or in a peer's child. The first
   // library whose result passes keeps it for the others to agree with, when
   // measured here (`first_verified` given).
-  void measure_here(const Routine& r, Case& c, Library& lib, void* fn, Result& res,
+  void measure_here(const Routine& r, Case& c, Library& lib, void* fn, double fastest, Result& res,
                     std::string* first_label, bool* first_verified) {
     double work = work_of(r, c);
     set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
@@ -869,12 +895,19 @@ struct Runner {
     stretch('E', 1);
     std::snprintf(g_activity, sizeof g_activity, "checking the result of %s %s %s",
                   lib.label.c_str(), r.name, c.dims.c_str());
-    std::string why = c.verify();
-    set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
-    if (why.empty()) {
-      why = c.compare_kept();
-      if (!why.empty() && first_label) why += " (" + *first_label + ")";
+    // An output the same bit for bit as the one a library kept after its
+    // check, from the same operands, is right as well: only other outputs
+    // are checked against the inputs again (on a vector of millions that
+    // check takes seconds).
+    std::string why;
+    if (!c.matches_kept()) {
+      why = c.verify();
+      if (why.empty()) {
+        why = c.compare_kept();
+        if (!why.empty() && first_label) why += " (" + *first_label + ")";
+      }
     }
+    set_activity(lib.label.c_str(), r.name, c.dims, res.threads_used);
     if (!why.empty()) {
       res.status = Status::Wrong;
       res.note = why;
@@ -887,8 +920,12 @@ struct Runner {
     }
 
     // Timed calls: batches of calls back to back (or one by one around the
-    // reset a case needs), best batch counts. A first call of a second or
-    // more is the figure itself.
+    // reset a case needs), best batch counts, at least three of them. A
+    // first call of a second or more is the figure itself. A library whose
+    // first timed batch ran more than kFarFactor times slower than the
+    // fastest library is far from any decision the figures make: it stops
+    // after that batch once min_time is spent (a long call is then timed
+    // once after the first, not three times).
     double best = first;
     long long calls = 1;
     if (first < (o.quick ? 0.05 : 1.0)) {
@@ -896,7 +933,10 @@ struct Runner {
       int batches = 0;
       best = 1e30;
       calls = 0;
-      while (batches < 3 || spent < o.min_time) {
+      auto enough = [&] {
+        return batches >= (fastest > 0 && best > kFarFactor * fastest ? 1 : 3);
+      };
+      while (!enough() || spent < o.min_time) {
         long long batch = std::max<long long>(
             1, static_cast<long long>(o.min_time / 4 / per_call));
         double t = 0;
@@ -956,7 +996,7 @@ struct Runner {
     if (const double v = ratio_to_best_peer(libs, row, &unreliable); v > 0)
       std::printf(", over the best peer %s%s", ratio_text(v).c_str(), unreliable ? "?" : "");
     int slow = 0;
-    for (const Result& r : row.results) slow += r.status == Status::TooSlow;
+    for (const Result& r : row.results) slow += r.status == Status::TooSlow && !r.same;
     if (slow) std::printf(" (%d too slow)", slow);
     if (busy > load_limit)
       std::printf("  (busy: others used %.1f CPUs)", std::min<double>(busy, machine.cores()));
@@ -996,7 +1036,9 @@ struct Runner {
             if (res.status == Status::Skipped) res.note = "operands exceed the free memory";
           anyone = false;
         }
+        const auto setup_start = Clock::now();
         if (anyone) c = r.make(r.opts, shape, seed);
+        row.setup = since(setup_start);
         row.dims = c ? c->dims : std::to_string(shape.n);
         double fastest = 0;
         bool first_verified = false;
@@ -1011,10 +1053,12 @@ struct Runner {
                          : cur.status != Status::Ok || cur.reused)
             continue;
           Library& lib = libs[i];
+          if (lib.same_as >= 0) continue;  // copied below
           auto skey = std::make_tuple(&r, si, i);
           if (round == 0 && !lib.threaded && single.count(skey)) {
             cur = single[skey];
             cur.reused = true;
+            cur.spent = 0;
             continue;
           }
           const auto stop_key = std::make_tuple(&r, threads, i);
@@ -1023,7 +1067,9 @@ struct Runner {
             cur.note = "too slow at a smaller size: not measured again";
             continue;
           }
+          const auto measure_start = Clock::now();
           Result res = measure(r, *c, i, threads, fastest, first_label, first_verified);
+          res.spent = cur.spent + since(measure_start);
           if (res.status == Status::Ok && (fastest == 0 || res.seconds < fastest))
             fastest = res.seconds;
           if (res.status == Status::TooSlow) stopped.insert(stop_key);
@@ -1035,11 +1081,22 @@ struct Runner {
           }
           // A later round keeps the earlier result unless it is faster, or wrong.
           if (round > 0 && (res.status == Status::Skipped || res.status == Status::TooSlow ||
-                            (res.status == Status::Ok && res.seconds >= cur.seconds)))
+                            (res.status == Status::Ok && res.seconds >= cur.seconds))) {
+            cur.spent = res.spent;
             continue;
+          }
           if (!lib.threaded) single[skey] = res;
           cur = res;
         }
+        for (size_t i = 0; i < libs.size(); ++i)
+          if (libs[i].same_as >= 0 && row.results[i].status == Status::Skipped) {
+            Result& copy = row.results[i];
+            copy = row.results[libs[i].same_as];
+            copy.same = true;
+            copy.spent = 0;
+            copy.note = "same configuration as " + libs[libs[i].same_as].key + ": its result" +
+                        (copy.note.empty() ? "" : "; " + copy.note);
+          }
         rows.push_back(std::move(row));
         print_progress(rows.back());
       }
@@ -1053,6 +1110,18 @@ struct Runner {
                   libs[i].thread_how.c_str());
     }
     std::printf("\n");
+    // Where the pass's time went: each library's results and the set-up.
+    std::vector<double> spent(libs.size(), 0);
+    double setup = 0;
+    for (const Row& row : rows) {
+      if (row.pass != pass) continue;
+      setup += row.setup;
+      for (size_t i = 0; i < libs.size(); ++i) spent[i] += row.results[i].spent;
+    }
+    std::printf("time:");
+    for (size_t i = 0; i < libs.size(); ++i)
+      if (libs[i].present()) std::printf(" %s %s,", libs[i].label.c_str(), minutes(spent[i]).c_str());
+    std::printf(" operands %s\n", minutes(setup).c_str());
     std::printf("(pass of %s took %s; other programs kept %.1f CPUs busy on average, load "
                 "average %.1f)\n",
                 pass.c_str(), minutes(since(pass_start)).c_str(), pass_load.others(),
@@ -1100,11 +1169,17 @@ int run(int argc, char** argv) {
                 load, machine.cores(), machine.cores() / 4.0);
   std::printf("libraries:\n");
   for (const Library& l : libs) {
-    if (l.present())
-      std::printf("  %-10s loaded  %s%s%s; threads set by %s\n", l.label.c_str(), l.path.c_str(),
-                  l.detail.empty() ? "" : ", ", l.detail.c_str(), l.thread_how.c_str());
-    else
+    if (!l.present()) {
       std::printf("  %-10s absent  %s\n", l.label.c_str(), l.absent.c_str());
+      continue;
+    }
+    std::printf("  %-10s loaded  %s%s%s; threads set by %s\n", l.label.c_str(), l.path.c_str(),
+                l.detail.empty() ? "" : ", ", l.detail.c_str(), l.thread_how.c_str());
+    if (l.same_as >= 0)
+      std::printf("  %-10s the same configuration as %s (%s): not measured again, its figures "
+                  "are %s's (=)\n",
+                  l.label.c_str(), libs[l.same_as].label.c_str(), l.config.c_str(),
+                  libs[l.same_as].label.c_str());
   }
 
   if (o.busy) {
@@ -1143,7 +1218,7 @@ int run(int argc, char** argv) {
     std::printf("WRONG results (their times do not count):\n");
     for (const std::string& w : runner.wrong_notes) std::printf("  %s\n", w.c_str());
   }
-  print_summary(libs, runner.rows);
+  print_summary(libs, runner.comps, runner.rows);
   std::printf("checks: %s; run took %s (load average now %.1f)\n",
               runner.wrong ? (std::to_string(runner.wrong) + " wrong results").c_str()
                            : "every measured result verified",

@@ -61,6 +61,9 @@ class L1Case : public Case {
   std::string compare_kept() const override {
     return agreed.compare(outputs(), exact, 64 * tolerance<T>(n));
   }
+  bool matches_kept() const override {
+    return exact && agreed.have && agreed.compare(outputs(), true, 0).empty();
+  }
 };
 
 template <class T>

@@ -41,6 +41,9 @@ class L2Case : public Case {
   std::string compare_kept() const override {
     return agreed.compare({&out}, exact, 64 * tolerance<T>(terms));
   }
+  bool matches_kept() const override {
+    return exact && agreed.have && agreed.compare({&out}, true, 0).empty();
+  }
 };
 
 template <class T>

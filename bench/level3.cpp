@@ -68,6 +68,9 @@ class L3Case : public Case {
   std::string compare_kept() const override {
     return agreed.compare({&out.v}, exact, 64 * tolerance<T>(terms));
   }
+  bool matches_kept() const override {
+    return exact && agreed.have && agreed.compare({&out.v}, true, 0).empty();
+  }
 };
 
 // ---- gemm ----------------------------------------------------------------

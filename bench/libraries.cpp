@@ -28,7 +28,10 @@ void* Library::routine(const char* name) const {
 
 int Library::set_threads(int n) {
   if (!threaded) return 1;
-  set_threads_fn(set_threads_sym, n);
+  // Only when the count changes: setting it wakes Tesmira's idle workers,
+  // and the next measurement would wait a tenth of a second for their
+  // spinning to stop.
+  if (!get_threads_fn || get_threads_fn(get_threads_sym) != n) set_threads_fn(set_threads_sym, n);
   if (get_threads_fn) return get_threads_fn(get_threads_sym);
   return n;
 }
@@ -237,7 +240,10 @@ Library load_library(const LibrarySpec& spec) {
     if (query && name) {
       int id = reinterpret_cast<int (*)()>(query)();
       const char* arch = reinterpret_cast<const char* (*)(int)>(name)(id);
-      if (arch) lib.detail += std::string(" with kernels for ") + arch;
+      if (arch) {
+        lib.detail += std::string(" with kernels for ") + arch;
+        lib.config = std::string("BLIS ") + arch;
+      }
     }
   }
   if (!spec.table.empty()) {
@@ -254,7 +260,9 @@ Library load_library(const LibrarySpec& spec) {
     *current = table;
   }
   std::string core = call_string_fn(lib.handle, "tesmira_get_corename");
-  if (!core.empty()) lib.detail = "target " + core;
+  if (!core.empty()) lib.detail = lib.config = "target " + core;
+  if (!spec.table.empty()) lib.config += ", table " + spec.table;
+  lib.blis_arch = spec.blis_arch;
   if (!spec.table.empty()) lib.detail += ", table kolvane_" + spec.table + " installed";
   for (const auto& v : spec.env) lib.detail += ", " + v.first + "=" + v.second;
   if (!spec.blis_arch.empty()) lib.detail += " (forced)";

@@ -25,6 +25,16 @@ struct Library {
   void* get_threads_sym = nullptr;
 
   bool own_routines_only = false;  // routines only from the loaded file, not its dependencies
+  // What decides the code it runs, as the library tells after load:
+  // Tesmira's target (and a table installed after load), BLIS's
+  // sub-configuration; empty when it does not tell.
+  std::string config;
+  std::string blis_arch;  // the BLIS sub-configuration forced on this copy, if any
+  // An earlier library of the list loaded from the same file that ended up
+  // in the same configuration (a forced copy that the processor's own
+  // selection already gives): this one is not measured, its columns show
+  // that library's figures. -1 for none.
+  int same_as = -1;
 
   bool present() const { return handle != nullptr; }
   void* symbol(const char* name) const;

@@ -65,12 +65,20 @@ std::vector<Comparison> comparisons(const std::vector<Library>& libs) {
   };
   std::vector<Comparison> out;
   if (libs.empty()) return out;
-  const long blis = index("blis"), best = index("blis_best"), hsw = index("blis_haswell"),
-             mine_hsw = index("tesmira_haswell");
+  const long blis = index("blis"), best = index("blis_best");
+  // The same-ISA pairs: Tesmira forced to a target, BLIS forced to the
+  // sub-configuration of the same instruction set (BLIS at its best, where
+  // that is the one).
+  struct Pair {
+    const char* mine;
+    const char* arch;
+  };
+  const Pair pairs[] = {{"tesmira_zen", "zen3"}, {"tesmira_haswell", "haswell"}};
   std::vector<bool> done(libs.size(), false);
   done[0] = true;
-  // The same-ISA pair is compared on its own, not against the first library.
-  if (mine_hsw > 0) done[mine_hsw] = true;
+  // Each pair is compared on its own, not against the first library.
+  for (const Pair& p : pairs)
+    if (const long i = index(p.mine); i > 0) done[i] = true;
   if (blis > 0 || best > 0) {
     Comparison c{libs[0].label + "/best BLIS", libs[0].key + "_over_best_blis", 0, {}};
     for (long i : {blis, best}) {
@@ -80,11 +88,14 @@ std::vector<Comparison> comparisons(const std::vector<Library>& libs) {
     }
     out.push_back(c);
   }
-  if (mine_hsw > 0 && hsw > 0) {
-    out.push_back({libs[mine_hsw].label + "/" + libs[hsw].label,
-                   libs[mine_hsw].key + "_over_" + libs[hsw].key, size_t(mine_hsw),
-                   {size_t(hsw)}});
-    done[hsw] = true;
+  for (const Pair& p : pairs) {
+    long mine = index(p.mine), peer = -1;
+    for (size_t i = 1; i < libs.size() && peer < 0; ++i)
+      if (libs[i].key.rfind("blis", 0) == 0 && libs[i].blis_arch == p.arch) peer = long(i);
+    if (mine <= 0 || peer <= 0) continue;
+    out.push_back({libs[mine].label + "/" + libs[peer].label,
+                   libs[mine].key + "_over_blis_" + p.arch, size_t(mine), {size_t(peer)}, true});
+    done[peer] = true;
   }
   for (size_t i = 1; i < libs.size(); ++i)
     if (!done[i])
@@ -116,8 +127,8 @@ std::string cell_text(const Result& r) {
   char buf[64];
   switch (r.status) {
     case Status::Ok:
-      std::snprintf(buf, sizeof buf, "%.4g (%.0f%%)%s%s", r.figure, 100 * r.fraction,
-                    r.reused ? "*" : "", r.unreliable ? "?" : "");
+      std::snprintf(buf, sizeof buf, "%.4g (%.0f%%)%s%s%s", r.figure, 100 * r.fraction,
+                    r.reused ? "*" : "", r.same ? "=" : "", r.unreliable ? "?" : "");
       return buf;
     case Status::Absent: return "absent";
     case Status::Skipped: return "skipped";
@@ -144,7 +155,7 @@ void print_tables(const std::vector<Library>& libs, const std::vector<Comparison
   for (const Row& r : rows)
     if (std::find(passes.begin(), passes.end(), r.pass) == passes.end()) passes.push_back(r.pass);
   for (const std::string& pass : passes) {
-    bool reused = false, unreliable = false;
+    bool reused = false, same = false, unreliable = false;
     int threads = 1;
     // A section per level, in the order the rows ran.
     std::vector<Level> levels;
@@ -171,6 +182,7 @@ void print_tables(const std::vector<Library>& libs, const std::vector<Comparison
         for (const Result& r : row.results) {
           std::printf(" %-16s", cell_text(r).c_str());
           reused = reused || r.reused;
+          same = same || (r.status == Status::Ok && r.same);
           unreliable = unreliable || (r.status == Status::Ok && r.unreliable);
         }
         for (const Comparison& c : comps) {
@@ -184,6 +196,9 @@ void print_tables(const std::vector<Library>& libs, const std::vector<Comparison
       }
     }
     if (reused) std::printf("*: a single-threaded library; its figure from the first pass\n");
+    if (same)
+      std::printf("=: the same file in the same configuration as a library before it (see the "
+                  "list of libraries): that library's figure, measured once\n");
     bool too_slow = false;
     for (const Row& row : rows)
       for (const Result& r : row.results)
@@ -198,7 +213,64 @@ void print_tables(const std::vector<Library>& libs, const std::vector<Comparison
   }
 }
 
-void print_summary(const std::vector<Library>& libs, const std::vector<Row>& rows) {
+namespace {
+
+// The median of a sorted list.
+double median_of(const std::vector<double>& v) {
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Per family and pass, each same-ISA pair's median and worst ratio.
+void print_same_isa(const std::vector<Comparison>& comps, const std::vector<Row>& rows,
+                    const std::vector<std::string>& families,
+                    const std::vector<std::string>& passes) {
+  std::vector<const Comparison*> pairs;
+  for (const Comparison& c : comps)
+    if (c.same_isa) pairs.push_back(&c);
+  if (pairs.empty()) return;
+  struct Column {
+    const std::string* pass;
+    const Comparison* c;
+    std::string head;
+  };
+  std::vector<Column> cols;
+  for (const std::string& p : passes)
+    for (const Comparison* c : pairs) cols.push_back({&p, c, p + ": " + c->label});
+  std::printf("\n== summary: the same instruction set on both sides, median (worst) ==\n");
+  std::printf("%-8s", "family");
+  for (const Column& col : cols) std::printf(" | %-*s", int(std::max<size_t>(13, col.head.size())),
+                                             col.head.c_str());
+  std::printf("\n");
+  for (const std::string& f : families) {
+    std::printf("%-8s", f.c_str());
+    for (const Column& col : cols) {
+      std::vector<double> v;
+      bool worst_unreliable = false;
+      double worst = 0;
+      for (const Row& row : rows) {
+        if (row.pass != *col.pass || family_of(*row.routine) != f) continue;
+        const double x = col.c->ratio(row);
+        if (x <= 0) continue;
+        if (v.empty() || x < worst) worst = x, worst_unreliable = comparison_unreliable(*col.c, row);
+        v.push_back(x);
+      }
+      char buf[64] = "-";
+      if (!v.empty()) {
+        std::sort(v.begin(), v.end());
+        std::snprintf(buf, sizeof buf, "%5s (%s%s)", ratio_text(median_of(v)).c_str(),
+                      ratio_text(worst).c_str(), worst_unreliable ? "?" : "");
+      }
+      std::printf(" | %-*s", int(std::max<size_t>(13, col.head.size())), buf);
+    }
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+void print_summary(const std::vector<Library>& libs, const std::vector<Comparison>& comps,
+                   const std::vector<Row>& rows) {
   // Per family (in the order of the table) and pass: the ratios of its rows.
   struct Entry {
     double ratio;
@@ -209,7 +281,7 @@ void print_summary(const std::vector<Library>& libs, const std::vector<Row>& row
   std::map<std::pair<std::string, std::string>, std::vector<Entry>> by;
   int too_slow = 0;  // peer results stopped as too slow: no figure, so in no ratio
   for (const Row& row : rows) {
-    for (const Result& r : row.results) too_slow += r.status == Status::TooSlow;
+    for (const Result& r : row.results) too_slow += r.status == Status::TooSlow && !r.same;
     const std::string f = family_of(*row.routine);
     if (std::find(families.begin(), families.end(), f) == families.end()) families.push_back(f);
     if (std::find(passes.begin(), passes.end(), row.pass) == passes.end()) passes.push_back(row.pass);
@@ -237,7 +309,9 @@ void print_summary(const std::vector<Library>& libs, const std::vector<Row>& row
       }
       std::sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return a.ratio < b.ratio; });
       const size_t n = e.size();
-      const double median = n % 2 ? e[n / 2].ratio : 0.5 * (e[n / 2 - 1].ratio + e[n / 2].ratio);
+      std::vector<double> sorted;
+      for (const Entry& x : e) sorted.push_back(x.ratio);
+      const double median = median_of(sorted);
       for (const Entry& x : e) unreliable_rows += x.unreliable;
       total_rows += static_cast<int>(n);
       char buf[96];
@@ -256,6 +330,7 @@ void print_summary(const std::vector<Library>& libs, const std::vector<Row>& row
     std::printf("too slow: %d peer result%s stopped (the call ran far past the fastest "
                 "library's), left out of these ratios\n",
                 too_slow, too_slow == 1 ? "" : "s");
+  print_same_isa(comps, rows, families, passes);
 }
 
 bool write_csv(const std::string& path, const Machine& m, const std::vector<Library>& libs,
@@ -267,7 +342,7 @@ bool write_csv(const std::string& path, const Machine& m, const std::vector<Libr
   std::fprintf(f,
                "pass_threads,routine,symbol,level,shape,m,n,k,dims,library,status,threads_used,"
                "calls,seconds_per_call,figure,unit,fraction_of_peak,%s_over_this,other_load,"
-               "unreliable,pass,note%s\n",
+               "unreliable,spent_seconds,pass,note%s\n",
                libs.empty() ? "first" : libs[0].key.c_str(), extra.c_str());
   const std::string no_ratios(comps.size(), ',');
   // The machine's own figures, as rows of the pseudo-library "machine".
@@ -284,7 +359,7 @@ bool write_csv(const std::string& path, const Machine& m, const std::vector<Libr
                {"stream_triad", 1, m.stream_gbs_1, "GB/s", nullptr},
                {"stream_triad", all, m.stream_gbs_all, "GB/s", nullptr}};
   for (const MachineLine& l : lines)
-    std::fprintf(f, "%d,%s,,,,,,,,machine,ok,%d,,,%s,%s,1,,,,,%s%s\n", l.threads, l.what,
+    std::fprintf(f, "%d,%s,,,,,,,,machine,ok,%d,,,%s,%s,1,,,,,,%s%s\n", l.threads, l.what,
                  l.threads, num(l.figure).c_str(), l.unit, csv(l.note ? *l.note : "").c_str(),
                  no_ratios.c_str());
   for (const Row& r : rows) {
@@ -300,7 +375,7 @@ bool write_csv(const std::string& path, const Machine& m, const std::vector<Libr
       std::string ratio;
       if (ok && subject.status == Status::Ok && res.figure > 0)
         ratio = num(subject.figure / res.figure, "%.4f");
-      std::fprintf(f, "%d,%s,%s,%d,%s,%lld,%lld,%lld,%s,%s,%s,%d,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s%s\n",
+      std::fprintf(f, "%d,%s,%s,%d,%s,%lld,%lld,%lld,%s,%s,%s,%d,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s%s\n",
                    r.pass_threads, r.routine->name, r.routine->symbol,
                    static_cast<int>(r.routine->level), csv(r.shape.kind).c_str(),
                    static_cast<long long>(r.shape.m), static_cast<long long>(r.shape.n),
@@ -310,7 +385,8 @@ bool write_csv(const std::string& path, const Machine& m, const std::vector<Libr
                    ok ? num(res.seconds).c_str() : "", ok ? num(res.figure).c_str() : "",
                    unit_of(r.routine->level), ok ? num(res.fraction, "%.4f").c_str() : "",
                    ratio.c_str(), ok ? num(res.other_load, "%.2f").c_str() : "",
-                   ok ? (res.unreliable ? "1" : "0") : "", csv(r.pass).c_str(),
+                   ok ? (res.unreliable ? "1" : "0") : "", num(res.spent, "%.3f").c_str(),
+                   csv(r.pass).c_str(),
                    csv(res.note).c_str(), ratios.c_str());
     }
   }

@@ -24,10 +24,15 @@ struct Result {
   double figure = 0;      // GFLOPS (Level 3) or GB/s (Level 1/2)
   double fraction = 0;    // of the machine's peak at threads_used
   bool reused = false;    // a single-threaded library's figure from the 1-thread pass
+  bool same = false;      // another library's result: the same file in the same configuration
   // CPUs that other programs kept busy, on average, while this result was
   // measured; above the run's limit (a quarter of the CPUs) it is unreliable.
   double other_load = 0;
   bool unreliable = false;
+  // Wall seconds the run spent on this result, all rounds: waiting for the
+  // machine to go quiet, the child process, the checked first call, the
+  // timed calls. Where a sweep's time goes.
+  double spent = 0;
 };
 
 // One line of the table: a routine at one shape in one thread pass, with a
@@ -39,6 +44,7 @@ struct Row {
   Shape shape;
   std::string dims;
   std::vector<Result> results;  // indexed like the library list
+  double setup = 0;  // wall seconds setting up the operands
 };
 
 // A ratio as printed: "1.23", or "> 100x" past 100 (a peer so far behind
@@ -56,14 +62,17 @@ struct Comparison {
   std::string key;    // CSV column
   size_t num;
   std::vector<size_t> den;
+  // Both sides on the same instruction set (Tesmira and BLIS forced to it);
+  // the summary shows these beside the ratio to the best peer.
+  bool same_isa = false;
   // 0 when either side has no figure.
   double ratio(const Row& row) const;
 };
 
 // Tesmira (the first library) over the faster of BLIS as it selects itself
-// and BLIS at its best sub-configuration; Tesmira forced to HASWELL over
-// BLIS forced to haswell (the same instruction set on both sides); the first
-// library over each other one.
+// and BLIS at its best sub-configuration; Tesmira forced to ZEN over BLIS on
+// zen3 and Tesmira forced to HASWELL over BLIS forced to haswell (the same
+// instruction set on both sides); the first library over each other one.
 std::vector<Comparison> comparisons(const std::vector<Library>& libs);
 
 // Tesmira's figure over the best peer's (every library whose key does not
@@ -78,8 +87,9 @@ void print_tables(const std::vector<Library>& libs, const std::vector<Comparison
                   const std::vector<Row>& rows, double load_limit);
 
 // One screen at the end: per family and pass, Tesmira's worst and median
-// ratio to the best peer.
-void print_summary(const std::vector<Library>& libs, const std::vector<Row>& rows);
+// ratio to the best peer; then the same for each same-ISA pair.
+void print_summary(const std::vector<Library>& libs, const std::vector<Comparison>& comps,
+                   const std::vector<Row>& rows);
 
 bool write_csv(const std::string& path, const Machine& m, const std::vector<Library>& libs,
                const std::vector<Comparison>& comps, const std::vector<Row>& rows);

@@ -38,6 +38,9 @@ class Case {
   virtual void keep_output() = 0;
   // Empty when the current output agrees with the kept one.
   virtual std::string compare_kept() const = 0;
+  // Whether an output was kept and the current one is the same bit for bit
+  // (never where right outputs may differ in their last bits).
+  virtual bool matches_kept() const { return false; }
   // Work of one call.
   double flops = 0;
   double bytes = 0;

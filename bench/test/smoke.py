@@ -13,6 +13,12 @@
                   unpacked: each run ends cleanly, leaves its temporary directory empty
                   and writes nothing into the peers directory (a file another run has
                   loaded is never rewritten)
+    same_config   a forced copy that ends up in the configuration the processor's own
+                  selection gives (Tesmira-ZEN on a ZEN machine, BLIS forced to what it
+                  picks itself) is not measured again: its columns repeat the other's
+                  figures; the summary shows both same-ISA pairs
+    sweeps        the default sweep measures every routine at a small and a large square
+                  size, and the longer sweep (--full) at least as far
 No mode downloads anything (--no-fetch).
 """
 import csv
@@ -229,11 +235,113 @@ def own_files(bench, work, faulty):
     expect(tree(peers) == before, "the peers directory was written")
 
 
+def loaded_configs(out):
+    """Label -> what the library says decides its code ("target Zen", "BLIS ... for zen3")."""
+    found = {}
+    for line in out.splitlines():
+        words = line.split()
+        if len(words) > 2 and words[1] == "loaded":
+            detail = line.split(";")[0].split(", ")
+            found[words[0]] = next((d for d in detail if d.startswith("target ")),
+                                   next((d.split(" with kernels for ")[1].split()[0]
+                                         for d in detail if " with kernels for " in d), None))
+    return found
+
+
+def same_config(bench, work, faulty):
+    peers = os.path.join(os.path.dirname(bench), "peers")
+    libs = ["tesmira", "tesmira_haswell", "tesmira_zen"]
+    with_blis = os.path.exists(os.path.join(peers, "libblis4-openmp"))
+    if with_blis:
+        libs += ["blis", "blis_best", "blis_haswell", "blis_zen3"]
+    code, out, rows = run(bench, work + "/same", "--libs=" + ",".join(libs), "--peers-dir=" + peers,
+                          "--routines=dgemm_nn,daxpy", "--threads=1,2")
+    expect(code == 0, "exit code %d" % code)
+    check_figures(rows)
+    config = loaded_configs(out)
+    expect(not [l for l in out.splitlines() if l.split()[:1] and l.split()[0] in config and
+                l.split()[1:2] == ["absent"]], "a loaded library also reported absent")
+    key_label = {"tesmira": "Tesmira", "tesmira_haswell": "Tesmira-HSW", "tesmira_zen": "Tesmira-ZEN"}
+    # Which library each one's figures must come from: the first of the
+    # same family in the same configuration.
+    if with_blis:
+        in_csv = {r["library"] for r in rows}
+        for label in config:
+            if label == "BLIS" or label.startswith("BLIS-"):
+                key_label[{"BLIS": "blis", "BLIS-HSW": "blis_haswell"}.get(
+                    label, "blis_zen3" if label == "BLIS-zen3" and "blis_zen3" in in_csv
+                    else "blis_best")] = label
+    order = [k for k in libs if k in key_label]
+    source = {}
+    for i, k in enumerate(order):
+        same = [j for j in order[:i] if config.get(key_label[j]) == config.get(key_label[k])
+                and key_label[j].split("-")[0] == key_label[k].split("-")[0]]
+        source[k] = same[0] if same else k
+    expect(config.get("Tesmira-HSW") == "target Haswell", "Tesmira-HSW: %s" % config)
+    expect(source["tesmira_haswell"] == "tesmira_haswell", "Tesmira-HSW is measured")
+    cases = {}
+    for r in rows:
+        cases.setdefault((r["pass_threads"], r["routine"], r["dims"]), {})[r["library"]] = r
+    expect(cases, "no CSV rows")
+    for case, by_lib in cases.items():
+        for k, src in source.items():
+            if k not in by_lib:
+                continue
+            r, s = by_lib[k], by_lib[src]
+            if src == k:
+                expect(not r["note"].startswith("same configuration"), "%s %s: %s" % (k, case, r))
+                expect(r["status"] != "ok" or float(r["spent_seconds"]) > 0,
+                       "%s %s: no time spent" % (k, case))
+            else:
+                expect(r["note"].startswith("same configuration as " + src),
+                       "%s %s not from %s: %s" % (k, case, src, r))
+                expect((r["status"], r["figure"], r["seconds_per_call"]) ==
+                       (s["status"], s["figure"], s["seconds_per_call"]),
+                       "%s %s differs from %s" % (k, case, src))
+                expect(float(r["spent_seconds"]) == 0, "%s %s measured again" % (k, case))
+    for k, src in source.items():
+        if src != k:
+            expect(any(l.split()[:1] == [key_label[k]] and "the same configuration as " +
+                       key_label[src] in l for l in out.splitlines()),
+                   "%s not said to repeat %s" % (key_label[k], key_label[src]))
+    if with_blis:
+        # Both same-ISA pairs in the CSV and in the summary, in both passes.
+        header = rows[0].keys()
+        for column in ("tesmira_zen_over_blis_zen3", "tesmira_haswell_over_blis_haswell"):
+            expect(column in header, column + " not in the CSV")
+        block = out[out.index("== summary: the same instruction set"):].splitlines()
+        heads = [c.strip() for c in block[1].split("|")[1:]]
+        pairs = ["Tesmira-ZEN/BLIS-zen3", "Tesmira-HSW/BLIS-HSW"]
+        expect(heads == [p + ": " + c for p in ("1 thread", "2 threads") for c in pairs],
+               "pairs: %s" % heads)
+        gemm = [l for l in block if l.split()[:1] == ["gemm"]]
+        expect(gemm and all(c.split()[:1] != ["-"] for c in gemm[0].split("|")[1:]),
+               "same-ISA summary of gemm: %s" % gemm)
+
+
+def sweeps(bench, work, faulty):
+    def listed(*args):
+        out = subprocess.run([bench, "--list", *args], capture_output=True, text=True).stdout
+        squares = {}
+        for line in out.splitlines():
+            name, sizes = line.split()[0], line.split("sizes:")[1].split()
+            squares[name] = [int(s.split("x")[0]) for s in sizes if len(set(s.split("x"))) == 1]
+        return squares
+    default, full = listed(), listed("--full")
+    expect(default and default.keys() == full.keys(), "routines of the sweeps")
+    for name, sizes in default.items():
+        expect(len(sizes) >= 2 and sizes == sorted(sizes) and sizes[-1] >= 4 * sizes[0],
+               "%s: default sweep %s" % (name, sizes))
+        expect(max(full[name]) >= sizes[-1] and len(full[name]) >= len(sizes),
+               "%s: --full %s shorter than the default %s" % (name, full[name], sizes))
+
+
 def main():
     bench, work, mode, faulty_lib = sys.argv[1:5]
     os.makedirs(work, exist_ok=True)
     {"absent_peers": absent_peers, "reference": reference, "faulty": faulty,
-     "too_slow": too_slow, "own_files": own_files}[mode](
+     "too_slow": too_slow, "own_files": own_files, "same_config": same_config,
+     "sweeps": sweeps}[mode](
         bench, work, faulty_lib)
     print("ok")
 

@@ -1,8 +1,8 @@
 // The BARCELONA complex Level-1 kernels of its own: the scaling of both
 // complex precisions and the double-complex sums, on the 128-bit backend V
 // (every product rounded before it is added) with the AMD prefetches. The
-// dots and axpys are NEHALEM's orders with the AMD prefetch policy
-// (kernel/NEHALEM/cplx_l1.h).
+// dots and axpys are the orders of kernel/shared/cl1_sse.h with the AMD
+// prefetch policy.
 //
 // scal: x := alpha*x. alpha is zero when both parts compare equal to 0.0
 // (either sign; a NaN part is not zero): every element becomes (+0, +0)
@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "kernel/NEHALEM/cplx_l1.h"
+#include "kernel/shared/cl1_sse.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/simd/amd_prefetch.h"
 #include "kernel/shared/simd/simd.h"
@@ -105,7 +105,8 @@ int scal(i64 n, i64, i64, T ar, T ai, T* x, i64 incx, T*, i64, T*, i64, T*) {
   return 0;
 }
 
-// caxpy/caxpyc: NEHALEM's unit-increment path with the AMD prefetch; a
+// caxpy/caxpyc: the unit-increment path of kernel/shared/cl1_sse.h with the
+// AMD prefetch; a
 // zero increment element by element (each result stored before the next
 // element is read); other increments in groups of 8 elements (the 8 of x
 // read and multiplied, then the 8 of y read, summed and stored), then one
@@ -117,7 +118,7 @@ int caxpy(i64 n, i64 d1, i64 d2, float ar, float ai, float* x, i64 incx, float* 
           float* d3, i64 d4, float* d5) {
   if (n <= 0) return 0;
   if ((incx == 1 && incy == 1) || incx == 0 || incy == 0)
-    return nehalem::caxpy<Conj, V, simd::ahead_amd>(n, d1, d2, ar, ai, x, incx, y, incy, d3, d4, d5);
+    return cl1_sse::caxpy<Conj, V, simd::ahead_amd>(n, d1, d2, ar, ai, x, incx, y, incy, d3, d4, d5);
   const float dr = Conj ? ai : 0.0f - ai, di = Conj ? 0.0f - ar : ar;
   const i64 sx = 2 * incx, sy = 2 * incy;
   auto group = [&](i64 i, auto g) __attribute__((always_inline)) {

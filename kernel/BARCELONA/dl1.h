@@ -13,7 +13,7 @@
 // loop; the strided paths take groups of 8, every load of a group before
 // its stores, but axpy with a zero increment goes one element at a time.
 //
-// dot: PRESCOTT's order. Four two-lane sums P0..P3 from +0.0; y 8 bytes off
+// dot: the order of kernel/shared/dl1_pairs4.h. Four two-lane sums P0..P3 from +0.0; y 8 bytes off
 // a 16-byte boundary puts its first product alone in lane 0 of P0. Of the
 // rest, pair k of every 16-element block to P(k mod 4); the tail of r < 16:
 // 8 (four pairs to P0..P3), 4 (two pairs to P0, P1), 2 (to P0), 1 (lane 0
@@ -23,7 +23,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/PRESCOTT/dl1.h"
+#include "kernel/shared/dl1_pairs4.h"
 #include "kernel/shared/simd/amd_prefetch.h"
 #include "kernel/shared/simd/simd.h"
 
@@ -37,7 +37,7 @@ struct dl1 {
   using R = typename V::reg;
   static_assert(V::width == 2);
 
-  static bool off16(const double* p) { return prescott::dreduce<V>::off16(p); }
+  static bool off16(const double* p) { return dl1_pairs4::dreduce<V>::off16(p); }
 
   // Both cache lines of the block five blocks ahead of element i.
   template <bool Write>
@@ -100,9 +100,9 @@ struct dl1 {
     return 0;
   }
 
-  // PRESCOTT's order (kernel/PRESCOTT/dl1.h), both streams prefetched.
+  // The order of kernel/shared/dl1_pairs4.h, both streams prefetched.
   static double dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
-    using D = prescott::dreduce<V>;
+    using D = dl1_pairs4::dreduce<V>;
     if (n <= 0 || incx != 1 || incy != 1) return D::dot(n, x, incx, y, incy);
     R p[4] = {V::zero(), V::zero(), V::zero(), V::zero()};
     if (off16(y)) {

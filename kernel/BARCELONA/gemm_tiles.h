@@ -1,5 +1,5 @@
-// The BARCELONA micro-kernel orders, on the tiles and walker of the PRESCOTT
-// set (kernel/PRESCOTT/gemm_tiles.h): every product rounded, then added;
+// The BARCELONA micro-kernel orders, on the 128-bit tiles and walker
+// (kernel/shared/gemm_tiles_sse.h): every product rounded, then added;
 // each element's sum over its tile's steps from the window's first step.
 //
 // policy_4x4 (double): chunks of 4 steps, then the k mod 4 single steps:
@@ -30,7 +30,7 @@
 // panel 176 bytes past the tile's position before the loop and 320 after
 // it, 128 bytes on per 8 x 4 tile.
 #pragma once
-#include "kernel/PRESCOTT/gemm_tiles.h"
+#include "kernel/shared/gemm_tiles_sse.h"
 #include "kernel/shared/simd/amd_prefetch.h"
 
 namespace TESMIRA_KNS {
@@ -39,7 +39,7 @@ namespace barcelona {
 using i64 = std::int64_t;
 
 template <class Backend>
-struct policy_4x4 : prescott::policy_4x4<Backend> {
+struct policy_4x4 : tiles_sse::policy_4x4<Backend> {
   static constexpr int splits(int h, int w) {
     if (h * w >= 8) return 1;
     return h * w == 4 ? 2 : 4;
@@ -67,16 +67,16 @@ struct policy_4x4 : prescott::policy_4x4<Backend> {
   // every eighth step of a 4 x 4 tile; the next B panel only in LN (+48
   // before the loop, +240 after), where the update ends at its start.
   template <int S>
-  struct trsm_hints : prescott::no_trsm_hints {
-    static constexpr int a_every = S == prescott::solve_ln || S == prescott::solve_rt ? 8 : 0;
+  struct trsm_hints : tiles_sse::no_trsm_hints {
+    static constexpr int a_every = S == tiles_sse::solve_ln || S == tiles_sse::solve_rt ? 8 : 0;
     static void a_hint(const char* p) { simd::prefetch_amd(p + 576); }
     template <int W, class T>
     static void c_hint(const T* c, i64 ldc) {
       for (int j = 0; j < W; ++j) {
         const char* q = reinterpret_cast<const char*>(c + j * ldc);
-        if constexpr (S == prescott::solve_ln)
+        if constexpr (S == tiles_sse::solve_ln)
           simd::prefetchw_amd(q - 32);
-        else if constexpr (S == prescott::solve_rt)
+        else if constexpr (S == tiles_sse::solve_rt)
           simd::prefetchw_amd(q + (W >= 2 && (j & 1) ? 40 : 24));
         else
           simd::prefetchw_amd(q + (W == 4 && (j & 1) ? 56 : 24));
@@ -84,17 +84,17 @@ struct policy_4x4 : prescott::policy_4x4<Backend> {
     }
     template <int W>
     static void b_before(const char* q) {
-      if constexpr (S == prescott::solve_ln && W == 4) simd::prefetch_amd(q + 48);
+      if constexpr (S == tiles_sse::solve_ln && W == 4) simd::prefetch_amd(q + 48);
     }
     template <int W>
     static void b_after(const char* q) {
-      if constexpr (S == prescott::solve_ln && W == 4) simd::prefetch_amd(q + 240);
+      if constexpr (S == tiles_sse::solve_ln && W == 4) simd::prefetch_amd(q + 240);
     }
   };
 };
 
 template <class Backend>
-struct policy_8x4 : prescott::policy_8x4<Backend> {
+struct policy_8x4 : tiles_sse::policy_8x4<Backend> {
   static constexpr int splits(int h, int w) {
     if (w == 4 || h == 8) return 1;
     return w == 1 && h != 2 ? 4 : 2;
@@ -141,12 +141,12 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
   // tile's first row (LN), else byte 28 in a 4-column block and 16 in 2-
   // and 1-column blocks; no panel and no expansion prefetch.
   template <int S>
-  struct trsm_hints : prescott::no_trsm_hints {
+  struct trsm_hints : tiles_sse::no_trsm_hints {
     template <int W, class T>
     static void c_hint(const T* c, i64 ldc) {
       for (int j = 0; j < W; ++j)
         simd::prefetchw_amd(reinterpret_cast<const char*>(c + j * ldc) +
-                            (S == prescott::solve_ln ? 0 : W == 4 ? 28 : 16));
+                            (S == tiles_sse::solve_ln ? 0 : W == 4 ? 28 : 16));
     }
   };
 };

@@ -17,7 +17,7 @@
 #include "kernel/BARCELONA/cplx_l1.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
-#include "kernel/NEHALEM/cgemv.h"
+#include "kernel/shared/cgemv_scalar.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/geadd.h"
@@ -29,19 +29,19 @@
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/BARCELONA/gemm_tiles.h"
 #include "kernel/BARCELONA/dl1.h"
-#include "kernel/PRESCOTT/sl1.h"
+#include "kernel/shared/sdot_groups.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/BARCELONA/dl2.h"
-#include "kernel/NEHALEM/l2.h"
+#include "kernel/shared/l2_sse.h"
 #include "kernel/shared/symv_xcopy.h"
-#include "kernel/CORE2/gemm_tiles.h"
+#include "kernel/shared/gemm_tiles_sse_trsm.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/sl1.h"
 #include "kernel/shared/sasum_sse.h"
-#include "kernel/PRESCOTT/l2.h"
+#include "kernel/shared/sgemv_scalar.h"
 
 // Single-complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
 // and SYMM/HEMM copies of the BARCELONA set (clines.h).
@@ -51,11 +51,10 @@
 #define BARCELONA_UNIT_cgemm3m BARCELONA_C_3M(TESMIRA_SSE_SET_KERNEL)
 
 // Single-complex Level-1 kernels of the BARCELONA set (clines.h): the set's
-// own dot, axpy and scal (cplx_l1.h), the rest other sets' code.
+// own dot, axpy and scal (cplx_l1.h), the rest the shared code.
 #define BARCELONA_UNIT_cl1 BARCELONA_C_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 
-// Single-complex Level-2 kernels of the BARCELONA set (clines.h): the
-// NEHALEM set's code.
+// Single-complex Level-2 kernels of the BARCELONA set (clines.h).
 #define BARCELONA_UNIT_cl2 BARCELONA_C_LEVEL2(TESMIRA_SSE_SET_KERNEL)
 
 // Single-complex matrix copy, transpose and add kernels, the negating and the
@@ -124,10 +123,10 @@
 #define BARCELONA_UNIT_zgemm3m BARCELONA_Z_3M(TESMIRA_SSE_SET_KERNEL)
 
 // Double-complex Level-1 kernels of the BARCELONA set (zlines.h): the set's
-// own sums, scal, dot and axpy (cplx_l1.h), the rest other sets' code.
+// own sums, scal, dot and axpy (cplx_l1.h), the rest the shared code.
 #define BARCELONA_UNIT_zl1 BARCELONA_Z_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 
-// Double-complex Level-2 kernels of the BARCELONA set (zlines.h): NEHALEM's
+// Double-complex Level-2 kernels of the BARCELONA set (zlines.h): the scalar
 // gemv, the symmetric products over the scaled copy of x, the
 // reversed-conjugation Hermitian products in blocks of 16.
 #define BARCELONA_UNIT_zl2 BARCELONA_Z_LEVEL2(TESMIRA_SSE_SET_KERNEL)

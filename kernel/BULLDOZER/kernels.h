@@ -1,9 +1,11 @@
 // The BULLDOZER kernel set (AVX with FMA4, no FMA3 or AVX2): which shared
 // template fills which slot, at which widths, one line per slot as in
 // kernel/HASWELL/kernels.h, in all four precisions. The kernels of its
-// own orders are templates over the backend, so that another FMA4 class
-// builds them again with its flags.
+// own orders are shared templates over the backend (kernel/shared, their
+// lines in kernel/shared/lines/fused_128.h), which the other FMA4 sets
+// bind again with their flags.
 #pragma once
+#include "kernel/shared/lines/fused_128.h"
 #include "kernel/shared/lines/gemm.h"
 #include "kernel/shared/lines/level1.h"
 #include "kernel/shared/lines/level2.h"
@@ -24,57 +26,34 @@
 #define BULLDOZER_V2_d simd::sse<double>
 
 // GEMM: the 8 x 2 micro-kernel (8 x 3 tiles over six-column groups copied
-// to the stack; kernel/BULLDOZER/gemm_8x2.h), the packing copies at widths
+// to the stack; kernel/shared/gemm_engine_x2.h), the packing copies at widths
 // 8 and 2, and ZEN's scalar beta that stores a zero or NaN beta.
-#define BULLDOZER_D_GEMM_KERNEL(K) \
-  K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_x2<BULLDOZER_V_d, BULLDOZER_DM>)
-#define BULLDOZER_D_GEMM_COPY(K)                                                   \
-  K(dgemm_incopy, gcopy, double, gemm_ncopy_tiles<BULLDOZER_DM, double>)          \
-  K(dgemm_itcopy, gcopy, double, gemm_tcopy<BULLDOZER_DM, double>)                \
-  K(dgemm_oncopy, gcopy, double, gemm_ncopy<BULLDOZER_DN, double, 1, BULLDOZER_V2_d>) \
-  K(dgemm_otcopy, gcopy, double, gemm_tcopy<BULLDOZER_DN, double>)                \
-  K(dgemm_beta, beta, double, gemm_beta_fill<double>)
+#define BULLDOZER_D_GEMM_KERNEL(K) LINES_GEMM_X2_KERNEL(K, d, double, BULLDOZER_V_d, BULLDOZER_DM)
+#define BULLDOZER_D_GEMM_COPY(K) \
+  LINES_GEMM_COPY_TILES_FILL(K, d, double, BULLDOZER_DM, BULLDOZER_DN, BULLDOZER_V2_d)
 
 // TRMM: the GEMM kernel's column-pair and single-column tiles over each
 // tile's window, C := alpha * sum.
-#define BULLDOZER_D_TRMM_KERNELS(K)                                                         \
-  K(dtrmm_kernel_LN, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, true, true>)   \
-  K(dtrmm_kernel_LT, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, true, false>)  \
-  K(dtrmm_kernel_RN, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, false, true>)  \
-  K(dtrmm_kernel_RT, tri_kernel, double, gemm_engine::trmm_x2<BULLDOZER_V_d, BULLDOZER_DM, false, false>)
+#define BULLDOZER_D_TRMM_KERNELS(K) LINES_TRMM_X2(K, d, double, BULLDOZER_V_d, BULLDOZER_DM)
 
-// TRSM (kernel/BULLDOZER/trsm_8x2.h): LN and RT through the gemm_kernel
+// TRSM (kernel/shared/trsm_x2_panel.h): LN and RT through the gemm_kernel
 // slot, their full 8 x 2 blocks solved with fused updates and the others
 // without; LT and RN on their own, every block fused, the right-hand sides
 // from the packed panel. The TRSM, TRMM and SYMM copies at widths 8 and 2.
-#define BULLDOZER_D_TRSM_KERNELS(K)                                                      \
-  K(dtrsm_kernel_LN, tri_kernel, double,                                                \
-    tri_entry<&trsm_kernel_LN<real_elem<double>, BULLDOZER_DM, BULLDOZER_DN, false,     \
-                              slot_only, real_elem_fma<double>>,                        \
-              double>)                                                                  \
-  K(dtrsm_kernel_RT, tri_kernel, double,                                                \
-    tri_entry<&trsm_kernel_RT<real_elem<double>, BULLDOZER_DM, BULLDOZER_DN, false,     \
-                              real_elem_fma<double>>,                                   \
-              double>)                                                                  \
-  K(dtrsm_kernel_LT, tri_kernel, double,                                                \
-    bulldozer::trsm_LT_of<gemm_engine::policy_x2<BULLDOZER_V_d, BULLDOZER_DM>>)                      \
-  K(dtrsm_kernel_RN, tri_kernel, double,                                                \
-    bulldozer::trsm_RN_of<gemm_engine::policy_x2<BULLDOZER_V_d, BULLDOZER_DM>>)
-#define BULLDOZER_D_TRI_COPIES(K)                                                    \
-  LINES_TRI_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN, trsm, trsm_copy)        \
-  LINES_TRI_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN, trmm, pcopy)            \
-  LINES_SYMM_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN)
+#define BULLDOZER_D_TRSM_KERNELS(K) \
+  LINES_TRSM_X2(K, d, double, BULLDOZER_V_d, BULLDOZER_DM, BULLDOZER_DN)
+#define BULLDOZER_D_TRI_COPIES(K) LINES_TRI_SYMM_COPIES(K, d, double, BULLDOZER_DM, BULLDOZER_DN)
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
-#define BULLDOZER_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::sse2<double>>)
+#define BULLDOZER_D_DSDOT(K) LINES_DSDOT_SSE2(K)
 // Level 1: the 128-bit searches, sums, norm, copy, swap and rotation of the
 // SANDYBRIDGE set; the dot product serial in its own order with fused
-// steps (kernel/BULLDOZER/dl12.h); axpy fused over blocks of 16 (the rest
+// steps (kernel/shared/dl12_fused_2lane.h); axpy fused over blocks of 16 (the rest
 // one at a time, fused too), scal and axpby as HASWELL's; dsdot in
 // 128-bit double lanes (reduce::dsdot_d).
 #define BULLDOZER_D_LEVEL1(K)                                                  \
   LINES_D_SSE2_LEVEL1(K, BULLDOZER_V2_d)                                      \
-  K(ddot_k, dot, double, bulldozer::dot<BULLDOZER_V_d>)                        \
+  K(ddot_k, dot, double, dl12_2lane::dot<BULLDOZER_V_d>)                        \
   BULLDOZER_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<BULLDOZER_V_d, 8>)                    \
   K(dscal_k, l1, double, update::scal_kv<BULLDOZER_V_d>)                       \
@@ -86,7 +65,7 @@
 // the copy and axpy slots.
 #define BULLDOZER_D_LEVEL2(K)                                                  \
   K(dgemv_n, gemv, double, gemv::gemv_n_seq<BULLDOZER_V_d>)                    \
-  K(dgemv_t, gemv, double, bulldozer::gemv_t<BULLDOZER_V_d>)                   \
+  K(dgemv_t, gemv, double, dl12_2lane::gemv_t<BULLDOZER_V_d>)                   \
   K(dsymv_U, symv, double, symv::symv_U_v<BULLDOZER_V_d>)                      \
   K(dsymv_L, symv, double, symv::symv_L_v<BULLDOZER_V_d>)                      \
   LINES_GER(K, d, double)
@@ -96,8 +75,7 @@
 // copy at width 2, rows two at a time.
 #define BULLDOZER_D_MATCOPY(K)                                                 \
   LINES_SMALL(K, d, double) LINES_MATCOPY_ADD(K, d, double)                    \
-  K(dneg_tcopy, gcopy, double, neg_tcopy<BULLDOZER_DM, double>)                \
-  K(dlaswp_ncopy, laswp, double, (laswp_ncopy_pairs<double, BULLDOZER_DN>))
+  LINES_NEG_LASWP_PAIRS(K, d, double, BULLDOZER_DM, BULLDOZER_DN)
 
 #define BULLDOZER_LINES_d(K)                                                   \
   BULLDOZER_D_LEVEL1(K) BULLDOZER_D_LEVEL2(K) BULLDOZER_D_GEMM_KERNEL(K)       \
@@ -118,38 +96,10 @@
 // TRSM kernels through the sgemm_kernel slot, full 16 x 2 blocks solved
 // with fused updates, the others without; TRSM, TRMM and SYMM copies at
 // widths 16 and 2.
-#define BULLDOZER_S_GEMM(K)                                                     \
-  K(sgemm_kernel, gemm_kernel, float, gemm_engine::gemm_x2<BULLDOZER_V_s, BULLDOZER_SM>) \
-  K(strmm_kernel_LN, tri_kernel, float,                                        \
-    gemm_engine::trmm_x2<BULLDOZER_V_s, BULLDOZER_SM, true, true>)             \
-  K(strmm_kernel_LT, tri_kernel, float,                                        \
-    gemm_engine::trmm_x2<BULLDOZER_V_s, BULLDOZER_SM, true, false>)            \
-  K(strmm_kernel_RN, tri_kernel, float,                                        \
-    gemm_engine::trmm_x2<BULLDOZER_V_s, BULLDOZER_SM, false, true>)            \
-  K(strmm_kernel_RT, tri_kernel, float,                                        \
-    gemm_engine::trmm_x2<BULLDOZER_V_s, BULLDOZER_SM, false, false>)           \
-  K(sgemm_incopy, gcopy, float, gemm_ncopy<BULLDOZER_SM, float>)               \
-  K(sgemm_itcopy, gcopy, float, gemm_tcopy<BULLDOZER_SM, float>)               \
-  K(sgemm_oncopy, gcopy, float, gemm_ncopy<BULLDOZER_SN, float>)               \
-  K(sgemm_otcopy, gcopy, float, gemm_tcopy<BULLDOZER_SN, float>)               \
-  K(sgemm_beta, beta, float, gemm_beta_fill<float>)                            \
-  K(sgemm_direct, direct, float, direct::none)                                 \
-  K(sgemm_direct_performant, direct_perf, float, direct::performant)
-#define BULLDOZER_S_TRSM(K, x)                                                  \
-  K(strsm_kernel_##x, tri_kernel, float,                                       \
-    tri_entry<&trsm_kernel_##x<real_elem<float>, BULLDOZER_SM, BULLDOZER_SN, false, \
-                               BULLDOZER_S_TRSM_##x##_ARGS real_elem_fma<float>>, \
-              float>)
-#define BULLDOZER_S_TRSM_LN_ARGS slot_only,
-#define BULLDOZER_S_TRSM_LT_ARGS slot_only,
-#define BULLDOZER_S_TRSM_RN_ARGS no_fused_tile,
-#define BULLDOZER_S_TRSM_RT_ARGS
-#define BULLDOZER_S_TRI(K)                                                      \
-  BULLDOZER_S_TRSM(K, LN) BULLDOZER_S_TRSM(K, LT) BULLDOZER_S_TRSM(K, RN)      \
-  BULLDOZER_S_TRSM(K, RT)                                                      \
-  LINES_TRI_COPIES(K, s, float, BULLDOZER_SM, BULLDOZER_SN, trsm, trsm_copy)   \
-  LINES_TRI_COPIES(K, s, float, BULLDOZER_SM, BULLDOZER_SN, trmm, pcopy)       \
-  LINES_SYMM_COPIES(K, s, float, BULLDOZER_SM, BULLDOZER_SN)
+#define BULLDOZER_S_GEMM(K) LINES_S_GEMM_X2(K, BULLDOZER_V_s, BULLDOZER_SM, BULLDOZER_SN)
+#define BULLDOZER_S_TRI(K)                                       \
+  LINES_TRSM_FUSED_TILES_4(K, s, float, BULLDOZER_SM, BULLDOZER_SN) \
+  LINES_TRI_SYMM_COPIES(K, s, float, BULLDOZER_SM, BULLDOZER_SN)
 
 // Level 1: the 128-bit searches, norm, sum of absolute values, copy,
 // rotation, scal and swap that NEHALEM and SANDYBRIDGE share, without
@@ -165,15 +115,15 @@
   K(saxpy_k, l1, float, update::axpy_kv<BULLDOZER_V2_s>)                       \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 
-// Level 2: HASWELL's gemv frames over the set's fused four-lane helpers
-// (kernel/BULLDOZER/sl12.h), the shared symmetric routines over fused
+// Level 2: HASWELL's gemv frames over the fused four-lane helpers
+// (kernel/shared/sl2_fused_4lane.h), the shared symmetric routines over fused
 // four-lane helpers with (l0 + l1) + (l2 + l3) lane sums; the rank-1 update
 // through the copy and axpy slots.
 #define BULLDOZER_S_LEVEL2(K)                                                   \
-  K(sgemv_n, gemv, float, (sl2::gemv_n<false, bulldozer::gemv_n_cols<BULLDOZER_V_s>>)) \
-  K(sgemv_t, gemv, float, sl2::gemv_t<&bulldozer::gemv_t_4x4<BULLDOZER_V_s>>)  \
-  K(ssymv_U, symv, float, (symv::symv_U_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
-  K(ssymv_L, symv, float, (symv::symv_L_v<BULLDOZER_V_s, bulldozer::tree_sum>)) \
+  K(sgemv_n, gemv, float, (sl2::gemv_n<false, sl2_4lane::gemv_n_cols<BULLDOZER_V_s>>)) \
+  K(sgemv_t, gemv, float, sl2::gemv_t<&sl2_4lane::gemv_t_4x4<BULLDOZER_V_s>>)  \
+  K(ssymv_U, symv, float, (symv::symv_U_v<BULLDOZER_V_s, sl2_4lane::tree_sum>)) \
+  K(ssymv_L, symv, float, (symv::symv_L_v<BULLDOZER_V_s, sl2_4lane::tree_sum>)) \
   LINES_GER(K, s, float)
 
 // Small-matrix permit (it always declines) and kernels; matrix copy,
@@ -184,8 +134,7 @@
 #define BULLDOZER_S_MATCOPY(K)                                                  \
   LINES_SMALL(K, s, float)                                                      \
   LINES_MATCOPY_ADD_RT(K, s, float, omatcopy_rt_blocked<simd::avx<float>>)      \
-  K(sneg_tcopy, gcopy, float, neg_tcopy<BULLDOZER_SM, float>)                  \
-  K(slaswp_ncopy, laswp, float, (laswp_ncopy_pairs<float, BULLDOZER_SN>))
+  LINES_NEG_LASWP_PAIRS(K, s, float, BULLDOZER_SM, BULLDOZER_SN)
 
 #define BULLDOZER_LINES_s(K)                                                   \
   BULLDOZER_S_LEVEL1(K) BULLDOZER_S_LEVEL2(K) BULLDOZER_S_GEMM(K) BULLDOZER_S_TRI(K) \
@@ -211,14 +160,10 @@
 // templates (the SANDYBRIDGE set's code), axpy and dot fused on the 128-bit
 // backends, copy, swap and scal without fused forms. The vector parts end
 // at multiples of 32 (single axpy), 16 (single dot and scal, double axpy)
-// and 8 (double dot and scal) elements, the rest by element; _ON binds
-// them on the fused backend V and the plain one VS.
-#define BULLDOZER_C_LEVEL1_ON(K, V, VS) \
-  LINES_CPLX_LEVEL1_C_BLOCKS(K, V, VS, 32, 16, cl1::scal<VS, 8>)
-#define BULLDOZER_Z_LEVEL1_ON(K, V, VS) \
-  LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, 16, 8, zl1::scal<VS, 8>)
-#define BULLDOZER_C_LEVEL1(K) BULLDOZER_C_LEVEL1_ON(K, BULLDOZER_V_s, BULLDOZER_V2_s)
-#define BULLDOZER_Z_LEVEL1(K) BULLDOZER_Z_LEVEL1_ON(K, BULLDOZER_V_d, BULLDOZER_V2_d)
+// and 8 (double dot and scal) elements, the rest by element
+// (kernel/shared/lines/fused_128.h).
+#define BULLDOZER_C_LEVEL1(K) LINES_CPLX_LEVEL1_C_FUSED_128(K, BULLDOZER_V_s, BULLDOZER_V2_s)
+#define BULLDOZER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z_FUSED_128(K, BULLDOZER_V_d, BULLDOZER_V2_d)
 // Level 2: gemv in row blocks of 2048 (single, on 256-bit FMA4 vectors of
 // four complex values, so the row forms' lanes collect every fourth row) and
 // 1024 (double, 128-bit), fused; the symmetric and Hermitian kernels through

@@ -1,8 +1,8 @@
-// The CORE2 micro-kernels: PRESCOTT's tile walk (kernel/PRESCOTT/gemm_tiles.h:
-// column blocks left to right, each walking the row tiles top to bottom from
-// PA again; TRMM windows per tile, C := alpha * sum) in CORE2's orders, and
-// the TRSM kernels that take each tile's solved part off in the same tile
-// arithmetic before the tile's own substitution.
+// The CORE2 micro-kernels: the 128-bit tile walk (kernel/shared/
+// gemm_tiles_sse.h: column blocks left to right, each walking the row tiles
+// top to bottom from PA again; TRMM windows per tile, C := alpha * sum) in
+// CORE2's orders, which the TRSM kernels on the same walk (kernel/shared/
+// gemm_tiles_sse_trsm.h) take for each tile's solved part too.
 //
 // Order of operations of the double set (policy_4x4): every product rounded,
 // then added, from +0.0; each element's sum over its tile's steps from the
@@ -25,9 +25,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/PRESCOTT/gemm_tiles.h"
-#include "kernel/shared/elem_ops.h"
-#include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/gemm_tiles_sse.h"
 
 namespace TESMIRA_KNS {
 namespace core2 {
@@ -36,7 +34,7 @@ using i64 = std::int64_t;
 
 // Trsm: the 2 x 1 tile joins its four sums as (s0 + s1) + (s2 + s3).
 template <class Backend, bool Trsm = false>
-struct policy_4x4 : prescott::policy_4x4<Backend> {
+struct policy_4x4 : tiles_sse::policy_4x4<Backend> {
   static constexpr int splits(int h, int w) {
     if (w == 4 || (h == 4 && w == 2)) return 1;
     if ((h == 2 && w == 2) || (h == 1 && w == 2) || (h == 4 && w == 1)) return 2;
@@ -62,17 +60,17 @@ struct policy_4x4 : prescott::policy_4x4<Backend> {
   static constexpr int b_step(int w) { return w == 4 ? 320 : 0; }
   template <int W>
   static void b_before(const char* q) {
-    if constexpr (W == 4) prescott::hint_l2(q), prescott::hint_l2(q + 64);
+    if constexpr (W == 4) tiles_sse::hint_l2(q), tiles_sse::hint_l2(q + 64);
   }
   template <int W>
   static void b_after(const char* q) {
     if constexpr (W == 4)
-      for (int l = 2; l < 5; ++l) prescott::hint_l2(q + 64 * l);
+      for (int l = 2; l < 5; ++l) tiles_sse::hint_l2(q + 64 * l);
   }
 };
 
 template <class Backend, bool Trsm = false>
-struct policy_8x4 : prescott::policy_8x4<Backend> {
+struct policy_8x4 : tiles_sse::policy_8x4<Backend> {
   static constexpr int splits(int h, int w) {
     if (w == 4) return 1;
     if constexpr (Trsm) {
@@ -99,16 +97,16 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
   static constexpr int b_step(int w) { return w == 4 ? 64 : 0; }
   template <int W>
   static void b_before(const char* q) {
-    if constexpr (W == 4) prescott::hint_l2(q + 256);
+    if constexpr (W == 4) tiles_sse::hint_l2(q + 256);
   }
   template <int W>
   static void b_after(const char* q) {
-    if constexpr (W == 4) prescott::hint_l2(q + 384);
+    if constexpr (W == 4) tiles_sse::hint_l2(q + 384);
   }
   static void expand_hint(const char* from, const char*) { simd::prefetch(from + 384); }
 };
 
-// The double GEMM kernel: PRESCOTT's walk with the full 4 x 4 tiles of
+// The double GEMM kernel: the tile walk with the full 4 x 4 tiles of
 // two neighbouring column groups done together. Each 4-row tile of a pair
 // of groups runs as two halves of 2 rows by 8 columns (rows 0-1, then
 // 2-3), the half's 16 sums in eight registers over the whole depth: a step
@@ -118,7 +116,7 @@ struct policy_8x4 : prescott::policy_8x4<Backend> {
 // core the halves ran 10-15% faster). Both groups' B panels (16 KB at the
 // depth block of 256) stay in the first cache level over the row tiles;
 // the second half reads the A lines the first brought in. Then the pair's
-// 2- and 1-row tiles and the columns after the last pair as in PRESCOTT's
+// 2- and 1-row tiles and the columns after the last pair as in the tile
 // walk. Every element is still one sum in step order (the rule of the
 // tiles of 4 columns), and each element of C is updated once: the bits are
 // those of the 4 x 4 walk. Prefetching (no result depends on it): the
@@ -131,7 +129,7 @@ struct gemm_pairs {
   using V = typename P::V;
   using T = typename V::elem;
   using R = typename V::reg;
-  using Tiles = prescott::tiles<P>;
+  using Tiles = tiles_sse::tiles<P>;
   static constexpr int MR = P::MR, NR = P::NR;
   static_assert(MR == 2 * V::width && NR == 4 && P::splits(MR, NR) == 1);
 
@@ -204,103 +202,6 @@ template <class P>
 int gemm_pairs_of(i64 m, i64 n, i64 k, typename P::V::elem alpha, const typename P::V::elem* pa,
                   const typename P::V::elem* pb, typename P::V::elem* c, i64 ldc) {
   return gemm_pairs<P>::kernel(m, n, k, alpha, pa, pb, c, ldc);
-}
-
-// The TRSM kernels on the tiles of P (MR x NR, then the tails by the bits
-// of m and n): every tile takes its right-hand sides from the panel of the
-// unknowns (never from C), subtracts the solved part summed in P's tile
-// order (C + (-1) * sum: the sum taken off with one rounding), solves its
-// own triangle with a rounded product and a rounded difference an update,
-// and writes each solution to C and to the panel.
-//   LN: column groups forward, rows backward, update over [d + h, k);
-//   LT: both forward, update over [0, d) (d = diag_offset + first row);
-//   RN: both forward, update over [0, d) (d = first column - diag_offset);
-//   RT: column groups backward, rows forward, update over [d + w, k).
-template <class P>
-struct trsm {
-  using T = typename P::V::elem;
-  using E = real_elem<T>;
-  using Tiles = prescott::tiles<P>;
-  static constexpr int MR = P::MR, NR = P::NR;
-
-  static void update(i64 h, i64 w, i64 len, const T* a, const T* b, T* c, i64 ldc) {
-    if (len > 0) Tiles::kernel(h, w, len, T(-1), a, b, c, ldc);
-  }
-
-  // The policy's prefetch of the packed panel after the current column
-  // block's (next: its start) before a tile of h rows and w columns, the t-th
-  // of MR rows in the order the block's tiles run; none without
-  // P::next_panel_hint.
-  static void next_panel(const T* next, i64 h, i64 w, i64 t) {
-    if constexpr (requires { P::next_panel_hint(static_cast<const char*>(nullptr), h, w, t); })
-      P::next_panel_hint(reinterpret_cast<const char*>(next), h, w, t);
-  }
-
-  template <bool Forward>
-  static int left(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 doff) {
-    if (m <= 0 || n <= 0) return 0;
-    tiles_forward<NR>(n, [&](i64 j0, i64 w) {
-      T* b = pb + j0 * k;
-      i64 t = 0;
-      auto tile = [&](i64 i0, i64 h) {
-        next_panel(b + w * k, h, w, t);
-        t += h == MR;
-        const T* a = pa + i0 * k;
-        T* ct = c + i0 + j0 * ldc;
-        const i64 d = doff + i0;
-        for (i64 j = 0; j < w; ++j)
-          for (i64 i = 0; i < h; ++i) ct[i + j * ldc] = b[(d + i) * w + j];
-        if (Forward)
-          update(h, w, d, a, b, ct, ldc);
-        else
-          update(h, w, k - d - h, a + (d + h) * h, b + (d + h) * w, ct, ldc);
-        tri_solve<E, false>::template left<Forward>(h, w, a + d * h, b + d * w, ct, ldc);
-      };
-      if constexpr (Forward)
-        tiles_forward<MR>(m, tile);
-      else
-        tiles_backward<MR>(m, tile);
-    });
-    return 0;
-  }
-
-  template <bool Forward>
-  static int right(i64 m, i64 n, i64 k, T* pa, T* pb, T* c, i64 ldc, i64 doff) {
-    if (m <= 0 || n <= 0) return 0;
-    auto group = [&](i64 j0, i64 w) {
-      const T* b = pb + j0 * k;
-      const i64 d = j0 - doff;
-      i64 t = 0;
-      tiles_forward<MR>(m, [&](i64 i0, i64 h) {
-        next_panel(b + w * k, h, w, t);
-        t += h == MR;
-        T* a = pa + i0 * k;
-        T* ct = c + i0 + j0 * ldc;
-        for (i64 j = 0; j < w; ++j)
-          for (i64 i = 0; i < h; ++i) ct[i + j * ldc] = a[(d + j) * h + i];
-        if (Forward)
-          update(h, w, d, a, b, ct, ldc);
-        else
-          update(h, w, k - d - w, a + (d + w) * h, b + (d + w) * w, ct, ldc);
-        tri_solve<E, false>::template right<Forward>(h, w, a + d * h, b + d * w, ct, ldc);
-      });
-    };
-    if constexpr (Forward)
-      tiles_forward<NR>(n, group);
-    else
-      tiles_backward<NR>(n, group);
-    return 0;
-  }
-};
-
-// Slot forms (the callers' alpha, -1, is not read).
-template <class P, bool Left, bool Forward>
-int trsm_kernel_of(i64 m, i64 n, i64 k, typename P::V::elem, typename P::V::elem* pa,
-                   typename P::V::elem* pb, typename P::V::elem* c, i64 ldc, i64 doff) {
-  if constexpr (Left)
-    return trsm<P>::template left<Forward>(m, n, k, pa, pb, c, ldc, doff);
-  else
-    return trsm<P>::template right<Forward>(m, n, k, pa, pb, c, ldc, doff);
 }
 
 }  // namespace core2

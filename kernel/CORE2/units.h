@@ -16,10 +16,10 @@
 #include "kernel/shared/gemm3m_kernel.h"
 #include "kernel/CORE2/caxpy.h"
 #include "kernel/CORE2/cdot.h"
-#include "kernel/NEHALEM/cplx_l1.h"
+#include "kernel/shared/cl1_sse.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
-#include "kernel/NEHALEM/cgemv.h"
+#include "kernel/shared/cgemv_scalar.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/geadd.h"
@@ -30,20 +30,21 @@
 #include "kernel/shared/trsm_kernel.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/CORE2/gemm_tiles.h"
-#include "kernel/PRESCOTT/dl1.h"
-#include "kernel/PRESCOTT/sl1.h"
+#include "kernel/shared/gemm_tiles_sse_trsm.h"
+#include "kernel/shared/dl1_pairs4.h"
+#include "kernel/shared/sdot_groups.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/rot_aligned.h"
 #include "kernel/shared/scal_aligned.h"
-#include "kernel/NEHALEM/l2.h"
+#include "kernel/shared/l2_sse.h"
 #include "kernel/shared/gemv_4.h"
 #include "kernel/shared/symv_xcopy.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/sl1.h"
 #include "kernel/shared/sasum_sse.h"
-#include "kernel/PRESCOTT/l2.h"
+#include "kernel/shared/sgemv_scalar.h"
 
 // Single-complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
 // and SYMM/HEMM copies of the CORE2 set (kernels.h).
@@ -53,11 +54,10 @@
 #define CORE2_UNIT_cgemm3m CORE2_C_3M(TESMIRA_SSE_SET_KERNEL)
 
 // Single-complex Level-1 kernels of the CORE2 set (kernels.h): its own dot
-// products and axpy, the rest the NEHALEM set's code.
+// products and axpy.
 #define CORE2_UNIT_cl1 CORE2_C_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 
-// Single-complex Level-2 kernels of the CORE2 set (kernels.h): the
-// NEHALEM set's code.
+// Single-complex Level-2 kernels of the CORE2 set (kernels.h).
 #define CORE2_UNIT_cl2 CORE2_C_LEVEL2(TESMIRA_SSE_SET_KERNEL)
 
 // Single-complex matrix copy, transpose and add kernels, the negating and the
@@ -125,12 +125,10 @@
 // Double-complex 3M micro-kernel and copies of the CORE2 set (kernels.h).
 #define CORE2_UNIT_zgemm3m CORE2_Z_3M(TESMIRA_SSE_SET_KERNEL)
 
-// Double-complex Level-1 kernels of the CORE2 set (kernels.h): the
-// NEHALEM set's code.
+// Double-complex Level-1 kernels of the CORE2 set (kernels.h).
 #define CORE2_UNIT_zl1 CORE2_Z_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 
-// Double-complex Level-2 kernels of the CORE2 set (kernels.h): the
-// NEHALEM set's code.
+// Double-complex Level-2 kernels of the CORE2 set (kernels.h).
 #define CORE2_UNIT_zl2 CORE2_Z_LEVEL2(TESMIRA_SSE_SET_KERNEL)
 
 // Double-complex matrix copy, transpose and add kernels, the negating and the

@@ -2,10 +2,12 @@
 // template fills which slot, at which widths, one line per slot as in
 // kernel/HASWELL/kernels.h. Every product is rounded before it is summed.
 #pragma once
+#include "kernel/shared/lines/cplx_sse.h"
 #include "kernel/shared/lines/gemm.h"
 #include "kernel/shared/lines/level1.h"
 #include "kernel/shared/lines/level2.h"
 #include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/tiles_sse.h"
 #include "kernel/shared/lines/tri.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
@@ -25,20 +27,14 @@
 
 // Per precision p (scalar T, panel widths M and N):
 // GEMM: the micro-kernel of the order R (kernel/NEHALEM/gemm_tiles.h) and
-// its TRMM forms; the packing copies at widths M and N and the scalar beta
-// that stores a zero or NaN beta.
+// its TRMM forms. The packing copies at widths M and N and the scalar beta
+// that stores a zero or NaN beta: LINES_GEMM_COPY_FILL.
 #define NEHALEM_GEMM_KERNEL(K, p, T, R)                                             \
   K(p##gemm_kernel, gemm_kernel, T, nehalem::gemm_kernel_of<R>)                     \
   K(p##trmm_kernel_LN, tri_kernel, T, nehalem::trmm_kernel_of<R, true, true>)       \
   K(p##trmm_kernel_LT, tri_kernel, T, nehalem::trmm_kernel_of<R, true, false>)      \
   K(p##trmm_kernel_RN, tri_kernel, T, nehalem::trmm_kernel_of<R, false, true>)      \
   K(p##trmm_kernel_RT, tri_kernel, T, nehalem::trmm_kernel_of<R, false, false>)
-#define NEHALEM_GEMM_COPY(K, p, T, M, N)                                       \
-  K(p##gemm_incopy, gcopy, T, gemm_ncopy<M, T>)                                \
-  K(p##gemm_itcopy, gcopy, T, gemm_tcopy<M, T>)                                \
-  K(p##gemm_oncopy, gcopy, T, gemm_ncopy<N, T>)                                \
-  K(p##gemm_otcopy, gcopy, T, gemm_tcopy<N, T>)                                \
-  K(p##gemm_beta, beta, T, gemm_beta_fill<T>)
 // TRSM kernels on M x N tiles (the solved part subtracted through the
 // gemm_kernel slot of the current table, the tile's triangle solved in
 // scalar code); the TRSM, TRMM and SYMM packing copies at widths M and N.
@@ -49,22 +45,22 @@
   LINES_TRI_COPIES(K, p, T, M, N, trmm, pcopy)                                 \
   LINES_SYMM_COPIES(K, p, T, M, N)
 // The symmetric and general matrix-vector products of the set's order O
-// (kernel/NEHALEM/l2.h) on V; the rank-1 update through the copy and axpy
+// (kernel/shared/l2_sse.h) on V; the rank-1 update through the copy and axpy
 // slots of the current table.
 #define NEHALEM_LEVEL2(K, p, T, V, O)                                           \
-  K(p##gemv_n, gemv, T, nehalem::gemv_n<V, O>)                                 \
-  K(p##gemv_t, gemv, T, nehalem::gemv_t<V, O>)                                 \
-  K(p##symv_U, symv, T, nehalem::symv_U<V, O>)                                 \
-  K(p##symv_L, symv, T, nehalem::symv_L<V, O>)                                 \
+  K(p##gemv_n, gemv, T, l2_sse::gemv_n<V, O>)                                 \
+  K(p##gemv_t, gemv, T, l2_sse::gemv_t<V, O>)                                 \
+  K(p##symv_U, symv, T, l2_sse::symv_U<V, O>)                                 \
+  K(p##symv_L, symv, T, l2_sse::symv_L<V, O>)                                 \
   LINES_GER(K, p, T)
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define NEHALEM_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::sse2<double>>)
 // Double Level 1: the searches, the sum of absolute values, the norm, copy,
-// swap, the rotation and the plain sum in groups of four are the SANDYBRIDGE
-// set's 128-bit code (the shared family); the dot products: the double one
-// the two-lane serial order (kernel/shared/l1_dot_2lane.h, PILEDRIVER's
-// order without fused operations), the float one in 128-bit double lanes; axpy,
+// swap, the rotation and the plain sum in groups of four are the shared
+// 128-bit family's code; the dot products: the double one
+// the two-lane serial order (kernel/shared/l1_dot_2lane.h, without
+// fused operations), the float one in 128-bit double lanes; axpy,
 // scal and axpby with every product rounded.
 #define NEHALEM_D_LEVEL1(K)                                                     \
   LINES_D_SSE2_LEVEL1(K, NEHALEM_V_d)                                            \
@@ -73,9 +69,9 @@
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                         \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                      \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
-#define NEHALEM_D_LEVEL2(K) NEHALEM_LEVEL2(K, d, double, NEHALEM_V_d, nehalem::order_d)
+#define NEHALEM_D_LEVEL2(K) NEHALEM_LEVEL2(K, d, double, NEHALEM_V_d, l2_sse::order_d)
 #define NEHALEM_D_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, d, double, nehalem::rules_2x8<NEHALEM_V_d>)
-#define NEHALEM_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, NEHALEM_DM, NEHALEM_DN)
+#define NEHALEM_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, NEHALEM_DM, NEHALEM_DN)
 #define NEHALEM_D_TRI(K) NEHALEM_TRI(K, d, double, NEHALEM_DM, NEHALEM_DN)
 // Small-matrix permit (it always declines) and kernels; matrix copy,
 // transpose and add; the negating copy at the inner width and the
@@ -83,8 +79,7 @@
 #define NEHALEM_D_MATCOPY(K) LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, NEHALEM_DM, NEHALEM_DN)
 
 // Single Level 1: the searches, the norm, the sum of absolute values, copy,
-// swap, scal and the rotation are the SANDYBRIDGE set's code (the shared
-// family); the plain sum the shared 16-element template on 128-bit vectors;
+// swap, scal and the rotation are the shared 128-bit family's code; the plain sum the shared 16-element template on 128-bit vectors;
 // the dot product in float over whole blocks of 32 (four 4-lane sums) and
 // the rest in double; axpy and axpby with every product rounded.
 #define NEHALEM_S_LEVEL1(K)                                                     \
@@ -93,12 +88,12 @@
   K(sdot_k, dot, float, sl1::dot_compute_v<NEHALEM_V_s, &reduce::sdot_blocks_4lane_v<NEHALEM_V_s>>) \
   K(saxpy_k, l1, float, update::axpy_kv<NEHALEM_V_s>)                           \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
-#define NEHALEM_S_LEVEL2(K) NEHALEM_LEVEL2(K, s, float, NEHALEM_V_s, nehalem::order_s)
+#define NEHALEM_S_LEVEL2(K) NEHALEM_LEVEL2(K, s, float, NEHALEM_V_s, l2_sse::order_s)
 #define NEHALEM_S_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, s, float, nehalem::rules_4x8<NEHALEM_V_s>)
 // The copies and beta; the direct product does nothing and its predicate is
 // the shared one.
 #define NEHALEM_S_GEMM_COPY(K)                                                 \
-  NEHALEM_GEMM_COPY(K, s, float, NEHALEM_SM, NEHALEM_SN)                       \
+  LINES_GEMM_COPY_FILL(K, s, float, NEHALEM_SM, NEHALEM_SN)                       \
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 #define NEHALEM_S_TRI(K) NEHALEM_TRI(K, s, float, NEHALEM_SM, NEHALEM_SN)
@@ -120,41 +115,18 @@
 #define NEHALEM_Z3M_N 8
 
 // Level 1: the searches, sums, norms, copy, swap, rotations and axpby of
-// the shared complex templates (the SANDYBRIDGE set's code, double
-// complex's scal too); the set's own axpy of both precisions, single
-// complex's scal and the dot products of both (kernel/NEHALEM/cplx_l1.h, in
-// the orders their vectors' places select; never split among threads).
-#define NEHALEM_C_LEVEL1(K) NEHALEM_C_LEVEL1_HITS(K, false)
-#define NEHALEM_C_LEVEL1_HITS(K, U)                                            \
-  LINES_CPLX_LEVEL1_C_REST_HITS(K, NEHALEM_V_s, U)                             \
-  K(cdotu_k, cdot, float, nehalem::cdot<false, NEHALEM_V_s>)                  \
-  K(cdotc_k, cdot, float, nehalem::cdot<true, NEHALEM_V_s>)                   \
-  K(caxpy_k, cl1, float, nehalem::caxpy<false>)                                \
-  K(caxpyc_k, cl1, float, nehalem::caxpy<true>)                                \
-  K(cscal_k, cl1, float, nehalem::cscal)
-#define NEHALEM_Z_LEVEL1(K) NEHALEM_Z_LEVEL1_FORMS(K, zl1::scal<NEHALEM_V_d>, false)
-// With scal SCAL and the searches' form P (kernel/shared/zl1.h).
-#define NEHALEM_Z_LEVEL1_FORMS(K, SCAL, P)                                     \
-  LINES_CPLX_LEVEL1_Z_FORMS(K, NEHALEM_V_d, P, SCAL)                           \
-  K(zdotu_k, cdot, double, nehalem::zdot<false>)                               \
-  K(zdotc_k, cdot, double, nehalem::zdot<true>)                                \
-  K(zaxpy_k, cl1, double, nehalem::zaxpy<false>)                               \
-  K(zaxpyc_k, cl1, double, nehalem::zaxpy<true>)
-// Level 2: the set's scalar gemv in its eight letters (kernel/NEHALEM/
-// cgemv.h) in row blocks of 2048 (single, the conjugated alpha step's
-// imaginary part a difference subtracted) and 1024 (double); the symmetric,
-// Hermitian and rank-1 kernels through the copy, gemv and axpy slots.
-#define NEHALEM_CPLX_GEMV(K, p, T, NB, Sub)                                    \
-  K(p##gemv_n, cgemv, T, nehalem::cgemv_n<T, NB, false, false, Sub>)           \
-  K(p##gemv_t, cgemv, T, nehalem::cgemv_t<T, NB, false, false, Sub>)           \
-  K(p##gemv_r, cgemv, T, nehalem::cgemv_n<T, NB, true, false, Sub>)            \
-  K(p##gemv_c, cgemv, T, nehalem::cgemv_t<T, NB, true, false, Sub>)            \
-  K(p##gemv_o, cgemv, T, nehalem::cgemv_n<T, NB, true, true, Sub>)             \
-  K(p##gemv_u, cgemv, T, nehalem::cgemv_t<T, NB, true, true, Sub>)             \
-  K(p##gemv_s, cgemv, T, nehalem::cgemv_n<T, NB, false, true, Sub>)            \
-  K(p##gemv_d, cgemv, T, nehalem::cgemv_t<T, NB, false, true, Sub>)
-#define NEHALEM_C_LEVEL2(K) NEHALEM_CPLX_GEMV(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C(K, false)
-#define NEHALEM_Z_LEVEL2(K) NEHALEM_CPLX_GEMV(K, z, double, 1024, false) LINES_CPLX_SYMV_GER_Z(K)
+// the shared complex templates (double complex's scal too); axpy of both precisions, single complex's scal and
+// the dot products of both in the orders their vectors' places select
+// (kernel/shared/cl1_sse.h; never split among threads).
+#define NEHALEM_C_LEVEL1(K) LINES_CPLX_LEVEL1_C_SSE(K, NEHALEM_V_s, false)
+#define NEHALEM_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z_SSE(K, NEHALEM_V_d, false, zl1::scal<NEHALEM_V_d>)
+// Level 2: the scalar gemv in its eight letters (kernel/shared/
+// cgemv_scalar.h) in row blocks of 2048 (single, the conjugated alpha
+// step's imaginary part a difference subtracted) and 1024 (double); the
+// symmetric, Hermitian and rank-1 kernels through the copy, gemv and axpy
+// slots.
+#define NEHALEM_C_LEVEL2(K) LINES_CGEMV_SCALAR(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C(K, false)
+#define NEHALEM_Z_LEVEL2(K) LINES_CGEMV_SCALAR(K, z, double, 1024, false) LINES_CPLX_SYMV_GER_Z(K)
 // Level 3: the complex GEMM engine without fused operations (single 2 x 4,
 // double 1 x 4), one order for every tile, its copies, beta, small-matrix,
 // SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots,

@@ -26,59 +26,53 @@
 #include "kernel/shared/trsm_kernel.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/shared/gemm_ncopy_tiles.h"
-#include "kernel/PILEDRIVER/dgemm_8x3.h"
+#include "kernel/shared/gemm_engine_8x3_first.h"
 #include "kernel/shared/l1_dot_2lane.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/rot_aligned.h"
-#include "kernel/BULLDOZER/dl12.h"
+#include "kernel/shared/dl12_fused_2lane.h"
 #include "kernel/shared/gemv_4.h"
 #include "kernel/shared/symv_xcopy.h"
-#include "kernel/BULLDOZER/gemm_8x2.h"
-#include "kernel/BULLDOZER/trsm_8x2.h"
+#include "kernel/shared/gemm_engine_x2.h"
+#include "kernel/shared/trsm_x2_panel.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/sl1.h"
 #include "kernel/shared/sasum_sse.h"
 #include "kernel/shared/scal_aligned.h"
-#include "kernel/BULLDOZER/sl12.h"
+#include "kernel/shared/sl2_fused_4lane.h"
 #include "kernel/shared/sl2.h"
 #include "kernel/shared/omatcopy_rt_blocked.h"
 
 // Complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
-// and SYMM/HEMM copies of the PILEDRIVER single-complex set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
-#define PILEDRIVER_UNIT_cgemm BULLDOZER_C_GEMM(TESMIRA_SET_KERNEL)
+// and SYMM/HEMM copies of the PILEDRIVER single-complex set (kernels.h).
+#define PILEDRIVER_UNIT_cgemm PILEDRIVER_C_GEMM(TESMIRA_SET_KERNEL)
 
 // Complex 3M micro-kernel and copies of the PILEDRIVER single-complex set
-// (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
+// (kernels.h).
 #define PILEDRIVER_UNIT_cgemm3m PILEDRIVER_C_3M(TESMIRA_SET_KERNEL)
 
-// Complex Level-1 kernels of the PILEDRIVER single-complex set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
+// Complex Level-1 kernels of the PILEDRIVER single-complex set (kernels.h).
 #define PILEDRIVER_UNIT_cl1 PILEDRIVER_C_LEVEL1(TESMIRA_SET_KERNEL)
 
-// Complex Level-2 kernels of the PILEDRIVER single-complex set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
-#define PILEDRIVER_UNIT_cl2 BULLDOZER_C_LEVEL2(TESMIRA_SET_KERNEL)
+// Complex Level-2 kernels of the PILEDRIVER single-complex set (kernels.h).
+#define PILEDRIVER_UNIT_cl2 PILEDRIVER_C_LEVEL2(TESMIRA_SET_KERNEL)
 
 // Complex matrix copy, transpose and add kernels, the negating and the
-// row-interchange copies of the PILEDRIVER single-complex set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
+// row-interchange copies of the PILEDRIVER single-complex set (kernels.h).
 #define PILEDRIVER_OPTIMIZE_cmatcopy "no-tree-vectorize", "no-tree-slp-vectorize"
-#define PILEDRIVER_UNIT_cmatcopy BULLDOZER_C_MATCOPY(TESMIRA_SET_KERNEL)
+#define PILEDRIVER_UNIT_cmatcopy PILEDRIVER_C_MATCOPY(TESMIRA_SET_KERNEL)
 
 // Complex TRSM and TRMM copies and kernels of the PILEDRIVER single-complex
-// set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
+// set (kernels.h).
 #define PILEDRIVER_OPTIMIZE_ctri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define PILEDRIVER_UNIT_ctri BULLDOZER_C_TRI(TESMIRA_SET_KERNEL)
+#define PILEDRIVER_UNIT_ctri PILEDRIVER_C_TRI(TESMIRA_SET_KERNEL)
 
-// GEMM packing copies and the beta kernel of the PILEDRIVER double set:
-// BULLDOZER's lines (kernels.h).
-#define PILEDRIVER_UNIT_dgemm_copy BULLDOZER_D_GEMM_COPY(TESMIRA_SET_KERNEL)
+// GEMM packing copies and the beta kernel of the PILEDRIVER double set
+// (kernels.h).
+#define PILEDRIVER_UNIT_dgemm_copy PILEDRIVER_D_GEMM_COPY(TESMIRA_SET_KERNEL)
 
 // dgemm_kernel of the PILEDRIVER set (kernels.h).
 #define PILEDRIVER_UNIT_dgemm_kernel PILEDRIVER_D_GEMM_KERNEL(TESMIRA_SET_KERNEL)
@@ -92,22 +86,22 @@
 #define PILEDRIVER_UNIT_dl2 PILEDRIVER_D_LEVEL2(TESMIRA_SET_KERNEL)
 
 // Small-matrix, matrix-copy and row-interchange kernels of the PILEDRIVER
-// double set: BULLDOZER's lines (kernels.h).
-#define PILEDRIVER_UNIT_dmatcopy BULLDOZER_D_MATCOPY(TESMIRA_SET_KERNEL)
+// double set (kernels.h).
+#define PILEDRIVER_UNIT_dmatcopy PILEDRIVER_D_MATCOPY(TESMIRA_SET_KERNEL)
 
 // TRMM and TRSM kernels and the triangular and symmetric packing copies of
-// the PILEDRIVER double set: BULLDOZER's lines (kernels.h), the TRSM
-// kernels LN and RT calling this table's dgemm_kernel slot.
+// the PILEDRIVER double set (kernels.h), the TRSM kernels LN and RT
+// calling this table's dgemm_kernel slot.
 #define PILEDRIVER_UNIT_dtri \
-  BULLDOZER_D_TRMM_KERNELS(TESMIRA_SET_KERNEL) \
-  BULLDOZER_D_TRSM_KERNELS(TESMIRA_SET_KERNEL) \
-  BULLDOZER_D_TRI_COPIES(TESMIRA_SET_KERNEL)
+  PILEDRIVER_D_TRMM_KERNELS(TESMIRA_SET_KERNEL) \
+  PILEDRIVER_D_TRSM_KERNELS(TESMIRA_SET_KERNEL) \
+  PILEDRIVER_D_TRI_COPIES(TESMIRA_SET_KERNEL)
 
 // GEMM, TRMM and TRSM kernels and the packing copies of the PILEDRIVER
-// single set: BULLDOZER's, built again for this class (kernels.h).
+// single set (kernels.h).
 #define PILEDRIVER_UNIT_sgemm \
-  BULLDOZER_S_GEMM(TESMIRA_SET_KERNEL) \
-  BULLDOZER_S_TRI(TESMIRA_SET_KERNEL)
+  PILEDRIVER_S_GEMM(TESMIRA_SET_KERNEL) \
+  PILEDRIVER_S_TRI(TESMIRA_SET_KERNEL)
 
 // Level-1 kernels of the PILEDRIVER single set (kernels.h).
 #define PILEDRIVER_UNIT_sl1 PILEDRIVER_S_LEVEL1(TESMIRA_SET_KERNEL)
@@ -116,35 +110,29 @@
 #define PILEDRIVER_UNIT_sl2 PILEDRIVER_S_LEVEL2(TESMIRA_SET_KERNEL)
 
 // Small-matrix, matrix-copy and row-interchange kernels of the PILEDRIVER
-// single set: BULLDOZER's, built again for this class (kernels.h).
-#define PILEDRIVER_UNIT_smatcopy BULLDOZER_S_MATCOPY(TESMIRA_SET_KERNEL)
+// single set (kernels.h).
+#define PILEDRIVER_UNIT_smatcopy PILEDRIVER_S_MATCOPY(TESMIRA_SET_KERNEL)
 
 // Complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
-// and SYMM/HEMM copies of the PILEDRIVER double-complex set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
-#define PILEDRIVER_UNIT_zgemm BULLDOZER_Z_GEMM(TESMIRA_SET_KERNEL)
+// and SYMM/HEMM copies of the PILEDRIVER double-complex set (kernels.h).
+#define PILEDRIVER_UNIT_zgemm PILEDRIVER_Z_GEMM(TESMIRA_SET_KERNEL)
 
 // Complex 3M micro-kernel and copies of the PILEDRIVER double-complex set
-// (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
+// (kernels.h).
 #define PILEDRIVER_UNIT_zgemm3m PILEDRIVER_Z_3M(TESMIRA_SET_KERNEL)
 
-// Complex Level-1 kernels of the PILEDRIVER double-complex set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
+// Complex Level-1 kernels of the PILEDRIVER double-complex set (kernels.h).
 #define PILEDRIVER_UNIT_zl1 PILEDRIVER_Z_LEVEL1(TESMIRA_SET_KERNEL)
 
-// Complex Level-2 kernels of the PILEDRIVER double-complex set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
-#define PILEDRIVER_UNIT_zl2 BULLDOZER_Z_LEVEL2(TESMIRA_SET_KERNEL)
+// Complex Level-2 kernels of the PILEDRIVER double-complex set (kernels.h).
+#define PILEDRIVER_UNIT_zl2 PILEDRIVER_Z_LEVEL2(TESMIRA_SET_KERNEL)
 
 // Complex matrix copy, transpose and add kernels, the negating and the
-// row-interchange copies of the PILEDRIVER double-complex set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
+// row-interchange copies of the PILEDRIVER double-complex set (kernels.h).
 #define PILEDRIVER_OPTIMIZE_zmatcopy "no-tree-vectorize", "no-tree-slp-vectorize"
-#define PILEDRIVER_UNIT_zmatcopy BULLDOZER_Z_MATCOPY(TESMIRA_SET_KERNEL)
+#define PILEDRIVER_UNIT_zmatcopy PILEDRIVER_Z_MATCOPY(TESMIRA_SET_KERNEL)
 
 // Complex TRSM and TRMM copies and kernels of the PILEDRIVER double-complex
-// set (kernels.h):
-// BULLDOZER's lines built again for this class where the set names them.
+// set (kernels.h).
 #define PILEDRIVER_OPTIMIZE_ztri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define PILEDRIVER_UNIT_ztri BULLDOZER_Z_TRI(TESMIRA_SET_KERNEL)
+#define PILEDRIVER_UNIT_ztri PILEDRIVER_Z_TRI(TESMIRA_SET_KERNEL)

@@ -6,9 +6,7 @@
 // every level 768 ahead a line for each 64 bytes a group reads (single),
 // the kernels ran a fifth (double) and up to an eighth (single) slower on a
 // processor whose first level keeps up with the engine's. They change no
-// result: the twin sets that build the same kernels without them (CORE2's
-// and BARCELONA's double complex, BARCELONA's single complex) give the same
-// bytes.
+// result: the same kernels built without them give the same bytes.
 #pragma once
 #include <cstdint>
 

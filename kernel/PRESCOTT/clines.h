@@ -3,8 +3,9 @@
 // product's real panels 8 and 4, every kernel on 128-bit SSE3 vectors
 // without fused operations, every product rounded before it is summed.
 #pragma once
-#include "kernel/NEHALEM/kernels.h"
+#include "kernel/shared/lines/cplx_sse.h"
 #include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/level2.h"
 #include "kernel/shared/lines/matcopy.h"
 #include "kernel/shared/lines/tri.h"
 
@@ -16,46 +17,30 @@
 // The 128-bit single backend of the complex kernels (SSE3).
 #define PRESCOTT_V_c simd::sse<float>
 
-// Level 1: the NEHALEM set's single-complex code (its axpy, scal and dot,
-// whose orders are this set's, the shared value searches, sums, norm, copy,
-// swap, rotation and axpby), but the index searches, which take a NaN
-// before the match in its group of four, or in the last two, as the hit.
-// Level 2: NEHALEM's (its scalar gemv in the eight letters, the symmetric,
-// Hermitian and rank-1 kernels through the table's slots).
-#define PRESCOTT_C_LEVEL1(K) NEHALEM_C_LEVEL1_HITS(K, true)
-#define PRESCOTT_C_LEVEL2(K) NEHALEM_C_LEVEL2(K)
-// The set's complex GEMM micro-kernels in their four letters (both
-// precisions): the complex engine at inner width M and outer width N without
-// fused operations, B expanded up to depth XK, column groups of GP panels,
-// main tiles of RT row panels and the depth loop as written: the compiler's
-// unrolling of it spills sums to the stack or copies them between registers
-// on SSE's sixteen, and tiles of eight sums (two columns) leave room for the
-// operands. The grouping sets the tiles only, never an element's order.
-// PRESCOTT_CGEMM_HINTED prefetches through the hooks HI
-// (kernel/PRESCOTT/cgemm_hints.h); PRESCOTT_CGEMM_KERNELS, which BARCELONA's
-// single complex binds, with the engine's own prefetches.
-#define PRESCOTT_CGEMM_HINTED(K, p, T, V, M, N, GP, RT, XK, HI)                                \
-  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, false, GP, RT, XK, 1, HI>) \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, false, GP, RT, XK, 1, HI>) \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, false, GP, RT, XK, 1, HI>) \
-  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, false, GP, RT, XK, 1, HI>)
-#define PRESCOTT_CGEMM_KERNELS(K, p, T, V, M, N, GP, RT, XK) \
-  PRESCOTT_CGEMM_HINTED(K, p, T, V, M, N, GP, RT, XK, cgemm_engine::no_hints)
+// Level 1: the 128-bit complex code whose orders follow where the vectors
+// lie (axpy, scal and dot; kernel/shared/cl1_sse.h) and the shared value
+// searches, sums, norm, copy, swap, rotation and axpby, with the index
+// searches that take a NaN before the match in its group of four, or in
+// the last two, as the hit. Level 2: the scalar gemv in the eight letters
+// (kernel/shared/cgemv_scalar.h, row blocks of 2048, the conjugated alpha
+// step's imaginary part a difference subtracted), the symmetric, Hermitian
+// and rank-1 kernels through the table's slots.
+#define PRESCOTT_C_LEVEL1(K) LINES_CPLX_LEVEL1_C_SSE(K, PRESCOTT_V_c, true)
+#define PRESCOTT_C_LEVEL2(K) \
+  LINES_CGEMV_SCALAR(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C(K, false)
 
 // Level 3: the complex GEMM engine at 4 x 2 without fused operations, one
 // order for every tile, one panel of B a column group, each column group's
 // B expanded on the stack for depths up to the table's 128 (a float
 // broadcast from memory takes a shuffle on SSE3; the expansion's loads do
-// not), prefetching at the set's own distances (prescott::cgemm_hints), its
-// copies, beta, small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies,
-// the TRSM kernels through the GEMM slots and the TRMM tiles on the same
-// backend; matrix copies, the negating and row-interchange copies; the 3M
-// products at 8 x 4.
+// not), prefetching at the set's own distances (prescott::cgemm_hints,
+// kernel/PRESCOTT/cgemm_hints.h), its copies, beta, small-matrix and
+// SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM kernels through the
+// GEMM slots and the TRMM tiles on the same backend; matrix copies, the
+// negating and row-interchange copies; the 3M products at 8 x 4.
 #define PRESCOTT_C_GEMM(K)                                                     \
-  PRESCOTT_CGEMM_HINTED(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 1, 1, 128,     \
-                        prescott::cgemm_hints)                                                \
-  LINES_CGEMM_COPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)                      \
-  LINES_CSMALL(K, c, float) LINES_CSYMM_COPIES(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
+  LINES_CGEMM_SSE_GROUP(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 1, 1, 128, \
+                        prescott::cgemm_hints)
 #define PRESCOTT_C_TRI(K) \
   LINES_CTRI_GROUP(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN)
 #define PRESCOTT_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)

@@ -1,11 +1,17 @@
 // The PRESCOTT kernel set (SSE2 and SSE3, no fused multiply-add), the floor
 // every x86-64 processor with SSE3 runs: which template fills which slot, at
 // which widths, one line per slot as in kernel/HASWELL/kernels.h. Every
-// product is rounded before it is summed. The slots that are the NEHALEM
-// set's code name NEHALEM's groups, compiled again here with PRESCOTT's
-// flags in its namespace.
+// product is rounded before it is summed. The slots that bind shared code
+// name the shared lines (kernel/shared/lines/) at the set's widths and
+// backends.
 #pragma once
-#include "kernel/NEHALEM/kernels.h"
+#include "kernel/shared/lines/cplx_sse.h"
+#include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/level1.h"
+#include "kernel/shared/lines/level2.h"
+#include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/tiles_sse.h"
+#include "kernel/shared/lines/tri.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
 #define PRESCOTT_IS_SET ~, PRESCOTT
@@ -16,73 +22,53 @@
 #define PRESCOTT_DM 4
 #define PRESCOTT_DN 4
 
-// The 128-bit backend (SSE3).
+// The 128-bit backends: SSE3, and for axpy and scal SSE2 alone.
 #define PRESCOTT_V_d simd::sse<double>
+#define PRESCOTT_V2_d simd::sse2<double>
 
-// GEMM: the 4 x 4 micro-kernel (kernel/PRESCOTT/gemm_tiles.h) and its TRMM
-// forms; the packing copies at width 4 and the beta that stores a zero or
-// NaN beta, as NEHALEM's at these widths.
-#define PRESCOTT_D_GEMM_KERNEL(K)                                              \
-  K(dgemm_kernel, gemm_kernel, double, prescott::gemm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>>) \
-  K(dtrmm_kernel_LN, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, true, true>)  \
-  K(dtrmm_kernel_LT, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, true, false>) \
-  K(dtrmm_kernel_RN, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, false, true>) \
-  K(dtrmm_kernel_RT, tri_kernel, double,                                       \
-    prescott::trmm_kernel_of<prescott::policy_4x4_own<PRESCOTT_V_d>, false, false>)
-#define PRESCOTT_D_GEMM_COPY(K) NEHALEM_GEMM_COPY(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
-// The TRSM kernels on the tile walk of kernel/CORE2/gemm_tiles.h with the
-// set's tile order P: each tile's right-hand sides from the panel of the
-// unknowns, its solved part summed in P's order and taken off, its own
-// triangle solved with rounded updates, prefetching as P's trsm_hints of
-// that kernel give it; and the TRSM, TRMM and SYMM copies.
-#define PRESCOTT_TRI(K, p, T, M, N, P)                                         \
-  K(p##trsm_kernel_LN, tri_kernel, T,                                          \
-    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_ln>, true, false>) \
-  K(p##trsm_kernel_LT, tri_kernel, T,                                          \
-    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_lt>, true, true>) \
-  K(p##trsm_kernel_RN, tri_kernel, T,                                          \
-    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_rn>, false, true>) \
-  K(p##trsm_kernel_RT, tri_kernel, T,                                          \
-    core2::trsm_kernel_of<prescott::trsm_policy<P, prescott::solve_rt>, false, false>) \
-  LINES_TRI_COPIES(K, p, T, M, N, trsm, trsm_copy)                             \
-  LINES_TRI_COPIES(K, p, T, M, N, trmm, pcopy)                                 \
-  LINES_SYMM_COPIES(K, p, T, M, N)
-// The double TRSM updates in the GEMM tile's order.
-#define PRESCOTT_D_TRI(K)                                                      \
-  PRESCOTT_TRI(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4_own<PRESCOTT_V_d>)
+// GEMM: the 4 x 4 micro-kernel on the 128-bit tile walk with the set's own
+// A prefetches (kernel/PRESCOTT/gemm_tiles.h) and its TRMM forms; the
+// packing copies at width 4 and the beta that stores a zero or NaN beta.
+#define PRESCOTT_D_GEMM_KERNEL(K) \
+  LINES_TILES_SSE_GEMM(K, d, double, prescott::policy_4x4_own<PRESCOTT_V_d>)
+#define PRESCOTT_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
+// The TRSM kernels on the tile walk (kernel/shared/gemm_tiles_sse_trsm.h),
+// the double updates in the GEMM tile's order, and the TRSM, TRMM and SYMM
+// copies.
+#define PRESCOTT_D_TRI(K) \
+  LINES_TRI_SSE(K, d, double, PRESCOTT_DM, PRESCOTT_DN, prescott::policy_4x4_own<PRESCOTT_V_d>)
 // The float dot product in double (also exported as sdsdot_k_<target>).
-#define PRESCOTT_D_DSDOT(K) K(dsdot_k, dsdot, float, prescott::dsdot)
-// Level 1: the sum of absolute values, the dot product and the norm in the
-// set's own orders (kernel/PRESCOTT/dl1.h; the dot product never split
-// among threads), and the float dot in double (kernel/PRESCOTT/sl1.h, also
-// exported as sdsdot_k_PRESCOTT, which no slot holds); the searches (the
-// shared 128-bit family's order is this set's), plain sum, copy and swap of
-// the shared 128-bit family; the rotation the SSE form on x's own 16-byte
-// boundaries; NEHALEM's axpy, scal and axpby.
+#define PRESCOTT_D_DSDOT(K) K(dsdot_k, dsdot, float, sdot_groups::dsdot)
+// Level 1: the sum of absolute values and the dot product in four two-lane
+// sums (kernel/shared/dl1_pairs4.h; the dot product never split among
+// threads), the norm in the set's own order (kernel/PRESCOTT/dl1.h), and
+// the float dot in double in groups of four (kernel/shared/sdot_groups.h,
+// also exported as sdsdot_k_PRESCOTT, which no slot holds); the searches,
+// plain sum, copy and swap of the shared 128-bit family; the rotation the
+// SSE form on x's own 16-byte boundaries; axpy, scal and axpby with every
+// product rounded.
 #define PRESCOTT_D_LEVEL1(K)                                                   \
   LINES_D_SSE2_SEARCH(K)                                                       \
-  K(dasum_k, reduce, double, prescott::asum_of<PRESCOTT_V_d>)                 \
+  K(dasum_k, reduce, double, dl1_pairs4::asum_of<PRESCOTT_V_d>)                 \
   K(dnrm2_k, reduce, double, prescott::dnrm2)                                 \
   K(dsum_k, reduce, double, reduce::sum_groups4<double>)                      \
   K(dcopy_k, copy, double, update::copy_v<PRESCOTT_V_d>)                      \
   K(dswap_k, l1, double, update::swap_kv<PRESCOTT_V_d>)                       \
   K(drot_k, rot, double, update::rot_aligned<PRESCOTT_V_d>)                  \
-  K(ddot_k, dot, double, prescott::dot_of<PRESCOTT_V_d>)                      \
+  K(ddot_k, dot, double, dl1_pairs4::dot_of<PRESCOTT_V_d>)                      \
   PRESCOTT_D_DSDOT(K) \
-  K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                       \
-  K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                    \
+  K(daxpy_k, l1, double, update::axpy_kv<PRESCOTT_V2_d>)                       \
+  K(dscal_k, l1, double, update::scal_kv<PRESCOTT_V2_d, 8>)                    \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
 // Level 2: gemv_n summing each row's columns in order from +0.0 in the
 // buffer before y gains the sum (the shared sequential template); gemv_t
-// and the rank-1 update NEHALEM's; the symmetric products in the set's own
-// order (kernel/PRESCOTT/l2.h). The small-matrix and matrix-copy kernels are
-// NEHALEM's (the copies of the matrix extensions at PRESCOTT's widths).
+// the 128-bit one of kernel/shared/l2_sse.h in the double order, the rank-1
+// update through the copy and axpy slots; the symmetric products in the
+// set's own order (kernel/PRESCOTT/l2.h). The small-matrix kernels and the
+// copies of the matrix extensions at the set's widths.
 #define PRESCOTT_D_LEVEL2(K)                                                   \
   K(dgemv_n, gemv, double, gemv::gemv_n_seq<PRESCOTT_V_d, true>)              \
-  K(dgemv_t, gemv, double, nehalem::gemv_t<PRESCOTT_V_d, nehalem::order_d>)   \
+  K(dgemv_t, gemv, double, l2_sse::gemv_t<PRESCOTT_V_d, l2_sse::order_d>)   \
   K(dsymv_U, symv, double, prescott::symv_U<PRESCOTT_V_d>)                    \
   K(dsymv_L, symv, double, prescott::symv_L<PRESCOTT_V_d>)                    \
   LINES_GER(K, d, double)
@@ -103,33 +89,25 @@
 // The 128-bit backend (SSE3).
 #define PRESCOTT_V_s simd::sse<float>
 
-// GEMM: the 8 x 4 micro-kernel (kernel/PRESCOTT/gemm_tiles.h) and its TRMM
-// forms; the packing copies at widths 8 and 4, the beta that stores a zero
-// or NaN beta, the direct product that does nothing and its shared
-// predicate.
-#define PRESCOTT_S_GEMM_KERNEL(K)                                              \
-  K(sgemm_kernel, gemm_kernel, float, prescott::gemm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>>) \
-  K(strmm_kernel_LN, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, true, true>)  \
-  K(strmm_kernel_LT, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, true, false>) \
-  K(strmm_kernel_RN, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, false, true>) \
-  K(strmm_kernel_RT, tri_kernel, float,                                        \
-    prescott::trmm_kernel_of<prescott::policy_8x4_own<PRESCOTT_V_s>, false, false>)
+// GEMM: the 8 x 4 micro-kernel on the 128-bit tile walk with the set's own
+// A prefetches (kernel/PRESCOTT/gemm_tiles.h) and its TRMM forms; the
+// packing copies at widths 8 and 4, the beta that stores a zero or NaN
+// beta, the direct product that does nothing and its shared predicate.
+#define PRESCOTT_S_GEMM_KERNEL(K) \
+  LINES_TILES_SSE_GEMM(K, s, float, prescott::policy_8x4_own<PRESCOTT_V_s>)
 #define PRESCOTT_S_GEMM_COPY(K)                                                \
-  NEHALEM_GEMM_COPY(K, s, float, PRESCOTT_SM, PRESCOTT_SN)                     \
+  LINES_GEMM_COPY_FILL(K, s, float, PRESCOTT_SM, PRESCOTT_SN)                  \
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 // The single TRSM updates in their own order (prescott::policy_8x4_trsm).
-#define PRESCOTT_S_TRI(K)                                                      \
-  PRESCOTT_TRI(K, s, float, PRESCOTT_SM, PRESCOTT_SN, prescott::policy_8x4_trsm<PRESCOTT_V_s>)
-// Level 1: the searches and the dot product in the set's own orders
-// (kernel/PRESCOTT/sl1.h); the norm (HASWELL's: eight double partial sums)
-// and the sum of absolute values (the shared 128-bit order) are the orders
-// this set gives them; copy, swap, axpy (every product rounded), the plain
-// sum and axpby as NEHALEM's; the rotation and scal the SSE forms on x's own
-// 16-byte boundaries.
+#define PRESCOTT_S_TRI(K) \
+  LINES_TRI_SSE(K, s, float, PRESCOTT_SM, PRESCOTT_SN, prescott::policy_8x4_trsm<PRESCOTT_V_s>)
+// Level 1: the searches in the set's own orders (kernel/PRESCOTT/sl1.h),
+// the dot product in groups of four (kernel/shared/sdot_groups.h); the norm
+// in eight double partial sums and the sum of absolute values in the
+// shared 128-bit order; copy, swap, axpy (every product rounded), the plain
+// sum and axpby of the shared templates; the rotation and scal the SSE
+// forms on x's own 16-byte boundaries.
 #define PRESCOTT_S_LEVEL1(K)                                                   \
   K(samax_k, reduce, float, prescott::svalue<PRESCOTT_V_s, true, true>)       \
   K(samin_k, reduce, float, prescott::svalue<PRESCOTT_V_s, false, true>)      \
@@ -142,19 +120,20 @@
   K(snrm2_k, reduce, float, sl1::nrm2)                                        \
   K(sasum_k, reduce, float, asum_sse_single)                                  \
   K(ssum_k, reduce, float, reduce::sum_v<PRESCOTT_V_s>)                       \
-  K(sdot_k, dot, float, prescott::sdot<PRESCOTT_V_s>)                         \
+  K(sdot_k, dot, float, sdot_groups::sdot<PRESCOTT_V_s>)                         \
   K(scopy_k, copy, float, update::copy_v<PRESCOTT_V_s>)                       \
   K(sswap_k, l1, float, update::swap_kv<PRESCOTT_V_s>)                        \
   K(saxpy_k, l1, float, update::axpy_kv<PRESCOTT_V_s>)                        \
   K(srot_k, rot, float, update::rot_aligned<PRESCOTT_V_s>)                    \
   K(sscal_k, l1, float, update::scal_aligned<PRESCOTT_V_s>)                   \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
-// Level 2: gemv_n and gemv_t one element at a time and the symmetric
-// products, in the set's own orders (kernel/PRESCOTT/l2.h); the rank-1
-// update NEHALEM's.
+// Level 2: gemv_n and gemv_t one element at a time (kernel/shared/
+// sgemv_scalar.h), the symmetric products in the set's own order
+// (kernel/PRESCOTT/l2.h); the rank-1 update through the copy and axpy
+// slots.
 #define PRESCOTT_S_LEVEL2(K)                                                   \
-  K(sgemv_n, gemv, float, prescott::sgemv_n)                                  \
-  K(sgemv_t, gemv, float, prescott::sgemv_t)                                  \
+  K(sgemv_n, gemv, float, sgemv_scalar::sgemv_n)                                  \
+  K(sgemv_t, gemv, float, sgemv_scalar::sgemv_t)                                  \
   K(ssymv_U, symv, float, prescott::symv_U<PRESCOTT_V_s>)                     \
   K(ssymv_L, symv, float, prescott::symv_L<PRESCOTT_V_s>)                     \
   LINES_GER(K, s, float)

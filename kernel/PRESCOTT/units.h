@@ -15,10 +15,10 @@
 #include "kernel/shared/simd/upper_state.h"
 #include "kernel/shared/gemm3m_copy.h"
 #include "kernel/shared/gemm3m_kernel.h"
-#include "kernel/NEHALEM/cplx_l1.h"
+#include "kernel/shared/cl1_sse.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
-#include "kernel/NEHALEM/cgemv.h"
+#include "kernel/shared/cgemv_scalar.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/geadd.h"
@@ -29,16 +29,19 @@
 #include "kernel/shared/trsm_kernel.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/PRESCOTT/gemm_tiles.h"
+#include "kernel/shared/dl1_pairs4.h"
 #include "kernel/PRESCOTT/dl1.h"
+#include "kernel/shared/sdot_groups.h"
 #include "kernel/PRESCOTT/sl1.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/rot_aligned.h"
-#include "kernel/NEHALEM/l2.h"
+#include "kernel/shared/l2_sse.h"
 #include "kernel/PRESCOTT/l2.h"
+#include "kernel/shared/sgemv_scalar.h"
 #include "kernel/shared/gemv_4.h"
-#include "kernel/CORE2/gemm_tiles.h"
+#include "kernel/shared/gemm_tiles_sse_trsm.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/sl1.h"
 #include "kernel/shared/sasum_sse.h"
@@ -52,12 +55,10 @@
 // Single-complex 3M micro-kernel and copies of the PRESCOTT set (clines.h).
 #define PRESCOTT_UNIT_cgemm3m PRESCOTT_C_3M(TESMIRA_SSE_SET_KERNEL)
 
-// Single-complex Level-1 kernels of the PRESCOTT set (clines.h): the
-// NEHALEM set's code but for the index searches' hits.
+// Single-complex Level-1 kernels of the PRESCOTT set (clines.h).
 #define PRESCOTT_UNIT_cl1 PRESCOTT_C_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 
-// Single-complex Level-2 kernels of the PRESCOTT set (clines.h): the
-// NEHALEM set's code.
+// Single-complex Level-2 kernels of the PRESCOTT set (clines.h).
 #define PRESCOTT_UNIT_cl2 PRESCOTT_C_LEVEL2(TESMIRA_SSE_SET_KERNEL)
 
 // Single-complex matrix copy, transpose and add kernels, the negating and the
@@ -91,7 +92,7 @@
 // the PRESCOTT double set.
 #define PRESCOTT_UNIT_dmatcopy PRESCOTT_D_MATCOPY(TESMIRA_SSE_SET_KERNEL)
 
-// TRSM kernels (the tile walk of kernel/CORE2/gemm_tiles.h) and the TRSM,
+// TRSM kernels (the tile walk of kernel/shared/gemm_tiles_sse_trsm.h) and the TRSM,
 // TRMM and SYMM packing copies of the PRESCOTT double set.
 #define PRESCOTT_UNIT_dtri PRESCOTT_D_TRI(TESMIRA_SSE_SET_KERNEL)
 
@@ -114,19 +115,18 @@
 // the PRESCOTT single set.
 #define PRESCOTT_UNIT_smatcopy PRESCOTT_S_MATCOPY(TESMIRA_SSE_SET_KERNEL)
 
-// TRSM kernels (the tile walk of kernel/CORE2/gemm_tiles.h) and the TRSM,
+// TRSM kernels (the tile walk of kernel/shared/gemm_tiles_sse_trsm.h) and the TRSM,
 // TRMM and SYMM packing copies of the PRESCOTT single set.
 #define PRESCOTT_UNIT_stri PRESCOTT_S_TRI(TESMIRA_SSE_SET_KERNEL)
 
 // Double-complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
 // and SYMM/HEMM copies of the PRESCOTT set (zlines.h).
-#define PRESCOTT_UNIT_zgemm PRESCOTT_Z_GEMM_OWN(TESMIRA_SSE_SET_KERNEL)
+#define PRESCOTT_UNIT_zgemm PRESCOTT_Z_GEMM(TESMIRA_SSE_SET_KERNEL)
 
 // Double-complex 3M micro-kernel and copies of the PRESCOTT set (zlines.h).
 #define PRESCOTT_UNIT_zgemm3m PRESCOTT_Z_3M(TESMIRA_SSE_SET_KERNEL)
 
-// Double-complex Level-1 kernels of the PRESCOTT set (zlines.h): the
-// NEHALEM set's code.
+// Double-complex Level-1 kernels of the PRESCOTT set (zlines.h).
 #define PRESCOTT_UNIT_zl1 PRESCOTT_Z_LEVEL1(TESMIRA_SSE_SET_KERNEL)
 
 // Double-complex Level-2 kernels of the PRESCOTT set (zlines.h).

@@ -4,8 +4,9 @@
 // 4, every kernel on 128-bit SSE3 vectors without fused operations, every
 // product rounded before it is summed.
 #pragma once
-#include "kernel/NEHALEM/kernels.h"
+#include "kernel/shared/lines/cplx_sse.h"
 #include "kernel/shared/lines/gemm.h"
+#include "kernel/shared/lines/level2.h"
 #include "kernel/shared/lines/matcopy.h"
 #include "kernel/shared/lines/tri.h"
 
@@ -17,16 +18,17 @@
 // The 128-bit double backend of the complex kernels (SSE3).
 #define PRESCOTT_V_z simd::sse<double>
 
-// Level 1: the NEHALEM set's double-complex code (its axpy and dot, whose
-// orders are this set's, the shared sums, norm, copy, swap, rotation and
-// axpby on 128-bit vectors), with the searches' strided pair in the upper
-// lanes and an index search that ends at n, and scal by the full product
-// for every non-zero alpha.
-#define PRESCOTT_Z_LEVEL1(K) NEHALEM_Z_LEVEL1_FORMS(K, zl1::scal_full<PRESCOTT_V_z>, true)
+// Level 1: the 128-bit complex code whose orders follow where the vectors
+// lie (axpy and dot; kernel/shared/cl1_sse.h) and the shared sums, norm,
+// copy, swap, rotation and axpby on 128-bit vectors, with the searches'
+// strided pair in the upper lanes and an index search that ends at n, and
+// scal by the full product for every non-zero alpha.
+#define PRESCOTT_Z_LEVEL1(K) \
+  LINES_CPLX_LEVEL1_Z_SSE(K, PRESCOTT_V_z, true, zl1::scal_full<PRESCOTT_V_z>)
 // Level 2: the eight gemv letters and the symmetric and Hermitian products
 // in the set's own orders (kernel/PRESCOTT/zl2.h); the conjugated-storage
-// Hermitian products and the rank-1 kernels NEHALEM's (the shared ones,
-// through the table's gemv, copy and axpy slots).
+// Hermitian products and the rank-1 kernels the shared ones, through the
+// table's gemv, copy and axpy slots.
 #define PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMV_SYMV(K) LINES_CPLX_HEMV_REV_GER_Z(K, 8)
 #define PRESCOTT_Z_GEMV_SYMV(K)                                                \
   K(zgemv_n, cgemv, double, prescott::zgemv_n<false, false>)                  \
@@ -41,22 +43,17 @@
   K(zsymv_L, csymv, double, prescott::zsymv<false, false>)                    \
   K(zhemv_U, csymv, double, prescott::zsymv<true, true>)                      \
   K(zhemv_L, csymv, double, prescott::zsymv<false, true>)
-// Level 3: the complex GEMM engine at 2 x 2 without fused operations
-// (kernel/PRESCOTT/clines.h), one order for every tile, one panel of B a
-// column group, main tiles of two A panels (4 x 2), B read in place,
-// prefetching through the hooks HI; its copies, beta, small-matrix and
-// SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM kernels through the
-// GEMM slots and the TRMM tiles on the same backend; matrix copies, the
-// negating and row-interchange copies; the 3M products at 4 x 4. The set's
-// own (PRESCOTT_Z_GEMM_OWN) prefetches at its distances
-// (prescott::zgemm_hints, kernel/PRESCOTT/cgemm_hints.h); PRESCOTT_Z_GEMM,
-// which CORE2 and BARCELONA bind, with the engine's own prefetches.
-#define PRESCOTT_Z_GEMM_WITH(K, HI)                                           \
-  PRESCOTT_CGEMM_HINTED(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, 1, 2, 0, HI) \
-  LINES_CGEMM_COPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)                    \
-  LINES_CSMALL(K, z, double) LINES_CSYMM_COPIES(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
-#define PRESCOTT_Z_GEMM(K) PRESCOTT_Z_GEMM_WITH(K, cgemm_engine::no_hints)
-#define PRESCOTT_Z_GEMM_OWN(K) PRESCOTT_Z_GEMM_WITH(K, prescott::zgemm_hints)
+// Level 3: the complex GEMM engine at 2 x 2 without fused operations, one
+// order for every tile, one panel of B a column group, main tiles of two A
+// panels (4 x 2), B read in place, prefetching at the set's own distances
+// (prescott::zgemm_hints, kernel/PRESCOTT/cgemm_hints.h); its copies, beta,
+// small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM
+// kernels through the GEMM slots and the TRMM tiles on the same backend;
+// matrix copies, the negating and row-interchange copies; the 3M products
+// at 4 x 4.
+#define PRESCOTT_Z_GEMM(K)                                                     \
+  LINES_CGEMM_SSE_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, 1, 2, 0, \
+                        prescott::zgemm_hints)
 #define PRESCOTT_Z_TRI(K) \
   LINES_CTRI_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN)
 #define PRESCOTT_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
@@ -64,7 +61,7 @@
   LINES_3M(K, z, double, PRESCOTT_V_z, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N)
 
 #define PRESCOTT_LINES_z(K)                                                    \
-  PRESCOTT_Z_LEVEL1(K) PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMM_OWN(K) PRESCOTT_Z_TRI(K) \
+  PRESCOTT_Z_LEVEL1(K) PRESCOTT_Z_LEVEL2(K) PRESCOTT_Z_GEMM(K) PRESCOTT_Z_TRI(K) \
   PRESCOTT_Z_MATCOPY(K) PRESCOTT_Z_3M(K)
 #define PRESCOTT_UNROLLS_z(X) \
   X(z, PRESCOTT_ZM, PRESCOTT_ZN, 2) X(z3m, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N, 4)

@@ -1,12 +1,13 @@
 // The SKYLAKEX kernel set (AVX-512), double, single and single-complex
 // precision, and double complex in zlines.h: its panel widths, its vector
-// backends and its lines, one per slot as in kernel/HASWELL/kernels.h.
+// backends and its lines, one per slot, K(slot, family, scalar type,
+// kernel), with the kernel named inside the target's kernel namespace.
 #pragma once
-#include "kernel/HASWELL/kernels.h"
 #include "kernel/shared/lines/gemm.h"
 #include "kernel/shared/lines/level1.h"
 #include "kernel/shared/lines/level2.h"
 #include "kernel/shared/lines/matcopy.h"
+#include "kernel/shared/lines/rot_y_first.h"
 #include "kernel/shared/lines/tri.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
@@ -18,8 +19,8 @@
 #define SKYLAKEX_DN 2
 
 // The 512-bit double backend of the set's own kernels, and the 256-bit one
-// of the lines it shares with HASWELL (copy, swap, gemv_t, the packing
-// copies' block moves).
+// of its lines on the shared 256-bit templates (swap, axpy, the rotation,
+// the packing copies' block moves).
 #define SKYLAKEX_V_d simd::avx512<double>
 #define SKYLAKEX_V256_d simd::avx2<double>
 
@@ -49,7 +50,7 @@
   K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 
 // Level 1: the value and index searches, the Euclidean norm and swap on the
-// shared templates (the HASWELL set has the same lines); copy on y's 64-byte
+// shared templates (swap on 256-bit vectors); copy on y's 64-byte
 // boundaries, by a string move from 32 KiB, non-temporal for a long y
 // (avx512_l1::copy).
 #define SKYLAKEX_D_SEARCH_COPY(K)                                        \
@@ -109,13 +110,7 @@
   K(daxpy_k, l1, double, avx512_l1::axpy_k<SKYLAKEX_V256_d>)                   \
   K(dscal_k, l1, double, avx512_l1::scal_k<SKYLAKEX_V_d, 2>)                  \
   K(daxpby_k, axpby, double, update::axpby_t<double, true>)                   \
-  K(drot_k, rot, double, update::rot_k<SKYLAKEX_V256_d, true, true>)
-
-// The plane rotation with the last n mod 4 unit-stride pairs done one by
-// one instead of under a mask (the same results), for a target whose own
-// rotation it is.
-#define SKYLAKEX_D_ROT_SCALAR_TAIL(K) \
-  K(drot_k, rot, double, update::rot_k<SKYLAKEX_V256_d, false, true>)
+  LINES_ROT_V_Y_FIRST(K, d, double, SKYLAKEX_V256_d, true)
 
 // Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
 // shared 256-bit kernel, twelve columns a kernel call
@@ -149,7 +144,10 @@
 // panels 4 wide.
 #define SKYLAKEX_SM 16
 #define SKYLAKEX_SN 4
+// The 512-bit single backend of the set's own kernels, and the 256-bit one
+// of swap and axpy.
 #define SKYLAKEX_V_s simd::avx512<float>
+#define SKYLAKEX_V256_s simd::avx2<float>
 
 // GEMM: the 16 x 4 micro-kernel (12-column chunks of B read in place, one
 // fused chain an element) and its tiles over triangular windows for TRMM;
@@ -187,29 +185,23 @@
   K(sneg_tcopy, gcopy, float, neg_tcopy<SKYLAKEX_SM, float>)                 \
   K(slaswp_ncopy, laswp, float, (laswp_ncopy_pairs<float, SKYLAKEX_SN>))
 
-// Level 1: the searches, the norm and swap in the same code as the HASWELL
-// set's; copy as the double set's; sums, dot, axpy, scal, axpby and the
+// Level 1: the searches, the norm and swap (256-bit vectors) on the shared
+// templates; copy as the double set's; sums, dot, axpy, scal, axpby and the
 // rotation in the set's own orders (the rotation's last n mod 16 unit-stride
 // pairs run under a mask; axpy and scal, element by element, on 256-bit vectors as in the
 // double set).
 #define SKYLAKEX_S_LEVEL1(K)                                                     \
-  HASWELL_S_SEARCH(K)                                                             \
+  LINES_SEARCH(K, s, float, sl1)                                                  \
   K(snrm2_k, reduce, float, sl1::nrm2)                                            \
   K(scopy_k, copy, float, avx512_l1::copy<SKYLAKEX_V_s>)                         \
-  K(sswap_k, l1, float, update::swap_kv<HASWELL_V_s>)                             \
-  K(sasum_k, reduce, float, avx512_l1::asum<SKYLAKEX_V_s>)                        \
+  K(sswap_k, l1, float, update::swap_kv<SKYLAKEX_V256_s>)                          \
+  K(sasum_k, reduce, float, avx512_l1::asum<SKYLAKEX_V_s>)                  \
   K(ssum_k, reduce, float, avx512_l1::sum<SKYLAKEX_V_s>)                          \
   K(sdot_k, dot, float, avx512_l1::sdot<SKYLAKEX_V_s>)                            \
-  K(saxpy_k, l1, float, avx512_l1::axpy_k<HASWELL_V_s>)                           \
+  K(saxpy_k, l1, float, avx512_l1::axpy_k<SKYLAKEX_V256_s>)                       \
   K(sscal_k, l1, float, avx512_l1::scal_k<SKYLAKEX_V_s, 4>)                      \
   K(saxpby_k, axpby, float, update::axpby_t<float, true>)                         \
-  K(srot_k, rot, float, update::rot_k<SKYLAKEX_V_s, true, true>)
-
-// The single rotation with the last n mod 16 unit-stride pairs done one by
-// one instead of under a mask (the same results), for a target whose own
-// rotation it is.
-#define SKYLAKEX_S_ROT_SCALAR_TAIL(K) \
-  K(srot_k, rot, float, update::rot_k<SKYLAKEX_V_s, false, true>)
+  LINES_ROT_V_Y_FIRST(K, s, float, SKYLAKEX_V_s, true)
 
 // The small-matrix permit and kernels (16-lane chains), and the direct
 // product on row-major operands with its predicate.
@@ -220,8 +212,8 @@
 
 // Level 2: gemv in the set's orders (short paths for few columns, N, and
 // few contiguous rows, T; T's sums twelve columns a kernel call), the
-// symmetric products in the same code as the
-// HASWELL set's, the rank-1 update through the copy and axpy slots.
+// symmetric products on the shared single-precision templates
+// (kernel/shared/sl2.h), the rank-1 update through the copy and axpy slots.
 #define SKYLAKEX_S_LEVEL2(K)                                                  \
   K(sgemv_n, gemv, float, sgemv512::gemv_n<SKYLAKEX_V_s>)                     \
   K(sgemv_t, gemv, float, sgemv512::gemv_t)                                   \
@@ -233,12 +225,18 @@
 
 // Panel widths of the single-complex set: inner panels 8 wide, outer
 // panels 2 wide (a complex element one position); the 3M products' real
-// panels 8 and 4, as in the HASWELL set.
+// panels 8 and 4.
 #define SKYLAKEX_CM 8
 #define SKYLAKEX_CN 2
+#define SKYLAKEX_C3M_M 8
+#define SKYLAKEX_C3M_N 4
+static_assert(SKYLAKEX_CM == 8 && SKYLAKEX_CN == 2,
+              "an 8-row single-complex panel is one 512-bit register of the set's engines");
+// The 512-bit backend of the set's own single-complex kernels, and the
+// 256-bit one of its lines on the shared 256-bit complex templates (Level 1
+// and 2, the 3M products).
 #define SKYLAKEX_V_c simd::avx512<float>
-static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
-              "the single-complex copies, TRMM kernels and 3M products are HASWELL's code");
+#define SKYLAKEX_V256_c simd::avx2<float>
 
 // GEMM: the complex engine on 512-bit vectors (8-row panels one register a
 // column), columns in groups of four panels (8 columns), then the whole
@@ -252,61 +250,69 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
 // The packing copies, beta, SYMM/HEMM copies, TRSM and TRMM copies, TRSM
 // kernels (through the gemm_kernel slots; the left ones' updates batched,
 // below), TRMM kernels, the small-matrix permit and the 3M products: the
-// HASWELL set's code. The small-matrix
+// shared complex lines at the set's widths. The small-matrix
 // kernels and the matrix copies' scaling with fused products.
 #define SKYLAKEX_C_GEMM_COPY(K)                                                \
-  HASWELL_C_GEMM_COPY(K) HASWELL_C_SYMM_COPIES(K) LINES_CSMALL_F(K, c, float, true)
-#define SKYLAKEX_C_TRI(K) HASWELL_C_TRI_COPIES(K) SKYLAKEX_C_TRI_KERNELS(K)
-// The TRSM and TRMM kernels: HASWELL's, but for the TRSM kernels' GEMM
-// updates: the left kernels' takes up to six column groups (12 columns) a
-// call of the set's GEMM engine (LT and LC take the full 8-row tiles in
-// pairs from the update to the solution), the right kernels' all full
-// 8-row tiles of a 2-column group, four tiles a call (kernel/shared/ctrsm_update.h;
-// skx_ctrsm_update_n and _l, skx_ctrsm_rows_n and _r name them in
-// SKYLAKEX_UNIT_ctri in kernel/SKYLAKEX/units.h): one tile a slot call waits on the latency of
-// its few chains. The results are those of the slot. The right kernels
-// solve their full tiles in registers, with tri_solve's operations.
+  LINES_CGEMM_COPY(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN)                      \
+  LINES_CSYMM_COPIES(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN)                    \
+  LINES_CSMALL_F(K, c, float, true)
+#define SKYLAKEX_C_TRI(K) \
+  LINES_CTRI_COPIES(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN) SKYLAKEX_C_TRI_KERNELS(K)
+// The TRSM and TRMM kernels: the shared complex triangular kernels, the TRSM
+// kernels' GEMM updates batched: the left kernels' takes up to six column
+// groups (12 columns) a call of the set's GEMM engine (LT and LC take the
+// full 8-row tiles in pairs from the update to the solution), the right
+// kernels' all full 8-row tiles of a 2-column group, four tiles a call
+// (kernel/shared/ctrsm_update.h; skx_ctrsm_update_n and _l, skx_ctrsm_rows_n
+// and _r name them in SKYLAKEX_UNIT_ctri in kernel/SKYLAKEX/units.h): one
+// tile a slot call waits on the latency of its few chains. The results are
+// those of the slot. The right kernels solve their full tiles in registers,
+// with tri_solve's operations.
 // The TRMM tiles run on 512-bit vectors (an 8-row panel one register),
 // two row panels of three column panels a left tile (each row panel over
 // its own range; 24 sums, two loads of A and twelve broadcasts of B a step,
 // where one row panel's tile loaded 13 values for 12 multiply-adds), four
-// row panels a right one: lane for lane HASWELL's operations.
+// row panels a right one: lane for lane the operations of the 256-bit
+// tiles.
 #define SKYLAKEX_C_TRI_KERNELS(K)                                                   \
-  LINES_CTRI_KERNELS_VBGRL(K, c, float, HASWELL_CM, HASWELL_CN, SKYLAKEX_V_c,       \
+  LINES_CTRI_KERNELS_VBGRL(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, SKYLAKEX_V_c,     \
                            skx_ctrsm_update_n, skx_ctrsm_update_l, skx_ctrsm_rows_n, \
                            skx_ctrsm_rows_r, 3, 4, 2)
 #define SKYLAKEX_C_MATCOPY(K) LINES_CMATCOPY_F(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, true)
-#define SKYLAKEX_C_3M(K) HASWELL_C_3M(K)
+#define SKYLAKEX_C_3M(K) \
+  LINES_3M(K, c, float, SKYLAKEX_V256_c, SKYLAKEX_C3M_M, SKYLAKEX_C3M_N)
 
-// Level 1: the searches, sums, norm, copy, swap, rotation and axpy in the
-// same code as the HASWELL set's (axpy's scalar steps with products rounded
-// apart: with them fused, one matrix of LAPACK's Hermitian eigenvalue tests
-// misses its orthogonality threshold); the magnitude sum on 512-bit vectors; dot in the HASWELL
-// set's 256-bit order with its scalar steps fused, its accumulators two to
-// a 512-bit register; scal on 512-bit
-// vectors, 16 elements a step, a zero real part of alpha rotating by a
-// product alone; axpby with fused products.
-#define SKYLAKEX_C_LEVEL1(K)                                                          \
-  LINES_CPLX_SEARCH_NORM_C(K)                                                         \
-  K(ccopy_k, copy, float, zl1::copy<float, HASWELL_V_c>)                              \
-  K(cswap_k, cl1, float, zl1::swap<float, HASWELL_V_c>)                               \
-  K(csrot_k, rot, float, zl1::rot<float>)                                             \
-  K(casum_k, reduce, float, cl1::asum512<SKYLAKEX_V_c>)                               \
-  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, HASWELL_V_c, true, SKYLAKEX_V_c>) \
-  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, HASWELL_V_c, true, SKYLAKEX_V_c>)  \
-  K(caxpy_k, cl1, float, zl1::axpy<false, float, HASWELL_V_c>)                        \
-  K(caxpyc_k, cl1, float, zl1::axpy<true, float, HASWELL_V_c>)                        \
-  K(cscal_k, cl1, float, cl1::scal<SKYLAKEX_V_c, 2, true>)                            \
+// Level 1: the searches, sums, norm, copy, swap, rotation and axpy on the
+// shared complex templates, 256-bit vectors (axpy's scalar steps with
+// products rounded apart: with them fused, one matrix of LAPACK's Hermitian
+// eigenvalue tests misses its orthogonality threshold); the magnitude sum on
+// 512-bit vectors; dot in
+// the shared 256-bit order with its scalar steps fused, its accumulators two
+// to a 512-bit register; scal on 512-bit vectors, 16 elements a step, a zero
+// real part of alpha rotating by a product alone; axpby with fused products.
+#define SKYLAKEX_C_LEVEL1(K)                                                                  \
+  LINES_CPLX_SEARCH_NORM_C(K)                                                                 \
+  K(ccopy_k, copy, float, zl1::copy<float, SKYLAKEX_V256_c>)                                  \
+  K(cswap_k, cl1, float, zl1::swap<float, SKYLAKEX_V256_c>)                                   \
+  K(csrot_k, rot, float, zl1::rot<float>)                                                     \
+  K(casum_k, reduce, float, cl1::asum512<SKYLAKEX_V_c>)                                       \
+  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, SKYLAKEX_V256_c, true, SKYLAKEX_V_c>) \
+  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, SKYLAKEX_V256_c, true, SKYLAKEX_V_c>)  \
+  K(caxpy_k, cl1, float, zl1::axpy<false, float, SKYLAKEX_V256_c>)                            \
+  K(caxpyc_k, cl1, float, zl1::axpy<true, float, SKYLAKEX_V256_c>)                            \
+  K(cscal_k, cl1, float, cl1::scal<SKYLAKEX_V_c, 2, true>)                                    \
   K(caxpby_k, caxpby, float, zl1::axpby<float, true>)
 
-// Level 2: gemv on the HASWELL set's 256-bit helpers (row blocks of 2048)
+// Level 2: gemv on the shared 256-bit complex helpers (row blocks of 2048)
 // with the scalar steps fused; the symmetric and Hermitian products through
 // the copy and gemv slots; the rank-1 updates' column scalars fused.
-#define SKYLAKEX_C_LEVEL2(K) LINES_CPLX_LEVEL2_C_F(K, HASWELL_V_c, 2048, true)
+#define SKYLAKEX_C_LEVEL2(K) LINES_CPLX_LEVEL2_C_F(K, SKYLAKEX_V256_c, 2048, true)
 
 // The slots the set fills in double, single and single complex (double
-// complex: kernel/SKYLAKEX/zlines.h), and its unroll widths, X(block, m,
-// n, mn) as in kernel/HASWELL/kernels.h.
+// complex: kernel/SKYLAKEX/zlines.h), and the unroll widths of each
+// precision block, X(block, m, n, mn): the panel widths and the step of the
+// SYRK diagonal blocks (unroll_mn); single complex gives its 3M block too.
+// They are the table's unrolls.
 #define SKYLAKEX_LINES_d(K)                                                   \
   SKYLAKEX_D_GEMM_KERNEL(K) SKYLAKEX_D_GEMM_COPY(K) SKYLAKEX_D_SEARCH_COPY(K) \
   SKYLAKEX_D_TRI_COPIES(K) SKYLAKEX_D_TRSM_KERNELS(K) SKYLAKEX_D_TRMM_KERNELS(K)   \
@@ -320,6 +326,7 @@ static_assert(SKYLAKEX_CM == HASWELL_CM && SKYLAKEX_CN == HASWELL_CN,
   SKYLAKEX_C_GEMM_COPY(K) SKYLAKEX_C_TRI(K) SKYLAKEX_C_MATCOPY(K) SKYLAKEX_C_3M(K)
 #define SKYLAKEX_UNROLLS_d(X) X(d, SKYLAKEX_DM, SKYLAKEX_DN, 32)
 #define SKYLAKEX_UNROLLS_s(X) X(s, SKYLAKEX_SM, SKYLAKEX_SN, 32)
-#define SKYLAKEX_UNROLLS_c(X) HASWELL_UNROLLS_c(X)
+#define SKYLAKEX_UNROLLS_c(X) \
+  X(c, SKYLAKEX_CM, SKYLAKEX_CN, 8) X(c3m, SKYLAKEX_C3M_M, SKYLAKEX_C3M_N, 8)
 
 #include "kernel/SKYLAKEX/zlines.h"

@@ -116,8 +116,8 @@
   SKYLAKEX_D_DSDOT(TESMIRA_SDSDOT_KERNEL) \
   SKYLAKEX_D_UPDATE(TESMIRA_SET_KERNEL)
 
-// The Level-1 kernels of the SKYLAKEX double set in the same code as the
-// HASWELL set's (kernels.h): searches, norm, copy and swap.
+// The Level-1 kernels of the SKYLAKEX double set (kernels.h): searches,
+// norm and swap on the shared templates, and copy.
 #define SKYLAKEX_UNIT_dl1_search_copy SKYLAKEX_D_SEARCH_COPY(TESMIRA_SET_KERNEL)
 
 // Level-2 kernels of the SKYLAKEX double set (kernels.h).
@@ -173,16 +173,17 @@
 #define SKYLAKEX_UNIT_zl2 SKYLAKEX_Z_LEVEL2(TESMIRA_SET_KERNEL)
 
 // Matrix copy, transpose and add of the SKYLAKEX double-complex set, its
-// negating and row-interchange packing copies: HASWELL's lines (zlines.h).
+// negating and row-interchange packing copies: the shared complex lines
+// (zlines.h).
 // GCC's vectorizers would fuse the scalar complex scaling into
 // multiply-add-subtract instructions even with -ffp-contract=off; they are
 // off for this unit.
 #define SKYLAKEX_OPTIMIZE_zmatcopy "no-tree-vectorize", "no-tree-slp-vectorize"
-#define SKYLAKEX_UNIT_zmatcopy HASWELL_Z_MATCOPY(TESMIRA_SET_KERNEL)
+#define SKYLAKEX_UNIT_zmatcopy SKYLAKEX_Z_MATCOPY(TESMIRA_SET_KERNEL)
 
 // TRSM and TRMM packing copies, TRSM kernels (through the GEMM slots of the
 // current table; the left ones' updates batched) and TRMM micro-kernels of
-// the SKYLAKEX double-complex set: HASWELL's lines (zlines.h). The
+// the SKYLAKEX double-complex set (zlines.h). The
 // reciprocals and the solves are scalar complex arithmetic, which GCC's
 // vectorizers would fuse into multiply-add-subtract instructions even with
 // -ffp-contract=off; they are off for this unit.
@@ -192,9 +193,9 @@
 // 4-row tiles a pass.
 #define SKYLAKEX_OPTIMIZE_ztri "no-tree-vectorize", "no-tree-slp-vectorize"
 #define SKYLAKEX_UNIT_ztri \
-  using skx_ztrsm_update_n = ctrsm_update<SKYLAKEX_V_z, HASWELL_ZM, 0, HASWELL_ZN, 3, 2, 6>; \
-  using skx_ztrsm_update_l = ctrsm_update<SKYLAKEX_V_z, HASWELL_ZM, 1, HASWELL_ZN, 3, 2, 6>; \
-  using skx_ztrsm_rows_n = ctrsm_rows<SKYLAKEX_V_z, HASWELL_ZM, 0, HASWELL_ZN, 3, 2, 4>; \
-  using skx_ztrsm_rows_r = ctrsm_rows<SKYLAKEX_V_z, HASWELL_ZM, 2, HASWELL_ZN, 3, 2, 4>; \
-  HASWELL_Z_TRI_COPIES(TESMIRA_SET_KERNEL) \
+  using skx_ztrsm_update_n = ctrsm_update<SKYLAKEX_V_z, SKYLAKEX_ZM, 0, SKYLAKEX_ZN, 3, 2, 6>; \
+  using skx_ztrsm_update_l = ctrsm_update<SKYLAKEX_V_z, SKYLAKEX_ZM, 1, SKYLAKEX_ZN, 3, 2, 6>; \
+  using skx_ztrsm_rows_n = ctrsm_rows<SKYLAKEX_V_z, SKYLAKEX_ZM, 0, SKYLAKEX_ZN, 3, 2, 4>; \
+  using skx_ztrsm_rows_r = ctrsm_rows<SKYLAKEX_V_z, SKYLAKEX_ZM, 2, SKYLAKEX_ZN, 3, 2, 4>; \
+  SKYLAKEX_Z_TRI_COPIES(TESMIRA_SET_KERNEL) \
   SKYLAKEX_Z_TRI_KERNELS(TESMIRA_SET_KERNEL)

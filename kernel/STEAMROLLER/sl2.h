@@ -1,14 +1,14 @@
 // The single-precision matrix-vector products of the STEAMROLLER set:
-// BULLDOZER's fused four-lane column helpers (kernel/BULLDOZER/sl12.h)
-// under HASWELL's frames (kernel/shared/sl2.h), in row blocks of 2048
-// where BULLDOZER's and PILEDRIVER's take 4096. The block decides which
+// the fused four-lane column helpers (kernel/shared/sl2_fused_4lane.h)
+// under the frames of kernel/shared/sl2.h, in row blocks of 2048 where
+// BULLDOZER and PILEDRIVER bind the frames' 4096. The block decides which
 // rows open a block's 4-row head (gemv_n) and where the partial column
 // sums meet y (gemv_t), so the two give other bits from 2048 rows on.
 // Work buffer: that of the frames at 2048 rows.
 #pragma once
 #include <cstdint>
 
-#include "kernel/BULLDOZER/sl12.h"
+#include "kernel/shared/sl2_fused_4lane.h"
 #include "kernel/shared/sl2.h"
 
 #ifndef TESMIRA_KNS
@@ -23,11 +23,11 @@ using i64 = std::int64_t;
 inline constexpr i64 gemv_block_rows = 2048;
 
 template <class V>
-struct gemv_n_sweep : sl2::n_sweep<false, bulldozer::gemv_n_cols<V>> {
+struct gemv_n_sweep : sl2::n_sweep<false, sl2_4lane::gemv_n_cols<V>> {
   static constexpr i64 block_rows = gemv_block_rows;
 };
 template <class V>
-struct gemv_t_parts : sl2::t_parts<&bulldozer::gemv_t_4x4<V>> {
+struct gemv_t_parts : sl2::t_parts<&sl2_4lane::gemv_t_4x4<V>> {
   static constexpr i64 block_rows = gemv_block_rows;
 };
 

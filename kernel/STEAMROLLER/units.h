@@ -26,7 +26,7 @@
 #include "kernel/shared/trsm_kernel.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/shared/gemm_ncopy_tiles.h"
-#include "kernel/PILEDRIVER/dgemm_8x3.h"
+#include "kernel/shared/gemm_engine_8x3_first.h"
 #include "kernel/shared/l1_dot_2lane.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"
@@ -35,8 +35,8 @@
 #include "kernel/shared/rot_aligned.h"
 #include "kernel/shared/gemv_4.h"
 #include "kernel/shared/symv_4.h"
-#include "kernel/BULLDOZER/gemm_8x2.h"
-#include "kernel/BULLDOZER/trsm_8x2.h"
+#include "kernel/shared/gemm_engine_x2.h"
+#include "kernel/shared/trsm_x2_panel.h"
 #include "kernel/shared/gemm_direct.h"
 #include "kernel/shared/sl1.h"
 #include "kernel/shared/sasum_sse.h"
@@ -44,9 +44,9 @@
 #include "kernel/STEAMROLLER/sl2.h"
 #include "kernel/shared/omatcopy_rt_blocked.h"
 
-// The BULLDOZER single-complex set's GEMM kernels, copies and beta, built
-// again as the STEAMROLLER set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_cgemm BULLDOZER_C_GEMM(TESMIRA_SET_KERNEL)
+// Complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
+// and SYMM/HEMM copies of the STEAMROLLER single-complex set (kernels.h).
+#define STEAMROLLER_UNIT_cgemm STEAMROLLER_C_GEMM(TESMIRA_SET_KERNEL)
 
 // Complex 3M micro-kernel and copies of the STEAMROLLER single-complex set
 // (kernels.h).
@@ -55,70 +55,66 @@
 // Complex Level-1 kernels of the STEAMROLLER single-complex set (kernels.h).
 #define STEAMROLLER_UNIT_cl1 STEAMROLLER_C_LEVEL1(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER single-complex set's Level-2 kernels, built again as the
-// STEAMROLLER set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_cl2 BULLDOZER_C_LEVEL2(TESMIRA_SET_KERNEL)
+// Complex Level-2 kernels of the STEAMROLLER single-complex set (kernels.h).
+#define STEAMROLLER_UNIT_cl2 STEAMROLLER_C_LEVEL2(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER single-complex set's small-matrix and matrix-copy kernels,
-// built again as the STEAMROLLER set's (kernels.h: the same lines).
+// Complex matrix copy, transpose and add kernels, the negating and the
+// row-interchange copies of the STEAMROLLER single-complex set (kernels.h).
 #define STEAMROLLER_OPTIMIZE_cmatcopy "no-tree-vectorize", "no-tree-slp-vectorize"
-#define STEAMROLLER_UNIT_cmatcopy BULLDOZER_C_MATCOPY(TESMIRA_SET_KERNEL)
+#define STEAMROLLER_UNIT_cmatcopy STEAMROLLER_C_MATCOPY(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER single-complex set's TRMM and TRSM kernels and copies, built
-// again as the STEAMROLLER set's (kernels.h: the same lines).
+// Complex TRSM and TRMM copies and kernels of the STEAMROLLER single-complex
+// set (kernels.h).
 #define STEAMROLLER_OPTIMIZE_ctri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define STEAMROLLER_UNIT_ctri BULLDOZER_C_TRI(TESMIRA_SET_KERNEL)
+#define STEAMROLLER_UNIT_ctri STEAMROLLER_C_TRI(TESMIRA_SET_KERNEL)
 
-// The PILEDRIVER double set's GEMM packing copies and beta, built again as the STEAMROLLER
-// set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_dgemm_copy BULLDOZER_D_GEMM_COPY(TESMIRA_SET_KERNEL)
+// GEMM packing copies and the beta kernel of the STEAMROLLER double set
+// (kernels.h): inner panels 8 wide, outer panels 2 wide.
+#define STEAMROLLER_UNIT_dgemm_copy STEAMROLLER_D_GEMM_COPY(TESMIRA_SET_KERNEL)
 
-// The PILEDRIVER double set's GEMM micro-kernel, built again as the STEAMROLLER
-// set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_dgemm_kernel PILEDRIVER_D_GEMM_KERNEL(TESMIRA_SET_KERNEL)
+// dgemm_kernel of the STEAMROLLER set: the 8 x 2 micro-kernel with FMA4,
+// the full 8 x 3 tiles of a call with k >= 8 starting from the first product.
+#define STEAMROLLER_UNIT_dgemm_kernel STEAMROLLER_D_GEMM_KERNEL(TESMIRA_SET_KERNEL)
 
-// The PILEDRIVER double set's Level-1 kernels, built again as the STEAMROLLER
-// set's (kernels.h: the same lines).
+// Level-1 kernels of the STEAMROLLER double set (kernels.h).
 #define STEAMROLLER_UNIT_dl1 \
-  PILEDRIVER_D_LEVEL1(TESMIRA_SET_KERNEL) \
-  PILEDRIVER_D_DSDOT(TESMIRA_SDSDOT_KERNEL)
+  STEAMROLLER_D_LEVEL1(TESMIRA_SET_KERNEL) \
+  STEAMROLLER_D_DSDOT(TESMIRA_SDSDOT_KERNEL)
 
 // Level-2 kernels of the STEAMROLLER double set (kernels.h).
 #define STEAMROLLER_UNIT_dl2 STEAMROLLER_D_LEVEL2(TESMIRA_SET_KERNEL)
 
-// The PILEDRIVER double set's small-matrix, matrix-copy and
-// row-interchange kernels, built again as the STEAMROLLER
-// set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_dmatcopy BULLDOZER_D_MATCOPY(TESMIRA_SET_KERNEL)
+// Small-matrix, matrix-copy and row-interchange kernels of the STEAMROLLER
+// double set (kernels.h).
+#define STEAMROLLER_UNIT_dmatcopy STEAMROLLER_D_MATCOPY(TESMIRA_SET_KERNEL)
 
-// The PILEDRIVER double set's TRMM and TRSM kernels and
-// triangular and symmetric copies, built again as the STEAMROLLER
-// set's (kernels.h: the same lines).
+// TRMM and TRSM kernels and the triangular and symmetric packing copies of
+// the STEAMROLLER double set (kernels.h), the TRSM kernels LN and RT
+// calling this table's dgemm_kernel slot.
 #define STEAMROLLER_UNIT_dtri \
-  BULLDOZER_D_TRMM_KERNELS(TESMIRA_SET_KERNEL) \
-  BULLDOZER_D_TRSM_KERNELS(TESMIRA_SET_KERNEL) \
-  BULLDOZER_D_TRI_COPIES(TESMIRA_SET_KERNEL)
+  STEAMROLLER_D_TRMM_KERNELS(TESMIRA_SET_KERNEL) \
+  STEAMROLLER_D_TRSM_KERNELS(TESMIRA_SET_KERNEL) \
+  STEAMROLLER_D_TRI_COPIES(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER single set's GEMM, TRMM and TRSM kernels and copies, built
-// again as the STEAMROLLER set's (kernels.h: the same lines).
+// GEMM, TRMM and TRSM kernels and the packing copies of the STEAMROLLER
+// single set (kernels.h).
 #define STEAMROLLER_UNIT_sgemm \
-  BULLDOZER_S_GEMM(TESMIRA_SET_KERNEL) \
-  BULLDOZER_S_TRI(TESMIRA_SET_KERNEL)
+  STEAMROLLER_S_GEMM(TESMIRA_SET_KERNEL) \
+  STEAMROLLER_S_TRI(TESMIRA_SET_KERNEL)
 
-// The PILEDRIVER single set's Level-1 kernels, built again as the
-// STEAMROLLER set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_sl1 PILEDRIVER_S_LEVEL1(TESMIRA_SET_KERNEL)
+// Level-1 kernels of the STEAMROLLER single set (kernels.h).
+#define STEAMROLLER_UNIT_sl1 STEAMROLLER_S_LEVEL1(TESMIRA_SET_KERNEL)
 
 // Level-2 kernels of the STEAMROLLER single set (kernels.h).
 #define STEAMROLLER_UNIT_sl2 STEAMROLLER_S_LEVEL2(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER single set's small-matrix and matrix-copy kernels, built again
-// as the STEAMROLLER set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_smatcopy BULLDOZER_S_MATCOPY(TESMIRA_SET_KERNEL)
+// Small-matrix, matrix-copy and row-interchange kernels of the STEAMROLLER
+// single set (kernels.h).
+#define STEAMROLLER_UNIT_smatcopy STEAMROLLER_S_MATCOPY(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER double-complex set's GEMM kernels, copies and beta, built
-// again as the STEAMROLLER set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_zgemm BULLDOZER_Z_GEMM(TESMIRA_SET_KERNEL)
+// Complex GEMM micro-kernels, packing copies, beta, small-matrix kernels
+// and SYMM/HEMM copies of the STEAMROLLER double-complex set (kernels.h).
+#define STEAMROLLER_UNIT_zgemm STEAMROLLER_Z_GEMM(TESMIRA_SET_KERNEL)
 
 // Complex 3M micro-kernel and copies of the STEAMROLLER double-complex set
 // (kernels.h).
@@ -127,16 +123,15 @@
 // Complex Level-1 kernels of the STEAMROLLER double-complex set (kernels.h).
 #define STEAMROLLER_UNIT_zl1 STEAMROLLER_Z_LEVEL1(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER double-complex set's Level-2 kernels, built again as the
-// STEAMROLLER set's (kernels.h: the same lines).
-#define STEAMROLLER_UNIT_zl2 BULLDOZER_Z_LEVEL2(TESMIRA_SET_KERNEL)
+// Complex Level-2 kernels of the STEAMROLLER double-complex set (kernels.h).
+#define STEAMROLLER_UNIT_zl2 STEAMROLLER_Z_LEVEL2(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER double-complex set's small-matrix and matrix-copy kernels,
-// built again as the STEAMROLLER set's (kernels.h: the same lines).
+// Complex matrix copy, transpose and add kernels, the negating and the
+// row-interchange copies of the STEAMROLLER double-complex set (kernels.h).
 #define STEAMROLLER_OPTIMIZE_zmatcopy "no-tree-vectorize", "no-tree-slp-vectorize"
-#define STEAMROLLER_UNIT_zmatcopy BULLDOZER_Z_MATCOPY(TESMIRA_SET_KERNEL)
+#define STEAMROLLER_UNIT_zmatcopy STEAMROLLER_Z_MATCOPY(TESMIRA_SET_KERNEL)
 
-// The BULLDOZER double-complex set's TRMM and TRSM kernels and copies, built
-// again as the STEAMROLLER set's (kernels.h: the same lines).
+// Complex TRSM and TRMM copies and kernels of the STEAMROLLER double-complex
+// set (kernels.h).
 #define STEAMROLLER_OPTIMIZE_ztri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define STEAMROLLER_UNIT_ztri BULLDOZER_Z_TRI(TESMIRA_SET_KERNEL)
+#define STEAMROLLER_UNIT_ztri STEAMROLLER_Z_TRI(TESMIRA_SET_KERNEL)

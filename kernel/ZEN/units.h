@@ -11,12 +11,16 @@
 #include "kernel/shared/gemm_ncopy_tiles.h"
 #include "kernel/shared/sasum_sse.h"
 
+// The outer panel width of ZEN's double table: its unroll n, that of the
+// base set (kernel/HASWELL/kernels.h), which the outer copy's panels match.
+#define ZEN_DN 8
+
 // ZEN's own double-precision kernels; every other slot of its table holds
 // the HASWELL set's kernel, built again with ZEN's flags (kernel/ZEN/target.h).
 #define ZEN_UNIT_dkernels \
   TESMIRA_KERNEL(dasum_k, reduce, double, asum_sse2) \
   TESMIRA_KERNEL(dgemm_beta, beta, double, gemm_beta_fill<double>) \
-  TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, gemm_ncopy_tiles<HASWELL_DN, double>)
+  TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, gemm_ncopy_tiles<ZEN_DN, double>)
 
 // ZEN's own single-precision sum of absolute values (kernel/shared/sasum_sse.h).
 #define ZEN_UNIT_sasum_sse TESMIRA_KERNEL(sasum_k, reduce, float, asum_sse_single)

@@ -319,9 +319,9 @@ TEST(KernelModels, TrmmTilesFollowTheirWindowsOnEveryRow) {
   for (const auto& r : trmm_rows<float>()) check_trmm_row(r);
 }
 
-// ---- BULLDOZER's own TRSM kernels -----------------------------------------
+// ---- The x2 panel TRSM kernels --------------------------------------------
 
-// LT and RN of kernel/BULLDOZER/trsm_8x2.h (right-hand sides from the panel
+// LT and RN of kernel/shared/trsm_x2_panel.h (right-hand sides from the panel
 // of the unknowns, the solved part as one fused chain, every tile solved
 // with fused updates) at 8 x 2 on every fused double backend, as the TRSM
 // model's rows (support/trsm_tile_model.h): production builds them on

@@ -68,7 +68,7 @@ TEST(BulldozerDouble, TrsmKernelsFollowTheirOrders) {
 
 // ---- Level 1 -----------------------------------------------------------------
 
-// Lane l of P_q as the kernel keeps them (see kernel/BULLDOZER/dl12.h).
+// Lane l of P_q as the kernel keeps them (see kernel/shared/dl12_fused_2lane.h).
 double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   if (n <= 0) return 0.0;
   double p[4][2] = {};

@@ -61,8 +61,8 @@ template <class T> struct engine_set {
   // The two-lane serial double dot product (reduce::dot_2lane; null but
   // on two-lane double backends).
   T (*dot2)(i64 n, const T* x, i64 incx, const T* y, i64 incy);
-  // BULLDOZER's TRSM kernels LT and RN of their own order
-  // (kernel/BULLDOZER/trsm_8x2.h) at 8 x 2 tiles, on the fused double
+  // The FMA4 sets' TRSM kernels LT and RN of their own order
+  // (kernel/shared/trsm_x2_panel.h) at 8 x 2 tiles, on the fused double
   // backends (null elsewhere).
   int (*trsm_own[2])(i64 m, i64 n, i64 k, T, T* pa, T* pb, T* c, i64 ldc, i64 d);
 };

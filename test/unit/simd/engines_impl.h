@@ -2,8 +2,8 @@
 #pragma once
 #include <type_traits>
 
-#include "kernel/BULLDOZER/gemm_8x2.h"
-#include "kernel/BULLDOZER/trsm_8x2.h"
+#include "kernel/shared/gemm_engine_x2.h"
+#include "kernel/shared/trsm_x2_panel.h"
 #include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/cgemv_4.h"
@@ -86,9 +86,9 @@ constexpr auto trsm_own_of() {
   if constexpr (!std::is_same_v<T, double> || !V::fused)
     return fn(nullptr);
   else if constexpr (LT)
-    return fn(&bulldozer::trsm_LT_of<P>);
+    return fn(&trsm_x2::LT_of<P>);
   else
-    return fn(&bulldozer::trsm_RN_of<P>);
+    return fn(&trsm_x2::RN_of<P>);
 }
 
 // The complex scal of the precision: zl1::scal (double), cl1::scal (float).

@@ -1,4 +1,4 @@
-// The NEHALEM complex matrix-vector products of both precisions, y := y +
+// Complex matrix-vector products of both precisions, y := y +
 // alpha op(A) op(x) on column-major A (m x n, interleaved (re, im) pairs),
 // in plain scalar code: every product and every sum rounded on its own, one
 // at a time. The letters as in kernel/shared/cgemv_4.h: ConjA the sums take
@@ -7,9 +7,8 @@
 // The products p(a, v): (ar vr - ai vi, ar vi + ai vr), or conjugated
 // (ar vr + ai vi, ar vi - ai vr). The alpha step y := y + alpha (.) t:
 // (yr + (ar tr - ai ti), yi + (ar ti + ai tr)); for conj(t) the real part
-// yr + (ar tr + ai ti) and the imaginary part, by the set's two forms,
-// yi - (ar ti - ai tr) (Sub, single complex) or yi + (ai tr - ar ti)
-// (double complex). The two forms differ only in the sign of a zero.
+// yr + (ar tr + ai ti) and the imaginary part, by one of two forms,
+// yi - (ar ti - ai tr) (Sub) or yi + (ai tr - ar ti). The two forms differ only in the sign of a zero.
 //
 // Row blocks: the first m4 = m - m mod 4 rows in blocks of NB rows while
 // whole blocks fit, then one block of the rest (a multiple of four); the
@@ -37,7 +36,7 @@
 TESMIRA_SCALAR_ORDER_BEGIN
 
 namespace TESMIRA_KNS {
-namespace nehalem {
+namespace cgemv_scalar {
 
 // p(a, x), and s := s + p(a, x).
 template <bool ConjA, class T>
@@ -176,7 +175,7 @@ inline int cgemv_t(std::int64_t m, std::int64_t n, std::int64_t, T ar, T ai, con
   return 0;
 }
 
-}  // namespace nehalem
+}  // namespace cgemv_scalar
 }  // namespace TESMIRA_KNS
 
 TESMIRA_SCALAR_ORDER_END

@@ -1,4 +1,4 @@
-// The NEHALEM set's own complex Level-1 kernels: their orders of operations
+// Complex Level-1 kernels on 128-bit vectors: their orders of operations
 // (every product rounded before it is added) depend on where the vectors
 // lie, so each kernel takes the grouping its addresses select.
 //
@@ -55,7 +55,7 @@
 #endif
 
 namespace TESMIRA_KNS {
-namespace nehalem {
+namespace cl1_sse {
 
 // The byte offset of p past the 16-byte boundary below it.
 inline unsigned off16(const void* p) { return unsigned(reinterpret_cast<std::uintptr_t>(p) & 15u); }
@@ -292,5 +292,5 @@ template <bool Conj, class V = simd::sse<float>, class Ahead = simd::ahead_none>
   return {plo - phi, qlo + qhi};
 }
 
-}  // namespace nehalem
+}  // namespace cl1_sse
 }  // namespace TESMIRA_KNS

@@ -1,5 +1,5 @@
-// The double TRSM kernels of the BULLDOZER set on 8 x 2 blocks, for a GEMM
-// engine policy P (the 8 x 2 micro-kernel's).
+// Double TRSM kernels on the blocks of a fused x2 GEMM engine policy P
+// (kernel/shared/gemm_engine_x2.h; the FMA4 sets bind them on 8 x 2).
 //
 // LN and RT are the shared walks (kernel/shared/trsm_kernel.h): the solved
 // part subtracted through the table's dgemm_kernel slot (C - sum, rounded
@@ -29,10 +29,10 @@
 #endif
 
 namespace TESMIRA_KNS {
-namespace bulldozer {
+namespace trsm_x2 {
 
 template <class P>
-struct trsm_own {
+struct panel_walks {
   using T = typename P::V::elem;
   using i64 = std::int64_t;
   using E = real_elem_fma<T>;
@@ -82,17 +82,17 @@ struct trsm_own {
 };
 
 template <class P>
-int trsm_LT_of(std::int64_t m, std::int64_t n, std::int64_t k, typename P::V::elem,
+int LT_of(std::int64_t m, std::int64_t n, std::int64_t k, typename P::V::elem,
                typename P::V::elem* pa, typename P::V::elem* pb, typename P::V::elem* c,
                std::int64_t ldc, std::int64_t diag_offset) {
-  return trsm_own<P>::LT(m, n, k, pa, pb, c, ldc, diag_offset);
+  return panel_walks<P>::LT(m, n, k, pa, pb, c, ldc, diag_offset);
 }
 template <class P>
-int trsm_RN_of(std::int64_t m, std::int64_t n, std::int64_t k, typename P::V::elem,
+int RN_of(std::int64_t m, std::int64_t n, std::int64_t k, typename P::V::elem,
                typename P::V::elem* pa, typename P::V::elem* pb, typename P::V::elem* c,
                std::int64_t ldc, std::int64_t diag_offset) {
-  return trsm_own<P>::RN(m, n, k, pa, pb, c, ldc, diag_offset);
+  return panel_walks<P>::RN(m, n, k, pa, pb, c, ldc, diag_offset);
 }
 
-}  // namespace bulldozer
+}  // namespace trsm_x2
 }  // namespace TESMIRA_KNS

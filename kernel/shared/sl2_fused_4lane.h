@@ -1,9 +1,9 @@
-// The single-precision Level-2 orders of the BULLDOZER set that
-// are its own, written over a four-lane float backend V with fused
-// multiply-adds (FMA4 here; the same code builds for any 128-bit fused
-// backend). Each runs under a shared frame: the gemv helpers under
-// HASWELL's row blocks of 4096 (kernel/shared/sl2.h), the symmetric
-// helpers under the shared symmetric routines (kernel/shared/symv_4.h).
+// Single-precision Level-2 helpers in their own orders, written over a
+// four-lane float backend V with fused multiply-adds (any 128-bit fused
+// backend: the FMA4 sets bind them on FMA4). Each runs under a shared
+// frame: the gemv helpers under the row-block frames of kernel/shared/sl2.h
+// (blocks of 4096 rows there, or a caller's own block), the lane sum under
+// the shared symmetric routines (kernel/shared/symv_4.h).
 //
 // gemv_n, eight columns (c[0..7] with values xv[0..7]) over nb rows (a
 // multiple of 4) added into t: when nb mod 8 >= 4 the first four rows as
@@ -26,11 +26,11 @@
 #endif
 
 namespace TESMIRA_KNS {
-namespace bulldozer {
+namespace sl2_4lane {
 
 using i64 = std::int64_t;
 
-// The column groups of HASWELL's gemv_n sweep (sl2::n_sweep).
+// The column groups of the gemv_n sweep (sl2::n_sweep).
 template <class V> struct gemv_n_cols {
   static_assert(V::width == 4 && V::fused, "a four-lane fused backend");
   template <int W>
@@ -78,5 +78,5 @@ struct tree_sum {
   template <class V> static typename V::elem sum(typename V::reg v) { return V::hsum_tree(v); }
 };
 
-}  // namespace bulldozer
+}  // namespace sl2_4lane
 }  // namespace TESMIRA_KNS

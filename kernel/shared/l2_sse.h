@@ -1,7 +1,7 @@
-// The NEHALEM real Level-2 kernels of both precisions, every product
+// Real Level-2 kernels of both precisions on 128-bit vectors, every product
 // rounded before it is added, over a 128-bit backend V of W lanes (two rows,
 // or two columns, a register for double, four for float; the lane results
-// are those of the scalar order written here). O gives the set's order of a
+// are those of the scalar order written here). O gives the order of a
 // precision: O::block, the rows of a block, and O::eight, whether gemv_n takes
 // contiguous x eight columns at a time and gemv_t sums four-column groups
 // in vectors (single) rather than four rows a step (double).
@@ -44,7 +44,7 @@
 #endif
 
 namespace TESMIRA_KNS {
-namespace nehalem {
+namespace l2_sse {
 
 using i64 = std::int64_t;
 
@@ -63,7 +63,7 @@ inline void row_blocks(i64 m, F&& f) {
   }
 }
 
-// The orders of the two sets.
+// The two orders: double, and single.
 struct order_d {
   static constexpr i64 block = 2048;
   static constexpr bool eight = false;
@@ -74,7 +74,7 @@ struct order_s {
 };
 
 template <class V, class O>
-struct real_l2 {
+struct real {
   using T = typename V::elem;
   using R = typename V::reg;
   static constexpr int W = V::width;
@@ -427,26 +427,26 @@ template <class V, class O>
 inline int gemv_n(i64 m, i64 n, i64 d, typename V::elem alpha, const typename V::elem* a,
                   i64 lda, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
                   typename V::elem* buffer) {
-  return real_l2<V, O>::gemv_n(m, n, d, alpha, a, lda, x, incx, y, incy, buffer);
+  return real<V, O>::gemv_n(m, n, d, alpha, a, lda, x, incx, y, incy, buffer);
 }
 template <class V, class O>
 inline int gemv_t(i64 m, i64 n, i64 d, typename V::elem alpha, const typename V::elem* a,
                   i64 lda, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
                   typename V::elem* buffer) {
-  return real_l2<V, O>::gemv_t(m, n, d, alpha, a, lda, x, incx, y, incy, buffer);
+  return real<V, O>::gemv_t(m, n, d, alpha, a, lda, x, incx, y, incy, buffer);
 }
 template <class V, class O>
 inline int symv_U(i64 m, i64 offset, typename V::elem alpha, const typename V::elem* a,
                   i64 lda, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
                   typename V::elem* buffer) {
-  return real_l2<V, O>::symv_U(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
+  return real<V, O>::symv_U(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
 }
 template <class V, class O>
 inline int symv_L(i64 m, i64 offset, typename V::elem alpha, const typename V::elem* a,
                   i64 lda, const typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
                   typename V::elem* buffer) {
-  return real_l2<V, O>::symv_L(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
+  return real<V, O>::symv_L(m, offset, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
-}  // namespace nehalem
+}  // namespace l2_sse
 }  // namespace TESMIRA_KNS

@@ -1,5 +1,5 @@
-// The order of operations of the BULLDOZER GEMM micro-kernels (double 8 x 2,
-// single 16 x 2) as a policy of the GEMM engine, for any backend: Rows-row
+// The fused x2 GEMM micro-kernels (the FMA4 sets bind them as double 8 x 2
+// and single 16 x 2) as a policy of the GEMM engine, for any backend: Rows-row
 // and 2-column panels, six-column groups (three panels) copied to the stack
 // as two blocks of three columns while the depth fits a 4096-byte half (170
 // double, 341 single steps; deeper ones read in place, with the same

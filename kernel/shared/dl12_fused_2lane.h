@@ -1,6 +1,6 @@
-// The double Level-1 and Level-2 orders of the BULLDOZER set that are its
-// own, written over a two-lane double backend V with fused multiply-adds
-// (FMA4 here; the same code builds for any 128-bit fused backend).
+// A double dot product and transposed gemv in their own orders, written
+// over a two-lane double backend V with fused multiply-adds (any 128-bit
+// fused backend: the FMA4 sets bind them on FMA4).
 //
 // dot: serial. Unit increments: when y is not on a 16-byte boundary, lane 0
 // of P0 starts as the rounded product x0*y0 (both vectors step on); then
@@ -31,7 +31,7 @@
 #endif
 
 namespace TESMIRA_KNS {
-namespace bulldozer {
+namespace dl12_2lane {
 
 using i64 = std::int64_t;
 
@@ -146,5 +146,5 @@ inline int gemv_t(i64 m, i64 n, i64, double alpha, const double* a, i64 lda, con
   return 0;
 }
 
-}  // namespace bulldozer
+}  // namespace dl12_2lane
 }  // namespace TESMIRA_KNS
