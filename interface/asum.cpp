@@ -12,11 +12,11 @@ using namespace tesmira;
 
 #define TT_ASUM(p, T, name, V)                                               \
   TESMIRA_API T name##asum_(const int* n, const V* x, const int* incx) {     \
-    return sum_run<prec_##p, l1_slots<prec_##p>::asum>(                      \
+    return asum_run<prec_##p>(                                               \
         *n, reinterpret_cast<const T*>(x), *incx);                           \
   }                                                                          \
   TESMIRA_API T cblas_##name##asum(int n, const V* x, int incx) {            \
-    return sum_run<prec_##p, l1_slots<prec_##p>::asum>(                      \
+    return asum_run<prec_##p>(                                               \
         n, reinterpret_cast<const T*>(x), incx);                             \
   }
 #define TT_ASUM_REAL(p, T, name) TT_ASUM(p, T, name, T)

@@ -5,7 +5,7 @@
 //   real data;
 //   cblas_icmax, cblas_izmax, cblas_icmin, cblas_izmin (CBLAS only): the
 //   real value searches of the same precision on the caller's n, x and
-//   incx, read as reals (see l1_slots in level1_common.h).
+//   incx, read as reals (see l1_slots in driver/level1/level1.h).
 // The Fortran-style searches return a 1-based 32-bit position, the CBLAS
 // ones a 0-based unsigned 64-bit index; both give 0 when nothing is
 // searched.

@@ -2,8 +2,8 @@
 // accumulated in double (dsdot, and sdsdot, which adds a float scalar), and
 // the complex sums of x_i y_i (dotu) and conj(x_i) y_i (dotc). n <= 0 gives
 // zero; otherwise negative increments address the vectors from their
-// logical first elements and the slot runs once (a long product may be
-// split among threads inside the slot).
+// logical first elements and the driver runs the slot once or splits a
+// long product among threads.
 #pragma once
 #include "interface/level1_common.h"
 
@@ -16,7 +16,7 @@ typename Pr::real dot_run(l1_int n, const typename Pr::real* x, l1_int incx,
   if (n <= 0) return 0;
   x = rebase(x, n, incx);
   y = rebase(y, n, incy);
-  return (current_table()->*l1_slots<Pr>::dot)(n, x, incx, y, incy);
+  return level1::dot<Pr>(current_table(), n, x, incx, y, incy);
 }
 
 // The sum of products of two float vectors, accumulated in double.
@@ -46,9 +46,7 @@ cpair<typename Pr::real> cdot_run(l1_int n, const typename Pr::real* x,
   if (n <= 0) return {0, 0};
   x = rebase(x, n, incx, 2);
   y = rebase(y, n, incy, 2);
-  const target_table* t = current_table();
-  return Conj ? (t->*l1_slots<Pr>::dotc)(n, x, incx, y, incy)
-              : (t->*l1_slots<Pr>::dotu)(n, x, incx, y, incy);
+  return level1::cdot<Pr, Conj>(current_table(), n, x, incx, y, incy);
 }
 
 }  // namespace tesmira

@@ -27,7 +27,15 @@ template <class Pr> typename Pr::real abs1_of(const typename Pr::real* x) {
     return __builtin_fabs(x[0]);
 }
 
-// asum and sum: Slot is l1_slots<Pr>::asum or ::sum.
+// asum, through the Level-1 driver (which may split a long vector among
+// threads).
+template <class Pr>
+typename Pr::real asum_run(l1_int n, const typename Pr::real* x, l1_int incx) {
+  if (n <= 0) return 0;
+  return level1::asum<Pr>(current_table(), n, x, incx);
+}
+
+// sum: Slot is l1_slots<Pr>::sum.
 template <class Pr, auto Slot>
 typename Pr::real sum_run(l1_int n, const typename Pr::real* x, l1_int incx) {
   if (n <= 0) return 0;

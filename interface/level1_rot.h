@@ -1,6 +1,6 @@
 // Plane rotations applied to two strided vectors: rot (a Givens rotation by
 // real c and s, on real vectors or on both parts of complex ones), through
-// the rot slot, and rotm (the modified rotation of a five-value parameter
+// the Level-1 driver, and rotm (the modified rotation of a five-value parameter
 // array), computed here.
 #pragma once
 #include "interface/level1_common.h"
@@ -14,7 +14,7 @@ void rot_run(l1_int n, typename Pr::real* x, l1_int incx, typename Pr::real* y,
   if (n <= 0) return;
   x = rebase(x, n, incx, Pr::comp);
   y = rebase(y, n, incy, Pr::comp);
-  (current_table()->*l1_slots<Pr>::rot)(n, x, incx, y, incy, c, s);
+  level1::rot<Pr>(current_table(), n, x, incx, y, incy, c, s);
 }
 
 // The modified rotation: param = (flag, h11, h21, h12, h22). The flag

@@ -6,7 +6,6 @@
 // their arguments.
 #pragma once
 #include "interface/level1_common.h"
-#include "runtime/l1_thread.h"
 
 namespace tesmira {
 
@@ -17,9 +16,9 @@ namespace tesmira {
 //    multiply and add, without a kernel call: real y0 := (n alpha) x0 + y0,
 //    complex y0 := t n + y0 with t = alpha x0 (or alpha conj(x0)).
 //  - Otherwise negative increments address the vector from its logical
-//    first element; above the threshold, with neither increment 0 and more
-//    than one thread configured, the vector is split among the threads,
-//    else the slot runs once.
+//    first element, and the Level-1 driver runs the slot once or (above
+//    10000 elements, neither increment 0, a thread count other than 1)
+//    splits the vector among the threads.
 template <class Pr, bool Conj = false>
 void axpy_run(l1_int n, const typename Pr::real* alpha,
               const typename Pr::real* x, l1_int incx, typename Pr::real* y,
@@ -50,26 +49,7 @@ void axpy_run(l1_int n, const typename Pr::real* alpha,
   x = rebase(x, n, incx, Pr::comp);
   y = rebase(y, n, incy, Pr::comp);
 
-  const target_table* t = current_table();
-  auto slot = [&] {
-    if constexpr (Conj)
-      return t->*l1_slots<Pr>::axpyc;
-    else
-      return t->*l1_slots<Pr>::axpy;
-  }();
-  const int cpus = configured_threads();
-  if (incx != 0 && incy != 0 && l1_threaded(n, axpy_thread_threshold, cpus)) {
-    scalar_copy<Pr> a(alpha);
-    blas_level1_thread(Pr::mode, n, 0, 0, a.v, const_cast<R*>(x), incx, y, incy,
-                       nullptr, 0, work_routine(slot), cpus);
-    return;
-  }
-  if constexpr (Pr::is_complex)
-    slot(n, 0, 0, alpha[0], alpha[1], const_cast<R*>(x), incx, y, incy,
-         nullptr, 0, nullptr);
-  else
-    slot(n, 0, 0, alpha[0], const_cast<R*>(x), incx, y, incy, nullptr, 0,
-         nullptr);
+  level1::axpy<Pr, Conj>(current_table(), n, alpha, x, incx, y, incy);
 }
 
 // y := alpha x + beta y: one slot call for n > 0, whatever the scalars and
@@ -100,20 +80,7 @@ void scal_run(l1_int n, const typename Pr::real* alpha, typename Pr::real* x,
               l1_int incx) {
   if (incx <= 0 || scalar_is_one<Pr>(alpha) || n <= 0) return;
   constexpr l1_int flag = Pr::is_complex ? 0 : 1;
-  const target_table* t = current_table();
-  auto slot = t->*l1_slots<Pr>::scal;
-  const int cpus = configured_threads();
-  if (l1_threaded(n, scal_thread_threshold, cpus)) {
-    scalar_copy<Pr> a(alpha);
-    blas_level1_thread(Pr::mode, n, 0, 0, a.v, x, incx, nullptr, 0, nullptr,
-                       flag, work_routine(slot), cpus);
-    return;
-  }
-  if constexpr (Pr::is_complex)
-    slot(n, 0, 0, alpha[0], alpha[1], x, incx, nullptr, 0, nullptr, flag,
-         nullptr);
-  else
-    slot(n, 0, 0, alpha[0], x, incx, nullptr, 0, nullptr, flag, nullptr);
+  level1::scal<Pr>(current_table(), n, alpha, x, incx, flag);
 }
 
 // x := a x for complex x and a real a: the complex scal with (a, 0.0).

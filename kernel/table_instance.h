@@ -184,7 +184,24 @@ constexpr targets::unroll_table table_unrolls = [] {
     if (set_unrolls.from_set[i]) block(t, i) = block(w, i);
   return t;
 }();
-constexpr table_ints ints = targets::make_ints(TT_THIS::head, table_unrolls);
+// The Level-1 split word (runtime/level1_splits.h) in the last spare
+// integer, from the descriptor's threads_level1.
+template <class D> constexpr int split_word() {
+  if constexpr (requires { D::threads_level1; })
+    return level1_split_word(D::threads_level1);
+  else
+    return 0;
+}
+static_assert(split_word<TT_THIS>() >= 0,
+              "a Level-1 split length of threads_level1 is neither 0 nor a power of ten "
+              "from 10 to 10^7");
+static_assert(TT_THIS::head.spare[3] == 0,
+              "the last spare integer carries the Level-1 split word (threads_level1)");
+constexpr table_ints ints = [] {
+  table_ints t = targets::make_ints(TT_THIS::head, table_unrolls);
+  t.spare_int_3 = split_word<TT_THIS>();
+  return t;
+}();
 }  // namespace tesmira::table_fill
 
 // The precisions selection counts as built (the target's record, from the

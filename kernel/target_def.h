@@ -29,6 +29,10 @@
 //     unrolls   (only with a precision that has no set) that precision's
 //               unroll widths
 //     blocking  how the GEMM block sizes P and Q are chosen
+//     threads_level1 (optional, none split when absent) which Level-1
+//               routines the entry points split among threads and from
+//               which length (runtime/level1_splits.h); the table carries
+//               it in its last spare integer
 //     held_back (optional, true) selection treats the target as one
 //               without kernels although precisions of it are built, until
 //               the rest exist (tests install its table directly)
@@ -43,6 +47,7 @@
 // rest through the targets' records (kernel/targets.h,
 // runtime/target_registry.h).
 #pragma once
+#include "runtime/level1_splits.h"
 #include "runtime/target_registry.h"
 #include "runtime/target_table.h"
 
@@ -59,6 +64,9 @@ struct table_head {
   int syrk_separate_panels;
   int spare[4];
 };
+
+// The Level-1 split lengths of a descriptor's threads_level1.
+using level1_splits = level1_split_lengths;
 
 // Unroll widths (m, n, mn) of one precision block, and of all six. A
 // precision's kernel set gives its widths (<SET>_UNROLLS_<p>); a descriptor

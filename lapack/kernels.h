@@ -4,8 +4,9 @@
 // updates, and the Level-2 and Level-3 drivers called by name.
 //
 // Roles whose real and complex members differ:
-//   dot        real: ?dot_k; complex: ?dotc_k (the first vector conjugated),
-//              of which the callers use only the real part
+//   dot        (through the Level-1 driver, driver/level1) real: ?dot_k;
+//              complex: ?dotc_k (the first vector conjugated), of which the
+//              callers use only the real part
 //   gemv_nc    y += alpha A conj(x)    (real: ?gemv_n; complex: ?gemv_o)
 //   gemv_tc    y += alpha A^T conj(x)  (real: ?gemv_t; complex: ?gemv_u)
 //   chol_*     the Cholesky forms: A = U^T U / L L^T, complex U^H U / L L^H
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "driver/level1/level1.h"
 #include "driver/level2/tri_drivers.h"
 #include "driver/level3/level3.h"
 #include "driver/level3/syrk.h"
@@ -67,7 +69,6 @@ template <class Pr> struct lapack_slots;
 #define TT_LAPACK_REAL(p)                                                     \
   template <> struct lapack_slots<prec_##p> {                                 \
     TT_LAPACK_COMMON(p)                                                       \
-    static constexpr auto dot = &target_table::p##dot_k;                      \
     static constexpr auto gemv_nc = &target_table::p##gemv_n;                 \
     static constexpr auto gemv_tc = &target_table::p##gemv_t;                 \
     static constexpr auto chol_solve_U = &target_table::p##trsm_kernel_LT;    \
@@ -93,7 +94,6 @@ template <class Pr> struct lapack_slots;
 #define TT_LAPACK_COMPLEX(p)                                                  \
   template <> struct lapack_slots<prec_##p> {                                 \
     TT_LAPACK_COMMON(p)                                                       \
-    static constexpr auto dot = &target_table::p##dotc_k;                     \
     static constexpr auto gemv_nc = &target_table::p##gemv_o;                 \
     static constexpr auto gemv_tc = &target_table::p##gemv_u;                 \
     static constexpr auto chol_solve_U = &target_table::p##trsm_kernel_LC;    \
@@ -136,9 +136,9 @@ template <class Pr> struct lk {
   // Real part of sum conj(x_i) y_i (real: sum x_i y_i).
   static R dot_re(i64 n, const R* x, i64 incx, const R* y, i64 incy) {
     if constexpr (Pr::is_complex)
-      return (current_table()->*S::dot)(n, x, incx, y, incy).re;
+      return level1::cdot<Pr, true>(current_table(), n, x, incx, y, incy).re;
     else
-      return (current_table()->*S::dot)(n, x, incx, y, incy);
+      return level1::dot<Pr>(current_table(), n, x, incx, y, incy);
   }
   template <class Slot>
   static void gemv(Slot s, i64 m, i64 n, R alpha, const R* a, i64 lda,

@@ -21,6 +21,7 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/level1/level1.h"
 #include "driver/level2/level2.h"
 #include "driver/level2/level2_thread.h"
 
@@ -55,11 +56,11 @@ template <class Pr, int Code> struct gbmv_ops {
                            l2_int incx) {
     const target_table* t = current_table();
     if constexpr (Pr::is_complex) {
-      const auto slot = (conj_a != conj_x) ? t->*K::dotc : t->*K::dotu;
-      const auto r = slot(len, col, 1, x, incx);
+      const auto r = conj_a != conj_x ? level1::cdot<Pr, true>(t, len, col, 1, x, incx)
+                                      : level1::cdot<Pr, false>(t, len, col, 1, x, incx);
       return {r.re, conj_x ? -r.im : r.im};
     } else {
-      return {(t->*K::dot)(len, col, 1, x, incx), R(0)};
+      return {level1::dot<Pr>(t, len, col, 1, x, incx), R(0)};
     }
   }
 

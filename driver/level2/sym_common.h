@@ -1,6 +1,6 @@
 // What the symmetric and Hermitian Level-2 drivers share: the Level-1 and
 // symv/hemv slots of a precision reached through the current table (read
-// again at every call), complex scalar arithmetic in a fixed order, the
+// again at every call; the dot products through the Level-1 driver), complex scalar arithmetic in a fixed order, the
 // option tags, the cuts of a triangle or a band among threads and the
 // checks that a job's slices fit the caller's work buffer.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "driver/level1/level1.h"
 #include "include/tesmira_records.h"
 #include "runtime/memory.h"
 #include "runtime/partition.h"
@@ -32,7 +33,6 @@ template <class Pr> struct slots;
 #define TT_SYM_REAL_SLOTS(p, Pr)                                   \
   template <> struct slots<Pr> {                                  \
     static constexpr auto copy = &target_table::p##copy_k;        \
-    static constexpr auto dot = &target_table::p##dot_k;          \
     static constexpr auto axpy = &target_table::p##axpy_k;        \
     static constexpr auto scal = &target_table::p##scal_k;        \
     static constexpr auto symv_u = &target_table::p##symv_U;      \
@@ -41,8 +41,6 @@ template <class Pr> struct slots;
 #define TT_SYM_COMPLEX_SLOTS(p, Pr)                                \
   template <> struct slots<Pr> {                                  \
     static constexpr auto copy = &target_table::p##copy_k;        \
-    static constexpr auto dotu = &target_table::p##dotu_k;        \
-    static constexpr auto dotc = &target_table::p##dotc_k;        \
     static constexpr auto axpy = &target_table::p##axpy_k;        \
     static constexpr auto axpyc = &target_table::p##axpyc_k;      \
     static constexpr auto scal = &target_table::p##scal_k;        \
@@ -153,11 +151,10 @@ template <class Pr> struct vec {
   template <bool Conj = false>
   static scalar dot(i64 n, const R* x, i64 incx, const R* y, i64 incy) {
     if constexpr (Pr::is_complex) {
-      constexpr auto f = Conj ? S::dotc : S::dotu;
-      const auto r = (current_table()->*f)(n, x, incx, y, incy);
+      const auto r = level1::cdot<Pr, Conj>(current_table(), n, x, incx, y, incy);
       return {r.re, r.im};
     } else {
-      return (current_table()->*S::dot)(n, x, incx, y, incy);
+      return level1::dot<Pr>(current_table(), n, x, incx, y, incy);
     }
   }
   // Stores zeros into n elements without reading them.

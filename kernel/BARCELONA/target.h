@@ -13,6 +13,7 @@ template <> struct tesmira::targets::def<tesmira::target_BARCELONA> {
       .level2_block = 48, .thread_min_width = 2, .pack_a_offset = 64,
       .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
       .spare = {8, 4, 1, 0}};
+  static constexpr level1_splits threads_level1 = {};  // none split
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {448, 224}, .d = {224, 224}, .c = {224, 224},
                     .c3m = {448, 224}, .z = {112, 224}, .z3m = {224, 224}});

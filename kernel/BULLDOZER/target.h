@@ -19,6 +19,7 @@ template <> struct tesmira::targets::def<tesmira::target_BULLDOZER> {
       .level2_block = 32, .thread_min_width = 2, .pack_a_offset = 64,
       .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
       .spare = {8, 4, 1, 0}};
+  static constexpr level1_splits threads_level1 = {.dot_z = 10000};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {768, 168}, .d = {384, 168}, .c = {224, 224},
                     .c3m = {448, 224}, .z = {112, 224}, .z3m = {224, 224}});

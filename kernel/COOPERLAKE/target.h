@@ -19,6 +19,9 @@ template <> struct tesmira::targets::def<tesmira::target_COOPERLAKE> {
       .level2_block = 64, .thread_min_width = 16, .pack_a_offset = 0,
       .pack_b_offset = 0, .pack_align_mask = 16383, .syrk_separate_panels = 0,
       .spare = {16, 8, 1, 0}};
+  static constexpr level1_splits threads_level1 =
+      {.asum_s = 100000, .asum_d = 100000, .asum_c = 10000, .asum_z = 10000,
+       .dot_d = 10000, .dot_z = 10000, .rot_s = 100000, .rot_d = 100000};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {640, 320}, .d = {192, 384}, .c = {384, 192},
                     .c3m = {320, 320}, .z = {256, 128}, .z3m = {256, 256}});

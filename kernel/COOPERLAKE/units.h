@@ -6,9 +6,8 @@
 // open the unit, before any header.
 #pragma once
 #include "kernel/shared/kernel_export.h"
-#include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/l1_update.h"
-#include "kernel/shared/lines/rot_threaded.h"
+#include "kernel/shared/lines/rot_y_first.h"
 
 // The backends of the rotations: double on 256-bit vectors, single on
 // 512-bit ones (those of the base set's rotations, kernel/SKYLAKEX/kernels.h
@@ -16,13 +15,13 @@
 #define COOPERLAKE_V256_d simd::avx2<double>
 #define COOPERLAKE_V_s simd::avx512<float>
 
-// COOPERLAKE's own plane rotation: the base set's rotation (long vectors
-// split among threads, on 256-bit vectors) with the last n mod 4 unit-stride
+// COOPERLAKE's own plane rotation: the base set's rotation (on 256-bit
+// vectors) with the last n mod 4 unit-stride
 // pairs done one by one instead of under a mask (the same results); every
 // other slot holds the SKYLAKEX set's kernel, built again with COOPERLAKE's
 // flags (kernel/COOPERLAKE/target.h).
 #define COOPERLAKE_UNIT_drot \
-  LINES_ROT_V_THREADED(TESMIRA_KERNEL, d, double, COOPERLAKE_V256_d, false)
+  LINES_ROT_V_Y_FIRST(TESMIRA_KERNEL, d, double, COOPERLAKE_V256_d, false)
 
 // COOPERLAKE's own single-precision plane rotation: the base set's rotation
 // (on 512-bit vectors) with the last n mod 16 unit-stride pairs done one by
@@ -30,4 +29,4 @@
 // holds the SKYLAKEX set's kernel, built again with COOPERLAKE's flags
 // (kernel/COOPERLAKE/target.h).
 #define COOPERLAKE_UNIT_srot \
-  LINES_ROT_V_THREADED(TESMIRA_KERNEL, s, float, COOPERLAKE_V_s, false)
+  LINES_ROT_V_Y_FIRST(TESMIRA_KERNEL, s, float, COOPERLAKE_V_s, false)

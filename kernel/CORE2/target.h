@@ -13,5 +13,6 @@ template <> struct tesmira::targets::def<tesmira::target_CORE2> {
       .level2_block = 256, .thread_min_width = 4, .pack_a_offset = 448,
       .pack_b_offset = 128, .pack_align_mask = 16383, .syrk_separate_panels = 0,
       .spare = {8, 4, 1, 0}};
+  static constexpr level1_splits threads_level1 = {};  // none split
   static constexpr gemm_blocking blocking = l2_blocks(block_rule::core2_l2);
 };

@@ -21,6 +21,7 @@ template <> struct tesmira::targets::def<tesmira::target_EXCAVATOR> {
       .level2_block = 64, .thread_min_width = 2, .pack_a_offset = 64,
       .pack_b_offset = 832, .pack_align_mask = 4095, .syrk_separate_panels = 1,
       .spare = {8, 4, 1, 0}};
+  static constexpr level1_splits threads_level1 = {.dot_d = 10000, .dot_z = 10000};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {768, 192}, .d = {576, 160}, .c = {576, 160},
                     .c3m = {448, 224}, .z = {288, 160}, .z3m = {224, 224}});

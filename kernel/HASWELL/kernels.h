@@ -54,22 +54,22 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define HASWELL_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::avx<double>>)
-// asum and dot split long vectors among threads.
+// asum, the plain sum, dot, the norm and the float dot in double.
 #define HASWELL_D_REDUCE(K)                                              \
-  K(dasum_k, reduce, double, threaded::asum<&reduce::asum_v<HASWELL_V_d>>) \
+  K(dasum_k, reduce, double, reduce::asum_v<HASWELL_V_d>)                \
   K(dsum_k, reduce, double, reduce::sum_v<HASWELL_V_d>)                   \
-  K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<HASWELL_V_d>>)      \
+  K(ddot_k, dot, double, reduce::dot_v<HASWELL_V_d>)                      \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                               \
   HASWELL_D_DSDOT(K)
 #define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d>)
 
-// The plane rotation splits long vectors among threads.
+// axpy, scal, swap, axpby and the plane rotation.
 #define HASWELL_D_UPDATE(K)                                              \
   K(daxpy_k, l1, double, update::axpy_kv<HASWELL_V_d>)                 \
   K(dscal_k, l1, double, update::scal_kv<HASWELL_V_d>)                 \
   K(dswap_k, l1, double, update::swap_kv<HASWELL_V_d>)                 \
   K(daxpby_k, axpby, double, update::axpby)                                   \
-  K(drot_k, rot, double, threaded::rot<&update::rot_v<HASWELL_V_d>>)
+  K(drot_k, rot, double, update::rot_k<HASWELL_V_d>)
 
 // Level 2: row blocks of 2048 with four-column micro-kernels; the rank-1
 // update runs through the copy and axpy slots of the current table.
@@ -120,16 +120,16 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 // groups of four on the strided path).
 #define HASWELL_S_SEARCH(K) LINES_SEARCH(K, s, float, sl1)
 
-// asum and rot split long vectors among threads; dot does not.
+// The norm, the sums and dot.
 #define HASWELL_S_REDUCE(K)                                                          \
   K(snrm2_k, reduce, float, sl1::nrm2)                                              \
-  K(sasum_k, reduce, float, threaded::asum<sl1::asum_compute_v<HASWELL_V_s>, float>) \
+  K(sasum_k, reduce, float, sl1::asum_compute_v<HASWELL_V_s>)                       \
   K(ssum_k, reduce, float, reduce::sum_v<HASWELL_V_s>)                              \
   K(sdot_k, dot, float, sl1::dot_compute_v<HASWELL_V_s>)
 
 #define HASWELL_S_UPDATE(K)                                              \
   K(scopy_k, copy, float, update::copy_v<HASWELL_V_s>)                  \
-  K(srot_k, rot, float, threaded::rot<update::rot_v<HASWELL_V_s>, float>) \
+  K(srot_k, rot, float, update::rot_k<HASWELL_V_s>)                     \
   K(saxpy_k, l1, float, update::axpy_kv<HASWELL_V_s>)                   \
   K(sscal_k, l1, float, update::scal_kv<HASWELL_V_s, 4>)                \
   K(sswap_k, l1, float, update::swap_kv<HASWELL_V_s>)                   \

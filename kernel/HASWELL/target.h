@@ -14,6 +14,9 @@ template <> struct tesmira::targets::def<tesmira::target_HASWELL> {
       .level2_block = 64, .thread_min_width = 8, .pack_a_offset = 0,
       .pack_b_offset = 0, .pack_align_mask = 16383, .syrk_separate_panels = 0,
       .spare = {16, 8, 1, 0}};
+  static constexpr level1_splits threads_level1 =
+      {.asum_s = 100000, .asum_d = 100000, .dot_d = 10000, .dot_z = 10000,
+       .rot_s = 100000, .rot_d = 100000};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {320, 320}, .d = {512, 256}, .c = {256, 256},
                     .c3m = {320, 320}, .z = {192, 192}, .z3m = {256, 256}});

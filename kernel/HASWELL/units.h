@@ -29,7 +29,6 @@
 #include <cstdint>
 #include "kernel/shared/gemm_engine_4x8.h"
 #include "kernel/shared/l1_reduce.h"
-#include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/l1_search.h"
 #include "kernel/shared/gemv_4.h"
 #include "kernel/shared/symv_4.h"

@@ -60,12 +60,11 @@
 // swap, the rotation and the plain sum in groups of four are the shared
 // 128-bit family's code; the dot products: the double one
 // the two-lane serial order (kernel/shared/l1_dot_2lane.h, without
-// fused operations) split among threads above 10000
-// elements, the float one in 128-bit double lanes; axpy,
+// fused operations), the float one in 128-bit double lanes; axpy,
 // scal and axpby with every product rounded.
 #define NEHALEM_D_LEVEL1(K)                                                     \
   LINES_D_SSE2_LEVEL1(K, NEHALEM_V_d)                                            \
-  K(ddot_k, dot, double, threaded::dot<&reduce::dot_2lane<NEHALEM_V2_d>>)       \
+  K(ddot_k, dot, double, reduce::dot_2lane<NEHALEM_V2_d>)                        \
   NEHALEM_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<NEHALEM_V2_d>)                         \
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                      \

@@ -13,6 +13,7 @@ template <> struct tesmira::targets::def<tesmira::target_NEHALEM> {
       .level2_block = 64, .thread_min_width = 4, .pack_a_offset = 32,
       .pack_b_offset = 0, .pack_align_mask = 16383, .syrk_separate_panels = 0,
       .spare = {8, 4, 1, 0}};
+  static constexpr level1_splits threads_level1 = {.dot_d = 10000};
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {504, 512}, .d = {504, 256}, .c = {252, 512},
                     .c3m = {504, 512}, .z = {252, 256}, .z3m = {504, 256}});

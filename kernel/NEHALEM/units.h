@@ -32,7 +32,6 @@
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
-#include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/l2_sse.h"
 #include "kernel/shared/gemm_direct.h"

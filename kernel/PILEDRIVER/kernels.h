@@ -53,8 +53,8 @@
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define PILEDRIVER_D_DSDOT(K) LINES_DSDOT_SSE2(K)
-// Level 1: HASWELL's searches, norm, swap, scal, axpby and the threaded dot
-// around the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h);
+// Level 1: HASWELL's searches, norm, swap, scal, axpby and the dot
+// in the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h);
 // axpy HASWELL's with fused blocks of 16 on FMA3; ZEN's sum of magnitudes,
 // SANDYBRIDGE's plain sum, the copy without fused forms; the rotation with
 // x on its 16-byte boundaries (kernel/shared/rot_aligned.h); dsdot in
@@ -62,7 +62,7 @@
 #define PILEDRIVER_D_LEVEL1(K)                                                      \
   LINES_D_LEVEL1_FMA3_ALIGNED(K, PILEDRIVER_V_d, PILEDRIVER_V3_d, PILEDRIVER_V2_d,  \
                               PILEDRIVER_VS_d,                                     \
-                              threaded::dot<&reduce::dot_2lane<PILEDRIVER_V3_d>>)
+                              reduce::dot_2lane<PILEDRIVER_V3_d>)
 
 // Level 2: gemv_n summing each row's columns in order and gemv_t in the
 // two-lane order (kernel/shared/dl12_fused_2lane.h), HASWELL's rank-1 update

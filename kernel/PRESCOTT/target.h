@@ -14,5 +14,6 @@ template <> struct tesmira::targets::def<tesmira::target_PRESCOTT> {
       .level2_block = 64, .thread_min_width = 2, .pack_a_offset = 0,
       .pack_b_offset = 256, .pack_align_mask = 65535, .syrk_separate_panels = 0,
       .spare = {4, 2, 1, 0}};
+  static constexpr level1_splits threads_level1 = {};  // none split
   static constexpr gemm_blocking blocking = l2_blocks(block_rule::prescott_l2);
 };

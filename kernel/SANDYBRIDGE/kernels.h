@@ -28,11 +28,10 @@
 #define SANDYBRIDGE_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::avx<double>>)
 // Level 1: the shared 128-bit searches, sum of absolute values, norm, copy,
 // swap and rotation (kernel/shared/lines/level1.h); the plain sum in groups
-// of four; the dot product (split among threads above 10000 elements), axpy
-// and scal over the backends without fused operations.
+// of four; the dot product, axpy and scal over the backends without fused operations.
 #define SANDYBRIDGE_D_LEVEL1(K)                                                 \
   LINES_D_SSE2_LEVEL1(K, SANDYBRIDGE_V2_d)                                     \
-  K(ddot_k, dot, double, threaded::dot<&reduce::dot_v<SANDYBRIDGE_V_d>>)        \
+  K(ddot_k, dot, double, reduce::dot_v<SANDYBRIDGE_V_d>)                       \
   SANDYBRIDGE_D_DSDOT(K) \
   K(daxpy_k, l1, double, update::axpy_kv<SANDYBRIDGE_V_d>)                      \
   K(dscal_k, l1, double, update::scal_kv<SANDYBRIDGE_V2_d, 8>)                  \

@@ -30,7 +30,6 @@
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"
 #include "kernel/shared/l1_search.h"
-#include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/gemv_4.h"
 #include "kernel/shared/symv_4.h"

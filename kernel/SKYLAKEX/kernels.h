@@ -7,7 +7,7 @@
 #include "kernel/shared/lines/level1.h"
 #include "kernel/shared/lines/level2.h"
 #include "kernel/shared/lines/matcopy.h"
-#include "kernel/shared/lines/rot_threaded.h"
+#include "kernel/shared/lines/rot_y_first.h"
 #include "kernel/shared/lines/tri.h"
 
 // A kernel set (kernel/target_def.h: TESMIRA_SET).
@@ -95,23 +95,22 @@
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define SKYLAKEX_D_DSDOT(K) K(dsdot_k, dsdot, float, reduce::dsdot_d<simd::avx<double>>)
-// Level 1 in the set's own orders; asum, dot and the plane rotation split
-// long vectors among threads. The float dot with a double result sums in
+// Level 1 in the set's own orders. The float dot with a double result sums in
 // 256-bit double lanes (reduce::dsdot_d). axpy, scal and the rotation, each
 // element on its own, run on 256-bit vectors (axpy and scal on y's and x's
 // own boundaries): loads and stores that span two cache lines, which every
 // 512-bit one does off a 64-byte boundary, cost more here than the wider
 // vectors gain (axpy at n = 4096 about 1.1x, scal 3x, the rotation 1.2x).
 #define SKYLAKEX_D_REDUCE(K)                                                  \
-  K(dasum_k, reduce, double, threaded::asum<&avx512_l1::asum<SKYLAKEX_V_d>>)   \
+  K(dasum_k, reduce, double, avx512_l1::asum<SKYLAKEX_V_d>)                   \
   K(dsum_k, reduce, double, avx512_l1::sum<SKYLAKEX_V_d>)                      \
-  K(ddot_k, dot, double, threaded::dot<&avx512_l1::dot<SKYLAKEX_V_d>>)         \
+  K(ddot_k, dot, double, avx512_l1::dot<SKYLAKEX_V_d>)                         \
   SKYLAKEX_D_DSDOT(K)
 #define SKYLAKEX_D_UPDATE(K)                                                  \
   K(daxpy_k, l1, double, avx512_l1::axpy_k<SKYLAKEX_V256_d>)                   \
   K(dscal_k, l1, double, avx512_l1::scal_k<SKYLAKEX_V_d, 2>)                  \
   K(daxpby_k, axpby, double, update::axpby_t<double, true>)                   \
-  LINES_ROT_V_THREADED(K, d, double, SKYLAKEX_V256_d, true)
+  LINES_ROT_V_Y_FIRST(K, d, double, SKYLAKEX_V256_d, true)
 
 // Level 2: gemv_n and symv in their own orders, gemv_t in the order of the
 // shared 256-bit kernel, twelve columns a kernel call
@@ -188,22 +187,21 @@
 
 // Level 1: the searches, the norm and swap (256-bit vectors) on the shared
 // templates; copy as the double set's; sums, dot, axpy, scal, axpby and the
-// rotation in the set's own orders (asum and the rotation split long vectors
-// among threads; the rotation's last n mod 16 unit-stride pairs run under a
-// mask; axpy and scal, element by element, on 256-bit vectors as in the
+// rotation in the set's own orders (the rotation's last n mod 16 unit-stride
+// pairs run under a mask; axpy and scal, element by element, on 256-bit vectors as in the
 // double set).
 #define SKYLAKEX_S_LEVEL1(K)                                                     \
   LINES_SEARCH(K, s, float, sl1)                                                  \
   K(snrm2_k, reduce, float, sl1::nrm2)                                            \
   K(scopy_k, copy, float, avx512_l1::copy<SKYLAKEX_V_s>)                         \
   K(sswap_k, l1, float, update::swap_kv<SKYLAKEX_V256_s>)                          \
-  K(sasum_k, reduce, float, threaded::asum<&avx512_l1::asum<SKYLAKEX_V_s>, float>) \
+  K(sasum_k, reduce, float, avx512_l1::asum<SKYLAKEX_V_s>)                  \
   K(ssum_k, reduce, float, avx512_l1::sum<SKYLAKEX_V_s>)                          \
   K(sdot_k, dot, float, avx512_l1::sdot<SKYLAKEX_V_s>)                            \
   K(saxpy_k, l1, float, avx512_l1::axpy_k<SKYLAKEX_V256_s>)                       \
   K(sscal_k, l1, float, avx512_l1::scal_k<SKYLAKEX_V_s, 4>)                      \
   K(saxpby_k, axpby, float, update::axpby_t<float, true>)                         \
-  LINES_ROT_V_THREADED(K, s, float, SKYLAKEX_V_s, true)
+  LINES_ROT_V_Y_FIRST(K, s, float, SKYLAKEX_V_s, true)
 
 // The small-matrix permit and kernels (16-lane chains), and the direct
 // product on row-major operands with its predicate.
@@ -288,7 +286,7 @@ static_assert(SKYLAKEX_CM == 8 && SKYLAKEX_CN == 2,
 // shared complex templates, 256-bit vectors (axpy's scalar steps with
 // products rounded apart: with them fused, one matrix of LAPACK's Hermitian
 // eigenvalue tests misses its orthogonality threshold); the magnitude sum on
-// 512-bit vectors (split among threads from 10000 elements a part); dot in
+// 512-bit vectors; dot in
 // the shared 256-bit order with its scalar steps fused, its accumulators two
 // to a 512-bit register; scal on 512-bit vectors, 16 elements a step, a zero
 // real part of alpha rotating by a product alone; axpby with fused products.
@@ -297,9 +295,7 @@ static_assert(SKYLAKEX_CM == 8 && SKYLAKEX_CN == 2,
   K(ccopy_k, copy, float, zl1::copy<float, SKYLAKEX_V256_c>)                                  \
   K(cswap_k, cl1, float, zl1::swap<float, SKYLAKEX_V256_c>)                                   \
   K(csrot_k, rot, float, zl1::rot<float>)                                                     \
-  K(casum_k, reduce, float,                                                                   \
-    threaded::asum<&cl1::asum512<SKYLAKEX_V_c>, float, 10000,                                 \
-                   int(tesmira::mode_single | tesmira::mode_complex)>)                        \
+  K(casum_k, reduce, float, cl1::asum512<SKYLAKEX_V_c>)                                       \
   K(cdotu_k, cdot, float, zl1::dot_serial<false, float, SKYLAKEX_V256_c, true, SKYLAKEX_V_c>) \
   K(cdotc_k, cdot, float, zl1::dot_serial<true, float, SKYLAKEX_V256_c, true, SKYLAKEX_V_c>)  \
   K(caxpy_k, cl1, float, zl1::axpy<false, float, SKYLAKEX_V256_c>)                            \

@@ -14,7 +14,6 @@
 #include "kernel/shared/symm_copy.h"
 #include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/cl1.h"
-#include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/cgemv_4.h"
 #include "kernel/shared/csymv.h"

@@ -36,8 +36,8 @@
   LINES_3M(K, z, double, SKYLAKEX_V256_z, SKYLAKEX_Z3M_M, SKYLAKEX_Z3M_N)
 
 // Level 1: the searches, norm, plain sum, copy, rotation and swap on the
-// shared complex templates; the sum of magnitudes in the set's order (parts
-// of at least 10000 elements among threads), axpy and dot in the shared
+// shared complex templates; the sum of magnitudes in the set's order, axpy
+// and dot in the shared
 // 256-bit blocks with fused tails (dot's accumulators two to a 512-bit register),
 // scal in 8-element blocks of 512-bit vectors,
 // axpby with fused product pairs.
@@ -51,11 +51,9 @@
   K(zcopy_k, copy, double, zl1::copy<double, SKYLAKEX_V256_z>)                   \
   K(zdrot_k, rot, double, zl1::rot)                                              \
   K(zswap_k, cl1, double, zl1::swap<double, SKYLAKEX_V256_z>)                    \
-  K(zasum_k, reduce, double,                                                     \
-    threaded::asum<&zasum512::asum<SKYLAKEX_V_z>, double, 10000,                 \
-                   tesmira::mode_double | tesmira::mode_complex>)                \
-  K(zdotu_k, cdot, double, zl1::dot<false, SKYLAKEX_V256_z, true, SKYLAKEX_V_z>) \
-  K(zdotc_k, cdot, double, zl1::dot<true, SKYLAKEX_V256_z, true, SKYLAKEX_V_z>)  \
+  K(zasum_k, reduce, double, zasum512::asum<SKYLAKEX_V_z>)                       \
+  K(zdotu_k, cdot, double, zl1::dot_serial<false, double, SKYLAKEX_V256_z, true, SKYLAKEX_V_z>) \
+  K(zdotc_k, cdot, double, zl1::dot_serial<true, double, SKYLAKEX_V256_z, true, SKYLAKEX_V_z>) \
   K(zaxpy_k, cl1, double, zl1::axpy<false, double, SKYLAKEX_V256_z, true, true>) \
   K(zaxpyc_k, cl1, double, zl1::axpy<true, double, SKYLAKEX_V256_z, true, true>) \
   K(zscal_k, cl1, double, zl1::scal<SKYLAKEX_V_z, 8>)                            \

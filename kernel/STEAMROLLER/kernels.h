@@ -60,14 +60,14 @@
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define STEAMROLLER_D_DSDOT(K) LINES_DSDOT_SSE2(K)
-// Level 1: the searches, norm, swap, scal, axpby and the threaded dot
-// around the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h),
+// Level 1: the searches, norm, swap, scal, axpby and the dot
+// in the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h),
 // axpy with fused blocks of 16 on FMA3, the rotation with x on its 16-byte
 // boundaries, as PILEDRIVER binds them.
 #define STEAMROLLER_D_LEVEL1(K)                                                        \
   LINES_D_LEVEL1_FMA3_ALIGNED(K, STEAMROLLER_V_d, STEAMROLLER_V3_d, STEAMROLLER_V2_d,  \
                               STEAMROLLER_VS_d,                                       \
-                              threaded::dot<&reduce::dot_2lane<STEAMROLLER_V3_d>>)
+                              reduce::dot_2lane<STEAMROLLER_V3_d>)
 
 #define STEAMROLLER_D_LEVEL2(K)                                                \
   K(dgemv_n, gemv, double, gemv::gemv_n_v<STEAMROLLER_V4_d>)                   \

@@ -271,7 +271,7 @@ int scal(i64 n, i64, i64, float ar, float ai, float* x, i64 incx, float*, i64, f
 }
 
 // Sum of |re| + |im| on 512-bit vectors (V of 16 float lanes, Q its 128-bit
-// quarter), for the threaded shell (threaded::asum). Strided: one running
+// quarter). Strided: one running
 // sum from 0.0 of (|re| + |im|) element by element. Unit increment, on the
 // 2n floats in memory order:
 //  - fewer than 64: four 4-lane sums a0..a3 from zero; 32 floats (a_k takes

@@ -3,9 +3,7 @@
 // backend); the sums and axpy serve both element types. Their orders of
 // operations are their own (the partial sums, the fused or rounded steps,
 // where a long vector starts its wide pass), so each comment states the
-// order that fixes the rounding. The
-// threaded shells of asum and dot are kernel/shared/l1_threaded.h; the
-// rotation is update::rot_v (kernel/shared/l1_update.h) at this width.
+// order that fixes the rounding. The rotation is update::rot_v (kernel/shared/l1_update.h) at this width.
 #pragma once
 #include <immintrin.h>
 

@@ -7,7 +7,6 @@
 //    rounded, added to d in order;
 //  - otherwise the order of the shared serial dot product (reduce::dot_v):
 //    pairs of rounded products in two sums, the odd rest into the first.
-// The slots split long vectors among threads around it (threaded::dot).
 #pragma once
 #include <cstdint>
 

@@ -244,11 +244,11 @@ inline void rot_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
     }
   }
 }
-// The rotation on the calling thread, in the rot slot's form.
-template <class V>
+// The rotation in the rot slot's form.
+template <class V, bool MaskedTail = false, bool YFirst = false>
 inline int rot_k(i64 n, typename V::elem* x, i64 incx, typename V::elem* y, i64 incy,
                  typename V::elem c, typename V::elem s) {
-  rot_v<V>(n, x, incx, y, incy, c, s);
+  rot_v<V, MaskedTail, YFirst>(n, x, incx, y, incy, c, s);
   return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "include/tesmira_records.h"
-#include "kernel/shared/l1_threaded.h"
 #include "kernel/shared/l1_update.h"
 #include "kernel/shared/vec_ops.h"
 #include "runtime/slot_families.h"
@@ -187,53 +186,13 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
   out[1] = Conj ? s[2] - s[3] : s[2] + s[3];
 }
 
-// One call, never split.
+// The dot product in the slot's form.
 template <bool Conj, class T, class V = simd::avx2<T>, bool FusedTail = false, class R = V,
           int M = 2 * V::width>
 ::tesmira::cpair<T> dot_serial(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
   alignas(8) T r[2];
   dot_compute<Conj, T, V, V::fused, FusedTail, R, M>(n, x, incx, y, incy, r);
   return {r[0], r[1]};
-}
-
-template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false, class R = V,
-          int M = 2 * V::width>
-int dot_part(i64 m, i64, i64, double, double, double* a, i64 lda, double* b, i64 ldb,
-             double* c, i64, double*) {
-  dot_compute<Conj, double, V, V::fused, FusedTail, R, M>(m, a, lda, b, ldb, c);
-  return 0;
-}
-
-// Splits among threads when more than one is configured, n > 10000 and
-// neither increment is 0; the parts' complete results are added in part
-// order to (0, 0), real and imaginary parts apart. The split path and the
-// serial one are both out of line, so a one-thread call does not set up the
-// split path's frame.
-template <bool Conj, class V, bool FusedTail, class R, int M>
-__attribute__((noinline)) zpair dot_split(i64 n, const double* x, i64 incx, const double* y,
-                                          i64 incy) {
-  const int threads = threaded::split_threads();
-  if (threads <= 1) return dot_serial<Conj, double, V, FusedTail, R, M>(n, x, incx, y, incy);
-  alignas(16) double slots[2 * 16] = {};
-  double unused[2] = {0.0, 0.0};
-  blas_level1_thread_with_return_value(
-      tesmira::mode_complex | tesmira::mode_double, n, 0, 0, unused,
-      const_cast<double*>(x), incx, const_cast<double*>(y), incy, slots, 0,
-      reinterpret_cast<void*>(&dot_part<Conj, V, FusedTail, R, M>), threads);
-  double r0 = 0.0, r1 = 0.0;
-  for (int t = 0; t < threads; ++t) {
-    r0 = r0 + slots[2 * t];
-    r1 = r1 + slots[2 * t + 1];
-  }
-  return zpair{r0, r1};
-}
-template <bool Conj, class V = simd::avx2<double>, bool FusedTail = false, class R = V,
-          int M = 2 * V::width>
-zpair dot(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
-  if (threaded::may_split() && n > 10000 && incx != 0 && incy != 0)
-    return dot_split<Conj, V, FusedTail, R, M>(n, x, incx, y, incy);
-  return threaded::serial<&dot_serial<Conj, double, V, FusedTail, R, M>, zpair>(n, x, incx,
-                                                                                y, incy);
 }
 
 // x := alpha*x by the case of alpha (a part is zero when it compares equal

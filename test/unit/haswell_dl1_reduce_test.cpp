@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/level1/level1.h"
 #include "include/tesmira_records.h"
 #include "runtime/counts.h"
 #include "runtime/l1_thread.h"
@@ -213,7 +214,7 @@ TEST_F(HaswellDReduceThreaded, AsumAddsPartsInOrder) {
         }
       }
       SCOPED_TRACE(testing::Message() << "threads " << threads << " n " << len);
-      EXPECT_TRUE(same(t.dasum_k(len, x.ptr(), 1), want));
+      EXPECT_TRUE(same(tesmira::level1::asum<tesmira::prec_d>(&t, len, x.ptr(), 1), want));
     }
     // A strided vector splits the same way.
     const i64 len = x2.n();
@@ -224,7 +225,7 @@ TEST_F(HaswellDReduceThreaded, AsumAddsPartsInOrder) {
       want = want + asum_model(w, x2.ptr() + start * 2, 2);
       start += w;
     }
-    EXPECT_TRUE(same(t.dasum_k(len, x2.ptr(), 2), parts > 1 ? want : asum_model(len, x2.ptr(), 2)));
+    EXPECT_TRUE(same(tesmira::level1::asum<tesmira::prec_d>(&t, len, x2.ptr(), 2), parts > 1 ? want : asum_model(len, x2.ptr(), 2)));
   }
 }
 
@@ -246,7 +247,7 @@ TEST_F(HaswellDReduceThreaded, DotAddsPartsInOrder) {
                   : dot_model(len, x.ptr(), ix, y.ptr(), iy);
         SCOPED_TRACE(testing::Message() << "threads " << threads << " incs " << ix << ","
                                         << iy << " n " << len);
-        EXPECT_TRUE(same(t.ddot_k(len, x.ptr(), ix, y.ptr(), iy), want));
+        EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&t, len, x.ptr(), ix, y.ptr(), iy), want));
       }
 }
 
@@ -264,7 +265,8 @@ nested_job* g_nested = nullptr;
 int nested_part(tesmira::driver_args* args) {
   double* out = static_cast<double*>(args->a);
   for (i64 i = 0; i < args->m; ++i)
-    out[i] = kolvane_HASWELL.ddot_k(g_nested->n, g_nested->x, 1, g_nested->y, 1);
+    out[i] = tesmira::level1::dot<tesmira::prec_d>(&kolvane_HASWELL, g_nested->n, g_nested->x, 1,
+                                                 g_nested->y, 1);
   g_nested->done.fetch_add(1);
   return 0;
 }

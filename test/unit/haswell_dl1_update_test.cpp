@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/level1/level1.h"
 #include "runtime/counts.h"
 #include "runtime/thread_server.h"
 #include "unit/haswell_dl_support.h"
@@ -227,7 +228,7 @@ TEST_F(HaswellDUpdateThreaded, SplitRotationEqualsSerial) {
       rng r1 = r, r2 = r;
       pair_of got(n, ix, iy, 1, 0, r1), want(n, ix, iy, 1, 0, r2);
       r = r1;
-      hw().drot_k(n, got.x.ptr(), ix, got.y.ptr(), iy, 0.6, -0.8);
+      tesmira::level1::rot<tesmira::prec_d>(&hw(), n, got.x.ptr(), ix, got.y.ptr(), iy, 0.6, -0.8);
       rot_model(n, want.x, want.y, 0.6, -0.8);
       SCOPED_TRACE(testing::Message() << "threads " << threads << " incs " << ix << "," << iy);
       ASSERT_TRUE(same_vec(got.x.values().data(), want.x.values().data(), n));

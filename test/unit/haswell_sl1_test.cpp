@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "driver/level1/level1.h"
 #include "runtime/counts.h"
 #include "runtime/thread_server.h"
 #include "support/l1_models.h"
@@ -544,11 +545,12 @@ TEST_F(HaswellSl1Threaded, AsumAddsPartsInOrderRotationStaysExact) {
         }
       }
       SCOPED_TRACE(testing::Message() << "threads " << threads << " n " << len);
-      EXPECT_TRUE(same(kolvane_HASWELL.sasum_k(len, x.ptr(), 1), want));
-      EXPECT_TRUE(same(kolvane_ZEN.sasum_k(len, x.ptr(), 1), zen_asum_model(len, x.ptr(), 1)));
+      EXPECT_TRUE(same(tesmira::level1::asum<tesmira::prec_s>(&kolvane_HASWELL, len, x.ptr(), 1), want));
+      EXPECT_TRUE(same(tesmira::level1::asum<tesmira::prec_s>(&kolvane_ZEN, len, x.ptr(), 1),
+                       zen_asum_model(len, x.ptr(), 1)));
     }
     const float c = 0.6f, s = 0.8f;
-    kolvane_HASWELL.srot_k(n, x.ptr(), 1, y.ptr(), 1, c, s);
+    tesmira::level1::rot<tesmira::prec_s>(&kolvane_HASWELL, n, x.ptr(), 1, y.ptr(), 1, c, s);
     for (i64 i = 0; i < n; ++i) {
       ASSERT_TRUE(same(x[i], std::fma(c, x0[i], s * y0[i]))) << "threads " << threads << " i " << i;
       ASSERT_TRUE(same(y[i], std::fma(c, y0[i], -(s * x0[i])))) << "threads " << threads << " i " << i;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/level1/level1.h"
 #include "runtime/counts.h"
 #include "runtime/l1_thread.h"
 #include "runtime/thread_server.h"
@@ -122,7 +123,8 @@ TEST_F(HaswellZDotThreaded, PartsAddInOrder) {
       x.fill(r);
       y.fill(r);
       for (bool conj : {false, true}) {
-        const auto got = (conj ? hw().zdotc_k : hw().zdotu_k)(n, x.ptr(), ix, y.ptr(), iy);
+        const auto got = conj ? tesmira::level1::cdot<tesmira::prec_z, true>(&hw(), n, x.ptr(), ix, y.ptr(), iy)
+                              : tesmira::level1::cdot<tesmira::prec_z, false>(&hw(), n, x.ptr(), ix, y.ptr(), iy);
         std::pair<double, double> want;
         if (threads > 1 && n > 10000 && ix != 0 && iy != 0) {
           want = {0.0, 0.0};

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/level1/level1.h"
 #include "support/l1_models.h"
 #include "unit/skylakex_dl_support.h"
 
@@ -235,7 +236,7 @@ TEST_F(SkylakexDThreaded, SplitSumsAddPartsInOrder) {
         want = aparts > 1 ? want + asum_model(w, x.ptr() + start, 1) : asum_model(w, x.ptr(), 1);
         start += w;
       }
-      EXPECT_TRUE(same(t.dasum_k(len, x.ptr(), 1), want));
+      EXPECT_TRUE(same(tesmira::level1::asum<tesmira::prec_d>(&t, len, x.ptr(), 1), want));
       // The dot splits into as many parts as threads above 10000, with
       // negative increments too.
       const double* py = y.ptr();
@@ -247,7 +248,7 @@ TEST_F(SkylakexDThreaded, SplitSumsAddPartsInOrder) {
         want = split ? want + d : d;
         start += w;
       }
-      EXPECT_TRUE(same(t.ddot_k(len, x.ptr(), 1, py, -1), want));
+      EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&t, len, x.ptr(), 1, py, -1), want));
       // Unit strides: the parts' wide passes (x being off a line: 512-bit
       // loads alone below 2 MiB of x and y, asking for lines ahead from
       // there).
@@ -258,9 +259,10 @@ TEST_F(SkylakexDThreaded, SplitSumsAddPartsInOrder) {
         want = split ? want + d : d;
         start += w;
       }
-      EXPECT_TRUE(same(t.ddot_k(len, x.ptr(), 1, x.ptr(), 1), want));
+      EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&t, len, x.ptr(), 1, x.ptr(), 1), want));
       // A zero increment never splits.
-      EXPECT_TRUE(same(t.ddot_k(len, x.ptr(), 0, py, -1), dot_model(len, x.ptr(), 0, py, -1)));
+      EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&t, len, x.ptr(), 0, py, -1),
+                       dot_model(len, x.ptr(), 0, py, -1)));
     }
   }
 }
@@ -455,7 +457,8 @@ TEST_F(SkylakexDThreaded, SplitRotationEqualsSerial) {
       rng r1 = r, r2 = r;
       pair_of got(n, ix, iy, 0, 1, r1), want(n, ix, iy, 0, 1, r2);
       r = r1;
-      kolvane_SKYLAKEX.drot_k(n, got.x.ptr(), ix, got.y.ptr(), iy, 0.6, -0.8);
+      tesmira::level1::rot<tesmira::prec_d>(&kolvane_SKYLAKEX, n, got.x.ptr(), ix, got.y.ptr(), iy, 0.6,
+                                       -0.8);
       simd_test::dl12_emulated().drot_k(n, want.x.ptr(), ix, want.y.ptr(), iy, 0.6, -0.8);
       SCOPED_TRACE(testing::Message() << "threads " << threads << " incs " << ix << "," << iy);
       ASSERT_TRUE(same_vec(got.x.values().data(), want.x.values().data(), n));

@@ -58,7 +58,7 @@
   K(cnrm2_k, reduce, float, cl1::nrm2)                                  \
   K(csum_k, reduce, float, cl1::sum<false>)
 
-// Double complex; the dots split long vectors among threads.
+// Double complex.
 #define LINES_CPLX_LEVEL1_Z(K, V, VS) LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VS)
 // The same with scal on its own backend VSCAL.
 #define LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VSCAL) LINES_CPLX_LEVEL1_Z_WITH(K, V, VS, zl1::scal<VSCAL>)
@@ -69,8 +69,8 @@
 // MD of elements (kernel/shared/zl1.h), and the scal kernel given.
 #define LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, MA, MD, ...)                  \
   LINES_CPLX_LEVEL1_Z_FORMS(K, VS, false, __VA_ARGS__)                  \
-  K(zdotu_k, cdot, double, zl1::dot<false, V, false, V, MD>)            \
-  K(zdotc_k, cdot, double, zl1::dot<true, V, false, V, MD>)             \
+  K(zdotu_k, cdot, double, zl1::dot_serial<false, double, V, false, V, MD>) \
+  K(zdotc_k, cdot, double, zl1::dot_serial<true, double, V, false, V, MD>)  \
   K(zaxpy_k, cl1, double, zl1::axpy<false, double, V, V::fused, false, MA>) \
   K(zaxpyc_k, cl1, double, zl1::axpy<true, double, V, V::fused, false, MA>)
 // The double-complex kernels other than dot and axpy.

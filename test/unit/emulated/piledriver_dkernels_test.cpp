@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/level1/level1.h"
 #include "runtime/target_table.h"
 #include "support/l1_models.h"
 #include "support/packed_panel_model.h"
@@ -155,7 +156,8 @@ TEST_F(PiledriverDoubleThreaded, DotAddsItsPartsInOrder) {
         start += w;
       }
     }
-    EXPECT_TRUE(same(pd().ddot_k(n, x.ptr(), ix, y.ptr(), iy), want)) << "incs " << ix << "," << iy;
+    EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&pd(), n, x.ptr(), ix, y.ptr(), iy), want))
+        << "incs " << ix << "," << iy;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 
+#include "driver/level1/level1.h"
 #include "runtime/target_table_list.h"
 #include "support/cgemm_engine_model.h"
 #include "unit/double_twin_runners.h"
@@ -138,7 +139,7 @@ TEST_F(SteamrollerTables, DotProductFollowsItsOrder) {
     for (auto [start, len] : {std::pair<i64, i64>{0, 2501}, {2501, 2500}, {5001, 2500},
                               {7501, 2500}})
       want += dot_model(len, x.ptr() + start * inc[0], inc[0], y.ptr() + start * inc[1], inc[1]);
-    EXPECT_TRUE(same(sr.ddot_k(n, x.ptr(), inc[0], y.ptr(), inc[1]), want))
+    EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&sr, n, x.ptr(), inc[0], y.ptr(), inc[1]), want))
         << "incs " << inc[0] << "," << inc[1];
   }
 }

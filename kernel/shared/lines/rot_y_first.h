@@ -3,10 +3,9 @@
 // kernel sets (kernel/<SET>/kernels.h, units.h).
 #pragma once
 
-// The rotation on backend V (update::rot_v in kernel/shared/l1_update.h),
-// long vectors split among threads (threaded::rot in
-// kernel/shared/l1_threaded.h), y stored before x at other increments; the
+// The rotation on backend V (update::rot_k in kernel/shared/l1_update.h),
+// y stored before x at other increments; the
 // last n mod V::width unit-stride pairs as one vector under a mask (MASKED
 // true) or one by one (false), with the same results.
-#define LINES_ROT_V_THREADED(K, p, T, V, MASKED) \
-  K(p##rot_k, rot, T, threaded::rot<&update::rot_v<V, MASKED, true>, T>)
+#define LINES_ROT_V_Y_FIRST(K, p, T, V, MASKED) \
+  K(p##rot_k, rot, T, update::rot_k<V, MASKED, true>)
