@@ -8,7 +8,7 @@
 // sum in the set's own orders (held to their models in haswell_ctri_test.cpp),
 // and the products through the gemv slots in blocks of 16 columns, all six
 // of single complex and the reversed-conjugation ones of double complex
-// (emulated/blocked16_cl2_test.cpp). (The GEMM micro-kernels, whose
+// (emulated/kernel_cplx_level2_test.cpp). (The GEMM micro-kernels, whose
 // B BARCELONA expands on the stack up to a depth of 224 where PRESCOTT's
 // stop at 128, are held to the complex engine's model at depths on both
 // sides of those limits in kernel_model_test.cpp.) Both kernels of a pair

@@ -32,7 +32,7 @@
 #include "support/packed_panel_model.h"
 #include "support/trmm_tile_model.h"
 #include "support/trsm_tile_model.h"
-#include "unit/haswell_cplx_l2_support.h"
+#include "unit/cplx_l2_kernel_support.h"
 #include "unit/simd/engine_table.h"
 #include "unit/simd/gemm16x2.h"
 #include "unit/simd/gemm16x4.h"
@@ -443,7 +443,7 @@ TEST(KernelModels, GemvFollowsItsOrderOnEveryBackend) {
 // The complex axpy, conjugated dot, scal, copy, swap and rotation and the
 // gemv forms n and c (row blocks of 64) of every backend against the models
 // the tables' kernels are tested with (unit/haswell_cplx_support.h,
-// unit/haswell_cplx_l2_support.h) at the backend's width W: axpy blocks of
+// unit/cplx_l2_kernel_support.h) at the backend's width W: axpy blocks of
 // 4W elements, dot blocks of 2W on W-lane accumulators, scal's vector steps
 // of 2W elements, W/2 complex lanes in gemv's row form.
 template <class T> void check_complex_level12(const simd_test::engine_set<T>& s) {

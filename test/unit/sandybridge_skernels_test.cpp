@@ -108,7 +108,7 @@ TEST(SandybridgeSingle, UpdatesRoundEveryProduct) {
     }
 }
 
-// gemv_n, gemv_t and the symmetric products: haswell_sl2_test.cpp runs them
+// gemv_n, gemv_t and the symmetric products: kernel_sl2_test.cpp runs them
 // against the HASWELL frames' models with this set's rules.
 
 // The slots that are other sets' code give their bits: the searches and the

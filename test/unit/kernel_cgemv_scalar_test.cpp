@@ -1,5 +1,7 @@
-// The NEHALEM complex matrix-vector products of both precisions (and
-// PRESCOTT's single-complex ones, the same code) bit for bit against a scalar model of their order: every row sum of the column forms
+// The complex matrix-vector products of one scalar step at a time
+// (LINES_CGEMV_SCALAR) of both precisions, in the NEHALEM table and in
+// PRESCOTT's single-complex slots (the same code built again), bit for bit
+// against a scalar model of their order: every row sum of the column forms
 // from zero over the columns in order and one alpha step; the row forms'
 // column sums per row block from zero, one alpha step a block (through a
 // zero w where y is strided), the tail rows' sum from the first tail
@@ -38,7 +40,7 @@ template <class T> struct letters {
   bool row_form, conj_a, conj_s;
 };
 
-template <class T> std::vector<letters<T>> nehalem_letters(const tesmira::target_table& t) {
+template <class T> std::vector<letters<T>> gemv_letters(const tesmira::target_table& t) {
   if constexpr (sizeof(T) == 4)
     return {{"n", t.cgemv_n, false, false, false}, {"r", t.cgemv_r, false, true, false},
             {"o", t.cgemv_o, false, true, true},   {"s", t.cgemv_s, false, false, true},
@@ -128,7 +130,7 @@ template <class T> void run_letters(i64 nb) {
                            {12, 9, 13}, {nb, 2, nb}, {2 * nb + 7, 5, 2 * nb + 7}};
   const i64 incs[][2] = {{1, 1}, {2, 3}, {-1, 1}, {1, -2}, {3, 1}};
   for (const auto& [name, t] : kTables)
-    for (const auto& l : nehalem_letters<T>(t))
+    for (const auto& l : gemv_letters<T>(t))
     for (const auto& sh : shapes)
       if (holds_this_code<T>(name))
       for (const auto& in : incs) {
@@ -156,17 +158,17 @@ template <class T> void run_letters(i64 nb) {
       }
 }
 
-TEST(NehalemComplexGemv, SingleLettersFollowTheirOrder) { run_letters<float>(2048); }
-TEST(NehalemComplexGemv, DoubleLettersFollowTheirOrder) { run_letters<double>(1024); }
+TEST(CplxGemvScalar, SingleLettersFollowTheirOrder) { run_letters<float>(2048); }
+TEST(CplxGemvScalar, DoubleLettersFollowTheirOrder) { run_letters<double>(1024); }
 
 // A zero part's sign shows where a sum starts: the column forms' sums and
 // the row forms' block sums start at +0.0, the row forms' tail sum at its
 // first product, and a strided y takes the step through +0.0 first.
-TEST(NehalemComplexGemv, SumsStartWhereTheirOrderSays) {
+TEST(CplxGemvScalar, SumsStartWhereTheirOrderSays) {
   auto check = [](auto zero) {
     using T = decltype(zero);
     for (const auto& [name, t] : kTables)
-    for (const auto& l : nehalem_letters<T>(t))
+    for (const auto& l : gemv_letters<T>(t))
       for (i64 m : {3, 4, 7})
         if (holds_this_code<T>(name))
         for (i64 incy : {1, 2}) {

@@ -1,7 +1,7 @@
-// The single-precision matrix-vector kernels of the HASWELL and ZEN tables
-// (gemv_n, gemv_t, symv_U, symv_L), of the AVX-512 tables (gemv in orders of
-// their own with short paths for few columns and few gap-free rows, symv
-// HASWELL's code), and of the SANDYBRIDGE table (the same
+// The single-precision matrix-vector kernels of the sl2 frames (gemv_n,
+// gemv_t, symv_U, symv_L) in the HASWELL and ZEN tables, of the AVX-512
+// tables (gemv in orders of their own with short paths for few columns and
+// few gap-free rows, symv the same sl2 code), and of the SANDYBRIDGE table (the same
 // frames over helpers without fused multiply-add: gemv_t's four-column sums
 // in two accumulators a column, the lower symv on 8-row vectors where the
 // rows allow), bit for bit against scalar models of their orders: the 4-row and 8-row heads and the 16-row blocks of a row
@@ -528,14 +528,14 @@ const gemv_case kShapes[] = {
     {8204, 9, 0, 1, -1},
 };
 
-TEST(HaswellSl2, GemvNMatchesModel) {
+TEST(Sl2, GemvNMatchesModel) {
   for (const auto& c : kShapes) {
     check_gemv(false, c, 0.75f + 1.0f / 1024, false, gemv_n_model);
     check_gemv(false, c, -1.3f, true, gemv_n_model);
   }
 }
 
-TEST(HaswellSl2, GemvTMatchesModel) {
+TEST(Sl2, GemvTMatchesModel) {
   for (const auto& c : kShapes) {
     check_gemv(true, c, 0.75f + 1.0f / 1024, false, gemv_t_model);
     check_gemv(true, c, -1.3f, true, gemv_t_model);
@@ -545,7 +545,7 @@ TEST(HaswellSl2, GemvTMatchesModel) {
   check_gemv(true, {17, 8197, 0, -1, 2}, 1.1f, false, gemv_t_model);
 }
 
-TEST(Avx512Sl2, GemvMatchesModel) {
+TEST(Sl2Avx512, GemvMatchesModel) {
   if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   std::vector<gemv_case> shapes(std::begin(kShapes), std::end(kShapes));
   // Both paths: few columns or not (n 48, 49, 4), few gap-free rows of every
@@ -572,7 +572,7 @@ TEST(Avx512Sl2, GemvMatchesModel) {
   check_gemv(true, {4102, 75, 0, -1, 2}, -1.3f, true, gemv_t_model_512, kAvx512Sets);
 }
 
-TEST(HaswellSl2, GemvEdgeCases) {
+TEST(Sl2, GemvEdgeCases) {
   for (const target_table* t : kFusedTables) {
     // Nothing is read or written for an empty product.
     float y[4] = {1, 2, 3, 4};
@@ -607,7 +607,7 @@ struct symv_case {
   i64 m, offset, inc;
 };
 
-TEST(HaswellSl2, SymvMatchesModel) {
+TEST(Sl2, SymvMatchesModel) {
   const symv_case cases[] = {
       {1, 1, 1},   {1, 0, 1},   {15, 15, 1}, {16, 16, 1}, {18, 18, 1}, {37, 20, 1},
       {37, 37, 1}, {13, 13, 1}, {12, 12, 1}, {16, 7, 1},  {40, 33, 1}, {70, 70, 1},
@@ -644,7 +644,7 @@ TEST(HaswellSl2, SymvMatchesModel) {
 
 // A band of columns and the rest of them add up to the whole product (the
 // threaded drivers rely on it): on integer data the sums are exact.
-TEST(HaswellSl2, SymvBandsAddUp) {
+TEST(Sl2, SymvBandsAddUp) {
   const i64 m = 41;
   dl::rng r(5);
   std::vector<float> a(m * m), x(m);

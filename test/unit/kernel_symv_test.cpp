@@ -1,15 +1,14 @@
-// Symmetric matrix-vector kernels and the rank-1 update of the HASWELL
-// double block (and the symmetric kernels of the SANDYBRIDGE set, the same
-// rules without fused multiply-add, the rows beside the diagonal block
-// taking the vector part's order): the symmetric kernels bit for bit against scalar models of
-// the general and blocked rules (group boundaries, the partial rows next to
-// the diagonal block, the micro-kernel threshold), both kernels against a
-// naive product on integer-valued data for whole and partial column
-// ranges; the rank-1 update against the per-column axpy it is made of, with
-// the copy of x in a buffer of exactly m doubles.
+// The double symmetric matrix-vector kernels of four-column micro-kernels
+// (symv::symv_U_v, symv::symv_L_v) bit for bit against scalar models of the
+// general and blocked rules (group boundaries, the partial rows next to the
+// diagonal block, the micro-kernel threshold), one row per table that binds
+// them with its rules: fused multiply-adds or not, and whether the upper rows
+// beside the diagonal block take the vector part's order; and against a
+// naive product on integer-valued data for whole and partial column ranges.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "unit/haswell_dl_support.h"
@@ -35,9 +34,11 @@ struct symv_set {
   const tesmira::target_table* t;
   bool fused, seq_rows;
 };
-const symv_set kHaswellSymv{"HASWELL", &kolvane_HASWELL, true, false};
-const symv_set kSandybridgeSymv{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, true};
-const symv_set* cur = &kHaswellSymv;
+const symv_set kSymvRows[] = {
+    {"HASWELL", &kolvane_HASWELL, true, false},
+    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, true},
+};
+const symv_set* cur = &kSymvRows[0];
 
 // a*b + c, fused where the set fuses, else the product rounded first.
 double madd(double a, double b, double c) { return cur->fused ? std::fma(a, b, c) : c + a * b; }
@@ -172,18 +173,22 @@ void models_of_both_rules(const symv_set& set) {
           ASSERT_TRUE(same_vec(yk.values().data(), ym.values().data(), m));
           ASSERT_TRUE(yk.canaries_intact());
         }
-  cur = &kHaswellSymv;
+  cur = &kSymvRows[0];
 }
+
+class DSymv4 : public ::testing::TestWithParam<symv_set> {};
 
 }  // namespace
 
-TEST(HaswellDSymv, MatchesModelsOfBothRules) { models_of_both_rules(kHaswellSymv); }
-TEST(SandybridgeDSymv, MatchesModelsOfBothRules) { models_of_both_rules(kSandybridgeSymv); }
+INSTANTIATE_TEST_SUITE_P(Tables, DSymv4, ::testing::ValuesIn(kSymvRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DSymv4, MatchesModelsOfBothRules) { models_of_both_rules(GetParam()); }
 
 // With integer data both rules give exactly alpha times the contribution of
 // the stored elements of the column range, each off-diagonal element at its
 // own and at its mirrored place.
-TEST(HaswellDSymv, EqualsNaiveContributionOnIntegers) {
+TEST(DSymv4Integers, EqualsNaiveContributionOnIntegersHaswell) {
   rng r(42);
   for (bool upper : {true, false})
     for (i64 m : {5, 16, 37})
@@ -207,24 +212,4 @@ TEST(HaswellDSymv, EqualsNaiveContributionOnIntegers) {
           f(m, offset, 3.0, A.v.data(), m, x.ptr(), inc, y.ptr(), inc, nullptr);
           EXPECT_EQ(y.values(), want) << (upper ? "U" : "L") << " m " << m << " offset " << offset;
         }
-}
-
-namespace {
-
-// The rank-1 update calls the slots of the selected table: select HASWELL's
-// for the test.
-class HaswellDGer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = kolvane;
-    kolvane = &kolvane_HASWELL;
-  }
-  void TearDown() override { kolvane = saved_; }
-  tesmira::target_table* saved_ = nullptr;
-};
-
-}  // namespace
-
-TEST_F(HaswellDGer, EachColumnIsOneAxpy) {
-  check_ger_columns(kolvane_HASWELL.dger_k, {1, 3, 15, 16, 17, 33, 100}, {0, 1, 2, 5}, 43);
 }

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "unit/haswell_cplx_l2_support.h"
+#include "unit/cplx_l2_kernel_support.h"
 #include "unit/table_rows.h"
 
 using namespace dl;
@@ -66,7 +66,7 @@ TEST(Blocked16Csymv, EveryFormAddsItsRangeAndMirrors) {
 
 // The FMA4 sets' single-complex gemv: rows in blocks of 2048, fused vector
 // steps and rounded scalar ones, the row forms' lanes every fourth row.
-TEST(Fma4CGemv, FormsFollowTheirOrderOn256BitVectors) {
+TEST(CplxGemv4Fma4, FormsFollowTheirOrderOn256BitVectors) {
   SKIP_WITHOUT_ROWS(kFma4);
   const gemv_form<float> forms[] = {TESMIRA_TEST_GEMV_FORMS(c)};
   const std::pair<i64, i64> shapes[] = {{0, 3},  {3, 0},   {1, 1},    {2, 7},    {3, 5},

@@ -1,21 +1,17 @@
-// Double-complex Level-2 kernels of the HASWELL set, and the same lines in the
-// ZEN and SANDYBRIDGE tables (whose gemv vector steps round each product
-// before the sum): the eight gemv forms and the symmetric/Hermitian U and L
-// kernels bit for bit against scalar models of their order of operations (row
-// blocks of 1024, the column groups of the helpers, the lanes of the row
-// forms, the scaled x and the column pairs of the symmetric kernels); the
-// conjugated Hermitian V and M kernels and all symmetric kernels over column
-// ranges against a naive product on integer-valued data; the rank-1 updates
-// against the per-column axpy they are made of. Canaries around every vector,
-// the matrix and the work buffer.
+// The complex symmetric and Hermitian kernels of the HASWELL, ZEN,
+// SANDYBRIDGE and PRESCOTT tables: the six of single complex and the eight
+// of double complex over column ranges against a naive product on integer
+// data (the work buffer checked against the layout each states); the double
+// U and L kernels (and those of the AVX-512 tables where they run) bit for
+// bit against the model of their order (the scaled x and the column pairs).
+// Canaries around every vector, the matrix and the work buffer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "unit/avx512_tables.h"
-#include "unit/haswell_cplx_l2_support.h"
+#include "unit/cplx_l2_kernel_support.h"
 #include "unit/haswell_zl_support.h"
 
 using namespace dl;
@@ -23,41 +19,24 @@ using tesmira::target_table;
 
 namespace {
 
+constexpr i64 kRowBlock = 2048;
 using cmat = cmat_t<double>;
 using cplx = cplx_t<double>;
 using symv_form_z = symv_form<double>;
 
-const target_table* const kTables[] = {&kolvane_HASWELL, &kolvane_ZEN};
-
-const gemv_form<double> kForms[] = {TESMIRA_TEST_GEMV_FORMS(z)};
-
 }  // namespace
 
-TEST(HaswellZL2, GemvFormsFollowTheirOrderBitForBit) {
-  const std::pair<i64, i64> shapes[] = {{0, 3}, {3, 0}, {1, 1}, {2, 7}, {3, 5}, {4, 1},
-                                        {5, 2}, {8, 3}, {11, 6}, {1024, 5}, {1027, 7},
-                                        {2051, 9}, {12, 13}};
-  const std::pair<i64, i64> incs[] = {{1, 1}, {2, 1}, {1, -2}, {-1, 3}};
-  gemv_cases<double>({{"HASWELL", &kolvane_HASWELL, true},
-                      {"ZEN", &kolvane_ZEN, true},
-                      {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false}},
-                     kForms, shapes, incs, {0.8660254037844386, -1.25}, 1024);
-}
-
-TEST(HaswellZL2, GemvZeroAlphaStillCarriesNaN) {
-  for (const auto& f : kForms) {
-    SCOPED_TRACE(f.name);
-    cmat A(6, 5, 6);
-    A.re(1, 2) = kNaN;  // a block row
-    A.im(5, 3) = kNaN;  // a tail row
-    zvec x(f.trans ? 6 : 5, 1), y(f.trans ? 5 : 6, 1);
-    std::vector<double> buffer(64);
-    (hw().*f.slot)(6, 5, 0, 0.0, 0.0, A.ptr(), 6, x.ptr(), 1, y.ptr(), 1, buffer.data());
-    for (i64 k = 0; k < y.n(); ++k) {
-      const bool hit = f.trans ? (k == 2 || k == 3) : (k == 1 || k == 5);
-      EXPECT_EQ(std::isnan(y.re(k)), hit) << k;
-    }
-  }
+TEST(CplxSymv, SingleRangesAddTheirEntriesAndMirrors) {
+  const std::vector<symv_form<float>> forms = symv_forms<float>();
+  // The expanded block, then up to 4095 bytes to a page boundary, the
+  // copies of y and x each rounded up to a page, the gemv scratch.
+  auto layout = [](const symv_form<float>&, i64 m) {
+    return (4608 + 2 * (8 * m + 4096) + 8 * std::min<i64>(m, kRowBlock)) / 4;
+  };
+  symmetric_cases<float>(
+      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, forms,
+      {1, 2, 3, 4, 5, 8, 9, 10, 17, 30}, {{1, 1}, {2, 1}, {1, -2}, {-3, 2}},
+      {2.0f, -1.0f}, true, range_product<float>, layout);
 }
 
 namespace {
@@ -152,14 +131,14 @@ i64 scaled_layout(const symv_form_z& f, i64 m) {
 
 }  // namespace
 
-TEST(HaswellZL2, SymmetricAndHermitianRangesAddTheirEntriesAndMirrors) {
+TEST(CplxSymv, DoubleRangesAddTheirEntriesAndMirrors) {
   symmetric_cases<double>(
       {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, kSymForms,
       {1, 2, 3, 4, 5, 8, 9, 10, 17}, {{1, 1}, {2, 1}, {1, -2}, {-3, 2}},
       {2.0, -1.0}, true, range_product<double>, scaled_layout);
 }
 
-TEST(HaswellZL2, SymmetricUAndLFollowTheScaledOrderBitForBit) {
+TEST(CplxSymv, DoubleUAndLFollowTheScaledOrderBitForBit) {
   std::vector<symv_form_z> scaled;
   for (const auto& f : kSymForms)
     if (f.k != kind::herm_rev) scaled.push_back(f);
@@ -174,7 +153,7 @@ TEST(HaswellZL2, SymmetricUAndLFollowTheScaledOrderBitForBit) {
 
 // The AVX-512 tables' U and L kernels (their own wider passes, or HASWELL's
 // code built again with the AVX-512 flags) keep the same order.
-TEST(HaswellZL2, Avx512TablesSymmetricUAndLFollowTheScaledOrderBitForBit) {
+TEST(CplxSymv, Avx512TablesDoubleUAndLFollowTheScaledOrderBitForBit) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   std::vector<symv_form_z> scaled;
   for (const auto& f : kSymForms)
@@ -185,11 +164,4 @@ TEST(HaswellZL2, Avx512TablesSymmetricUAndLFollowTheScaledOrderBitForBit) {
                             {0.6180339887498949, -1.7320508075688772}, false, scaled_model,
                             scaled_layout);
   }
-}
-
-TEST(HaswellZL2, RankOneFormsAreTheirPerColumnAxpy) {
-  const ger_form<double> forms[] = {TESMIRA_TEST_GER_FORMS(z)};
-  rank_one_cases<double>(
-      {&kolvane_HASWELL, &kolvane_ZEN, &kolvane_SANDYBRIDGE, &kolvane_PRESCOTT}, forms,
-      {1.25, -0.375});
 }

@@ -1,0 +1,36 @@
+// The double rank-1 update of LINES_GER (a copy of x into a buffer of
+// exactly m doubles, then one axpy of the table's slots per column) against
+// the per-column axpy it is made of, one row per table that binds it.
+#include <string>
+
+#include "unit/haswell_dl_support.h"
+
+using namespace dl;
+
+namespace {
+
+struct ger_row {
+  const char* name;
+  tesmira::target_table* t;
+};
+
+// The rank-1 update calls the slots of the selected table: select the row's
+// table for the test.
+class DGerLines : public ::testing::TestWithParam<ger_row> {
+ protected:
+  void SetUp() override {
+    saved_ = kolvane;
+    kolvane = GetParam().t;
+  }
+  void TearDown() override { kolvane = saved_; }
+  tesmira::target_table* saved_ = nullptr;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Tables, DGerLines, ::testing::Values(ger_row{"HASWELL", &kolvane_HASWELL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DGerLines, EachColumnIsOneAxpy) {
+  check_ger_columns(GetParam().t->dger_k, {1, 3, 15, 16, 17, 33, 100}, {0, 1, 2, 5}, 43);
+}
