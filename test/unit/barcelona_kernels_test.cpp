@@ -15,7 +15,7 @@
 #include "runtime/target_table_list.h"
 #include "unit/emulated/table_twin_runners.h"
 #include "unit/haswell_dl_support.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -57,7 +57,7 @@ struct barcelona_sum {
 // shape; k = 0 still updates C; depths across the chunks of 4 and the 4 x 4
 // tile's groups of 8 with and without single steps.
 TEST(BarcelonaDouble, GemmKernelSumsEachTileInItsOrder) {
-  sandybridge_model::gemm_rows<double>(bc.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
+  unfused_tile_model::gemm_rows<double>(bc.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
                                        {1, 2, 3, 4, 5, 7, 9},
                                        {0, 1, 3, 4, 5, 6, 8, 9, 12, 13, 21, 67}, true, 0,
                                        barcelona_sum{});
@@ -65,7 +65,7 @@ TEST(BarcelonaDouble, GemmKernelSumsEachTileInItsOrder) {
 
 TEST(BarcelonaDouble, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<double>;
-  sandybridge_model::trmm_rows<double, F>({{"LN", bc.dtrmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<double, F>({{"LN", bc.dtrmm_kernel_LN, true, true},
                                            {"LT", bc.dtrmm_kernel_LT, true, false},
                                            {"RN", bc.dtrmm_kernel_RN, false, true},
                                            {"RT", bc.dtrmm_kernel_RT, false, false}},
@@ -296,7 +296,7 @@ struct barcelona_ssum {
 // 8, the full tile's group of 4, up to the table's depth block of 224 (the
 // last depth the full tiles read B expanded) and one past it.
 TEST(BarcelonaSingle, GemmKernelSumsEachTileInItsOrder) {
-  sandybridge_model::gemm_rows<float>(bc.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 12, 15, 17},
+  unfused_tile_model::gemm_rows<float>(bc.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 12, 15, 17},
                                       {1, 2, 3, 4, 5, 7, 9},
                                       {0, 1, 3, 7, 8, 10, 12, 13, 16, 19, 33, 224, 225}, true, 224,
                                       barcelona_ssum{});
@@ -304,7 +304,7 @@ TEST(BarcelonaSingle, GemmKernelSumsEachTileInItsOrder) {
 
 TEST(BarcelonaSingle, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<float>;
-  sandybridge_model::trmm_rows<float, F>({{"LN", bc.strmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<float, F>({{"LN", bc.strmm_kernel_LN, true, true},
                                           {"LT", bc.strmm_kernel_LT, true, false},
                                           {"RN", bc.strmm_kernel_RN, false, true},
                                           {"RT", bc.strmm_kernel_RT, false, false}},

@@ -18,7 +18,7 @@
 #include "support/trsm_tile_model.h"
 #include "unit/emulated/symv_xcopy_model.h"
 #include "unit/haswell_dl_support.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -64,7 +64,7 @@ struct core2_sum {
 // them; k = 0 still updates C; depths below, at and across passes of 4,
 // up to the table's depth block of 256.
 TEST(Core2Double, GemmKernelSumsEachTileInItsOrder) {
-  sandybridge_model::gemm_rows<double>(c2.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
+  unfused_tile_model::gemm_rows<double>(c2.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
                                        {1, 2, 3, 4, 5, 7, 9, 13, 16, 17},
                                        {0, 1, 3, 4, 5, 6, 7, 8, 9, 13, 64, 67, 256}, true, 256,
                                        core2_sum{});
@@ -72,7 +72,7 @@ TEST(Core2Double, GemmKernelSumsEachTileInItsOrder) {
 
 TEST(Core2Double, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<double>;
-  sandybridge_model::trmm_rows<double, F>({{"LN", c2.dtrmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<double, F>({{"LN", c2.dtrmm_kernel_LN, true, true},
                                            {"LT", c2.dtrmm_kernel_LT, true, false},
                                            {"RN", c2.dtrmm_kernel_RN, false, true},
                                            {"RT", c2.dtrmm_kernel_RT, false, false}},

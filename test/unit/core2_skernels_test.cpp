@@ -19,7 +19,7 @@
 #include "support/trsm_tile_model.h"
 #include "unit/emulated/sse_single_checks.h"
 #include "unit/emulated/symv_xcopy_model.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ struct core2_ssum {
 // Every tile shape (m = 15, n = 7); k = 0 still updates C; depths across
 // passes of 4, up to the table's depth block of 256.
 TEST(Core2Single, GemmKernelSumsEachTileInItsOrder) {
-  sandybridge_model::gemm_rows<float>(c2.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 15, 17},
+  unfused_tile_model::gemm_rows<float>(c2.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 15, 17},
                                       {1, 2, 3, 4, 5, 7, 9},
                                       {0, 1, 3, 4, 5, 7, 8, 9, 13, 16, 33, 256}, true, 256,
                                       core2_ssum{});
@@ -56,7 +56,7 @@ TEST(Core2Single, GemmKernelSumsEachTileInItsOrder) {
 
 TEST(Core2Single, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<float>;
-  sandybridge_model::trmm_rows<float, F>({{"LN", c2.strmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<float, F>({{"LN", c2.strmm_kernel_LN, true, true},
                                           {"LT", c2.strmm_kernel_LT, true, false},
                                           {"RN", c2.strmm_kernel_RN, false, true},
                                           {"RT", c2.strmm_kernel_RT, false, false}},

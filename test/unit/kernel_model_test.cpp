@@ -1,18 +1,16 @@
 // The shared kernel engines against scalar models of their orders of
-// operations, driven by the same policies the kernels are built from: one
-// model of the GEMM engine (engine_model<Policy>), one of the complex GEMM
-// engine, one of the 3M kernel and one of the TRMM tiles (real and complex,
-// over the window of each row or column or of each tile), each element
-// computed alone from its tile's shape; the real Level-1 templates and the
-// real gemv of every backend; and the complex axpy, dot, scal, copy, swap,
-// rotation and gemv against the models of the tables' kernels at the
-// backend's width. The
-// rows of each table are (kernel, policy): the production slots of the
-// tables (HASWELL, ZEN, SANDYBRIDGE, SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS)
-// and the engines' instances on every backend of the vector layer (SSE2,
-// SSE3, AVX without FMA, AVX2/FMA3, the FMA4 and AVX-512 emulations, native
-// AVX-512 where the CPU has it), so that a new policy or backend is tested
-// by one row.
+// operations: one of the complex GEMM engine, one of the 3M kernel and one
+// of the TRMM tiles (real and complex, over the window of each row or
+// column or of each tile), each element computed alone from its tile's
+// shape; the real Level-1 templates and the real gemv of every backend; and
+// the complex axpy, dot, scal, copy, swap, rotation and gemv against the
+// models of the tables' kernels at the backend's width. (The real GEMM
+// engine's rows are in kernel_gemm_tiles_test.cpp.) The rows of each table
+// are (kernel, policy): the production slots of the tables and the
+// engines' instances on every backend of the vector layer (SSE2, SSE3, AVX
+// without FMA, AVX2/FMA3, the FMA4 and AVX-512 emulations, native AVX-512
+// where the CPU has it), so that a new policy or backend is tested by one
+// row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +25,7 @@
 
 #include "runtime/target_table.h"
 #include "support/cgemm_engine_model.h"
+#include "support/engine_backends.h"
 #include "support/l1_models.h"
 #include "support/model_operands.h"
 #include "support/packed_panel_model.h"
@@ -34,17 +33,6 @@
 #include "support/trsm_tile_model.h"
 #include "unit/cplx_l2_kernel_support.h"
 #include "unit/simd/engine_table.h"
-#include "unit/simd/gemm16x2.h"
-#include "unit/simd/gemm16x4.h"
-
-// The policies as the kernels see them, read here for their constants only.
-#define TESMIRA_KNS tesmira_model_view
-#include "kernel/shared/gemm_engine_16x2.h"
-#include "kernel/shared/gemm_engine_16x4.h"
-#include "kernel/shared/gemm_engine_4x8.h"
-#include "kernel/shared/gemm_engine_8x4.h"
-#include "unit/simd/engine_policy.h"
-#undef TESMIRA_KNS
 
 namespace {
 
@@ -52,207 +40,14 @@ using i64 = std::int64_t;
 using tesmira::target_table;
 using tesmira_test::packed_offset;
 using tesmira_test::panel_of;
-namespace view = tesmira_model_view;
 using tesmira_test::fma1;
 using tesmira_test::lcg;
 using tesmira_test::madd;
 using tesmira_test::operands;
 using tesmira_test::same;
 using tesmira_test::same_vec;
-
-bool native_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-}
-
-// ---- The GEMM engine ------------------------------------------------------
-
-// C(i, j) of the engine with policy P: the element's tile is h x w (rows
-// in MR tiles then tails; columns in blocks of `block` inside whole groups,
-// then NR panels and the tails); its S = splits(h, w) partial sums take
-// step kk of each whole group of G into sum kk mod G mod S, the rest into
-// sum 0 (after the sums are combined, with rest_after_combine); the first
-// step may be the plain product; then C + alpha*sum or fma(alpha, sum, C).
-// k = 0 leaves C alone, or with zero_depth_update adds alpha * +0.
-template <class P> struct engine_model {
-  static constexpr bool zero_depth() {
-    if constexpr (requires { P::zero_depth_update; })
-      return P::zero_depth_update;
-    else
-      return false;
-  }
-  static constexpr int group_of(int h, int w) {
-    if constexpr (requires { P::split_group_of(1, 1); })
-      return P::split_group_of(h, w);
-    else
-      return P::split_group;
-  }
-  static constexpr bool late() {
-    if constexpr (requires { P::rest_after_combine; })
-      return P::rest_after_combine;
-    else
-      return false;
-  }
-  template <class T> static T combine(const T* p, int S) {
-    return S == 4 ? (p[0] + p[1]) + (p[2] + p[3]) : S == 2 ? p[0] + p[1] : p[0];
-  }
-  template <class T>
-  static void run(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
-    if (m <= 0 || n <= 0) return;
-    if (k <= 0) {
-      if (zero_depth())
-        for (i64 j = 0; j < n; ++j)
-          for (i64 i = 0; i < m; ++i) c[i + j * ldc] = c[i + j * ldc] + alpha * T(0);
-      return;
-    }
-    const i64 grouped = n / P::group * P::group;
-    for (i64 j = 0; j < n; ++j)
-      for (i64 i = 0; i < m; ++i) {
-        const int h = int(panel_of(i, m, P::MR).width);
-        const int w = j < grouped ? P::block : int(panel_of(j, n, P::NR).width);
-        const int S = P::splits(h, w), G = group_of(h, w);
-        const bool lt = late() && S > 1;
-        const i64 split = S > 1 ? k / G * G : 0;
-        auto a = [&](i64 kk) { return pa[packed_offset(i, kk, m, k, P::MR)]; };
-        auto b = [&](i64 kk) { return pb[packed_offset(j, kk, n, k, P::NR)]; };
-        T parts[4] = {T(0), T(0), T(0), T(0)};
-        i64 kk = 0;
-        if (P::first_product(h, w, k)) parts[0] = a(0) * b(0), kk = 1;
-        for (; kk < (lt ? split : k); ++kk) {
-          T& s = parts[kk < split ? kk % G % S : 0];
-          s = madd(P::fused, a(kk), b(kk), s);
-        }
-        if (lt) {
-          parts[0] = combine(parts, S);
-          for (; kk < k; ++kk) parts[0] = madd(P::fused, a(kk), b(kk), parts[0]);
-        }
-        const T sum = combine(parts, lt ? 1 : S);
-        T& cc = c[i + j * ldc];
-        cc = P::fused_update ? fma1(alpha, sum, cc) : cc + alpha * sum;
-      }
-  }
-};
-
-template <class T>
-using gemm_fn = int (*)(i64, i64, i64, T, const T*, const T*, T*, i64);
-template <class T> using gemm_model_fn = void (*)(i64, i64, i64, T, const T*, const T*, T*, i64);
-
-// deep_k: a depth beyond the B copy's cap (0: the sizes below cross it
-// already).
-template <class T> struct gemm_row {
-  std::string name;
-  gemm_fn<T> kernel;
-  gemm_model_fn<T> model;
-  int mr, nr;
-  i64 deep_k;
-};
-
-template <class P, class T>
-gemm_row<T> row(std::string name, gemm_fn<T> kernel) {
-  return {std::move(name), kernel, &engine_model<P>::template run<T>, P::MR, P::NR,
-          P::expand_depth > 21 ? P::expand_depth + 8 : 0};
-}
-
-// The sizes cross every row and column tail, whole and partial groups, the
-// B copy's depth cap and the split groups (a deep depth on the small tiles
-// only); k = 0 updates C or leaves it as the policy says.
-template <class T> void check_gemm_row(const gemm_row<T>& r) {
-  SCOPED_TRACE(r.name);
-  const i64 ms[] = {1, 2, 3, r.mr - 1, r.mr, r.mr + 1, 2 * r.mr + 3};
-  const i64 ns[] = {1, 2, 3, 5, r.nr + 1, 12, 13, 24, 31};
-  std::vector<i64> ks = {0, 1, 3, 8, 9, 21};
-  if (r.deep_k) ks.push_back(r.deep_k);
-  for (i64 m : ms)
-    for (i64 n : ns)
-      for (i64 k : ks) {
-        if (m < 1 || (k > 21 && (m > r.mr + 1 || n > r.nr + 1))) continue;
-        const unsigned seed = unsigned(m * 1009 + n * 31 + k);
-        const i64 ldc = m + 2;
-        operands<T> in(m * k, n * k, ldc * n, seed);
-        std::vector<T> want = in.c, got = in.c;
-        r.model(m, n, k, in.alpha, in.a.data(), in.b.data(), want.data(), ldc);
-        r.kernel(m, n, k, in.alpha, in.a.data(), in.b.data(), got.data(), ldc);
-        ASSERT_TRUE(same_vec(got, want)) << "m " << m << " n " << n << " k " << k;
-      }
-}
-
-// Every backend's engine sets, the native AVX-512 ones where the CPU runs them.
-template <class T> std::vector<simd_test::engine_set<T>> engine_sets() {
-  using list = simd_test::engine_list<T> (*)();
-  std::vector<list> lists;
-  if constexpr (sizeof(T) == 8)
-    lists = {&simd_test::engines_sse2_d, &simd_test::engines_sse3_d, &simd_test::engines_avx_d,
-             &simd_test::engines_avx2_d, &simd_test::engines_emulated_d};
-  else
-    lists = {&simd_test::engines_sse2_f, &simd_test::engines_sse3_f, &simd_test::engines_avx_f,
-             &simd_test::engines_avx2_f, &simd_test::engines_emulated_f};
-  std::vector<simd_test::engine_set<T>> v;
-  for (list l : lists) v.insert(v.end(), l().p, l().p + l().n);
-  if (native_avx512()) {
-    if constexpr (sizeof(T) == 8)
-      v.push_back(simd_test::engines_avx512_d().p[0]);
-    else
-      v.push_back(simd_test::engines_avx512_f().p[0]);
-  }
-  return v;
-}
-
-using view::gemm_engine::policy_16x2;
-using view::gemm_engine::policy_16x4;
-using view::gemm_engine::policy_16x4_fma;
-using view::gemm_engine::policy_4x8;
-using view::gemm_engine::policy_8x4;
-using view::gemm_engine::policy_test;
-using any_d = view::simd::sse2<double>;
-using any_f = view::simd::sse2<float>;
-
-template <class T> std::vector<gemm_row<T>> gemm_rows() {
-  using A = std::conditional_t<sizeof(T) == 8, any_d, any_f>;
-  std::vector<gemm_row<T>> rows;
-  // SANDYBRIDGE, without fused operations: double 8 x 4 (k = 0 updating C),
-  // single 16 x 4 (B copied to the stack up to depth 512).
-  if constexpr (sizeof(T) == 8)
-    rows.push_back(row<policy_8x4<A>, T>("SANDYBRIDGE dgemm_kernel", kolvane_SANDYBRIDGE.dgemm_kernel));
-  else
-    rows.push_back(row<policy_16x4<A>, T>("SANDYBRIDGE sgemm_kernel", kolvane_SANDYBRIDGE.sgemm_kernel));
-  if constexpr (sizeof(T) == 8) {
-    rows.push_back(row<policy_4x8<A>, T>("HASWELL dgemm_kernel", kolvane_HASWELL.dgemm_kernel));
-    rows.push_back(row<policy_4x8<A>, T>("ZEN dgemm_kernel", kolvane_ZEN.dgemm_kernel));
-    rows.push_back(row<policy_16x2<A>, T>("16x2 on the AVX-512 emulation", &simd_test::gemm16x2_emulated));
-    if (native_avx512()) {
-      rows.push_back(row<policy_16x2<A>, T>("SKYLAKEX dgemm_kernel", kolvane_SKYLAKEX.dgemm_kernel));
-      rows.push_back(row<policy_16x2<A>, T>("COOPERLAKE dgemm_kernel", kolvane_COOPERLAKE.dgemm_kernel));
-    }
-  } else {
-    // The single 16 x 4 kernel of the AVX-512 tables, written out as its own
-    // tiles, in the order of its engine policy: on the emulation everywhere,
-    // natively where the CPU runs it.
-    rows.push_back(row<policy_16x4_fma<A>, T>("16x4 on the AVX-512 emulation",
-                                              &simd_test::gemm16x4_emulated));
-    if (native_avx512()) {
-      rows.push_back(row<policy_16x4_fma<A>, T>("SKYLAKEX sgemm_kernel", kolvane_SKYLAKEX.sgemm_kernel));
-      rows.push_back(row<policy_16x4_fma<A>, T>("COOPERLAKE sgemm_kernel", kolvane_COOPERLAKE.sgemm_kernel));
-      rows.push_back(row<policy_16x4_fma<A>, T>("SAPPHIRERAPIDS sgemm_kernel",
-                                                kolvane_SAPPHIRERAPIDS.sgemm_kernel));
-    }
-  }
-  for (const auto& s : engine_sets<T>()) {
-    if (s.fused) {
-      rows.push_back(row<policy_test<A, true>, T>(std::string(s.name) + " test policy", s.gemm));
-      rows.push_back(row<policy_test<A, true, true>, T>(std::string(s.name) + " late", s.gemm_late));
-    } else {
-      rows.push_back(row<policy_test<A, false>, T>(std::string(s.name) + " test policy", s.gemm));
-      rows.push_back(row<policy_test<A, false, true>, T>(std::string(s.name) + " late", s.gemm_late));
-    }
-  }
-  return rows;
-}
-
-TEST(KernelModels, GemmEngineFollowsItsPolicyOnEveryRow) {
-  for (const auto& r : gemm_rows<double>()) check_gemm_row(r);
-  for (const auto& r : gemm_rows<float>()) check_gemm_row(r);
-}
+using tesmira_test::engine_sets;
+using tesmira_test::native_avx512;
 
 // ---- The TRMM tiles -------------------------------------------------------
 

@@ -16,13 +16,13 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 namespace {
 
 using i64 = std::int64_t;
-using sandybridge_model::rng;
-using sandybridge_model::same_bits;
+using unfused_tile_model::rng;
+using unfused_tile_model::same_bits;
 // The tables that hold these orders: NEHALEM's, PRESCOTT's, whose complex
 // Level 1 is the same code built again, and BARCELONA's.
 const std::pair<const char*, const tesmira::target_table&> kTables[] = {

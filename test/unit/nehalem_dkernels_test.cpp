@@ -14,7 +14,7 @@
 #include "support/l1_models.h"
 #include "unit/haswell_dl_support.h"
 #include "unit/nehalem_gemv_model.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -80,7 +80,7 @@ struct nehalem_sum {
 // The micro-kernel and the TRMM kernels: panels 2 and 8 wide; k = 0 still
 // updates C.
 TEST(NehalemDouble, GemmKernelSumsEachTileInItsOrder) {
-  sandybridge_model::gemm_rows<double>(nh.dgemm_kernel, 2, 8, {1, 2, 3, 4, 5, 7},
+  unfused_tile_model::gemm_rows<double>(nh.dgemm_kernel, 2, 8, {1, 2, 3, 4, 5, 7},
                                        {1, 2, 3, 4, 7, 8, 9, 15, 17},
                                        {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64}, true, 0,
                                        nehalem_sum{});
@@ -88,7 +88,7 @@ TEST(NehalemDouble, GemmKernelSumsEachTileInItsOrder) {
 
 TEST(NehalemDouble, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<double>;
-  sandybridge_model::trmm_rows<double, F>({{"LN", nh.dtrmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<double, F>({{"LN", nh.dtrmm_kernel_LN, true, true},
                                            {"LT", nh.dtrmm_kernel_LT, true, false},
                                            {"RN", nh.dtrmm_kernel_RN, false, true},
                                            {"RT", nh.dtrmm_kernel_RT, false, false}},

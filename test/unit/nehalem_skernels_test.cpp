@@ -22,7 +22,7 @@
 #include "support/l1_models.h"
 #include "support/packed_panel_model.h"
 #include "unit/nehalem_gemv_model.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 using tesmira_test::fbits;
 using tesmira_test::packed_offset;
@@ -30,7 +30,7 @@ using tesmira_test::packed_offset;
 namespace {
 
 using i64 = std::int64_t;
-using sandybridge_model::rng;
+using unfused_tile_model::rng;
 const tesmira::target_table& nh = kolvane_NEHALEM;
 const tesmira::target_table& sb = kolvane_SANDYBRIDGE;
 const tesmira::target_table& hw = kolvane_HASWELL;
@@ -41,7 +41,7 @@ const float kCanary = tesmira_test::from_fbits(0x7fa0c0deu);
 
 bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a) == fbits(b); }
 ::testing::AssertionResult same_vec(const std::vector<float>& got, const std::vector<float>& want) {
-  return sandybridge_model::same_bits(got, want);
+  return unfused_tile_model::same_bits(got, want);
 }
 std::vector<float> randoms(i64 n, rng& r) { return r.values<float>(n); }
 
@@ -113,7 +113,7 @@ struct nehalem_ssum {
 // The micro-kernel and the TRMM kernels: panels 4 and 8 wide; every tile
 // shape (m = 7, n = 15); k = 0 still updates C; a depth far above Q.
 TEST(NehalemSingle, GemmKernelSumsEachTileInItsOrder) {
-  sandybridge_model::gemm_rows<float>(nh.sgemm_kernel, 4, 8, {1, 2, 3, 4, 5, 6, 7, 9, 13},
+  unfused_tile_model::gemm_rows<float>(nh.sgemm_kernel, 4, 8, {1, 2, 3, 4, 5, 6, 7, 9, 13},
                                       {1, 2, 3, 4, 5, 7, 8, 9, 15, 17},
                                       {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64, 5000}, true, 5000,
                                       nehalem_ssum{});
@@ -121,7 +121,7 @@ TEST(NehalemSingle, GemmKernelSumsEachTileInItsOrder) {
 
 TEST(NehalemSingle, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<float>;
-  sandybridge_model::trmm_rows<float, F>({{"LN", nh.strmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<float, F>({{"LN", nh.strmm_kernel_LN, true, true},
                                           {"LT", nh.strmm_kernel_LT, true, false},
                                           {"RN", nh.strmm_kernel_RN, false, true},
                                           {"RT", nh.strmm_kernel_RT, false, false}},

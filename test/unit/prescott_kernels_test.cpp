@@ -14,7 +14,7 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "unit/haswell_dl_support.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -58,7 +58,7 @@ struct prescott_sum {
 // updates C. The depths cross zero, one and two chunks with and without
 // single steps.
 TEST(PrescottDouble, GemmKernelSumsEachTileInItsOrder) {
-  sandybridge_model::gemm_rows<double>(pr.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
+  unfused_tile_model::gemm_rows<double>(pr.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
                                        {1, 2, 3, 4, 5, 7, 9, 13},
                                        {0, 1, 3, 7, 8, 9, 15, 16, 21, 64, 67}, true, 0,
                                        prescott_sum{});
@@ -66,7 +66,7 @@ TEST(PrescottDouble, GemmKernelSumsEachTileInItsOrder) {
 
 TEST(PrescottDouble, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<double>;
-  sandybridge_model::trmm_rows<double, F>({{"LN", pr.dtrmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<double, F>({{"LN", pr.dtrmm_kernel_LN, true, true},
                                            {"LT", pr.dtrmm_kernel_LT, true, false},
                                            {"RN", pr.dtrmm_kernel_RN, false, true},
                                            {"RT", pr.dtrmm_kernel_RT, false, false}},
@@ -202,7 +202,7 @@ struct prescott_ssum {
 // shape (m = 15, n = 7); k = 0 still updates C; depths across one and two
 // chunks of 8 and of 16, up to the kernel's limit of 256.
 TEST(PrescottSingle, GemmKernelSumsEachTileInItsOrder) {
-  sandybridge_model::gemm_rows<float>(pr.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 15, 17},
+  unfused_tile_model::gemm_rows<float>(pr.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 15, 17},
                                       {1, 2, 3, 4, 5, 7, 9},
                                       {0, 1, 3, 7, 8, 10, 15, 16, 19, 20, 33, 256}, true, 256,
                                       prescott_ssum{});
@@ -210,7 +210,7 @@ TEST(PrescottSingle, GemmKernelSumsEachTileInItsOrder) {
 
 TEST(PrescottSingle, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<float>;
-  sandybridge_model::trmm_rows<float, F>({{"LN", pr.strmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<float, F>({{"LN", pr.strmm_kernel_LN, true, true},
                                           {"LT", pr.strmm_kernel_LT, true, false},
                                           {"RN", pr.strmm_kernel_RN, false, true},
                                           {"RT", pr.strmm_kernel_RT, false, false}},

@@ -15,7 +15,7 @@
 #include "support/l1_models.h"
 #include "support/packed_panel_model.h"
 #include "unit/haswell_dl_support.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 using namespace dl;
 using tesmira_test::packed_offset;
@@ -37,12 +37,12 @@ TEST(SandybridgeDouble, EveryDoubleSlotHoldsAKernel) {
 #undef SB_BOUND
 }
 
-// The TRMM kernels against their model (sandybridge_models.h): panels 8 and
+// The TRMM kernels against their model (support/unfused_tile_model.h): panels 8 and
 // 4 wide. The micro-kernel is a row of the GEMM engine's model table
 // (kernel_model_test.cpp).
 TEST(SandybridgeDouble, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<double>;
-  sandybridge_model::trmm_rows<double, F>({{"LN", sb.dtrmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<double, F>({{"LN", sb.dtrmm_kernel_LN, true, true},
                                            {"LT", sb.dtrmm_kernel_LT, true, false},
                                            {"RN", sb.dtrmm_kernel_RN, false, true},
                                            {"RT", sb.dtrmm_kernel_RT, false, false}},

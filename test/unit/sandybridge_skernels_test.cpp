@@ -15,7 +15,7 @@
 #include "support/float_bits.h"
 #include "support/l1_models.h"
 #include "support/packed_panel_model.h"
-#include "unit/sandybridge_models.h"
+#include "support/unfused_tile_model.h"
 
 using tesmira_test::fbits;
 using tesmira_test::packed_offset;
@@ -32,10 +32,10 @@ const float kCanary = tesmira_test::from_fbits(0x7fa0c0deu);
 
 bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a) == fbits(b); }
 ::testing::AssertionResult same_vec(const std::vector<float>& got, const std::vector<float>& want) {
-  return sandybridge_model::same_bits(got, want);
+  return unfused_tile_model::same_bits(got, want);
 }
 
-using sandybridge_model::rng;
+using unfused_tile_model::rng;
 std::vector<float> randoms(i64 n, rng& r) { return r.values<float>(n); }
 
 TEST(SandybridgeSingle, EverySingleSlotHoldsAKernel) {
@@ -45,12 +45,12 @@ TEST(SandybridgeSingle, EverySingleSlotHoldsAKernel) {
 #undef SB_BOUND
 }
 
-// The TRMM kernels against their model (sandybridge_models.h): panels 16
+// The TRMM kernels against their model (support/unfused_tile_model.h): panels 16
 // and 4 wide. The micro-kernel (with and without the stack copy of B) is a
 // row of the GEMM engine's model table (kernel_model_test.cpp).
 TEST(SandybridgeSingle, TrmmKernelsSumEachTileOverItsWindow) {
   using F = tesmira::tf_tri_kernel<float>;
-  sandybridge_model::trmm_rows<float, F>({{"LN", sb.strmm_kernel_LN, true, true},
+  unfused_tile_model::trmm_rows<float, F>({{"LN", sb.strmm_kernel_LN, true, true},
                                           {"LT", sb.strmm_kernel_LT, true, false},
                                           {"RN", sb.strmm_kernel_RN, false, true},
                                           {"RT", sb.strmm_kernel_RT, false, false}},

@@ -1,8 +1,8 @@
-// Scalar models of the GEMM and TRMM micro-kernels of the sets without
-// fused operations (the SANDYBRIDGE TRMM tiles, the NEHALEM kernels; the
-// SANDYBRIDGE GEMM micro-kernels are rows of kernel_model_test.cpp), for
-// both precisions (compiled without contraction: every product rounded
-// before it is added). Inner panels MR wide, outer panels NR wide.
+// Scalar models of the GEMM and TRMM micro-kernels without fused operations
+// (the tile walks of the SSE sets, the unfused AVX TRMM tiles; the unfused
+// AVX GEMM engines are rows of kernel_model_test.cpp), for both precisions
+// (compiled without contraction: every product rounded before it is
+// added). Inner panels MR wide, outer panels NR wide.
 //   GEMM: C(i, j) := C + alpha * (((0 + p0) + p1) + ...), p_l = A(i, l) *
 //   B(l, j); with Zero, k = 0 still updates C (alpha * +0.0), else leaves it.
 //   TRMM: C := alpha * the sum over each tile's window, C not read. Rows from
@@ -23,7 +23,7 @@
 
 #include "support/packed_panel_model.h"
 
-namespace sandybridge_model {
+namespace unfused_tile_model {
 
 using i64 = std::int64_t;
 using tesmira_test::packed_offset;
@@ -161,4 +161,4 @@ void trmm_rows(const std::vector<trmm_variant<T, Fn>>& variants, int MR, int NR,
       }
 }
 
-}  // namespace sandybridge_model
+}  // namespace unfused_tile_model

@@ -1,9 +1,11 @@
-// HASWELL double-precision packing copies, and the SKYLAKEX ones where the
-// processor runs them, against the packed-panel layout model: every width
-// up to two panels and a tail (and past two 32-column steps), several
-// depths (past the SKYLAKEX inner copy's 64-step look-ahead too), tight and
-// loose leading dimensions, values moved bit for bit (signalling-NaN
-// payloads, -0.0, infinity), nothing written past the packed block.
+// The double-precision GEMM packing copies against the packed-panel layout
+// model, one row per (table, copy): the 4 x 8 AVX2 tables' (HASWELL), and
+// the 16 x 2 AVX-512 tables' (SKYLAKEX) where the processor runs them:
+// every width up to two panels and a tail (and past two 32-column steps),
+// several depths (past the AVX-512 inner copy's 64-step look-ahead too),
+// tight and loose leading dimensions, values moved bit for bit
+// (signalling-NaN payloads, -0.0, infinity), nothing written past the
+// packed block.
 #include "support/float_bits.h"
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ struct copy_case {
   bool negate;
 };
 
-TEST(HaswellDgemmCopy, LayoutModelMatchesDocumentedExamples) {
+TEST(GemmCopy, LayoutModelMatchesDocumentedExamples) {
   // Inner panel (u 4), width 7, depth 3: full panel, tail of 2, tail of 1.
   const i64 inner[7][3] = {{0, 4, 8}, {1, 5, 9}, {2, 6, 10}, {3, 7, 11},
                            {12, 14, 16}, {13, 15, 17}, {18, 19, 20}};
@@ -58,15 +60,15 @@ TEST(HaswellDgemmCopy, LayoutModelMatchesDocumentedExamples) {
   EXPECT_EQ(packed_offset(14, 1, 15, 2, 8), 29);
 }
 
-TEST(HaswellDgemmCopy, PackedBytesEqualLayoutModel) {
+TEST(GemmCopy, PackedBytesEqualLayoutModel) {
   const tesmira::target_table& t = kolvane_HASWELL;
   const tesmira::target_table& x = kolvane_SKYLAKEX;
   std::vector<copy_case> cases = {
-      {"dgemm_incopy", t.dgemm_incopy, 4, true, false},
-      {"dgemm_itcopy", t.dgemm_itcopy, 4, false, false},
-      {"dgemm_oncopy", t.dgemm_oncopy, 8, true, false},
-      {"dgemm_otcopy", t.dgemm_otcopy, 8, false, false},
-      {"dneg_tcopy", t.dneg_tcopy, 4, false, true},
+      {"HASWELL dgemm_incopy", t.dgemm_incopy, 4, true, false},
+      {"HASWELL dgemm_itcopy", t.dgemm_itcopy, 4, false, false},
+      {"HASWELL dgemm_oncopy", t.dgemm_oncopy, 8, true, false},
+      {"HASWELL dgemm_otcopy", t.dgemm_otcopy, 8, false, false},
+      {"HASWELL dneg_tcopy", t.dneg_tcopy, 4, false, true},
   };
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
@@ -78,7 +80,7 @@ TEST(HaswellDgemmCopy, PackedBytesEqualLayoutModel) {
   const i64 depths[] = {0, 1, 2, 3, 4, 5, 8, 9, 17, 63, 65, 130};
   for (const copy_case& cc : cases) {
     // Past two panels and a tail, and past two 32-column steps and a tail
-    // (the SKYLAKEX outer t-form copy takes 32 columns a step).
+    // (the AVX-512 outer t-form copy takes 32 columns a step).
     for (i64 width = 0; width <= std::max<i64>(2 * cc.u + 7, 71); ++width) {
       for (i64 depth : depths) {
         // The source's contiguous extent, and a padded leading dimension.
