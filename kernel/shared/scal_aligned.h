@@ -1,6 +1,6 @@
 // x := alpha * x on 128-bit vectors (two doubles or four floats), x on its
-// own 16-byte boundaries (the PILEDRIVER single set's sscal, which the SSE
-// classes bind too), in the scal slot's form (n, 0, 0, alpha, x, incx,
+// own 16-byte boundaries (the sscal of PILEDRIVER and of the SSE
+// classes), in the scal slot's form (n, 0, 0, alpha, x, incx,
 // null, 0, null, flag). W is the backend's width.
 //
 // A zero alpha (by ordered equality: +0.0 or -0.0) with flag other than 1
