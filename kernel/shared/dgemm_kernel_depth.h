@@ -1,6 +1,6 @@
 // Depth limit of the copy of B that the 4 x 8 double-precision GEMM
-// micro-kernel of the AVX2/FMA3 targets (HASWELL's code, also built for ZEN;
-// the GEMM engine with policy_4x8, kernel/shared/gemm_engine_4x8.h) builds
+// micro-kernel of the AVX2/FMA3 targets (the GEMM engine with policy_4x8 on
+// simd::avx2<double>, kernel/shared/gemm_engine_4x8.h) builds
 // for each 12-column stretch.
 #pragma once
 #include <cstdint>

@@ -111,8 +111,8 @@ struct walk_16x2 {
   // then the last W passes, which ask for C's columns as well, then the k
   // mod 4 rest. The 24 sums of W = 12 (or W = 6 over two tiles) fit the
   // registers (with A's vectors and the broadcast values) only with the
-  // whole function as one allocation region: kernel/SKYLAKEX/
-  // dgemm_kernel.cpp. Over: C := alpha * sum, C not read (the left TRMM
+  // whole function as one allocation region: SKYLAKEX_OPTIMIZE_dgemm_kernel
+  // (kernel/SKYLAKEX/units.h). Over: C := alpha * sum, C not read (the left TRMM
   // tiles). Each element's sum is the same chain whatever RT is. A pair of
   // tiles over windows that differ (the left TRMM's): the first tile alone
   // takes the `lead` steps before the k common ones, the second alone the

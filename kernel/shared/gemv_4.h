@@ -2,7 +2,7 @@
 // vector backend V of width W dividing 4 (kernel/shared/simd; H = V::half),
 // fused where V fuses (else every fused step below is a rounded product,
 // then the sum); the sets' lines name the instances (gemv_n_v<V>, gemv_t_v<V>,
-// HASWELL's at W = 4):
+// the AVX2 ones at W = 4):
 //   gemv_n: y := y + alpha*A*x      gemv_t: y := y + alpha*A^T*x
 // Rows are walked in blocks of up to 2048 (a multiple of W rows each; the
 // block's part of y, of the partial results and of x stays in cache while

@@ -2,8 +2,9 @@
 // fused operations, x on its own 16-byte boundaries: for each pair, from
 // the old values, x' = (c * x) + (s * y) and y' = (c * y) - (s * x), every
 // product rounded before the sum, so every path gives the
-// element-by-element result (the PILEDRIVER sets' drot and srot, which the
-// SSE classes bind too). W is the backend's width.
+// element-by-element result (the drot and srot of the 128-bit lines of
+// kernel/shared/lines/fused_128.h, and of PRESCOTT and CORE2). W is the
+// backend's width.
 //  - Unit increments: the leading pairs before x's next 16-byte boundary
 //    are rotated one at a time (one double; up to three floats); then
 //    blocks of 8W pairs and the rest in pieces of 4W, 2W and W pairs, one

@@ -1,5 +1,5 @@
 // Single-precision sum of absolute values in 128-bit registers, never split
-// among threads (ZEN's and SANDYBRIDGE's). Four 4-lane accumulators R0..R3 from +0.0;
+// among threads. Four 4-lane accumulators R0..R3 from +0.0;
 // the sign bit of every element is cleared. The lane and accumulator each
 // element reaches fix the rounding:
 //  - n <= 0 or incx <= 0: +0.0, x not read.

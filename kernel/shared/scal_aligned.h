@@ -1,7 +1,8 @@
 // x := alpha * x on 128-bit vectors (two doubles or four floats), x on its
-// own 16-byte boundaries (the PILEDRIVER single set's sscal, which the SSE
-// classes bind too), in the scal slot's form (n, 0, 0, alpha, x, incx,
-// null, 0, null, flag). W is the backend's width.
+// own 16-byte boundaries (sscal in the 128-bit lines of
+// kernel/shared/lines/fused_128.h, PRESCOTT and CORE2; dscal in CORE2),
+// in the scal slot's form (n, 0, 0, alpha, x, incx, null, 0, null, flag).
+// W is the backend's width.
 //
 // A zero alpha (by ordered equality: +0.0 or -0.0) with flag other than 1
 // stores +0.0 into every element without reading x; otherwise, a NaN alpha

@@ -7,7 +7,7 @@
 //    s = fma(a_ij, x_j, s) from +0.0 over the columns in order, then
 //    y_i = fma(s, alpha, y_i); strided x and y are copied to the buffer
 //    (x at 0, y at n) and y copied back.
-//  - otherwise HASWELL's row blocks of 4096 (sl2::n_sweep's eight- and
+//  - otherwise the row blocks of 4096 of sl2::n_sweep (its eight- and
 //    four-column kernels), except that with contiguous x the last pair of
 //    columns and the last column take acc = x_0*a_0 (then fma(x_1, a_1, acc))
 //    and y = fma(acc, alpha, y); the last m mod 4 rows: s from +0.0 over the
@@ -20,7 +20,7 @@
 //
 // gemv_t, y := y + alpha*A^T*x:
 //  - m = lda <= 8 and n <= 16384 (the short path, see small_t);
-//  - otherwise rows in blocks of 4096 (x copied when strided): HASWELL's
+//  - otherwise rows in blocks of 4096 (x copied when strided): the
 //    four-column sums (the order of sl2::t_kernel_4x4, taken twelve columns
 //    a kernel call by t_kernel_cols) of up to 4096 columns, then added
 //    as y + (s*alpha) (incy 1) or fma(s, alpha, y); a last pair of columns

@@ -1,6 +1,6 @@
 // Real symmetric matrix-vector kernels over a copy of alpha * x, every
 // product rounded before it is added, on a 128-bit backend V without fused
-// forms, W = 2 or 4 lanes (the PILEDRIVER double and single sets'): y +=
+// forms, W = 2 or 4 lanes (bound by PILEDRIVER, CORE2 and BARCELONA): y +=
 // the contribution of `offset` columns of the m x m symmetric A of which
 // one triangle is stored (symv_U: the last `offset` columns, rows on and
 // above the diagonal; symv_L: the first `offset` columns, rows on and

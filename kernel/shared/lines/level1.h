@@ -121,7 +121,7 @@
   K(idmax_k, ireduce, double, search::index_search<true, false>)       \
   K(idmin_k, ireduce, double, search::index_search<false, false>)
 
-// Single precision: HASWELL's searches and norm (kernel/shared/sl1.h), the
+// Single precision: the searches and norm of kernel/shared/sl1.h, the
 // 128-bit sum of absolute values, and copy, swap, scal and the rotation on
 // V.
 #define LINES_L1_SSE_S(K, V)                                             \
