@@ -53,20 +53,21 @@
 
 // The float dot product in double (also exported as sdsdot_k_<target>).
 #define PILEDRIVER_D_DSDOT(K) LINES_DSDOT_SSE2(K)
-// Level 1: HASWELL's searches, norm, swap, scal, axpby and the dot
-// in the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h);
-// axpy HASWELL's with fused blocks of 16 on FMA3; ZEN's sum of magnitudes,
-// SANDYBRIDGE's plain sum, the copy without fused forms; the rotation with
-// x on its 16-byte boundaries (kernel/shared/rot_aligned.h); dsdot in
-// 128-bit double lanes (reduce::dsdot_d).
+// Level 1 (LINES_D_LEVEL1_FMA3_ALIGNED, kernel/shared/lines/fused_128.h):
+// the shared vector searches, norm, swap, scal and axpby; the dot in the
+// two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h); axpy with
+// fused blocks of 16 on FMA3; the 128-bit sum of magnitudes, the plain sum in
+// groups of four, the copy without fused forms; the rotation with x on its
+// 16-byte boundaries (kernel/shared/rot_aligned.h); dsdot in 128-bit double
+// lanes (reduce::dsdot_d).
 #define PILEDRIVER_D_LEVEL1(K)                                                      \
   LINES_D_LEVEL1_FMA3_ALIGNED(K, PILEDRIVER_V_d, PILEDRIVER_V3_d, PILEDRIVER_V2_d,  \
                               PILEDRIVER_VS_d,                                     \
                               reduce::dot_2lane<PILEDRIVER_V3_d>)
 
 // Level 2: gemv_n summing each row's columns in order and gemv_t in the
-// two-lane order (kernel/shared/dl12_fused_2lane.h), HASWELL's rank-1 update
-// through the copy and axpy slots, and the symmetric products over the copy
+// two-lane order (kernel/shared/dl12_fused_2lane.h), the shared rank-1
+// update through the copy and axpy slots, and the symmetric products over the copy
 // of alpha * x (kernel/shared/symv_xcopy.h).
 #define PILEDRIVER_D_LEVEL2(K)                                                 \
   K(dgemv_n, gemv, double, gemv::gemv_n_seq<PILEDRIVER_V_d>)                   \
@@ -100,17 +101,18 @@
 #define PILEDRIVER_V3_s simd::fma3_128<float>
 #define PILEDRIVER_V2_s simd::sse<float>
 
-// Level 1: HASWELL's searches and norm, ZEN's sum of absolute values,
-// SANDYBRIDGE's plain sum, copy and swap; the dot product HASWELL's over
-// 32-element blocks of four fused four-lane sums on FMA3 ((A0 + A1) + (A2 +
-// A3) lane by lane, then (V0 + V1) + (V2 + V3)); axpy HASWELL's with fused
-// blocks of 32 on FMA3; the rotation and the scaling with x on its 16-byte
-// boundaries (kernel/shared/rot_aligned.h, scal_aligned.h); HASWELL's
-// axpby.
+// Level 1 (LINES_S_LEVEL1_FMA3_ALIGNED): the searches and norm of
+// kernel/shared/sl1.h, the 128-bit sum of absolute values, the plain sum,
+// copy and swap; the dot product of sl1.h over 32-element blocks of four
+// fused four-lane sums on FMA3 ((A0 + A1) + (A2 + A3) lane by lane, then
+// (V0 + V1) + (V2 + V3)); axpy with fused blocks of 32 on FMA3; the rotation
+// and the scaling with x on its 16-byte boundaries (kernel/shared/
+// rot_aligned.h, scal_aligned.h); the shared axpby.
 #define PILEDRIVER_S_LEVEL1(K) LINES_S_LEVEL1_FMA3_ALIGNED(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s)
 
 // Level 2: the fused four-lane gemv helpers (kernel/shared/sl2_fused_4lane.h)
-// under HASWELL's frames, the rank-1 update through the copy and axpy slots,
+// under the shared single-precision gemv frames (kernel/shared/sl2.h), the
+// rank-1 update through the copy and axpy slots,
 // and the symmetric products over the copy of alpha * x at four lanes
 // (kernel/shared/symv_xcopy.h).
 #define PILEDRIVER_S_LEVEL2(K)                                                 \

@@ -63,7 +63,7 @@
 // Level 1: the searches, norm, swap, scal, axpby and the dot
 // in the two-lane serial order on FMA3 (kernel/shared/l1_dot_2lane.h),
 // axpy with fused blocks of 16 on FMA3, the rotation with x on its 16-byte
-// boundaries, as PILEDRIVER binds them.
+// boundaries (LINES_D_LEVEL1_FMA3_ALIGNED, kernel/shared/lines/fused_128.h).
 #define STEAMROLLER_D_LEVEL1(K)                                                        \
   LINES_D_LEVEL1_FMA3_ALIGNED(K, STEAMROLLER_V_d, STEAMROLLER_V3_d, STEAMROLLER_V2_d,  \
                               STEAMROLLER_VS_d,                                       \

@@ -12,6 +12,6 @@ namespace tesmira {
 // stack_copy_bytes). Every caller stays at or below it (dgemm_block_k is 256). A deeper call is
 // still computed, bit for bit the same, reading B in place from its panels,
 // so no depth can run past the copy.
-inline constexpr std::int64_t haswell_dgemm_expand_depth = 298;
+inline constexpr std::int64_t dgemm_4x8_expand_depth = 298;
 
 }  // namespace tesmira

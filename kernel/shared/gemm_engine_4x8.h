@@ -2,7 +2,7 @@
 // of HASWELL and ZEN: the instance on simd::avx2<double>) as a policy of the
 // GEMM engine. Its order of operations holds on any backend (and element
 // type): 4-row and 8-column panels, 24-column groups in two 12-column blocks
-// copied for depths up to haswell_dgemm_expand_depth (298, read in place
+// copied for depths up to dgemm_4x8_expand_depth (298, read in place
 // beyond), one fused multiply-add a step, 4-row tiles of 4 or more columns
 // starting from the first step's product when k >= 8, the 4 x 1 tile with
 // four partial sums over groups of 8 steps, C + alpha*sum rounded (alpha is
@@ -20,7 +20,7 @@ template <class Backend>
 struct policy_4x8 {
   using V = Backend;
   static constexpr int MR = 4, NR = 8, group = 24, block = 12;
-  static constexpr i64 expand_depth = ::tesmira::haswell_dgemm_expand_depth;
+  static constexpr i64 expand_depth = ::tesmira::dgemm_4x8_expand_depth;
   static constexpr bool fused = true, fused_update = false;
   static constexpr bool first_product(int h, int w, i64 k) { return h == 4 && w >= 4 && k >= 8; }
   static constexpr int splits(int h, int w) { return h == 4 && w == 1 ? 4 : 1; }

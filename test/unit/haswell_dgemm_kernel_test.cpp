@@ -110,7 +110,7 @@ void check(i64 m, i64 n, i64 k, double alpha, data kind) {
 }
 
 TEST(HaswellDgemmKernel, MatchesOrderModelOverGrid) {
-  const i64 depths[] = {1, 7, 8, 9, 16, 17, 64, tesmira::haswell_dgemm_expand_depth};
+  const i64 depths[] = {1, 7, 8, 9, 16, 17, 64, tesmira::dgemm_4x8_expand_depth};
   std::vector<i64> widths;
   for (i64 n = 1; n <= 26; ++n) widths.push_back(n);
   for (i64 n : {47, 48, 49, 71}) widths.push_back(n);
@@ -151,7 +151,7 @@ TEST(HaswellDgemmKernel, EmptyExtentsTouchNothing) {
 // A depth beyond the stack copy of B (no caller passes one; debug builds
 // assert) is computed in place with the same order of operations.
 TEST(HaswellDgemmKernel, DeeperThanStackCopyStaysExact) {
-  const i64 deep = tesmira::haswell_dgemm_expand_depth;
+  const i64 deep = tesmira::dgemm_4x8_expand_depth;
   for (i64 k : {deep + 1, deep + 70})
     for (auto [m, n] : {std::array<i64, 2>{7, 49}, {4, 24}, {3, 23}}) check(m, n, k, -1.5, data::random);
 }
