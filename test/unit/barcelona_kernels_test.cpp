@@ -14,7 +14,7 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "unit/emulated/table_twin_runners.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 #include "support/unfused_tile_model.h"
 
 using namespace dl;

@@ -17,7 +17,7 @@
 #include "runtime/target_table_list.h"
 #include "support/trsm_tile_model.h"
 #include "unit/emulated/symv_xcopy_model.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 #include "support/unfused_tile_model.h"
 
 using namespace dl;

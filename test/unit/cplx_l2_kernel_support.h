@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
-#include "unit/haswell_cplx_support.h"
+#include "unit/kernel_cplx_vectors.h"
 
 namespace dl {
 

@@ -16,7 +16,7 @@
 #include "runtime/counts.h"
 #include "runtime/target_table.h"
 #include "runtime/thread_server.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 using tesmira::target_table;

@@ -2,7 +2,7 @@
 // bit for bit against scalar models of their order of operations: the
 // blocks of axpy and dot (fused, or on SANDYBRIDGE rounded products then
 // the sums), the vector part of scal (16 elements a step on 256 bits, 8 on
-// SANDYBRIDGE's 128 bits; the model in unit/haswell_cplx_support.h), the lanes of the searches, sums and norm (with the start
+// SANDYBRIDGE's 128 bits; the model in unit/kernel_cplx_vectors.h), the lanes of the searches, sums and norm (with the start
 // steps that depend on the address), the cases of scal and axpby. Every
 // vector sits at each 4-byte offset from a 32-byte boundary that matters,
 // with canaries around it, and is walked with positive, negative and zero
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "unit/haswell_cplx_support.h"
+#include "unit/kernel_cplx_vectors.h"
 
 namespace {
 

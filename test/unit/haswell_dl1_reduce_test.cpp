@@ -14,7 +14,7 @@
 #include "runtime/l1_thread.h"
 #include "runtime/thread_server.h"
 #include "support/l1_models.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 

@@ -10,7 +10,7 @@
 #include "driver/level1/level1.h"
 #include "runtime/counts.h"
 #include "runtime/thread_server.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 

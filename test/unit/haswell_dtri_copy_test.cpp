@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "haswell_dtri_support.h"
+#include "tri_kernel_support.h"
 
 using namespace dtri;
 

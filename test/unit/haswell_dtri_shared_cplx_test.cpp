@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "haswell_dtri_support.h"
+#include "tri_kernel_support.h"
 
 #define TESMIRA_KNS tesmira_k_unit_test
 #include "kernel/shared/symm_copy.h"

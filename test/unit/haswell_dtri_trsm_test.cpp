@@ -23,7 +23,7 @@
 #include <tuple>
 #include <vector>
 
-#include "haswell_dtri_support.h"
+#include "tri_kernel_support.h"
 #include "support/trsm_tile_model.h"
 
 using namespace dtri;

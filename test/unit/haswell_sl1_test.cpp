@@ -13,7 +13,7 @@
 #include "runtime/counts.h"
 #include "runtime/thread_server.h"
 #include "support/l1_models.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 namespace {
 

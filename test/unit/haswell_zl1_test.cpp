@@ -16,7 +16,7 @@
 #include "runtime/counts.h"
 #include "runtime/l1_thread.h"
 #include "runtime/thread_server.h"
-#include "unit/haswell_cplx_support.h"
+#include "unit/kernel_cplx_vectors.h"
 
 using namespace dl;
 

@@ -12,7 +12,7 @@
 
 #include "unit/avx512_tables.h"
 #include "unit/cplx_l2_kernel_support.h"
-#include "unit/haswell_zl_support.h"
+#include "unit/kernel_zvectors.h"
 
 using namespace dl;
 using tesmira::target_table;

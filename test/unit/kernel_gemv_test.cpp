@@ -21,7 +21,7 @@
 #include "runtime/target_table_list.h"
 #include "support/l2_order_models.h"
 #include "support/model_operands.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 #include "unit/l2_svec_support.h"
 
 using namespace dl;

@@ -3,7 +3,7 @@
 // the per-column axpy it is made of, one row per table that binds it.
 #include <string>
 
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 

@@ -237,7 +237,7 @@ TEST(KernelModels, GemvFollowsItsOrderOnEveryBackend) {
 
 // The complex axpy, conjugated dot, scal, copy, swap and rotation and the
 // gemv forms n and c (row blocks of 64) of every backend against the models
-// the tables' kernels are tested with (unit/haswell_cplx_support.h,
+// the tables' kernels are tested with (unit/kernel_cplx_vectors.h,
 // unit/cplx_l2_kernel_support.h) at the backend's width W: axpy blocks of
 // 4W elements, dot blocks of 2W on W-lane accumulators, scal's vector steps
 // of 2W elements, W/2 complex lanes in gemv's row form.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "unit/avx512_single_support.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 

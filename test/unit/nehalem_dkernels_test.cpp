@@ -12,7 +12,7 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/l1_models.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 #include "unit/nehalem_gemv_model.h"
 #include "support/unfused_tile_model.h"
 

@@ -13,7 +13,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 #include "support/unfused_tile_model.h"
 
 using namespace dl;

@@ -14,7 +14,7 @@
 #include "runtime/target_table_list.h"
 #include "support/l1_models.h"
 #include "support/packed_panel_model.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 #include "support/unfused_tile_model.h"
 
 using namespace dl;

@@ -3,7 +3,7 @@
 // the processor has AVX-512 (elsewhere the native runs are left out and the
 // tests of the native split say that they were skipped).
 #pragma once
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 #include "unit/simd/dl12.h"
 
 #include <utility>

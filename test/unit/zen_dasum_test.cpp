@@ -8,7 +8,7 @@
 
 #include "runtime/counts.h"
 #include "runtime/thread_server.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 

@@ -21,7 +21,7 @@
 #include "unit/emulated/bulldozer_support.h"
 #include "unit/emulated/bulldozer_l12_models.h"
 #include "unit/emulated/bulldozer_l3_models.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 using tesmira_test::packed_offset;

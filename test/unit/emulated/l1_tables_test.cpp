@@ -26,7 +26,7 @@
 #include "runtime/target_table.h"
 #include "support/l1_models.h"
 #include "unit/avx512_tables.h"
-#include "unit/haswell_cplx_support.h"
+#include "unit/kernel_cplx_vectors.h"
 #include "unit/emulated/fma4_table.h"
 
 namespace {
@@ -327,7 +327,7 @@ TEST(L1Tables, IamaxEntryPointsSkipNaNOnEveryTable) {
 // The FMA4 tables run the complex axpy and dot on 128-bit vectors over the
 // first ma*floor(n/ma) (axpy) and md*floor(n/md) (dot) elements of
 // unit-stride calls, the rest by element (the models of
-// unit/haswell_cplx_support.h at 16 bytes a register): axpy with two fused
+// unit/kernel_cplx_vectors.h at 16 bytes a register): axpy with two fused
 // steps a part, the rest with products rounded apart; dot on four vectors a
 // step into four straight and four cross accumulators, the rest adding
 // rounded products.

@@ -19,7 +19,7 @@
 #include "support/packed_panel_model.h"
 #include "unit/emulated/fma4_table.h"
 #include "unit/emulated/symv_xcopy_model.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 using namespace dl;
 using tesmira_test::packed_offset;

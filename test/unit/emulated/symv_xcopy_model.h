@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 template <class T, int W> struct symv_xcopy_model {
   using i64 = std::int64_t;

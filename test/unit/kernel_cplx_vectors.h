@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "unit/haswell_dl_support.h"
+#include "unit/kernel_vectors.h"
 
 namespace dl {
 

@@ -1,7 +1,7 @@
 // Helpers of the double-complex kernel tests: the complex vector of
-// haswell_cplx_support.h at double width.
+// kernel_cplx_vectors.h at double width.
 #pragma once
-#include "unit/haswell_cplx_support.h"
+#include "unit/kernel_cplx_vectors.h"
 
 namespace dl {
 

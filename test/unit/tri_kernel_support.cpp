@@ -1,4 +1,4 @@
-#include "haswell_dtri_support.h"
+#include "tri_kernel_support.h"
 
 #include <cmath>
 

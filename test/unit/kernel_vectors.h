@@ -1,4 +1,4 @@
-// Helpers of the HASWELL double Level-1/Level-2 kernel tests: bit-exact
+// Helpers of the double Level-1/Level-2 kernel tests of every table: bit-exact
 // comparison, deterministic data whose products round (so that fused and
 // unfused operations give different bits), vectors placed at a chosen
 // offset from a 32-byte boundary with any increment (negative ones point at
