@@ -273,170 +273,113 @@ void l1_reduction(const std::string& nm) {
   });
 }
 
+// One output line over every Level 1 case: the routine named nm, of type
+// Fn, called by call(f, r, h, n, incx, incy, case, x, y) on fresh vectors x
+// and y of n elements at those increments (x only without Two, y then
+// empty), drawn in that order before the call draws anything else.
+template <class Fn, class V, bool Two = true, class Call>
+void l1_group(const std::string& nm, Call call) {
+  group(nm, [&](rng& r, fnv& h) {
+    auto f = find<Fn>(nm);
+    if (!f) return false;
+    l1_cases([&](int n, int ix, int iy, int c) {
+      auto x = r.vec<V>(span(n, ix));
+      std::vector<V> y;
+      if constexpr (Two) y = r.vec<V>(span(n, iy));
+      call(f, r, h, n, ix, iy, c, x, y);
+    });
+    return true;
+  });
+}
+
 template <class T>
 void level1() {
   using R = real_t<T>;
   using I = int;
+  using V = std::vector<T>;
   const auto al = scalars<T>();
 
-  {  // y := alpha x + y
-    const std::string nm = pname<T>("?axpy_");
-    group(nm, [&](rng& r, fnv& h) {
-      auto f = find<void (*)(I*, T*, T*, I*, T*, I*)>(nm);
-      if (!f) return false;
-      l1_cases([&](int n, int ix, int iy, int c) {
-        auto x = r.vec<T>(span(n, ix));
-        auto y = r.vec<T>(span(n, iy));
+  // y := alpha x + y
+  l1_group<void (*)(I*, T*, T*, I*, T*, I*), T>(
+      pname<T>("?axpy_"), [&](auto f, rng&, fnv& h, int n, int ix, int iy, int c, V& x, V& y) {
         T a = al[c % al.size()];
         f(&n, &a, x.data(), &ix, y.data(), &iy);
         h.add(y);
       });
-      return true;
-    });
-  }
-  {  // y := alpha x + beta y
-    const std::string nm = pname<T>("?axpby_");
-    group(nm, [&](rng& r, fnv& h) {
-      auto f = find<void (*)(I*, T*, T*, I*, T*, T*, I*)>(nm);
-      if (!f) return false;
-      l1_cases([&](int n, int ix, int iy, int c) {
-        auto x = r.vec<T>(span(n, ix));
-        auto y = r.vec<T>(span(n, iy));
+  // y := alpha x + beta y
+  l1_group<void (*)(I*, T*, T*, I*, T*, T*, I*), T>(
+      pname<T>("?axpby_"), [&](auto f, rng&, fnv& h, int n, int ix, int iy, int c, V& x, V& y) {
         T a = al[c % al.size()];
         T b = al[(c / al.size() + c) % al.size()];
         f(&n, &a, x.data(), &ix, &b, y.data(), &iy);
         h.add(y);
       });
-      return true;
-    });
-  }
-  for (const char* p : {"?copy_", "?swap_"}) {
-    const std::string nm = pname<T>(p);
-    group(nm, [&](rng& r, fnv& h) {
-      auto f = find<void (*)(I*, T*, I*, T*, I*)>(nm);
-      if (!f) return false;
-      l1_cases([&](int n, int ix, int iy, int) {
-        auto x = r.vec<T>(span(n, ix));
-        auto y = r.vec<T>(span(n, iy));
-        f(&n, x.data(), &ix, y.data(), &iy);
-        h.add(x);
-        h.add(y);
-      });
-      return true;
-    });
-  }
-  {  // x := alpha x (increments > 0 only: the routine does nothing otherwise)
-    const std::string nm = pname<T>("?scal_");
-    group(nm, [&](rng& r, fnv& h) {
-      auto f = find<void (*)(I*, T*, T*, I*)>(nm);
-      if (!f) return false;
-      l1_cases([&](int n, int ix, int, int c) {
-        auto x = r.vec<T>(span(n, ix));
+  for (const char* p : {"?copy_", "?swap_"})
+    l1_group<void (*)(I*, T*, I*, T*, I*), T>(
+        pname<T>(p), [&](auto f, rng&, fnv& h, int n, int ix, int iy, int, V& x, V& y) {
+          f(&n, x.data(), &ix, y.data(), &iy);
+          h.add(x);
+          h.add(y);
+        });
+  // x := alpha x (increments > 0 only: the routine does nothing otherwise)
+  l1_group<void (*)(I*, T*, T*, I*), T, false>(
+      pname<T>("?scal_"), [&](auto f, rng&, fnv& h, int n, int ix, int, int c, V& x, V&) {
         T a = al[c % al.size()];
         f(&n, &a, x.data(), &ix);
         h.add(x);
       });
-      return true;
-    });
-  }
   if constexpr (is_cplx<T>) {  // complex x scaled by a real
-    const std::string nm = pname4<T>("", "", "csscal_", "zdscal_");
-    group(nm, [&](rng& r, fnv& h) {
-      auto f = find<void (*)(I*, R*, T*, I*)>(nm);
-      if (!f) return false;
-      const auto ra = real_scalars<T>();
-      l1_cases([&](int n, int ix, int, int c) {
-        auto x = r.vec<T>(span(n, ix));
-        R a = ra[c % ra.size()];
-        f(&n, &a, x.data(), &ix);
-        h.add(x);
-      });
-      return true;
-    });
+    const auto ra = real_scalars<T>();
+    l1_group<void (*)(I*, R*, T*, I*), T, false>(
+        pname4<T>("", "", "csscal_", "zdscal_"),
+        [&](auto f, rng&, fnv& h, int n, int ix, int, int c, V& x, V&) {
+          R a = ra[c % ra.size()];
+          f(&n, &a, x.data(), &ix);
+          h.add(x);
+        });
   }
-  {  // plane rotation with real c, s
-    const std::string nm = pname4<T>("srot_", "drot_", "csrot_", "zdrot_");
-    group(nm, [&](rng& r, fnv& h) {
-      auto f = find<void (*)(I*, T*, I*, T*, I*, R*, R*)>(nm);
-      if (!f) return false;
-      l1_cases([&](int n, int ix, int iy, int c) {
-        auto x = r.vec<T>(span(n, ix));
-        auto y = r.vec<T>(span(n, iy));
+  // plane rotation with real c, s
+  l1_group<void (*)(I*, T*, I*, T*, I*, R*, R*), T>(
+      pname4<T>("srot_", "drot_", "csrot_", "zdrot_"),
+      [&](auto f, rng& r, fnv& h, int n, int ix, int iy, int c, V& x, V& y) {
         R cs = static_cast<R>(c % 3 == 0 ? 0.6 : r.uni());
         R sn = static_cast<R>(c % 3 == 0 ? -0.8 : r.uni());
         f(&n, x.data(), &ix, y.data(), &iy, &cs, &sn);
         h.add(x);
         h.add(y);
       });
-      return true;
-    });
-  }
   if constexpr (!is_cplx<T>) {
-    const std::string nm = pname<T>("?rotm_");
-    group(nm, [&](rng& r, fnv& h) {
-      auto f = find<void (*)(I*, T*, I*, T*, I*, T*)>(nm);
-      if (!f) return false;
-      l1_cases([&](int n, int ix, int iy, int c) {
-        auto x = r.vec<T>(span(n, ix));
-        auto y = r.vec<T>(span(n, iy));
-        auto p = r.vec<T>(5);
-        p[0] = static_cast<T>((c % 4) - 2);  // flags -2, -1, 0, 1
-        f(&n, x.data(), &ix, y.data(), &iy, p.data());
-        h.add(x);
-        h.add(y);
-      });
-      return true;
-    });
-    const std::string dn = pname<T>("?dot_");
-    group(dn, [&](rng& r, fnv& h) {
-      auto f = find<T (*)(I*, T*, I*, T*, I*)>(dn);
-      if (!f) return false;
-      l1_cases([&](int n, int ix, int iy, int) {
-        auto x = r.vec<T>(span(n, ix));
-        auto y = r.vec<T>(span(n, iy));
-        h.val(f(&n, x.data(), &ix, y.data(), &iy));
-      });
-      return true;
-    });
-    if constexpr (std::is_same_v<T, float>) {
-      group("dsdot_", [&](rng& r, fnv& h) {
-        auto f = find<double (*)(I*, float*, I*, float*, I*)>("dsdot_");
-        if (!f) return false;
-        l1_cases([&](int n, int ix, int iy, int) {
-          auto x = r.vec<float>(span(n, ix));
-          auto y = r.vec<float>(span(n, iy));
+    l1_group<void (*)(I*, T*, I*, T*, I*, T*), T>(
+        pname<T>("?rotm_"), [&](auto f, rng& r, fnv& h, int n, int ix, int iy, int c, V& x, V& y) {
+          auto p = r.vec<T>(5);
+          p[0] = static_cast<T>((c % 4) - 2);  // flags -2, -1, 0, 1
+          f(&n, x.data(), &ix, y.data(), &iy, p.data());
+          h.add(x);
+          h.add(y);
+        });
+    l1_group<T (*)(I*, T*, I*, T*, I*), T>(
+        pname<T>("?dot_"), [&](auto f, rng&, fnv& h, int n, int ix, int iy, int, V& x, V& y) {
           h.val(f(&n, x.data(), &ix, y.data(), &iy));
         });
-        return true;
-      });
-      group("sdsdot_", [&](rng& r, fnv& h) {
-        auto f = find<float (*)(I*, float*, float*, I*, float*, I*)>("sdsdot_");
-        if (!f) return false;
-        l1_cases([&](int n, int ix, int iy, int) {
-          auto x = r.vec<float>(span(n, ix));
-          auto y = r.vec<float>(span(n, iy));
-          float sb = static_cast<float>(r.uni());
-          h.val(f(&n, &sb, x.data(), &ix, y.data(), &iy));
-        });
-        return true;
-      });
+    if constexpr (std::is_same_v<T, float>) {
+      l1_group<double (*)(I*, float*, I*, float*, I*), float>(
+          "dsdot_", [&](auto f, rng&, fnv& h, int n, int ix, int iy, int, V& x, V& y) {
+            h.val(f(&n, x.data(), &ix, y.data(), &iy));
+          });
+      l1_group<float (*)(I*, float*, float*, I*, float*, I*), float>(
+          "sdsdot_", [&](auto f, rng& r, fnv& h, int n, int ix, int iy, int, V& x, V& y) {
+            float sb = static_cast<float>(r.uni());
+            h.val(f(&n, &sb, x.data(), &ix, y.data(), &iy));
+          });
     }
   } else {
-    for (const char* p : {"cblas_?dotu_sub", "cblas_?dotc_sub"}) {
-      const std::string nm = pname<T>(p);
-      group(nm, [&](rng& r, fnv& h) {
-        auto f = find<void (*)(int, const void*, int, const void*, int, void*)>(nm);
-        if (!f) return false;
-        l1_cases([&](int n, int ix, int iy, int) {
-          auto x = r.vec<T>(span(n, ix));
-          auto y = r.vec<T>(span(n, iy));
-          T d(7, 7);
-          f(n, x.data(), ix, y.data(), iy, &d);
-          h.val(d);
-        });
-        return true;
-      });
-    }
+    for (const char* p : {"cblas_?dotu_sub", "cblas_?dotc_sub"})
+      l1_group<void (*)(int, const void*, int, const void*, int, void*), T>(
+          pname<T>(p), [&](auto f, rng&, fnv& h, int n, int ix, int iy, int, V& x, V& y) {
+            T d(7, 7);
+            f(n, x.data(), ix, y.data(), iy, &d);
+            h.val(d);
+          });
   }
   // Reductions to a real, and searches.
   struct red {
