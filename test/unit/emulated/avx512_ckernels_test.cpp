@@ -1,7 +1,7 @@
 // The single-complex kernels of the AVX-512 tables (SKYLAKEX, COOPERLAKE,
 // SAPPHIRERAPIDS: the same code) against the models of their orders, bit
-// for bit: the GEMM micro-kernels (the complex engine, 12-column groups on
-// 512-bit vectors), the Level-1 kernels of their own orders (the magnitude
+// for bit (their GEMM micro-kernels: emulated/kernel_cgemm_test.cpp): the
+// Level-1 kernels of their own orders (the magnitude
 // sum on 512-bit vectors, dot with fused scalar steps, scal on 16-element
 // blocks, axpby), the scalar steps of gemv and the rank-1 updates' column
 // scalars (fused; the column update is the table's axpy, HASWELL's code),
@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "runtime/target_table.h"
-#include "support/cgemm_engine_model.h"
 #include "unit/avx512_tables.h"
 #include "unit/emulated/avx512_cplx_small_model.h"
 #include "unit/cplx_twin_runners.h"
@@ -28,7 +27,6 @@ namespace {
 
 using i64 = std::int64_t;
 using tesmira::target_table;
-using tesmira_test::complex_engine_model;
 
 using avx512_tables::kTables;
 
@@ -65,31 +63,6 @@ float fma(float a, float b, float c) {
 float mul(float a, float b) {
   asm("" : "+x"(a));
   return a * b;
-}
-
-// ---- GEMM micro-kernels ---------------------------------------------------
-
-TEST(Avx512ComplexKernels, GemmKernelsFollowTheEngineOrder) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : kTables) {
-    SCOPED_TRACE(name);
-    decltype(t->cgemm_kernel_n) kernel[4] = {t->cgemm_kernel_n, t->cgemm_kernel_l,
-                                             t->cgemm_kernel_r, t->cgemm_kernel_b};
-    for (int letter = 0; letter < 4; ++letter)
-      for (i64 m : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17})
-        for (i64 n : {1, 2, 3, 6, 10, 11, 12, 13, 14, 24, 25, 26})
-          for (i64 k : {1, 2, 7, 18}) {
-            const i64 ldc = m + 2;
-            const auto a = values(2 * m * k, unsigned(m * 131 + k)),
-                       b = values(2 * n * k, unsigned(n * 17 + k + 5));
-            std::vector<float> want = values(2 * ldc * n, unsigned(letter + 3)), got = want;
-            complex_engine_model(true, letter, 8, 2, m, n, k, 0.75f, -1.25f, a.data(),
-                                 b.data(), want.data(), ldc);
-            kernel[letter](m, n, k, 0.75f, -1.25f, a.data(), b.data(), got.data(), ldc);
-            ASSERT_TRUE(same_all(got, want))
-                << "letter " << letter << " m " << m << " n " << n << " k " << k;
-          }
-  }
 }
 
 // ---- Level 1 --------------------------------------------------------------

@@ -3,10 +3,8 @@
 // against scalar models of their orders: the sum of magnitudes (three size
 // classes, the 64-byte alignment peel of the large one), axpy and dot
 // (256-bit blocks, fused tails), scal (8-element blocks), axpby and the
-// small-matrix kernels (fused product pairs). The GEMM micro-kernels run
-// the complex engine's one order, as HASWELL's do, so they give HASWELL's
-// bits (whose order the kernel model test holds) at every size, in
-// 12-column groups and every tail. They run where the processor has
+// small-matrix kernels (fused product pairs); their GEMM micro-kernels:
+// emulated/kernel_cgemm_test.cpp. They run where the processor has
 // AVX-512, and on the emulation build (TESMIRA_TEST_EMULATED_TABLES).
 #include <gtest/gtest.h>
 
@@ -288,30 +286,6 @@ TEST(Avx512ZKernels, SmallMatrixKernelsFuseTheirProductPairs) {
       small_model(la, lb, false, m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, 0, 0, want.data(), ld);
       EXPECT_TRUE(same_vec(got, want)) << "beta-zero letters " << la << lb;
     }
-  }
-}
-
-// ---- the GEMM micro-kernels -----------------------------------------------
-
-TEST(Avx512ZKernels, GemmKernelsGiveHaswellsBits) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  const target_table& h = kolvane_HASWELL;
-  for (const auto& [name, t] : kTables) {
-    SCOPED_TRACE(name);
-    using fn = int (*)(i64, i64, i64, double, double, const double*, const double*, double*, i64);
-    const fn mine[4] = {t->zgemm_kernel_n, t->zgemm_kernel_l, t->zgemm_kernel_r, t->zgemm_kernel_b};
-    const fn want[4] = {h.zgemm_kernel_n, h.zgemm_kernel_l, h.zgemm_kernel_r, h.zgemm_kernel_b};
-    for (int letter = 0; letter < 4; ++letter)
-      for (i64 m : {1, 2, 3, 4, 7, 13})
-        for (i64 n : {1, 3, 11, 12, 13, 23, 24, 25})
-          for (i64 k : {1, 5, 26}) {
-            const i64 ldc = m + 2;
-            const std::vector<double> a = values(2 * m * k, m * 7 + k), b = values(2 * n * k, n * 5 + k);
-            std::vector<double> got = values(2 * ldc * n, 3), ref = got;
-            mine[letter](m, n, k, 0.9, -0.4, a.data(), b.data(), got.data(), ldc);
-            want[letter](m, n, k, 0.9, -0.4, a.data(), b.data(), ref.data(), ldc);
-            ASSERT_TRUE(same_vec(got, ref)) << "letter " << letter << " m " << m << " n " << n << " k " << k;
-          }
   }
 }
 
