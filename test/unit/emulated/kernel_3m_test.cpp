@@ -21,7 +21,7 @@
 
 #include "unit/l3_gemm3m_copy_checks.h"
 #include "unit/l3_gemm3m_support.h"
-#include "unit/table_rows.h"
+#include "unit/kernel_gemm_rows.h"
 
 using namespace l3test;
 using namespace l3test::copies3m;
@@ -61,14 +61,6 @@ template <class Pr> void kernel_grid(const target_table& t, const char* name) {
   }
 }
 
-// The rows this build runs.
-std::vector<table_rows::table_row> rows_here() {
-  std::vector<table_rows::table_row> out;
-  for (const auto& row : table_rows::kRows)
-    for (const char* name : {"HASWELL", "ZEN", "SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS"})
-      if (!std::strcmp(row.name, name) && table_rows::row_runs_here(row.need)) out.push_back(row);
-  return out;
-}
 
 class Kernel3m : public ::testing::TestWithParam<table_rows::table_row> {
  protected:
@@ -96,7 +88,7 @@ TEST_P(Kernel3m, SymmAndHemmCopiesMatchModel) {
   symm_copies<prec_z, true>(table(), name());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, Kernel3m, ::testing::ValuesIn(rows_here()),
+INSTANTIATE_TEST_SUITE_P(Tables, Kernel3m, ::testing::ValuesIn(kernel_gemm_rows::avx_rows_here()),
                          [](const auto& info) { return std::string(info.param.name); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Kernel3m);
 

@@ -23,7 +23,7 @@
 #include "runtime/target_table.h"
 #include "support/cgemm_engine_model.h"
 #include "support/packed_panel_model.h"
-#include "unit/table_rows.h"
+#include "unit/kernel_gemm_rows.h"
 
 namespace {
 
@@ -108,14 +108,7 @@ struct lcg {
 // copies at these widths (8 x 2 single, 4 x 2 double: the HASWELL set's
 // lines, which ZEN builds too, and the AVX-512 set's engine on 512-bit
 // vectors), those this build runs.
-std::vector<table_rows::table_row> rows_here() {
-  std::vector<table_rows::table_row> out;
-  for (const auto& row : table_rows::kRows)
-    for (const char* name : {"HASWELL", "ZEN", "SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS"})
-      if (!std::strcmp(row.name, name) && table_rows::row_runs_here(row.need)) out.push_back(row);
-  return out;
-}
-const auto kRowsHere = rows_here();
+const auto kRowsHere = kernel_gemm_rows::avx_rows_here();
 
 // Runs a check on each row, the table's name on a failure.
 void on_rows(void (*check)(const target_table*)) {
