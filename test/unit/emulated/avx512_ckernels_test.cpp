@@ -5,8 +5,8 @@
 // sum on 512-bit vectors, dot with fused scalar steps, scal on 16-element
 // blocks, axpby), the scalar steps of gemv and the rank-1 updates' column
 // scalars (fused; the column update is the table's axpy, HASWELL's code),
-// the small-matrix kernels and the matrix copies' scaling (fused
-// products); the slots that are the HASWELL set's code give HASWELL's
+// and the matrix copies' scaling (fused products; the small-matrix kernels:
+// emulated/kernel_small_cplx_test.cpp); the slots that are the HASWELL set's code give HASWELL's
 // bits. They run where the processor has AVX-512, and on the emulation
 // build anywhere.
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@
 
 #include "runtime/target_table.h"
 #include "unit/avx512_tables.h"
-#include "unit/emulated/avx512_cplx_small_model.h"
 #include "unit/cplx_twin_runners.h"
 
 namespace {
@@ -475,49 +474,7 @@ TEST(Avx512ComplexKernels, RankOneUpdatesFuseTheColumnScalar) {
       }
 }
 
-// ---- Small-matrix kernels and matrix copies ----------------------------------
-
-// The small-matrix kernels' order: unit/emulated/avx512_cplx_small_model.h.
-constexpr auto small_model = &avx512_cplx::small_model<float>;
-
-// The sixteen letter pairs in slot order, op(A) outer: n t r c.
-#define SMALL_ROW(p, x) p##x##n, p##x##t, p##x##r, p##x##c
-const decltype(&target_table::cgemm_small_kernel_nn) kSmall[] = {
-    SMALL_ROW(&target_table::cgemm_small_kernel_, n), SMALL_ROW(&target_table::cgemm_small_kernel_, t),
-    SMALL_ROW(&target_table::cgemm_small_kernel_, r), SMALL_ROW(&target_table::cgemm_small_kernel_, c)};
-const decltype(&target_table::cgemm_small_kernel_b0_nn) kSmallB0[] = {
-    SMALL_ROW(&target_table::cgemm_small_kernel_b0_, n),
-    SMALL_ROW(&target_table::cgemm_small_kernel_b0_, t),
-    SMALL_ROW(&target_table::cgemm_small_kernel_b0_, r),
-    SMALL_ROW(&target_table::cgemm_small_kernel_b0_, c)};
-#undef SMALL_ROW
-
-TEST(Avx512ComplexKernels, SmallMatrixKernelsFuseTheirProducts) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  const i64 ld = 11;
-  const auto a = values(2 * ld * ld, 19), b = values(2 * ld * ld, 20);
-  for (const auto& [name, t] : kTables) {
-    EXPECT_EQ(t->cgemm_small_matrix_permit(0, 0, 1, 1, 1, 1, 0, 1, 0), 0) << name;
-    for (int la = 0; la < 4; ++la)
-      for (int lb = 0; lb < 4; ++lb) {
-        const int slot = la * 4 + lb;
-        for (auto [m, n, k] : {std::tuple<i64, i64, i64>{3, 5, 4}, {7, 2, 9}, {1, 1, 0}}) {
-          std::vector<float> want = values(2 * ld * n, 21), got = want;
-          small_model(la, lb, true, m, n, k, a.data(), ld, 0.75f, -1.25f, b.data(), ld, 0.5f,
-                      2.0f, want.data(), ld);
-          (t->*kSmall[slot])(m, n, k, a.data(), ld, 0.75f, -1.25f, b.data(), ld,
-                                           0.5f, 2.0f, got.data(), ld);
-          ASSERT_TRUE(same_all(got, want)) << name << " with beta, letters " << la << lb;
-          want = values(2 * ld * n, 22), got = want;
-          small_model(la, lb, false, m, n, k, a.data(), ld, 0.75f, -1.25f, b.data(), ld, 0, 0,
-                      want.data(), ld);
-          (t->*kSmallB0[slot])(m, n, k, a.data(), ld, 0.75f, -1.25f, b.data(), ld,
-                                             got.data(), ld);
-          ASSERT_TRUE(same_all(got, want)) << name << " b0, letters " << la << lb;
-        }
-      }
-  }
-}
+// ---- Matrix copies -----------------------------------------------------------
 
 // alpha*x = (fma(ar, re, -rnd(ai*im)), fma(ar, im, rnd(ai*re))), alpha*conj(x)
 // = (fma(ar, re, rnd(ai*im)), fma(-ar, im, rnd(ai*re))).

@@ -2,9 +2,9 @@
 // SAPPHIRERAPIDS: the same code) that are the set's own, bit for bit
 // against scalar models of their orders: the sum of magnitudes (three size
 // classes, the 64-byte alignment peel of the large one), axpy and dot
-// (256-bit blocks, fused tails), scal (8-element blocks), axpby and the
-// small-matrix kernels (fused product pairs); their GEMM micro-kernels:
-// emulated/kernel_cgemm_test.cpp. They run where the processor has
+// (256-bit blocks, fused tails), scal (8-element blocks) and axpby; their
+// GEMM micro-kernels: emulated/kernel_cgemm_test.cpp, their small-matrix
+// kernels: emulated/kernel_small_cplx_test.cpp. They run where the processor has
 // AVX-512, and on the emulation build (TESMIRA_TEST_EMULATED_TABLES).
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 
 #include "runtime/target_table.h"
 #include "unit/avx512_tables.h"
-#include "unit/emulated/avx512_cplx_small_model.h"
 
 namespace {
 
@@ -251,41 +250,6 @@ TEST(Avx512ZKernels, Level1MatchesItsOrders) {
           ASSERT_TRUE(same_vec(got, want)) << "axpby n " << n << " inc " << inc;
         }
       }
-  }
-}
-
-// ---- the small-matrix kernels ---------------------------------------------
-
-// The order: unit/emulated/avx512_cplx_small_model.h.
-constexpr auto small_model = &avx512_cplx::small_model<double>;
-
-TEST(Avx512ZKernels, SmallMatrixKernelsFuseTheirProductPairs) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  const i64 m = 5, n = 4, k = 7, ld = 9;
-  const std::vector<double> a = values(2 * ld * ld, 21), b = values(2 * ld * ld, 22),
-                            c0 = values(2 * ld * n, 23);
-  for (const auto& [name, t] : kTables) {
-    SCOPED_TRACE(name);
-    using full = int (*)(i64, i64, i64, const double*, i64, double, double, const double*, i64,
-                         double, double, double*, i64);
-    using b0 = int (*)(i64, i64, i64, const double*, i64, double, double, const double*, i64,
-                       double*, i64);
-    const std::tuple<int, int, full, b0> cases[] = {
-        {0, 0, t->zgemm_small_kernel_nn, t->zgemm_small_kernel_b0_nn},
-        {1, 3, t->zgemm_small_kernel_tc, t->zgemm_small_kernel_b0_tc},
-        {2, 1, t->zgemm_small_kernel_rt, t->zgemm_small_kernel_b0_rt},
-        {3, 2, t->zgemm_small_kernel_cr, t->zgemm_small_kernel_b0_cr}};
-    EXPECT_EQ(t->zgemm_small_matrix_permit(0, 0, 1, 1, 1, 1.0, 0.0, 0.0, 0.0), 0);
-    for (const auto& [la, lb, kf, kb] : cases) {
-      std::vector<double> got = c0, want = c0;
-      kf(m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, 0.3, 0.8, got.data(), ld);
-      small_model(la, lb, true, m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, 0.3, 0.8, want.data(), ld);
-      EXPECT_TRUE(same_vec(got, want)) << "letters " << la << lb;
-      got = c0, want = c0;
-      kb(m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, got.data(), ld);
-      small_model(la, lb, false, m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, 0, 0, want.data(), ld);
-      EXPECT_TRUE(same_vec(got, want)) << "beta-zero letters " << la << lb;
-    }
   }
 }
 
