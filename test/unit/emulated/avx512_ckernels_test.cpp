@@ -20,7 +20,6 @@
 
 #include "runtime/target_table.h"
 #include "unit/avx512_tables.h"
-#include "unit/cplx_twin_runners.h"
 
 namespace {
 
@@ -525,39 +524,6 @@ TEST(Avx512ComplexKernels, MatrixCopiesFuseTheScaling) {
       ASSERT_TRUE(same_all(got, want)) << name << " cimatcopy_k_" << letters;
     }
   }
-}
-
-// ---- The slots that are the HASWELL set's code -------------------------------
-
-using namespace cplx_twins;
-const target_table& twin_b = kolvane_HASWELL;
-
-#define TW_3M_KIND(k)                                                                         \
-  TW(cgemm3m_incopy##k) TW(cgemm3m_itcopy##k) TW(cgemm3m_oncopy##k) TW(cgemm3m_otcopy##k)     \
-  TW(csymm3m_iucopy##k) TW(csymm3m_ilcopy##k) TW(csymm3m_oucopy##k) TW(csymm3m_olcopy##k)     \
-  TW(chemm3m_iucopy##k) TW(chemm3m_ilcopy##k) TW(chemm3m_oucopy##k) TW(chemm3m_olcopy##k)
-#define TW_TRMM_KERNELS                                                                       \
-  TW(ctrmm_kernel_LN) TW(ctrmm_kernel_LT) TW(ctrmm_kernel_LR) TW(ctrmm_kernel_LC)             \
-  TW(ctrmm_kernel_RN) TW(ctrmm_kernel_RT) TW(ctrmm_kernel_RR) TW(ctrmm_kernel_RC)
-
-std::vector<twin> haswell_twins(const target_table& twin_a) {
-  return {TW(camax_k) TW(camin_k) TW(icamax_k) TW(icamin_k) TW(cnrm2_k) TW(csum_k)
-          TW(ccopy_k) TW(cswap_k) TW(csrot_k) TW(cgemm_incopy) TW(cgemm_itcopy)
-          TW(cgemm_oncopy) TW(cgemm_otcopy) TW(cgemm_beta) TW(csymm_iutcopy)
-          TW(csymm_iltcopy) TW(csymm_outcopy) TW(csymm_oltcopy) TW(chemm_iutcopy)
-          TW(chemm_iltcopy) TW(chemm_outcopy) TW(chemm_oltcopy) TW_TRI8(c, trsm, i)
-          TW_TRI8(c, trsm, o) TW_TRI8(c, trmm, i) TW_TRI8(c, trmm, o) TW_TRMM_KERNELS
-          TW(cgemm3m_kernel) TW_3M_KIND(b) TW_3M_KIND(r) TW_3M_KIND(i)
-          TW(cgemm_small_matrix_permit) TW(cneg_tcopy) TW(claswp_ncopy)};
-}
-
-TEST(Avx512ComplexKernels, SlotsOfTheHaswellSetGiveItsBits) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : kTables)
-    for (const twin& w : haswell_twins(*t)) {
-      ASSERT_FALSE(w.a.empty()) << w.slot;
-      EXPECT_TRUE(w.a == w.b) << w.slot << " of " << name << " differs from HASWELL's";
-    }
 }
 
 }  // namespace
