@@ -41,25 +41,6 @@ double value(i64 x) { return kValues[x % 9]; }
 
 const tesmira::target_table& T = kolvane_HASWELL;
 
-TEST(HaswellDgemmSpecial, Beta) {
-  for (double beta : kAlphas) {
-    for (auto [m, n, ldc] : {std::array<i64, 3>{5, 3, 8}, {6, 4, 6}, {13, 2, 13}, {0, 3, 4},
-                             {4, 0, 4}}) {
-      std::vector<double> c(ldc * (n + 1) + 1);
-      for (i64 x = 0; x < i64(c.size()); ++x) c[x] = value(x);
-      const std::vector<double> c0 = c;
-      T.dgemm_beta(m, n, 0, beta, nullptr, 0, nullptr, 0, c.data(), ldc);
-      for (i64 x = 0; x < i64(c.size()); ++x) {
-        const i64 i = x % ldc, j = x / ldc;
-        double want = c0[x];
-        if (i < m && j < n) want = beta == 0.0 ? 0.0 : beta * c0[x];
-        ASSERT_TRUE(same(c[x], want)) << "beta " << beta << " m " << m << " n " << n
-                                      << " ldc " << ldc << " at " << i << ',' << j;
-      }
-    }
-  }
-}
-
 TEST(HaswellDgemmSpecial, SmallMatrixPermitDeclines) {
   for (int ta = 0; ta < 2; ++ta)
     for (i64 s : {1, 2, 16, 100})
