@@ -3,6 +3,8 @@
 // production build those the processor runs natively, the emulation build
 // the AVX-512 ones the processor lacks (unit/table_rows.h).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -25,6 +27,17 @@ inline std::vector<table_rows::table_row> avx_rows_here() {
 }
 inline std::vector<table_rows::table_row> avx512_rows_here() {
   return rows_here({"SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS"});
+}
+
+// Runs check(table) on each row, the table's name on a failure; skips the
+// test where no row runs in this build.
+template <class F> void for_each_row(const std::vector<table_rows::table_row>& rows, F check) {
+  if (rows.empty()) GTEST_SKIP() << "none of these tables runs in this build";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    check(*row.t);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 }  // namespace kernel_gemm_rows

@@ -112,12 +112,7 @@ const auto kRowsHere = kernel_gemm_rows::avx_rows_here();
 
 // Runs a check on each row, the table's name on a failure.
 void on_rows(void (*check)(const target_table*)) {
-  if (kRowsHere.empty()) GTEST_SKIP() << "none of these tables runs in this build";
-  for (const auto& row : kRowsHere) {
-    SCOPED_TRACE(row.name);
-    check(row.t);
-    if (::testing::Test::HasFatalFailure()) return;
-  }
+  kernel_gemm_rows::for_each_row(kRowsHere, [&](const target_table& t) { check(&t); });
 }
 
 template <class T> auto kernel_slot(int letter) {

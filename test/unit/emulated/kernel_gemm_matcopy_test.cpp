@@ -1,8 +1,10 @@
-// HASWELL double-precision beta, small-matrix, matrix copy/transpose/add
-// and row-interchange kernels on tables of special values (0, -0, 1, NaN,
-// infinity) against the rules each kernel keeps, with canaries around every
-// output.
-#include "support/float_bits.h"
+// The double matrix copy, transpose and add kernels (kernel/shared/
+// matcopy.h, geadd.h) of the AVX2 and AVX-512 tables, one row per table
+// that binds them (HASWELL, ZEN; SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS), each
+// where this build runs it: the out-of-place and in-place copies in every
+// storage and transposition on tables of special values (0, -0, 1, NaN,
+// infinity) and alphas against the rule each form keeps, with canaries
+// around every output; geadd through the table's scal and axpby slots.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,101 +15,14 @@
 
 #include "runtime/target_table.h"
 #include "support/packed_panel_model.h"
+#include "unit/kernel_gemm_rows.h"
+#include "unit/kernel_gemm_special_values.h"
 
 namespace {
 
 using i64 = std::int64_t;
 
-using tesmira_test::bits;
-using tesmira_test::from_bits;
-
-constexpr double kNaN = __builtin_nan("");
-constexpr double kInf = __builtin_inf();
-constexpr std::uint64_t kSentinel = 0x5a5a5a5a5a5a5a5aull;
-const double kAlphas[] = {0.0, -0.0, 1.0, 2.5, kNaN, kInf};
-// Special values, then ordinary ones, cycled through the inputs.
-const double kValues[] = {0.0, -0.0, 1.0, kNaN, kInf, -kInf, -3.5, 0.75, 7.0};
-double value(i64 x) { return kValues[x % 9]; }
-
-// Same bits, or both NaN (the payload of a NaN that arithmetic makes is not
-// part of any rule here).
-::testing::AssertionResult same(double got, double want) {
-  if (bits(got) == bits(want) || (std::isnan(got) && std::isnan(want)))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << got << " (0x" << std::hex << bits(got)
-                                       << ") where " << want << " (0x" << bits(want)
-                                       << ") was due";
-}
-
-const tesmira::target_table& T = kolvane_HASWELL;
-
-TEST(HaswellDgemmSpecial, SmallMatrixPermitDeclines) {
-  for (int ta = 0; ta < 2; ++ta)
-    for (i64 s : {1, 2, 16, 100})
-      EXPECT_EQ(T.dgemm_small_matrix_permit(ta, 1 - ta, s, s, s, 1.0, 0.0), 0);
-}
-
-TEST(HaswellDgemmSpecial, SmallMatrixKernels) {
-  struct form {
-    tesmira::tf_small<double>* with_beta;
-    tesmira::tf_small_b0<double>* b0;
-    bool ta, tb;
-  } const forms[] = {
-      {T.dgemm_small_kernel_nn, T.dgemm_small_kernel_b0_nn, false, false},
-      {T.dgemm_small_kernel_nt, T.dgemm_small_kernel_b0_nt, false, true},
-      {T.dgemm_small_kernel_tn, T.dgemm_small_kernel_b0_tn, true, false},
-      {T.dgemm_small_kernel_tt, T.dgemm_small_kernel_b0_tt, true, true},
-  };
-  const double scalars[] = {0.0, -0.0, 1.0, -2.0, kNaN};
-  for (const form& f : forms) {
-    for (auto [m, n, k] : {std::array<i64, 3>{2, 1, 3}, {3, 4, 5}, {4, 2, 0}}) {
-      for (double alpha : scalars) {
-        for (double beta : scalars) {
-          for (bool b0 : {false, true}) {
-            const i64 lda = (f.ta ? k : m) + 2, ldb = (f.tb ? n : k) + 1, ldc = m + 2;
-            std::vector<double> a(lda * (f.ta ? m : k) + 1), b(ldb * (f.tb ? k : n) + 1);
-            std::vector<double> c(ldc * n);
-            // Ordinary values in the operands (k 3 keeps NaN out of A and B);
-            // the special ones in C.
-            for (i64 x = 0; x < i64(a.size()); ++x) a[x] = value(6 + x % 3) + x;
-            for (i64 x = 0; x < i64(b.size()); ++x) b[x] = value(6 + (x + 1) % 3) - x;
-            for (i64 x = 0; x < i64(c.size()); ++x) c[x] = x % ldc < m ? value(x) : from_bits(kSentinel);
-            const std::vector<double> c0 = c;
-            if (b0)
-              f.b0(m, n, k, a.data(), lda, alpha, b.data(), ldb, c.data(), ldc);
-            else
-              f.with_beta(m, n, k, a.data(), lda, alpha, b.data(), ldb, beta, c.data(), ldc);
-            for (i64 j = 0; j < n; ++j) {
-              for (i64 i = 0; i < ldc; ++i) {
-                double want = c0[i + j * ldc];
-                if (i < m) {
-                  double sum = 0.0;
-                  for (i64 l = 0; l < k; ++l) {
-                    const double av = f.ta ? a[l + i * lda] : a[i + l * lda];
-                    const double bv = f.tb ? b[j + l * ldb] : b[l + j * ldb];
-                    const double p = av * bv;
-                    sum = sum + p;
-                  }
-                  const double t = alpha * sum;
-                  if (b0) {
-                    want = t;
-                  } else {
-                    const double s = beta * c0[i + j * ldc];
-                    want = s + t;
-                  }
-                }
-                ASSERT_TRUE(same(c[i + j * ldc], want))
-                    << "ta " << f.ta << " tb " << f.tb << " b0 " << b0 << " m " << m
-                    << " n " << n << " k " << k << " alpha " << alpha << " beta " << beta
-                    << " at " << i << ',' << j;
-              }
-            }
-          }
-        }
-      }
-    }
-  }
-}
+using namespace gemm_special;
 
 // The element rule of each copy form for an alpha and a source value.
 enum class rule { zero_one_scale, always_scale, keep_one_zero_scale };
@@ -123,7 +38,7 @@ double apply(rule r, double alpha, double src, double old) {
   return 0;
 }
 
-TEST(HaswellDgemmSpecial, OutOfPlaceMatrixCopies) {
+void OutOfPlaceMatrixCopies(const tesmira::target_table& T) {
   struct form {
     const char* name;
     tesmira::tf_omatcopy<double>* fn;
@@ -161,7 +76,7 @@ TEST(HaswellDgemmSpecial, OutOfPlaceMatrixCopies) {
   }
 }
 
-TEST(HaswellDgemmSpecial, InPlaceMatrixCopies) {
+void InPlaceMatrixCopies(const tesmira::target_table& T) {
   struct form {
     const char* name;
     tesmira::tf_imatcopy<double>* fn;
@@ -228,8 +143,8 @@ int ref_axpby(i64 n, double alpha, const double* x, i64 incx, double beta, doubl
   return 0;
 }
 
-TEST(HaswellDgemmSpecial, GeaddGoesThroughScalOrAxpby) {
-  tesmira::target_table table = kolvane_HASWELL;
+void GeaddGoesThroughScalOrAxpby(const tesmira::target_table& T) {
+  tesmira::target_table table = T;
   table.dscal_k = ref_scal;
   table.daxpby_k = ref_axpby;
   tesmira::target_table* const saved = kolvane;
@@ -285,62 +200,19 @@ TEST(HaswellDgemmSpecial, GeaddGoesThroughScalOrAxpby) {
   kolvane = saved;
 }
 
-// Row interchanges with packing: the model applies them column by column
-// (the kernel's column groups do not interact).
-void laswp_model(i64 n, i64 k1, i64 k2, std::vector<double>& a, i64 lda,
-                 const std::vector<int>& ipiv, std::vector<double>& buf) {
-  const i64 depth = k2 - k1 + 1;
-  for (i64 j = 0; j < n; ++j) {
-    for (i64 i = k1; i <= k2; ++i) {
-      i64 p = ipiv[i - 1];
-      if (p < 1 || p > lda) p = i;  // out-of-range pivots do not interchange
-      const double vi = a[(i - 1) + j * lda];
-      double out = vi;
-      if (p != i) {
-        out = a[(p - 1) + j * lda];
-        a[(p - 1) + j * lda] = vi;
-      }
-      buf[tesmira_test::packed_offset(j, i - k1, n, depth, 8)] = out;
-    }
-  }
+// The rows this build runs.
+const auto kRowsHere = kernel_gemm_rows::avx_rows_here();
+
+TEST(GemmMatcopy, OutOfPlaceMatrixCopies) {
+  kernel_gemm_rows::for_each_row(kRowsHere, OutOfPlaceMatrixCopies);
 }
 
-TEST(HaswellDgemmSpecial, LaswpNcopy) {
-  const i64 rows = 9;
-  struct pivots {
-    const char* name;
-    i64 k1, k2;
-    std::vector<int> ipiv;
-  } const cases[] = {
-      {"identity", 1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-      {"interchanges", 2, 7, {1, 5, 3, 9, 5, 2, 8, 8, 9}},
-      {"chained", 1, 4, {3, 3, 4, 1, 5, 6, 7, 8, 9}},
-      {"out of range", 1, 6, {0, -4, 10, 1 << 30, 2, 6, 7, 8, 9}},
-  };
-  for (const pivots& pc : cases) {
-    for (i64 n : {1, 3, 8, 15, 22}) {
-      const i64 lda = rows;  // tight: a pivot past the rows would leave A
-      std::vector<double> a(lda * n + 4), want_a;
-      for (i64 x = 0; x < i64(a.size()); ++x) a[x] = x < lda * n ? value(x) + x : from_bits(kSentinel);
-      want_a = a;
-      const i64 depth = pc.k2 - pc.k1 + 1;
-      std::vector<double> buf(n * depth + 8, from_bits(kSentinel)), want_buf = buf;
-      laswp_model(n, pc.k1, pc.k2, want_a, lda, pc.ipiv, want_buf);
-      T.dlaswp_ncopy(n, pc.k1, pc.k2, a.data(), lda, pc.ipiv.data(), buf.data());
-      for (i64 x = 0; x < i64(a.size()); ++x)
-        ASSERT_EQ(bits(a[x]), bits(want_a[x])) << pc.name << " n " << n << " A at " << x;
-      for (i64 x = 0; x < i64(buf.size()); ++x)
-        ASSERT_EQ(bits(buf[x]), bits(want_buf[x])) << pc.name << " n " << n << " buffer at " << x;
-    }
-  }
-  // Rows outside the leading dimension, or none: nothing is written.
-  std::vector<double> a(18, 1.0), buf(8, from_bits(kSentinel));
-  const std::vector<int> ipiv(12, 1);
-  for (auto [k1, k2] : {std::array<i64, 2>{0, 3}, {1, 10}, {4, 3}}) {
-    T.dlaswp_ncopy(2, k1, k2, a.data(), 9, ipiv.data(), buf.data());
-    for (double v : buf) ASSERT_EQ(bits(v), kSentinel);
-    for (double v : a) ASSERT_EQ(v, 1.0);
-  }
+TEST(GemmMatcopy, InPlaceMatrixCopies) {
+  kernel_gemm_rows::for_each_row(kRowsHere, InPlaceMatrixCopies);
+}
+
+TEST(GemmMatcopy, GeaddGoesThroughScalOrAxpby) {
+  kernel_gemm_rows::for_each_row(kRowsHere, GeaddGoesThroughScalOrAxpby);
 }
 
 }  // namespace
