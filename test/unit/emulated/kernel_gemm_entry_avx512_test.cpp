@@ -2,8 +2,8 @@
 // (SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS), installed directly, one row per
 // table, where the processor has AVX-512 and on the emulation build
 // anywhere: a selection reaches at most one of them, and the reference
-// programs run only the tables a selection reaches. GEMM (the small-matrix path and the blocked one,
-// across the block sizes), SYMM, TRSM and TRMM in every variant, GEMV and
+// programs run only the tables a selection reaches. GEMM (the small-matrix
+// path and the blocked one, across the block sizes), SYMM, TRSM and TRMM in every variant, GEMV and
 // Level-1 updates and reductions, against the naive reference on integer
 // data (exact whatever the order), with guards around every output.
 #include <gtest/gtest.h>
