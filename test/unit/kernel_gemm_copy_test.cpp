@@ -77,6 +77,22 @@ TEST(GemmCopy, PackedBytesEqualLayoutModel) {
                                {"SKYLAKEX dgemm_itcopy", x.dgemm_itcopy, 16, false, false},
                                {"SKYLAKEX dgemm_oncopy", x.dgemm_oncopy, 2, true, false},
                                {"SKYLAKEX dgemm_otcopy", x.dgemm_otcopy, 2, false, false}});
+  // ZEN's own outer copy (8 x 8 tiles of scalar code, HASWELL's panels), and
+  // the SKYLAKEX copies as the other AVX-512 tables build them.
+  cases.push_back({"ZEN dgemm_oncopy", kolvane_ZEN.dgemm_oncopy, 8, true, false});
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vl")) {
+    const tesmira::target_table& cx = kolvane_COOPERLAKE;
+    const tesmira::target_table& sr = kolvane_SAPPHIRERAPIDS;
+    cases.insert(cases.end(), {{"COOPERLAKE dgemm_incopy", cx.dgemm_incopy, 16, true, false},
+                               {"COOPERLAKE dgemm_itcopy", cx.dgemm_itcopy, 16, false, false},
+                               {"COOPERLAKE dgemm_oncopy", cx.dgemm_oncopy, 2, true, false},
+                               {"COOPERLAKE dgemm_otcopy", cx.dgemm_otcopy, 2, false, false},
+                               {"SAPPHIRERAPIDS dgemm_incopy", sr.dgemm_incopy, 16, true, false},
+                               {"SAPPHIRERAPIDS dgemm_itcopy", sr.dgemm_itcopy, 16, false, false},
+                               {"SAPPHIRERAPIDS dgemm_oncopy", sr.dgemm_oncopy, 2, true, false},
+                               {"SAPPHIRERAPIDS dgemm_otcopy", sr.dgemm_otcopy, 2, false, false}});
+  }
   const i64 depths[] = {0, 1, 2, 3, 4, 5, 8, 9, 17, 63, 65, 130};
   for (const copy_case& cc : cases) {
     // Past two panels and a tail, and past two 32-column steps and a tail

@@ -1,12 +1,12 @@
 // The single-complex kernels of the AVX-512 tables (SKYLAKEX, COOPERLAKE,
 // SAPPHIRERAPIDS: the same code) against the models of their orders, bit
-// for bit: the GEMM micro-kernels (the complex engine, 12-column groups on
-// 512-bit vectors), the Level-1 kernels of their own orders (the magnitude
+// for bit (their GEMM micro-kernels: emulated/kernel_cgemm_test.cpp): the
+// Level-1 kernels of their own orders (the magnitude
 // sum on 512-bit vectors, dot with fused scalar steps, scal on 16-element
 // blocks, axpby), the scalar steps of gemv and the rank-1 updates' column
 // scalars (fused; the column update is the table's axpy, HASWELL's code),
-// the small-matrix kernels and the matrix copies' scaling (fused
-// products); the slots that are the HASWELL set's code give HASWELL's
+// and the matrix copies' scaling (fused products; the small-matrix kernels:
+// emulated/kernel_small_cplx_test.cpp); the slots that are the HASWELL set's code give HASWELL's
 // bits. They run where the processor has AVX-512, and on the emulation
 // build anywhere.
 #include <gtest/gtest.h>
@@ -19,16 +19,12 @@
 #include <vector>
 
 #include "runtime/target_table.h"
-#include "support/cgemm_engine_model.h"
 #include "unit/avx512_tables.h"
-#include "unit/emulated/avx512_cplx_small_model.h"
-#include "unit/cplx_twin_runners.h"
 
 namespace {
 
 using i64 = std::int64_t;
 using tesmira::target_table;
-using tesmira_test::complex_engine_model;
 
 using avx512_tables::kTables;
 
@@ -65,31 +61,6 @@ float fma(float a, float b, float c) {
 float mul(float a, float b) {
   asm("" : "+x"(a));
   return a * b;
-}
-
-// ---- GEMM micro-kernels ---------------------------------------------------
-
-TEST(Avx512ComplexKernels, GemmKernelsFollowTheEngineOrder) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : kTables) {
-    SCOPED_TRACE(name);
-    decltype(t->cgemm_kernel_n) kernel[4] = {t->cgemm_kernel_n, t->cgemm_kernel_l,
-                                             t->cgemm_kernel_r, t->cgemm_kernel_b};
-    for (int letter = 0; letter < 4; ++letter)
-      for (i64 m : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17})
-        for (i64 n : {1, 2, 3, 6, 10, 11, 12, 13, 14, 24, 25, 26})
-          for (i64 k : {1, 2, 7, 18}) {
-            const i64 ldc = m + 2;
-            const auto a = values(2 * m * k, unsigned(m * 131 + k)),
-                       b = values(2 * n * k, unsigned(n * 17 + k + 5));
-            std::vector<float> want = values(2 * ldc * n, unsigned(letter + 3)), got = want;
-            complex_engine_model(true, letter, 8, 2, m, n, k, 0.75f, -1.25f, a.data(),
-                                 b.data(), want.data(), ldc);
-            kernel[letter](m, n, k, 0.75f, -1.25f, a.data(), b.data(), got.data(), ldc);
-            ASSERT_TRUE(same_all(got, want))
-                << "letter " << letter << " m " << m << " n " << n << " k " << k;
-          }
-  }
 }
 
 // ---- Level 1 --------------------------------------------------------------
@@ -502,49 +473,7 @@ TEST(Avx512ComplexKernels, RankOneUpdatesFuseTheColumnScalar) {
       }
 }
 
-// ---- Small-matrix kernels and matrix copies ----------------------------------
-
-// The small-matrix kernels' order: unit/emulated/avx512_cplx_small_model.h.
-constexpr auto small_model = &avx512_cplx::small_model<float>;
-
-// The sixteen letter pairs in slot order, op(A) outer: n t r c.
-#define SMALL_ROW(p, x) p##x##n, p##x##t, p##x##r, p##x##c
-const decltype(&target_table::cgemm_small_kernel_nn) kSmall[] = {
-    SMALL_ROW(&target_table::cgemm_small_kernel_, n), SMALL_ROW(&target_table::cgemm_small_kernel_, t),
-    SMALL_ROW(&target_table::cgemm_small_kernel_, r), SMALL_ROW(&target_table::cgemm_small_kernel_, c)};
-const decltype(&target_table::cgemm_small_kernel_b0_nn) kSmallB0[] = {
-    SMALL_ROW(&target_table::cgemm_small_kernel_b0_, n),
-    SMALL_ROW(&target_table::cgemm_small_kernel_b0_, t),
-    SMALL_ROW(&target_table::cgemm_small_kernel_b0_, r),
-    SMALL_ROW(&target_table::cgemm_small_kernel_b0_, c)};
-#undef SMALL_ROW
-
-TEST(Avx512ComplexKernels, SmallMatrixKernelsFuseTheirProducts) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  const i64 ld = 11;
-  const auto a = values(2 * ld * ld, 19), b = values(2 * ld * ld, 20);
-  for (const auto& [name, t] : kTables) {
-    EXPECT_EQ(t->cgemm_small_matrix_permit(0, 0, 1, 1, 1, 1, 0, 1, 0), 0) << name;
-    for (int la = 0; la < 4; ++la)
-      for (int lb = 0; lb < 4; ++lb) {
-        const int slot = la * 4 + lb;
-        for (auto [m, n, k] : {std::tuple<i64, i64, i64>{3, 5, 4}, {7, 2, 9}, {1, 1, 0}}) {
-          std::vector<float> want = values(2 * ld * n, 21), got = want;
-          small_model(la, lb, true, m, n, k, a.data(), ld, 0.75f, -1.25f, b.data(), ld, 0.5f,
-                      2.0f, want.data(), ld);
-          (t->*kSmall[slot])(m, n, k, a.data(), ld, 0.75f, -1.25f, b.data(), ld,
-                                           0.5f, 2.0f, got.data(), ld);
-          ASSERT_TRUE(same_all(got, want)) << name << " with beta, letters " << la << lb;
-          want = values(2 * ld * n, 22), got = want;
-          small_model(la, lb, false, m, n, k, a.data(), ld, 0.75f, -1.25f, b.data(), ld, 0, 0,
-                      want.data(), ld);
-          (t->*kSmallB0[slot])(m, n, k, a.data(), ld, 0.75f, -1.25f, b.data(), ld,
-                                             got.data(), ld);
-          ASSERT_TRUE(same_all(got, want)) << name << " b0, letters " << la << lb;
-        }
-      }
-  }
-}
+// ---- Matrix copies -----------------------------------------------------------
 
 // alpha*x = (fma(ar, re, -rnd(ai*im)), fma(ar, im, rnd(ai*re))), alpha*conj(x)
 // = (fma(ar, re, rnd(ai*im)), fma(-ar, im, rnd(ai*re))).
@@ -595,39 +524,6 @@ TEST(Avx512ComplexKernels, MatrixCopiesFuseTheScaling) {
       ASSERT_TRUE(same_all(got, want)) << name << " cimatcopy_k_" << letters;
     }
   }
-}
-
-// ---- The slots that are the HASWELL set's code -------------------------------
-
-using namespace cplx_twins;
-const target_table& twin_b = kolvane_HASWELL;
-
-#define TW_3M_KIND(k)                                                                         \
-  TW(cgemm3m_incopy##k) TW(cgemm3m_itcopy##k) TW(cgemm3m_oncopy##k) TW(cgemm3m_otcopy##k)     \
-  TW(csymm3m_iucopy##k) TW(csymm3m_ilcopy##k) TW(csymm3m_oucopy##k) TW(csymm3m_olcopy##k)     \
-  TW(chemm3m_iucopy##k) TW(chemm3m_ilcopy##k) TW(chemm3m_oucopy##k) TW(chemm3m_olcopy##k)
-#define TW_TRMM_KERNELS                                                                       \
-  TW(ctrmm_kernel_LN) TW(ctrmm_kernel_LT) TW(ctrmm_kernel_LR) TW(ctrmm_kernel_LC)             \
-  TW(ctrmm_kernel_RN) TW(ctrmm_kernel_RT) TW(ctrmm_kernel_RR) TW(ctrmm_kernel_RC)
-
-std::vector<twin> haswell_twins(const target_table& twin_a) {
-  return {TW(camax_k) TW(camin_k) TW(icamax_k) TW(icamin_k) TW(cnrm2_k) TW(csum_k)
-          TW(ccopy_k) TW(cswap_k) TW(csrot_k) TW(cgemm_incopy) TW(cgemm_itcopy)
-          TW(cgemm_oncopy) TW(cgemm_otcopy) TW(cgemm_beta) TW(csymm_iutcopy)
-          TW(csymm_iltcopy) TW(csymm_outcopy) TW(csymm_oltcopy) TW(chemm_iutcopy)
-          TW(chemm_iltcopy) TW(chemm_outcopy) TW(chemm_oltcopy) TW_TRI8(c, trsm, i)
-          TW_TRI8(c, trsm, o) TW_TRI8(c, trmm, i) TW_TRI8(c, trmm, o) TW_TRMM_KERNELS
-          TW(cgemm3m_kernel) TW_3M_KIND(b) TW_3M_KIND(r) TW_3M_KIND(i)
-          TW(cgemm_small_matrix_permit) TW(cneg_tcopy) TW(claswp_ncopy)};
-}
-
-TEST(Avx512ComplexKernels, SlotsOfTheHaswellSetGiveItsBits) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : kTables)
-    for (const twin& w : haswell_twins(*t)) {
-      ASSERT_FALSE(w.a.empty()) << w.slot;
-      EXPECT_TRUE(w.a == w.b) << w.slot << " of " << name << " differs from HASWELL's";
-    }
 }
 
 }  // namespace

@@ -2,11 +2,9 @@
 // SAPPHIRERAPIDS: the same code) that are the set's own, bit for bit
 // against scalar models of their orders: the sum of magnitudes (three size
 // classes, the 64-byte alignment peel of the large one), axpy and dot
-// (256-bit blocks, fused tails), scal (8-element blocks), axpby and the
-// small-matrix kernels (fused product pairs). The GEMM micro-kernels run
-// the complex engine's one order, as HASWELL's do, so they give HASWELL's
-// bits (whose order the kernel model test holds) at every size, in
-// 12-column groups and every tail. They run where the processor has
+// (256-bit blocks, fused tails), scal (8-element blocks) and axpby; their
+// GEMM micro-kernels: emulated/kernel_cgemm_test.cpp, their small-matrix
+// kernels: emulated/kernel_small_cplx_test.cpp. They run where the processor has
 // AVX-512, and on the emulation build (TESMIRA_TEST_EMULATED_TABLES).
 #include <gtest/gtest.h>
 
@@ -19,7 +17,6 @@
 
 #include "runtime/target_table.h"
 #include "unit/avx512_tables.h"
-#include "unit/emulated/avx512_cplx_small_model.h"
 
 namespace {
 
@@ -253,65 +250,6 @@ TEST(Avx512ZKernels, Level1MatchesItsOrders) {
           ASSERT_TRUE(same_vec(got, want)) << "axpby n " << n << " inc " << inc;
         }
       }
-  }
-}
-
-// ---- the small-matrix kernels ---------------------------------------------
-
-// The order: unit/emulated/avx512_cplx_small_model.h.
-constexpr auto small_model = &avx512_cplx::small_model<double>;
-
-TEST(Avx512ZKernels, SmallMatrixKernelsFuseTheirProductPairs) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  const i64 m = 5, n = 4, k = 7, ld = 9;
-  const std::vector<double> a = values(2 * ld * ld, 21), b = values(2 * ld * ld, 22),
-                            c0 = values(2 * ld * n, 23);
-  for (const auto& [name, t] : kTables) {
-    SCOPED_TRACE(name);
-    using full = int (*)(i64, i64, i64, const double*, i64, double, double, const double*, i64,
-                         double, double, double*, i64);
-    using b0 = int (*)(i64, i64, i64, const double*, i64, double, double, const double*, i64,
-                       double*, i64);
-    const std::tuple<int, int, full, b0> cases[] = {
-        {0, 0, t->zgemm_small_kernel_nn, t->zgemm_small_kernel_b0_nn},
-        {1, 3, t->zgemm_small_kernel_tc, t->zgemm_small_kernel_b0_tc},
-        {2, 1, t->zgemm_small_kernel_rt, t->zgemm_small_kernel_b0_rt},
-        {3, 2, t->zgemm_small_kernel_cr, t->zgemm_small_kernel_b0_cr}};
-    EXPECT_EQ(t->zgemm_small_matrix_permit(0, 0, 1, 1, 1, 1.0, 0.0, 0.0, 0.0), 0);
-    for (const auto& [la, lb, kf, kb] : cases) {
-      std::vector<double> got = c0, want = c0;
-      kf(m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, 0.3, 0.8, got.data(), ld);
-      small_model(la, lb, true, m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, 0.3, 0.8, want.data(), ld);
-      EXPECT_TRUE(same_vec(got, want)) << "letters " << la << lb;
-      got = c0, want = c0;
-      kb(m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, got.data(), ld);
-      small_model(la, lb, false, m, n, k, a.data(), ld, 0.6, -1.1, b.data(), ld, 0, 0, want.data(), ld);
-      EXPECT_TRUE(same_vec(got, want)) << "beta-zero letters " << la << lb;
-    }
-  }
-}
-
-// ---- the GEMM micro-kernels -----------------------------------------------
-
-TEST(Avx512ZKernels, GemmKernelsGiveHaswellsBits) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
-  const target_table& h = kolvane_HASWELL;
-  for (const auto& [name, t] : kTables) {
-    SCOPED_TRACE(name);
-    using fn = int (*)(i64, i64, i64, double, double, const double*, const double*, double*, i64);
-    const fn mine[4] = {t->zgemm_kernel_n, t->zgemm_kernel_l, t->zgemm_kernel_r, t->zgemm_kernel_b};
-    const fn want[4] = {h.zgemm_kernel_n, h.zgemm_kernel_l, h.zgemm_kernel_r, h.zgemm_kernel_b};
-    for (int letter = 0; letter < 4; ++letter)
-      for (i64 m : {1, 2, 3, 4, 7, 13})
-        for (i64 n : {1, 3, 11, 12, 13, 23, 24, 25})
-          for (i64 k : {1, 5, 26}) {
-            const i64 ldc = m + 2;
-            const std::vector<double> a = values(2 * m * k, m * 7 + k), b = values(2 * n * k, n * 5 + k);
-            std::vector<double> got = values(2 * ldc * n, 3), ref = got;
-            mine[letter](m, n, k, 0.9, -0.4, a.data(), b.data(), got.data(), ldc);
-            want[letter](m, n, k, 0.9, -0.4, a.data(), b.data(), ref.data(), ldc);
-            ASSERT_TRUE(same_vec(got, ref)) << "letter " << letter << " m " << m << " n " << n << " k " << k;
-          }
   }
 }
 

@@ -1,10 +1,11 @@
-// The double-precision entry points on the tables of the AVX-512 targets,
-// installed directly: nothing selects SAPPHIRERAPIDS on this machine, and
-// the reference programs run only the tables a selection reaches. GEMM (the
-// small-matrix path and the blocked one, across the block sizes), SYMM,
-// TRSM and TRMM in every variant, GEMV and Level-1 updates and reductions,
-// against the naive reference on integer data (exact whatever the order),
-// with guards around every output.
+// The double-precision entry points on the tables of the AVX-512 targets
+// (SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS), installed directly, one row per
+// table, where the processor has AVX-512 and on the emulation build
+// anywhere: a selection reaches at most one of them, and the reference
+// programs run only the tables a selection reaches. GEMM (the small-matrix
+// path and the blocked one, across the block sizes), SYMM, TRSM and TRMM in every variant, GEMV and
+// Level-1 updates and reductions, against the naive reference on integer
+// data (exact whatever the order), with guards around every output.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,16 +15,11 @@
 #include "include/public/cblas.h"
 #include "runtime/target_table.h"
 #include "support/naive_blas.h"
+#include "unit/avx512_tables.h"
 
 namespace {
 
 using idx = std::int64_t;
-
-bool native_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-}
 
 // kolvane points at the table (its block sizes set up) while alive.
 struct installed {
@@ -163,9 +159,10 @@ void run_table(tesmira::target_table& t, const std::string& who) {
   level12(who);
 }
 
-TEST(Avx512Tables, SapphireRapidsDoubleEntryPoints) {
-  if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the table is not run";
-  run_table(kolvane_SAPPHIRERAPIDS, "SAPPHIRERAPIDS");
+TEST(GemmEntryAvx512, DoubleEntryPointsOnEachTable) {
+  SKIP_UNLESS_AVX512_TABLES_RUN();
+  for (const auto& [name, t] : avx512_tables::kTables)
+    run_table(*const_cast<tesmira::target_table*>(t), name);
 }
 
 }  // namespace

@@ -1,22 +1,27 @@
-// The 3M micro-kernels and packing copies of the HASWELL set (and their ZEN
-// builds), single and double complex, bit for bit against the scalar models
-// of their order of operations (the reference 3M kernels): the kernel over
-// every column block and row tile shape and the depths around its unrolled
-// loop, with the weights of the three passes and others; the GEMM3M copies
-// in both source forms and the SYMM3M/HEMM3M copies across the diagonal,
-// with special values; nothing written outside the block or the panel.
-// Then the drivers on the selected table's 3M kernels against the naive
-// product on integer data.
+// The 3M micro-kernels and packing copies (kernel/shared/gemm3m_kernel.h,
+// gemm3m_copy.h), single and double complex, one row per table that binds
+// the shared 3M lines on 256-bit vectors at 8 x 4 single and 4 x 4 double
+// (HASWELL, ZEN; SKYLAKEX, COOPERLAKE, SAPPHIRERAPIDS), each where this
+// build runs it (the AVX-512 rows on the emulation build here), bit for bit against the scalar models of their order of operations (the
+// reference 3M kernels): the kernel over every column block and row tile
+// shape and the depths around its unrolled loop, with the weights of the
+// three passes and others; the GEMM3M copies in both source forms and the
+// SYMM3M/HEMM3M copies across the diagonal, with special values; nothing
+// written outside the block or the panel. Then (production build) the
+// drivers on the selected table's 3M kernels against the naive product on
+// integer data.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
-#include "l3_gemm3m_copy_checks.h"
-#include "l3_gemm3m_support.h"
+#include "unit/l3_gemm3m_copy_checks.h"
+#include "unit/l3_gemm3m_support.h"
+#include "unit/kernel_gemm_rows.h"
 
 using namespace l3test;
 using namespace l3test::copies3m;
@@ -56,10 +61,11 @@ template <class Pr> void kernel_grid(const target_table& t, const char* name) {
   }
 }
 
-class Kernel3m : public ::testing::TestWithParam<int> {
+
+class Kernel3m : public ::testing::TestWithParam<table_rows::table_row> {
  protected:
-  target_table& table() { return GetParam() == 0 ? kolvane_HASWELL : kolvane_ZEN; }
-  const char* name() { return GetParam() == 0 ? "HASWELL" : "ZEN"; }
+  target_table& table() { return *GetParam().t; }
+  const char* name() { return GetParam().name; }
 };
 
 TEST_P(Kernel3m, KernelMatchesModel) {
@@ -82,11 +88,13 @@ TEST_P(Kernel3m, SymmAndHemmCopiesMatchModel) {
   symm_copies<prec_z, true>(table(), name());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, Kernel3m, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 0 ? "Haswell" : "Zen"; });
+INSTANTIATE_TEST_SUITE_P(Tables, Kernel3m, ::testing::ValuesIn(kernel_gemm_rows::avx_rows_here()),
+                         [](const auto& info) { return std::string(info.param.name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Kernel3m);
 
 }  // namespace
 
+#ifndef TESMIRA_TEST_EMULATED_TABLES
 namespace {
 
 // The 3M drivers on the selected table's 3M kernels and blocking (reference
@@ -130,3 +138,4 @@ TEST(Drivers3mOnTable, ExactOnIntegerData) {
 }
 
 }  // namespace
+#endif
