@@ -96,7 +96,8 @@ void check_gemm(tesmira::tf_gemm_kernel<T>* kernel, int rows, bool first_product
   for (i64 m : ms)
     for (i64 n : ns)
       for (i64 k : ks) {
-        if (k > 25 && m > rows && (m * n) % 3 != 0) continue;  // fewer deep cases
+        // Fewer deep cases past one panel.
+        if (k > 25 && m > rows && (m * n * k) % 3 != 0 && (m * n) % 4 != 1) continue;
         for (bool zeros : {false, true}) {
           const T alpha = zeros ? T(1) : alphas[cases++ % 4];
           std::vector<T> pa = v.many<T>(m * k, true), pb = v.many<T>(n * k, true);

@@ -3,7 +3,7 @@
 // that binds them:
 //   the x2 GEMM engine (kernel/shared/gemm_engine_x2.h: 8 x 2 double, 16 x 2
 //   single, 8 x 3 and 16 x 3 tiles over six-column groups copied to the
-//   stack while k <= 168 / 341), and its 8 x 3 first-product policy
+//   stack while k <= 170 / 341), and its 8 x 3 first-product policy
 //   (kernel/shared/gemm_engine_8x3_first.h: the double kernel of PILEDRIVER,
 //   STEAMROLLER and EXCAVATOR);
 //   the x2 TRMM tiles over their windows;
