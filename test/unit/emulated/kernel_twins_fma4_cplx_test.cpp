@@ -1,11 +1,15 @@
-// The PILEDRIVER complex kernels: the 3M products of both precisions (this
-// set's own, every product rounded before its sum) against the model of
-// their order, bit for bit; every other single- and double-complex slot
-// holds BULLDOZER's code built again for the class (axpy and dot on the
-// FMA3 backends, which round each operation as FMA4 does), and gives the
-// BULLDOZER slot's bytes for the same input, each run with `kolvane` at its
-// own table. The kernels use FMA4: the tests run where the processor has
-// FMA4, and on the emulation build.
+// The complex slots of the BULLDOZER and PILEDRIVER tables that hold
+// another set's code give that set's bits for the same input (the byte
+// runners of unit/cplx_twin_runners.h): BULLDOZER's slots that are the
+// HASWELL set's code (the searches, sums, norms, rotations and axpby, the
+// outer packing copies at width 2, which the double-complex inner copies
+// equal, beta, the small-matrix kernels, the matrix copies and the
+// row-interchange copy); every PILEDRIVER single- and double-complex slot
+// but the 3M kernels, which hold BULLDOZER's code built again for the class
+// (axpy and dot on the FMA3 backends, which round each operation as FMA4
+// does), each run with `kolvane` at its own table. STEAMROLLER's and
+// EXCAVATOR's: kernel_twins_fma4_test.cpp. The kernels use FMA4: the tests
+// run where the processor has FMA4, and on the emulation build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,28 +19,58 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "unit/emulated/bulldozer_support.h"
-#include "unit/emulated/cplx_kernel_checks.h"
+#include "unit/cplx_twin_runners.h"
+#include "unit/emulated/fma4_table.h"
 
 namespace {
 
 using namespace cplx_twins;
-using bd_test::installed;
+using fma4_test::installed;
 
 const tesmira::target_table& pd() { return kolvane_PILEDRIVER; }
 
-TEST(PiledriverComplex, EveryComplexSlotHoldsAKernel) {
-#define PD_BOUND(name, T, fam) \
-  EXPECT_TRUE(tesmira::slot_bound(tesmira::target_PILEDRIVER, tesmira::slot_##name)) << #name;
-  TT_SLOTS_c(PD_BOUND) TT_SLOTS_z(PD_BOUND)
-#undef PD_BOUND
-}
+const tesmira::target_table& twin_a = kolvane_BULLDOZER;
+const tesmira::target_table& twin_b = kolvane_HASWELL;
 
-TEST(PiledriverComplex, Gemm3mKernelsRoundEveryProduct) {
+// The double-complex inner copies (width 2) against HASWELL's outer ones.
+#define TW_TRI_IO(k)                                                                        \
+  TW2(z##k##_iunucopy, z##k##_ounucopy) TW2(z##k##_iunncopy, z##k##_ounncopy)               \
+  TW2(z##k##_iutucopy, z##k##_outucopy) TW2(z##k##_iutncopy, z##k##_outncopy)               \
+  TW2(z##k##_ilnucopy, z##k##_olnucopy) TW2(z##k##_ilnncopy, z##k##_olnncopy)               \
+  TW2(z##k##_iltucopy, z##k##_oltucopy) TW2(z##k##_iltncopy, z##k##_oltncopy)
+
+TEST(BulldozerComplexTwins, SlotsOfTheHaswellSetGiveItsBits) {
   SKIP_WITHOUT_FMA4_TABLE();
-  cplx_checks::check_3m<float>(pd().cgemm3m_kernel, 8, 4, false);
-  cplx_checks::check_3m<double>(pd().zgemm3m_kernel, 4, 4, false);
+  installed on(kolvane_BULLDOZER);
+  const twin twins[] = {
+      // Single complex.
+      TW(camax_k) TW(camin_k) TW(icamax_k) TW(icamin_k) TW(cnrm2_k) TW(casum_k) TW(csum_k)
+      TW(csrot_k) TW(caxpby_k) TW(cgemm_oncopy) TW(cgemm_otcopy) TW(cgemm_beta)
+      TW(csymm_outcopy) TW(csymm_oltcopy) TW(chemm_outcopy) TW(chemm_oltcopy)
+      TW_TRI8(c, trsm, o) TW_TRI8(c, trmm, o) TW_SMALL(c) TW_MAT(c) TW(claswp_ncopy)
+      // Double complex.
+      TW(zamax_k) TW(zamin_k) TW(izamax_k) TW(izamin_k) TW(znrm2_k) TW(zasum_k) TW(zsum_k)
+      TW(zdrot_k) TW(zaxpby_k) TW(zgemm_oncopy) TW(zgemm_otcopy) TW(zgemm_beta)
+      TW2(zgemm_incopy, zgemm_oncopy) TW2(zgemm_itcopy, zgemm_otcopy)
+      TW(zsymm_outcopy) TW(zsymm_oltcopy) TW(zhemm_outcopy) TW(zhemm_oltcopy)
+      TW2(zsymm_iutcopy, zsymm_outcopy) TW2(zsymm_iltcopy, zsymm_oltcopy)
+      TW2(zhemm_iutcopy, zhemm_outcopy) TW2(zhemm_iltcopy, zhemm_oltcopy)
+      TW_TRI8(z, trsm, o) TW_TRI8(z, trmm, o) TW_TRI_IO(trsm) TW_TRI_IO(trmm) TW_SMALL(z)
+      TW_MAT(z) TW(zlaswp_ncopy)};
+  for (const twin& t : twins) {
+    ASSERT_FALSE(t.a.empty()) << t.slot;
+    EXPECT_TRUE(t.a == t.b) << t.slot << " differs from HASWELL's";
+  }
 }
+#undef TW_TRI_IO
+#undef TW
+#undef TW2
+#undef TW_SMALL_PAIR
+#undef TW_SMALL_ROW
+#undef TW_SMALL
+#undef TW_MAT
+#undef TW_TRI8
+#undef TW_TRI_OI
 
 // Runners of the families the shared ones leave out or run narrowly (the
 // axpy and scal forms of cl1 with a non-zero alpha), named by family so

@@ -1,0 +1,452 @@
+// The FMA4 tables' slots that hold another set's code, table by table: for
+// the same input (the byte runners of unit/double_twin_runners.h,
+// real_twin_runners.h and table_twin_runners.h) each gives the bits of the
+// slot whose code it is, each run with `kolvane` at its own table:
+//   BULLDOZER double: the 128-bit Level-1 kernels and the negating copy of
+//   the SANDYBRIDGE set, ZEN's beta, HASWELL's scal, axpby, axpy (the same
+//   16-element fused blocks), rank-1 update, small-matrix, matrix-copy and
+//   add kernels, the width-8 inner TRSM, TRMM and SYMM copies against
+//   HASWELL's width-8 outer ones and the width-2 outer ones against
+//   SKYLAKEX's; single: HASWELL's, ZEN's and SANDYBRIDGE's slots it binds;
+//   PILEDRIVER double: BULLDOZER's packing copies, TRSM kernels (LN and RT
+//   through each table's own GEMM slot), TRMM kernels, gemv, copy, dsdot,
+//   negating and row-interchange copies and the TRSM, TRMM and SYMM copies;
+//   HASWELL's searches, norm, swap, scal, axpy (the same fused blocks of
+//   16), axpby, rank-1 update, small-matrix, matrix-copy and add kernels;
+//   ZEN's sum of magnitudes and beta; SANDYBRIDGE's plain sum; single: the
+//   slots of the other sets it binds;
+//   STEAMROLLER double: PILEDRIVER's code (its GEMM kernel, dot product,
+//   axpy and rotation and the BULLDOZER and HASWELL kernels it binds),
+//   HASWELL's general matrix-vector products and BULLDOZER's symmetric ones;
+//   single and complex: PILEDRIVER's code (and, where that is another
+//   set's, that set's bits) but for BULLDOZER's single symmetric products
+//   and its own kernels (the single gemv row blocks, steamroller_test.cpp;
+//   the 3M kernels, kernel_fma4_cplx_test.cpp; the complex scal, HASWELL's
+//   256-bit computation);
+//   EXCAVATOR: STEAMROLLER's code built for another class, every slot;
+//   BARCELONA's symmetric products: PILEDRIVER's code built for its class.
+// The complex twins of BULLDOZER and PILEDRIVER: kernel_twins_fma4_cplx_test.cpp.
+// The FMA4 tables run where the processor has FMA4 (and the tables compared
+// run), and on the emulation build.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "runtime/target_table.h"
+#include "runtime/target_table_list.h"
+#include "unit/double_twin_runners.h"
+#include "unit/emulated/fma4_table.h"
+#include "unit/emulated/real_twin_runners.h"
+#include "unit/emulated/table_twin_runners.h"
+
+extern "C" double sdsdot_k_STEAMROLLER(std::int64_t n, const float* x, std::int64_t incx,
+                                       const float* y, std::int64_t incy);
+extern "C" double sdsdot_k_EXCAVATOR(std::int64_t n, const float* x, std::int64_t incx,
+                                     const float* y, std::int64_t incy);
+
+namespace {
+
+using fma4_test::installed;
+
+const tesmira::target_table& pd() { return kolvane_PILEDRIVER; }
+
+// BULLDOZER's double slots are compared with SKYLAKEX's too.
+bool runs_with_avx512() {
+#if defined(TESMIRA_TEST_EMULATED_TABLES)
+  return true;
+#else
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma4") && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+#endif
+}
+
+// ---- the slots every precision checked holds --------------------------------------
+
+TEST(Fma4Tables, EverySlotOfTheCheckedPrecisionsHoldsAKernel) {
+#define FMA4_BOUND(name, T, fam) \
+  EXPECT_TRUE(tesmira::slot_bound(target, tesmira::slot_##name)) << row << " " << #name;
+  for (auto [row, target] : {std::pair<const char*, tesmira::target_id>{"BULLDOZER", tesmira::target_BULLDOZER},
+                             {"PILEDRIVER", tesmira::target_PILEDRIVER}}) {
+    TT_SLOTS_s(FMA4_BOUND)
+  }
+  const char* row = "PILEDRIVER";
+  const auto target = tesmira::target_PILEDRIVER;
+  TT_SLOTS_c(FMA4_BOUND) TT_SLOTS_z(FMA4_BOUND)
+#undef FMA4_BOUND
+}
+
+// ---- BULLDOZER -------------------------------------------------------------------
+
+TEST(BulldozerDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
+  if (!runs_with_avx512()) GTEST_SKIP() << "no FMA4 or AVX-512 on this processor: the tables are not run";
+  blas_get_cpu_number();
+  blas_thread_init();
+  int slots = 0;
+#define BD_TWIN(slot, other, oslot) DOUBLE_TWIN(BULLDOZER, slot, other, oslot) ++slots;
+#define BD_SB(slot) BD_TWIN(slot, SANDYBRIDGE, slot)
+#define BD_HW(slot) BD_TWIN(slot, HASWELL, slot)
+  BD_SB(damax_k) BD_SB(damin_k) BD_SB(dmax_k) BD_SB(dmin_k)
+  BD_SB(idamax_k) BD_SB(idamin_k) BD_SB(idmax_k) BD_SB(idmin_k)
+  BD_SB(dasum_k) BD_SB(dnrm2_k) BD_SB(dsum_k) BD_SB(dcopy_k) BD_SB(drot_k) BD_SB(dswap_k)
+  BD_SB(dneg_tcopy) BD_TWIN(dgemm_beta, ZEN, dgemm_beta)
+  BD_HW(daxpy_k) BD_HW(dscal_k) BD_HW(daxpby_k) BD_HW(dger_k)
+  DOUBLE_TWIN_SMALL_AND_MATCOPY(BD_HW)
+#define BD_TRI(op, l)                                                         \
+  BD_TWIN(d##op##_i##l##copy, HASWELL, d##op##_o##l##copy)                    \
+  BD_TWIN(d##op##_o##l##copy, SKYLAKEX, d##op##_o##l##copy)
+  DOUBLE_TWIN_TRI_COPIES(BD_TRI)
+#undef BD_TRI
+#undef BD_HW
+#undef BD_SB
+#undef BD_TWIN
+  EXPECT_EQ(slots, 74);
+  tz = &kolvane_ZEN;
+  th = &kolvane_HASWELL;
+}
+
+// Every such slot of the BULLDOZER table against the slot of the set whose
+// code it is (with `kolvane` at the BULLDOZER table, so that the rank-1
+// update and the matrix add reach the same copy, axpy, scal and axpby).
+TEST(BulldozerSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  installed on(kolvane_BULLDOZER);
+#define BD_TW(slot, other) real_twins::twin{#slot " / " #other, real_twins::run(kolvane_BULLDOZER.slot), real_twins::run(kolvane_##other.slot)},
+#define BD_HW(slot) BD_TW(slot, HASWELL)
+#define BD_SB(slot) BD_TW(slot, SANDYBRIDGE)
+#define BD_SMALL(x, y) BD_HW(sgemm_small_kernel_##x##y) BD_HW(sgemm_small_kernel_b0_##x##y)
+  const real_twins::twin twins[] = {
+      BD_HW(samax_k) BD_HW(samin_k) BD_HW(smax_k) BD_HW(smin_k) BD_HW(isamax_k)
+      BD_HW(isamin_k) BD_HW(ismax_k) BD_HW(ismin_k) BD_HW(snrm2_k) BD_TW(sasum_k, ZEN)
+      BD_SB(ssum_k) BD_SB(scopy_k) BD_SB(srot_k) BD_SB(saxpy_k) BD_SB(sscal_k) BD_SB(sswap_k)
+      BD_HW(saxpby_k) BD_HW(sger_k) BD_SB(sgemm_beta) BD_SB(sneg_tcopy)
+      BD_SB(sgemm_incopy) BD_SB(sgemm_itcopy)
+      BD_HW(sgemm_small_matrix_permit) BD_SMALL(n, n) BD_SMALL(n, t) BD_SMALL(t, n)
+      BD_SMALL(t, t)
+      BD_HW(somatcopy_k_cn) BD_HW(somatcopy_k_ct) BD_HW(somatcopy_k_rn) BD_HW(somatcopy_k_rt)
+      BD_HW(simatcopy_k_cn) BD_HW(simatcopy_k_ct) BD_HW(simatcopy_k_rn) BD_HW(simatcopy_k_rt)
+      BD_HW(sgeadd_k)};
+#undef BD_SMALL
+#undef BD_SB
+#undef BD_HW
+#undef BD_TW
+  real_twins::expect_same(twins);
+  EXPECT_EQ(std::size(twins), 40u);
+}
+
+// ---- PILEDRIVER ------------------------------------------------------------------
+
+TEST(PiledriverDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  blas_get_cpu_number();
+  blas_thread_init();
+  tz = &kolvane_PILEDRIVER;
+  int slots = 0;
+#define PD_TWIN(slot, other, oslot) DOUBLE_TWIN(PILEDRIVER, slot, other, oslot) ++slots;
+#define PD_BD(slot) PD_TWIN(slot, BULLDOZER, slot)
+#define PD_HW(slot) PD_TWIN(slot, HASWELL, slot)
+  PD_HW(damax_k) PD_HW(damin_k) PD_HW(dmax_k) PD_HW(dmin_k)
+  PD_HW(idamax_k) PD_HW(idamin_k) PD_HW(idmax_k) PD_HW(idmin_k)
+  PD_HW(dnrm2_k) PD_HW(dswap_k) PD_HW(dscal_k) PD_HW(daxpy_k) PD_HW(daxpby_k) PD_HW(dger_k)
+  PD_TWIN(dasum_k, ZEN, dasum_k) PD_TWIN(dgemm_beta, ZEN, dgemm_beta)
+  PD_TWIN(dsum_k, SANDYBRIDGE, dsum_k)
+  DOUBLE_TWIN_SMALL_AND_MATCOPY(PD_HW)
+  PD_BD(dcopy_k) PD_BD(dsdot_k) PD_BD(dgemv_n) PD_BD(dgemv_t)
+  PD_BD(dgemm_incopy) PD_BD(dgemm_itcopy) PD_BD(dgemm_oncopy) PD_BD(dgemm_otcopy)
+  PD_BD(dtrmm_kernel_LN) PD_BD(dtrmm_kernel_LT) PD_BD(dtrmm_kernel_RN) PD_BD(dtrmm_kernel_RT)
+  PD_BD(dtrsm_kernel_LN) PD_BD(dtrsm_kernel_LT) PD_BD(dtrsm_kernel_RN) PD_BD(dtrsm_kernel_RT)
+  PD_BD(dneg_tcopy) PD_BD(dlaswp_ncopy)
+#define PD_TRI(op, l) PD_BD(d##op##_i##l##copy) PD_BD(d##op##_o##l##copy)
+  DOUBLE_TWIN_TRI_COPIES(PD_TRI)
+#undef PD_TRI
+#undef PD_HW
+#undef PD_BD
+#undef PD_TWIN
+  EXPECT_EQ(slots, 89);
+  tz = &kolvane_ZEN;
+  th = &kolvane_HASWELL;
+}
+
+// Every slot that holds another set's code against that set's slot (with
+// `kolvane` at the PILEDRIVER table, so that the rank-1 update and the
+// matrix add reach its copy, axpy, scal and axpby).
+TEST(PiledriverSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  installed on(pd());
+#define PD_TW(slot, other) real_twins::twin{#slot " / " #other, real_twins::run(pd().slot), real_twins::run(kolvane_##other.slot)},
+#define PD_HW(slot) PD_TW(slot, HASWELL)
+#define PD_BD(slot) PD_TW(slot, BULLDOZER)
+#define PD_GEMV(slot) \
+  real_twins::twin{#slot " / BULLDOZER", real_twins::run_gemv(pd().slot), real_twins::run_gemv(kolvane_BULLDOZER.slot)},
+#define PD_SMALL(x, y) PD_HW(sgemm_small_kernel_##x##y) PD_HW(sgemm_small_kernel_b0_##x##y)
+#define PD_TRI(op, l) PD_BD(s##op##_i##l##copy) PD_BD(s##op##_o##l##copy)
+#define PD_TRI_ALL(op)                                                        \
+  PD_TRI(op, unu) PD_TRI(op, unn) PD_TRI(op, utu) PD_TRI(op, utn)             \
+  PD_TRI(op, lnu) PD_TRI(op, lnn) PD_TRI(op, ltu) PD_TRI(op, ltn)
+  const real_twins::twin twins[] = {
+      PD_HW(samax_k) PD_HW(samin_k) PD_HW(smax_k) PD_HW(smin_k) PD_HW(isamax_k)
+      PD_HW(isamin_k) PD_HW(ismax_k) PD_HW(ismin_k) PD_HW(snrm2_k) PD_TW(sasum_k, ZEN)
+      PD_TW(ssum_k, SANDYBRIDGE) PD_HW(scopy_k) PD_HW(sswap_k) PD_HW(saxpy_k) PD_HW(saxpby_k)
+      PD_HW(sger_k) PD_BD(sdot_k) PD_GEMV(sgemv_n) PD_GEMV(sgemv_t)
+      PD_TW(sgemm_beta, ZEN) PD_TW(sneg_tcopy, SANDYBRIDGE) PD_TW(sgemm_incopy, SANDYBRIDGE)
+      PD_TW(sgemm_itcopy, SANDYBRIDGE) PD_BD(sgemm_oncopy) PD_BD(sgemm_otcopy)
+      PD_BD(slaswp_ncopy)
+      PD_HW(sgemm_small_matrix_permit) PD_SMALL(n, n) PD_SMALL(n, t) PD_SMALL(t, n)
+      PD_SMALL(t, t)
+      PD_HW(somatcopy_k_cn) PD_HW(somatcopy_k_ct) PD_HW(somatcopy_k_rn) PD_HW(somatcopy_k_rt)
+      PD_HW(simatcopy_k_cn) PD_HW(simatcopy_k_ct) PD_HW(simatcopy_k_rn) PD_HW(simatcopy_k_rt)
+      PD_HW(sgeadd_k)
+      PD_TRI_ALL(trsm) PD_TRI_ALL(trmm) PD_TRI(symm, ut) PD_TRI(symm, lt)};
+#undef PD_TRI_ALL
+#undef PD_TRI
+#undef PD_SMALL
+#undef PD_GEMV
+#undef PD_BD
+#undef PD_HW
+#undef PD_TW
+  real_twins::expect_same(twins);
+}
+
+// ---- STEAMROLLER and EXCAVATOR -----------------------------------------------------
+
+// Long dot and rotation calls are split among threads: four of them.
+class SteamrollerTwins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    blas_get_cpu_number();
+    saved_ = blas_cpu_number;
+    blas_thread_init();
+    pelk_set_num_threads(4);
+  }
+  void TearDown() override {
+    pelk_set_num_threads(saved_);
+    tz = &kolvane_ZEN;
+    th = &kolvane_HASWELL;
+  }
+  int saved_ = 1;
+};
+
+// The table whose code STEAMROLLER's double slot `name` is.
+const tesmira::target_table& origin_of(const char* name) {
+  if (!std::strcmp(name, "dgemv_n") || !std::strcmp(name, "dgemv_t")) return kolvane_HASWELL;
+  if (!std::strcmp(name, "dsymv_U") || !std::strcmp(name, "dsymv_L")) return kolvane_BULLDOZER;
+  return kolvane_PILEDRIVER;
+}
+
+TEST_F(SteamrollerTwins, DoubleSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  tz = &kolvane_STEAMROLLER;
+  int slots = 0;
+#define SR_I(name)
+#define SR_S(name, T, fam)                                              \
+  if (double_slot(#name)) {                                             \
+    const tesmira::target_table& other = origin_of(#name);              \
+    SCOPED_TRACE(#name);                                                \
+    th = &other;                                                        \
+    ++slots;                                                            \
+    ASSERT_NE(kolvane_STEAMROLLER.name, nullptr);                       \
+    twin(#name, kolvane_STEAMROLLER.name, other.name);                  \
+  }
+  TESMIRA_TABLE(SR_I, SR_S)
+#undef SR_S
+#undef SR_I
+  // 84 slots in the double block and 10 double extension slots.
+  EXPECT_EQ(slots, 94);
+}
+
+// ---- the single and complex slots -------------------------------------------------
+
+// One slot's bytes with `kolvane` at the slot's table (the kernels that call
+// other slots reach their own table's).
+template <class F>
+cplx_twins::bytes bytes_on(const tesmira::target_table& t, const char* name, F* f) {
+  return on(t, [&] { return real_twins::run_slot(name, f); });
+}
+
+// STEAMROLLER's own single and complex kernels: the single gemv (BULLDOZER's
+// helpers in row blocks of 2048), the 3M products and the complex scal.
+bool own_kernel(const char* name) {
+  for (const char* own :
+       {"sgemv_n", "sgemv_t", "cgemm3m_kernel", "zgemm3m_kernel", "cscal_k", "zscal_k"})
+    if (!std::strcmp(name, own)) return true;
+  return false;
+}
+
+// The single and complex slots (extension slots included): their names
+// start with s, c or z, or i and one of those.
+bool single_or_complex_slot(const char* name) {
+  const char p = name[0] == 'i' ? name[1] : name[0];
+  return p == 's' || p == 'c' || p == 'z';
+}
+
+bool starts_with(const char* s, const char* prefix) {
+  return !std::strncmp(s, prefix, std::strlen(prefix));
+}
+
+// The slots that are BULLDOZER's code where PILEDRIVER's differs: the single
+// symmetric products (PILEDRIVER's go over a copy of alpha * x).
+bool bulldozers_own(const char* name) {
+  return !std::strcmp(name, "ssymv_U") || !std::strcmp(name, "ssymv_L");
+}
+
+// The slots whose kernel is HASWELL's code as well (the same templates at
+// the same widths): the single searches, norm, dot product, axpy, copy,
+// swap, axpby, rank-1 update and small-matrix kernels; the complex
+// searches, norms, sums, copy, rotation, swap, axpby, rank-1 updates,
+// beta, outer packing copies, 3M copies, small-matrix, matrix-copy, matrix
+// add and row-interchange kernels.
+bool haswells_too(const char* name) {
+  const bool index = name[0] == 'i';
+  const char p = index ? name[1] : name[0];
+  const char* rest = name + (index ? 2 : 1);
+  const bool cplx = p == 'c' || p == 'z';
+  if (p != 's' && !cplx) return false;
+  for (const char* s : {"amax_k", "amin_k", "max_k", "min_k", "nrm2_k", "copy_k", "swap_k",
+                        "axpby_k", "gemm_small_matrix_permit"})
+    if (!std::strcmp(rest, s)) return true;
+  if (starts_with(rest, "gemm_small_kernel")) return true;
+  if (p == 's')
+    return !std::strcmp(rest, "dot_k") || !std::strcmp(rest, "axpy_k") ||
+           !std::strcmp(rest, "ger_k");
+  for (const char* s : {"asum_k", "sum_k", "srot_k", "drot_k", "gemm_beta", "gemm_oncopy",
+                        "gemm_otcopy", "laswp_ncopy", "geadd_k"})
+    if (!std::strcmp(rest, s)) return true;
+  for (const char* s : {"ger", "omatcopy_k", "imatcopy_k", "symm3m_", "hemm3m_", "trsm_o",
+                        "trmm_o", "symm_o", "hemm_o"})
+    if (starts_with(rest, s)) return true;
+  return starts_with(rest, "gemm3m_") && std::strcmp(rest, "gemm3m_kernel");
+}
+
+// Every single and complex slot but the set's own against PILEDRIVER's (or
+// BULLDOZER's) and, where it is HASWELL's code too, HASWELL's; the kernels
+// all run with `kolvane` at the STEAMROLLER table, so that those that call
+// other slots (the rank-1 updates, the matrix adds) reach the same kernels.
+TEST_F(SteamrollerTwins, SingleAndComplexSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  const tesmira::target_table& pd = kolvane_PILEDRIVER;
+  const tesmira::target_table& bd = kolvane_BULLDOZER;
+  const tesmira::target_table& hw = kolvane_HASWELL;
+  int slots = 0, haswells = 0;
+#define SC_I(name)
+#define SC_S(name, T, fam)                                                      \
+  if (single_or_complex_slot(#name) && !own_kernel(#name)) {                   \
+    SCOPED_TRACE(#name);                                                        \
+    ++slots;                                                                    \
+    const cplx_twins::bytes a = bytes_on(sr, #name, sr.name);                   \
+    EXPECT_FALSE(a.empty());                                                    \
+    EXPECT_TRUE(a == bytes_on(sr, #name, (bulldozers_own(#name) ? bd : pd).name)); \
+    if (haswells_too(#name)) {                                                  \
+      ++haswells;                                                               \
+      EXPECT_TRUE(a == bytes_on(sr, #name, hw.name)) << "HASWELL's";           \
+    }                                                                           \
+  }
+  TESMIRA_TABLE(SC_I, SC_S)
+#undef SC_S
+#undef SC_I
+  // 95 single, 188 single-complex and 188 double-complex slots (extension
+  // slots included), less the six own kernels.
+  EXPECT_EQ(slots, 465);
+  EXPECT_EQ(haswells, 274);
+}
+
+// scal over alphas that take every path (zero parts, NaN parts, the full
+// product) on vectors holding infinities in the vector part and in the
+// rest, of lengths on both sides of the 256-bit blocks.
+template <class T, class F> cplx_twins::bytes scal_bytes(F* f) {
+  cplx_twins::bytes out;
+  const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+  const T alphas[][2] = {{2, 0}, {0, 1}, {0, 0}, {nan, 0}, {nan, 2}, {T(0.5), T(-1.5)}, {0, nan}};
+  for (i64 n : {1, 7, 8, 15, 16, 17, 40})
+    for (i64 inc : {1, 2})
+      for (const auto& al : alphas) {
+        auto x = cplx_twins::randoms<T>(2 * n * inc + 2, 81);
+        x[0] = inf;                          // the real part of element 0
+        if (n > 9) x[2 * 9 * inc + 1] = inf;  // the imaginary part of element 9
+        x[2 * (n - 1) * inc] = -inf;          // the last element's real part
+        f(n, 0, 0, al[0], al[1], x.data(), inc, nullptr, 0, nullptr, 0, nullptr);
+        cplx_twins::append(out, x.data(), i64(x.size()));
+      }
+  return out;
+}
+
+TEST_F(SteamrollerTwins, ComplexScalIsHaswellsComputation) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
+              scal_bytes<float>(kolvane_HASWELL.cscal_k));
+  EXPECT_TRUE(scal_bytes<double>(kolvane_STEAMROLLER.zscal_k) ==
+              scal_bytes<double>(kolvane_HASWELL.zscal_k));
+  // BULLDOZER's 128-bit scal ends its vector part at the same multiple of
+  // 16 elements, with the same formulas: the same bytes.
+  EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
+              scal_bytes<float>(kolvane_BULLDOZER.cscal_k));
+}
+
+// sdsdot_k, which no slot holds, is the dsdot_k slot's code on both tables.
+TEST_F(SteamrollerTwins, SdsdotIsTheDsdotSlotsCode) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  const cplx_twins::bytes want = real_twins::run(kolvane_STEAMROLLER.dsdot_k);
+  EXPECT_FALSE(want.empty());
+  EXPECT_TRUE(real_twins::run(&sdsdot_k_STEAMROLLER) == want);
+  EXPECT_TRUE(real_twins::run(&sdsdot_k_EXCAVATOR) == want);
+}
+
+// ---- EXCAVATOR ---------------------------------------------------------------------
+
+TEST_F(SteamrollerTwins, EveryExcavatorSlotGivesSteamrollersBytes) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  const tesmira::target_table& ex = kolvane_EXCAVATOR;
+  const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  int slots = 0;
+#define EX_I(name) EXPECT_EQ(ex.name, sr.name) << #name;
+#define EX_S(name, T, fam)                                                      \
+  if (std::strcmp(#name, "init_parameter")) {                                   \
+    SCOPED_TRACE(#name);                                                        \
+    ++slots;                                                                    \
+    ASSERT_NE(ex.name, sr.name);                                                \
+    const cplx_twins::bytes a = bytes_on(ex, #name, ex.name);                   \
+    EXPECT_FALSE(a.empty());                                                    \
+    EXPECT_TRUE(a == bytes_on(sr, #name, sr.name));                             \
+  }
+  TESMIRA_TABLE(EX_I, EX_S)
+#undef EX_S
+#undef EX_I
+  EXPECT_EQ(slots, tesmira::slot_count - 1);
+}
+
+// ---- BARCELONA --------------------------------------------------------------------
+
+// Whole products (offset m) and a part of four columns (valid for both
+// triangles), unit and strided vectors, the work area both kernels need.
+template <class T> real_twins::bytes run_symv(tesmira::tf_symv<T>* f) {
+  real_twins::bytes out;
+  for (i64 m : {1, 2, 5, 8, 13, 40})
+    for (i64 offset : {m, i64(4)})
+      for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {-1, 1}}) {
+        if (offset != m && m % 4 != 0) continue;
+        const auto a = real_twins::randoms<T>((m + 1) * m, 56);
+        const auto x = real_twins::randoms<T>(m * 3, 57);
+        auto y = real_twins::randoms<T>(m * 3, 58);
+        std::vector<T> work(4 * m + 256);
+        const T* px = ix < 0 ? x.data() + (m - 1) : x.data();
+        f(m, offset, T(1.5), a.data(), m + 1, px, ix, y.data(), iy, work.data());
+        real_twins::append(out, y.data(), i64(y.size()));
+      }
+  return out;
+}
+
+TEST(BarcelonaTwins, SymmetricProductsArePiledriversCode) {
+  SKIP_WITHOUT_FMA4_TABLE();
+  const tesmira::target_table& b = kolvane_BARCELONA;
+  const tesmira::target_table& p = kolvane_PILEDRIVER;
+  const real_twins::twin twins[] = {
+      {"dsymv_U", run_symv(b.dsymv_U), run_symv(p.dsymv_U)},
+      {"dsymv_L", run_symv(b.dsymv_L), run_symv(p.dsymv_L)},
+      {"ssymv_U", run_symv(b.ssymv_U), run_symv(p.ssymv_U)},
+      {"ssymv_L", run_symv(b.ssymv_L), run_symv(p.ssymv_L)}};
+  real_twins::expect_same(twins);
+}
+
+}  // namespace
