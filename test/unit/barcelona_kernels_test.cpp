@@ -2,8 +2,9 @@
 // for bit against scalar models of that order (compiled without
 // contraction: every product is rounded before it is added, as the kernels
 // do on SSE2 and SSE3), and the MMX state the packing copies leave behind.
-// The slots that are other sets' code are compared with those sets in
-// double_twins_test.cpp.
+// Its GEMM and TRMM micro-kernels are rows of kernel_gemm_sse_test.cpp and
+// kernel_tri_sse_test.cpp; the slots that are other sets' code are compared
+// with those sets in double_twins_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +16,6 @@
 #include "runtime/target_table_list.h"
 #include "unit/emulated/table_twin_runners.h"
 #include "unit/kernel_vectors.h"
-#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -29,48 +29,6 @@ TEST(Barcelona, EveryDoubleAndSingleSlotHoldsAKernel) {
   TT_SLOTS_d(BC_BOUND)
   TT_SLOTS_s(BC_BOUND)
 #undef BC_BOUND
-}
-
-// The sum of an element of an h x w tile over its steps, chunks of 4 and
-// then the single steps: 4 x 4, 2 x 4 and 4 x 2 one sum in step order;
-// 1 x 4, 2 x 2 and 4 x 1 the even and odd steps of the chunks apart, the
-// single steps into the even sum, even + odd; 1 x 2 and 2 x 1 four sums by
-// step mod 4, the single steps into s0, (s0 + s1) + (s2 + s3); 1 x 1 the
-// same four sums, (s0 + s2) + (s1 + s3).
-struct barcelona_sum {
-  template <class P> double operator()(int h, int w, i64 len, P p) const {
-    const int parts = h * w >= 8 ? 1 : h * w == 4 ? 2 : 4;
-    const i64 chunked = parts > 1 ? len / 4 * 4 : 0;
-    double s[4] = {0.0, 0.0, 0.0, 0.0};
-    for (i64 l = 0; l < len; ++l) {
-      double& q = s[l < chunked ? l % parts : 0];
-      q = q + p(l);
-    }
-    if (parts == 2) return s[0] + s[1];
-    if (parts == 4 && h * w == 1) return (s[0] + s[2]) + (s[1] + s[3]);
-    if (parts == 4) return (s[0] + s[1]) + (s[2] + s[3]);
-    return s[0];
-  }
-};
-
-// The micro-kernel and the TRMM kernels: panels 4 and 4 wide; every tile
-// shape; k = 0 still updates C; depths across the chunks of 4 and the 4 x 4
-// tile's groups of 8 with and without single steps.
-TEST(BarcelonaDouble, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<double>(bc.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
-                                       {1, 2, 3, 4, 5, 7, 9},
-                                       {0, 1, 3, 4, 5, 6, 8, 9, 12, 13, 21, 67}, true, 0,
-                                       barcelona_sum{});
-}
-
-TEST(BarcelonaDouble, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<double>;
-  unfused_tile_model::trmm_rows<double, F>({{"LN", bc.dtrmm_kernel_LN, true, true},
-                                           {"LT", bc.dtrmm_kernel_LT, true, false},
-                                           {"RN", bc.dtrmm_kernel_RN, false, true},
-                                           {"RT", bc.dtrmm_kernel_RT, false, false}},
-                                          4, 4, {{7, 7}, {6, 2}, {3, 5}, {16, 9}, {1, 1}, {7, 21}},
-                                          {0, 2, 4, 8}, barcelona_sum{});
 }
 
 // Increments and placements of the Level-1 and gemv tests: both signs,
@@ -269,47 +227,6 @@ TEST(Barcelona, CopiesLeaveTheX87UnitUsable) {
       EXPECT_EQ(bc.dnrm2_k(2, v, 1), 5.0) << "k " << k << " width " << w;
     }
   }
-}
-
-// The sum of an element of an h x w single tile over its steps, chunks of 8
-// and then the single steps: 8 x 4, 4 x 4, 2 x 4, 1 x 4, 8 x 2 and 8 x 1 one
-// sum in step order; 4 x 1 and 1 x 1 four sums by step mod 4, the single
-// steps into s0, (s0 + s1) + (s2 + s3); every other shape the even and odd
-// steps of the chunks apart, the single steps into the even sum, even + odd.
-struct barcelona_ssum {
-  template <class P> float operator()(int h, int w, i64 len, P p) const {
-    const int parts = w == 4 || h == 8 ? 1 : w == 1 && h != 2 ? 4 : 2;
-    const i64 chunked = parts > 1 ? len / 8 * 8 : 0;
-    float s[4] = {};
-    for (i64 l = 0; l < len; ++l) {
-      float& q = s[l < chunked ? l % parts : 0];
-      q = q + p(l);
-    }
-    if (parts == 4) return (s[0] + s[1]) + (s[2] + s[3]);
-    if (parts == 2) return s[0] + s[1];
-    return s[0];
-  }
-};
-
-// The single micro-kernel and TRMM kernels: panels 8 and 4 wide; every tile
-// shape (m = 15, n = 7); k = 0 still updates C; depths across the chunks of
-// 8, the full tile's group of 4, up to the table's depth block of 224 (the
-// last depth the full tiles read B expanded) and one past it.
-TEST(BarcelonaSingle, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<float>(bc.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 12, 15, 17},
-                                      {1, 2, 3, 4, 5, 7, 9},
-                                      {0, 1, 3, 7, 8, 10, 12, 13, 16, 19, 33, 224, 225}, true, 224,
-                                      barcelona_ssum{});
-}
-
-TEST(BarcelonaSingle, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<float>;
-  unfused_tile_model::trmm_rows<float, F>({{"LN", bc.strmm_kernel_LN, true, true},
-                                          {"LT", bc.strmm_kernel_LT, true, false},
-                                          {"RN", bc.strmm_kernel_RN, false, true},
-                                          {"RT", bc.strmm_kernel_RT, false, false}},
-                                         8, 4, {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}},
-                                         {0, 4, 8}, barcelona_ssum{});
 }
 
 struct on_barcelona {

@@ -1,8 +1,9 @@
 // The NEHALEM double kernels whose order of operations is their own, bit for
 // bit against scalar models of that order (compiled without contraction:
 // every product is rounded before it is added, as the kernels do on SSE2 and
-// SSE3). The slots that are other sets' code are compared with those sets
-// in double_twins_test.cpp.
+// SSE3). Its GEMM and TRMM micro-kernels are rows of kernel_gemm_sse_test.cpp
+// and kernel_tri_sse_test.cpp; the slots that are other sets' code are
+// compared with those sets in double_twins_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include "support/l1_models.h"
 #include "unit/kernel_vectors.h"
 #include "unit/nehalem_gemv_model.h"
-#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -33,67 +33,6 @@ TEST(NehalemDouble, EveryDoubleSlotHoldsAKernel) {
   EXPECT_TRUE(tesmira::slot_bound(tesmira::target_NEHALEM, tesmira::slot_##name)) << #name;
   TT_SLOTS_d(NH_BOUND)
 #undef NH_BOUND
-}
-
-// The sums of an element of an h x w tile over its steps (U whole groups of
-// four, then the leftover steps): 2 x 8, 2 x 4 and 1 x 8 in step order;
-// 2 x 2 and 2 x 1 the odd and even steps apart without the last grouped
-// step, (odd + even), then that step, then the leftover ones; 1 x 4 and
-// 1 x 2 the even steps and then the leftover ones apart from the odd steps,
-// even + odd; 1 x 1 the four step classes, (s0 + s2) with the leftover
-// steps, plus (s1 + s3).
-struct nehalem_sum {
-  template <class P> double operator()(int h, int w, i64 len, P p) const {
-    const i64 u = len / 4;
-    double s = 0.0;
-    if ((h == 2 && w >= 4) || (h == 1 && w == 8)) {
-      for (i64 l = 0; l < len; ++l) s = s + p(l);
-    } else if (h == 2) {
-      double e = 0.0, o = 0.0;
-      for (i64 t = 0; t < u; ++t) {
-        e = (e + p(4 * t)) + p(4 * t + 2);
-        o = o + p(4 * t + 1);
-        if (t + 1 < u) o = o + p(4 * t + 3);
-      }
-      s = o + e;
-      if (u > 0) s = s + p(4 * u - 1);
-      for (i64 l = 4 * u; l < len; ++l) s = s + p(l);
-    } else if (w >= 2) {
-      double e = 0.0, o = 0.0;
-      for (i64 t = 0; t < u; ++t) {
-        e = (e + p(4 * t)) + p(4 * t + 2);
-        o = (o + p(4 * t + 1)) + p(4 * t + 3);
-      }
-      for (i64 l = 4 * u; l < len; ++l) e = e + p(l);
-      s = e + o;
-    } else {
-      double q[4] = {0.0, 0.0, 0.0, 0.0};
-      for (i64 l = 0; l < 4 * u; ++l) q[l % 4] = q[l % 4] + p(l);
-      double q0 = q[0] + q[2];
-      for (i64 l = 4 * u; l < len; ++l) q0 = q0 + p(l);
-      s = q0 + (q[1] + q[3]);
-    }
-    return s;
-  }
-};
-
-// The micro-kernel and the TRMM kernels: panels 2 and 8 wide; k = 0 still
-// updates C.
-TEST(NehalemDouble, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<double>(nh.dgemm_kernel, 2, 8, {1, 2, 3, 4, 5, 7},
-                                       {1, 2, 3, 4, 7, 8, 9, 15, 17},
-                                       {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64}, true, 0,
-                                       nehalem_sum{});
-}
-
-TEST(NehalemDouble, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<double>;
-  unfused_tile_model::trmm_rows<double, F>({{"LN", nh.dtrmm_kernel_LN, true, true},
-                                           {"LT", nh.dtrmm_kernel_LT, true, false},
-                                           {"RN", nh.dtrmm_kernel_RN, false, true},
-                                           {"RT", nh.dtrmm_kernel_RT, false, false}},
-                                          2, 8, {{5, 3}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 20}},
-                                          {0, 3, 6}, nehalem_sum{});
 }
 
 // dsdot: every product exact in double, in two double lanes

@@ -2,7 +2,8 @@
 // bit for bit against scalar models of that order (compiled without
 // contraction, so every product is rounded before it is added, as the
 // kernels do on SSE and SSE3); the slots that are other sets' code against
-// those tables' slots.
+// those tables' slots. Its GEMM and TRMM micro-kernels and packing copies
+// are rows of kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,9 +47,10 @@ bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a
 std::vector<float> randoms(i64 n, rng& r) { return r.values<float>(n); }
 
 // The tables that hold the NEHALEM set's single code: NEHALEM's, and
-// PRESCOTT's and CORE2's, built again with their flags (PRESCOTT's own GEMM
-// and TRMM kernels are tested in prescott_kernels_test.cpp, its TRSM kernels
-// in haswell_dtri_trsm_test.cpp; CORE2's own kernels in
+// PRESCOTT's and CORE2's, built again with their flags (their own GEMM and
+// TRMM kernels are rows of kernel_gemm_sse_test.cpp and
+// kernel_tri_sse_test.cpp, PRESCOTT's TRSM kernels of
+// haswell_dtri_trsm_test.cpp; CORE2's other own kernels in
 // core2_skernels_test.cpp).
 // inner: the width of the table's inner copies (the outer ones are 12 -
 // inner wide); own_l1: the searches and the dot product are the table's
@@ -83,50 +85,6 @@ TEST(NehalemSingle, EverySingleSlotHoldsAKernel) {
   EXPECT_TRUE(tesmira::slot_bound(tesmira::target_NEHALEM, tesmira::slot_##name)) << #name;
   TT_SLOTS_s(NH_BOUND)
 #undef NH_BOUND
-}
-
-// The sums of an element of an h x w tile over its steps (U whole groups of
-// four, then the leftover steps): 1 x 4 and 1 x 2 the even and odd steps
-// apart without the last grouped step, (odd + even), then that step, then
-// the leftover ones; every other shape in step order.
-struct nehalem_ssum {
-  template <class P> float operator()(int h, int w, i64 len, P p) const {
-    float s = 0.0f;
-    if (h == 1 && (w == 4 || w == 2)) {
-      const i64 u = len / 4;
-      float e = 0.0f, o = 0.0f;
-      for (i64 t = 0; t < u; ++t) {
-        e = (e + p(4 * t)) + p(4 * t + 2);
-        o = o + p(4 * t + 1);
-        if (t + 1 < u) o = o + p(4 * t + 3);
-      }
-      s = o + e;
-      if (u > 0) s = s + p(4 * u - 1);
-      for (i64 l = 4 * u; l < len; ++l) s = s + p(l);
-    } else {
-      for (i64 l = 0; l < len; ++l) s = s + p(l);
-    }
-    return s;
-  }
-};
-
-// The micro-kernel and the TRMM kernels: panels 4 and 8 wide; every tile
-// shape (m = 7, n = 15); k = 0 still updates C; a depth far above Q.
-TEST(NehalemSingle, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<float>(nh.sgemm_kernel, 4, 8, {1, 2, 3, 4, 5, 6, 7, 9, 13},
-                                      {1, 2, 3, 4, 5, 7, 8, 9, 15, 17},
-                                      {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64, 5000}, true, 5000,
-                                      nehalem_ssum{});
-}
-
-TEST(NehalemSingle, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<float>;
-  unfused_tile_model::trmm_rows<float, F>({{"LN", nh.strmm_kernel_LN, true, true},
-                                          {"LT", nh.strmm_kernel_LT, true, false},
-                                          {"RN", nh.strmm_kernel_RN, false, true},
-                                          {"RT", nh.strmm_kernel_RT, false, false}},
-                                         4, 8, {{7, 3}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 20}},
-                                         {0, 3, 8}, nehalem_ssum{});
 }
 
 // sdot and ssum against the models of support/l1_models.h: the float dot
@@ -363,39 +321,6 @@ TEST_P(NehalemSingleLevel2, SymmetricProductsFollowTheirOrders) {
           EXPECT_TRUE(same_vec(ys, wantS))
               << (upper ? "U" : "L") << " m " << m << " offset " << offset << " inc " << inc;
         }
-}
-
-// The inner copies write width-4 panels (tiles 4, 2, 1), the outer copies
-// width-8 ones (8, 4, 2, 1); the negating copy the inner layout of the values
-// with their sign bits flipped; nothing past the block is written.
-TEST_P(NehalemSingleCode, CopiesWriteTheirPanels) {
-  const tesmira::target_table& nh = *GetParam().table;
-  rng r(8);
-  for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {9, 8}, {3, 15}, {1, 1}, {4, 0}, {0, 3}}) {
-    const i64 lda = std::max(k, w) + 2;
-    std::vector<float> a = randoms(lda * std::max<i64>(std::max(k, w), 1) + 1, r);
-    const int ui = GetParam().inner, uo = 12 - ui;
-    for (auto [u, ncopy, tcopy] : {std::tuple{ui, nh.sgemm_incopy, nh.sgemm_itcopy},
-                                   std::tuple{uo, nh.sgemm_oncopy, nh.sgemm_otcopy}}) {
-      std::vector<float> bn(k * w + 4, kCanary), bt = bn, bneg = bn;
-      std::vector<float> wn = bn, wt = bn, wneg = bn;
-      for (i64 p = 0; p < k; ++p)
-        for (i64 i = 0; i < w; ++i) {
-          const i64 o = packed_offset(i, p, w, k, u);
-          wn[o] = a[p + i * lda];
-          wt[o] = a[i + p * lda];
-          wneg[o] = tesmira_test::from_fbits(fbits(a[i + p * lda]) ^ 0x80000000u);
-        }
-      ncopy(k, w, a.data(), lda, bn.data());
-      tcopy(k, w, a.data(), lda, bt.data());
-      EXPECT_TRUE(same_vec(bn, wn)) << "ncopy " << u << ": " << k << "x" << w;
-      EXPECT_TRUE(same_vec(bt, wt)) << "tcopy " << u << ": " << k << "x" << w;
-      if (u == ui) {
-        nh.sneg_tcopy(k, w, a.data(), lda, bneg.data());
-        EXPECT_TRUE(same_vec(bneg, wneg)) << "neg_tcopy " << k << "x" << w;
-      }
-    }
-  }
 }
 
 // The slots that are other sets' code give their bits: the fourteen Level-1

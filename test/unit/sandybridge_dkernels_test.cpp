@@ -1,8 +1,11 @@
 // The SANDYBRIDGE double kernels whose order of operations is their own,
 // bit for bit against scalar models of that order (compiled without
 // contraction: every product is rounded before it is added, as the kernels
-// do on AVX without fused multiply-add). The slots that are other sets' code
-// are compared with those sets in double_twins_test.cpp.
+// do on AVX without fused multiply-add). Its TRMM kernels are rows of
+// kernel_tri_sse_test.cpp, the negating copy of kernel_gemm_sse_test.cpp,
+// the micro-kernel of the GEMM engine's model table (kernel_model_test.cpp);
+// the slots that are other sets' code are compared with those sets in
+// double_twins_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +16,9 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/l1_models.h"
-#include "support/packed_panel_model.h"
 #include "unit/kernel_vectors.h"
-#include "support/unfused_tile_model.h"
 
 using namespace dl;
-using tesmira_test::packed_offset;
 
 namespace {
 
@@ -35,18 +35,6 @@ TEST(SandybridgeDouble, EveryDoubleSlotHoldsAKernel) {
   EXPECT_TRUE(tesmira::slot_bound(tesmira::target_SANDYBRIDGE, tesmira::slot_##name)) << #name;
   TT_SLOTS_d(SB_BOUND)
 #undef SB_BOUND
-}
-
-// The TRMM kernels against their model (support/unfused_tile_model.h): panels 8 and
-// 4 wide. The micro-kernel is a row of the GEMM engine's model table
-// (kernel_model_test.cpp).
-TEST(SandybridgeDouble, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<double>;
-  unfused_tile_model::trmm_rows<double, F>({{"LN", sb.dtrmm_kernel_LN, true, true},
-                                           {"LT", sb.dtrmm_kernel_LT, true, false},
-                                           {"RN", sb.dtrmm_kernel_RN, false, true},
-                                           {"RT", sb.dtrmm_kernel_RT, false, false}},
-                                          8, 4, {{13, 4}, {3, 7}, {16, 9}, {1, 1}, {9, 3}}, {0, 5});
 }
 
 // ddot: unit stride, 16-element blocks into four 4-lane sums A_j (elements
@@ -325,26 +313,6 @@ TEST(SandybridgeDouble, LaswpCopyTakesRowsInPairs) {
     EXPECT_EQ(buf[0], 40.0);
     EXPECT_EQ(buf[1], 10.0);
     EXPECT_EQ(a[3], 20.0);
-  }
-}
-
-// The negating copy: an inner panel of width 8 (tiles 8, 4, 2, 1) of the
-// negated values, sign bits flipped (+0.0 to -0.0, NaN payloads kept).
-TEST(SandybridgeDouble, NegatingCopyFlipsSignBitsIntoWidth8Panels) {
-  rng r(6);
-  for (auto [k, w] : {std::pair<i64, i64>{3, 15}, {13, 8}, {1, 1}, {5, 0}}) {
-    const i64 lda = w + 2;
-    std::vector<double> a = randoms(lda * k + 1, r);
-    if (w > 0 && k > 0) {
-      a[0] = 0.0;
-      a[1 % w] = from_bits(0x7ff8000000001234ULL);
-    }
-    std::vector<double> buf(k * w + 4, kCanary), want = buf;
-    for (i64 p = 0; p < k; ++p)
-      for (i64 i = 0; i < w; ++i)
-        want[packed_offset(i, p, w, k, 8)] = from_bits(bits(a[i + p * lda]) ^ (1ULL << 63));
-    sb.dneg_tcopy(k, w, a.data(), lda, buf.data());
-    EXPECT_TRUE(same_vec(buf.data(), want.data(), i64(buf.size()))) << k << "x" << w;
   }
 }
 

@@ -1,7 +1,10 @@
 // The SANDYBRIDGE single kernels: those with an order of their own bit for
 // bit against scalar models of it (compiled without contraction, so every
 // product is rounded before it is added, as on AVX without FMA); those that
-// are the HASWELL or ZEN set's code against those tables' slots.
+// are the HASWELL or ZEN set's code against those tables' slots. Its TRMM
+// kernels are rows of kernel_tri_sse_test.cpp, its inner and negating copies
+// of kernel_gemm_sse_test.cpp, the micro-kernel of the GEMM engine's model
+// table (kernel_model_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,11 +17,9 @@
 #include "runtime/target_table_list.h"
 #include "support/float_bits.h"
 #include "support/l1_models.h"
-#include "support/packed_panel_model.h"
 #include "support/unfused_tile_model.h"
 
 using tesmira_test::fbits;
-using tesmira_test::packed_offset;
 
 namespace {
 
@@ -43,18 +44,6 @@ TEST(SandybridgeSingle, EverySingleSlotHoldsAKernel) {
   EXPECT_TRUE(tesmira::slot_bound(tesmira::target_SANDYBRIDGE, tesmira::slot_##name)) << #name;
   TT_SLOTS_s(SB_BOUND)
 #undef SB_BOUND
-}
-
-// The TRMM kernels against their model (support/unfused_tile_model.h): panels 16
-// and 4 wide. The micro-kernel (with and without the stack copy of B) is a
-// row of the GEMM engine's model table (kernel_model_test.cpp).
-TEST(SandybridgeSingle, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<float>;
-  unfused_tile_model::trmm_rows<float, F>({{"LN", sb.strmm_kernel_LN, true, true},
-                                          {"LT", sb.strmm_kernel_LT, true, false},
-                                          {"RN", sb.strmm_kernel_RN, false, true},
-                                          {"RT", sb.strmm_kernel_RT, false, false}},
-                                         16, 4, {{29, 4}, {3, 7}, {32, 9}, {1, 1}}, {0, 16});
 }
 
 // sdot and ssum against the models of support/l1_models.h: the float dot
@@ -180,32 +169,6 @@ TEST(SandybridgeSingle, SlotsOfOtherSetsGiveTheirBits) {
         h(k, w, a.data(), 70, p1, p2, b2.data());
         EXPECT_TRUE(same_vec(b1, b2)) << "pcopy " << k << "x" << w << " at " << p1 << "," << p2;
       }
-  }
-}
-
-// The inner copies write width-16 panels (tiles 16, 8, 4, 2, 1); the
-// negating copy the same layout of the values with their sign bits flipped.
-TEST(SandybridgeSingle, InnerCopiesWriteWidth16Panels) {
-  rng r(7);
-  for (auto [k, w] : {std::pair<i64, i64>{3, 31}, {5, 16}, {1, 7}, {4, 0}}) {
-    const i64 lda = std::max(k, w) + 2;
-    std::vector<float> a = randoms(lda * std::max(k, w) + 1, r);
-    a[0] = 0.0f;
-    std::vector<float> bn(k * w + 4, kCanary), bt = bn, bneg = bn;
-    std::vector<float> wn = bn, wt = bn, wneg = bn;
-    for (i64 p = 0; p < k; ++p)
-      for (i64 i = 0; i < w; ++i) {
-        const i64 o = packed_offset(i, p, w, k, 16);
-        wn[o] = a[p + i * lda];
-        wt[o] = a[i + p * lda];
-        wneg[o] = tesmira_test::from_fbits(fbits(a[i + p * lda]) ^ 0x80000000u);
-      }
-    sb.sgemm_incopy(k, w, a.data(), lda, bn.data());
-    sb.sgemm_itcopy(k, w, a.data(), lda, bt.data());
-    sb.sneg_tcopy(k, w, a.data(), lda, bneg.data());
-    EXPECT_TRUE(same_vec(bn, wn)) << "incopy " << k << "x" << w;
-    EXPECT_TRUE(same_vec(bt, wt)) << "itcopy " << k << "x" << w;
-    EXPECT_TRUE(same_vec(bneg, wneg)) << "neg_tcopy " << k << "x" << w;
   }
 }
 
