@@ -3,7 +3,8 @@
 // contraction: every product is rounded before it is added, as the kernels
 // do on SSE2 and SSE3), and the MMX state the packing copies leave behind.
 // Its GEMM and TRMM micro-kernels are rows of kernel_gemm_sse_test.cpp and
-// kernel_tri_sse_test.cpp; the slots that are other sets' code are compared
+// kernel_tri_sse_test.cpp, gemv_n and gemv_t of kernel_l2_sse_test.cpp and
+// kernel_gemv_test.cpp; the slots that are other sets' code are compared
 // with those sets in double_twins_test.cpp.
 #include <gtest/gtest.h>
 
@@ -174,38 +175,6 @@ TEST(BarcelonaDouble, SdsdotIsDsdotsCode) {
       EXPECT_TRUE(same(sdsdot_k_BARCELONA(n, x.data(), inc, y.data(), inc),
                        bc.dsdot_k(n, x.data(), inc, y.data(), inc)))
           << "n " << n << " inc " << inc;
-}
-
-// dgemv_n: each row's sum from +0.0 over the columns in order of A(i, j)
-// times (x_j * alpha), then added to y_i; every column group (4, 2, 1) and
-// row tail, odd and even lda, strided vectors, more rows than one block of
-// the work area.
-TEST(BarcelonaDouble, GemvNSumsEachRowOverTheColumnsInOrder) {
-  rng r(9);
-  for (auto [m, n] : std::vector<std::pair<i64, i64>>{
-           {1, 1}, {7, 5}, {8, 6}, {9, 7}, {17, 4}, {33, 3}, {2049, 9}, {4100, 2}, {3, 0}, {0, 3}})
-    for (i64 pad : {0, 1})
-      for (const l1_case& c : {l1_case{1, 1, 0, 0}, {1, 1, 1, 1}, {2, -1, 0, 0}, {-3, 2, 1, 0}}) {
-        const i64 lda = m + pad + 1;
-        std::vector<double> a(lda * (n > 0 ? n : 1) + 1);
-        for (double& v : a) v = r.value();
-        strided x(n, c.incx, c.ox), y(m, c.incy, c.oy);
-        fill_random(x, r);
-        fill_random(y, r);
-        const double alpha = -1.25 + 0x1p-40;
-        std::vector<double> want = y.values();
-        for (i64 i = 0; i < m && n > 0; ++i) {
-          double w = 0.0;
-          for (i64 j = 0; j < n; ++j) w = w + a[i + j * lda] * (x[j] * alpha);
-          want[i] = want[i] + w;
-        }
-        std::vector<double> buffer(m + n + 16);
-        bc.dgemv_n(m, n, 0, alpha, a.data(), lda, x.ptr(), c.incx, y.ptr(), c.incy, buffer.data());
-        SCOPED_TRACE(::testing::Message() << "m " << m << " n " << n << " lda " << lda << " inc "
-                                          << c.incx << "," << c.incy);
-        EXPECT_TRUE(same_vec(y.values().data(), want.data(), m));
-        EXPECT_TRUE(y.canaries_intact());
-      }
 }
 
 // The packing copies move their values through the MMX registers, which

@@ -2,8 +2,9 @@
 // bit against scalar models of that order (compiled without contraction:
 // every product is rounded before it is added, as the kernels do on SSE2
 // and SSE3): the element-by-element updates at every placement and
-// increment, gemv_n and the symmetric products. Its GEMM, TRMM and TRSM
-// kernels are rows of kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp;
+// increment. Its GEMM, TRMM and TRSM kernels are rows of
+// kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, its gemv and
+// symmetric products of kernel_l2_sse_test.cpp and kernel_gemv_test.cpp;
 // its sum of absolute values and dot product are
 // rows of the PRESCOTT test (prescott_kernels_test.cpp); the slots that are
 // other sets' code are compared with those sets in double_twins_test.cpp.
@@ -101,48 +102,6 @@ TEST(Core2Double, UpdatesAreElementByElement) {
           }
         }
   EXPECT_EQ(failures, 0);
-}
-
-// ---- Level 2 -------------------------------------------------------------------
-
-// gemv_n: y_i + s_i, s_i = (((+0.0 + a(i,0) t_0) + a(i,1) t_1) + ...) in
-// column order, t_j = alpha x_j; never accumulated in y itself, whatever
-// the placement of A, y and lda; y's other places untouched.
-TEST(Core2Double, GemvNSumsEachRowInColumnOrderApartFromY) {
-  rng r(43);
-  int failures = 0;
-  for (i64 m : {0, 1, 2, 3, 5, 8, 9, 16, 17, 33})
-    for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 9})
-      for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 3}, {-2, -1}})
-        for (int oa : {0, 1})
-          for (int oy : {0, 1}) {
-            const i64 lda = m + 1 + oa;
-            std::vector<double> a(lda * (n > 0 ? n : 1) + 2);
-            for (double& v : a) v = r.value();
-            double* pa = a.data() + oa;
-            strided x(n, incx, 0), y(m, incy, oy), want(m, incy, oy);
-            fill_random(x, r);
-            for (i64 i = 0; i < m; ++i) y[i] = want[i] = r.value();
-            const double alpha = r.value();
-            if (m > 0 && n > 0)
-              for (i64 i = 0; i < m; ++i) {
-                double sum = 0.0;
-                for (i64 j = 0; j < n; ++j) sum = sum + pa[i + j * lda] * (alpha * x[j]);
-                want[i] = want[i] + sum;
-              }
-            std::vector<double> buffer(m + n + 64, kNaN);
-            c2.dgemv_n(m, n, 0, alpha, pa, lda, x.ptr(), incx, y.ptr(), incy, buffer.data());
-            if ((!same_vec(y.values().data(), want.values().data(), m) || !y.canaries_intact()) &&
-                ++failures <= 10)
-              ADD_FAILURE() << "m " << m << " n " << n << " incs " << incx << "," << incy
-                            << " offsets " << oa << oy;
-          }
-  EXPECT_EQ(failures, 0);
-}
-
-TEST(Core2Double, SymmetricProductsFollowTheirOrder) {
-  expect_dsymv_order(c2.dsymv_U, c2.dsymv_L, 45);
-  expect_symv_shares(c2.dsymv_U, c2.dsymv_L);
 }
 
 }  // namespace

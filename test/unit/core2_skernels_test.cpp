@@ -1,11 +1,12 @@
 // The CORE2 single kernels whose order of operations is their own, bit for
 // bit against scalar models of that order (compiled without contraction:
-// every product is rounded before it is added): axpy element by element at every placement of x and y; the rotation, the
-// scaling and the symmetric products of the shared 128-bit code it binds
-// (the checks of unit/emulated/sse_single_checks.h). The slots that are
-// PRESCOTT's and NEHALEM's code run NEHALEM's single tests on this table
-// (nehalem_skernels_test.cpp); its GEMM, TRMM and TRSM kernels are rows of
-// kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp.
+// every product is rounded before it is added): axpy element by element at
+// every placement of x and y; the rotation and the scaling of the shared
+// 128-bit code it binds (the checks of unit/emulated/sse_single_checks.h).
+// The slots that are PRESCOTT's and NEHALEM's code run NEHALEM's single
+// tests on this table (nehalem_skernels_test.cpp); its GEMM, TRMM and TRSM kernels are rows of
+// kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, its symmetric
+// products of kernel_l2_sse_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,13 +60,6 @@ TEST(Core2Single, AxpyIsElementByElement) {
 TEST(Core2Single, RotationAndScalingAreElementwise) {
   sse_single::check_srot_elementwise(c2);
   sse_single::check_sscal_zero_or_multiply(c2);
-}
-
-// The four-lane order, and on integer values (where every sum is exact)
-// the shares of the threaded parts.
-TEST(Core2Single, SymmetricProductsFollowTheirOrder) {
-  sse_single::check_ssymv_order(c2);
-  expect_symv_shares(c2.ssymv_U, c2.ssymv_L);
 }
 
 }  // namespace

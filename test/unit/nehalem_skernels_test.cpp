@@ -3,7 +3,8 @@
 // contraction, so every product is rounded before it is added, as the
 // kernels do on SSE and SSE3); the slots that are other sets' code against
 // those tables' slots. Its GEMM and TRMM micro-kernels and packing copies
-// are rows of kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp.
+// are rows of kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, its gemv
+// and symmetric products of kernel_l2_sse_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include "support/float_bits.h"
 #include "support/l1_models.h"
 #include "support/packed_panel_model.h"
-#include "unit/nehalem_gemv_model.h"
 #include "support/unfused_tile_model.h"
 
 using tesmira_test::fbits;
@@ -69,16 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Tables, NehalemSingleCode,
                                            single_code{"PRESCOTT", &kolvane_PRESCOTT, 8, true},
                                            single_code{"CORE2", &kolvane_CORE2, 8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The Level-2 kernels that only NEHALEM's table holds (PRESCOTT's gemv and
-// symmetric products have orders of their own, prescott_l2_test.cpp).
-class NehalemSingleLevel2 : public NehalemSingleCode {};
-INSTANTIATE_TEST_SUITE_P(Tables, NehalemSingleLevel2,
-                         ::testing::Values(single_code{"NEHALEM", &kolvane_NEHALEM, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// (l0 + l1) + (l2 + l3).
-float lanes4(const float (&l)[4]) { return (l[0] + l[1]) + (l[2] + l[3]); }
 
 TEST(NehalemSingle, EverySingleSlotHoldsAKernel) {
 #define NH_BOUND(name, T, fam) \
@@ -144,183 +134,6 @@ TEST_P(NehalemSingleCode, AxpyAndAxpbyRoundEveryProduct) {
         nh.saxpby_k(n, a, x.data(), 2, b, y.data(), 3);
         EXPECT_TRUE(same_vec(y, want)) << "saxpby " << n << " alpha " << a << " beta " << b;
       }
-}
-
-// sgemv_n, per block: with contiguous x eight columns e = ((a0 x0 + a2 x2) +
-// a4 x4) + a6 x6, o the odd ones, acc = acc + alpha*(e + o); then, or with
-// strided x throughout, four columns t = (((0 + a0 x0) + a1 x1) + a2 x2) +
-// a3 x3, acc = t*alpha + acc; with contiguous x a pair (acc + a0 (x0 alpha))
-// + a1 (x1 alpha) and a single column acc + a0 (x0 alpha), with strided x the
-// last n mod 4 columns singly; acc is y (incy 1) or +0.0 then added to y.
-// The last m mod 4 rows as sums from 0.0 in column order (in groups of four
-// where the matrix is those rows alone with contiguous x), y = s*alpha + y.
-// sgemv_t, per block: four-lane column sums (lane l the rows l mod 4),
-// (l0 + l1) + (l2 + l3), y = s*alpha + y, for the four-column groups and the
-// pair; the single last column in two four-lane sums P (a head of four rows
-// when the block has an odd number of fours, then the first four of each
-// eight) and Q (the second four), the lane sum of P + Q; the last m mod 4
-// rows ((a0 c0 + a1 c1) + a2 c2) + y, c_r = alpha*x_r.
-TEST_P(NehalemSingleLevel2, GemvSumsFollowTheirOrders) {
-  const tesmira::target_table& nh = *GetParam().table;
-  rng r(5);
-  const i64 shapes[][3] = {{1, 1, 2},    {1, 9, 1},   {3, 5, 3},      {3, 6, 4},
-                           {5, 4, 6},    {13, 7, 14}, {12, 15, 13},   {64, 11, 65},
-                           {20, 23, 21}, {4099, 6, 4099}, {8195, 3, 8200}, {8, 4099, 9}};
-  for (auto& sh : shapes)
-    for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 2}}) {
-      const i64 m = sh[0], n = sh[1], lda = sh[2];
-      const std::vector<float> a = randoms(lda * n, r);
-      const float alpha = -0.8125f;
-      auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
-      std::vector<float> buf(2 * 4096 + 2 * 8200 + 64, kCanary);
-      {  // no transpose
-        std::vector<float> xs = randoms(n * incx + 1, r), ys = randoms(m * incy + 1, r);
-        auto x = [&](i64 j) { return xs[j * incx]; };
-        std::vector<float> want = ys;
-        nehalem_gemv::gemv_n(m, n, lda, incx, incy, alpha, A, x,
-                             [&](i64 i) -> float& { return want[i * incy]; }, 4096, true);
-        std::vector<float> got = ys;
-        nh.sgemv_n(m, n, 0, alpha, a.data(), lda, xs.data(), incx, got.data(), incy, buf.data());
-        EXPECT_TRUE(same_vec(got, want)) << "sgemv_n " << m << "x" << n << " incs " << incx << "," << incy;
-      }
-      {  // transposed
-        std::vector<float> xs = randoms(m * incx + 1, r), ys = randoms(n * incy + 1, r);
-        auto x = [&](i64 i) { return xs[i * incx]; };
-        std::vector<float> want = ys;
-        for (auto [r0, nb] : nehalem_gemv::blocks_of(m, 4096))
-          for (i64 j = 0; j < n; ++j) {
-            float s;
-            if ((n & 1) && j == n - 1) {
-              float p[4] = {}, q[4] = {};
-              i64 i = r0;
-              if (nb & 4) {
-                for (int l = 0; l < 4; ++l) p[l] = p[l] + A(i + l, j) * x(i + l);
-                i += 4;
-              }
-              for (; i < r0 + nb; i += 8)
-                for (int l = 0; l < 4; ++l) {
-                  p[l] = p[l] + A(i + l, j) * x(i + l);
-                  q[l] = q[l] + A(i + 4 + l, j) * x(i + 4 + l);
-                }
-              float v[4];
-              for (int l = 0; l < 4; ++l) v[l] = p[l] + q[l];
-              s = lanes4(v);
-            } else {
-              float l4[4] = {};
-              for (i64 i = r0; i < r0 + nb; ++i) l4[(i - r0) % 4] = l4[(i - r0) % 4] + A(i, j) * x(i);
-              s = lanes4(l4);
-            }
-            want[j * incy] = s * alpha + want[j * incy];
-          }
-        nehalem_gemv::gemv_t_last_rows(m, n, alpha, A, x,
-                                       [&](i64 j) -> float& { return want[j * incy]; });
-        std::vector<float> got = ys;
-        nh.sgemv_t(m, n, 0, alpha, a.data(), lda, xs.data(), incx, got.data(), incy, buf.data());
-        EXPECT_TRUE(same_vec(got, want)) << "sgemv_t " << m << "x" << n << " incs " << incx << "," << incy;
-      }
-    }
-}
-
-// The symmetric products' orders: U (unit strides and 16 columns or more:
-// blocks of four columns; rows below j rounded down to 8 in four-lane sums
-// (lane l the rows l mod 4), (l0 + l1) + (l2 + l3), the rest singly, the
-// diagonal block column by column, the diagonal term (t a_kk + alpha s) + y)
-// and L (unit strides: diagonal first, with more than 8 rows below the block
-// the rows down to m rounded to 4 in four-lane sums added to the block's
-// sums, alpha s added last); otherwise column by column.
-void symv_model(bool upper, i64 m, i64 offset, float alpha, const std::vector<float>& a, i64 lda,
-                const std::vector<float>& x, std::vector<float>& y, bool unit) {
-  auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
-  if (upper) {
-    i64 j = m - offset;
-    if (offset >= 16 && unit)
-      for (; j < m - (offset & 3); j += 4) {
-        float t[4], s[4], p[4] = {};
-        for (int c = 0; c < 4; ++c) t[c] = alpha * x[j + c];
-        const i64 j8 = j & ~i64(7);
-        for (int c = 0; c < 4; ++c) {
-          float l[4] = {};
-          for (i64 i = 0; i < j8; ++i) l[i % 4] = l[i % 4] + A(i, j + c) * x[i];
-          s[c] = lanes4(l);
-        }
-        for (i64 i = 0; i < j8; ++i)
-          for (int c = 0; c < 4; ++c) y[i] = y[i] + A(i, j + c) * t[c];
-        for (i64 i = j8; i < j; ++i) {
-          float v = A(i, j) * t[0];
-          for (int c = 1; c < 4; ++c) v = v + A(i, j + c) * t[c];
-          y[i] = v + y[i];
-          for (int c = 0; c < 4; ++c) p[c] = p[c] + A(i, j + c) * x[i];
-        }
-        for (int c = 0; c < 4; ++c) s[c] = s[c] + p[c];
-        for (int c = 0; c < 4; ++c) {
-          for (i64 i = j; i < j + c; ++i) y[i] = A(i, j + c) * t[c] + y[i], s[c] = s[c] + A(i, j + c) * x[i];
-          y[j + c] = (t[c] * A(j + c, j + c) + alpha * s[c]) + y[j + c];
-        }
-      }
-    for (; j < m; ++j) {
-      const float t = alpha * x[j];
-      float u = 0.0f;
-      for (i64 i = 0; i < j; ++i) y[i] = t * A(i, j) + y[i], u = u + A(i, j) * x[i];
-      y[j] = (t * A(j, j) + alpha * u) + y[j];
-    }
-    return;
-  }
-  i64 j = 0;
-  const i64 m4 = m & ~i64(3);
-  for (; unit && j < (offset & ~i64(3)); j += 4) {
-    float t[4], s[4] = {};
-    for (int c = 0; c < 4; ++c) t[c] = alpha * x[j + c];
-    for (int c = 0; c < 4; ++c) y[j + c] = A(j + c, j + c) * t[c] + y[j + c];
-    for (int c = 0; c < 3; ++c)
-      for (i64 i = j + c + 1; i < j + 4; ++i) y[i] = A(i, j + c) * t[c] + y[i], s[c] = s[c] + A(i, j + c) * x[i];
-    i64 i = j + 4;
-    auto row_y = [&](i64 i) {
-      for (int c = 0; c < 4; ++c) y[i] = y[i] + A(i, j + c) * t[c];
-    };
-    if (m - j - 4 > 8) {
-      for (int c = 0; c < 4; ++c) {
-        float l[4] = {};
-        for (i64 k = i; k < m4; ++k) l[(k - i) % 4] = l[(k - i) % 4] + A(k, j + c) * x[k];
-        s[c] = lanes4(l) + s[c];
-      }
-      for (; i < m4; ++i) row_y(i);
-    }
-    for (; i < m; ++i) {
-      row_y(i);
-      for (int c = 0; c < 4; ++c) s[c] = s[c] + A(i, j + c) * x[i];
-    }
-    for (int c = 0; c < 4; ++c) y[j + c] = s[c] * alpha + y[j + c];
-  }
-  for (; j < offset; ++j) {
-    const float t = alpha * x[j];
-    y[j] = A(j, j) * t + y[j];
-    float u = 0.0f;
-    for (i64 i = j + 1; i < m; ++i) y[i] = A(i, j) * t + y[i], u = u + A(i, j) * x[i];
-    y[j] = y[j] + alpha * u;
-  }
-}
-
-TEST_P(NehalemSingleLevel2, SymmetricProductsFollowTheirOrders) {
-  const tesmira::target_table& nh = *GetParam().table;
-  rng r(7);
-  for (i64 m : {1, 12, 13, 15, 16, 18, 23, 40})
-    for (i64 offset : {m, m - m / 4, std::min<i64>(m, 5), std::min<i64>(m, 4), i64(0)})
-      for (bool upper : {true, false})
-        for (i64 inc : {1, 2}) {
-          const i64 lda = m + 2;
-          const std::vector<float> a = randoms(lda * m, r), xv = randoms(m, r), yv = randoms(m, r);
-          std::vector<float> want = yv;
-          const float alpha = 0.6875f;
-          symv_model(upper, m, offset, alpha, a, lda, xv, want, inc == 1);
-          std::vector<float> xs(m * inc + 1, kCanary), ys(m * inc + 1, kCanary);
-          for (i64 i = 0; i < m; ++i) xs[i * inc] = xv[i], ys[i * inc] = yv[i];
-          std::vector<float> wantS = ys;
-          for (i64 i = 0; i < m; ++i) wantS[i * inc] = want[i];
-          (upper ? nh.ssymv_U : nh.ssymv_L)(m, offset, alpha, a.data(), lda, xs.data(), inc,
-                                            ys.data(), inc, nullptr);
-          EXPECT_TRUE(same_vec(ys, wantS))
-              << (upper ? "U" : "L") << " m " << m << " offset " << offset << " inc " << inc;
-        }
 }
 
 // The slots that are other sets' code give their bits: the fourteen Level-1
