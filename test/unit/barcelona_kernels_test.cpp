@@ -5,17 +5,16 @@
 // Its GEMM and TRMM micro-kernels are rows of kernel_gemm_sse_test.cpp and
 // kernel_tri_sse_test.cpp, gemv_n and gemv_t of kernel_l2_sse_test.cpp and
 // kernel_gemv_test.cpp; the slots that are other sets' code are compared
-// with those sets in double_twins_test.cpp.
+// with those sets in double_twins_test.cpp (double) and
+// kernel_twins_sse_test.cpp (single and complex, and sdsdot_k_BARCELONA).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <tuple>
 #include <vector>
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "unit/emulated/table_twin_runners.h"
 #include "unit/kernel_vectors.h"
 
 using namespace dl;
@@ -160,23 +159,6 @@ TEST(BarcelonaDouble, DotFollowsItsOrder) {
     }
 }
 
-extern "C" double sdsdot_k_BARCELONA(i64 n, const float* x, i64 incx, const float* y, i64 incy);
-
-// sdsdot_k_BARCELONA, which no slot holds, is dsdot_k's code: the same
-// results, products that cancel in single precision included.
-TEST(BarcelonaDouble, SdsdotIsDsdotsCode) {
-  const float c[3] = {1.0e8f, 1.0f, -1.0e8f}, ones[3] = {1.0f, 1.0f, 1.0f};
-  EXPECT_EQ(sdsdot_k_BARCELONA(3, c, 1, ones, 1), 1.0);
-  std::vector<float> x(203), y(203);
-  rng r(13);
-  for (size_t i = 0; i < x.size(); ++i) x[i] = float(r.value()), y[i] = float(r.value());
-  for (i64 n : {0, 1, 7, 32, 33, 100})
-    for (i64 inc : {1, 2})
-      EXPECT_TRUE(same(sdsdot_k_BARCELONA(n, x.data(), inc, y.data(), inc),
-                       bc.dsdot_k(n, x.data(), inc, y.data(), inc)))
-          << "n " << n << " inc " << inc;
-}
-
 // The packing copies move their values through the MMX registers, which
 // are the x87 registers: the norm, summed in the 80-bit format, right after
 // a copy of each kind (every panel width and tail, both precisions) still
@@ -196,57 +178,6 @@ TEST(Barcelona, CopiesLeaveTheX87UnitUsable) {
       EXPECT_EQ(bc.dnrm2_k(2, v, 1), 5.0) << "k " << k << " width " << w;
     }
   }
-}
-
-struct on_barcelona {
-  tesmira::target_table* saved = kolvane;
-  on_barcelona() { kolvane = const_cast<tesmira::target_table*>(&bc); }
-  ~on_barcelona() { kolvane = saved; }
-};
-
-// The single slots that are other sets' code built again, byte for byte
-// against those sets' slots: the 128-bit Level 1 of BULLDOZER's (which
-// NEHALEM's set shares), NEHALEM's sum, axpby and rank-1 update, PRESCOTT's
-// dot and gemv, ZEN's beta, PRESCOTT's width-8 A-side copies, TRSM, TRMM and
-// SYMM copies,
-// small-matrix and matrix-copy kernels; the B-side copies through the MMX
-// registers write PRESCOTT's layout. (The symmetric products, PILEDRIVER's
-// code: emulated/barcelona_twins_test.cpp.)
-TEST(BarcelonaSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  on_barcelona on;
-  using real_twins::run;
-  using real_twins::twin;
-#define BC_TW(slot, other) twin{#slot " / " #other, run(bc.slot), run(kolvane_##other.slot)},
-#define BC_NH(slot) BC_TW(slot, NEHALEM)
-#define BC_PR(slot) BC_TW(slot, PRESCOTT)
-#define BC_GEMV(slot) \
-  twin{#slot " / PRESCOTT", real_twins::run_gemv(bc.slot), real_twins::run_gemv(kolvane_PRESCOTT.slot)},
-#define BC_SMALL(x, y) BC_PR(sgemm_small_kernel_##x##y) BC_PR(sgemm_small_kernel_b0_##x##y)
-#define BC_TRI(op, l) BC_PR(s##op##_i##l##copy) BC_PR(s##op##_o##l##copy)
-#define BC_TRI_ALL(op)                                                        \
-  BC_TRI(op, unu) BC_TRI(op, unn) BC_TRI(op, utu) BC_TRI(op, utn)             \
-  BC_TRI(op, lnu) BC_TRI(op, lnn) BC_TRI(op, ltu) BC_TRI(op, ltn)
-  const twin twins[] = {
-      BC_NH(samax_k) BC_NH(samin_k) BC_NH(smax_k) BC_NH(smin_k) BC_NH(isamax_k)
-      BC_NH(isamin_k) BC_NH(ismax_k) BC_NH(ismin_k) BC_NH(snrm2_k) BC_NH(sasum_k)
-      BC_NH(ssum_k) BC_NH(scopy_k) BC_NH(sswap_k) BC_NH(srot_k) BC_NH(sscal_k) BC_NH(saxpy_k)
-      BC_NH(saxpby_k) BC_PR(sdot_k) BC_NH(sger_k) BC_GEMV(sgemv_n) BC_GEMV(sgemv_t)
-      BC_TW(sgemm_beta, ZEN) BC_PR(sgemm_incopy) BC_PR(sgemm_itcopy) BC_PR(sgemm_oncopy)
-      BC_PR(sgemm_otcopy) BC_PR(sneg_tcopy) BC_PR(slaswp_ncopy)
-      BC_PR(sgemm_small_matrix_permit) BC_SMALL(n, n) BC_SMALL(n, t) BC_SMALL(t, n)
-      BC_SMALL(t, t)
-      BC_PR(somatcopy_k_cn) BC_PR(somatcopy_k_ct) BC_PR(somatcopy_k_rn) BC_PR(somatcopy_k_rt)
-      BC_PR(simatcopy_k_cn) BC_PR(simatcopy_k_ct) BC_PR(simatcopy_k_rn) BC_PR(simatcopy_k_rt)
-      BC_PR(sgeadd_k)
-      BC_TRI_ALL(trsm) BC_TRI_ALL(trmm) BC_TRI(symm, ut) BC_TRI(symm, lt)};
-#undef BC_TRI_ALL
-#undef BC_TRI
-#undef BC_SMALL
-#undef BC_GEMV
-#undef BC_PR
-#undef BC_NH
-#undef BC_TW
-  real_twins::expect_same(twins);
 }
 
 }  // namespace
