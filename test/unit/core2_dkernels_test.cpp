@@ -5,9 +5,10 @@
 // increment. Its GEMM, TRMM and TRSM kernels are rows of
 // kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, its gemv and
 // symmetric products of kernel_l2_sse_test.cpp and kernel_gemv_test.cpp;
-// its sum of absolute values and dot product are
-// rows of the PRESCOTT test (prescott_kernels_test.cpp); the slots that are
-// other sets' code are compared with those sets in double_twins_test.cpp.
+// its sum of absolute values and dot product are rows of the PRESCOTT test
+// (prescott_kernels_test.cpp); the slots that are other sets' code are
+// compared with those sets in double_twins_test.cpp (double) and
+// kernel_twins_sse_test.cpp (single and complex).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -7,7 +7,9 @@
 // kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp; the slots that are
 // other sets' code are compared with those sets in double_twins_test.cpp
 // (double) and run the NEHALEM single tests on this table
-// (nehalem_skernels_test.cpp, kernel_gemm_sse_test.cpp).
+// (nehalem_skernels_test.cpp, kernel_gemm_sse_test.cpp,
+// kernel_twins_sse_test.cpp), its complex slots are rows of
+// kernel_twins_sse_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
