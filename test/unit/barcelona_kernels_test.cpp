@@ -2,20 +2,20 @@
 // for bit against scalar models of that order (compiled without
 // contraction: every product is rounded before it is added, as the kernels
 // do on SSE2 and SSE3), and the MMX state the packing copies leave behind.
-// The slots that are other sets' code are compared with those sets in
-// double_twins_test.cpp.
+// Its GEMM and TRMM micro-kernels are rows of kernel_gemm_sse_test.cpp and
+// kernel_tri_sse_test.cpp, gemv_n and gemv_t of kernel_l2_sse_test.cpp and
+// kernel_gemv_test.cpp; the slots that are other sets' code are compared
+// with those sets in double_twins_test.cpp (double) and
+// kernel_twins_sse_test.cpp (single and complex, and sdsdot_k_BARCELONA).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <tuple>
 #include <vector>
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "unit/emulated/table_twin_runners.h"
 #include "unit/kernel_vectors.h"
-#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -29,48 +29,6 @@ TEST(Barcelona, EveryDoubleAndSingleSlotHoldsAKernel) {
   TT_SLOTS_d(BC_BOUND)
   TT_SLOTS_s(BC_BOUND)
 #undef BC_BOUND
-}
-
-// The sum of an element of an h x w tile over its steps, chunks of 4 and
-// then the single steps: 4 x 4, 2 x 4 and 4 x 2 one sum in step order;
-// 1 x 4, 2 x 2 and 4 x 1 the even and odd steps of the chunks apart, the
-// single steps into the even sum, even + odd; 1 x 2 and 2 x 1 four sums by
-// step mod 4, the single steps into s0, (s0 + s1) + (s2 + s3); 1 x 1 the
-// same four sums, (s0 + s2) + (s1 + s3).
-struct barcelona_sum {
-  template <class P> double operator()(int h, int w, i64 len, P p) const {
-    const int parts = h * w >= 8 ? 1 : h * w == 4 ? 2 : 4;
-    const i64 chunked = parts > 1 ? len / 4 * 4 : 0;
-    double s[4] = {0.0, 0.0, 0.0, 0.0};
-    for (i64 l = 0; l < len; ++l) {
-      double& q = s[l < chunked ? l % parts : 0];
-      q = q + p(l);
-    }
-    if (parts == 2) return s[0] + s[1];
-    if (parts == 4 && h * w == 1) return (s[0] + s[2]) + (s[1] + s[3]);
-    if (parts == 4) return (s[0] + s[1]) + (s[2] + s[3]);
-    return s[0];
-  }
-};
-
-// The micro-kernel and the TRMM kernels: panels 4 and 4 wide; every tile
-// shape; k = 0 still updates C; depths across the chunks of 4 and the 4 x 4
-// tile's groups of 8 with and without single steps.
-TEST(BarcelonaDouble, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<double>(bc.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
-                                       {1, 2, 3, 4, 5, 7, 9},
-                                       {0, 1, 3, 4, 5, 6, 8, 9, 12, 13, 21, 67}, true, 0,
-                                       barcelona_sum{});
-}
-
-TEST(BarcelonaDouble, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<double>;
-  unfused_tile_model::trmm_rows<double, F>({{"LN", bc.dtrmm_kernel_LN, true, true},
-                                           {"LT", bc.dtrmm_kernel_LT, true, false},
-                                           {"RN", bc.dtrmm_kernel_RN, false, true},
-                                           {"RT", bc.dtrmm_kernel_RT, false, false}},
-                                          4, 4, {{7, 7}, {6, 2}, {3, 5}, {16, 9}, {1, 1}, {7, 21}},
-                                          {0, 2, 4, 8}, barcelona_sum{});
 }
 
 // Increments and placements of the Level-1 and gemv tests: both signs,
@@ -201,55 +159,6 @@ TEST(BarcelonaDouble, DotFollowsItsOrder) {
     }
 }
 
-extern "C" double sdsdot_k_BARCELONA(i64 n, const float* x, i64 incx, const float* y, i64 incy);
-
-// sdsdot_k_BARCELONA, which no slot holds, is dsdot_k's code: the same
-// results, products that cancel in single precision included.
-TEST(BarcelonaDouble, SdsdotIsDsdotsCode) {
-  const float c[3] = {1.0e8f, 1.0f, -1.0e8f}, ones[3] = {1.0f, 1.0f, 1.0f};
-  EXPECT_EQ(sdsdot_k_BARCELONA(3, c, 1, ones, 1), 1.0);
-  std::vector<float> x(203), y(203);
-  rng r(13);
-  for (size_t i = 0; i < x.size(); ++i) x[i] = float(r.value()), y[i] = float(r.value());
-  for (i64 n : {0, 1, 7, 32, 33, 100})
-    for (i64 inc : {1, 2})
-      EXPECT_TRUE(same(sdsdot_k_BARCELONA(n, x.data(), inc, y.data(), inc),
-                       bc.dsdot_k(n, x.data(), inc, y.data(), inc)))
-          << "n " << n << " inc " << inc;
-}
-
-// dgemv_n: each row's sum from +0.0 over the columns in order of A(i, j)
-// times (x_j * alpha), then added to y_i; every column group (4, 2, 1) and
-// row tail, odd and even lda, strided vectors, more rows than one block of
-// the work area.
-TEST(BarcelonaDouble, GemvNSumsEachRowOverTheColumnsInOrder) {
-  rng r(9);
-  for (auto [m, n] : std::vector<std::pair<i64, i64>>{
-           {1, 1}, {7, 5}, {8, 6}, {9, 7}, {17, 4}, {33, 3}, {2049, 9}, {4100, 2}, {3, 0}, {0, 3}})
-    for (i64 pad : {0, 1})
-      for (const l1_case& c : {l1_case{1, 1, 0, 0}, {1, 1, 1, 1}, {2, -1, 0, 0}, {-3, 2, 1, 0}}) {
-        const i64 lda = m + pad + 1;
-        std::vector<double> a(lda * (n > 0 ? n : 1) + 1);
-        for (double& v : a) v = r.value();
-        strided x(n, c.incx, c.ox), y(m, c.incy, c.oy);
-        fill_random(x, r);
-        fill_random(y, r);
-        const double alpha = -1.25 + 0x1p-40;
-        std::vector<double> want = y.values();
-        for (i64 i = 0; i < m && n > 0; ++i) {
-          double w = 0.0;
-          for (i64 j = 0; j < n; ++j) w = w + a[i + j * lda] * (x[j] * alpha);
-          want[i] = want[i] + w;
-        }
-        std::vector<double> buffer(m + n + 16);
-        bc.dgemv_n(m, n, 0, alpha, a.data(), lda, x.ptr(), c.incx, y.ptr(), c.incy, buffer.data());
-        SCOPED_TRACE(::testing::Message() << "m " << m << " n " << n << " lda " << lda << " inc "
-                                          << c.incx << "," << c.incy);
-        EXPECT_TRUE(same_vec(y.values().data(), want.data(), m));
-        EXPECT_TRUE(y.canaries_intact());
-      }
-}
-
 // The packing copies move their values through the MMX registers, which
 // are the x87 registers: the norm, summed in the 80-bit format, right after
 // a copy of each kind (every panel width and tail, both precisions) still
@@ -269,98 +178,6 @@ TEST(Barcelona, CopiesLeaveTheX87UnitUsable) {
       EXPECT_EQ(bc.dnrm2_k(2, v, 1), 5.0) << "k " << k << " width " << w;
     }
   }
-}
-
-// The sum of an element of an h x w single tile over its steps, chunks of 8
-// and then the single steps: 8 x 4, 4 x 4, 2 x 4, 1 x 4, 8 x 2 and 8 x 1 one
-// sum in step order; 4 x 1 and 1 x 1 four sums by step mod 4, the single
-// steps into s0, (s0 + s1) + (s2 + s3); every other shape the even and odd
-// steps of the chunks apart, the single steps into the even sum, even + odd.
-struct barcelona_ssum {
-  template <class P> float operator()(int h, int w, i64 len, P p) const {
-    const int parts = w == 4 || h == 8 ? 1 : w == 1 && h != 2 ? 4 : 2;
-    const i64 chunked = parts > 1 ? len / 8 * 8 : 0;
-    float s[4] = {};
-    for (i64 l = 0; l < len; ++l) {
-      float& q = s[l < chunked ? l % parts : 0];
-      q = q + p(l);
-    }
-    if (parts == 4) return (s[0] + s[1]) + (s[2] + s[3]);
-    if (parts == 2) return s[0] + s[1];
-    return s[0];
-  }
-};
-
-// The single micro-kernel and TRMM kernels: panels 8 and 4 wide; every tile
-// shape (m = 15, n = 7); k = 0 still updates C; depths across the chunks of
-// 8, the full tile's group of 4, up to the table's depth block of 224 (the
-// last depth the full tiles read B expanded) and one past it.
-TEST(BarcelonaSingle, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<float>(bc.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 12, 15, 17},
-                                      {1, 2, 3, 4, 5, 7, 9},
-                                      {0, 1, 3, 7, 8, 10, 12, 13, 16, 19, 33, 224, 225}, true, 224,
-                                      barcelona_ssum{});
-}
-
-TEST(BarcelonaSingle, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<float>;
-  unfused_tile_model::trmm_rows<float, F>({{"LN", bc.strmm_kernel_LN, true, true},
-                                          {"LT", bc.strmm_kernel_LT, true, false},
-                                          {"RN", bc.strmm_kernel_RN, false, true},
-                                          {"RT", bc.strmm_kernel_RT, false, false}},
-                                         8, 4, {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}},
-                                         {0, 4, 8}, barcelona_ssum{});
-}
-
-struct on_barcelona {
-  tesmira::target_table* saved = kolvane;
-  on_barcelona() { kolvane = const_cast<tesmira::target_table*>(&bc); }
-  ~on_barcelona() { kolvane = saved; }
-};
-
-// The single slots that are other sets' code built again, byte for byte
-// against those sets' slots: the 128-bit Level 1 of BULLDOZER's (which
-// NEHALEM's set shares), NEHALEM's sum, axpby and rank-1 update, PRESCOTT's
-// dot and gemv, ZEN's beta, PRESCOTT's width-8 A-side copies, TRSM, TRMM and
-// SYMM copies,
-// small-matrix and matrix-copy kernels; the B-side copies through the MMX
-// registers write PRESCOTT's layout. (The symmetric products, PILEDRIVER's
-// code: emulated/barcelona_twins_test.cpp.)
-TEST(BarcelonaSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  on_barcelona on;
-  using real_twins::run;
-  using real_twins::twin;
-#define BC_TW(slot, other) twin{#slot " / " #other, run(bc.slot), run(kolvane_##other.slot)},
-#define BC_NH(slot) BC_TW(slot, NEHALEM)
-#define BC_PR(slot) BC_TW(slot, PRESCOTT)
-#define BC_GEMV(slot) \
-  twin{#slot " / PRESCOTT", real_twins::run_gemv(bc.slot), real_twins::run_gemv(kolvane_PRESCOTT.slot)},
-#define BC_SMALL(x, y) BC_PR(sgemm_small_kernel_##x##y) BC_PR(sgemm_small_kernel_b0_##x##y)
-#define BC_TRI(op, l) BC_PR(s##op##_i##l##copy) BC_PR(s##op##_o##l##copy)
-#define BC_TRI_ALL(op)                                                        \
-  BC_TRI(op, unu) BC_TRI(op, unn) BC_TRI(op, utu) BC_TRI(op, utn)             \
-  BC_TRI(op, lnu) BC_TRI(op, lnn) BC_TRI(op, ltu) BC_TRI(op, ltn)
-  const twin twins[] = {
-      BC_NH(samax_k) BC_NH(samin_k) BC_NH(smax_k) BC_NH(smin_k) BC_NH(isamax_k)
-      BC_NH(isamin_k) BC_NH(ismax_k) BC_NH(ismin_k) BC_NH(snrm2_k) BC_NH(sasum_k)
-      BC_NH(ssum_k) BC_NH(scopy_k) BC_NH(sswap_k) BC_NH(srot_k) BC_NH(sscal_k) BC_NH(saxpy_k)
-      BC_NH(saxpby_k) BC_PR(sdot_k) BC_NH(sger_k) BC_GEMV(sgemv_n) BC_GEMV(sgemv_t)
-      BC_TW(sgemm_beta, ZEN) BC_PR(sgemm_incopy) BC_PR(sgemm_itcopy) BC_PR(sgemm_oncopy)
-      BC_PR(sgemm_otcopy) BC_PR(sneg_tcopy) BC_PR(slaswp_ncopy)
-      BC_PR(sgemm_small_matrix_permit) BC_SMALL(n, n) BC_SMALL(n, t) BC_SMALL(t, n)
-      BC_SMALL(t, t)
-      BC_PR(somatcopy_k_cn) BC_PR(somatcopy_k_ct) BC_PR(somatcopy_k_rn) BC_PR(somatcopy_k_rt)
-      BC_PR(simatcopy_k_cn) BC_PR(simatcopy_k_ct) BC_PR(simatcopy_k_rn) BC_PR(simatcopy_k_rt)
-      BC_PR(sgeadd_k)
-      BC_TRI_ALL(trsm) BC_TRI_ALL(trmm) BC_TRI(symm, ut) BC_TRI(symm, lt)};
-#undef BC_TRI_ALL
-#undef BC_TRI
-#undef BC_SMALL
-#undef BC_GEMV
-#undef BC_PR
-#undef BC_NH
-#undef BC_TW
-  real_twins::expect_same(twins);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The CORE2 double kernels whose order of operations is their own, bit for
 // bit against scalar models of that order (compiled without contraction:
 // every product is rounded before it is added, as the kernels do on SSE2
-// and SSE3): the GEMM, TRMM and TRSM kernels in passes of four steps, the
-// element-by-element updates at every placement and increment, gemv_n and
-// the symmetric products. Its sum of absolute values and dot product are
-// rows of the PRESCOTT test (prescott_kernels_test.cpp); the slots that are
-// other sets' code are compared with those sets in double_twins_test.cpp.
+// and SSE3): the element-by-element updates at every placement and
+// increment. Its GEMM, TRMM and TRSM kernels are rows of
+// kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, its gemv and
+// symmetric products of kernel_l2_sse_test.cpp and kernel_gemv_test.cpp;
+// its sum of absolute values and dot product are rows of the PRESCOTT test
+// (prescott_kernels_test.cpp); the slots that are other sets' code are
+// compared with those sets in double_twins_test.cpp (double) and
+// kernel_twins_sse_test.cpp (single and complex).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,10 +18,8 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "support/trsm_tile_model.h"
 #include "unit/emulated/symv_xcopy_model.h"
 #include "unit/kernel_vectors.h"
-#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -32,66 +33,6 @@ TEST(Core2, EveryDoubleAndSingleSlotHoldsAKernel) {
   TT_SLOTS_d(C2_BOUND)
   TT_SLOTS_s(C2_BOUND)
 #undef C2_BOUND
-}
-
-// The number of sums of an element of an h x w tile: one in the 4 x 4,
-// 2 x 4, 1 x 4 and 4 x 2 tiles, two (even and odd steps) in 2 x 2, 1 x 2
-// and 4 x 1, four (steps mod 4) in 2 x 1 and 1 x 1.
-int core2_chains(int h, int w) {
-  if (w == 4 || (h == 4 && w == 2)) return 1;
-  return h * w == 4 || (h == 1 && w == 2) ? 2 : 4;
-}
-
-// The tile's sums over passes of 4 steps, the single steps into s0: two
-// sums s0 + s1, four (s0 + s2) + (s1 + s3).
-struct core2_sum {
-  template <class P> double operator()(int h, int w, i64 len, P p) const {
-    const int parts = core2_chains(h, w);
-    const i64 passes = parts > 1 ? len / 4 * 4 : 0;
-    double s[4] = {0.0, 0.0, 0.0, 0.0};
-    for (i64 l = 0; l < len; ++l) {
-      double& q = s[l < passes ? l % parts : 0];
-      q = q + p(l);
-    }
-    if (parts == 2) return s[0] + s[1];
-    if (parts == 4) return (s[0] + s[2]) + (s[1] + s[3]);
-    return s[0];
-  }
-};
-
-// Every tile shape (m = 7, n = 7 among them), one and two pairs of full
-// column groups (n = 9, 13, 16, 17) beside the groups and tails after
-// them; k = 0 still updates C; depths below, at and across passes of 4,
-// up to the table's depth block of 256.
-TEST(Core2Double, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<double>(c2.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
-                                       {1, 2, 3, 4, 5, 7, 9, 13, 16, 17},
-                                       {0, 1, 3, 4, 5, 6, 7, 8, 9, 13, 64, 67, 256}, true, 256,
-                                       core2_sum{});
-}
-
-TEST(Core2Double, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<double>;
-  unfused_tile_model::trmm_rows<double, F>({{"LN", c2.dtrmm_kernel_LN, true, true},
-                                           {"LT", c2.dtrmm_kernel_LT, true, false},
-                                           {"RN", c2.dtrmm_kernel_RN, false, true},
-                                           {"RT", c2.dtrmm_kernel_RT, false, false}},
-                                          4, 4, {{7, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {7, 21}},
-                                          {0, 2, 3, 4, 9}, core2_sum{});
-}
-
-// The TRSM kernels: right-hand sides from the panel (C holds unrelated
-// values), the solved part in the GEMM tile's chains but for the 2 x 1
-// tile's join, (S0 + S1) + (S2 + S3); rounded substitution.
-TEST(Core2Double, TrsmKernelsFollowTheirOrder) {
-  tesmira_test::trsm_policy p{4, 4, false, false, false, false, false};
-  p.chain_pass = 4;
-  p.chains = &core2_chains;
-  p.apart_1x1 = true;
-  tesmira_test::check_trsm_row<double>(
-      {"CORE2",
-       {c2.dtrsm_kernel_LN, c2.dtrsm_kernel_LT, c2.dtrsm_kernel_RN, c2.dtrsm_kernel_RT},
-       p});
 }
 
 // ---- element-by-element updates ----------------------------------------------
@@ -162,48 +103,6 @@ TEST(Core2Double, UpdatesAreElementByElement) {
           }
         }
   EXPECT_EQ(failures, 0);
-}
-
-// ---- Level 2 -------------------------------------------------------------------
-
-// gemv_n: y_i + s_i, s_i = (((+0.0 + a(i,0) t_0) + a(i,1) t_1) + ...) in
-// column order, t_j = alpha x_j; never accumulated in y itself, whatever
-// the placement of A, y and lda; y's other places untouched.
-TEST(Core2Double, GemvNSumsEachRowInColumnOrderApartFromY) {
-  rng r(43);
-  int failures = 0;
-  for (i64 m : {0, 1, 2, 3, 5, 8, 9, 16, 17, 33})
-    for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 9})
-      for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 3}, {-2, -1}})
-        for (int oa : {0, 1})
-          for (int oy : {0, 1}) {
-            const i64 lda = m + 1 + oa;
-            std::vector<double> a(lda * (n > 0 ? n : 1) + 2);
-            for (double& v : a) v = r.value();
-            double* pa = a.data() + oa;
-            strided x(n, incx, 0), y(m, incy, oy), want(m, incy, oy);
-            fill_random(x, r);
-            for (i64 i = 0; i < m; ++i) y[i] = want[i] = r.value();
-            const double alpha = r.value();
-            if (m > 0 && n > 0)
-              for (i64 i = 0; i < m; ++i) {
-                double sum = 0.0;
-                for (i64 j = 0; j < n; ++j) sum = sum + pa[i + j * lda] * (alpha * x[j]);
-                want[i] = want[i] + sum;
-              }
-            std::vector<double> buffer(m + n + 64, kNaN);
-            c2.dgemv_n(m, n, 0, alpha, pa, lda, x.ptr(), incx, y.ptr(), incy, buffer.data());
-            if ((!same_vec(y.values().data(), want.values().data(), m) || !y.canaries_intact()) &&
-                ++failures <= 10)
-              ADD_FAILURE() << "m " << m << " n " << n << " incs " << incx << "," << incy
-                            << " offsets " << oa << oy;
-          }
-  EXPECT_EQ(failures, 0);
-}
-
-TEST(Core2Double, SymmetricProductsFollowTheirOrder) {
-  expect_dsymv_order(c2.dsymv_U, c2.dsymv_L, 45);
-  expect_symv_shares(c2.dsymv_U, c2.dsymv_L);
 }
 
 }  // namespace

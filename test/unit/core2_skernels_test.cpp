@@ -1,12 +1,12 @@
 // The CORE2 single kernels whose order of operations is their own, bit for
 // bit against scalar models of that order (compiled without contraction:
-// every product is rounded before it is added): the GEMM and TRMM kernels
-// in passes of four steps, the TRSM kernels' updates in passes of eight,
-// axpy element by element at every placement of x and y; the rotation, the
-// scaling and the symmetric products of the shared 128-bit code it binds
-// (the checks of unit/emulated/sse_single_checks.h). The slots that are
-// PRESCOTT's and NEHALEM's code run NEHALEM's single tests on this table
-// (nehalem_skernels_test.cpp).
+// every product is rounded before it is added): axpy element by element at
+// every placement of x and y; the rotation and the scaling of the shared
+// 128-bit code it binds (the checks of unit/emulated/sse_single_checks.h).
+// The slots that are PRESCOTT's and NEHALEM's code run NEHALEM's single
+// tests on this table (nehalem_skernels_test.cpp); its GEMM, TRMM and TRSM kernels are rows of
+// kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, its symmetric
+// products of kernel_l2_sse_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,72 +16,13 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "support/trsm_tile_model.h"
 #include "unit/emulated/sse_single_checks.h"
 #include "unit/emulated/symv_xcopy_model.h"
-#include "support/unfused_tile_model.h"
 
 namespace {
 
 using i64 = std::int64_t;
 const tesmira::target_table& c2 = kolvane_CORE2;
-
-// The sums of an element of an h x w tile in the GEMM and TRMM kernels:
-// one in every 4-column tile and in 8 x 2; two (even and odd steps) in the
-// other 2-column tiles and in 8 x 1; four (steps mod 4) in 4 x 1, 2 x 1
-// and 1 x 1, joined (s0 + s2) + (s1 + s3).
-struct core2_ssum {
-  template <class P> float operator()(int h, int w, i64 len, P p) const {
-    const int parts = w == 4 ? 1 : w == 2 ? (h == 8 ? 1 : 2) : (h == 8 ? 2 : 4);
-    const i64 passes = parts > 1 ? len / 4 * 4 : 0;
-    float s[4] = {};
-    for (i64 l = 0; l < len; ++l) {
-      float& q = s[l < passes ? l % parts : 0];
-      q = q + p(l);
-    }
-    if (parts == 4) return (s[0] + s[2]) + (s[1] + s[3]);
-    if (parts == 2) return s[0] + s[1];
-    return s[0];
-  }
-};
-
-// Every tile shape (m = 15, n = 7); k = 0 still updates C; depths across
-// passes of 4, up to the table's depth block of 256.
-TEST(Core2Single, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<float>(c2.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 15, 17},
-                                      {1, 2, 3, 4, 5, 7, 9},
-                                      {0, 1, 3, 4, 5, 7, 8, 9, 13, 16, 33, 256}, true, 256,
-                                      core2_ssum{});
-}
-
-TEST(Core2Single, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<float>;
-  unfused_tile_model::trmm_rows<float, F>({{"LN", c2.strmm_kernel_LN, true, true},
-                                          {"LT", c2.strmm_kernel_LT, true, false},
-                                          {"RN", c2.strmm_kernel_RN, false, true},
-                                          {"RT", c2.strmm_kernel_RT, false, false}},
-                                         8, 4, {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}},
-                                         {0, 3, 4, 8, 9}, core2_ssum{});
-}
-
-// The TRSM updates: one sum in every 4-column tile and every 8-row one;
-// two in the other 2-column tiles and in 2 x 1; four in 4 x 1 and 1 x 1,
-// (s0 + s1) + (s2 + s3); passes of eight steps.
-int core2_strsm_chains(int h, int w) {
-  if (w == 4 || h == 8) return 1;
-  if (w == 2 || h == 2) return 2;
-  return 4;
-}
-
-TEST(Core2Single, TrsmKernelsFollowTheirOrder) {
-  tesmira_test::trsm_policy p{8, 4, false, false, false, false, false};
-  p.chain_pass = 8;
-  p.chains = &core2_strsm_chains;
-  tesmira_test::check_trsm_row<float>(
-      {"CORE2",
-       {c2.strsm_kernel_LN, c2.strsm_kernel_LT, c2.strsm_kernel_RN, c2.strsm_kernel_RT},
-       p});
-}
 
 // axpy: y := alpha * x + y element by element in increasing i, every
 // product rounded, at every placement of x and y on 4-byte steps from a
@@ -119,13 +60,6 @@ TEST(Core2Single, AxpyIsElementByElement) {
 TEST(Core2Single, RotationAndScalingAreElementwise) {
   sse_single::check_srot_elementwise(c2);
   sse_single::check_sscal_zero_or_multiply(c2);
-}
-
-// The four-lane order, and on integer values (where every sum is exact)
-// the shares of the threaded parts.
-TEST(Core2Single, SymmetricProductsFollowTheirOrder) {
-  sse_single::check_ssymv_order(c2);
-  expect_symv_shares(c2.ssymv_U, c2.ssymv_L);
 }
 
 }  // namespace

@@ -336,3 +336,19 @@ TEST_P(GemvSeqBuffered, DoubleGemvNPlacementsAndRowBlocks) {
 
 }  // namespace
 }  // namespace gemv_seq
+
+// ---- rows of the SSE tables ------------------------------------------------------
+
+// CORE2's and BARCELONA's tables bind the same scalar single gemv, and a
+// double gemv_n with every row's sum formed apart from y in the same order
+// (CORE2's the shared buffered template, BARCELONA's its own code).
+namespace gemv_seq {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(SseTables, GemvSeqBuffered,
+                         ::testing::Values(gemv_row{"CORE2", &kolvane_CORE2},
+                                           gemv_row{"BARCELONA", &kolvane_BARCELONA}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gemv_seq

@@ -1,8 +1,10 @@
 // The NEHALEM double kernels whose order of operations is their own, bit for
 // bit against scalar models of that order (compiled without contraction:
 // every product is rounded before it is added, as the kernels do on SSE2 and
-// SSE3). The slots that are other sets' code are compared with those sets
-// in double_twins_test.cpp.
+// SSE3): the dot products. Its GEMM and TRMM micro-kernels are rows of
+// kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, its gemv and
+// symmetric products of kernel_l2_sse_test.cpp; the slots that are other sets' code are
+// compared with those sets in double_twins_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +15,6 @@
 #include "runtime/target_table_list.h"
 #include "support/l1_models.h"
 #include "unit/kernel_vectors.h"
-#include "unit/nehalem_gemv_model.h"
-#include "support/unfused_tile_model.h"
 
 using namespace dl;
 
@@ -33,67 +33,6 @@ TEST(NehalemDouble, EveryDoubleSlotHoldsAKernel) {
   EXPECT_TRUE(tesmira::slot_bound(tesmira::target_NEHALEM, tesmira::slot_##name)) << #name;
   TT_SLOTS_d(NH_BOUND)
 #undef NH_BOUND
-}
-
-// The sums of an element of an h x w tile over its steps (U whole groups of
-// four, then the leftover steps): 2 x 8, 2 x 4 and 1 x 8 in step order;
-// 2 x 2 and 2 x 1 the odd and even steps apart without the last grouped
-// step, (odd + even), then that step, then the leftover ones; 1 x 4 and
-// 1 x 2 the even steps and then the leftover ones apart from the odd steps,
-// even + odd; 1 x 1 the four step classes, (s0 + s2) with the leftover
-// steps, plus (s1 + s3).
-struct nehalem_sum {
-  template <class P> double operator()(int h, int w, i64 len, P p) const {
-    const i64 u = len / 4;
-    double s = 0.0;
-    if ((h == 2 && w >= 4) || (h == 1 && w == 8)) {
-      for (i64 l = 0; l < len; ++l) s = s + p(l);
-    } else if (h == 2) {
-      double e = 0.0, o = 0.0;
-      for (i64 t = 0; t < u; ++t) {
-        e = (e + p(4 * t)) + p(4 * t + 2);
-        o = o + p(4 * t + 1);
-        if (t + 1 < u) o = o + p(4 * t + 3);
-      }
-      s = o + e;
-      if (u > 0) s = s + p(4 * u - 1);
-      for (i64 l = 4 * u; l < len; ++l) s = s + p(l);
-    } else if (w >= 2) {
-      double e = 0.0, o = 0.0;
-      for (i64 t = 0; t < u; ++t) {
-        e = (e + p(4 * t)) + p(4 * t + 2);
-        o = (o + p(4 * t + 1)) + p(4 * t + 3);
-      }
-      for (i64 l = 4 * u; l < len; ++l) e = e + p(l);
-      s = e + o;
-    } else {
-      double q[4] = {0.0, 0.0, 0.0, 0.0};
-      for (i64 l = 0; l < 4 * u; ++l) q[l % 4] = q[l % 4] + p(l);
-      double q0 = q[0] + q[2];
-      for (i64 l = 4 * u; l < len; ++l) q0 = q0 + p(l);
-      s = q0 + (q[1] + q[3]);
-    }
-    return s;
-  }
-};
-
-// The micro-kernel and the TRMM kernels: panels 2 and 8 wide; k = 0 still
-// updates C.
-TEST(NehalemDouble, GemmKernelSumsEachTileInItsOrder) {
-  unfused_tile_model::gemm_rows<double>(nh.dgemm_kernel, 2, 8, {1, 2, 3, 4, 5, 7},
-                                       {1, 2, 3, 4, 7, 8, 9, 15, 17},
-                                       {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64}, true, 0,
-                                       nehalem_sum{});
-}
-
-TEST(NehalemDouble, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<double>;
-  unfused_tile_model::trmm_rows<double, F>({{"LN", nh.dtrmm_kernel_LN, true, true},
-                                           {"LT", nh.dtrmm_kernel_LT, true, false},
-                                           {"RN", nh.dtrmm_kernel_RN, false, true},
-                                           {"RT", nh.dtrmm_kernel_RT, false, false}},
-                                          2, 8, {{5, 3}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 20}},
-                                          {0, 3, 6}, nehalem_sum{});
 }
 
 // dsdot: every product exact in double, in two double lanes
@@ -123,181 +62,6 @@ TEST(NehalemDouble, DotFollowsItsOrder) {
                        dsdot_model(n, x.data(), inc, y.data(), inc)))
           << "dsdot n " << n << " inc " << inc;
     }
-}
-
-// dgemv_n: per block, four columns t = (((0 + a0 x0) + a1 x1) + a2 x2) +
-// a3 x3, acc = t*alpha + acc; with contiguous x a pair (acc + a0 (x0 alpha))
-// + a1 (x1 alpha) and a single column acc + a0 (x0 alpha), with strided x the
-// last n mod 4 columns singly; acc is y (incy 1) or +0.0 then added to y.
-// The last m mod 4 rows as sums from 0.0 in column order (in groups of four
-// where the matrix is those rows alone with contiguous x), y = s*alpha + y.
-// dgemv_t: per block and four-column group, s = s + (((a0 x0 + a1 x1) +
-// a2 x2) + a3 x3) per four rows, y = s*alpha + y; a pair of columns as lanes
-// (rows 0, 2 of each four; rows 1, 3), lane 0 + lane 1; a single column as
-// (rows 0 + rows 2, rows 1 + rows 3) lane sums P + Q, lane 0 + lane 1; the
-// last m mod 4 rows ((a0 c0 + a1 c1) + a2 c2) + y, c_r = alpha*x_r.
-TEST(NehalemDouble, GemvSumsFollowTheirOrders) {
-  rng r(5);
-  const i64 shapes[][3] = {{1, 1, 2},  {1, 9, 1}, {3, 5, 3},    {3, 6, 4},    {5, 4, 6},   {13, 7, 14},
-                           {64, 11, 65}, {2053, 6, 2053}, {4100, 3, 4100}, {8, 2051, 9}};
-  for (auto& sh : shapes)
-    for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 2}}) {
-      const i64 m = sh[0], n = sh[1], lda = sh[2];
-      const std::vector<double> a = randoms(lda * n, r);
-      const double alpha = -0.8125;
-      auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
-      std::vector<double> buf(2 * 2048 + 2 * 4100 + 64, kCanary);
-      {  // no transpose
-        strided x(n, incx, 1), y(m, incy, 2);
-        fill_random(x, r);
-        fill_random(y, r);
-        std::vector<double> want = y.values();
-        nehalem_gemv::gemv_n(m, n, lda, incx, incy, alpha, A, [&](i64 j) { return x[j]; },
-                             [&](i64 i) -> double& { return want[i]; }, 2048, false);
-        nh.dgemv_n(m, n, 0, alpha, a.data(), lda, x.ptr(), incx, y.ptr(), incy, buf.data());
-        EXPECT_TRUE(same_vec(y.values().data(), want.data(), m) && y.canaries_intact())
-            << "dgemv_n " << m << "x" << n << " incs " << incx << "," << incy;
-      }
-      {  // transposed
-        strided x(m, incx, 1), y(n, incy, 2);
-        fill_random(x, r);
-        fill_random(y, r);
-        std::vector<double> want = y.values();
-        for (auto [r0, nb] : nehalem_gemv::blocks_of(m, 2048)) {
-          const i64 n4 = n & ~i64(3);
-          for (i64 j = 0; j < n4; ++j) {
-            double s = 0.0;
-            for (i64 i = r0; i < r0 + nb; i += 4)
-              s = s + (((A(i, j) * x[i] + A(i + 1, j) * x[i + 1]) + A(i + 2, j) * x[i + 2]) +
-                       A(i + 3, j) * x[i + 3]);
-            want[j] = s * alpha + want[j];
-          }
-          for (i64 j = n4; j < n; ++j) {
-            double l[4] = {0.0, 0.0, 0.0, 0.0};
-            for (i64 i = r0; i < r0 + nb; i += 4)
-              for (int q = 0; q < 4; ++q) l[q] = l[q] + A(i + q, j) * x[i + q];
-            // A pair column: lanes (rows 0 then 2, rows 1 then 3) in one sum
-            // each; the single column: P (rows 0, 1), Q (rows 2, 3).
-            const bool pair = (n & 2) && j < n4 + 2;
-            double s;
-            if (pair) {
-              double e = 0.0, o = 0.0;
-              for (i64 i = r0; i < r0 + nb; i += 4) {
-                e = (e + A(i, j) * x[i]) + A(i + 2, j) * x[i + 2];
-                o = (o + A(i + 1, j) * x[i + 1]) + A(i + 3, j) * x[i + 3];
-              }
-              s = e + o;
-            } else {
-              s = (l[0] + l[2]) + (l[1] + l[3]);
-            }
-            want[j] = s * alpha + want[j];
-          }
-        }
-        nehalem_gemv::gemv_t_last_rows(m, n, alpha, A, [&](i64 i) { return x[i]; },
-                                       [&](i64 j) -> double& { return want[j]; });
-        nh.dgemv_t(m, n, 0, alpha, a.data(), lda, x.ptr(), incx, y.ptr(), incy, buf.data());
-        EXPECT_TRUE(same_vec(y.values().data(), want.data(), n) && y.canaries_intact())
-            << "dgemv_t " << m << "x" << n << " incs " << incx << "," << incy;
-      }
-    }
-}
-
-// The symmetric products' orders on rounding data: U (blocks of four
-// columns; kernel rows below j rounded down to 8 with even and odd row sums,
-// the rest singly, the diagonal block column by column, the diagonal term
-// (t a_kk + alpha s) + y) and L (diagonal first, the kernel's lane sums added
-// to the block's sums, alpha s added last), against a scalar model; strided
-// vectors (and U below 16 columns) column by column.
-void symv_model(bool upper, i64 m, i64 offset, double alpha, const std::vector<double>& a,
-                i64 lda, const std::vector<double>& x, std::vector<double>& y, bool unit) {
-  auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
-  if (upper) {
-    auto column = [&](i64 j) {
-      const double t = alpha * x[j];
-      double u = 0.0;
-      for (i64 i = 0; i < j; ++i) y[i] = t * A(i, j) + y[i], u = u + A(i, j) * x[i];
-      y[j] = (t * A(j, j) + alpha * u) + y[j];
-    };
-    i64 j = m - offset;
-    if (offset >= 16 && unit)
-      for (; j < m - (offset & 3); j += 4) {
-        double t[4], s[4], e[4] = {}, o[4] = {}, p[4] = {};
-        for (int c = 0; c < 4; ++c) t[c] = alpha * x[j + c];
-        const i64 j8 = j & ~i64(7);
-        for (i64 i = 0; i < j8; ++i) {
-          for (int c = 0; c < 4; ++c) y[i] = y[i] + A(i, j + c) * t[c];
-          for (int c = 0; c < 4; ++c) (i % 2 ? o : e)[c] = (i % 2 ? o : e)[c] + A(i, j + c) * x[i];
-        }
-        for (int c = 0; c < 4; ++c) s[c] = e[c] + o[c];
-        for (i64 i = j8; i < j; ++i) {
-          double v = A(i, j) * t[0];
-          for (int c = 1; c < 4; ++c) v = v + A(i, j + c) * t[c];
-          y[i] = v + y[i];
-          for (int c = 0; c < 4; ++c) p[c] = p[c] + A(i, j + c) * x[i];
-        }
-        for (int c = 0; c < 4; ++c) s[c] = s[c] + p[c];
-        for (int c = 0; c < 4; ++c) {
-          for (i64 i = j; i < j + c; ++i) y[i] = A(i, j + c) * t[c] + y[i], s[c] = s[c] + A(i, j + c) * x[i];
-          y[j + c] = (t[c] * A(j + c, j + c) + alpha * s[c]) + y[j + c];
-        }
-      }
-    for (; j < m; ++j) column(j);
-    return;
-  }
-  i64 j = 0;
-  const i64 m4 = m & ~i64(3);
-  for (; unit && j < (offset & ~i64(3)); j += 4) {
-    double t[4], s[4] = {};
-    for (int c = 0; c < 4; ++c) t[c] = alpha * x[j + c];
-    for (int c = 0; c < 4; ++c) y[j + c] = A(j + c, j + c) * t[c] + y[j + c];
-    for (int c = 0; c < 3; ++c)
-      for (i64 i = j + c + 1; i < j + 4; ++i) y[i] = A(i, j + c) * t[c] + y[i], s[c] = s[c] + A(i, j + c) * x[i];
-    i64 i = j + 4;
-    auto row_y = [&](i64 i) {
-      for (int c = 0; c < 4; ++c) y[i] = y[i] + A(i, j + c) * t[c];
-    };
-    if (m - j - 1 >= 12) {
-      double e[4] = {}, o[4] = {};
-      for (; i < m4; ++i) {
-        row_y(i);
-        for (int c = 0; c < 4; ++c) ((i - j) % 2 ? o : e)[c] = ((i - j) % 2 ? o : e)[c] + A(i, j + c) * x[i];
-      }
-      for (int c = 0; c < 4; ++c) s[c] = (e[c] + o[c]) + s[c];
-    }
-    for (; i < m; ++i) {
-      row_y(i);
-      for (int c = 0; c < 4; ++c) s[c] = s[c] + A(i, j + c) * x[i];
-    }
-    for (int c = 0; c < 4; ++c) y[j + c] = s[c] * alpha + y[j + c];
-  }
-  for (; j < offset; ++j) {
-    const double t = alpha * x[j];
-    y[j] = A(j, j) * t + y[j];
-    double u = 0.0;
-    for (i64 i = j + 1; i < m; ++i) y[i] = A(i, j) * t + y[i], u = u + A(i, j) * x[i];
-    y[j] = y[j] + alpha * u;
-  }
-}
-
-TEST(NehalemDouble, SymmetricProductsFollowTheirOrders) {
-  rng r(7);
-  for (i64 m : {1, 15, 16, 18, 23, 40})
-    for (i64 offset : {m, m - m / 4, std::min<i64>(m, 5), i64(0)})
-      for (bool upper : {true, false})
-        for (i64 inc : {1, 2}) {
-          const i64 lda = m + 2;
-          const std::vector<double> a = randoms(lda * m, r), xv = randoms(m, r);
-          const std::vector<double> yv = randoms(m, r);
-          std::vector<double> want = yv;
-          const double alpha = 0.6875;
-          symv_model(upper, m, offset, alpha, a, lda, xv, want, inc == 1);
-          strided x(m, inc, 1), y(m, inc, 2);
-          for (i64 i = 0; i < m; ++i) x[i] = xv[i], y[i] = yv[i];
-          (upper ? nh.dsymv_U : nh.dsymv_L)(m, offset, alpha, a.data(), lda, x.ptr(), inc,
-                                            y.ptr(), inc, nullptr);
-          EXPECT_TRUE(same_vec(y.values().data(), want.data(), m) && y.canaries_intact())
-              << (upper ? "U" : "L") << " m " << m << " offset " << offset << " inc " << inc;
-        }
 }
 
 }  // namespace

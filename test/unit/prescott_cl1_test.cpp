@@ -1,6 +1,6 @@
 // The PRESCOTT complex searches and double-complex scal. Index searches of
 // both precisions: the extreme |re| + |im| (single: the shared value
-// search, the same code as NEHALEM's, compared in prescott_ctwins_test.cpp;
+// search, the same code as NEHALEM's, compared in kernel_twins_sse_test.cpp;
 // double: eight lanes, a strided pair into the upper lanes), then groups of
 // four tested for ordered equality at once; a matching group examined
 // element by element, and the last two of an n with the bit of 2, where an

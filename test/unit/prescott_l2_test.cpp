@@ -1,9 +1,10 @@
-// The PRESCOTT symmetric products of the set's own order, both precisions
+// The PRESCOTT symmetric products, the set's own code (no other table binds
+// them), in its own order, both precisions
 // (two- or four-lane sums), bit for bit against the scalar model of
 // test/support/l2_order_models.h. Every y element outside the vector and the
 // x vector stay as they were; the results never depend on what the work area
-// holds. (Its general products, code other tables bind too, are tested in
-// kernel_gemv_test.cpp.)
+// holds. (Its general products, code other tables bind too, are rows of
+// kernel_gemv_test.cpp and kernel_l2_sse_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>

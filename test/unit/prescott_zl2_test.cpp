@@ -1,4 +1,5 @@
-// The PRESCOTT double-complex matrix-vector products, all eight letters,
+// The PRESCOTT double-complex matrix-vector products, the set's own code (no
+// other table binds them), all eight letters,
 // bit for bit against a scalar model of their order. Column forms (n, r,
 // o, s): alpha folded into each column's multiplier t (alpha x_c, or alpha
 // conj(x_c) as (xr ar + xi ai, -(xi ar - xr ai))) and t' = (ti, -tr) (n,

@@ -1,8 +1,12 @@
 // The SANDYBRIDGE double kernels whose order of operations is their own,
 // bit for bit against scalar models of that order (compiled without
 // contraction: every product is rounded before it is added, as the kernels
-// do on AVX without fused multiply-add). The slots that are other sets' code
-// are compared with those sets in double_twins_test.cpp.
+// do on AVX without fused multiply-add). Its TRMM kernels are rows of
+// kernel_tri_sse_test.cpp, the negating copy of kernel_gemm_sse_test.cpp,
+// the gemv and symmetric products of kernel_l2_sse_test.cpp,
+// the micro-kernel of the GEMM engine's model table (kernel_model_test.cpp);
+// the slots that are other sets' code are compared with those sets in
+// double_twins_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +17,9 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/l1_models.h"
-#include "support/packed_panel_model.h"
 #include "unit/kernel_vectors.h"
-#include "support/unfused_tile_model.h"
 
 using namespace dl;
-using tesmira_test::packed_offset;
 
 namespace {
 
@@ -35,18 +36,6 @@ TEST(SandybridgeDouble, EveryDoubleSlotHoldsAKernel) {
   EXPECT_TRUE(tesmira::slot_bound(tesmira::target_SANDYBRIDGE, tesmira::slot_##name)) << #name;
   TT_SLOTS_d(SB_BOUND)
 #undef SB_BOUND
-}
-
-// The TRMM kernels against their model (support/unfused_tile_model.h): panels 8 and
-// 4 wide. The micro-kernel is a row of the GEMM engine's model table
-// (kernel_model_test.cpp).
-TEST(SandybridgeDouble, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<double>;
-  unfused_tile_model::trmm_rows<double, F>({{"LN", sb.dtrmm_kernel_LN, true, true},
-                                           {"LT", sb.dtrmm_kernel_LT, true, false},
-                                           {"RN", sb.dtrmm_kernel_RN, false, true},
-                                           {"RT", sb.dtrmm_kernel_RT, false, false}},
-                                          8, 4, {{13, 4}, {3, 7}, {16, 9}, {1, 1}, {9, 3}}, {0, 5});
 }
 
 // ddot: unit stride, 16-element blocks into four 4-lane sums A_j (elements
@@ -182,72 +171,6 @@ TEST(SandybridgeDouble, UpdatesRoundEveryProduct) {
     }
 }
 
-// dgemv_n: every element of y sums its columns in order, t_j = alpha*x_j,
-// into y itself (incy 1, y on a 16-byte boundary) or into a cleared buffer
-// that is then added to y.
-// dgemv_t: per 2048-row block (a multiple of 4 rows) and column, a sum of
-// the block's rows, every column (the last n mod 4 too) as plain sums of
-// ((x0*a0 + x1*a1) + x2*a2) + x3*a3 per four rows;
-// y_j := y_j + alpha*sum per block; then the last m mod 4 rows with
-// u_r = alpha*x_r: y_j := ((u0*a0 + u1*a1) + u2*a2) + y_j.
-TEST(SandybridgeDouble, GemvSumsFollowTheirOrders) {
-  rng r(5);
-  const i64 shapes[][2] = {{1, 1}, {3, 5}, {5, 4}, {13, 7}, {64, 11}, {2053, 6}, {4, 2051}};
-  for (auto& sh : shapes)
-    for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {1, 2}})
-      for (bool shifted : {false, true}) {
-        const i64 m = sh[0], n = sh[1], lda = m + 1;
-        const std::vector<double> a = randoms(lda * n, r);
-        const double alpha = -0.8125;
-        auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
-        std::vector<double> buf(2 * 2048 + 2 * 2053 + 64, kCanary);
-        {  // no transpose
-          strided x(n, incx, 1), y(m, incy, shifted ? 1 : 2);
-          fill_random(x, r);
-          fill_random(y, r);
-          const bool direct =
-              incy == 1 && reinterpret_cast<std::uintptr_t>(y.ptr()) % 16 == 0;
-          std::vector<double> want = y.values();
-          for (i64 i = 0; i < m; ++i) {
-            double acc = direct ? y[i] : 0.0;
-            for (i64 j = 0; j < n; ++j) acc = acc + A(i, j) * (alpha * x[j]);
-            want[i] = direct ? acc : y[i] + acc;
-          }
-          sb.dgemv_n(m, n, 0, alpha, a.data(), lda, x.ptr(), incx, y.ptr(), incy, buf.data());
-          EXPECT_TRUE(same_vec(y.values().data(), want.data(), m) && y.canaries_intact())
-              << "dgemv_n " << m << "x" << n << " incs " << incx << "," << incy;
-        }
-        {  // transposed
-          strided x(m, incx, 1), y(n, incy, shifted ? 1 : 2);
-          fill_random(x, r);
-          fill_random(y, r);
-          std::vector<double> want = y.values();
-          auto Y = [&](i64 j) -> double& { return want[j]; };
-          const i64 m1 = m & ~i64(3);
-          for (i64 b0 = 0; b0 < m1; b0 += 2048) {
-            const i64 b1 = std::min(m1, b0 + 2048);
-            for (i64 j = 0; j < n; ++j) {
-              double s = 0.0;
-              for (i64 i = b0; i < b1; i += 4)
-                s = s + (((x[i] * A(i, j) + x[i + 1] * A(i + 1, j)) + x[i + 2] * A(i + 2, j)) +
-                         x[i + 3] * A(i + 3, j));
-              Y(j) = Y(j) + alpha * s;
-            }
-          }
-          if (m > m1)
-            for (i64 j = 0; j < n; ++j) {
-              double s = (alpha * x[m1]) * A(m1, j);
-              if (m - m1 > 1) s = s + (alpha * x[m1 + 1]) * A(m1 + 1, j);
-              if (m - m1 > 2) s = s + (alpha * x[m1 + 2]) * A(m1 + 2, j);
-              Y(j) = s + Y(j);
-            }
-          sb.dgemv_t(m, n, 0, alpha, a.data(), lda, x.ptr(), incx, y.ptr(), incy, buf.data());
-          EXPECT_TRUE(same_vec(y.values().data(), want.data(), n) && y.canaries_intact())
-              << "dgemv_t " << m << "x" << n << " incs " << incx << "," << incy;
-        }
-      }
-}
-
 // The value searches are the shared 128-bit searches (HASWELL's) for every
 // increment that those take; a negative increment walks to lower addresses,
 // the elements reaching the partial extremes as on any strided path.
@@ -326,56 +249,6 @@ TEST(SandybridgeDouble, LaswpCopyTakesRowsInPairs) {
     EXPECT_EQ(buf[1], 10.0);
     EXPECT_EQ(a[3], 20.0);
   }
-}
-
-// The negating copy: an inner panel of width 8 (tiles 8, 4, 2, 1) of the
-// negated values, sign bits flipped (+0.0 to -0.0, NaN payloads kept).
-TEST(SandybridgeDouble, NegatingCopyFlipsSignBitsIntoWidth8Panels) {
-  rng r(6);
-  for (auto [k, w] : {std::pair<i64, i64>{3, 15}, {13, 8}, {1, 1}, {5, 0}}) {
-    const i64 lda = w + 2;
-    std::vector<double> a = randoms(lda * k + 1, r);
-    if (w > 0 && k > 0) {
-      a[0] = 0.0;
-      a[1 % w] = from_bits(0x7ff8000000001234ULL);
-    }
-    std::vector<double> buf(k * w + 4, kCanary), want = buf;
-    for (i64 p = 0; p < k; ++p)
-      for (i64 i = 0; i < w; ++i)
-        want[packed_offset(i, p, w, k, 8)] = from_bits(bits(a[i + p * lda]) ^ (1ULL << 63));
-    sb.dneg_tcopy(k, w, a.data(), lda, buf.data());
-    EXPECT_TRUE(same_vec(buf.data(), want.data(), i64(buf.size()))) << k << "x" << w;
-  }
-}
-
-// The symmetric products: against the scalar column loop on integer-valued
-// data (exact in any order), the blocked paths included, and alpha 0 with
-// an infinity in A still reaching y as NaN.
-TEST(SandybridgeDouble, SymmetricProductsAddTheirShares) {
-  for (i64 m : {1, 15, 16, 21, 40})
-    for (i64 offset : {m, m / 2 + 1})
-      for (bool upper : {true, false})
-        for (i64 inc : {1, 2}) {
-          const i64 lda = m + 1;
-          std::vector<double> a(lda * m);
-          for (i64 t = 0; t < i64(a.size()); ++t) a[t] = double(t % 7 - 3);
-          std::vector<double> x(m * inc), y(m * inc);
-          for (i64 i = 0; i < m * inc; ++i) x[i] = double(i % 5 - 2), y[i] = double(i % 3);
-          std::vector<double> want = y;
-          const double alpha = 2.0;
-          const i64 j0 = upper ? m - offset : 0, j1 = upper ? m : offset;
-          for (i64 j = j0; j < j1; ++j)
-            for (i64 i = 0; i < m; ++i) {
-              const bool stored = upper ? i <= j : i >= j;
-              if (!stored) continue;
-              const double v = a[i + j * lda];
-              want[i * inc] += alpha * v * x[j * inc];
-              if (i != j) want[j * inc] += alpha * v * x[i * inc];
-            }
-          auto fn = upper ? sb.dsymv_U : sb.dsymv_L;
-          fn(m, offset, alpha, a.data(), lda, x.data(), inc, y.data(), inc, nullptr);
-          EXPECT_EQ(y, want) << (upper ? "U" : "L") << " m " << m << " offset " << offset;
-        }
 }
 
 }  // namespace

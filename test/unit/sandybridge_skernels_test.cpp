@@ -1,7 +1,11 @@
-// The SANDYBRIDGE single kernels: those with an order of their own bit for
-// bit against scalar models of it (compiled without contraction, so every
-// product is rounded before it is added, as on AVX without FMA); those that
-// are the HASWELL or ZEN set's code against those tables' slots.
+// The SANDYBRIDGE single table: every slot filled, and the Level-1 kernels
+// with an order of their own bit for bit against scalar models of it
+// (compiled without contraction, so every product is rounded before it is
+// added, as on AVX without FMA). Its TRMM kernels are rows of
+// kernel_tri_sse_test.cpp, its inner and negating copies of
+// kernel_gemm_sse_test.cpp, the micro-kernel of the GEMM engine's model
+// table (kernel_model_test.cpp), the slots that are the HASWELL or ZEN set's
+// code of kernel_twins_sse_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,21 +18,16 @@
 #include "runtime/target_table_list.h"
 #include "support/float_bits.h"
 #include "support/l1_models.h"
-#include "support/packed_panel_model.h"
 #include "support/unfused_tile_model.h"
 
 using tesmira_test::fbits;
-using tesmira_test::packed_offset;
 
 namespace {
 
 using i64 = std::int64_t;
 const tesmira::target_table& sb = kolvane_SANDYBRIDGE;
-const tesmira::target_table& hw = kolvane_HASWELL;
-const tesmira::target_table& zen = kolvane_ZEN;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-const float kCanary = tesmira_test::from_fbits(0x7fa0c0deu);
 
 bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a) == fbits(b); }
 ::testing::AssertionResult same_vec(const std::vector<float>& got, const std::vector<float>& want) {
@@ -43,18 +42,6 @@ TEST(SandybridgeSingle, EverySingleSlotHoldsAKernel) {
   EXPECT_TRUE(tesmira::slot_bound(tesmira::target_SANDYBRIDGE, tesmira::slot_##name)) << #name;
   TT_SLOTS_s(SB_BOUND)
 #undef SB_BOUND
-}
-
-// The TRMM kernels against their model (support/unfused_tile_model.h): panels 16
-// and 4 wide. The micro-kernel (with and without the stack copy of B) is a
-// row of the GEMM engine's model table (kernel_model_test.cpp).
-TEST(SandybridgeSingle, TrmmKernelsSumEachTileOverItsWindow) {
-  using F = tesmira::tf_tri_kernel<float>;
-  unfused_tile_model::trmm_rows<float, F>({{"LN", sb.strmm_kernel_LN, true, true},
-                                          {"LT", sb.strmm_kernel_LT, true, false},
-                                          {"RN", sb.strmm_kernel_RN, false, true},
-                                          {"RT", sb.strmm_kernel_RT, false, false}},
-                                         16, 4, {{29, 4}, {3, 7}, {32, 9}, {1, 1}}, {0, 16});
 }
 
 // sdot and ssum against the models of support/l1_models.h: the float dot
@@ -110,103 +97,5 @@ TEST(SandybridgeSingle, UpdatesRoundEveryProduct) {
 
 // gemv_n, gemv_t and the symmetric products: kernel_sl2_test.cpp runs them
 // against the HASWELL frames' models with this set's rules.
-
-// The slots that are other sets' code give their bits: the searches and the
-// norm HASWELL's, the sum of absolute values ZEN's, the beta ZEN's, the
-// outer copies (width 4) HASWELL's.
-TEST(SandybridgeSingle, SlotsOfOtherSetsGiveTheirBits) {
-  rng r(6);
-  const std::pair<tesmira::tf_reduce<float>*, tesmira::tf_reduce<float>*> reduces[] = {
-      {sb.samax_k, hw.samax_k}, {sb.samin_k, hw.samin_k}, {sb.smax_k, hw.smax_k},
-      {sb.smin_k, hw.smin_k},   {sb.snrm2_k, hw.snrm2_k}, {sb.sasum_k, zen.sasum_k}};
-  const std::pair<tesmira::tf_ireduce<float>*, tesmira::tf_ireduce<float>*> ireduces[] = {
-      {sb.isamax_k, hw.isamax_k}, {sb.isamin_k, hw.isamin_k},
-      {sb.ismax_k, hw.ismax_k},   {sb.ismin_k, hw.ismin_k}};
-  for (i64 n : {0, 1, 3, 8, 9, 37, 100})
-    for (i64 inc : {1, 2, 0, -1})
-      for (int shift : {0, 1, 2, 3}) {
-        std::vector<float> v = randoms(n * (inc < 0 ? -inc : inc) + 8, r);
-        if (n > 5) v[shift + 4] = kNaN;
-        if (n > 7) v[shift + 6] = -0.0f;
-        const float* x = v.data() + shift + (inc < 0 ? (n - 1) * -inc : 0);
-        for (auto [s, h] : reduces)
-          EXPECT_TRUE(same(s(n, x, inc), h(n, x, inc))) << "n " << n << " inc " << inc;
-        for (auto [s, h] : ireduces) EXPECT_EQ(s(n, x, inc), h(n, x, inc)) << "n " << n;
-      }
-  for (auto [m, n] : {std::pair<i64, i64>{7, 3}, {16, 5}, {0, 2}})
-    for (float beta : {0.0f, -0.0f, 2.5f, kNaN}) {
-      std::vector<float> c1 = randoms((m + 2) * n + 1, r);
-      if (c1.size() > 1) c1[1] = kNaN;
-      std::vector<float> c2 = c1;
-      sb.sgemm_beta(m, n, 0, beta, nullptr, 0, nullptr, 0, c1.data(), m + 2);
-      zen.sgemm_beta(m, n, 0, beta, nullptr, 0, nullptr, 0, c2.data(), m + 2);
-      EXPECT_TRUE(same_vec(c1, c2)) << "sgemm_beta " << beta;
-    }
-  using gcopy = tesmira::tf_gcopy<float>;
-  using tcopy = tesmira::tf_trsm_copy<float>;
-  using pcopy = tesmira::tf_pcopy<float>;
-  const std::pair<gcopy*, gcopy*> gcopies[] = {{sb.sgemm_oncopy, hw.sgemm_oncopy},
-                                               {sb.sgemm_otcopy, hw.sgemm_otcopy}};
-  const std::vector<float> a = randoms(70 * 64, r);
-  for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {16, 4}, {3, 13}, {0, 3}}) {
-    for (auto [s, h] : gcopies) {
-      std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
-      s(k, w, a.data(), 70, b1.data());
-      h(k, w, a.data(), 70, b2.data());
-      EXPECT_TRUE(same_vec(b1, b2)) << "gemm copy " << k << "x" << w;
-    }
-#define SB_O(op) {sb.strsm_##op, hw.strsm_##op}
-    const std::pair<tcopy*, tcopy*> tcopies[] = {
-        SB_O(ounucopy), SB_O(ounncopy), SB_O(outucopy), SB_O(outncopy),
-        SB_O(olnucopy), SB_O(olnncopy), SB_O(oltucopy), SB_O(oltncopy)};
-#undef SB_O
-    for (auto [s, h] : tcopies)
-      for (i64 off : {0, 4, 8}) {
-        std::vector<float> b1((k + off) * w + 8, kCanary), b2 = b1;
-        s(k + off, w, a.data(), 70, off, b1.data());
-        h(k + off, w, a.data(), 70, off, b2.data());
-        EXPECT_TRUE(same_vec(b1, b2)) << "trsm copy " << k << "x" << w << " offset " << off;
-      }
-#define SB_O(op) {sb.strmm_##op, hw.strmm_##op}
-    const std::pair<pcopy*, pcopy*> pcopies[] = {
-        SB_O(ounucopy), SB_O(ounncopy), SB_O(outucopy), SB_O(outncopy),
-        SB_O(olnucopy), SB_O(olnncopy), SB_O(oltucopy), SB_O(oltncopy),
-        {sb.ssymm_outcopy, hw.ssymm_outcopy}, {sb.ssymm_oltcopy, hw.ssymm_oltcopy}};
-#undef SB_O
-    for (auto [s, h] : pcopies)
-      for (auto [p1, p2] : {std::pair<i64, i64>{0, 0}, {8, 0}, {0, 8}, {20, 24}}) {
-        std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
-        s(k, w, a.data(), 70, p1, p2, b1.data());
-        h(k, w, a.data(), 70, p1, p2, b2.data());
-        EXPECT_TRUE(same_vec(b1, b2)) << "pcopy " << k << "x" << w << " at " << p1 << "," << p2;
-      }
-  }
-}
-
-// The inner copies write width-16 panels (tiles 16, 8, 4, 2, 1); the
-// negating copy the same layout of the values with their sign bits flipped.
-TEST(SandybridgeSingle, InnerCopiesWriteWidth16Panels) {
-  rng r(7);
-  for (auto [k, w] : {std::pair<i64, i64>{3, 31}, {5, 16}, {1, 7}, {4, 0}}) {
-    const i64 lda = std::max(k, w) + 2;
-    std::vector<float> a = randoms(lda * std::max(k, w) + 1, r);
-    a[0] = 0.0f;
-    std::vector<float> bn(k * w + 4, kCanary), bt = bn, bneg = bn;
-    std::vector<float> wn = bn, wt = bn, wneg = bn;
-    for (i64 p = 0; p < k; ++p)
-      for (i64 i = 0; i < w; ++i) {
-        const i64 o = packed_offset(i, p, w, k, 16);
-        wn[o] = a[p + i * lda];
-        wt[o] = a[i + p * lda];
-        wneg[o] = tesmira_test::from_fbits(fbits(a[i + p * lda]) ^ 0x80000000u);
-      }
-    sb.sgemm_incopy(k, w, a.data(), lda, bn.data());
-    sb.sgemm_itcopy(k, w, a.data(), lda, bt.data());
-    sb.sneg_tcopy(k, w, a.data(), lda, bneg.data());
-    EXPECT_TRUE(same_vec(bn, wn)) << "incopy " << k << "x" << w;
-    EXPECT_TRUE(same_vec(bt, wt)) << "itcopy " << k << "x" << w;
-    EXPECT_TRUE(same_vec(bneg, wneg)) << "neg_tcopy " << k << "x" << w;
-  }
-}
 
 }  // namespace
