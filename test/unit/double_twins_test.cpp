@@ -70,7 +70,7 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
 // copies, small-matrix and matrix-copy kernels. Its own packing copies
 // (through the MMX registers) write PRESCOTT's layout, and its own dot
 // product has PRESCOTT's order, so both give PRESCOTT's bits too. (The
-// symmetric products, PILEDRIVER's code: emulated/barcelona_twins_test.cpp.)
+// symmetric products, PILEDRIVER's code: emulated/kernel_twins_fma4_test.cpp.)
 TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
 #define BC_TWIN(slot, other, oslot) DOUBLE_TWIN(BARCELONA, slot, other, oslot)
 #define BC_NH(slot) BC_TWIN(slot, NEHALEM, slot)

@@ -190,7 +190,7 @@ std::vector<twin> sandybridge_haswell() {
 // SYMM copies,
 // small-matrix and matrix-copy kernels; the B-side copies through the MMX
 // registers write PRESCOTT's layout. (The symmetric products, PILEDRIVER's
-// code: emulated/barcelona_twins_test.cpp.)
+// code: emulated/kernel_twins_fma4_test.cpp.)
 std::vector<twin> barcelona_single() {
   const target_table& bc = kolvane_BARCELONA;
   on_table on(bc);
