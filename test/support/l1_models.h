@@ -63,7 +63,12 @@ template <class T> T asum_model(int w, l1_i64 n, const T* x, l1_i64 incx) {
   for (l1_i64 i = ms; i < m; ++i) s = s + step_abs(p[i]);
   return s;
 }
-template <class T> T sum_model(int w, l1_i64 n, const T* x, l1_i64 incx) {
+// The plain sum: unit strides, the whole blocks of 4W into four W-lane
+// sums, combined (S0 + S1) + (S2 + S3) lane by lane, the whole W-element
+// groups left added lane by lane, the lanes paired as hsum_tree does (or,
+// with fold, folded as hsum_fold does), then the rest one by one; other
+// strides one running sum in order.
+template <class T> T sum_model(int w, l1_i64 n, const T* x, l1_i64 incx, bool fold = false) {
   if (n <= 0 || incx <= 0) return T(0);
   T s = T(0);
   if (incx != 1) {
@@ -75,7 +80,7 @@ template <class T> T sum_model(int w, l1_i64 n, const T* x, l1_i64 incx) {
   for (l1_i64 i = 0; i < n16; ++i) P[i % (4 * w)] = P[i % (4 * w)] + x[i];
   for (int k = 0; k < w; ++k) v[k] = (P[k] + P[w + k]) + (P[2 * w + k] + P[3 * w + k]);
   for (l1_i64 i = n16; i < n4; ++i) v[(i - n16) % w] = v[(i - n16) % w] + x[i];
-  s = tree_lanes(v);
+  s = fold ? fold_lanes(v) : tree_lanes(v);
   for (l1_i64 i = n4; i < n; ++i) s = s + x[i];
   return s;
 }
@@ -226,6 +231,12 @@ inline double dsdot_model(int w, l1_i64 n, const float* x, l1_i64 incx, const fl
   for (; i + 1 < n; i += 2) d = d + (p(i) + p(i + 1));
   if (i < n) d = d + p(i);
   return d;
+}
+
+// The plain sum of the 512-bit sets on W lanes (W = 8 double, 16 float):
+// sum_model's order with the lanes folded as hsum_fold does.
+template <class T> T sum_fold_model(int w, l1_i64 n, const T* x, l1_i64 incx) {
+  return sum_model(w, n, x, incx, true);
 }
 
 }  // namespace tesmira_test

@@ -1,5 +1,8 @@
-// The CORE2 set's own single-complex kernels bit for bit against scalar
-// models of their orders. The dot products (cdotu_k, cdotc_k): two pairs of
+// The CORE2 set's own single-complex kernels (kernel/CORE2/cdot.h and
+// caxpy.h: no other set binds them, so this file stays the set's; its other
+// complex Level-1 kernels are shared templates, tested as CORE2's rows in
+// kernel_l1_cplx*_test.cpp) bit for bit against scalar models of their
+// orders. The dot products (cdotu_k, cdotc_k): two pairs of
 // four-lane sums fed group by group, alternating or not by where the vectors
 // lie, a peeled first element, and the lanes folded at the end. axpy
 // (caxpy_k, caxpyc_k): each part's three terms summed in the order where x

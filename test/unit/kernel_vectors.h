@@ -172,4 +172,31 @@ class threads_fixture : public ::testing::Test {
   int saved_ = 1;
 };
 
+// The part widths of a threaded Level-1 split of n elements into `parts`:
+// near-equal consecutive parts, wider first (ceil(left / parts left)).
+inline std::vector<i64> split_widths(i64 n, int parts) {
+  std::vector<i64> w;
+  i64 rest = n;
+  for (int p = parts; p > 0; --p) {
+    const i64 width = (rest + p - 1) / p;
+    w.push_back(width);
+    rest -= width;
+  }
+  return w;
+}
+
+// What a threaded Level-1 reduction over n elements split into `parts`
+// gives: the per-part results part(first, width) added in part order from
+// +0.0, or the serial result part(0, n) for one part.
+template <class T, class Part> T split_sum(i64 n, int parts, Part part) {
+  if (parts <= 1) return part(0, n);
+  T s = T(0);
+  i64 first = 0;
+  for (i64 w : split_widths(n, parts)) {
+    s = s + part(first, w);
+    first += w;
+  }
+  return s;
+}
+
 }  // namespace dl

@@ -1,10 +1,11 @@
-// The PRESCOTT single Level-1 kernels of the set's own orders, bit for bit
-// against scalar models: the searches (sixteen running lanes, the routing
-// of each element by route, alignment and position, the reduction, and the
-// index scan), the float dot product (the plain sum's order of
-// support/l1_models.h over rounded products), the float dot in double (and
-// its second export), and the rotation and scal on any placement of the
-// vectors (element by element).
+// The PRESCOTT set's own single searches (kernel/PRESCOTT/sl1.h: no other
+// set binds them), bit for bit against scalar models: sixteen running
+// lanes, the routing of each element by route, alignment and position, the
+// reduction, and the index scan. The set's other single Level-1 kernels are
+// shared templates, tested as PRESCOTT's rows in kernel_l1_reduce_test.cpp
+// (the norm, the float dot in groups of four and its double form) and
+// kernel_l1_update_test.cpp (the rotation and scal on x's own 16-byte
+// boundaries).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +19,7 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/float_bits.h"
-#include "support/l1_models.h"
-
-extern "C" double sdsdot_k_PRESCOTT(std::int64_t n, const float* x, std::int64_t incx,
-                                    const float* y, std::int64_t incy);
+#include "support/model_operands.h"
 
 namespace {
 
@@ -236,82 +234,6 @@ TEST(PrescottSingle, SearchesWorkedExamples) {
   for (i64 i = 0; i < 20; ++i) x[i] = kNaN;
   for (int off = 0; off < 4; ++off)
     for (i64 n = 1; n <= 16; ++n) EXPECT_EQ(pr.isamax_k(n, x + off, 1), 1) << n << " " << off;
-}
-
-TEST(PrescottSingle, DotProductsFollowTheirOrders) {
-  tesmira_test::lcg g{5};
-  for (i64 n : {0, 1, 2, 3, 4, 5, 15, 16, 17, 19, 20, 31, 32, 33, 40, 100, 257})
-    for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 3}, {-1, 2}})
-      for (int off : {0, 1, 3}) {
-        const i64 ax = incx < 0 ? -incx : incx, ay = incy < 0 ? -incy : incy;
-        std::vector<float> xs(n * ax + 4), ys(n * ay + 4);
-        for (float& v : xs) v = g.next<float>();
-        for (float& v : ys) v = g.next<float>();
-        const float* x = xs.data() + off + (incx < 0 && n > 0 ? (n - 1) * ax : 0);
-        const float* y = ys.data() + (incy < 0 && n > 0 ? (n - 1) * ay : 0);
-        const float want = tesmira_test::dot_groups_model<float>(4, n, x, incx, y, incy);
-        EXPECT_TRUE(same(pr.sdot_k(n, x, incx, y, incy), want)) << "sdot " << n << " " << incx;
-        double d = 0.0;
-        i64 i = 0;
-        auto p = [&](i64 k) { return double(x[k * incx]) * double(y[k * incy]); };
-        if (incx == 1 && incy == 1)
-          for (; i + 4 <= n; i += 4) d = d + (((p(i) + p(i + 1)) + p(i + 2)) + p(i + 3));
-        for (; i < n; ++i) d = d + p(i);
-        const double got = pr.dsdot_k(n, x, incx, y, incy);
-        EXPECT_EQ(tesmira_test::bits(got), tesmira_test::bits(d)) << "dsdot " << n << " " << incx;
-        EXPECT_EQ(tesmira_test::bits(sdsdot_k_PRESCOTT(n, x, incx, y, incy)), tesmira_test::bits(d));
-      }
-  // The double sum keeps what the float product loses.
-  const float v[2] = {16777215.0f, 1.0f};
-  EXPECT_EQ(pr.dsdot_k(2, v, 1, v, 1), 16777215.0 * 16777215.0 + 1.0);
-  EXPECT_EQ(pr.sdot_k(2, v, 1, v, 1), float(16777215.0 * 16777215.0));
-}
-
-// The rotation and scal: every element as its own rounded products, on
-// every placement of x and y and across the vector blocks; scal's zero
-// rule by flag.
-TEST(PrescottSingle, RotationAndScalElementByElement) {
-  tesmira_test::lcg g{9};
-  const float c = 0.8125f, s = -0.59375f;
-  for (i64 n : {0, 1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 33, 70})
-    for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, -2}, {3, 3}})
-      for (int ox = 0; ox < 4; ++ox)
-        for (int oy : {0, 2, 3}) {
-          const i64 ax = incx < 0 ? -incx : incx, ay = incy < 0 ? -incy : incy;
-          placed px(n * ax + 4), py(n * ay + 4);
-          for (float& v : px.store) v = g.next<float>();
-          for (float& v : py.store) v = g.next<float>();
-          float* x = px.base + ox + (incx < 0 && n > 0 ? (n - 1) * ax : 0);
-          float* y = py.base + oy + (incy < 0 && n > 0 ? (n - 1) * ay : 0);
-          std::vector<float> wx = px.store, wy = py.store;
-          float* wxp = wx.data() + (x - px.store.data());
-          float* wyp = wy.data() + (y - py.store.data());
-          for (i64 i = 0; i < n; ++i) {
-            const float xi = wxp[i * incx], yi = wyp[i * incy];
-            wxp[i * incx] = c * xi + s * yi;
-            wyp[i * incy] = c * yi - s * xi;
-          }
-          pr.srot_k(n, x, incx, y, incy, c, s);
-          bool ok = true;
-          for (std::size_t k = 0; k < wx.size(); ++k) ok = ok && same(px.store[k], wx[k]);
-          for (std::size_t k = 0; k < wy.size(); ++k) ok = ok && same(py.store[k], wy[k]);
-          EXPECT_TRUE(ok) << "srot n " << n << " incs " << incx << "," << incy << " offs " << ox << "," << oy;
-          if (incx < 0 || oy != 0) continue;
-          for (float a : {1.375f, 0.0f, -0.0f, kNaN})
-            for (i64 flag : {0, 1}) {
-              std::vector<float> before = px.store;
-              px.base[ox] = kNaN;
-              std::vector<float> want = px.store;
-              float* wp = want.data() + (x - px.store.data());
-              for (i64 i = 0; i < n; ++i)
-                wp[i * incx] = (flag != 1 && a == 0.0f) ? 0.0f : a * wp[i * incx];
-              pr.sscal_k(n, 0, 0, a, x, incx, nullptr, 0, nullptr, flag, nullptr);
-              bool sok = true;
-              for (std::size_t k = 0; k < want.size(); ++k) sok = sok && same(px.store[k], want[k]);
-              EXPECT_TRUE(sok) << "sscal n " << n << " inc " << incx << " alpha " << a << " flag " << flag;
-              std::copy(before.begin(), before.end(), px.store.begin());
-            }
-        }
 }
 
 }  // namespace

@@ -1,21 +1,29 @@
-// Single-complex Level-1 kernels of the HASWELL, ZEN and SANDYBRIDGE tables
-// bit for bit against scalar models of their order of operations: the
-// blocks of axpy and dot (fused, or on SANDYBRIDGE rounded products then
-// the sums), the vector part of scal (16 elements a step on 256 bits, 8 on
-// SANDYBRIDGE's 128 bits; the model in unit/kernel_cplx_vectors.h), the lanes of the searches, sums and norm (with the start
-// steps that depend on the address), the cases of scal and axpby. Every
+// The single-complex Level-1 templates (kernel/shared/cl1.h, zl1.h at
+// float width; LINES_CPLX_LEVEL1_C and the lines made of its parts) bit for
+// bit against scalar models of their order of operations, one row per
+// table that binds each: the blocks of axpy and dot (fused, or on
+// SANDYBRIDGE rounded products then the sums) and the vector part of scal
+// (the model in unit/kernel_cplx_vectors.h) of the 256-bit lines (HASWELL,
+// ZEN, SANDYBRIDGE); the lanes of the searches (the form whose index search
+// never takes an unordered comparison as a hit), sums and norm (with the
+// start steps that depend on the address), the cases of axpby, and copy,
+// swap and the rotation, on every table of theirs that runs here. Every
 // vector sits at each 4-byte offset from a 32-byte boundary that matters,
 // with canaries around it, and is walked with positive, negative and zero
-// increments.
+// increments. (The searches whose index search takes a NaN as a hit:
+// kernel_l1_cplx_forms_test.cpp; the 128-bit axpy, dot and scal:
+// kernel_l1_cplx_sse_test.cpp.)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "unit/kernel_cplx_vectors.h"
+#include "unit/kernel_l1_rows.h"
 
 namespace {
 
@@ -39,9 +47,24 @@ struct table_case {
   bool fused;
   i64 scal_block;
 };
-const table_case kTables[] = {{"HASWELL", &kolvane_HASWELL, true, 16},
-                              {"ZEN", &kolvane_ZEN, true, 16},
-                              {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 16}};
+// The tables of the vector axpy, dot and scal (zl1::axpy, zl1::dot_serial,
+// cl1::scal).
+const std::vector<table_case> kTables = {{"HASWELL", &kolvane_HASWELL, true, 16},
+                                         {"ZEN", &kolvane_ZEN, true, 16},
+                                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 16}};
+// The rows of the targets named that run here (their axpy and dot not
+// under test).
+std::vector<table_case> rows_of(std::initializer_list<const char*> names) {
+  std::vector<table_case> v;
+  for (const auto& r : l1rows::rows_of(names)) v.push_back({r.name, r.t, false, 0});
+  return v;
+}
+// The tables of LINES_CPLX_LEVEL1_C_REST_HITS: sums, norm, copy, swap,
+// rotation and axpby.
+const std::vector<table_case> kRestTables =
+    rows_of({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM", "CORE2", "PRESCOTT", "BARCELONA"});
+// Those whose index searches take no unordered comparison as a hit.
+const std::vector<table_case> kSearchTables = rows_of({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM"});
 
 const i64 kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 63, 64, 65, 100};
 const std::pair<i64, i64> kIncs[] = {{1, 1}, {2, 1}, {1, 3}, {-1, 1}, {1, -2}, {-2, -1},
@@ -49,9 +72,9 @@ const std::pair<i64, i64> kIncs[] = {{1, 1}, {2, 1}, {1, 3}, {-1, 1}, {1, -2}, {
 // Offsets in floats: aligned, 4, 8 and 12 bytes off a 16-byte boundary.
 const std::pair<int, int> kOffsets[] = {{0, 0}, {1, 2}, {2, 3}, {3, 1}, {4, 0}};
 
-template <class F> void for_all(std::uint64_t seed, F f) {
+template <class F> void for_all(const std::vector<table_case>& rows, std::uint64_t seed, F f) {
   dl::rng r(seed);
-  for (const auto& tc : kTables)
+  for (const auto& tc : rows)
     for (i64 n : kSizes)
       for (auto [ix, iy] : kIncs)
         for (auto [ox, oy] : kOffsets) {
@@ -69,11 +92,11 @@ bool off_by(const void* p, unsigned mod, unsigned rest) {
 
 }  // namespace
 
-TEST(HaswellCL1, AxpyFusesTwiceInUnitBlocksOf32) {
+TEST(CplxL1, AxpyFusesTwiceInUnitBlocksOf32) {
   const std::pair<float, float> alphas[] = {{1.7320508f, -0.6180339f}, {0.0f, 0.0f}, {-0.5f, 2.25f}};
   for (bool conj : {false, true})
     for (auto [ar, ai] : alphas)
-      for_all(1, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+      for_all(kTables, 1, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
         const target_table& t = *tc.t;
         twin w(n, ix, iy, ox, oy, r);
         (conj ? t.caxpyc_k : t.caxpy_k)(n, 0, 0, ar, ai, w.gx.ptr(), ix, w.gy.ptr(), iy,
@@ -92,9 +115,9 @@ TEST(HaswellCL1, AxpyFusesTwiceInUnitBlocksOf32) {
 }
 
 
-TEST(HaswellCL1, DotsSumFourPartialsInTheirOrder) {
+TEST(CplxL1, DotsSumFourPartialsInTheirOrder) {
   for (bool conj : {false, true})
-    for_all(2, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+    for_all(kTables, 2, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
       twin w(n, ix, iy, ox, oy, r);
       const auto got = (conj ? tc.t->cdotc_k : tc.t->cdotu_k)(n, w.gx.ptr(), ix, w.gy.ptr(), iy);
       const auto want = dl::cmodel::dot(conj, n, w.wx.ptr(), ix, w.wy.ptr(), iy, tc.fused);
@@ -120,7 +143,7 @@ TEST(HaswellCL1, DotsSumFourPartialsInTheirOrder) {
   }
 }
 
-TEST(HaswellCL1, ScalFollowsTheCasesOfAlphaAndPosition) {
+TEST(CplxL1, ScalFollowsTheCasesOfAlphaAndPosition) {
   dl::rng r(4);
   const std::vector<i64> sizes(std::begin(kSizes), std::end(kSizes));
   for (const auto& tc : kTables)
@@ -139,11 +162,11 @@ TEST(HaswellCL1, ScalFollowsTheCasesOfAlphaAndPosition) {
   EXPECT_TRUE(x.re(1) == kInf && std::isnan(x.im(1)));
 }
 
-TEST(HaswellCL1, AxpbyOverwritesAndSkipsZeroFactors) {
+TEST(CplxL1, AxpbyOverwritesAndSkipsZeroFactors) {
   const std::pair<float, float> factors[] = {{0, 0}, {-0.0f, 0}, {1.25f, -0.5f}, {0, 3}, {kNaN, 0}};
   for (auto [ar, ai] : factors)
     for (auto [br, bi] : factors)
-      for_all(5, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+      for_all(kRestTables, 5, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
         if (iy == 0 || ox != oy) return;
         SCOPED_TRACE(testing::Message() << "alpha " << ar << "," << ai << " beta " << br << "," << bi);
         twin w(n, ix, iy, ox, oy, r);
@@ -154,21 +177,21 @@ TEST(HaswellCL1, AxpbyOverwritesAndSkipsZeroFactors) {
       });
 }
 
-TEST(HaswellCL1, CopySwapRotMoveWholeElements) {
-  for_all(6, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+TEST(CplxL1, CopySwapRotMoveWholeElements) {
+  for_all(kRestTables, 6, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
     twin w(n, ix, iy, ox, oy, r);
     tc.t->ccopy_k(n, w.gx.ptr(), ix, w.gy.ptr(), iy);
     dl::cmodel::copy(n, w.wx, w.wy);
     w.check();
   });
-  for_all(7, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+  for_all(kRestTables, 7, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
     twin w(n, ix, iy, ox, oy, r);
     tc.t->cswap_k(n, 0, 0, 0.0f, 0.0f, w.gx.ptr(), ix, w.gy.ptr(), iy, nullptr, 0, nullptr);
     dl::cmodel::swap(n, w.wx, w.wy);
     w.check();
   });
   for (auto [c, s] : {std::pair{0.8f, 0.6f}, std::pair{1.0f, 0.0f}, std::pair{-0.28f, 0.96f}})
-    for_all(8, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
+    for_all(kRestTables, 8, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
       twin w(n, ix, iy, ox, oy, r);
       if (n > 3) w.gy.im(3) = w.wy.im(3) = kInf;
       tc.t->csrot_k(n, w.gx.ptr(), ix, w.gy.ptr(), iy, c, s);
@@ -203,9 +226,9 @@ float value_model(bool mx, cvec& x, i64 n) {
 }
 }  // namespace
 
-TEST(HaswellCL1, SearchesKeepLanesAndTakeTheFirstIndex) {
+TEST(CplxL1, SearchesKeepLanesAndTakeTheFirstIndex) {
   dl::rng r(9);
-  for (const auto& tc : kTables)
+  for (const auto& tc : kSearchTables)
     for (i64 n : kSizes)
       for (i64 inc : {1, 2, 3, -1, 0})
         for (int nan_at : {-1, 0, 3, 6}) {
@@ -237,7 +260,7 @@ TEST(HaswellCL1, SearchesKeepLanesAndTakeTheFirstIndex) {
         }
   // Worked cases: ties go to the first; a NaN first element is the extreme,
   // a later one never is.
-  for (const auto& tc : kTables) {
+  for (const auto& tc : kSearchTables) {
     cvec v(3, 1);
     const float ties[][6] = {{3, 0, 5, 0, 0, 5}, {2, 0, 1, 0, 0, 1}};
     std::copy(ties[0], ties[0] + 6, v.ptr());
@@ -322,9 +345,9 @@ float nrm2_model(cvec& x, i64 n, i64 inc) {
 }
 }  // namespace
 
-TEST(HaswellCL1, SumsAndNormFollowTheirPartials) {
+TEST(CplxL1, SumsAndNormFollowTheirPartials) {
   dl::rng r(10);
-  for (const auto& tc : kTables)
+  for (const auto& tc : kRestTables)
     for (i64 n : kSizes)
       for (i64 inc : {1, 2, 3, -1, -2, 0})
         for (int off : {0, 1, 2, 3}) {
@@ -336,7 +359,7 @@ TEST(HaswellCL1, SumsAndNormFollowTheirPartials) {
           EXPECT_TRUE(same(tc.t->csum_k(n, x.ptr(), inc), sum_model(false, x, n, inc)));
           EXPECT_TRUE(same(tc.t->cnrm2_k(n, x.ptr(), inc), nrm2_model(x, n, inc)));
         }
-  for (const auto& tc : kTables) {
+  for (const auto& tc : kRestTables) {
     cvec s(1, 1);
     s.re(0) = 3, s.im(0) = -4;
     EXPECT_EQ(tc.t->casum_k(1, s.ptr(), 1), 7.0f);

@@ -1,12 +1,16 @@
-// The PRESCOTT complex searches and double-complex scal. Index searches of
-// both precisions: the extreme |re| + |im| (single: the shared value
-// search, the same code as NEHALEM's, compared in kernel_twins_sse_test.cpp;
+// The forms of the complex searches and scal that the 128-bit sets bind
+// (kernel/shared/zl1.h, cl1.h), one row per table that binds each. Index
+// searches of both precisions whose hits take an unordered comparison
+// (LINES_CPLX_LEVEL1_C_REST_HITS(..., true), LINES_CPLX_SEARCH_NORM_Z(K,
+// true); PRESCOTT, CORE2, BARCELONA): the extreme |re| + |im| (single: the
+// shared value search, the same code as NEHALEM's, kernel_l1_cplx_test.cpp;
 // double: eight lanes, a strided pair into the upper lanes), then groups of
 // four tested for ordered equality at once; a matching group examined
 // element by element, and the last two of an n with the bit of 2, where an
 // element equal to the extreme is the hit; n when nothing hits. A NaN never
-// replaces a lane; a NaN element 0 is the extreme (position 1). zscal: the full complex product for every non-zero
-// alpha, zeros without reading x for a zero one (PRESCOTT's, and
+// replaces a lane; a NaN element 0 is the extreme (position 1). zscal by
+// the full complex product for every non-zero alpha, zeros without reading
+// x for a zero one (zl1::scal_full: PRESCOTT, CORE2, SANDYBRIDGE; and
 // BARCELONA's own in 128-byte blocks with the AMD prefetch).
 #include <gtest/gtest.h>
 
@@ -19,11 +23,11 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/model_operands.h"
+#include "unit/kernel_l1_rows.h"
 
 namespace {
 
 using i64 = std::int64_t;
-const tesmira::target_table& pr = kolvane_PRESCOTT;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The double-complex extreme: lanes 0-7 seeded with element 0, runs of
@@ -69,7 +73,15 @@ template <class T> i64 index_model(i64 n, const T* x, i64 inc, T e) {
   return n;
 }
 
-TEST(PrescottComplexSearch, IndexTakesTheFirstHitOfItsGroup) {
+// The tables whose complex index searches take an unordered comparison as
+// a hit.
+using CplxSearchHits = l1rows::L1Rows;
+INSTANTIATE_TEST_SUITE_P(Tables, CplxSearchHits,
+                         ::testing::ValuesIn(l1rows::rows_of({"PRESCOTT", "CORE2", "BARCELONA"})),
+                         l1rows::row_name);
+
+TEST_P(CplxSearchHits, IndexTakesTheFirstHitOfItsGroup) {
+  const tesmira::target_table& pr = table();
   tesmira_test::lcg g{21};
   for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 17, 30})
     for (i64 inc : {1, 2, 0, -1})
@@ -102,7 +114,8 @@ TEST(PrescottComplexSearch, IndexTakesTheFirstHitOfItsGroup) {
       }
 }
 
-TEST(PrescottComplexSearch, WorkedCases) {
+TEST_P(CplxSearchHits, WorkedCases) {
+  const tesmira::target_table& pr = table();
   auto vec = [](std::vector<float> measures) {
     std::vector<float> x;
     for (float m : measures) x.push_back(m), x.push_back(std::isnan(m) ? m : 0.0f);
@@ -127,7 +140,8 @@ TEST(PrescottComplexSearch, WorkedCases) {
   EXPECT_EQ(pr.icamax_k(5, x.data(), 0), 0);
 }
 
-TEST(PrescottComplexSearch, DoubleWorkedCases) {
+TEST_P(CplxSearchHits, DoubleWorkedCases) {
+  const tesmira::target_table& pr = table();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> x = {3, 4, 0, 6};
   EXPECT_EQ(pr.zamax_k(2, x.data(), 1), 7.0);
@@ -157,9 +171,10 @@ TEST(PrescottComplexSearch, DoubleWorkedCases) {
 // zscal: (re ar - im ai, im ar + re ai) for every non-zero alpha, on every
 // path (unit stride on and off a 16-byte boundary, strided); a zero alpha
 // stores +0.0 over NaN and infinity.
-TEST(PrescottComplexScal, DoubleFullProduct) {
-  for (const tesmira::target_table* t : {&kolvane_PRESCOTT, &kolvane_BARCELONA, &kolvane_SANDYBRIDGE}) {
-    SCOPED_TRACE(t == &pr ? "PRESCOTT" : t == &kolvane_BARCELONA ? "BARCELONA" : "SANDYBRIDGE");
+TEST(CplxScalFull, DoubleFullProduct) {
+  for (const auto& row : l1rows::rows_of({"PRESCOTT", "CORE2", "SANDYBRIDGE", "BARCELONA"})) {
+    const tesmira::target_table* t = row.t;
+    SCOPED_TRACE(row.name);
     tesmira_test::lcg g{3};
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     const double alphas[][2] = {{2, 0}, {0, 1}, {-0.0, 0}, {0, 0}, {1.5, -0.75}, {0, nan}, {nan, 0}, {1, -0.0}};

@@ -1,5 +1,6 @@
-// The SKYLAKEX double Level-1 and Level-2 kernels under the library's own
-// callers: with the current table a copy of HASWELL's whose double Level-1
+// The double Level-1 and Level-2 kernels of the SKYLAKEX set's own orders
+// (kernel_l1_double512_test.cpp, skylakex_dl2_test.cpp) under the library's
+// own callers: with the current table a copy of HASWELL's whose double Level-1
 // and Level-2 slots are SKYLAKEX's, the Fortran-style entry points (serial
 // and split among threads) give the naive reference's results on
 // integer-valued data (exact in any order of operations) and write nothing
@@ -49,7 +50,7 @@ class skylakex_level12 {
   tesmira::target_table table_;
 };
 
-class SkylakexDEntry : public ::testing::TestWithParam<int> {
+class Double512Entry : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     if (!skx::native_avx512())
@@ -57,7 +58,7 @@ class SkylakexDEntry : public ::testing::TestWithParam<int> {
   }
 };
 
-TEST_P(SkylakexDEntry, Level2MatchesReference) {
+TEST_P(Double512Entry, Level2MatchesReference) {
   l1test::scoped_threads threads(GetParam());
   skylakex_level12 installed;
   std::uint64_t seed = 40;
@@ -102,7 +103,7 @@ TEST_P(SkylakexDEntry, Level2MatchesReference) {
     }
 }
 
-TEST_P(SkylakexDEntry, Level1MatchesReference) {
+TEST_P(Double512Entry, Level1MatchesReference) {
   l1test::scoped_threads threads(GetParam());
   skylakex_level12 installed;
   std::uint64_t seed = 50;
@@ -131,6 +132,6 @@ TEST_P(SkylakexDEntry, Level1MatchesReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, SkylakexDEntry, ::testing::Values(1, 4));
+INSTANTIATE_TEST_SUITE_P(Threads, Double512Entry, ::testing::Values(1, 4));
 
 }  // namespace

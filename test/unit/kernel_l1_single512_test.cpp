@@ -1,6 +1,10 @@
-// The single-precision Level-1 kernels of the AVX-512 tables (SKYLAKEX,
-// COOPERLAKE, SAPPHIRERAPIDS), run natively through each table's slots, bit
-// for bit against scalar models of their orders: the sums (64-byte
+// The single-precision Level-1 kernels of the SKYLAKEX set's lines
+// (avx512_l1:: of kernel/shared/dl1_avx512.h, the rotation of
+// LINES_ROT_V_Y_FIRST), one row per table that binds them (SKYLAKEX,
+// COOPERLAKE, SAPPHIRERAPIDS; the latter two's own rotation with a scalar
+// tail gives the same bits), run through each table's slots natively where
+// the processor has AVX-512 and on the emulation build elsewhere, bit for
+// bit against scalar models of their orders: the sums (64-byte
 // alignment peel, 512-bit blocks, the 128-bit pass, the tail), the dot
 // product (512-bit blocks folded to 256 bits, the double tail, the strided
 // pairs), axpy, scal, axpby and the rotation element by element; the
@@ -16,6 +20,7 @@
 #include "runtime/target_table.h"
 #include "unit/avx512_single_support.h"
 #include "support/float_bits.h"
+#include "support/l1_models.h"
 
 namespace {
 
@@ -27,12 +32,9 @@ using avx512_single::kTables;
 using avx512_single::same;
 using avx512_single::value;
 
-// Lanes l of 16-lane sums halved down to one: (l + l+8), (l + l+4), (l + l+2), l0 + l1.
-float fold16(std::vector<float> v) {
-  for (std::size_t w = v.size() / 2; w >= 1; w /= 2)
-    for (std::size_t l = 0; l < w; ++l) v[l] = v[l] + v[l + w];
-  return v[0];
-}
+// Lanes l of 16-lane sums halved down to one: (l + l+8), (l + l+4), (l +
+// l+2), l0 + l1 (support/l1_models.h).
+using tesmira_test::fold_lanes;
 
 float asum_model(i64 n, const float* x, i64 incx) {
   if (n <= 0 || incx <= 0) return 0.0f;
@@ -53,7 +55,7 @@ float asum_model(i64 n, const float* x, i64 incx) {
       for (i64 i = 0; i < nl; ++i) a[i % 64 / 16][i % 16] += std::fabs(x[i]);
       std::vector<float> v(16);
       for (int l = 0; l < 16; ++l) v[l] = ((a[0][l] + a[1][l]) + a[2][l]) + a[3][l];
-      s = s + fold16(v);
+      s = s + fold_lanes(v);
       from = nl;
     }
   }
@@ -70,25 +72,8 @@ float asum_model(i64 n, const float* x, i64 incx) {
   return s;
 }
 
-float sum_model(i64 n, const float* x, i64 incx) {
-  if (n <= 0 || incx <= 0) return 0.0f;
-  if (incx != 1) {
-    float s = 0.0f;
-    for (i64 i = 0; i < n; ++i) s = s + x[i * incx];
-    return s;
-  }
-  const i64 n64 = n / 64 * 64, n16 = n / 16 * 16;
-  std::vector<float> v(16, 0.0f);
-  if (n64 > 0) {
-    float a[4][16] = {};
-    for (i64 i = 0; i < n64; ++i) a[i % 64 / 16][i % 16] += x[i];
-    for (int l = 0; l < 16; ++l) v[l] = (a[3][l] + a[2][l]) + (a[1][l] + a[0][l]);
-  }
-  for (i64 i = n64; i < n16; ++i) v[i % 16] += x[i];
-  float s = fold16(v);
-  for (i64 i = n16; i < n; ++i) s = s + x[i];
-  return s;
-}
+// The plain sum on 16 lanes (support/l1_models.h).
+float sum_model(i64 n, const float* x, i64 incx) { return tesmira_test::sum_fold_model(16, n, x, incx); }
 
 float dot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {
   if (n <= 0) return 0.0f;
@@ -155,7 +140,7 @@ struct strided {
   }
 };
 
-TEST(Avx512Sl1, ReductionsMatchModels) {
+TEST(Single512L1, ReductionsMatchModels) {
   if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   for (const auto& [name, t] : kTables) {
     std::uint64_t seed = 5;
@@ -186,7 +171,7 @@ TEST(Avx512Sl1, ReductionsMatchModels) {
 // rounded first, the rotation with the products by s rounded first, scal
 // plain products (or +0.0 for a zero alpha unless the flag is 1); a zero
 // increment updates the one element in order.
-TEST(Avx512Sl1, UpdatesMatchModels) {
+TEST(Single512L1, UpdatesMatchModels) {
   if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   const float alpha = -1.3125f, beta = 0.7f, cs = 0.6f, sn = -0.8f;
   for (const auto& [name, t] : kTables) {
@@ -224,7 +209,7 @@ TEST(Avx512Sl1, UpdatesMatchModels) {
 }
 
 // Searches, norm, copy and swap: HASWELL's code, HASWELL's bits.
-TEST(Avx512Sl1, SameAsHaswell) {
+TEST(Single512L1, SameAsHaswell) {
   if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   const target_table& H = kolvane_HASWELL;
   for (const auto& [name, t] : kTables) {

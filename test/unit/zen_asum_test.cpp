@@ -1,13 +1,20 @@
-// ZEN's own dasum_k bit for bit against a scalar model of its order of
-// additions (four two-lane accumulators), at both 8-byte alignments modulo
-// 16, unit and other strides, every tail of the 16-element blocks; special
-// values; and that it stays serial whatever the thread count.
+// The ZEN target's own kernels (kernel/ZEN/units.h: no other table binds
+// them; the rest of ZEN's Level 1 is the HASWELL set's, tested as its rows
+// in kernel_l1_*_test.cpp). dasum_k bit for bit against a scalar model of
+// its order of additions (four two-lane accumulators), at both 8-byte
+// alignments modulo 16, unit and other strides, every tail of the
+// 16-element blocks; special values; and that it stays serial whatever the
+// thread count. sasum_k (four accumulators of four lanes, the start steps
+// that depend on the address) the same way, at each 4-byte offset from a
+// 32-byte boundary, also through the Level-1 driver, which never splits it.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "driver/level1/level1.h"
 #include "runtime/counts.h"
 #include "runtime/thread_server.h"
+#include "unit/kernel_l1_single.h"
 #include "unit/kernel_vectors.h"
 
 using namespace dl;
@@ -149,5 +156,80 @@ TEST(ZenDasum, LongVectorsStaySerial) {
       EXPECT_TRUE(same(zen_asum(n, v.ptr(), inc), asum_model(n, v.ptr(), inc)));
     }
   }
+  pelk_set_num_threads(saved);
+}
+
+// ---- single -----------------------------------------------------------------
+
+namespace {
+
+using sl1t::fvec;
+
+float zen_asum_model(i64 n, const float* x, i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0f;
+  float a[4][4] = {};
+  auto add = [&](int k, int l, float v) { a[k][l] = a[k][l] + std::fabs(v); };
+  auto quart = [&](int k, const float* p) {
+    for (int l = 0; l < 4; ++l) add(k, l, p[l]);
+  };
+  if (incx == 1) {
+    if (n <= 3) {
+      if (n >= 2) add(3, 0, x[0]), add(3, 1, x[1]);
+      if (n & 1) add(2, 0, x[n - 1]);
+    } else {
+      i64 r = n;
+      if (reinterpret_cast<std::uintptr_t>(x) & 4) add(0, 0, x[0]), ++x, --r;
+      if (reinterpret_cast<std::uintptr_t>(x) & 8) add(1, 0, x[0]), add(1, 1, x[1]), x += 2, r -= 2;
+      for (i64 b = r / 32; b > 0; --b)
+        for (int j = 0; j < 8; ++j, x += 4) quart(j % 4, x);
+      if (r & 16) quart(0, x), quart(1, x + 4), quart(0, x + 8), quart(1, x + 12), x += 16;
+      if (r & 8) quart(0, x), quart(1, x + 4), x += 8;
+      if (r & 4) quart(2, x), x += 4;
+      if (r & 2) add(3, 0, x[0]), add(3, 1, x[1]), x += 2;
+      if (r & 1) add(2, 0, x[0]);
+    }
+  } else {
+    for (i64 g = n / 8; g > 0; --g)
+      for (int k = 0; k < 8; ++k, x += incx) add(k % 4, 0, x[0]);
+    for (i64 i = 0; i < n % 8; ++i, x += incx) add(0, 0, x[0]);
+  }
+  float t[4];
+  for (int l = 0; l < 4; ++l) t[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
+  return (t[0] + t[1]) + (t[2] + t[3]);
+}
+
+}  // namespace
+
+TEST(ZenSasum, MatchesModel) {
+  sl1t::sweep_vectors(9, [&](fvec& v, i64 n, i64 inc) {
+    ASSERT_TRUE(sl1t::same(kolvane_ZEN.sasum_k(n, v.ptr(), inc), zen_asum_model(n, v.ptr(), inc)));
+  });
+}
+
+TEST(ZenSasum, WorkedOrders) {
+  // Four values at each address modulo 16: with u = 2^-24, 1 + u rounds
+  // back to 1, so which pairs meet first shows in the bits.
+  const float u = std::ldexp(1.0f, -24);
+  alignas(16) float z[8];
+  for (int o = 0; o < 4; ++o) {
+    const float vals[4] = {1.0f, u, u, u};
+    std::copy(vals, vals + 4, z + o);
+    EXPECT_TRUE(sl1t::same(kolvane_ZEN.sasum_k(4, z + o, 1), zen_asum_model(4, z + o, 1)));
+  }
+  // (|x0| + |x2|) + |x1| for three elements.
+  const float three[3] = {1.0f, u, u};
+  EXPECT_EQ(kolvane_ZEN.sasum_k(3, three, 1), 1.0f);
+  EXPECT_EQ(kolvane_ZEN.sasum_k(3, three, -1), 0.0f);
+}
+
+// Through the Level-1 driver: the serial result whatever the thread count.
+TEST(ZenSasum, DriverNeverSplits) {
+  blas_get_cpu_number();
+  const int saved = blas_cpu_number;
+  blas_thread_init();
+  sl1t::sweep_asum_splits([&](fvec& x, i64 len, int) {
+    EXPECT_TRUE(sl1t::same(tesmira::level1::asum<tesmira::prec_s>(&kolvane_ZEN, len, x.ptr(), 1),
+                           zen_asum_model(len, x.ptr(), 1)));
+  });
   pelk_set_num_threads(saved);
 }

@@ -1,12 +1,17 @@
-// Double-complex Level-1 kernels of the HASWELL set bit for bit against
+// The double-complex Level-1 templates (kernel/shared/zl1.h;
+// LINES_CPLX_LEVEL1_Z and the lines made of its parts) bit for bit against
 // scalar models of their order of operations (fused blocks, lane and
 // accumulator assignment, the zero and NaN rules of scal and axpby), with
 // canaries around every vector, every increment sign and both 16-byte
-// alignments. The split dot adds the parts' results in part order. The
-// SANDYBRIDGE set's axpy, dot, scal, copy, swap and rotation against the
-// same models: its blocks of axpy and dot round each product before the
-// sum, and scal's vector steps take 4 elements on 128 bits where HASWELL's
-// take 8 on 256.
+// alignments, one row per table that binds each: axpy and dot on HASWELL,
+// ZEN and SANDYBRIDGE (whose blocks round each product before the sum),
+// the 256-bit scal on HASWELL and ZEN, and the searches (the form without a
+// strided pair in the upper lanes), sums (BARCELONA's own in the same
+// order), norm, axpby, copy, swap and rotation on every table of theirs
+// that runs here. The split dot adds the parts' results in part order.
+// (The searches of the other form and scal by the full product:
+// kernel_l1_cplx_forms_test.cpp; the 128-bit axpy and dot:
+// kernel_l1_cplx_sse_test.cpp.)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +22,7 @@
 #include "runtime/l1_thread.h"
 #include "runtime/thread_server.h"
 #include "unit/kernel_cplx_vectors.h"
+#include "unit/kernel_l1_rows.h"
 
 using namespace dl;
 
@@ -38,8 +44,21 @@ struct table_case {
   bool fused;
   i64 scal_block;
 };
+// The tables of the vector axpy and dot (zl1::axpy, zl1::dot_serial) and
+// scal (zl1::scal; SANDYBRIDGE's is the full product).
 const table_case kTables[] = {{"HASWELL", &kolvane_HASWELL, true, 8},
+                              {"ZEN", &kolvane_ZEN, true, 8},
                               {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 4}};
+// The tables whose dot splits among threads.
+const l1rows::l1_row kSplitTables[] = {{"HASWELL", &kolvane_HASWELL}, {"ZEN", &kolvane_ZEN}};
+// The tables of zl1::axpby, copy, swap, rot and nrm2 that run here.
+const std::vector<l1rows::l1_row> kRestTables =
+    l1rows::rows_of({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM", "CORE2", "PRESCOTT", "BARCELONA"});
+// Those of zl1::sum (BARCELONA's own sums take the same order).
+const std::vector<l1rows::l1_row>& kSumTables = kRestTables;
+// Those of the searches without the strided pair in the upper lanes.
+const std::vector<l1rows::l1_row> kSearchTables =
+    l1rows::rows_of({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM"});
 
 template <class F> void for_all(std::uint64_t seed, F f) {
   rng r(seed);
@@ -57,7 +76,7 @@ double abs1(zvec& v, i64 i) { return std::fabs(v.re(i)) + std::fabs(v.im(i)); }
 
 }  // namespace
 
-TEST(HaswellZL1, AxpyFusesTwiceInUnitBlocksOf16) {
+TEST(ZCplxL1, AxpyFusesTwiceInUnitBlocksOf16) {
   const std::pair<double, double> alphas[] = {{1.7320508075688772, -0.6180339887}, {0.0, 0.0}, {-0.5, 2.25}};
   for (const auto& tc : kTables)
     for (bool conj : {false, true})
@@ -71,11 +90,14 @@ TEST(HaswellZL1, AxpyFusesTwiceInUnitBlocksOf16) {
           t.check();
         });
   // alpha is not tested: a NaN in x reaches y.
-  zvec x(2, 1), y(2, 1);
-  x.re(1) = kNaN;
-  hw().zaxpy_k(2, 0, 0, 0.0, 0.0, x.ptr(), 1, y.ptr(), 1, nullptr, 0, nullptr);
-  EXPECT_EQ(y.re(0), 0.0);
-  EXPECT_TRUE(std::isnan(y.re(1)) && std::isnan(y.im(1)));
+  for (const auto& tc : kTables) {
+    SCOPED_TRACE(tc.name);
+    zvec x(2, 1), y(2, 1);
+    x.re(1) = kNaN;
+    tc.t->zaxpy_k(2, 0, 0, 0.0, 0.0, x.ptr(), 1, y.ptr(), 1, nullptr, 0, nullptr);
+    EXPECT_EQ(y.re(0), 0.0);
+    EXPECT_TRUE(std::isnan(y.re(1)) && std::isnan(y.im(1)));
+  }
 }
 
 namespace {
@@ -85,7 +107,7 @@ std::pair<double, double> dot_model(bool conj, i64 n, const double* x, i64 incx,
 }
 }  // namespace
 
-TEST(HaswellZL1, DotsSumFourPartialsInTheirOrder) {
+TEST(ZCplxL1, DotsSumFourPartialsInTheirOrder) {
   for (const auto& tc : kTables)
     for (bool conj : {false, true})
       for_all(2, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
@@ -98,23 +120,27 @@ TEST(HaswellZL1, DotsSumFourPartialsInTheirOrder) {
             << want.second;
       });
   // An infinite imaginary sum leaves the real part alone.
-  zvec x(1, 1), y(1, 1);
-  x.re(0) = 1e10;
-  y.re(0) = 2.0;
-  y.im(0) = 1e308;
-  const auto r = hw().zdotc_k(1, x.ptr(), 1, y.ptr(), 1);
-  EXPECT_EQ(r.re, 2e10);
-  EXPECT_EQ(r.im, kInf);
-  const auto z = hw().zdotc_k(-1, nullptr, 1, nullptr, 1);
-  EXPECT_TRUE(bits(z.re) == 0 && bits(z.im) == 0);
+  for (const auto& tc : kTables) {
+    SCOPED_TRACE(tc.name);
+    zvec x(1, 1), y(1, 1);
+    x.re(0) = 1e10;
+    y.re(0) = 2.0;
+    y.im(0) = 1e308;
+    const auto r = tc.t->zdotc_k(1, x.ptr(), 1, y.ptr(), 1);
+    EXPECT_EQ(r.re, 2e10);
+    EXPECT_EQ(r.im, kInf);
+    const auto z = tc.t->zdotc_k(-1, nullptr, 1, nullptr, 1);
+    EXPECT_TRUE(bits(z.re) == 0 && bits(z.im) == 0);
+  }
 }
 
 namespace {
-using HaswellZDotThreaded = threads_fixture;
+using ZCplxDotThreaded = threads_fixture;
 }  // namespace
 
-TEST_F(HaswellZDotThreaded, PartsAddInOrder) {
+TEST_F(ZCplxDotThreaded, PartsAddInOrder) {
   rng r(3);
+  for (const auto& row : kSplitTables)
   for (int threads : {1, 2, 4, 16})
     for (auto [n, ix, iy] : {std::tuple<i64, i64, i64>{10001, 1, 1}, {10000, 1, 1},
                              {23457, 2, 1}, {20000, 0, 1}, {30001, -1, 1}}) {
@@ -123,8 +149,8 @@ TEST_F(HaswellZDotThreaded, PartsAddInOrder) {
       x.fill(r);
       y.fill(r);
       for (bool conj : {false, true}) {
-        const auto got = conj ? tesmira::level1::cdot<tesmira::prec_z, true>(&hw(), n, x.ptr(), ix, y.ptr(), iy)
-                              : tesmira::level1::cdot<tesmira::prec_z, false>(&hw(), n, x.ptr(), ix, y.ptr(), iy);
+        const auto got = conj ? tesmira::level1::cdot<tesmira::prec_z, true>(row.t, n, x.ptr(), ix, y.ptr(), iy)
+                              : tesmira::level1::cdot<tesmira::prec_z, false>(row.t, n, x.ptr(), ix, y.ptr(), iy);
         std::pair<double, double> want;
         if (threads > 1 && n > 10000 && ix != 0 && iy != 0) {
           want = {0.0, 0.0};
@@ -140,17 +166,17 @@ TEST_F(HaswellZDotThreaded, PartsAddInOrder) {
         } else {
           want = dot_model(conj, n, x.ptr(), ix, y.ptr(), iy);
         }
-        SCOPED_TRACE(testing::Message() << "threads " << threads << " n " << n << " incx " << ix);
+        SCOPED_TRACE(testing::Message() << row.name << " threads " << threads << " n " << n << " incx " << ix);
         EXPECT_TRUE(same(got.re, want.first) && same(got.im, want.second));
       }
     }
 }
 
-TEST(HaswellZL1, ScalFollowsTheCasesOfAlpha) {
+TEST(ZCplxL1, ScalFollowsTheCasesOfAlpha) {
   rng r(4);
   const std::vector<i64> sizes(std::begin(kSizes), std::end(kSizes));
   // (SANDYBRIDGE's scal forms the full product for every non-zero alpha:
-  // prescott_cl1_test.cpp.)
+  // kernel_l1_cplx_forms_test.cpp.)
   for (const auto& tc : kTables)
     if (tc.t != &kolvane_SANDYBRIDGE)
       cmodel::scal_sweep<double>(tc.name, tc.t->zscal_k, tc.scal_block, sizes, r);
@@ -160,33 +186,37 @@ TEST(HaswellZL1, ScalFollowsTheCasesOfAlpha) {
   };
   for (ex e : {ex{0, 0, kNaN, kInf, 0, 0}, ex{0, 2, 3, 4, -8, 6}, ex{0, 2, kInf, 1, kNaN, kInf},
                ex{0, 2, 1, kNaN, kNaN, kNaN}, ex{2, 0, 1, kInf, 2, kInf}, ex{kNaN, 1, 0, 0, kNaN, kNaN}}) {
-    zvec x(1, 1);
-    x.re(0) = e.re;
-    x.im(0) = e.im;
-    hw().zscal_k(1, 0, 0, e.ar, e.ai, x.ptr(), 1, nullptr, 0, nullptr, 0, nullptr);
-    EXPECT_TRUE(same(x.re(0), e.want_re) && same(x.im(0), e.want_im))
-        << e.ar << "," << e.ai << ": " << x.re(0) << "," << x.im(0);
-    if (e.ar == 0 && e.ai == 0) EXPECT_EQ(bits(x.re(0)) | bits(x.im(0)), 0u);
+    for (const auto& tc : kTables) {
+      if (tc.t == &kolvane_SANDYBRIDGE) continue;
+      zvec x(1, 1);
+      x.re(0) = e.re;
+      x.im(0) = e.im;
+      tc.t->zscal_k(1, 0, 0, e.ar, e.ai, x.ptr(), 1, nullptr, 0, nullptr, 0, nullptr);
+      EXPECT_TRUE(same(x.re(0), e.want_re) && same(x.im(0), e.want_im))
+          << tc.name << " " << e.ar << "," << e.ai << ": " << x.re(0) << "," << x.im(0);
+      if (e.ar == 0 && e.ai == 0) EXPECT_EQ(bits(x.re(0)) | bits(x.im(0)), 0u);
+    }
   }
 }
 
-TEST(HaswellZL1, AxpbyOverwritesAndSkipsZeroFactors) {
+TEST(ZCplxL1, AxpbyOverwritesAndSkipsZeroFactors) {
   const std::pair<double, double> factors[] = {{0.0, 0.0}, {-0.0, 0.0}, {1.25, -0.5}, {0.0, 3.0}, {kNaN, 0.0}};
+  for (const auto& row : kRestTables)
   for (auto [ar, ai] : factors)
     for (auto [br, bi] : factors)
       for_all(5, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
         if (iy == 0) return;
-        SCOPED_TRACE(testing::Message() << "alpha " << ar << "," << ai << " beta " << br << "," << bi);
+        SCOPED_TRACE(testing::Message() << row.name << " alpha " << ar << "," << ai << " beta " << br << "," << bi);
         twin t(n, ix, iy, ox, oy, r);
         if (n > 2) t.gy.re(2) = t.wy.re(2) = kNaN;
-        hw().zaxpby_k(n, ar, ai, t.gx.ptr(), ix, br, bi, t.gy.ptr(), iy);
+        row.t->zaxpby_k(n, ar, ai, t.gx.ptr(), ix, br, bi, t.gy.ptr(), iy);
         cmodel::axpby(n, ar, ai, br, bi, t.wx, t.wy);
         t.check();
       });
 }
 
-TEST(HaswellZL1, CopySwapRotMoveWholeElements) {
-  for (const auto& tc : kTables) {
+TEST(ZCplxL1, CopySwapRotMoveWholeElements) {
+  for (const auto& tc : kRestTables) {
     SCOPED_TRACE(tc.name);
     for_all(6, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
       twin t(n, ix, iy, ox, oy, r);
@@ -234,52 +264,56 @@ double value_model(bool mx, zvec& x, i64 n, bool unit) {
 }
 }  // namespace
 
-TEST(HaswellZL1, SearchesKeepLanesAndTakeTheFirstIndex) {
-  rng r(9);
-  for (i64 n : kSizes)
-    for (i64 inc : {1, 2, 3})
-      for (int off : {0, 1}) {
-        zvec x(n, inc, off);
-        x.fill(r);
-        // Ties and a zero element.
-        if (n > 5) x.re(5) = x.re(2), x.im(5) = x.im(2), x.re(3) = x.im(3) = 0.0;
-        for (bool mx : {true, false}) {
-          const double got = (mx ? hw().zamax_k : hw().zamin_k)(n, x.ptr(), inc);
-          const i64 idx = (mx ? hw().izamax_k : hw().izamin_k)(n, x.ptr(), inc);
-          SCOPED_TRACE(testing::Message() << "max " << mx << " n " << n << " inc " << inc);
-          if (n == 0) {
-            EXPECT_EQ(got, 0.0);
-            EXPECT_EQ(idx, 0);
-            continue;
+TEST(ZCplxL1, SearchesKeepLanesAndTakeTheFirstIndex) {
+  for (const auto& row : kSearchTables) {
+    SCOPED_TRACE(row.name);
+    const tesmira::target_table& T = *row.t;
+    rng r(9);
+    for (i64 n : kSizes)
+      for (i64 inc : {1, 2, 3})
+        for (int off : {0, 1}) {
+          zvec x(n, inc, off);
+          x.fill(r);
+          // Ties and a zero element.
+          if (n > 5) x.re(5) = x.re(2), x.im(5) = x.im(2), x.re(3) = x.im(3) = 0.0;
+          for (bool mx : {true, false}) {
+            const double got = (mx ? T.zamax_k : T.zamin_k)(n, x.ptr(), inc);
+            const i64 idx = (mx ? T.izamax_k : T.izamin_k)(n, x.ptr(), inc);
+            SCOPED_TRACE(testing::Message() << "max " << mx << " n " << n << " inc " << inc);
+            if (n == 0) {
+              EXPECT_EQ(got, 0.0);
+              EXPECT_EQ(idx, 0);
+              continue;
+            }
+            EXPECT_TRUE(same(got, value_model(mx, x, n, inc == 1)));
+            i64 want = 1;
+            for (i64 i = 1; i < n; ++i)
+              if (mx ? abs1(x, i) > abs1(x, want - 1) : abs1(x, i) < abs1(x, want - 1)) want = i + 1;
+            EXPECT_EQ(idx, want);
           }
-          EXPECT_TRUE(same(got, value_model(mx, x, n, inc == 1)));
-          i64 want = 1;
-          for (i64 i = 1; i < n; ++i)
-            if (mx ? abs1(x, i) > abs1(x, want - 1) : abs1(x, i) < abs1(x, want - 1)) want = i + 1;
-          EXPECT_EQ(idx, want);
         }
-      }
-  zvec v(4, 1);
-  const double vals[] = {1, 0, 0, -3, 3, 0, 2, 2};
-  std::copy(vals, vals + 8, v.ptr());
-  EXPECT_EQ(hw().izamax_k(4, v.ptr(), 1), 4);
-  const double tie[] = {3, 0, 0, 3, 1, 1};
-  std::copy(tie, tie + 6, v.ptr());
-  EXPECT_EQ(hw().izamax_k(3, v.ptr(), 1), 1);
-  EXPECT_EQ(hw().zamax_k(4, v.ptr(), -1), 0.0);
-  // A NaN first element is the extreme; a later one never is.
-  zvec w(8, 1);
-  for (i64 i = 0; i < 8; ++i) w.re(i) = w.im(i) = 1.0;
-  w.re(0) = kNaN;
-  w.im(0) = 0.0;
-  EXPECT_EQ(hw().izamax_k(8, w.ptr(), 1), 1);
-  EXPECT_TRUE(std::isnan(hw().zamax_k(8, w.ptr(), 1)));
-  std::swap(w.re(0), w.re(3));
-  std::swap(w.im(0), w.im(3));
-  EXPECT_EQ(hw().izamax_k(8, w.ptr(), 1), 1);
+    zvec v(4, 1);
+    const double vals[] = {1, 0, 0, -3, 3, 0, 2, 2};
+    std::copy(vals, vals + 8, v.ptr());
+    EXPECT_EQ(T.izamax_k(4, v.ptr(), 1), 4);
+    const double tie[] = {3, 0, 0, 3, 1, 1};
+    std::copy(tie, tie + 6, v.ptr());
+    EXPECT_EQ(T.izamax_k(3, v.ptr(), 1), 1);
+    EXPECT_EQ(T.zamax_k(4, v.ptr(), -1), 0.0);
+    // A NaN first element is the extreme; a later one never is.
+    zvec w(8, 1);
+    for (i64 i = 0; i < 8; ++i) w.re(i) = w.im(i) = 1.0;
+    w.re(0) = kNaN;
+    w.im(0) = 0.0;
+    EXPECT_EQ(T.izamax_k(8, w.ptr(), 1), 1);
+    EXPECT_TRUE(std::isnan(T.zamax_k(8, w.ptr(), 1)));
+    std::swap(w.re(0), w.re(3));
+    std::swap(w.im(0), w.im(3));
+    EXPECT_EQ(T.izamax_k(8, w.ptr(), 1), 1);
+  }
 }
 
-TEST(HaswellZL1, SumsAndNormFollowTheirAccumulators) {
+TEST(ZCplxL1, SumsAndNormFollowTheirAccumulators) {
   rng r(10);
   for (i64 n : kSizes)
     for (i64 inc : {1, 2, 3, -1})
@@ -316,10 +350,9 @@ TEST(HaswellZL1, SumsAndNormFollowTheirAccumulators) {
           }
           const double want = ((a[0][0] + a[1][0]) + (a[2][0] + a[3][0])) +
                               ((a[0][1] + a[1][1]) + (a[2][1] + a[3][1]));
-          // BARCELONA's own sums take the same order.
-          for (const tesmira::target_table* t : {&kolvane_HASWELL, &kolvane_BARCELONA})
-            EXPECT_TRUE(same((ab ? t->zasum_k : t->zsum_k)(n, x.ptr(), inc), want))
-                << (t == &kolvane_HASWELL ? "HASWELL" : "BARCELONA");
+          for (const auto& row : kSumTables)
+            EXPECT_TRUE(same((ab ? row.t->zasum_k : row.t->zsum_k)(n, x.ptr(), inc), want))
+                << row.name;
         }
         long double A = 0, B = 0, C = 0, D = 0;
         for (i64 i = 0; i < n; ++i) {
@@ -329,17 +362,23 @@ TEST(HaswellZL1, SumsAndNormFollowTheirAccumulators) {
           else
             A += re * re, B += im * im;
         }
-        EXPECT_TRUE(same(hw().znrm2_k(n, x.ptr(), inc), double(sqrtl(D + ((C + A) + B)))));
+        for (const auto& row : kRestTables)
+          EXPECT_TRUE(same(row.t->znrm2_k(n, x.ptr(), inc), double(sqrtl(D + ((C + A) + B)))))
+              << row.name;
       }
-  zvec s(2, 1);
-  const double vals[] = {1, -2, -3, 4};
-  std::copy(vals, vals + 4, s.ptr());
-  EXPECT_EQ(hw().zasum_k(2, s.ptr(), 1), 10.0);
-  EXPECT_EQ(hw().zsum_k(2, s.ptr(), 1), 0.0);
-  s.re(0) = 3, s.im(0) = 4;
-  EXPECT_EQ(hw().znrm2_k(1, s.ptr(), 1), 5.0);
-  s.re(0) = s.im(0) = 1e300;
-  EXPECT_NEAR(hw().znrm2_k(1, s.ptr(), 1) / 1e300, std::sqrt(2.0), 1e-15);
-  s.re(0) = s.re(1) = 1e-300, s.im(0) = s.im(1) = 0;
-  EXPECT_NEAR(hw().znrm2_k(2, s.ptr(), 1) / 1e-300, std::sqrt(2.0), 1e-15);
+  for (const auto& row : kRestTables) {
+    SCOPED_TRACE(row.name);
+    const tesmira::target_table& T = *row.t;
+    zvec s(2, 1);
+    const double vals[] = {1, -2, -3, 4};
+    std::copy(vals, vals + 4, s.ptr());
+    EXPECT_EQ(T.zasum_k(2, s.ptr(), 1), 10.0);
+    EXPECT_EQ(T.zsum_k(2, s.ptr(), 1), 0.0);
+    s.re(0) = 3, s.im(0) = 4;
+    EXPECT_EQ(T.znrm2_k(1, s.ptr(), 1), 5.0);
+    s.re(0) = s.im(0) = 1e300;
+    EXPECT_NEAR(T.znrm2_k(1, s.ptr(), 1) / 1e300, std::sqrt(2.0), 1e-15);
+    s.re(0) = s.re(1) = 1e-300, s.im(0) = s.im(1) = 0;
+    EXPECT_NEAR(T.znrm2_k(2, s.ptr(), 1) / 1e-300, std::sqrt(2.0), 1e-15);
+  }
 }

@@ -1,9 +1,14 @@
-// The SKYLAKEX double Level-1 and Level-2 kernels of their own orders, on
-// the exact AVX-512 emulation everywhere and natively where the processor
-// has AVX-512, bit for bit against scalar models of their orders (lane
-// partials, fused or rounded steps, where a long vector starts its wide
-// pass), with every increment sign and zero, lengths around each pass's
-// edges and canaries around the outputs; the threaded splits natively.
+// The double Level-1 kernels of the SKYLAKEX set's own orders (avx512_l1::
+// of kernel/shared/dl1_avx512.h and the rotation of LINES_ROT_V_Y_FIRST,
+// bound by SKYLAKEX, COOPERLAKE and SAPPHIRERAPIDS; the latter two's own
+// rotation with a scalar tail as the emulated set's drot_scalar_tail), one
+// row per instance: the templates built on the exact AVX-512 emulation
+// (unit/simd/dl12.h), which runs everywhere, and the SKYLAKEX table's slots
+// natively where the processor has AVX-512; bit for bit against scalar
+// models of their orders (lane partials, fused or rounded steps, where a
+// long vector starts its wide pass), with every increment sign and zero,
+// lengths around each pass's edges and canaries around the outputs; the
+// threaded splits natively. (Their Level-2 kernels: skylakex_dl2_test.cpp.)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -69,28 +74,8 @@ double asum_model(i64 n, const double* x, i64 incx) {
   return s;
 }
 
-double sum_model(i64 n, const double* x, i64 incx) {
-  if (n <= 0 || incx <= 0) return 0.0;
-  double s = 0.0;
-  if (incx != 1) {
-    for (i64 i = 0; i < n; ++i) s = s + x[i * incx];
-    return s;
-  }
-  const i64 n32 = n / 32 * 32, n8 = n / 8 * 8;
-  double w[8] = {};
-  if (n32 > 0) {
-    double z[4][8] = {};
-    for (i64 i = 0; i < n32; i += 32)
-      for (int k = 0; k < 4; ++k)
-        for (int l = 0; l < 8; ++l) z[k][l] = z[k][l] + x[i + 8 * k + l];
-    for (int l = 0; l < 8; ++l) w[l] = (z[3][l] + z[2][l]) + (z[1][l] + z[0][l]);
-  }
-  for (i64 i = n32; i < n8; i += 8)
-    for (int l = 0; l < 8; ++l) w[l] = w[l] + x[i + l];
-  s = halving(w);
-  for (i64 i = n8; i < n; ++i) s = s + x[i];
-  return s;
-}
+// The plain sum on eight lanes (support/l1_models.h).
+double sum_model(i64 n, const double* x, i64 incx) { return tesmira_test::sum_fold_model(8, n, x, incx); }
 
 double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   if (n <= 0) return 0.0;
@@ -142,7 +127,7 @@ const i64 kIncs[] = {1, 2, -1, -3, 0};
 const i64 kLengths[] = {-1, 0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 48, 63, 100,
                         255, 256, 257, 263, 300, 511, 512, 519, 520, 777, 4133};
 
-TEST(SkylakexDReduce, SumsAndDotsMatchTheirOrders) {
+TEST(Double512Reduce, SumsAndDotsMatchTheirOrders) {
   rng r(1);
   for_each_set([&](const set& k) {
     for (i64 n : kLengths)
@@ -168,7 +153,7 @@ TEST(SkylakexDReduce, SumsAndDotsMatchTheirOrders) {
 
 // NaN and infinities pass through every pass; +inf and -inf in one plain
 // sum give NaN, in an absolute sum +inf.
-TEST(SkylakexDReduce, SpecialValues) {
+TEST(Double512Reduce, SpecialValues) {
   for_each_set([&](const set& k) {
     for (i64 n : {5, 40, 300, 600})
       for (i64 at : {i64(0), n / 2, n - 1}) {
@@ -185,7 +170,7 @@ TEST(SkylakexDReduce, SpecialValues) {
   });
 }
 
-TEST(SkylakexDReduce, FloatDotWithDoubleResult) {
+TEST(Double512Reduce, FloatDotWithDoubleResult) {
   rng r(2);
   for_each_set([&](const set& k) {
     for (i64 n : {0, 1, 2, 3, 31, 32, 33, 64, 95, 100, 127, 128, 161, 255, 256, 415, 1000})
@@ -203,21 +188,11 @@ TEST(SkylakexDReduce, FloatDotWithDoubleResult) {
   });
 }
 
-// Part widths of the splitter: ceil(left / parts left).
-std::vector<i64> part_widths(i64 n, int parts) {
-  std::vector<i64> w;
-  for (int t = parts; t > 0; --t) {
-    w.push_back((n + t - 1) / t);
-    n -= w.back();
-  }
-  return w;
-}
-
-using SkylakexDThreaded = threads_fixture;
+using Double512Threaded = threads_fixture;
 
 // Each part's own serial sum (with its own 64-byte peel), added in part
 // order from +0.0; asum splits only into parts of at least 100000.
-TEST_F(SkylakexDThreaded, SplitSumsAddPartsInOrder) {
+TEST_F(Double512Threaded, SplitSumsAddPartsInOrder) {
   if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernels are not run";
   const auto& t = kolvane_SKYLAKEX;
   rng r(3);
@@ -230,35 +205,23 @@ TEST_F(SkylakexDThreaded, SplitSumsAddPartsInOrder) {
     for (i64 len : {i64(10000), i64(10001), i64(100000), i64(200000), i64(399999), n}) {
       SCOPED_TRACE(testing::Message() << "threads " << threads << " n " << len);
       const int aparts = int(std::min<i64>(threads, len / 100000));
-      double want = 0.0;
-      i64 start = 0;
-      for (i64 w : part_widths(len, std::max(aparts, 1))) {
-        want = aparts > 1 ? want + asum_model(w, x.ptr() + start, 1) : asum_model(w, x.ptr(), 1);
-        start += w;
-      }
+      double want = split_sum<double>(
+          len, aparts, [&](i64 first, i64 w) { return asum_model(w, x.ptr() + first, 1); });
       EXPECT_TRUE(same(tesmira::level1::asum<tesmira::prec_d>(&t, len, x.ptr(), 1), want));
       // The dot splits into as many parts as threads above 10000, with
       // negative increments too.
       const double* py = y.ptr();
-      const bool split = threads > 1 && len > 10000;
-      want = 0.0;
-      start = 0;
-      for (i64 w : part_widths(len, split ? threads : 1)) {
-        const double d = dot_model(w, x.ptr() + start, 1, py - start, -1);
-        want = split ? want + d : d;
-        start += w;
-      }
+      const int dparts = threads > 1 && len > 10000 ? threads : 1;
+      want = split_sum<double>(len, dparts, [&](i64 first, i64 w) {
+        return dot_model(w, x.ptr() + first, 1, py - first, -1);
+      });
       EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&t, len, x.ptr(), 1, py, -1), want));
       // Unit strides: the parts' wide passes (x being off a line: 512-bit
       // loads alone below 2 MiB of x and y, asking for lines ahead from
       // there).
-      want = 0.0;
-      start = 0;
-      for (i64 w : part_widths(len, split ? threads : 1)) {
-        const double d = dot_model(w, x.ptr() + start, 1, x.ptr() + start, 1);
-        want = split ? want + d : d;
-        start += w;
-      }
+      want = split_sum<double>(len, dparts, [&](i64 first, i64 w) {
+        return dot_model(w, x.ptr() + first, 1, x.ptr() + first, 1);
+      });
       EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&t, len, x.ptr(), 1, x.ptr(), 1), want));
       // A zero increment never splits.
       EXPECT_TRUE(same(tesmira::level1::dot<tesmira::prec_d>(&t, len, x.ptr(), 0, py, -1),
@@ -301,7 +264,7 @@ void for_all_pairs(std::uint64_t seed, Op op, Model model) {
 
 // Every element fused, on every path; with incy 0 the one y takes the
 // terms in order.
-TEST(SkylakexDUpdate, AxpyFusesEveryElement) {
+TEST(Double512Update, AxpyFusesEveryElement) {
   for_each_set([&](const set& k) {
     for (double alpha : {1.7320508075688772, -0.5, 0.0})
       for_all_pairs(
@@ -330,7 +293,7 @@ TEST(SkylakexDUpdate, AxpyFusesEveryElement) {
   });
 }
 
-TEST(SkylakexDUpdate, AxpbyFollowsTheZeroTestsAndFusesTheSum) {
+TEST(Double512Update, AxpbyFollowsTheZeroTestsAndFusesTheSum) {
   const double factors[] = {0.0, -0.0, 1.0, 1.25, kNaN};
   for_each_set([&](const set& k) {
     for (double alpha : factors)
@@ -356,7 +319,7 @@ TEST(SkylakexDUpdate, AxpbyFollowsTheZeroTestsAndFusesTheSum) {
 // With a non-unit increment the first 8*floor(n/8) elements go as pairs,
 // each read before it is written (incx 0 shows the grouping), the rest
 // singly; a zero alpha with flag 0 stores +0.0 without reading x.
-TEST(SkylakexDUpdate, ScalPairsAndZeroStore) {
+TEST(Double512Update, ScalPairsAndZeroStore) {
   for_each_set([&](const set& k) {
     for (double alpha : {0.0, -0.0, 1.5, kNaN})
       for (i64 flag : {0, 1})
@@ -405,7 +368,7 @@ TEST(SkylakexDUpdate, ScalPairsAndZeroStore) {
 // line, below and above the lengths from which one string move copies all
 // (32 KiB of y) and the stores go around the caches (4 MiB); other increments in order (incx 0: every y takes
 // x[0]; incy 0: y[0] ends with the last x).
-TEST(SkylakexDUpdate, CopyAtEveryPlaceAndLength) {
+TEST(Double512Update, CopyAtEveryPlaceAndLength) {
   for_each_set([&](const set& k) {
     for_all_pairs(
         8, [&](i64 n, strided& x, strided& y) { k.dcopy_k(n, x.ptr(), x.inc(), y.ptr(), y.inc()); },
@@ -428,7 +391,7 @@ TEST(SkylakexDUpdate, CopyAtEveryPlaceAndLength) {
 }
 
 // The same pair rule on every path (the masked and the scalar tail alike).
-TEST(SkylakexDUpdate, RotationPairRule) {
+TEST(Double512Update, RotationPairRule) {
   for_each_set([&](const set& k) {
     for (auto* rot : {k.drot_k, k.drot_scalar_tail}) {
       if (!rot) continue;
@@ -447,7 +410,7 @@ TEST(SkylakexDUpdate, RotationPairRule) {
 }
 
 // A split rotation equals the serial one; a zero increment stays serial.
-TEST_F(SkylakexDThreaded, SplitRotationEqualsSerial) {
+TEST_F(Double512Threaded, SplitRotationEqualsSerial) {
   if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernels are not run";
   rng r(8);
   for (int threads : {1, 3, 8})

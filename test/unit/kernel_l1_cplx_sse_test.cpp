@@ -1,10 +1,16 @@
-// The NEHALEM set's own complex Level-1 kernels (and PRESCOTT's, the same
-// code: the double dot, both axpy forms, the single scal and dot; and
-// BARCELONA's, the same orders with the AMD prefetch and a scal of its own) bit for bit against scalar models of their orders, at every
-// placement of the vectors that selects another grouping (16-byte offsets 0 and 8 for double complex, 0, 4, 8 and
-// 12 for single complex), with unit, strided, zero and negative increments.
-// The models are compiled without contraction, so every product is rounded
-// before it is added, as the kernels do.
+// The 128-bit complex Level-1 kernels whose orders follow where the vectors
+// lie (kernel/shared/cl1_sse.h, bound by LINES_CPLX_LEVEL1_C_SSE and
+// LINES_CPLX_LEVEL1_Z_SSE: the double dot, both axpy forms, the single scal
+// and dot) bit for bit against scalar models of their orders, one row per
+// table that binds them: NEHALEM and PRESCOTT; BARCELONA, the same orders
+// with the AMD prefetch (its single axpy and scal its own, in the same
+// orders); CORE2, the double dot and axpy and the single scal (its single
+// dot and axpy are its own: core2_cdot_test.cpp). At every placement of the
+// vectors that selects another grouping (16-byte offsets 0 and 8 for
+// double complex, 0, 4, 8 and 12 for single complex), with unit, strided,
+// zero and negative increments. The models are compiled without
+// contraction, so every product is rounded before it is added, as the
+// kernels do.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,9 +30,15 @@ using i64 = std::int64_t;
 using unfused_tile_model::rng;
 using unfused_tile_model::same_bits;
 // The tables that hold these orders: NEHALEM's, PRESCOTT's, whose complex
-// Level 1 is the same code built again, and BARCELONA's.
-const std::pair<const char*, const tesmira::target_table&> kTables[] = {
+// Level 1 is the same code built again, and BARCELONA's; CORE2's double dot
+// and axpy and single scal.
+using row = std::pair<const char*, const tesmira::target_table&>;
+const row kTables[] = {
     {"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}, {"BARCELONA", kolvane_BARCELONA}};
+const row kWithCore2[] = {{"NEHALEM", kolvane_NEHALEM},
+                          {"PRESCOTT", kolvane_PRESCOTT},
+                          {"BARCELONA", kolvane_BARCELONA},
+                          {"CORE2", kolvane_CORE2}};
 
 // n complex elements at increment inc, starting `off` bytes past a 64-byte
 // boundary, in a buffer with room before and after; p() is where a kernel
@@ -73,8 +85,8 @@ std::uint32_t fbits_of(float v) {
   return b;
 }
 
-TEST(NehalemComplexLevel1, DoubleDotFollowsItsPlacementOrder) {
-  for (const auto& [name, nh] : kTables) {
+TEST(CplxSseL1, DoubleDotFollowsItsPlacementOrder) {
+  for (const auto& [name, nh] : kWithCore2) {
     SCOPED_TRACE(name);
     rng r(3);
     for (bool conj : {false, true})
@@ -141,7 +153,7 @@ tesmira::cpair<float> cdot_model(i64 n, const float* x, i64 incx, const float* y
 
 bool same_f(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(NehalemComplexLevel1, SingleDotFollowsItsPlacementOrder) {
+TEST(CplxSseL1, SingleDotFollowsItsPlacementOrder) {
   for (const auto& [name, nh] : kTables) {
     SCOPED_TRACE(name);
     rng r(4);
@@ -200,8 +212,8 @@ void zaxpy_model(i64 n, double ar, double ai, const double* x, i64 incx, double*
   }
 }
 
-TEST(NehalemComplexLevel1, DoubleAxpyFollowsItsPlacementOrder) {
-  for (const auto& [name, nh] : kTables) {
+TEST(CplxSseL1, DoubleAxpyFollowsItsPlacementOrder) {
+  for (const auto& [name, nh] : kWithCore2) {
     SCOPED_TRACE(name);
     rng r(4);
     for (bool conj : {false, true})
@@ -264,7 +276,7 @@ void caxpy_model(i64 n, float ar, float ai, const float* x, i64 incx, float* y, 
   }
 }
 
-TEST(NehalemComplexLevel1, SingleAxpyFollowsItsPlacementOrder) {
+TEST(CplxSseL1, SingleAxpyFollowsItsPlacementOrder) {
   for (const auto& [name, nh] : kTables) {
     SCOPED_TRACE(name);
     rng r(5);
@@ -293,7 +305,7 @@ TEST(NehalemComplexLevel1, SingleAxpyFollowsItsPlacementOrder) {
 
 // The named cases: alpha i on (1, 2) gives (-2, 1), conjugated (2, 1); a
 // zero alpha still multiplies, so an infinite x part makes NaN.
-TEST(NehalemComplexLevel1, AxpyNamedCases) {
+TEST(CplxSseL1, AxpyNamedCases) {
   for (const auto& [name, nh] : kTables) {
     SCOPED_TRACE(name);
     float x[2] = {1, 2}, y[2] = {0, 0};
@@ -312,8 +324,8 @@ TEST(NehalemComplexLevel1, AxpyNamedCases) {
 
 // Single complex scal: a zero alpha (either zero sign) stores +0.0 without
 // reading, a NaN part is not zero; else (ar xr + xi (0 - ai), ar xi + xr ai).
-TEST(NehalemComplexLevel1, SingleScalFollowsItsOrder) {
-  for (const auto& [name, nh] : kTables) {
+TEST(CplxSseL1, SingleScalFollowsItsOrder) {
+  for (const auto& [name, nh] : kWithCore2) {
     SCOPED_TRACE(name);
     rng r(6);
     const float nan = std::numeric_limits<float>::quiet_NaN(),
