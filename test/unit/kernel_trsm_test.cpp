@@ -1,19 +1,22 @@
-// Double-precision TRSM kernels of the HASWELL set (4 x 8 tiles), the
-// SKYLAKEX set (16 x 2 tiles, fused updates in the tile solve), the
-// SANDYBRIDGE set (8 x 4 tiles), the NEHALEM set (2 x 8 tiles), the
-// PRESCOTT and BARCELONA sets (4 x 4 tiles), and the single-precision ones
-// of the SANDYBRIDGE set (16 x 4 tiles), the NEHALEM set (4 x 8 tiles) and
-// the PRESCOTT and BARCELONA sets (8 x 4 tiles). All but PRESCOTT's and
-// BARCELONA's (which sum each tile's solved part themselves, in their tile
-// orders) subtract the solved part through the table's dgemm_kernel slot, so the
-// tests point `kolvane` at a copy of the set's table whose slot holds a
-// scalar model of the GEMM contract, and again at the set's table itself
-// when its own kernel can run here (the single-precision kernels only on
-// the set's own table). Each set is a row of the TRSM model
-// (support/trsm_tile_model.h), which makes the same GEMM calls and solves
-// each tile in scalar code (the fused 4 x 8 tile of HASWELL's RN with its
-// fused multiply-adds); kernel and model must agree bit for bit in C and in
-// both panels.
+// The real TRSM kernels, one row per (table, precision, GEMM under them),
+// held to the TRSM model (support/trsm_tile_model.h), which makes the same
+// GEMM calls and solves each tile in scalar code; kernel and model must
+// agree bit for bit in C and in both panels. The rows and their policies:
+// the 4 x 8 double tiles (HASWELL, ZEN; the full RN tile fused), the 16 x 2
+// double tiles with fused tile solves (SKYLAKEX, COOPERLAKE,
+// SAPPHIRERAPIDS), 8 x 4 double and 16 x 4 single (SANDYBRIDGE), 2 x 8
+// double and 4 x 8 single (NEHALEM), the AVX2 single kernels' column groups
+// (HASWELL, ZEN, 8 x 4), the AVX-512 single 16 x 4 tiles, and the SSE tile
+// orders of PRESCOTT and BARCELONA (4 x 4 double, 8 x 4 single), which sum
+// each tile's solved part themselves in their tile orders. The others
+// subtract the solved part through the table's GEMM slot: the double rows
+// run under a copy of the table whose dgemm_kernel slot is a scalar model
+// of the GEMM contract and again under the table's own GEMM kernel; the
+// single rows under the table's own (the model table replaces only the
+// double and double-complex GEMM slots). Beside the model: every copy with
+// its kernel solves exactly, a left solve cut into row slices equals one
+// call, and the AVX2 single groups treat an empty chain as they should.
+// AVX-512 rows run where the processor has the instructions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,35 +37,31 @@ using kind = tesmira_test::trsm_kind;
 using tesmira_test::trsm_policy;
 
 // A kernel set under test: its table, the policy of its order
-// (support/trsm_tile_model.h) and whether its own GEMM kernel runs here.
+// (support/trsm_tile_model.h), whether its code runs here and whether its
+// own GEMM kernel does.
 struct set_desc {
   const char* name;
   const tesmira::target_table* t;
   trsm_policy policy;
+  bool (*runs)();
   bool (*own_gemm_runs)();
   int um() const { return policy.mr; }
   int un() const { return policy.nr; }
 };
 
-bool skylakex_gemm_runs() {
+bool avx512_runs() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
          __builtin_cpu_supports("avx512vl");
 }
-
+bool sapphirerapids_runs() { return avx512_runs() && __builtin_cpu_supports("avx512bf16"); }
 bool always() { return true; }
 
-// Through the table's GEMM slot; HASWELL's RN full 4 x 8 tile fused, the
-// SKYLAKEX tile solves fused, the others rounded.
+// Through the table's GEMM slot; the 4 x 8 double sets' RN full tile
+// fused, the AVX-512 tile solves fused, the others rounded.
 constexpr trsm_policy through_gemm(int mr, int nr, bool fused_solve = false,
                                    bool fused_rn_tile = false) {
   return {mr, nr, true, false, fused_solve, false, fused_rn_tile};
 }
-const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, through_gemm(4, 8, false, true),
-                        &haswell_dgemm_built};
-const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 2, true),
-                         &skylakex_gemm_runs};
-const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(8, 4), &always};
-const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, through_gemm(2, 8), &always};
 // The PRESCOTT and BARCELONA kernels call no slot: every tile takes its
 // right-hand sides from the panel of the unknowns and sums its solved part
 // in its own tile order (chains(h, w) sums over passes of `pass` steps).
@@ -84,27 +83,6 @@ constexpr int barcelona_d_chains(int h, int w) { return h * w >= 8 ? 1 : h * w =
 constexpr int barcelona_s_chains(int h, int w) {
   return w == 4 || h == 8 ? 1 : w == 1 && h != 2 ? 4 : 2;
 }
-const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, in_chains(4, 4, 8, prescott_d_chains, true),
-                         &always};
-const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA,
-                          in_chains(4, 4, 4, barcelona_d_chains, true), &always};
-const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(16, 4),
-                                  &always};
-const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always};
-const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT,
-                               in_chains(8, 4, 8, prescott_s_chains, false), &always};
-const set_desc kBarcelonaSingle{"BARCELONA", &kolvane_BARCELONA,
-                                in_chains(8, 4, 8, barcelona_s_chains, false), &always};
-// The tables that build those sets again with their own flags (ZEN:
-// HASWELL's; COOPERLAKE and SAPPHIRERAPIDS: SKYLAKEX's), and the single
-// kernels of HASWELL's set (8 x 4) and of the AVX-512 tables (16 x 4,
-// fused tile solves).
-bool sapphirerapids_runs() { return skylakex_gemm_runs() && __builtin_cpu_supports("avx512bf16"); }
-const set_desc kZen{"ZEN", &kolvane_ZEN, through_gemm(4, 8, false, true), &haswell_dgemm_built};
-const set_desc kCooperlake{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 2, true),
-                           &skylakex_gemm_runs};
-const set_desc kSapphirerapids{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
-                               through_gemm(16, 2, true), &sapphirerapids_runs};
 // The AVX2 single kernels: groups of 12, 8 or 4 columns with their fused
 // chains in registers, the edges through the slot.
 constexpr trsm_policy register_groups(int mr, int nr) {
@@ -112,14 +90,46 @@ constexpr trsm_policy register_groups(int mr, int nr) {
   p.register_groups = true;
   return p;
 }
-const set_desc kHaswellSingle{"HASWELL", &kolvane_HASWELL, register_groups(8, 4), &always};
-const set_desc kZenSingle{"ZEN", &kolvane_ZEN, register_groups(8, 4), &always};
+
+// The double sets (ZEN builds HASWELL's set again with its own flags,
+// COOPERLAKE and SAPPHIRERAPIDS SKYLAKEX's).
+const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, through_gemm(4, 8, false, true), &always,
+                        &haswell_dgemm_built};
+const set_desc kZen{"ZEN", &kolvane_ZEN, through_gemm(4, 8, false, true), &always,
+                    &haswell_dgemm_built};
+const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 2, true), &avx512_runs,
+                         &avx512_runs};
+const set_desc kCooperlake{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 2, true),
+                           &avx512_runs, &avx512_runs};
+const set_desc kSapphirerapids{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
+                               through_gemm(16, 2, true), &sapphirerapids_runs,
+                               &sapphirerapids_runs};
+const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(8, 4), &always,
+                            &always};
+const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, through_gemm(2, 8), &always, &always};
+const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, in_chains(4, 4, 8, prescott_d_chains, true),
+                         &always, &always};
+const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA,
+                          in_chains(4, 4, 4, barcelona_d_chains, true), &always, &always};
+// The single sets.
+const set_desc kHaswellSingle{"HASWELL", &kolvane_HASWELL, register_groups(8, 4), &always,
+                              &always};
+const set_desc kZenSingle{"ZEN", &kolvane_ZEN, register_groups(8, 4), &always, &always};
 const set_desc kSkylakexSingle{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 4, true),
-                               &skylakex_gemm_runs};
+                               &avx512_runs, &avx512_runs};
 const set_desc kCooperlakeSingle{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 4, true),
-                                 &skylakex_gemm_runs};
+                                 &avx512_runs, &avx512_runs};
 const set_desc kSapphirerapidsSingle{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
-                                     through_gemm(16, 4, true), &sapphirerapids_runs};
+                                     through_gemm(16, 4, true), &sapphirerapids_runs,
+                                     &sapphirerapids_runs};
+const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(16, 4),
+                                  &always, &always};
+const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always, &always};
+const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT,
+                               in_chains(8, 4, 8, prescott_s_chains, false), &always, &always};
+const set_desc kBarcelonaSingle{"BARCELONA", &kolvane_BARCELONA,
+                                in_chains(8, 4, 8, barcelona_s_chains, false), &always, &always};
+
 bool is_left(kind k) { return tesmira_test::trsm_left(k); }
 
 template <class T = double>
@@ -154,69 +164,60 @@ void against_model(const set_desc& sd, bool own) {
   tesmira_test::check_trsm_row(row);
 }
 
+// A row of the model table: a set, its precision and the GEMM under it.
+struct model_row {
+  const set_desc* set;
+  bool single;
+  bool own_gemm;
+  std::string name() const {
+    return std::string(set->name) + (single ? "_s" : "_d") +
+           (own_gemm ? "_own_gemm" : "_model_gemm");
+  }
+};
+// The PRESCOTT and BARCELONA kernels call no GEMM slot: one row under the
+// table itself.
+const model_row kModelRows[] = {
+    {&kHaswell, false, false},        {&kHaswell, false, true},
+    {&kZen, false, false},            {&kZen, false, true},
+    {&kSkylakex, false, false},       {&kSkylakex, false, true},
+    {&kCooperlake, false, false},     {&kCooperlake, false, true},
+    {&kSapphirerapids, false, false}, {&kSapphirerapids, false, true},
+    {&kSandybridge, false, false},    {&kSandybridge, false, true},
+    {&kNehalem, false, false},        {&kNehalem, false, true},
+    {&kPrescott, false, true},        {&kBarcelona, false, true},
+    {&kHaswellSingle, true, true},    {&kZenSingle, true, true},
+    {&kSkylakexSingle, true, true},   {&kCooperlakeSingle, true, true},
+    {&kSapphirerapidsSingle, true, true},
+    {&kSandybridgeSingle, true, true}, {&kNehalemSingle, true, true},
+    {&kPrescottSingle, true, true},   {&kBarcelonaSingle, true, true},
+};
+
+void PrintTo(const model_row& r, std::ostream* os) { *os << r.name(); }
+
+class TrsmKernelModel : public ::testing::TestWithParam<model_row> {};
+
 }  // namespace
 
-TEST(HaswellDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kHaswell, false); }
-
-TEST(HaswellDtriTrsm, KernelsMatchOrderModelWithHaswellGemm) {
-  if (!haswell_dgemm_built()) GTEST_SKIP() << "dgemm_kernel_HASWELL is not built";
-  against_model(kHaswell, true);
+TEST_P(TrsmKernelModel, KernelsFollowTheirSetsOrder) {
+  const model_row& r = GetParam();
+  if (!r.set->runs()) GTEST_SKIP() << r.set->name << "'s code does not run on this processor";
+  if (r.own_gemm && !r.set->own_gemm_runs())
+    GTEST_SKIP() << r.set->name << "'s own GEMM kernel is not built or does not run here";
+  if (r.single)
+    against_model<float>(*r.set, r.own_gemm);
+  else
+    against_model<double>(*r.set, r.own_gemm);
 }
 
-// The SKYLAKEX TRSM kernels and copies are AVX-512 code themselves, whatever
-// GEMM slot they call.
-TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithModelGemm) {
-  if (!skylakex_gemm_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
-  against_model(kSkylakex, false);
-}
-
-TEST(SkylakexDtriTrsm, KernelsMatchOrderModelWithSkylakexGemm) {
-  if (!skylakex_gemm_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
-  against_model(kSkylakex, true);
-}
-
-TEST(SandybridgeDtriTrsm, KernelsMatchOrderModelWithModelGemm) {
-  against_model(kSandybridge, false);
-}
-TEST(SandybridgeDtriTrsm, KernelsMatchOrderModelWithSandybridgeGemm) {
-  against_model(kSandybridge, true);
-}
-// The single kernels call the sgemm_kernel slot, which the set's table
-// holds (the model table replaces only the double and double-complex GEMM
-// slots): the model makes the same calls.
-TEST(SandybridgeStriTrsm, KernelsMatchOrderModelWithSandybridgeGemm) {
-  against_model<float>(kSandybridgeSingle, true);
-}
-TEST(NehalemStriTrsm, KernelsMatchOrderModelWithNehalemGemm) {
-  against_model<float>(kNehalemSingle, true);
-}
-TEST(PrescottStriTrsm, KernelsFollowTheirOrder) { against_model<float>(kPrescottSingle, true); }
-TEST(BarcelonaStriTrsm, KernelsFollowTheirOrder) { against_model<float>(kBarcelonaSingle, true); }
-// The rows of the tables above where their code runs here: the double ones
-// under a model GEMM slot and under their own, the single ones under their
-// own (the model table replaces only the double GEMM slots).
-TEST(TrsmKernelRows, OtherTablesFollowTheirSetsOrder) {
-  for (const set_desc* sd : {&kZen, &kCooperlake, &kSapphirerapids}) {
-    if (!sd->own_gemm_runs()) continue;
-    against_model(*sd, false);
-    against_model(*sd, true);
-  }
-  for (const set_desc* sd : {&kSkylakexSingle, &kCooperlakeSingle, &kSapphirerapidsSingle})
-    if (sd->own_gemm_runs()) against_model<float>(*sd, true);
-}
-
-// The AVX2 single kernels (HASWELL's set, ZEN's build of it) against the
-// model of their column groups, under their own GEMM slot.
-TEST(HaswellStriTrsm, KernelsFollowTheirGroupOrder) {
-  for (const set_desc* sd : {&kHaswellSingle, &kZenSingle}) against_model<float>(*sd, true);
-}
+INSTANTIATE_TEST_SUITE_P(Tables, TrsmKernelModel, ::testing::ValuesIn(kModelRows),
+                         [](const auto& info) { return info.param.name(); });
 
 // A full group forms C + its chain even when the chain is empty, so a
 // right-hand side of -0.0 is solved from +0.0 there, while an edge panel
 // without a slot call solves it as it stands: n = 13 is a 12-column group
 // and a 1-wide edge, k the block alone (the first unknown solved has no
 // update), unit diagonal.
-TEST(HaswellStriTrsm, FullGroupsAddTheEmptyChainEdgesDoNot) {
+TEST(TrsmKernelAvx2Single, FullGroupsAddTheEmptyChainEdgesDoNot) {
   for (const set_desc* sd : {&kHaswellSingle, &kZenSingle})
     for (kind kd : {kind::LN, kind::LT, kind::RN, kind::RT}) {
       SCOPED_TRACE(std::string(sd->name) + " " + tesmira_test::trsm_name(kd));
@@ -243,38 +244,6 @@ TEST(HaswellStriTrsm, FullGroupsAddTheEmptyChainEdgesDoNot) {
       for (i64 j = 0; j < 12; ++j)
         for (i64 i = 0; i < m; ++i)
           EXPECT_FALSE(std::signbit(c[std::size_t(i + j * ldc)])) << i << ", " << j;
-    }
-}
-
-// A left solve cut into row slices of one packed triangle (as the
-// factorizations call it: pack_a advanced to the slice, diag_offset = its
-// first row), in the kernel's direction, equals one call over all rows.
-TEST(HaswellDtriTrsm, LeftSolveInRowSlicesEqualsOneCall) {
-  table_guard guard;
-  tesmira_test::tile_values g(31);
-  for (kind kd : {kind::LT, kind::LN})
-    for (i64 n : {3, 8, 13}) {
-      const i64 m = 11, k = 11, cut = 8;
-      tesmira_test::trsm_problem<double> whole(kHaswell.policy, kd, m, n, k, 0, g);
-      auto parts = whole;
-      kernel_of(kd, kHaswell)(m, n, k, -1.0, whole.pa.data(), whole.pb.data(), whole.c.data(),
-                              whole.ldc, 0);
-      auto slice = [&](i64 r0, i64 rows) {
-        kernel_of(kd, kHaswell)(rows, n, k, -1.0, parts.pa.data() + r0 * k, parts.pb.data(),
-                                parts.c.data() + r0, parts.ldc, r0);
-      };
-      if (kd == kind::LT) {
-        slice(0, cut);
-        slice(cut, m - cut);
-      } else {
-        slice(cut, m - cut);
-        slice(0, cut);
-      }
-      for (auto [got, want, what] : {std::tuple{&parts.c, &whole.c, "C"},
-                                     std::tuple{&parts.pb, &whole.pb, "pack_b"}})
-        for (std::size_t i = 0; i < want->size(); ++i)
-          ASSERT_TRUE(tesmira_test::trsm_same((*got)[i], (*want)[i]))
-              << tesmira_test::trsm_name(kd) << " n " << n << " " << what << " at " << i;
     }
 }
 
@@ -377,18 +346,56 @@ void solve_exactly(const set_desc& sd) {
   }
 }
 
+// The double sets whose copies and kernels the drivers pair.
+const set_desc* const kDoubleSets[] = {&kHaswell, &kZen,     &kSkylakex, &kCooperlake,
+                                       &kSandybridge, &kNehalem, &kPrescott, &kBarcelona};
+
+void PrintTo(const set_desc* sd, std::ostream* os) { *os << sd->name; }
+
+class TrsmKernelDouble : public ::testing::TestWithParam<const set_desc*> {};
+
 }  // namespace
 
-TEST(HaswellDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kHaswell); }
-TEST(SkylakexDtriTrsm, CopiesAndKernelsSolveExactly) {
-  if (!skylakex_gemm_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
-  solve_exactly(kSkylakex);
+TEST_P(TrsmKernelDouble, CopiesAndKernelsSolveExactly) {
+  const set_desc& sd = *GetParam();
+  if (!sd.runs()) GTEST_SKIP() << sd.name << "'s code does not run on this processor";
+  solve_exactly(sd);
 }
-TEST(SandybridgeDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kSandybridge); }
-TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithModelGemm) { against_model(kNehalem, false); }
-TEST(NehalemDtriTrsm, KernelsMatchOrderModelWithNehalemGemm) { against_model(kNehalem, true); }
-TEST(NehalemDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kNehalem); }
-TEST(PrescottDtriTrsm, KernelsFollowTheirOrder) { against_model(kPrescott, true); }
-TEST(PrescottDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kPrescott); }
-TEST(BarcelonaDtriTrsm, KernelsFollowTheirOrder) { against_model(kBarcelona, true); }
-TEST(BarcelonaDtriTrsm, CopiesAndKernelsSolveExactly) { solve_exactly(kBarcelona); }
+
+// A left solve cut into row slices of one packed triangle (as the
+// factorizations call it: pack_a advanced to the slice, diag_offset = its
+// first row), in the kernel's direction, equals one call over all rows
+// (both under the model GEMM slot).
+TEST_P(TrsmKernelDouble, LeftSolveInRowSlicesEqualsOneCall) {
+  const set_desc& sd = *GetParam();
+  if (!sd.runs()) GTEST_SKIP() << sd.name << "'s code does not run on this processor";
+  table_guard guard(false, *sd.t, sd.um(), sd.un());
+  tesmira_test::tile_values g(31);
+  for (kind kd : {kind::LT, kind::LN})
+    for (i64 n : {3, 8, 13}) {
+      const i64 m = 11, k = 11, cut = 8;
+      tesmira_test::trsm_problem<double> whole(sd.policy, kd, m, n, k, 0, g);
+      auto parts = whole;
+      kernel_of(kd, sd)(m, n, k, -1.0, whole.pa.data(), whole.pb.data(), whole.c.data(),
+                        whole.ldc, 0);
+      auto slice = [&](i64 r0, i64 rows) {
+        kernel_of(kd, sd)(rows, n, k, -1.0, parts.pa.data() + r0 * k, parts.pb.data(),
+                          parts.c.data() + r0, parts.ldc, r0);
+      };
+      if (kd == kind::LT) {
+        slice(0, cut);
+        slice(cut, m - cut);
+      } else {
+        slice(cut, m - cut);
+        slice(0, cut);
+      }
+      for (auto [got, want, what] : {std::tuple{&parts.c, &whole.c, "C"},
+                                     std::tuple{&parts.pb, &whole.pb, "pack_b"}})
+        for (std::size_t i = 0; i < want->size(); ++i)
+          ASSERT_TRUE(tesmira_test::trsm_same((*got)[i], (*want)[i]))
+              << tesmira_test::trsm_name(kd) << " n " << n << " " << what << " at " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TrsmKernelDouble, ::testing::ValuesIn(kDoubleSets),
+                         [](const auto& info) { return std::string(info.param->name); });
