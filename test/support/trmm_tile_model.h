@@ -3,7 +3,8 @@
 // gemm_engine.h): C := alpha * the sum of A(i, l) B(l, j) over a depth
 // window, from +0 in increasing depth, one multiply-add a step (fused, or a
 // rounded product then the sum); C is not read. Panels are packed at inner
-// width mr and outer width nr (support/packed_panel_model.h).
+// width mr and outer width nr (support/packed_panel_model.h). The real
+// 4 x 8 double kernels fuse in their full tiles only (fused_full_tiles).
 //
 // The window of element (i, j), d the diagonal offset, in a tile of h rows
 // from i0 and w columns from j0, clamped to [0, k):
@@ -42,6 +43,9 @@ struct trmm_shape {
   bool from_diag;  // LN and RT: the window runs from the diagonal to k
   bool tile;       // one window a tile instead of one a row or column
   int mr, nr;
+  // The steps fused in the full mr x nr tiles, whatever the model's
+  // `fused` says for the others (the 4 x 8 double kernels).
+  bool fused_full_tiles = false;
 };
 
 // The window [lo, hi) of element (i, j).
@@ -65,9 +69,11 @@ void trmm_model(const trmm_shape& s, bool fused, std::int64_t m, std::int64_t n,
     for (std::int64_t i = 0; i < m; ++i) {
       std::int64_t lo, hi;
       trmm_window(s, i, j, m, n, k, d, lo, hi);
+      const bool fuse = fused || (s.fused_full_tiles && panel_of(i, m, s.mr).width == s.mr &&
+                                  panel_of(j, n, s.nr).width == s.nr);
       T acc = T(0);
       for (std::int64_t l = lo; l < hi; ++l)
-        acc = model_madd(fused, pa[packed_offset(i, l, m, k, s.mr)],
+        acc = model_madd(fuse, pa[packed_offset(i, l, m, k, s.mr)],
                          pb[packed_offset(j, l, n, k, s.nr)], acc);
       c[i + j * ldc] = alpha * acc;
     }
