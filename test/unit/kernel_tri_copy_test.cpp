@@ -1,0 +1,432 @@
+// The double-precision TRMM, TRSM and SYMM packing copies
+// (kernel/shared/tri_copy.h, symm_copy.h), one row per table that binds
+// them, at the table's panel widths: HASWELL and ZEN (4 and 8), SANDYBRIDGE
+// (8 and 4), NEHALEM (2 and 8), CORE2, PRESCOTT and BARCELONA (4 and 4),
+// and SKYLAKEX, COOPERLAKE and SAPPHIRERAPIDS (16 and 2, where the
+// processor has AVX-512), against an element-wise model of the packed
+// content. Places that must stay unwritten are prefilled with a marker NaN,
+// and every source element that a copy may not read (the other triangle, a
+// unit diagonal, anything outside the block) holds a poison NaN, so a stray
+// write or read shows as a wrong bit pattern. The same templates at complex
+// element types: complex reciprocals, (1, 0) and (0, 0), Hermitian
+// mirroring and real diagonals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tri_kernel_support.h"
+
+#define TESMIRA_KNS tesmira_k_unit_test
+#include "kernel/shared/symm_copy.h"
+#include "kernel/shared/tri_copy.h"
+
+using namespace dtri;
+
+namespace {
+
+struct tri_copy_case {
+  const char* name;
+  void* fn;      // the slot of the set's table
+  bool inner;    // inner or outer copy
+  int u;         // its panel width
+  bool upper;
+  bool trans;
+  bool unit;
+  bool leading() const { return upper != trans; }  // un, lt
+};
+
+template <class F> void* fn_of(F* f) { return reinterpret_cast<void*>(f); }
+
+#define TRI_CASES(t, um, un, op)                                             \
+  {#op "_iunucopy", fn_of(t.d##op##_iunucopy), true, um, true, false, true},   \
+  {#op "_iunncopy", fn_of(t.d##op##_iunncopy), true, um, true, false, false},  \
+  {#op "_iutucopy", fn_of(t.d##op##_iutucopy), true, um, true, true, true},    \
+  {#op "_iutncopy", fn_of(t.d##op##_iutncopy), true, um, true, true, false},   \
+  {#op "_ilnucopy", fn_of(t.d##op##_ilnucopy), true, um, false, false, true},  \
+  {#op "_ilnncopy", fn_of(t.d##op##_ilnncopy), true, um, false, false, false}, \
+  {#op "_iltucopy", fn_of(t.d##op##_iltucopy), true, um, false, true, true},   \
+  {#op "_iltncopy", fn_of(t.d##op##_iltncopy), true, um, false, true, false},  \
+  {#op "_ounucopy", fn_of(t.d##op##_ounucopy), false, un, true, false, true},  \
+  {#op "_ounncopy", fn_of(t.d##op##_ounncopy), false, un, true, false, false}, \
+  {#op "_outucopy", fn_of(t.d##op##_outucopy), false, un, true, true, true},   \
+  {#op "_outncopy", fn_of(t.d##op##_outncopy), false, un, true, true, false},  \
+  {#op "_olnucopy", fn_of(t.d##op##_olnucopy), false, un, false, false, true}, \
+  {#op "_olnncopy", fn_of(t.d##op##_olnncopy), false, un, false, false, false},\
+  {#op "_oltucopy", fn_of(t.d##op##_oltucopy), false, un, false, true, true},  \
+  {#op "_oltncopy", fn_of(t.d##op##_oltncopy), false, un, false, true, false}
+
+// A table whose copies are rows: its inner and outer panel widths.
+struct copy_table {
+  const char* name;
+  const tesmira::target_table* t;
+  int um, un;
+  bool avx512;
+};
+void PrintTo(const copy_table& r, std::ostream* os) { *os << r.name; }
+const copy_table kCopyTables[] = {
+    {"HASWELL", &kolvane_HASWELL, 4, 8, false},
+    {"ZEN", &kolvane_ZEN, 4, 8, false},
+    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4, false},
+    {"NEHALEM", &kolvane_NEHALEM, 2, 8, false},
+    {"CORE2", &kolvane_CORE2, 4, 4, false},
+    {"PRESCOTT", &kolvane_PRESCOTT, 4, 4, false},
+    {"BARCELONA", &kolvane_BARCELONA, 4, 4, false},
+    {"SKYLAKEX", &kolvane_SKYLAKEX, 16, 2, true},
+    {"COOPERLAKE", &kolvane_COOPERLAKE, 16, 2, true},
+    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, 16, 2, true},
+};
+
+std::vector<tri_copy_case> trmm_copies(const copy_table& r) {
+  const auto& t = *r.t;
+  return {TRI_CASES(t, r.um, r.un, trmm)};
+}
+std::vector<tri_copy_case> trsm_copies(const copy_table& r) {
+  const auto& t = *r.t;
+  return {TRI_CASES(t, r.um, r.un, trsm)};
+}
+
+template <class Fn> Fn* slot_of(void* fn) { return reinterpret_cast<Fn*>(fn); }
+
+// Mostly fractions, with signed zeros, infinities and NaN payloads mixed in.
+double value(rng& g) {
+  switch (g.next() % 24) {
+    case 0: return -0.0;
+    case 1: return 0.0;
+    case 2: return INFINITY;
+    case 3: return -INFINITY;
+    case 4: return from_bits(0x7ff8000000001234ULL);
+    case 5: return from_bits(0xfff0000000000777ULL);
+    default: return g.frac();
+  }
+}
+
+std::string where(const char* name, i64 k, i64 w, i64 d, i64 place) {
+  return std::string(name) + " k_extent=" + std::to_string(k) + " width=" +
+         std::to_string(w) + " d=" + std::to_string(d) + " place=" +
+         std::to_string(place);
+}
+
+// Compares a buffer (with 3 places of slack after the block) bit for bit.
+void expect_buffer(const std::vector<double>& got, const std::vector<double>& want,
+                   const char* name, i64 k, i64 w, i64 d, int* failures) {
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    if (same(got[p], want[p])) continue;
+    if (++*failures <= 10)
+      ADD_FAILURE() << where(name, k, w, d, i64(p)) << " got bits " << std::hex
+                    << bits(got[p]) << " want " << bits(want[p]);
+  }
+}
+
+// One TRMM or TRSM copy case. For TRMM the block lies at (pos_k, pos_w) of a
+// matrix whose origin is passed; for TRSM the block itself is passed with
+// diag_offset d.
+void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
+                  i64 d, i64 pos_k, rng& g, int* failures) {
+  const int u = cs.u;
+  // A diagonal before the block (d < 0) moves the block down the matrix.
+  const i64 pk = trsm ? 0 : pos_k + (d < 0 ? -d : 0);
+  const i64 pos_w = trsm ? 0 : pk + d;
+  // Rows and columns of the array reach past every index the block uses.
+  const i64 ext = pk + pos_w + k_extent + width + 2;
+  const i64 lda = ext + 3;
+  std::vector<double> a(std::size_t(lda * ext), kPoison);
+  std::vector<double> want(std::size_t(width * k_extent + 3), kUnwritten);
+  auto index = [&](i64 j, i64 kk) {
+    const i64 r = cs.trans ? pos_w + j : pk + kk;
+    const i64 c = cs.trans ? pk + kk : pos_w + j;
+    return r + c * lda;
+  };
+  for (i64 j = 0; j < width; ++j)
+    for (i64 kk = 0; kk < k_extent; ++kk) {
+      const i64 off = kk - j - d;
+      const i64 place = panel_place(width, k_extent, u, j, kk);
+      double& w = want[std::size_t(place)];
+      if (off == 0) {
+        if (cs.unit) {
+          w = 1.0;
+        } else {
+          const double v = value(g);
+          a[std::size_t(index(j, kk))] = v;
+          w = trsm ? 1.0 / v : v;
+        }
+      } else if ((off < 0) == cs.leading()) {
+        const double v = value(g);
+        a[std::size_t(index(j, kk))] = v;
+        w = v;
+      } else if (!trsm) {
+        i64 s, pw;
+        panel_of(width, u, j, &s, &pw);
+        if (kk >= s + d && kk < s + d + pw) w = 0.0;
+      }
+    }
+  std::vector<double> buf(want.size(), kUnwritten);
+  if (trsm) {
+    auto* f = slot_of<tesmira::tf_trsm_copy<double>>(cs.fn);
+    f(k_extent, width, a.data(), lda, d, buf.data());
+  } else {
+    auto* f = slot_of<tesmira::tf_pcopy<double>>(cs.fn);
+    f(k_extent, width, a.data(), lda, pk, pos_w, buf.data());
+  }
+  expect_buffer(buf, want, cs.name, k_extent, width, d, failures);
+}
+
+// Depths, widths and diagonal placements: every width that fits, diagonals
+// on multiples of the panel width (as the drivers place them) and, beyond
+// that, anywhere in or just outside the block.
+void sweep(const tri_copy_case& cs, bool trsm) {
+  const std::vector<i64> depths =
+      cs.u == 16 ? std::vector<i64>{0, 1, 5, 16, 17, 20, 31, 33}
+      : cs.inner ? std::vector<i64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20}
+                 : std::vector<i64>{0, 1, 5, 8, 9, 10, 13, 16, 17, 23};
+  std::uint64_t seed = trsm;
+  for (const char* c = cs.name; *c; ++c) seed = seed * 131 + std::uint64_t(*c);
+  rng g(seed);
+  int failures = 0;
+  for (i64 k : depths)
+    for (i64 width = 0; width <= k; ++width)
+      for (i64 d = -2; d + width <= k + 1; ++d)
+        for (i64 pos_k : {0, 3}) {
+          if (trsm && pos_k) continue;
+          run_tri_copy(cs, trsm, k, width, d, pos_k, g, &failures);
+        }
+  EXPECT_EQ(failures, 0) << cs.name;
+}
+
+bool avx512_runs() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
+class TriCopy : public ::testing::TestWithParam<copy_table> {
+ protected:
+  // The AVX-512 tables' copies are AVX-512 code: they run where the
+  // processor has it.
+  void SetUp() override {
+    if (GetParam().avx512 && !avx512_runs()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
+  }
+};
+
+}  // namespace
+
+TEST_P(TriCopy, TrmmCopiesMatchContentModel) {
+  for (const auto& cs : trmm_copies(GetParam())) sweep(cs, false);
+}
+
+TEST_P(TriCopy, TrsmCopiesMatchContentModel) {
+  for (const auto& cs : trsm_copies(GetParam())) sweep(cs, true);
+}
+
+// The worked examples, place by place: an inner t copy of a 6 x 6 upper
+// triangle (TRMM keeps zeros opposite the diagonal, TRSM leaves them
+// unwritten and stores reciprocals), and an outer unit n copy of order 10,
+// at widths 4 and 8.
+TEST(TriCopy4x8, WorkedExamples) {
+  for (const tesmira::target_table* t : {&kolvane_HASWELL, &kolvane_ZEN}) {
+    SCOPED_TRACE(t == &kolvane_HASWELL ? "HASWELL" : "ZEN");
+    const i64 L = 7;
+    std::vector<double> a(std::size_t(L * 10));
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0 + double(i);
+    auto at = [&](i64 r, i64 c) { return a[std::size_t(r + c * L)]; };
+    for (bool trsm : {false, true}) {
+      std::vector<double> buf(36, kUnwritten);
+      if (trsm)
+        t->dtrsm_iutncopy(6, 6, a.data(), L, 0, buf.data());
+      else
+        t->dtrmm_iutncopy(6, 6, a.data(), L, 0, 0, buf.data());
+      auto dg = [&](double v) { return trsm ? 1.0 / v : v; };
+      const double other = trsm ? kUnwritten : 0.0;
+      std::vector<double> want(36, kUnwritten);
+      for (int i = 0; i < 4; ++i) want[std::size_t(5 * i)] = dg(at(i, i));
+      const int up[6][3] = {{4, 0, 1}, {8, 0, 2}, {9, 1, 2}, {12, 0, 3}, {13, 1, 3}, {14, 2, 3}};
+      for (auto& e : up) want[std::size_t(e[0])] = at(e[1], e[2]);
+      for (int p : {1, 2, 3, 6, 7, 11}) want[std::size_t(p)] = other;
+      for (int kk = 4; kk < 6; ++kk)
+        for (int j = 0; j < 4; ++j) want[std::size_t(16 + (kk - 4) * 4 + j)] = at(j, kk);
+      want[32] = dg(at(4, 4));
+      want[33] = other;
+      want[34] = at(4, 5);
+      want[35] = dg(at(5, 5));
+      for (int p = 0; p < 36; ++p)
+        EXPECT_TRUE(same(buf[std::size_t(p)], want[std::size_t(p)]))
+            << (trsm ? "trsm" : "trmm") << " place " << p;
+    }
+    std::vector<double> b(std::size_t(12 * 10));
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = 1.0 + double(i);
+    std::vector<double> buf(100, kUnwritten);
+    t->dtrsm_ounucopy(10, 10, b.data(), 12, 0, buf.data());
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(buf[std::size_t(9 * i)], 1.0);
+    for (int p = 64; p < 80; ++p) EXPECT_TRUE(same(buf[std::size_t(p)], kUnwritten)) << p;
+    for (int p = 80; p < 96; ++p) {
+      const int kk = (p - 80) / 2, j = 8 + (p - 80) % 2;
+      EXPECT_EQ(buf[std::size_t(p)], b[std::size_t(kk + j * 12)]) << p;
+    }
+    EXPECT_EQ(buf[96], 1.0);
+    EXPECT_EQ(buf[97], b[8 + 9 * 12]);
+    EXPECT_TRUE(same(buf[98], kUnwritten));
+    EXPECT_EQ(buf[99], 1.0);
+  }
+}
+
+// SYMM copies: element (j, kk) is M(pos_w + j, pos_k + kk) of the full
+// symmetric matrix, from upper or lower storage alike; the unstored triangle
+// is poison and every place of the block is written.
+namespace {
+
+// The four SYMM copies of a table at inner width um and outer width un.
+void symm_sweep(const tesmira::target_table& t, int um, int un) {
+  const i64 N = 40, lda = 43;
+  rng g(99);
+  std::vector<double> sym(std::size_t(N * N));
+  for (i64 c = 0; c < N; ++c)
+    for (i64 r = 0; r <= c; ++r)
+      sym[std::size_t(r + c * N)] = sym[std::size_t(c + r * N)] = value(g);
+  std::vector<double> up(std::size_t(lda * N), kPoison), lo(up);
+  for (i64 c = 0; c < N; ++c)
+    for (i64 r = 0; r < N; ++r) {
+      const double v = sym[std::size_t(r + c * N)];
+      if (r <= c) up[std::size_t(r + c * lda)] = v;
+      if (r >= c) lo[std::size_t(r + c * lda)] = v;
+    }
+
+  struct symm_case {
+    const char* name;
+    tesmira::tf_pcopy<double>* fn;
+    int u;
+    const std::vector<double>* src;
+  } cases[] = {
+      {"dsymm_iutcopy", t.dsymm_iutcopy, um, &up},
+      {"dsymm_iltcopy", t.dsymm_iltcopy, um, &lo},
+      {"dsymm_outcopy", t.dsymm_outcopy, un, &up},
+      {"dsymm_oltcopy", t.dsymm_oltcopy, un, &lo},
+  };
+  int failures = 0;
+  for (const auto& cs : cases)
+    for (i64 pos_w : {0, 3, 8, 13, 16})
+      for (i64 pos_k : {0, 2, 8, 17})
+        for (i64 width = 0; pos_w + width <= N && width <= 2 * cs.u + 3; ++width)
+          for (i64 k : {0, 1, 5, 8, 13, 17}) {
+            if (pos_k + k > N) continue;
+            std::vector<double> want(std::size_t(width * k + 3), kUnwritten), buf(want);
+            for (i64 j = 0; j < width; ++j)
+              for (i64 kk = 0; kk < k; ++kk)
+                want[std::size_t(panel_place(width, k, cs.u, j, kk))] =
+                    sym[std::size_t((pos_w + j) + (pos_k + kk) * N)];
+            cs.fn(k, width, cs.src->data(), lda, pos_w, pos_k, buf.data());
+            expect_buffer(buf, want, cs.name, k, width, pos_w - pos_k, &failures);
+          }
+  EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
+
+TEST_P(TriCopy, SymmCopiesPackTheFullMatrix) {
+  symm_sweep(*GetParam().t, GetParam().um, GetParam().un);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TriCopy, ::testing::ValuesIn(kCopyTables),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The templates at complex element types -----------------------------
+
+// The copies as the complex kernel sets instantiate them (cplx_elem<double>
+// in this file's own namespace).
+namespace ks = tesmira_k_unit_test;
+using zelem = ks::cplx_elem<double>;
+
+TEST(TriCopyComplexTemplates, TrsmCopyStoresComplexReciprocals) {
+  // One 4-wide n copy of a 4 x 4 upper block: diagonal (2, 0), (0, 2),
+  // (3, 4), (0, 0); the lower triangle is poison and stays unread.
+  const double diag[4][2] = {{2, 0}, {0, 2}, {3, 4}, {0, 0}};
+  std::vector<double> a(32, kPoison);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r <= c; ++r) {
+      a[std::size_t(2 * (r + 4 * c))] = r == c ? diag[c][0] : 10.0 + r;
+      a[std::size_t(2 * (r + 4 * c) + 1)] = r == c ? diag[c][1] : -0.0;
+    }
+  std::vector<double> buf(32, kUnwritten);
+  ks::trsm_uncopy<4, zelem, false>(4, 4, a.data(), 4, 0, buf.data());
+  auto at = [&](int j, int kk, int q) { return buf[std::size_t(2 * (kk * 4 + j) + q)]; };
+  EXPECT_TRUE(same(at(0, 0, 0), 0.5) && same(at(0, 0, 1), -0.0));
+  EXPECT_TRUE(same(at(1, 1, 0), 0.0) && same(at(1, 1, 1), -0.5));
+  EXPECT_NEAR(at(2, 2, 0), 0.12, 1e-16);
+  EXPECT_NEAR(at(2, 2, 1), -0.16, 1e-16);
+  EXPECT_TRUE(std::isnan(at(3, 3, 0)) && std::isnan(at(3, 3, 1)));
+  for (int j = 0; j < 4; ++j)
+    for (int kk = 0; kk < 4; ++kk) {
+      if (kk < j) {  // copied: upper elements, signed zero kept
+        EXPECT_EQ(at(j, kk, 0), 10.0 + kk);
+        EXPECT_TRUE(same(at(j, kk, 1), -0.0));
+      } else if (kk > j) {
+        EXPECT_TRUE(same(at(j, kk, 0), kUnwritten) && same(at(j, kk, 1), kUnwritten));
+      }
+    }
+  // Unit form: (1, 0) whatever the diagonal holds (here poison).
+  for (int c = 0; c < 4; ++c) a[std::size_t(2 * 5 * c)] = a[std::size_t(2 * 5 * c + 1)] = kPoison;
+  ks::trsm_uncopy<4, zelem, true>(4, 4, a.data(), 4, 0, buf.data());
+  for (int j = 0; j < 4; ++j) EXPECT_TRUE(same(at(j, j, 0), 1.0) && same(at(j, j, 1), 0.0));
+}
+
+TEST(TriCopyComplexTemplates, TrmmCopyWritesComplexOneAndZero) {
+  std::vector<double> a(2 * 9, kPoison);
+  for (int c = 0; c < 3; ++c)
+    for (int r = c; r < 3; ++r) a[std::size_t(2 * (r + 3 * c))] = 1 + r, a[std::size_t(2 * (r + 3 * c) + 1)] = 1 + c;
+  // 2-wide ln copy (trailing side), order 3: the pair panel's diagonal step
+  // holds (1, 0) and (+0, +0) opposite the diagonal.
+  std::vector<double> buf(18, kUnwritten);
+  ks::trmm_lncopy<2, zelem, true>(3, 3, a.data(), 3, 0, 0, buf.data());
+  const double want[18] = {1, 0, 0, 0, 2, 1, 1, 0, 3, 1, 3, 2, kUnwritten, kUnwritten,
+                           kUnwritten, kUnwritten, 1, 0};
+  for (int p = 0; p < 18; ++p) EXPECT_TRUE(same(buf[std::size_t(p)], want[p])) << p;
+}
+
+// HEMM copies pack the Hermitian block from either triangle to the same
+// bytes: mirrored values conjugated (+0 imaginary becomes -0), diagonal
+// imaginary parts +0 whatever is stored. The SYMM copies change nothing.
+TEST(TriCopyComplexTemplates, HermitianAndSymmetricCopies) {
+  const i64 N = 11, lda = 12;
+  rng g(3);
+  // up holds the upper triangle; lo the same Hermitian matrix from below
+  // (its diagonal imaginary parts differ: the copies must not use them), ls
+  // the symmetric matrix with the same upper triangle from below.
+  std::vector<double> up(std::size_t(2 * lda * N), kPoison), lo(up), ls(up);
+  for (i64 c = 0; c < N; ++c)
+    for (i64 r = 0; r <= c; ++r) {
+      const double re = g.small_int(-9, 9), im = g.next() % 3 ? g.small_int(-9, 9) : 0.0;
+      const std::size_t u = std::size_t(2 * (r + c * lda)), l = std::size_t(2 * (c + r * lda));
+      up[u] = ls[l] = lo[l] = re;
+      up[u + 1] = ls[l + 1] = im;
+      lo[l + 1] = r == c ? 5.0 : -im;
+    }
+  auto stored = [&](const std::vector<double>& s, i64 r, i64 c, int q) {
+    return s[std::size_t(2 * (r + c * lda) + q)];
+  };
+  for (i64 width : {1, 3, 4, 7})
+    for (i64 pos_w : {0, 2, 4})
+      for (i64 pos_k : {0, 1, 4})
+        for (i64 k : {1, 4, 7}) {
+          const std::size_t len = std::size_t(2 * width * k);
+          std::vector<double> hu(len, kUnwritten), hl(hu), su(hu), sl(hu);
+          ks::hemm_utcopy<4, zelem>(k, width, up.data(), lda, pos_w, pos_k, hu.data());
+          ks::hemm_ltcopy<4, zelem>(k, width, lo.data(), lda, pos_w, pos_k, hl.data());
+          ks::symm_ucopy<2, zelem>(k, width, up.data(), lda, pos_w, pos_k, su.data());
+          ks::symm_lcopy<2, zelem>(k, width, ls.data(), lda, pos_w, pos_k, sl.data());
+          for (i64 j = 0; j < width; ++j)
+            for (i64 kk = 0; kk < k; ++kk) {
+              const i64 p = pos_w + j, q = pos_k + kk;
+              // Hermitian M(p, q) from upper storage.
+              double re = stored(up, std::min(p, q), std::max(p, q), 0);
+              double im = p == q ? 0.0 : (p < q ? stored(up, p, q, 1) : -stored(up, q, p, 1));
+              const std::size_t h = std::size_t(2 * panel_place(width, k, 4, j, kk));
+              EXPECT_TRUE(same(hu[h], re) && same(hu[h + 1], im)) << p << "," << q;
+              EXPECT_TRUE(same(hl[h], hu[h]) && same(hl[h + 1], hu[h + 1])) << p << "," << q;
+              // Symmetric M(p, q): the stored value as it stands.
+              const std::size_t s = std::size_t(2 * panel_place(width, k, 2, j, kk));
+              EXPECT_TRUE(same(su[s], stored(up, std::min(p, q), std::max(p, q), 0)) &&
+                          same(su[s + 1], stored(up, std::min(p, q), std::max(p, q), 1)));
+              EXPECT_TRUE(same(sl[s], su[s]) && same(sl[s + 1], su[s + 1]));
+            }
+        }
+}
