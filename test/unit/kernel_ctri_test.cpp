@@ -3,9 +3,9 @@
 // double complex, one row per table that binds them (tri_kernel_support.h,
 // kCplxSets): HASWELL and ZEN (8 x 2 and 4 x 2 tiles, fused TRMM steps),
 // SANDYBRIDGE (8 x 2 and 1 x 4), NEHALEM (2 x 4 and 1 x 4), PRESCOTT, CORE2
-// and BARCELONA (4 x 2 and 2 x 2; BARCELONA's kernels in their own orders),
-// and the AVX-512 tables' TRSM kernels, whose left kernels batch their
-// updates, where the processor runs them: bit for bit against the TRMM
+// and BARCELONA (4 x 2 and 2 x 2; BARCELONA's kernels in their own orders)
+// (the AVX-512 tables' TRSM kernels, whose left kernels batch their updates:
+// emulated/kernel_tri_avx512_test.cpp): bit for bit against the TRMM
 // model (support/trmm_tile_model.h) and the complex TRSM models
 // (support/trsm_tile_model.h), which subtract through the tables' own or
 // model GEMM slots, and the copies against their element rules (NaN
@@ -219,32 +219,6 @@ TEST(CtriKernel, TrsmKernelsMatchTheirOrder) {
                                    {16, 5, 16, 0}, {7, 3, 40, 30}, {5, 3, 230, 200}});
   trsm_kernels_match_model<double>({{7, 3, 7, 0}, {7, 3, 12, 5}, {1, 1, 1, 0}, {4, 2, 9, 4},
                                     {9, 5, 14, 2}, {3, 5, 30, 20}, {5, 3, 230, 200}});
-}
-
-// The AVX-512 sets' TRSM kernels: HASWELL's, but the left kernels update
-// up to six column groups a call of the set's own GEMM engine and solve
-// their full tiles together in registers, the right ones all full row tiles
-// of a column group, four a call, which must give what the table's GEMM
-// slot gives each tile: the model here subtracts through the table's own
-// slots, one tile at a time, and solves each tile as tri_solve does (the
-// right kernels solve full tiles in registers). Full batches of six,
-// shorter ones of one to five, passes of four row tiles with one to three
-// left over, column and row tails, solved steps before and after the
-// diagonal block.
-TEST(CtriKernelAvx512, BatchedTrsmKernelsGiveTheSlotsResults) {
-  if (!(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-        __builtin_cpu_supports("avx512vl")))
-    GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
-  const std::vector<tesmira_test::ctrsm_shape> cs = {
-      {19, 13, 27, 3}, {8, 30, 30, 0},  {25, 9, 40, 8},  {11, 13, 17, 2},
-      {13, 17, 30, 9}, {77, 7, 90, 3}, {50, 9, 80, 25}, {56, 4, 60, 0},
-      {24, 10, 33, 5}, {21, 3, 21, 0}};
-  for (const auto& [name, t] : {std::pair{"SKYLAKEX", &kolvane_SKYLAKEX},
-                                std::pair{"COOPERLAKE", &kolvane_COOPERLAKE}}) {
-    target_table table = *t;
-    tesmira_test::check_ctrsm_table<float>(name, table, 8, 2, cs);
-    tesmira_test::check_ctrsm_table<double>(name, table, 4, 2, cs);
-  }
 }
 
 TEST(CtriKernel, TrsmUnitDiagonalMultipliesInfinity) {

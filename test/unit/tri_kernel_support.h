@@ -1,6 +1,7 @@
 // Helpers of the triangular and symmetric packing/kernel tests: marker NaNs
 // for places that must stay unwritten or unread, deterministic data, the
-// inner/outer panel layout, and a table whose GEMM slots hold scalar models.
+// inner/outer panel layout, and a table whose GEMM slots hold scalar models
+// (header only: the emulation build's tests include it too).
 #pragma once
 #include "support/float_bits.h"
 #include <gtest/gtest.h>
@@ -67,8 +68,19 @@ std::vector<double> pack_panel(i64 width, i64 k_extent, int u, F get, int r = 1)
 // Scalar GEMM kernels of the slot contract: every element its own sum over
 // the depth, one fused multiply-add a step from +0, then C + alpha*sum (the
 // double one on the panel widths of the current table_guard).
-int model_dgemm(i64 m, i64 n, i64 k, double alpha, const double* pa,
-                const double* pb, double* c, i64 ldc);
+inline int model_um = 4, model_un = 8;
+inline int model_dgemm(i64 m, i64 n, i64 k, double alpha, const double* pa, const double* pb,
+                       double* c, i64 ldc) {
+  for (i64 i = 0; i < m; ++i)
+    for (i64 j = 0; j < n; ++j) {
+      double s = 0.0;
+      for (i64 kk = 0; kk < k; ++kk)
+        s = std::fma(pa[panel_place(m, k, model_um, i, kk)],
+                     pb[panel_place(n, k, model_un, j, kk)], s);
+      c[i + j * ldc] = c[i + j * ldc] + alpha * s;
+    }
+  return 0;
+}
 // The complex ones at panel widths MR and NR, L n, l (conjugate A), r
 // (conjugate B) or b (both): C += alpha * op(A) op(B), each element one sum
 // of rounded products.
@@ -181,16 +193,48 @@ class table_guard {
  public:
   explicit table_guard(bool real_gemm = false,
                        const tesmira::target_table& base = kolvane_HASWELL, int um = 4,
-                       int un = 8);
-  ~table_guard();
+                       int un = 8)
+      : saved_(kolvane) {
+    if (real_gemm) {
+      kolvane = const_cast<tesmira::target_table*>(&base);
+      return;
+    }
+    model_um = um;
+    model_un = un;
+    model_table() = base;
+    model_table().dgemm_kernel = &model_dgemm;
+    model_table().zgemm_kernel_n = &model_cgemm<double, 4, 2, 'n'>;
+    model_table().zgemm_kernel_l = &model_cgemm<double, 4, 2, 'l'>;
+    model_table().zgemm_kernel_r = &model_cgemm<double, 4, 2, 'r'>;
+    model_table().zgemm_kernel_b = &model_cgemm<double, 4, 2, 'b'>;
+    kolvane = &model_table();
+  }
+  ~table_guard() {
+    kolvane = saved_;
+    model_um = 4;
+    model_un = 8;
+  }
   table_guard(const table_guard&) = delete;
   table_guard& operator=(const table_guard&) = delete;
 
  private:
+  static tesmira::target_table& model_table() {
+    static tesmira::target_table t;
+    return t;
+  }
   tesmira::target_table* saved_;
 };
 
+}  // namespace dtri
+
+extern "C" __attribute__((weak)) tesmira::tf_gemm_kernel<double> dgemm_kernel_HASWELL;
+
+namespace dtri {
+
 // Whether the HASWELL table holds the target's own dgemm_kernel.
-bool haswell_dgemm_built();
+inline bool haswell_dgemm_built() {
+  return &dgemm_kernel_HASWELL != nullptr &&
+         kolvane_HASWELL.dgemm_kernel == &dgemm_kernel_HASWELL;
+}
 
 }  // namespace dtri
