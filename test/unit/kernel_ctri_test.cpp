@@ -3,17 +3,17 @@
 // double complex, one row per table that binds them (tri_kernel_support.h,
 // kCplxSets): HASWELL and ZEN (8 x 2 and 4 x 2 tiles, fused TRMM steps),
 // SANDYBRIDGE (8 x 2 and 1 x 4), NEHALEM (2 x 4 and 1 x 4), PRESCOTT, CORE2
-// and BARCELONA (4 x 2 and 2 x 2; BARCELONA's kernels in their own orders)
-// (the AVX-512 tables' TRSM kernels, whose left kernels batch their updates:
-// emulated/kernel_tri_avx512_test.cpp): bit for bit against the TRMM
-// model (support/trmm_tile_model.h) and the complex TRSM models
-// (support/trsm_tile_model.h), which subtract through the tables' own or
-// model GEMM slots, and the copies against their element rules (NaN
-// compared as NaN where a value is computed), with infinities, NaNs and
-// signed zeros in either part, and marker values where nothing may be
-// written or read. Last, the TRSM templates at complex element types, in
+// and BARCELONA (4 x 2 and 2 x 2; BARCELONA's kernels in their own orders).
+// Bit for bit against the TRMM model (support/trmm_tile_model.h) and the
+// complex TRSM models (support/trsm_tile_model.h), which subtract through
+// the tables' own or model GEMM slots, and the copies against their element
+// rules (NaN compared as NaN where a value is computed), with infinities,
+// NaNs and signed zeros in either part, and marker values where nothing may
+// be written or read. Last, the TRSM templates at complex element types, in
 // this file's own namespace: exact solves with the triangle conjugated
-// through GEMM kernel l or r.
+// through GEMM kernel l or r. The AVX-512 tables' complex TRSM kernels,
+// whose left kernels batch their updates, are rows of
+// emulated/kernel_tri_avx512_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>

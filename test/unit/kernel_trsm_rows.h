@@ -87,42 +87,44 @@ constexpr trsm_policy register_groups(int mr, int nr) {
 
 // The double sets (ZEN builds HASWELL's set again with its own flags,
 // COOPERLAKE and SAPPHIRERAPIDS SKYLAKEX's).
-inline const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, through_gemm(4, 8, false, true), &always,
-                        &haswell_dgemm_built};
+inline const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, through_gemm(4, 8, false, true),
+                               &always, &haswell_dgemm_built};
 inline const set_desc kZen{"ZEN", &kolvane_ZEN, through_gemm(4, 8, false, true), &always,
-                    &haswell_dgemm_built};
-inline const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 2, true), &avx512_runs,
-                         &avx512_runs};
+                           &haswell_dgemm_built};
+inline const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 2, true),
+                                &avx512_runs, &avx512_runs};
 inline const set_desc kCooperlake{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 2, true),
-                           &avx512_runs, &avx512_runs};
+                                  &avx512_runs, &avx512_runs};
 inline const set_desc kSapphirerapids{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
-                               through_gemm(16, 2, true), &sapphirerapids_runs,
-                               &sapphirerapids_runs};
+                                      through_gemm(16, 2, true), &sapphirerapids_runs,
+                                      &sapphirerapids_runs};
 inline const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(8, 4), &always,
-                            &always};
+                                   &always};
 inline const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, through_gemm(2, 8), &always, &always};
-inline const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, in_chains(4, 4, 8, prescott_d_chains, true),
-                         &always, &always};
+inline const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT,
+                                in_chains(4, 4, 8, prescott_d_chains, true), &always, &always};
 inline const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA,
-                          in_chains(4, 4, 4, barcelona_d_chains, true), &always, &always};
+                                 in_chains(4, 4, 4, barcelona_d_chains, true), &always, &always};
 // The single sets.
 inline const set_desc kHaswellSingle{"HASWELL", &kolvane_HASWELL, register_groups(8, 4), &always,
-                              &always};
+                                     &always};
 inline const set_desc kZenSingle{"ZEN", &kolvane_ZEN, register_groups(8, 4), &always, &always};
 inline const set_desc kSkylakexSingle{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 4, true),
-                               &avx512_runs, &avx512_runs};
-inline const set_desc kCooperlakeSingle{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 4, true),
-                                 &avx512_runs, &avx512_runs};
+                                      &avx512_runs, &avx512_runs};
+inline const set_desc kCooperlakeSingle{"COOPERLAKE", &kolvane_COOPERLAKE,
+                                        through_gemm(16, 4, true), &avx512_runs, &avx512_runs};
 inline const set_desc kSapphirerapidsSingle{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
-                                     through_gemm(16, 4, true), &sapphirerapids_runs,
-                                     &sapphirerapids_runs};
+                                            through_gemm(16, 4, true), &sapphirerapids_runs,
+                                            &sapphirerapids_runs};
 inline const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(16, 4),
-                                  &always, &always};
-inline const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always, &always};
-inline const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT,
-                               in_chains(8, 4, 8, prescott_s_chains, false), &always, &always};
+                                         &always, &always};
+inline const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always,
+                                     &always};
+inline const set_desc kPrescottSingle{
+    "PRESCOTT", &kolvane_PRESCOTT, in_chains(8, 4, 8, prescott_s_chains, false), &always, &always};
 inline const set_desc kBarcelonaSingle{"BARCELONA", &kolvane_BARCELONA,
-                                in_chains(8, 4, 8, barcelona_s_chains, false), &always, &always};
+                                       in_chains(8, 4, 8, barcelona_s_chains, false), &always,
+                                       &always};
 
 inline void PrintTo(const set_desc* sd, std::ostream* os) { *os << sd->name; }
 

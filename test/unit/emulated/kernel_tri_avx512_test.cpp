@@ -87,15 +87,15 @@ INSTANTIATE_TEST_SUITE_P(Tables, TriCopyAvx512, ::testing::ValuesIn(kCopyTables)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The complex TRSM kernels of SKYLAKEX and COOPERLAKE: the AVX2 tables'
-// walk, but the left kernels update up to six column groups a call of the set's own GEMM engine and solve
-// their full tiles together in registers, the right ones all full row tiles
-// of a column group, four a call, which must give what the table's GEMM
-// slot gives each tile: the model here subtracts through the table's own
-// slots, one tile at a time, and solves each tile as tri_solve does (the
-// right kernels solve full tiles in registers). Full batches of six,
-// shorter ones of one to five, passes of four row tiles with one to three
-// left over, column and row tails, solved steps before and after the
-// diagonal block.
+// walk, but the left kernels update up to six column groups a call of the
+// set's own GEMM engine and solve their full tiles together in registers,
+// the right ones all full row tiles of a column group, four a call, which
+// must give what the table's GEMM slot gives each tile: the model here
+// subtracts through the table's own slots, one tile at a time, and solves
+// each tile as tri_solve does (the right kernels solve full tiles in
+// registers). Full batches of six, shorter ones of one to five, passes of
+// four row tiles with one to three left over, column and row tails, solved
+// steps before and after the diagonal block.
 TEST(CtriKernelAvx512, BatchedTrsmKernelsGiveTheSlotsResults) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   const std::vector<tesmira_test::ctrsm_shape> cs = {
