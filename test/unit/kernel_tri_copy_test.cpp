@@ -4,7 +4,8 @@
 // (8 and 4), NEHALEM (2 and 8), CORE2, PRESCOTT and BARCELONA (4 and 4),
 // against an element-wise model of the packed content with marker and
 // poison NaNs (kernel_tri_copy_rows.h; the AVX-512 tables' rows, 16 and 2:
-// emulated/kernel_tri_avx512_test.cpp). The worked examples of the layout
+// emulated/kernel_tri_avx512_test.cpp; the FMA4 tables' rows, 8 and 2:
+// emulated/kernel_tri_copy_fma4_test.cpp). The worked examples of the layout
 // at widths 4 and 8, and the same templates at complex element types:
 // complex reciprocals, (1, 0) and (0, 0), Hermitian mirroring and real
 // diagonals.
