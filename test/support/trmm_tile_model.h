@@ -3,7 +3,8 @@
 // gemm_engine.h): C := alpha * the sum of A(i, l) B(l, j) over a depth
 // window, from +0 in increasing depth, one multiply-add a step (fused, or a
 // rounded product then the sum); C is not read. Panels are packed at inner
-// width mr and outer width nr (support/packed_panel_model.h).
+// width mr and outer width nr (support/packed_panel_model.h). The real
+// 4 x 8 double kernels fuse in their full tiles only (fused_full_tiles).
 //
 // The window of element (i, j), d the diagonal offset, in a tile of h rows
 // from i0 and w columns from j0, clamped to [0, k):
@@ -18,7 +19,7 @@
 // step one multiply-add a part, P negated (negative steps) when A is
 // conjugated, Q when B is; x = (P.re - Q.im, P.im + Q.re), or with A
 // conjugated (Q.im - P.re, Q.re + P.im); C = (x.re ar - x.im ai, x.im ar +
-// x.re ai), rounded products.
+// x.re ai), rounded products. BARCELONA's complex kernels: ctrmm_own_order.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -42,6 +43,9 @@ struct trmm_shape {
   bool from_diag;  // LN and RT: the window runs from the diagonal to k
   bool tile;       // one window a tile instead of one a row or column
   int mr, nr;
+  // The steps fused in the full mr x nr tiles, whatever the model's
+  // `fused` says for the others (the 4 x 8 double kernels).
+  bool fused_full_tiles = false;
 };
 
 // The window [lo, hi) of element (i, j).
@@ -65,35 +69,72 @@ void trmm_model(const trmm_shape& s, bool fused, std::int64_t m, std::int64_t n,
     for (std::int64_t i = 0; i < m; ++i) {
       std::int64_t lo, hi;
       trmm_window(s, i, j, m, n, k, d, lo, hi);
+      const bool fuse = fused || (s.fused_full_tiles && panel_of(i, m, s.mr).width == s.mr &&
+                                  panel_of(j, n, s.nr).width == s.nr);
       T acc = T(0);
       for (std::int64_t l = lo; l < hi; ++l)
-        acc = model_madd(fused, pa[packed_offset(i, l, m, k, s.mr)],
+        acc = model_madd(fuse, pa[packed_offset(i, l, m, k, s.mr)],
                          pb[packed_offset(j, l, n, k, s.nr)], acc);
       c[i + j * ldc] = alpha * acc;
     }
 }
 
-// conj: the triangle's operand (A on the left, B on the right) conjugated.
+// The order of complex kernels that sum in their own way (BARCELONA's):
+// rounded products; in the tiles of one column and at most split_rows rows
+// the odd positions of each whole block of `block` depths into second sums,
+// added to the first after the window; with entries (its single-complex
+// kernels) B's parts taken as (re, re) and (-im, im), A conjugated through
+// (re, -re) and (im, im), and x = P - swap(Q), or P + swap(Q) in the
+// conjugating kernels (the same values, other zero signs).
+struct ctrmm_own_order {
+  int split_rows, block;
+  bool entries;
+};
+
+// conj: the triangle's operand (A on the left, B on the right) conjugated;
+// own: the kernel's own order above instead.
 template <class T>
 void ctrmm_model(const trmm_shape& s, bool conj, bool fused, std::int64_t m, std::int64_t n,
                  std::int64_t k, T ar, T ai, const T* pa, const T* pb, T* c, std::int64_t ldc,
-                 std::int64_t d) {
+                 std::int64_t d, const ctrmm_own_order* own = nullptr) {
   const bool conj_a = conj && s.left, conj_b = conj && !s.left;
+  const bool entries = own && own->entries;
   for (std::int64_t j = 0; j < n; ++j)
     for (std::int64_t i = 0; i < m; ++i) {
       std::int64_t lo, hi;
       trmm_window(s, i, j, m, n, k, d, lo, hi);
-      T p[2] = {T(0), T(0)}, q[2] = {T(0), T(0)};
+      const bool split = own && panel_of(j, n, s.nr).width == 1 &&
+                         panel_of(i, m, s.mr).width <= own->split_rows;
+      const std::int64_t full = split ? (hi - lo) / own->block * own->block : 0;
+      T p[2][2] = {{T(0), T(0)}, {T(0), T(0)}}, q[2][2] = {{T(0), T(0)}, {T(0), T(0)}};
       for (std::int64_t l = lo; l < hi; ++l) {
         const T* a = pa + 2 * packed_offset(i, l, m, k, s.mr);
         const T* b = pb + 2 * packed_offset(j, l, n, k, s.nr);
+        const int set = l - lo < full && (l - lo) % 2 == 1;
         for (int e = 0; e < 2; ++e) {
-          p[e] = conj_a ? model_madd(fused, -a[e], b[0], p[e]) : model_madd(fused, a[e], b[0], p[e]);
-          q[e] = conj_b ? model_madd(fused, -a[e], b[1], q[e]) : model_madd(fused, a[e], b[1], q[e]);
+          if (entries) {
+            const T re = conj_a && e == 1 ? -b[0] : b[0];
+            const T im = !conj_a && e == 0 ? -b[1] : b[1];
+            p[set][e] = p[set][e] + a[e] * re;
+            q[set][e] = q[set][e] + a[e] * im;
+          } else {
+            p[set][e] = conj_a ? model_madd(fused, -a[e], b[0], p[set][e])
+                               : model_madd(fused, a[e], b[0], p[set][e]);
+            q[set][e] = conj_b ? model_madd(fused, -a[e], b[1], q[set][e])
+                               : model_madd(fused, a[e], b[1], q[set][e]);
+          }
         }
       }
-      const T xr = conj_a ? q[1] - p[0] : p[0] - q[1];
-      const T xi = conj_a ? q[0] + p[1] : p[1] + q[0];
+      if (split)
+        for (int e = 0; e < 2; ++e) p[0][e] = p[0][e] + p[1][e], q[0][e] = q[0][e] + q[1][e];
+      T xr, xi;
+      if (entries) {
+        xr = conj ? p[0][0] + q[0][1] : p[0][0] - q[0][1];
+        xi = conj ? p[0][1] + q[0][0] : p[0][1] - q[0][0];
+      } else {
+        xr = conj_a ? q[0][1] - p[0][0] : p[0][0] - q[0][1];
+        xi = conj_a ? q[0][0] + p[0][1] : p[0][1] + q[0][0];
+      }
       T* cc = c + 2 * (i + j * ldc);
       cc[0] = xr * ar - xi * ai;
       cc[1] = xi * ar + xr * ai;

@@ -1,19 +1,23 @@
-// The double-precision TRMM, TRSM and SYMM packing copies of the HASWELL
-// set (widths 4 and 8) and the SKYLAKEX set (16 and 2) against an
-// element-wise model of the packed content. Places that must stay unwritten
-// are prefilled with a marker NaN, and every source element that a copy may
-// not read (the other triangle, a unit diagonal, anything outside the block)
-// holds a poison NaN, so a stray write or read shows as a wrong bit pattern.
+// The checks of the double-precision TRMM, TRSM and SYMM packing copies
+// (kernel/shared/tri_copy.h, symm_copy.h) that every table binding them
+// runs at its panel widths (kernel_tri_copy_test.cpp, and
+// emulated/kernel_tri_avx512_test.cpp for the AVX-512 tables): an
+// element-wise model of the packed content, places that must stay
+// unwritten prefilled with a marker NaN, and every source element that a
+// copy may not read (the other triangle, a unit diagonal, anything outside
+// the block) holding a poison NaN, so a stray write or read shows as a
+// wrong bit pattern.
+#pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tri_kernel_support.h"
+#include "unit/tri_kernel_support.h"
+
+namespace tri_copy_rows {
 
 using namespace dtri;
-
-namespace {
 
 struct tri_copy_case {
   const char* name;
@@ -26,7 +30,7 @@ struct tri_copy_case {
   bool leading() const { return upper != trans; }  // un, lt
 };
 
-template <class F> void* fn_of(F* f) { return reinterpret_cast<void*>(f); }
+template <class F> inline void* fn_of(F* f) { return reinterpret_cast<void*>(f); }
 
 #define TRI_CASES(t, um, un, op)                                             \
   {#op "_iunucopy", fn_of(t.d##op##_iunucopy), true, um, true, false, true},   \
@@ -46,15 +50,27 @@ template <class F> void* fn_of(F* f) { return reinterpret_cast<void*>(f); }
   {#op "_oltucopy", fn_of(t.d##op##_oltucopy), false, un, false, true, true},  \
   {#op "_oltncopy", fn_of(t.d##op##_oltncopy), false, un, false, true, false}
 
-const tri_copy_case kTrmmCopies[] = {TRI_CASES(kolvane_HASWELL, 4, 8, trmm)};
-const tri_copy_case kTrsmCopies[] = {TRI_CASES(kolvane_HASWELL, 4, 8, trsm)};
-const tri_copy_case kSkxTrmmCopies[] = {TRI_CASES(kolvane_SKYLAKEX, 16, 2, trmm)};
-const tri_copy_case kSkxTrsmCopies[] = {TRI_CASES(kolvane_SKYLAKEX, 16, 2, trsm)};
+// A table whose copies are rows: its inner and outer panel widths.
+struct copy_table {
+  const char* name;
+  const tesmira::target_table* t;
+  int um, un;
+};
+inline void PrintTo(const copy_table& r, std::ostream* os) { *os << r.name; }
 
-template <class Fn> Fn* slot_of(void* fn) { return reinterpret_cast<Fn*>(fn); }
+inline std::vector<tri_copy_case> trmm_copies(const copy_table& r) {
+  const auto& t = *r.t;
+  return {TRI_CASES(t, r.um, r.un, trmm)};
+}
+inline std::vector<tri_copy_case> trsm_copies(const copy_table& r) {
+  const auto& t = *r.t;
+  return {TRI_CASES(t, r.um, r.un, trsm)};
+}
+
+template <class Fn> inline Fn* slot_of(void* fn) { return reinterpret_cast<Fn*>(fn); }
 
 // Mostly fractions, with signed zeros, infinities and NaN payloads mixed in.
-double value(rng& g) {
+inline double value(rng& g) {
   switch (g.next() % 24) {
     case 0: return -0.0;
     case 1: return 0.0;
@@ -66,14 +82,14 @@ double value(rng& g) {
   }
 }
 
-std::string where(const char* name, i64 k, i64 w, i64 d, i64 place) {
+inline std::string where(const char* name, i64 k, i64 w, i64 d, i64 place) {
   return std::string(name) + " k_extent=" + std::to_string(k) + " width=" +
          std::to_string(w) + " d=" + std::to_string(d) + " place=" +
          std::to_string(place);
 }
 
 // Compares a buffer (with 3 places of slack after the block) bit for bit.
-void expect_buffer(const std::vector<double>& got, const std::vector<double>& want,
+inline void expect_buffer(const std::vector<double>& got, const std::vector<double>& want,
                    const char* name, i64 k, i64 w, i64 d, int* failures) {
   for (std::size_t p = 0; p < want.size(); ++p) {
     if (same(got[p], want[p])) continue;
@@ -86,7 +102,7 @@ void expect_buffer(const std::vector<double>& got, const std::vector<double>& wa
 // One TRMM or TRSM copy case. For TRMM the block lies at (pos_k, pos_w) of a
 // matrix whose origin is passed; for TRSM the block itself is passed with
 // diag_offset d.
-void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
+inline void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
                   i64 d, i64 pos_k, rng& g, int* failures) {
   const int u = cs.u;
   // A diagonal before the block (d < 0) moves the block down the matrix.
@@ -139,7 +155,7 @@ void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
 // Depths, widths and diagonal placements: every width that fits, diagonals
 // on multiples of the panel width (as the drivers place them) and, beyond
 // that, anywhere in or just outside the block.
-void sweep(const tri_copy_case& cs, bool trsm) {
+inline void sweep(const tri_copy_case& cs, bool trsm) {
   const std::vector<i64> depths =
       cs.u == 16 ? std::vector<i64>{0, 1, 5, 16, 17, 20, 31, 33}
       : cs.inner ? std::vector<i64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20}
@@ -158,87 +174,11 @@ void sweep(const tri_copy_case& cs, bool trsm) {
   EXPECT_EQ(failures, 0) << cs.name;
 }
 
-}  // namespace
-
-TEST(HaswellDtriCopy, TrmmCopiesMatchContentModel) {
-  for (const auto& cs : kTrmmCopies) sweep(cs, false);
-}
-
-TEST(HaswellDtriCopy, TrsmCopiesMatchContentModel) {
-  for (const auto& cs : kTrsmCopies) sweep(cs, true);
-}
-
-// The SKYLAKEX copies are AVX-512 code: they run where the processor has it.
-bool skylakex_copies_run() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-}
-
-TEST(SkylakexDtriCopy, TrmmCopiesMatchContentModel) {
-  if (!skylakex_copies_run()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
-  for (const auto& cs : kSkxTrmmCopies) sweep(cs, false);
-}
-
-TEST(SkylakexDtriCopy, TrsmCopiesMatchContentModel) {
-  if (!skylakex_copies_run()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
-  for (const auto& cs : kSkxTrsmCopies) sweep(cs, true);
-}
-
-// The worked examples, place by place: an inner t copy of a 6 x 6 upper
-// triangle (TRMM keeps zeros opposite the diagonal, TRSM leaves them
-// unwritten and stores reciprocals), and an outer unit n copy of order 10.
-TEST(HaswellDtriCopy, WorkedExamples) {
-  const i64 L = 7;
-  std::vector<double> a(std::size_t(L * 10));
-  for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0 + double(i);
-  auto at = [&](i64 r, i64 c) { return a[std::size_t(r + c * L)]; };
-  for (bool trsm : {false, true}) {
-    std::vector<double> buf(36, kUnwritten);
-    if (trsm)
-      kolvane_HASWELL.dtrsm_iutncopy(6, 6, a.data(), L, 0, buf.data());
-    else
-      kolvane_HASWELL.dtrmm_iutncopy(6, 6, a.data(), L, 0, 0, buf.data());
-    auto dg = [&](double v) { return trsm ? 1.0 / v : v; };
-    const double other = trsm ? kUnwritten : 0.0;
-    std::vector<double> want(36, kUnwritten);
-    for (int i = 0; i < 4; ++i) want[std::size_t(5 * i)] = dg(at(i, i));
-    const int up[6][3] = {{4, 0, 1}, {8, 0, 2}, {9, 1, 2}, {12, 0, 3}, {13, 1, 3}, {14, 2, 3}};
-    for (auto& e : up) want[std::size_t(e[0])] = at(e[1], e[2]);
-    for (int p : {1, 2, 3, 6, 7, 11}) want[std::size_t(p)] = other;
-    for (int kk = 4; kk < 6; ++kk)
-      for (int j = 0; j < 4; ++j) want[std::size_t(16 + (kk - 4) * 4 + j)] = at(j, kk);
-    want[32] = dg(at(4, 4));
-    want[33] = other;
-    want[34] = at(4, 5);
-    want[35] = dg(at(5, 5));
-    for (int p = 0; p < 36; ++p)
-      EXPECT_TRUE(same(buf[std::size_t(p)], want[std::size_t(p)]))
-          << (trsm ? "trsm" : "trmm") << " place " << p;
-  }
-  std::vector<double> b(std::size_t(12 * 10));
-  for (std::size_t i = 0; i < b.size(); ++i) b[i] = 1.0 + double(i);
-  std::vector<double> buf(100, kUnwritten);
-  kolvane_HASWELL.dtrsm_ounucopy(10, 10, b.data(), 12, 0, buf.data());
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(buf[std::size_t(9 * i)], 1.0);
-  for (int p = 64; p < 80; ++p) EXPECT_TRUE(same(buf[std::size_t(p)], kUnwritten)) << p;
-  for (int p = 80; p < 96; ++p) {
-    const int kk = (p - 80) / 2, j = 8 + (p - 80) % 2;
-    EXPECT_EQ(buf[std::size_t(p)], b[std::size_t(kk + j * 12)]) << p;
-  }
-  EXPECT_EQ(buf[96], 1.0);
-  EXPECT_EQ(buf[97], b[8 + 9 * 12]);
-  EXPECT_TRUE(same(buf[98], kUnwritten));
-  EXPECT_EQ(buf[99], 1.0);
-}
-
 // SYMM copies: element (j, kk) is M(pos_w + j, pos_k + kk) of the full
 // symmetric matrix, from upper or lower storage alike; the unstored triangle
 // is poison and every place of the block is written.
-namespace {
-
 // The four SYMM copies of a table at inner width um and outer width un.
-void symm_sweep(const tesmira::target_table& t, int um, int un) {
+inline void symm_sweep(const tesmira::target_table& t, int um, int un) {
   const i64 N = 40, lda = 43;
   rng g(99);
   std::vector<double> sym(std::size_t(N * N));
@@ -282,10 +222,4 @@ void symm_sweep(const tesmira::target_table& t, int um, int un) {
   EXPECT_EQ(failures, 0);
 }
 
-}  // namespace
-
-TEST(HaswellDtriCopy, SymmCopiesPackTheFullMatrix) { symm_sweep(kolvane_HASWELL, 4, 8); }
-TEST(SkylakexDtriCopy, SymmCopiesPackTheFullMatrix) {
-  if (!skylakex_copies_run()) GTEST_SKIP() << "this CPU lacks AVX-512 F/DQ/VL";
-  symm_sweep(kolvane_SKYLAKEX, 16, 2);
-}
+}  // namespace tri_copy_rows

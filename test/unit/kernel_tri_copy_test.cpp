@@ -1,28 +1,118 @@
-// The shared triangular and symmetric templates at complex element types,
-// as the complex kernel sets instantiate them: reciprocals of complex
-// diagonals, (1, 0) and (0, 0) constants, Hermitian mirroring and real
-// diagonals, and solves with the triangle conjugated through GEMM kernel l
-// or r.
+// The double-precision TRMM, TRSM and SYMM packing copies
+// (kernel/shared/tri_copy.h, symm_copy.h), one row per table that binds
+// them, at the table's panel widths: HASWELL and ZEN (4 and 8), SANDYBRIDGE
+// (8 and 4), NEHALEM (2 and 8), CORE2, PRESCOTT and BARCELONA (4 and 4),
+// against an element-wise model of the packed content with marker and
+// poison NaNs (kernel_tri_copy_rows.h; the AVX-512 tables' rows, 16 and 2:
+// emulated/kernel_tri_avx512_test.cpp; the FMA4 tables' rows, 8 and 2:
+// emulated/kernel_tri_copy_fma4_test.cpp). The worked examples of the layout
+// at widths 4 and 8, and the same templates at complex element types:
+// complex reciprocals, (1, 0) and (0, 0), Hermitian mirroring and real
+// diagonals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <complex>
 #include <string>
 #include <vector>
 
-#include "tri_kernel_support.h"
+#include "unit/kernel_tri_copy_rows.h"
 
 #define TESMIRA_KNS tesmira_k_unit_test
 #include "kernel/shared/symm_copy.h"
 #include "kernel/shared/tri_copy.h"
-#include "kernel/shared/trsm_kernel.h"
 
-using namespace dtri;
+using namespace tri_copy_rows;
+
+namespace {
+
+const copy_table kCopyTables[] = {
+    {"HASWELL", &kolvane_HASWELL, 4, 8},
+    {"ZEN", &kolvane_ZEN, 4, 8},
+    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4},
+    {"NEHALEM", &kolvane_NEHALEM, 2, 8},
+    {"CORE2", &kolvane_CORE2, 4, 4},
+    {"PRESCOTT", &kolvane_PRESCOTT, 4, 4},
+    {"BARCELONA", &kolvane_BARCELONA, 4, 4},
+};
+
+class TriCopy : public ::testing::TestWithParam<copy_table> {};
+
+}  // namespace
+
+TEST_P(TriCopy, TrmmCopiesMatchContentModel) {
+  for (const auto& cs : trmm_copies(GetParam())) sweep(cs, false);
+}
+
+TEST_P(TriCopy, TrsmCopiesMatchContentModel) {
+  for (const auto& cs : trsm_copies(GetParam())) sweep(cs, true);
+}
+
+TEST_P(TriCopy, SymmCopiesPackTheFullMatrix) {
+  symm_sweep(*GetParam().t, GetParam().um, GetParam().un);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TriCopy, ::testing::ValuesIn(kCopyTables),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The worked examples, place by place: an inner t copy of a 6 x 6 upper
+// triangle (TRMM keeps zeros opposite the diagonal, TRSM leaves them
+// unwritten and stores reciprocals), and an outer unit n copy of order 10,
+// at widths 4 and 8.
+TEST(TriCopy4x8, WorkedExamples) {
+  for (const tesmira::target_table* t : {&kolvane_HASWELL, &kolvane_ZEN}) {
+    SCOPED_TRACE(t == &kolvane_HASWELL ? "HASWELL" : "ZEN");
+    const i64 L = 7;
+    std::vector<double> a(std::size_t(L * 10));
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0 + double(i);
+    auto at = [&](i64 r, i64 c) { return a[std::size_t(r + c * L)]; };
+    for (bool trsm : {false, true}) {
+      std::vector<double> buf(36, kUnwritten);
+      if (trsm)
+        t->dtrsm_iutncopy(6, 6, a.data(), L, 0, buf.data());
+      else
+        t->dtrmm_iutncopy(6, 6, a.data(), L, 0, 0, buf.data());
+      auto dg = [&](double v) { return trsm ? 1.0 / v : v; };
+      const double other = trsm ? kUnwritten : 0.0;
+      std::vector<double> want(36, kUnwritten);
+      for (int i = 0; i < 4; ++i) want[std::size_t(5 * i)] = dg(at(i, i));
+      const int up[6][3] = {{4, 0, 1}, {8, 0, 2}, {9, 1, 2}, {12, 0, 3}, {13, 1, 3}, {14, 2, 3}};
+      for (auto& e : up) want[std::size_t(e[0])] = at(e[1], e[2]);
+      for (int p : {1, 2, 3, 6, 7, 11}) want[std::size_t(p)] = other;
+      for (int kk = 4; kk < 6; ++kk)
+        for (int j = 0; j < 4; ++j) want[std::size_t(16 + (kk - 4) * 4 + j)] = at(j, kk);
+      want[32] = dg(at(4, 4));
+      want[33] = other;
+      want[34] = at(4, 5);
+      want[35] = dg(at(5, 5));
+      for (int p = 0; p < 36; ++p)
+        EXPECT_TRUE(same(buf[std::size_t(p)], want[std::size_t(p)]))
+            << (trsm ? "trsm" : "trmm") << " place " << p;
+    }
+    std::vector<double> b(std::size_t(12 * 10));
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = 1.0 + double(i);
+    std::vector<double> buf(100, kUnwritten);
+    t->dtrsm_ounucopy(10, 10, b.data(), 12, 0, buf.data());
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(buf[std::size_t(9 * i)], 1.0);
+    for (int p = 64; p < 80; ++p) EXPECT_TRUE(same(buf[std::size_t(p)], kUnwritten)) << p;
+    for (int p = 80; p < 96; ++p) {
+      const int kk = (p - 80) / 2, j = 8 + (p - 80) % 2;
+      EXPECT_EQ(buf[std::size_t(p)], b[std::size_t(kk + j * 12)]) << p;
+    }
+    EXPECT_EQ(buf[96], 1.0);
+    EXPECT_EQ(buf[97], b[8 + 9 * 12]);
+    EXPECT_TRUE(same(buf[98], kUnwritten));
+    EXPECT_EQ(buf[99], 1.0);
+  }
+}
+
+// ---- The templates at complex element types -----------------------------
+
+// The copies as the complex kernel sets instantiate them (cplx_elem<double>
+// in this file's own namespace).
 namespace ks = tesmira_k_unit_test;
 using zelem = ks::cplx_elem<double>;
-using cd = std::complex<double>;
 
-TEST(HaswellDtriSharedCplx, TrsmCopyStoresComplexReciprocals) {
+TEST(TriCopyComplexTemplates, TrsmCopyStoresComplexReciprocals) {
   // One 4-wide n copy of a 4 x 4 upper block: diagonal (2, 0), (0, 2),
   // (3, 4), (0, 0); the lower triangle is poison and stays unread.
   const double diag[4][2] = {{2, 0}, {0, 2}, {3, 4}, {0, 0}};
@@ -55,7 +145,7 @@ TEST(HaswellDtriSharedCplx, TrsmCopyStoresComplexReciprocals) {
   for (int j = 0; j < 4; ++j) EXPECT_TRUE(same(at(j, j, 0), 1.0) && same(at(j, j, 1), 0.0));
 }
 
-TEST(HaswellDtriSharedCplx, TrmmCopyWritesComplexOneAndZero) {
+TEST(TriCopyComplexTemplates, TrmmCopyWritesComplexOneAndZero) {
   std::vector<double> a(2 * 9, kPoison);
   for (int c = 0; c < 3; ++c)
     for (int r = c; r < 3; ++r) a[std::size_t(2 * (r + 3 * c))] = 1 + r, a[std::size_t(2 * (r + 3 * c) + 1)] = 1 + c;
@@ -71,7 +161,7 @@ TEST(HaswellDtriSharedCplx, TrmmCopyWritesComplexOneAndZero) {
 // HEMM copies pack the Hermitian block from either triangle to the same
 // bytes: mirrored values conjugated (+0 imaginary becomes -0), diagonal
 // imaginary parts +0 whatever is stored. The SYMM copies change nothing.
-TEST(HaswellDtriSharedCplx, HermitianAndSymmetricCopies) {
+TEST(TriCopyComplexTemplates, HermitianAndSymmetricCopies) {
   const i64 N = 11, lda = 12;
   rng g(3);
   // up holds the upper triangle; lo the same Hermitian matrix from below
@@ -115,87 +205,4 @@ TEST(HaswellDtriSharedCplx, HermitianAndSymmetricCopies) {
               EXPECT_TRUE(same(sl[s], su[s]) && same(sl[s + 1], su[s + 1]));
             }
         }
-}
-
-namespace {
-
-// Solves with the complex kernels at the double-complex widths (4 rows, 2
-// columns) on Gaussian integers with unit-modulus diagonals, so every value
-// is exact: X op(A) or op(A) X, op(A) = T or conj(T), must give back X.
-template <bool Conj>
-void complex_solve(char which) {
-  const bool left = which == 'L' || which == 'l';
-  const bool forward = which == 'L' || which == 'R';  // LT / RN, else LN / RT
-  const i64 N = 9, other = 5, lda = N;
-  rng g(which + 13 * Conj);
-  // Triangle T (upper for LN and RN, lower for LT and RT), packed by the copy
-  // that pairs with the kernel; the other triangle is poison.
-  const bool upper = (left && !forward) || (!left && forward);
-  std::vector<cd> t(std::size_t(N * N), cd(kPoison, kPoison));
-  const cd units[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  for (i64 c = 0; c < N; ++c)
-    for (i64 r = 0; r < N; ++r)
-      if (r == c)
-        t[std::size_t(r + c * lda)] = units[g.next() % 4];
-      else if ((r < c) == upper)
-        t[std::size_t(r + c * lda)] = cd(g.small_int(-2, 2), g.small_int(-2, 2));
-  auto op = [&](i64 r, i64 c) {
-    if (r != c && (r < c) != upper) return cd(0, 0);
-    const cd v = t[std::size_t(r + c * lda)];
-    return Conj ? std::conj(v) : v;
-  };
-  const i64 xm = left ? N : other, xn = left ? other : N;
-  std::vector<cd> x(std::size_t(xm * xn)), c(x);
-  for (auto& v : x) v = cd(g.small_int(-3, 3), g.small_int(-3, 3));
-  for (i64 j = 0; j < xn; ++j)
-    for (i64 i = 0; i < xm; ++i) {
-      cd s = 0;
-      for (i64 l = 0; l < N; ++l)
-        s += left ? op(i, l) * x[std::size_t(l + j * xm)] : x[std::size_t(i + l * xm)] * op(l, j);
-      c[std::size_t(i + j * xm)] = s;
-    }
-  const double* src = reinterpret_cast<const double*>(t.data());
-  double* cp = reinterpret_cast<double*>(c.data());
-  std::vector<double> tri(std::size_t(2 * N * N), kUnwritten);
-  auto rhs = [&](i64 w, int u, bool rows_along_width) {
-    return pack_panel(w, N, u, [&](i64 j, i64 kk, int q) {
-      const cd v = rows_along_width ? c[std::size_t(j + kk * xm)] : c[std::size_t(kk + j * xm)];
-      return q ? v.imag() : v.real();
-    }, 2);
-  };
-  if (left) {
-    // t copies: width along the rows of T.
-    if (upper)
-      ks::trsm_utcopy<4, zelem, false>(N, N, src, lda, 0, tri.data());
-    else
-      ks::trsm_ltcopy<4, zelem, false>(N, N, src, lda, 0, tri.data());
-    auto pb = rhs(xn, 2, false);
-    if (forward)
-      ks::trsm_kernel_LT<zelem, 4, 2, Conj>(N, xn, N, tri.data(), pb.data(), cp, xm, 0);
-    else
-      ks::trsm_kernel_LN<zelem, 4, 2, Conj>(N, xn, N, tri.data(), pb.data(), cp, xm, 0);
-  } else {
-    // n copies: width along the columns of T.
-    if (upper)
-      ks::trsm_uncopy<2, zelem, false>(N, N, src, lda, 0, tri.data());
-    else
-      ks::trsm_lncopy<2, zelem, false>(N, N, src, lda, 0, tri.data());
-    auto pa = rhs(xm, 4, true);
-    if (forward)
-      ks::trsm_kernel_RN<zelem, 4, 2, Conj>(xm, N, N, pa.data(), tri.data(), cp, xm, 0);
-    else
-      ks::trsm_kernel_RT<zelem, 4, 2, Conj>(xm, N, N, pa.data(), tri.data(), cp, xm, 0);
-  }
-  for (std::size_t i = 0; i < x.size(); ++i)
-    ASSERT_EQ(c[i], x[i]) << which << (Conj ? " conjugated" : "") << " at " << i;
-}
-
-}  // namespace
-
-TEST(HaswellDtriSharedCplx, ComplexSolvesPlainAndConjugated) {
-  table_guard guard;
-  for (char which : {'L', 'l', 'R', 'r'}) {
-    complex_solve<false>(which);
-    complex_solve<true>(which);
-  }
 }
