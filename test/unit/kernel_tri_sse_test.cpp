@@ -8,7 +8,7 @@
 // against the TRSM order model (support/trsm_tile_model.h). The other
 // tables' TRSM kernels on the walk (PRESCOTT's, BARCELONA's) and the
 // SANDYBRIDGE and NEHALEM TRSM kernels over their GEMM slot are rows of
-// haswell_dtri_trsm_test.cpp.
+// kernel_trsm_test.cpp.
 #include <gtest/gtest.h>
 
 #include <array>

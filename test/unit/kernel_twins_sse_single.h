@@ -4,7 +4,7 @@
 // (nehalem_skernels_test.cpp) and the slots that are other sets' code
 // (kernel_twins_sse_test.cpp). The tables' own GEMM and TRMM kernels are
 // rows of kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, PRESCOTT's
-// TRSM kernels of haswell_dtri_trsm_test.cpp, CORE2's other own kernels in
+// TRSM kernels of kernel_trsm_test.cpp, CORE2's other own kernels in
 // core2_skernels_test.cpp.
 #pragma once
 #include <gtest/gtest.h>

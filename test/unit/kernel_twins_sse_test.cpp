@@ -111,12 +111,12 @@ std::vector<twin> prescott_nehalem() {
   const target_table& twin_b = kolvane_NEHALEM;
   return {
       // Single complex: Level 1 but for the index searches
-      // (prescott_cl1_test.cpp), beta, the small-matrix kernels, the matrix
+      // (kernel_l1_cplx_forms_test.cpp), beta, the small-matrix kernels, the matrix
       // copies, and the inner copies (NEHALEM's outer ones).
       TW(camax_k) TW(camin_k) TW(cnrm2_k) TW(casum_k) TW(csum_k)
       TW(ccopy_k) TW(cswap_k) TW(csrot_k) TW(caxpby_k) TW(cdotu_k) TW(cdotc_k)
       TW(cgemm_beta) TW(cgemm_small_matrix_permit) TW_SMALL(c) TW_MAT(c) TW_COPIES_SO(c, i)
-      // Double complex, but for the searches and scal (prescott_cl1_test.cpp).
+      // Double complex, but for the searches and scal (kernel_l1_cplx_forms_test.cpp).
       TW(znrm2_k) TW(zasum_k) TW(zsum_k)
       TW(zcopy_k) TW(zswap_k) TW(zdrot_k) TW(zaxpby_k) TW(zdotu_k) TW(zdotc_k)
       TW(zgemm_beta) TW(zgemm_small_matrix_permit) TW_SMALL(z) TW_MAT(z)};
@@ -412,7 +412,7 @@ TEST(SseTwinSweeps, Core2SingleSlotsOfOtherSetsGiveTheirBytes) {
 // shapes, PRESCOTT's but for the double-complex gemv and the symmetric and
 // Hermitian products over the scaled copy of x (NEHALEM's code, which the
 // BULLDOZER family shares). Not here: the TRMM and TRSM micro-kernels, which
-// sum in the set's own orders (held to their models in haswell_ctri_test.cpp),
+// sum in the set's own orders (held to their models in kernel_ctri_test.cpp),
 // and the products through the gemv slots in blocks of 16 columns, all six
 // of single complex and the reversed-conjugation ones of double complex
 // (emulated/kernel_cplx_level2_test.cpp). (The GEMM micro-kernels, whose
