@@ -55,7 +55,11 @@ struct tile_ranges {
 // range. The right kernels run three row tiles on 4 columns at a time: 12
 // independent sums, where 8 leave the multiply-add pipes waiting on each
 // sum's previous step.
-template <bool Left, int R, int CW>
+//
+// Fused false gives the rounded-product order of the edge tiles (each
+// product rounded, then added), and BW is the width of B's panel (8, or the
+// narrower panels of the column tails).
+template <bool Left, int R, int CW, bool Fused = true, int BW = 8>
 inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double alpha,
                         const double* a, i64 a_stride, const double* b, double* c,
                         i64 ldc) {
@@ -93,14 +97,14 @@ inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double al
       const reg kv = V::set1(double(kk));
       const reg on = V::and_(V::cmp_ge(kv, V::load(lo)), V::cmp_lt(kv, V::load(hi)));
       for (int q = 0; q < CW; ++q) {
-        const reg bq = V::broadcast(bc + kk * 8 + q);
-        acc[0][q] = V::blendv(acc[0][q], V::fma(av[0], bq, acc[0][q]), on);
+        const reg bq = V::broadcast(bc + kk * BW + q);
+        acc[0][q] = V::blendv(acc[0][q], simd::madd<V, Fused>(av[0], bq, acc[0][q]), on);
       }
     } else {
       for (int q = 0; q < CW; ++q) {
         if (kk < elo[q] || kk >= ehi[q]) continue;
-        const reg bq = V::broadcast(bc + kk * 8 + q);
-        for (int r = 0; r < R; ++r) acc[r][q] = V::fma(av[r], bq, acc[r][q]);
+        const reg bq = V::broadcast(bc + kk * BW + q);
+        for (int r = 0; r < R; ++r) acc[r][q] = simd::madd<V, Fused>(av[r], bq, acc[r][q]);
       }
     }
   };
@@ -110,8 +114,8 @@ inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double al
     reg av[R];
     for (int r = 0; r < R; ++r) av[r] = V::loadu(a + r * a_stride + kk * 4);
     for (int q = 0; q < CW; ++q) {
-      const reg bq = V::broadcast(bc + kk * 8 + q);
-      for (int r = 0; r < R; ++r) acc[r][q] = V::fma(av[r], bq, acc[r][q]);
+      const reg bq = V::broadcast(bc + kk * BW + q);
+      for (int r = 0; r < R; ++r) acc[r][q] = simd::madd<V, Fused>(av[r], bq, acc[r][q]);
     }
   }
   for (i64 kk = full_hi; kk < k1; ++kk) masked(kk);
@@ -136,14 +140,73 @@ void dtrmm_tile_scalar(const tile_ranges& rg, double alpha, const double* a,
     }
 }
 
-template <int H>
+// The same order on an H-row tile (H < 4) of 4 or 8 columns, the columns
+// as lanes: row r's sums take B's 4-column vectors times A's element
+// broadcast, each lane kept where its column is outside its range, over
+// the depths of the row's own range.
+template <int H, int W>
+void dtrmm_tile_short(const tile_ranges& rg, double alpha, const double* a,
+                      const double* b, double* c, i64 ldc) {
+  constexpr int G = W / 4;
+  alignas(32) double lo[W], hi[W];
+  for (int q = 0; q < W; ++q) lo[q] = double(rg.lo_c[q]), hi[q] = double(rg.hi_c[q]);
+  const reg va = V::set1(alpha);
+  for (int r = 0; r < H; ++r) {
+    reg acc[G];
+    for (int g = 0; g < G; ++g) acc[g] = V::zero();
+    // The row's depths, cut to those of any column; masked unless every
+    // column holds all of them.
+    i64 k0 = rg.lo_r[r], k1 = rg.hi_r[r], clo = k1, chi = k0;
+    bool full = true;
+    for (int q = 0; q < W; ++q) {
+      full = full && rg.lo_c[q] <= k0 && rg.hi_c[q] >= k1;
+      clo = rg.lo_c[q] < clo ? rg.lo_c[q] : clo;
+      chi = rg.hi_c[q] > chi ? rg.hi_c[q] : chi;
+    }
+    if (!full) {
+      k0 = clo > k0 ? clo : k0;
+      k1 = chi < k1 ? chi : k1;
+    }
+    for (i64 kk = k0; kk < k1; ++kk) {
+      const reg av = V::broadcast(a + kk * H + r);
+      if (full) {
+        for (int g = 0; g < G; ++g)
+          acc[g] = simd::madd<V, false>(V::loadu(b + kk * W + 4 * g), av, acc[g]);
+      } else {
+        const reg kv = V::set1(double(kk));
+        for (int g = 0; g < G; ++g) {
+          const reg on = V::and_(V::cmp_ge(kv, V::load(lo + 4 * g)),
+                                 V::cmp_lt(kv, V::load(hi + 4 * g)));
+          acc[g] = V::blendv(
+              acc[g], simd::madd<V, false>(V::loadu(b + kk * W + 4 * g), av, acc[g]), on);
+        }
+      }
+    }
+    alignas(32) double out[W];
+    for (int g = 0; g < G; ++g) V::store(out + 4 * g, V::mul(acc[g], va));
+    for (int q = 0; q < W; ++q) c[r + q * ldc] = out[q];
+  }
+}
+
+// A tile of H rows and w < 8 columns (H = 4), or of fewer than 4 rows: the
+// rounded-product order, 4-row tiles and 4- or 8-column ones in vectors.
+template <bool Left, int H>
 void dtrmm_tile_rows(i64 w, const tile_ranges& rg, double alpha,
                      const double* a, const double* b, double* c, i64 ldc) {
-  switch (w) {
-    case 8: dtrmm_tile_scalar<H, 8>(rg, alpha, a, b, c, ldc); break;
-    case 4: dtrmm_tile_scalar<H, 4>(rg, alpha, a, b, c, ldc); break;
-    case 2: dtrmm_tile_scalar<H, 2>(rg, alpha, a, b, c, ldc); break;
-    default: dtrmm_tile_scalar<H, 1>(rg, alpha, a, b, c, ldc); break;
+  if constexpr (H == 4) {
+    const i64 k = Left ? rg.hi_c[0] : rg.hi_r[0];
+    switch (w) {
+      case 4: dtrmm_block<Left, 1, 4, false, 4>(rg, 0, 0, k, alpha, a, 0, b, c, ldc); break;
+      case 2: dtrmm_block<Left, 1, 2, false, 2>(rg, 0, 0, k, alpha, a, 0, b, c, ldc); break;
+      default: dtrmm_block<Left, 1, 1, false, 1>(rg, 0, 0, k, alpha, a, 0, b, c, ldc); break;
+    }
+  } else {
+    switch (w) {
+      case 8: dtrmm_tile_short<H, 8>(rg, alpha, a, b, c, ldc); break;
+      case 4: dtrmm_tile_short<H, 4>(rg, alpha, a, b, c, ldc); break;
+      case 2: dtrmm_tile_scalar<H, 2>(rg, alpha, a, b, c, ldc); break;
+      default: dtrmm_tile_scalar<H, 1>(rg, alpha, a, b, c, ldc); break;
+    }
   }
 }
 
@@ -199,11 +262,11 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
               dtrmm_block<Left, 1, 8>(rg, 0, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
             }
           } else if (h == 4) {
-            dtrmm_tile_rows<4>(w, rg, alpha, at, bt, ct, ldc);
+            dtrmm_tile_rows<Left, 4>(w, rg, alpha, at, bt, ct, ldc);
           } else if (h == 2) {
-            dtrmm_tile_rows<2>(w, rg, alpha, at, bt, ct, ldc);
+            dtrmm_tile_rows<Left, 2>(w, rg, alpha, at, bt, ct, ldc);
           } else {
-            dtrmm_tile_rows<1>(w, rg, alpha, at, bt, ct, ldc);
+            dtrmm_tile_rows<Left, 1>(w, rg, alpha, at, bt, ct, ldc);
           }
           if (Left) d += h;
         }
