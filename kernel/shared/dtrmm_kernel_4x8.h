@@ -18,9 +18,10 @@
 // never changes a sum.)
 //
 // Every element sums in increasing depth from +0. Full 4 x 8 tiles run in
-// registers with one fused multiply-add per product (the right kernels three
-// such tiles down the panel at a time); every other tile rounds each product
-// and each addition. alpha multiplies the finished sums.
+// registers with one fused multiply-add per product (three such tiles down
+// the panel at a time, on the left where their diagonals lie inside the
+// depths); every other tile rounds each product and each addition. alpha
+// multiplies the finished sums.
 #pragma once
 #include <cstdint>
 
@@ -126,6 +127,158 @@ inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double al
       V::storeu(c + 4 * r + (c0 + q) * ldc, V::mul(acc[r][q], va));
 }
 
+// The left kernels' 12-sum tile: three 4-row tiles (panels a_stride apart)
+// times 4 columns of the 8-column panel from column C0, the tiles' diagonals
+// at depths d, d + 4 and d + 8, all inside [0, k). Row t of tile r sums the
+// depths from d + 4r + t to the end (LN) or from the start to it (LT), so
+// each tile's row ranges differ only over the four depths of its own
+// diagonal, where the rows that hold a depth form a fixed lane pattern: a
+// blend by that pattern keeps the old sum in the others, with no mask
+// registers. Each element's products and their order are those of the
+// single-tile block; only the order in which the tiles' steps interleave
+// differs, which no sum sees.
+//
+// A blend takes a register beside its multiply-add's, so a step that blends
+// one tile runs alone: at depth d + 4r + j the diagonal's tile first, then
+// the other tiles that hold that depth. Each phase reads B through a pointer
+// of its own that the compiler cannot merge with another phase's, so B's
+// elements are not read once for two phases and held in registers between
+// them (which would spill the sums).
+template <int M>
+__attribute__((always_inline)) inline reg left_group_fma(reg acc, reg av, reg bq) {
+  if constexpr (M == 0xF)
+    return V::fma(av, bq, acc);
+  else
+    return V::blend<M>(acc, V::fma(av, bq, acc));
+}
+
+#define TT_LG_PHASE_B                                                               \
+  [b]() __attribute__((always_inline)) {                                            \
+    const double* p = b + C0;                                                       \
+    asm("" : "+r"(p));                                                              \
+    return p;                                                                       \
+  }
+// Depth KK of tile R by lane pattern M.
+#define TT_LG_ONE(R, M, KK, BP)                                                     \
+  {                                                                                 \
+    const reg av = V::loadu(a + (R) * a_stride + (KK) * 4);                         \
+    _Pragma("GCC unroll 4") for (int q = 0; q < 4; ++q)                             \
+      acc[R][q] = left_group_fma<M>(acc[R][q], av, V::broadcast(BP + (KK) * 8 + q)); \
+  }
+// Depth KK of tiles R0 and R1, every row.
+#define TT_LG_TWO(R0, R1, KK, BP)                                                   \
+  {                                                                                 \
+    const reg a0 = V::loadu(a + (R0) * a_stride + (KK) * 4),                        \
+              a1 = V::loadu(a + (R1) * a_stride + (KK) * 4);                        \
+    _Pragma("GCC unroll 4") for (int q = 0; q < 4; ++q) {                           \
+      const reg bq = V::broadcast(BP + (KK) * 8 + q);                               \
+      acc[R0][q] = V::fma(a0, bq, acc[R0][q]);                                      \
+      acc[R1][q] = V::fma(a1, bq, acc[R1][q]);                                      \
+    }                                                                               \
+  }
+// Every row of the three tiles over the depths [K0, K1).
+#define TT_LG_ALL(K0, K1, BP)                                                       \
+  _Pragma("GCC unroll 2") for (i64 kk = (K0); kk < (K1); ++kk) {                    \
+    const reg a0 = V::loadu(a + kk * 4), a1 = V::loadu(a + a_stride + kk * 4),      \
+              a2 = V::loadu(a + 2 * a_stride + kk * 4);                             \
+    _Pragma("GCC unroll 4") for (int q = 0; q < 4; ++q) {                           \
+      const reg bq = V::broadcast(BP + kk * 8 + q);                                 \
+      acc[0][q] = V::fma(a0, bq, acc[0][q]);                                        \
+      acc[1][q] = V::fma(a1, bq, acc[1][q]);                                        \
+      acc[2][q] = V::fma(a2, bq, acc[2][q]);                                        \
+    }                                                                               \
+  }
+// Tile R's diagonal: at depth d + 4R + j the rows t <= j hold it from the
+// diagonal on (LN), the rows t >= j up to it (LT).
+#define TT_LG_DIAG(R)                                                               \
+  {                                                                                 \
+    const double* bp = phase_b();                                                   \
+    if constexpr (FromStart) {                                                      \
+      TT_LG_ONE(R, 0xF, d + 4 * (R), bp) TT_LG_ONE(R, 0xE, d + 4 * (R) + 1, bp)     \
+      TT_LG_ONE(R, 0xC, d + 4 * (R) + 2, bp) TT_LG_ONE(R, 0x8, d + 4 * (R) + 3, bp) \
+    } else {                                                                        \
+      TT_LG_ONE(R, 0x1, d + 4 * (R), bp) TT_LG_ONE(R, 0x3, d + 4 * (R) + 1, bp)     \
+      TT_LG_ONE(R, 0x7, d + 4 * (R) + 2, bp) TT_LG_ONE(R, 0xF, d + 4 * (R) + 3, bp) \
+    }                                                                               \
+  }
+
+// The LN group's depths up to d + 12, the three diagonals and the earlier
+// tiles through them, into `out`. Out of line: the sums then enter the
+// main loop from memory, and the compiler allocates that loop's registers
+// on its own (run inline, the head's higher register needs spilled the sums
+// through the loop).
+template <int C0>
+__attribute__((noinline)) void dtrmm_left_group_head(i64 d, const double* a, i64 a_stride,
+                                                     const double* b, reg (&out)[3][4]) {
+  constexpr bool FromStart = false;
+  reg acc[3][4];
+  for (int r = 0; r < 3; ++r)
+    for (int q = 0; q < 4; ++q) acc[r][q] = V::zero();
+  auto phase_b = TT_LG_PHASE_B;
+  TT_LG_DIAG(0)
+  TT_LG_DIAG(1)
+  {
+    const double* bp = phase_b();
+    TT_LG_ONE(0, 0xF, d + 4, bp) TT_LG_ONE(0, 0xF, d + 5, bp)
+    TT_LG_ONE(0, 0xF, d + 6, bp) TT_LG_ONE(0, 0xF, d + 7, bp)
+  }
+  TT_LG_DIAG(2)
+  {
+    const double* bp = phase_b();
+    TT_LG_TWO(0, 1, d + 8, bp) TT_LG_TWO(0, 1, d + 9, bp)
+    TT_LG_TWO(0, 1, d + 10, bp) TT_LG_TWO(0, 1, d + 11, bp)
+  }
+  for (int r = 0; r < 3; ++r)
+    for (int q = 0; q < 4; ++q) out[r][q] = acc[r][q];
+}
+
+template <bool FromStart, int C0>
+inline void dtrmm_left_group(i64 d, i64 k, double alpha, const double* a, i64 a_stride,
+                             const double* b, double* c, i64 ldc) {
+  reg acc[3][4];
+  auto phase_b = TT_LG_PHASE_B;
+  if constexpr (FromStart) {
+    for (int r = 0; r < 3; ++r)
+      for (int q = 0; q < 4; ++q) acc[r][q] = V::zero();
+    // The tiles end at their diagonals: all three up to tile 0's, then
+    // each diagonal with the later tiles stepping through it.
+    {
+      const double* bp = phase_b();
+      TT_LG_ALL(0, d, bp)
+    }
+    TT_LG_DIAG(0)
+    {
+      const double* bp = phase_b();
+      TT_LG_TWO(1, 2, d, bp) TT_LG_TWO(1, 2, d + 1, bp)
+      TT_LG_TWO(1, 2, d + 2, bp) TT_LG_TWO(1, 2, d + 3, bp)
+    }
+    TT_LG_DIAG(1)
+    {
+      const double* bp = phase_b();
+      TT_LG_ONE(2, 0xF, d + 4, bp) TT_LG_ONE(2, 0xF, d + 5, bp)
+      TT_LG_ONE(2, 0xF, d + 6, bp) TT_LG_ONE(2, 0xF, d + 7, bp)
+    }
+    TT_LG_DIAG(2)
+  } else {
+    // The tiles start at their diagonals: the head, then all three to the
+    // end.
+    reg head[3][4];
+    dtrmm_left_group_head<C0>(d, a, a_stride, b, head);
+    for (int r = 0; r < 3; ++r)
+      for (int q = 0; q < 4; ++q) acc[r][q] = head[r][q];
+    const double* bp = phase_b();
+    TT_LG_ALL(d + 12, k, bp)
+  }
+  const reg va = V::set1(alpha);
+  for (int r = 0; r < 3; ++r)
+    for (int q = 0; q < 4; ++q) V::storeu(c + 4 * r + (C0 + q) * ldc, V::mul(acc[r][q], va));
+}
+#undef TT_LG_PHASE_B
+#undef TT_LG_ONE
+#undef TT_LG_TWO
+#undef TT_LG_ALL
+#undef TT_LG_DIAG
+
 // Any other tile: H rows, W columns, products and sums rounded apart.
 template <int H, int W>
 void dtrmm_tile_scalar(const tile_ranges& rg, double alpha, const double* a,
@@ -230,7 +383,11 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
       for (i64 h = 4; h >= 1; h /= 2) {
         const i64 rows = (h == 4) ? m / 4 : ((m & h) ? 1 : 0);
         for (i64 pi = 0; pi < rows; ++pi, i0 += h) {
-          const bool group = !Left && h == 4 && w == 8 && pi + 3 <= rows;
+          // Three row tiles at once: on the right always (the ranges are
+          // the columns', the same for every row), on the left where the
+          // three tiles' diagonals lie inside the depths.
+          const bool group = h == 4 && w == 8 && pi + 3 <= rows &&
+                             (!Left || (d >= 0 && d + 12 <= k));
           tile_ranges rg;
           // Row (left) or column (right) t of the tile meets the diagonal at
           // depth d + t. A diagonal outside the block (no caller places one
@@ -251,9 +408,13 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
             const i64 k0 = from_start ? 0 : clamp(d, k);
             i64 k1 = from_start ? clamp(d + width, k) : k;
             k1 = k1 < k0 ? k0 : k1;
-            if (group) {
-              // Three row tiles at once (the right kernels' ranges are the
-              // columns', the same for every row).
+            if (group && Left) {
+              dtrmm_left_group<from_start, 0>(d, k, alpha, at, 4 * k, bt, ct, ldc);
+              dtrmm_left_group<from_start, 4>(d, k, alpha, at, 4 * k, bt, ct, ldc);
+              pi += 2;
+              i0 += 8;
+              d += 8;
+            } else if (group) {
               dtrmm_block<false, 3, 4>(rg, 0, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
               dtrmm_block<false, 3, 4>(rg, 4, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
               pi += 2;
