@@ -92,7 +92,8 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   LINES_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trmm, pcopy)
 #define HASWELL_D_SYMM_COPIES(K) LINES_SYMM_COPIES(K, d, double, HASWELL_DM, HASWELL_DN)
 
-// TRSM kernels on 4 x 8 tiles; RN has the fused 4 x 8 tile, the others
+// TRSM kernels on 4 x 8 tiles; RN has the fused 4 x 8 tile and its column-
+// group form (rn_rows, three row tiles updated at once), the others
 // solve their full tiles in registers (kernel/shared/trsm_tiles_v.h).
 #define HASWELL_D_TRSM_KERNELS(K)                                                 \
   LINES_TRSM_KERNEL_BATCHED(K, d, double, real_elem<double>, HASWELL_DM, HASWELL_DN, LN, \
@@ -105,7 +106,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_D_TRSM_KERNEL_RN(K)                                             \
   K(dtrsm_kernel_RN, tri_kernel, double,                                       \
     tri_entry<&trsm_kernel_RN<real_elem<double>, HASWELL_DM, HASWELL_DN, false, \
-                              rn_fused_tile>, double>)
+                              rn_fused_tile, real_elem<double>, rn_rows>, double>)
 
 #define HASWELL_D_TRMM_KERNELS(K)                                   \
   K(dtrmm_kernel_LN, tri_kernel, double, dtrmm_kernel<true, false>) \

@@ -18,9 +18,10 @@
 // never changes a sum.)
 //
 // Every element sums in increasing depth from +0. Full 4 x 8 tiles run in
-// registers with one fused multiply-add per product (the right kernels three
-// such tiles down the panel at a time); every other tile rounds each product
-// and each addition. alpha multiplies the finished sums.
+// registers with one fused multiply-add per product (three such tiles down
+// the panel at a time, on the left where their diagonals lie inside the
+// depths); every other tile rounds each product and each addition. alpha
+// multiplies the finished sums.
 #pragma once
 #include <cstdint>
 
@@ -55,7 +56,11 @@ struct tile_ranges {
 // range. The right kernels run three row tiles on 4 columns at a time: 12
 // independent sums, where 8 leave the multiply-add pipes waiting on each
 // sum's previous step.
-template <bool Left, int R, int CW>
+//
+// Fused false gives the rounded-product order of the edge tiles (each
+// product rounded, then added), and BW is the width of B's panel (8, or the
+// narrower panels of the column tails).
+template <bool Left, int R, int CW, bool Fused = true, int BW = 8>
 inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double alpha,
                         const double* a, i64 a_stride, const double* b, double* c,
                         i64 ldc) {
@@ -93,14 +98,14 @@ inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double al
       const reg kv = V::set1(double(kk));
       const reg on = V::and_(V::cmp_ge(kv, V::load(lo)), V::cmp_lt(kv, V::load(hi)));
       for (int q = 0; q < CW; ++q) {
-        const reg bq = V::broadcast(bc + kk * 8 + q);
-        acc[0][q] = V::blendv(acc[0][q], V::fma(av[0], bq, acc[0][q]), on);
+        const reg bq = V::broadcast(bc + kk * BW + q);
+        acc[0][q] = V::blendv(acc[0][q], simd::madd<V, Fused>(av[0], bq, acc[0][q]), on);
       }
     } else {
       for (int q = 0; q < CW; ++q) {
         if (kk < elo[q] || kk >= ehi[q]) continue;
-        const reg bq = V::broadcast(bc + kk * 8 + q);
-        for (int r = 0; r < R; ++r) acc[r][q] = V::fma(av[r], bq, acc[r][q]);
+        const reg bq = V::broadcast(bc + kk * BW + q);
+        for (int r = 0; r < R; ++r) acc[r][q] = simd::madd<V, Fused>(av[r], bq, acc[r][q]);
       }
     }
   };
@@ -110,8 +115,8 @@ inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double al
     reg av[R];
     for (int r = 0; r < R; ++r) av[r] = V::loadu(a + r * a_stride + kk * 4);
     for (int q = 0; q < CW; ++q) {
-      const reg bq = V::broadcast(bc + kk * 8 + q);
-      for (int r = 0; r < R; ++r) acc[r][q] = V::fma(av[r], bq, acc[r][q]);
+      const reg bq = V::broadcast(bc + kk * BW + q);
+      for (int r = 0; r < R; ++r) acc[r][q] = simd::madd<V, Fused>(av[r], bq, acc[r][q]);
     }
   }
   for (i64 kk = full_hi; kk < k1; ++kk) masked(kk);
@@ -121,6 +126,158 @@ inline void dtrmm_block(const tile_ranges& rg, int c0, i64 k0, i64 k1, double al
     for (int q = 0; q < CW; ++q)
       V::storeu(c + 4 * r + (c0 + q) * ldc, V::mul(acc[r][q], va));
 }
+
+// The left kernels' 12-sum tile: three 4-row tiles (panels a_stride apart)
+// times 4 columns of the 8-column panel from column C0, the tiles' diagonals
+// at depths d, d + 4 and d + 8, all inside [0, k). Row t of tile r sums the
+// depths from d + 4r + t to the end (LN) or from the start to it (LT), so
+// each tile's row ranges differ only over the four depths of its own
+// diagonal, where the rows that hold a depth form a fixed lane pattern: a
+// blend by that pattern keeps the old sum in the others, with no mask
+// registers. Each element's products and their order are those of the
+// single-tile block; only the order in which the tiles' steps interleave
+// differs, which no sum sees.
+//
+// A blend takes a register beside its multiply-add's, so a step that blends
+// one tile runs alone: at depth d + 4r + j the diagonal's tile first, then
+// the other tiles that hold that depth. Each phase reads B through a pointer
+// of its own that the compiler cannot merge with another phase's, so B's
+// elements are not read once for two phases and held in registers between
+// them (which would spill the sums).
+template <int M>
+__attribute__((always_inline)) inline reg left_group_fma(reg acc, reg av, reg bq) {
+  if constexpr (M == 0xF)
+    return V::fma(av, bq, acc);
+  else
+    return V::blend<M>(acc, V::fma(av, bq, acc));
+}
+
+#define TT_LG_PHASE_B                                                               \
+  [b]() __attribute__((always_inline)) {                                            \
+    const double* p = b + C0;                                                       \
+    asm("" : "+r"(p));                                                              \
+    return p;                                                                       \
+  }
+// Depth KK of tile R by lane pattern M.
+#define TT_LG_ONE(R, M, KK, BP)                                                     \
+  {                                                                                 \
+    const reg av = V::loadu(a + (R) * a_stride + (KK) * 4);                         \
+    _Pragma("GCC unroll 4") for (int q = 0; q < 4; ++q)                             \
+      acc[R][q] = left_group_fma<M>(acc[R][q], av, V::broadcast(BP + (KK) * 8 + q)); \
+  }
+// Depth KK of tiles R0 and R1, every row.
+#define TT_LG_TWO(R0, R1, KK, BP)                                                   \
+  {                                                                                 \
+    const reg a0 = V::loadu(a + (R0) * a_stride + (KK) * 4),                        \
+              a1 = V::loadu(a + (R1) * a_stride + (KK) * 4);                        \
+    _Pragma("GCC unroll 4") for (int q = 0; q < 4; ++q) {                           \
+      const reg bq = V::broadcast(BP + (KK) * 8 + q);                               \
+      acc[R0][q] = V::fma(a0, bq, acc[R0][q]);                                      \
+      acc[R1][q] = V::fma(a1, bq, acc[R1][q]);                                      \
+    }                                                                               \
+  }
+// Every row of the three tiles over the depths [K0, K1).
+#define TT_LG_ALL(K0, K1, BP)                                                       \
+  _Pragma("GCC unroll 2") for (i64 kk = (K0); kk < (K1); ++kk) {                    \
+    const reg a0 = V::loadu(a + kk * 4), a1 = V::loadu(a + a_stride + kk * 4),      \
+              a2 = V::loadu(a + 2 * a_stride + kk * 4);                             \
+    _Pragma("GCC unroll 4") for (int q = 0; q < 4; ++q) {                           \
+      const reg bq = V::broadcast(BP + kk * 8 + q);                                 \
+      acc[0][q] = V::fma(a0, bq, acc[0][q]);                                        \
+      acc[1][q] = V::fma(a1, bq, acc[1][q]);                                        \
+      acc[2][q] = V::fma(a2, bq, acc[2][q]);                                        \
+    }                                                                               \
+  }
+// Tile R's diagonal: at depth d + 4R + j the rows t <= j hold it from the
+// diagonal on (LN), the rows t >= j up to it (LT).
+#define TT_LG_DIAG(R)                                                               \
+  {                                                                                 \
+    const double* bp = phase_b();                                                   \
+    if constexpr (FromStart) {                                                      \
+      TT_LG_ONE(R, 0xF, d + 4 * (R), bp) TT_LG_ONE(R, 0xE, d + 4 * (R) + 1, bp)     \
+      TT_LG_ONE(R, 0xC, d + 4 * (R) + 2, bp) TT_LG_ONE(R, 0x8, d + 4 * (R) + 3, bp) \
+    } else {                                                                        \
+      TT_LG_ONE(R, 0x1, d + 4 * (R), bp) TT_LG_ONE(R, 0x3, d + 4 * (R) + 1, bp)     \
+      TT_LG_ONE(R, 0x7, d + 4 * (R) + 2, bp) TT_LG_ONE(R, 0xF, d + 4 * (R) + 3, bp) \
+    }                                                                               \
+  }
+
+// The LN group's depths up to d + 12, the three diagonals and the earlier
+// tiles through them, into `out`. Out of line: the sums then enter the
+// main loop from memory, and the compiler allocates that loop's registers
+// on its own (run inline, the head's higher register needs spilled the sums
+// through the loop).
+template <int C0>
+__attribute__((noinline)) void dtrmm_left_group_head(i64 d, const double* a, i64 a_stride,
+                                                     const double* b, reg (&out)[3][4]) {
+  constexpr bool FromStart = false;
+  reg acc[3][4];
+  for (int r = 0; r < 3; ++r)
+    for (int q = 0; q < 4; ++q) acc[r][q] = V::zero();
+  auto phase_b = TT_LG_PHASE_B;
+  TT_LG_DIAG(0)
+  TT_LG_DIAG(1)
+  {
+    const double* bp = phase_b();
+    TT_LG_ONE(0, 0xF, d + 4, bp) TT_LG_ONE(0, 0xF, d + 5, bp)
+    TT_LG_ONE(0, 0xF, d + 6, bp) TT_LG_ONE(0, 0xF, d + 7, bp)
+  }
+  TT_LG_DIAG(2)
+  {
+    const double* bp = phase_b();
+    TT_LG_TWO(0, 1, d + 8, bp) TT_LG_TWO(0, 1, d + 9, bp)
+    TT_LG_TWO(0, 1, d + 10, bp) TT_LG_TWO(0, 1, d + 11, bp)
+  }
+  for (int r = 0; r < 3; ++r)
+    for (int q = 0; q < 4; ++q) out[r][q] = acc[r][q];
+}
+
+template <bool FromStart, int C0>
+inline void dtrmm_left_group(i64 d, i64 k, double alpha, const double* a, i64 a_stride,
+                             const double* b, double* c, i64 ldc) {
+  reg acc[3][4];
+  auto phase_b = TT_LG_PHASE_B;
+  if constexpr (FromStart) {
+    for (int r = 0; r < 3; ++r)
+      for (int q = 0; q < 4; ++q) acc[r][q] = V::zero();
+    // The tiles end at their diagonals: all three up to tile 0's, then
+    // each diagonal with the later tiles stepping through it.
+    {
+      const double* bp = phase_b();
+      TT_LG_ALL(0, d, bp)
+    }
+    TT_LG_DIAG(0)
+    {
+      const double* bp = phase_b();
+      TT_LG_TWO(1, 2, d, bp) TT_LG_TWO(1, 2, d + 1, bp)
+      TT_LG_TWO(1, 2, d + 2, bp) TT_LG_TWO(1, 2, d + 3, bp)
+    }
+    TT_LG_DIAG(1)
+    {
+      const double* bp = phase_b();
+      TT_LG_ONE(2, 0xF, d + 4, bp) TT_LG_ONE(2, 0xF, d + 5, bp)
+      TT_LG_ONE(2, 0xF, d + 6, bp) TT_LG_ONE(2, 0xF, d + 7, bp)
+    }
+    TT_LG_DIAG(2)
+  } else {
+    // The tiles start at their diagonals: the head, then all three to the
+    // end.
+    reg head[3][4];
+    dtrmm_left_group_head<C0>(d, a, a_stride, b, head);
+    for (int r = 0; r < 3; ++r)
+      for (int q = 0; q < 4; ++q) acc[r][q] = head[r][q];
+    const double* bp = phase_b();
+    TT_LG_ALL(d + 12, k, bp)
+  }
+  const reg va = V::set1(alpha);
+  for (int r = 0; r < 3; ++r)
+    for (int q = 0; q < 4; ++q) V::storeu(c + 4 * r + (C0 + q) * ldc, V::mul(acc[r][q], va));
+}
+#undef TT_LG_PHASE_B
+#undef TT_LG_ONE
+#undef TT_LG_TWO
+#undef TT_LG_ALL
+#undef TT_LG_DIAG
 
 // Any other tile: H rows, W columns, products and sums rounded apart.
 template <int H, int W>
@@ -136,14 +293,73 @@ void dtrmm_tile_scalar(const tile_ranges& rg, double alpha, const double* a,
     }
 }
 
-template <int H>
+// The same order on an H-row tile (H < 4) of 4 or 8 columns, the columns
+// as lanes: row r's sums take B's 4-column vectors times A's element
+// broadcast, each lane kept where its column is outside its range, over
+// the depths of the row's own range.
+template <int H, int W>
+void dtrmm_tile_short(const tile_ranges& rg, double alpha, const double* a,
+                      const double* b, double* c, i64 ldc) {
+  constexpr int G = W / 4;
+  alignas(32) double lo[W], hi[W];
+  for (int q = 0; q < W; ++q) lo[q] = double(rg.lo_c[q]), hi[q] = double(rg.hi_c[q]);
+  const reg va = V::set1(alpha);
+  for (int r = 0; r < H; ++r) {
+    reg acc[G];
+    for (int g = 0; g < G; ++g) acc[g] = V::zero();
+    // The row's depths, cut to those of any column; masked unless every
+    // column holds all of them.
+    i64 k0 = rg.lo_r[r], k1 = rg.hi_r[r], clo = k1, chi = k0;
+    bool full = true;
+    for (int q = 0; q < W; ++q) {
+      full = full && rg.lo_c[q] <= k0 && rg.hi_c[q] >= k1;
+      clo = rg.lo_c[q] < clo ? rg.lo_c[q] : clo;
+      chi = rg.hi_c[q] > chi ? rg.hi_c[q] : chi;
+    }
+    if (!full) {
+      k0 = clo > k0 ? clo : k0;
+      k1 = chi < k1 ? chi : k1;
+    }
+    for (i64 kk = k0; kk < k1; ++kk) {
+      const reg av = V::broadcast(a + kk * H + r);
+      if (full) {
+        for (int g = 0; g < G; ++g)
+          acc[g] = simd::madd<V, false>(V::loadu(b + kk * W + 4 * g), av, acc[g]);
+      } else {
+        const reg kv = V::set1(double(kk));
+        for (int g = 0; g < G; ++g) {
+          const reg on = V::and_(V::cmp_ge(kv, V::load(lo + 4 * g)),
+                                 V::cmp_lt(kv, V::load(hi + 4 * g)));
+          acc[g] = V::blendv(
+              acc[g], simd::madd<V, false>(V::loadu(b + kk * W + 4 * g), av, acc[g]), on);
+        }
+      }
+    }
+    alignas(32) double out[W];
+    for (int g = 0; g < G; ++g) V::store(out + 4 * g, V::mul(acc[g], va));
+    for (int q = 0; q < W; ++q) c[r + q * ldc] = out[q];
+  }
+}
+
+// A tile of H rows and w < 8 columns (H = 4), or of fewer than 4 rows: the
+// rounded-product order, 4-row tiles and 4- or 8-column ones in vectors.
+template <bool Left, int H>
 void dtrmm_tile_rows(i64 w, const tile_ranges& rg, double alpha,
                      const double* a, const double* b, double* c, i64 ldc) {
-  switch (w) {
-    case 8: dtrmm_tile_scalar<H, 8>(rg, alpha, a, b, c, ldc); break;
-    case 4: dtrmm_tile_scalar<H, 4>(rg, alpha, a, b, c, ldc); break;
-    case 2: dtrmm_tile_scalar<H, 2>(rg, alpha, a, b, c, ldc); break;
-    default: dtrmm_tile_scalar<H, 1>(rg, alpha, a, b, c, ldc); break;
+  if constexpr (H == 4) {
+    const i64 k = Left ? rg.hi_c[0] : rg.hi_r[0];
+    switch (w) {
+      case 4: dtrmm_block<Left, 1, 4, false, 4>(rg, 0, 0, k, alpha, a, 0, b, c, ldc); break;
+      case 2: dtrmm_block<Left, 1, 2, false, 2>(rg, 0, 0, k, alpha, a, 0, b, c, ldc); break;
+      default: dtrmm_block<Left, 1, 1, false, 1>(rg, 0, 0, k, alpha, a, 0, b, c, ldc); break;
+    }
+  } else {
+    switch (w) {
+      case 8: dtrmm_tile_short<H, 8>(rg, alpha, a, b, c, ldc); break;
+      case 4: dtrmm_tile_short<H, 4>(rg, alpha, a, b, c, ldc); break;
+      case 2: dtrmm_tile_scalar<H, 2>(rg, alpha, a, b, c, ldc); break;
+      default: dtrmm_tile_scalar<H, 1>(rg, alpha, a, b, c, ldc); break;
+    }
   }
 }
 
@@ -167,7 +383,11 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
       for (i64 h = 4; h >= 1; h /= 2) {
         const i64 rows = (h == 4) ? m / 4 : ((m & h) ? 1 : 0);
         for (i64 pi = 0; pi < rows; ++pi, i0 += h) {
-          const bool group = !Left && h == 4 && w == 8 && pi + 3 <= rows;
+          // Three row tiles at once: on the right always (the ranges are
+          // the columns', the same for every row), on the left where the
+          // three tiles' diagonals lie inside the depths.
+          const bool group = h == 4 && w == 8 && pi + 3 <= rows &&
+                             (!Left || (d >= 0 && d + 12 <= k));
           tile_ranges rg;
           // Row (left) or column (right) t of the tile meets the diagonal at
           // depth d + t. A diagonal outside the block (no caller places one
@@ -188,9 +408,13 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
             const i64 k0 = from_start ? 0 : clamp(d, k);
             i64 k1 = from_start ? clamp(d + width, k) : k;
             k1 = k1 < k0 ? k0 : k1;
-            if (group) {
-              // Three row tiles at once (the right kernels' ranges are the
-              // columns', the same for every row).
+            if (group && Left) {
+              dtrmm_left_group<from_start, 0>(d, k, alpha, at, 4 * k, bt, ct, ldc);
+              dtrmm_left_group<from_start, 4>(d, k, alpha, at, 4 * k, bt, ct, ldc);
+              pi += 2;
+              i0 += 8;
+              d += 8;
+            } else if (group) {
               dtrmm_block<false, 3, 4>(rg, 0, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
               dtrmm_block<false, 3, 4>(rg, 4, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
               pi += 2;
@@ -199,11 +423,11 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
               dtrmm_block<Left, 1, 8>(rg, 0, k0, k1, alpha, at, 4 * k, bt, ct, ldc);
             }
           } else if (h == 4) {
-            dtrmm_tile_rows<4>(w, rg, alpha, at, bt, ct, ldc);
+            dtrmm_tile_rows<Left, 4>(w, rg, alpha, at, bt, ct, ldc);
           } else if (h == 2) {
-            dtrmm_tile_rows<2>(w, rg, alpha, at, bt, ct, ldc);
+            dtrmm_tile_rows<Left, 2>(w, rg, alpha, at, bt, ct, ldc);
           } else {
-            dtrmm_tile_rows<1>(w, rg, alpha, at, bt, ct, ldc);
+            dtrmm_tile_rows<Left, 1>(w, rg, alpha, at, bt, ct, ldc);
           }
           if (Left) d += h;
         }

@@ -1,8 +1,9 @@
 // The fused tile of the double-precision RN TRSM kernel of the AVX2/FMA3
 // targets (HASWELL and ZEN): X * op(A) = B with op(A) upper, columns
 // forward. Full 4 x 8 tiles take the fused path, which forms the solved
-// part's product, subtracts it from C and solves the tile in registers, so C
-// is read and written once; every other tile subtracts through the
+// part's product, subtracts it from C and solves the tile in registers;
+// rn_rows runs the same operations a column group at a time, the updates of
+// three row tiles together. Every other tile subtracts through the
 // dgemm_kernel slot and solves in scalar code (kernel/shared/trsm_kernel.h).
 #pragma once
 #include <cstdint>
@@ -64,9 +65,84 @@ struct rn_fused_tile {
   }
 };
 
+// The fused tile's operations on a whole group of 8 columns, as the walk's
+// RowBatch (kernel/shared/trsm_kernel.h): update() forms every full tile's
+// product of the solved part and writes C - product to C (the rounded
+// subtraction of the fused tile, stored exactly), three 4-row tiles on 4
+// columns at a time (12 independent sums, where one tile's 8 leave the
+// multiply-add pipes waiting on each sum's previous step); solve() solves
+// one tile in registers as the fused tile does. Every element so sees the
+// fused tile's operations in its order; the row tiles of a right solve do
+// not depend on one another.
+struct rn_rows {
+  using V = simd::avx2<double>;
+  using reg = V::reg;
+  using i64 = std::int64_t;
+  static constexpr bool enabled = true;
+
+  // Sums of R tiles (their panels `stride` apart) on columns C0 .. C0 + 3
+  // from +0, one fused multiply-add a depth, then C - sum.
+  template <int R, int C0>
+  static void tiles_sub(i64 depth, const double* a, i64 stride, const double* b, double* c,
+                        i64 ldc) {
+    reg acc[R][4];
+    for (int r = 0; r < R; ++r)
+      for (int q = 0; q < 4; ++q) acc[r][q] = V::zero();
+#pragma GCC unroll 2
+    for (i64 kk = 0; kk < depth; ++kk) {
+      reg av[R];
+      for (int r = 0; r < R; ++r) av[r] = V::loadu(a + r * stride + kk * 4);
+#pragma GCC unroll 4
+      for (int q = 0; q < 4; ++q) {
+        const reg bq = V::broadcast(b + kk * 8 + C0 + q);
+        for (int r = 0; r < R; ++r) acc[r][q] = V::fma(av[r], bq, acc[r][q]);
+      }
+    }
+    for (int r = 0; r < R; ++r)
+      for (int q = 0; q < 4; ++q) {
+        double* cc = c + r * 4 + (C0 + q) * ldc;
+        V::storeu(cc, V::sub(V::loadu(cc), acc[r][q]));
+      }
+  }
+
+  static void update(i64 tiles, i64 depth, const double* a, i64 stride, const double* b,
+                     double* c, i64 ldc) {
+    i64 t = 0;
+    for (; t + 3 <= tiles; t += 3) {
+      tiles_sub<3, 0>(depth, a + t * stride, stride, b, c + t * 4, ldc);
+      tiles_sub<3, 4>(depth, a + t * stride, stride, b, c + t * 4, ldc);
+    }
+    for (; t < tiles; ++t) {
+      tiles_sub<1, 0>(depth, a + t * stride, stride, b, c + t * 4, ldc);
+      tiles_sub<1, 4>(depth, a + t * stride, stride, b, c + t * 4, ldc);
+    }
+  }
+
+  // The fused tile's solve of the updated tile in C: column i's x = t_i *
+  // reciprocal to sol and C, removed from each later column by a fused
+  // negated multiply-add.
+  template <bool Forward>
+  static void solve(double* sol, const double* diag, double* c, i64 ldc) {
+    static_assert(Forward, "the RN kernel solves forward");
+    reg t[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) t[j] = V::loadu(c + j * ldc);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      const double* row = diag + i * 8;
+      const reg x = V::mul(t[i], V::broadcast(row + i));
+      V::storeu(sol + i * 4, x);
+      V::storeu(c + i * ldc, x);
+#pragma GCC unroll 8
+      for (int l = i + 1; l < 8; ++l) t[l] = V::fnma(x, V::broadcast(row + l), t[l]);
+    }
+  }
+};
+
 }  // namespace dtrsm_rn_4x8_detail
 
 using dtrsm_rn_4x8_detail::rn_fused_tile;
+using dtrsm_rn_4x8_detail::rn_rows;
 using trsmk_rn_d = real_elem<double>;
 
 }  // namespace TESMIRA_KNS
