@@ -45,6 +45,10 @@
 //     // rows (A loaded, B broadcast) rather than its rows as vectors of
 //     // columns
 //     static constexpr bool columns_first = false;
+//     // optional, speed only: 4-row tiles three vectors wide (S = 1) keep
+//     // named sums and run the depth in passes of this many steps (0: the
+//     // general loop)
+//     static constexpr int pass_steps = 0;
 //   };
 //
 // Order of operations: every element of C has its own sum (or partial sums)
@@ -131,6 +135,12 @@ struct engine {
       return P::columns_first;
     else
       return false;
+  }
+  static constexpr int pass_steps() {
+    if constexpr (requires { P::pass_steps; })
+      return P::pass_steps;
+    else
+      return 0;
   }
   static constexpr bool prefetch_c() {
     if constexpr (requires { P::prefetch_c; })
@@ -239,6 +249,56 @@ struct engine {
             acc[p][i][v] = simd::madd<B, P::fused>(av, bv[v], acc[p][i][v]);
         }
       };
+      if constexpr (H == P::MR && H == 4 && NV == 3 && S == 1 && !a_tile_hints<H, W>() &&
+                    pass_steps() > 0) {
+        // Twelve named sums and the three B vectors of a step: GCC then keeps
+        // every sum in a register and loads each B vector once, where the
+        // arrays above, unrolled by 8, leave it copying sums between
+        // registers and loading B again as FMA operands. Same steps, same
+        // order, the same A prefetches in the passes.
+        R c00 = acc[0][0][0], c01 = acc[0][0][1], c02 = acc[0][0][2];
+        R c10 = acc[0][1][0], c11 = acc[0][1][1], c12 = acc[0][1][2];
+        R c20 = acc[0][2][0], c21 = acc[0][2][1], c22 = acc[0][2][2];
+        R c30 = acc[0][3][0], c31 = acc[0][3][1], c32 = acc[0][3][2];
+        const T* ap = a + kk * H;
+        const T* q0 = b.at(0, kk);
+        const T* q1 = b.at(L, kk);
+        const T* q2 = b.at(2 * L, kk);
+        constexpr i64 bs = Step;
+        auto one = [&](int t) __attribute__((always_inline)) {
+          const R b0 = B::loadu(q0 + t * bs), b1 = B::loadu(q1 + t * bs),
+                  b2 = B::loadu(q2 + t * bs);
+          auto row = [&](int i, R& s0, R& s1, R& s2) __attribute__((always_inline)) {
+            const R x = B::broadcast(ap + t * 4 + i);
+            s0 = simd::madd<B, P::fused>(x, b0, s0);
+            s1 = simd::madd<B, P::fused>(x, b1, s1);
+            s2 = simd::madd<B, P::fused>(x, b2, s2);
+          };
+          row(0, c00, c01, c02);
+          row(1, c10, c11, c12);
+          row(2, c20, c21, c22);
+          row(3, c30, c31, c32);
+        };
+        constexpr int U = pass_steps();
+        for (; kk + U <= kmid; kk += U) {
+#pragma GCC unroll 16
+          for (int t = 0; t < U; ++t) {
+            if constexpr (prefetch_a() > 0)
+              if ((t & 1) == 0)
+                simd::prefetch(reinterpret_cast<const char*>(ap + t * 4) + prefetch_a());
+            one(t);
+          }
+          ap += U * 4, q0 += U * bs, q1 += U * bs, q2 += U * bs;
+        }
+        for (; kk < kmid; ++kk) {
+          one(0);
+          ap += 4, q0 += bs, q1 += bs, q2 += bs;
+        }
+        acc[0][0][0] = c00, acc[0][0][1] = c01, acc[0][0][2] = c02;
+        acc[0][1][0] = c10, acc[0][1][1] = c11, acc[0][1][2] = c12;
+        acc[0][2][0] = c20, acc[0][2][1] = c21, acc[0][2][2] = c22;
+        acc[0][3][0] = c30, acc[0][3][1] = c31, acc[0][3][2] = c32;
+      }
       for (; kk + 8 <= kmid; kk += 8) {
 #pragma GCC unroll 8
         for (int t = 0; t < 8; ++t) {

@@ -27,6 +27,7 @@ struct policy_4x8 {
   static constexpr int split_group = 8;
   static constexpr int prefetch_a = 640;
   static constexpr bool prefetch_c = true;
+  static constexpr int pass_steps = 4;
 };
 
 template <class Backend>
