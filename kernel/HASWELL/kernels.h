@@ -212,7 +212,13 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 // The TRSM kernels solve their full tiles in registers with tri_solve's
 // operations (kernel/shared/ctrsm_tiles_v.h; hsw_ctrsm_left_n and _l,
 // hsw_ctrsm_right_n and _r, and the hsw_ztrsm_ twins, name them in
-// ctri_kernels.cpp and ztri_kernels.cpp), the updates through the slot.
+// ctri_kernels.cpp and ztri_kernels.cpp). Their GEMM updates run on the
+// set's complex engine with the slot's results (kernel/shared/
+// ctrsm_update.h), where one 2-column tile a slot call waited on the
+// latency of its few chains: the left kernels' three column groups a call
+// (the slot's 6-column tile), the right kernels' HASWELL_CROWS full row
+// tiles of a group a call.
+#define HASWELL_CROWS 2
 #define HASWELL_C_TRI_KERNELS(K)                                                      \
   LINES_CTRI_KERNELS_VBGR(K, c, float, HASWELL_CM, HASWELL_CN, simd::avx2<float>,     \
                           hsw_ctrsm_left_n, hsw_ctrsm_left_l, hsw_ctrsm_right_n,      \

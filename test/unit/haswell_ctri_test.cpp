@@ -4,8 +4,8 @@
 // TRSM kernels also those of the SANDYBRIDGE set, 8 x 2 and 1 x 4 tiles, and
 // of the NEHALEM set, 2 x 4 and 1 x 4 tiles, and the PRESCOTT set and
 // CORE2's and BARCELONA's builds of it, 4 x 2 and 2 x 2 tiles, no fused steps; the TRSM
-// kernels also those of the AVX-512 sets, whose left kernels batch their updates, against
-// the model subtracting through those tables' own GEMM slots): bit for bit
+// kernels also those of the AVX-512 sets; the TRSM kernels that batch their updates, these
+// and HASWELL's, against the model subtracting through those tables' own GEMM slots): bit for bit
 // against scalar models of their orders (NaN compared as NaN where a value
 // is computed), with infinities, NaNs and signed zeros in either part, and
 // marker values where nothing may be written or read.
@@ -96,17 +96,21 @@ const set_case kSets[] = {{"HASWELL", &kolvane_HASWELL}, {"ZEN", &kolvane_ZEN}};
 // BARCELONA's kernels sum in their own order (own): model_trmm's second
 // sums and single-complex entries, and the TRSM kernels' own sums
 // (support/trsm_tile_model.h, ctrsm_own_order) in place of the GEMM slots.
+// HASWELL's TRSM kernels (ZEN's build too) run their GEMM updates on the
+// set's engine, several tiles a call (batched), with the slot's results:
+// the model subtracts through the table's own GEMM slots for them.
 struct kernel_set {
   const char* name;
   const target_table* table;
   int mr[2], nr[2];  // [0] single, [1] double complex
   bool fused;
   bool own = false;
+  bool batched = false;
   template <class T> int MR() const { return mr[sizeof(T) == 8]; }
   template <class T> int NR() const { return nr[sizeof(T) == 8]; }
 };
-const kernel_set kKernelSets[] = {{"HASWELL", &kolvane_HASWELL, {8, 4}, {2, 2}, true},
-                                  {"ZEN", &kolvane_ZEN, {8, 4}, {2, 2}, true},
+const kernel_set kKernelSets[] = {{"HASWELL", &kolvane_HASWELL, {8, 4}, {2, 2}, true, false, true},
+                                  {"ZEN", &kolvane_ZEN, {8, 4}, {2, 2}, true, false, true},
                                   {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, {8, 1}, {2, 4}, false},
                                   {"NEHALEM", &kolvane_NEHALEM, {2, 1}, {4, 4}, false},
                                   {"PRESCOTT", &kolvane_PRESCOTT, {4, 2}, {2, 2}, false},
@@ -322,10 +326,12 @@ template <class T, int MR, int NR> void install_model_gemm(target_table& table) 
 template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
   for (const auto& set : kKernelSets) {
     // The set's own kernels over a copy of its table whose GEMM slots are
-    // the model.
+    // the model (a batched set's: its own slots).
     target_table table = *set.table;
     const int MR = set.MR<T>(), NR = set.NR<T>();
-    if (MR == 8 && NR == 2)
+    if (set.batched)
+      ;
+    else if (MR == 8 && NR == 2)
       install_model_gemm<T, 8, 2>(table);
     else if (MR == 4 && NR == 2)
       install_model_gemm<T, 4, 2>(table);
@@ -353,10 +359,14 @@ template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& 
 TEST(HaswellCtri, TrsmKernelsMatchTheirOrder) {
   // Full tiles and every tail, diagonal blocks at depth 0 and further in
   // (with solved steps before and after them).
+  // The wider shapes batch (HASWELL, ZEN): three column groups a call and
+  // fewer in the last, passes of two full row tiles with one left over.
   trsm_kernels_match_model<float>({{13, 3, 13, 0}, {15, 4, 20, 5}, {1, 1, 1, 0}, {8, 2, 11, 3},
-                                   {16, 5, 16, 0}, {7, 3, 40, 30}, {5, 3, 230, 200}});
+                                   {16, 5, 16, 0}, {7, 3, 40, 30}, {5, 3, 230, 200},
+                                   {19, 13, 27, 3}, {41, 9, 50, 8}, {24, 10, 33, 5}});
   trsm_kernels_match_model<double>({{7, 3, 7, 0}, {7, 3, 12, 5}, {1, 1, 1, 0}, {4, 2, 9, 4},
-                                    {9, 5, 14, 2}, {3, 5, 30, 20}, {5, 3, 230, 200}});
+                                    {9, 5, 14, 2}, {3, 5, 30, 20}, {5, 3, 230, 200},
+                                    {19, 13, 27, 3}, {21, 9, 40, 8}, {12, 10, 20, 2}});
 }
 
 // The AVX-512 sets' TRSM kernels: HASWELL's, but the left kernels update
