@@ -262,11 +262,15 @@ template <class T> void trmm_kernels_match_model(const std::vector<trmm_shape>& 
 
 TEST(HaswellCtri, TrmmKernelsMatchTheirOrder) {
   // Every tile shape, ranges of fewer than 8, exactly 8 or 16 and longer
-  // depths, diagonal blocks away from depth 0, and the deepest call.
+  // depths, diagonal blocks away from depth 0, and the deepest call; the
+  // wider ones give HASWELL's left tiles of three column panels (split in
+  // row halves) and the groups of one or two panels after them.
   trmm_kernels_match_model<float>({{15, 3, 15, 0}, {8, 2, 19, 3}, {1, 1, 9, 8}, {13, 4, 29, 16},
-                                   {7, 5, 40, 33}, {16, 2, 512, 0}, {6, 3, 224, 218}});
+                                   {7, 5, 40, 33}, {16, 2, 512, 0}, {6, 3, 224, 218},
+                                   {17, 13, 30, 5}, {16, 8, 40, 0}});
   trmm_kernels_match_model<double>({{7, 3, 7, 0}, {4, 2, 13, 8}, {1, 1, 6, 5}, {5, 4, 21, 16},
-                                    {6, 5, 31, 24}, {8, 2, 256, 0}, {6, 3, 224, 218}});
+                                    {6, 5, 31, 24}, {8, 2, 256, 0}, {6, 3, 224, 218},
+                                    {9, 13, 25, 4}, {8, 8, 20, 0}});
 }
 
 TEST(HaswellCtri, TrmmKernelsEdgeValues) {
