@@ -213,11 +213,22 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 // The TRSM kernels solve their full tiles in registers with tri_solve's
 // operations (kernel/shared/ctrsm_tiles_v.h; hsw_ctrsm_left_n and _l,
 // hsw_ctrsm_right_n and _r, and the hsw_ztrsm_ twins, name them in
-// ctri_kernels.cpp and ztri_kernels.cpp), the updates through the slot.
+// ctri_kernels.cpp and ztri_kernels.cpp). Their GEMM updates run on the
+// set's complex engine with the slot's results (kernel/shared/
+// ctrsm_update.h), where one 2-column tile a slot call waited on the
+// latency of its few chains: the left kernels' three column groups a call
+// (the slot's 6-column tile), the right kernels' HASWELL_CROWS full row
+// tiles of a group a call.
+#define HASWELL_CROWS 2
+// The left TRMM kernels take three column panels a tile, a full tile as two
+// of 4 (double complex 2) rows over the 8-row panel's range: 12 sums, one
+// load of A and twelve broadcasts of B a step, where the 8 x 2 tile kept 8
+// sums in flight, as many as the multiply-adds' latency needs, and waited
+// at every stall.
 #define HASWELL_C_TRI_KERNELS(K)                                                      \
-  LINES_CTRI_KERNELS_VBGR(K, c, float, HASWELL_CM, HASWELL_CN, simd::avx2<float>,     \
-                          hsw_ctrsm_left_n, hsw_ctrsm_left_l, hsw_ctrsm_right_n,      \
-                          hsw_ctrsm_right_r, 1, 1)
+  LINES_CTRI_KERNELS_VBGRLS(K, c, float, HASWELL_CM, HASWELL_CN, simd::avx2<float>,   \
+                            hsw_ctrsm_left_n, hsw_ctrsm_left_l, hsw_ctrsm_right_n,    \
+                            hsw_ctrsm_right_r, 3, 1, 1, 2)
 #define HASWELL_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, HASWELL_CM, HASWELL_CN)
 #define HASWELL_C_3M(K) LINES_3M(K, c, float, HASWELL_V_c, HASWELL_C3M_M, HASWELL_C3M_N)
 
@@ -227,9 +238,9 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_Z_SYMM_COPIES(K) LINES_CSYMM_COPIES(K, z, double, HASWELL_ZM, HASWELL_ZN)
 #define HASWELL_Z_TRI_COPIES(K) LINES_CTRI_COPIES(K, z, double, HASWELL_ZM, HASWELL_ZN)
 #define HASWELL_Z_TRI_KERNELS(K)                                                      \
-  LINES_CTRI_KERNELS_VBGR(K, z, double, HASWELL_ZM, HASWELL_ZN, simd::avx2<double>,   \
-                          hsw_ztrsm_left_n, hsw_ztrsm_left_l, hsw_ztrsm_right_n,      \
-                          hsw_ztrsm_right_r, 1, 1)
+  LINES_CTRI_KERNELS_VBGRLS(K, z, double, HASWELL_ZM, HASWELL_ZN, simd::avx2<double>, \
+                            hsw_ztrsm_left_n, hsw_ztrsm_left_l, hsw_ztrsm_right_n,    \
+                            hsw_ztrsm_right_r, 3, 1, 1, 2)
 #define HASWELL_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, HASWELL_ZM, HASWELL_ZN)
 #define HASWELL_Z_3M(K) LINES_3M(K, z, double, HASWELL_V_z, HASWELL_Z3M_M, HASWELL_Z3M_N)
 // The slots the set fills, by precision (the table's TT_SLOTS_<p>), and

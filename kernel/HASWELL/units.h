@@ -80,18 +80,29 @@
 #define HASWELL_OPTIMIZE_ctri_copies "no-tree-vectorize", "no-tree-slp-vectorize"
 #define HASWELL_UNIT_ctri_copies HASWELL_C_TRI_COPIES(TESMIRA_SET_KERNEL)
 
+// The complex TRSM kernels' full-tile solves and GEMM updates of precision
+// x (c, z): the left kernels' updates three 2-column groups a call of the
+// x##gemm_kernel_n and _l engines of kernels.h (ctrsm_update), each full
+// tile solved by LEFT; the right ones' the full row tiles of a group
+// HASWELL_CROWS a call of the _n and _r engines, each full tile solved in
+// 256-bit registers (ctrsm_rows).
+#define HASWELL_CTRSM_TILES(x, V, M, N, LEFT)                                 \
+  using hsw_##x##trsm_left_n =                                                \
+      ctrsm_left_batch<ctrsm_update<V, M, 0, N, 3, 1, 3>, LEFT<false>>;       \
+  using hsw_##x##trsm_left_l =                                                \
+      ctrsm_left_batch<ctrsm_update<V, M, 1, N, 3, 1, 3>, LEFT<true>>;        \
+  using hsw_##x##trsm_right_n = ctrsm_rows<V, M, 0, N, 3, 1, HASWELL_CROWS>; \
+  using hsw_##x##trsm_right_r = ctrsm_rows<V, M, 2, N, 3, 1, HASWELL_CROWS>;
+
 // TRSM kernels and TRMM micro-kernels of the HASWELL single-complex set
 // (kernels.h). The tail tiles' solves are scalar complex arithmetic, which GCC's
 // vectorizers would fuse into multiply-add-subtract instructions even with
 // -ffp-contract=off; they are off for this unit.
 // The full tiles' register solves of the left and right kernels, plain and
-// conjugating.
+// conjugating (HASWELL_CTRSM_TILES).
 #define HASWELL_OPTIMIZE_ctri_kernels "no-tree-vectorize", "no-tree-slp-vectorize"
 #define HASWELL_UNIT_ctri_kernels \
-  using hsw_ctrsm_left_n = ctrsm_left_c8x2<false>; \
-  using hsw_ctrsm_left_l = ctrsm_left_c8x2<true>; \
-  using hsw_ctrsm_right_n = ctrsm_right_c8x2<false>; \
-  using hsw_ctrsm_right_r = ctrsm_right_c8x2<true>; \
+  HASWELL_CTRSM_TILES(c, HASWELL_V_c, HASWELL_CM, HASWELL_CN, ctrsm_left_c8x2) \
   HASWELL_C_TRI_KERNELS(TESMIRA_SET_KERNEL)
 
 // dcopy_k of the HASWELL set (the line is in kernels.h).
@@ -237,11 +248,8 @@
 // vectorizers would fuse into multiply-add-subtract instructions even with
 // -ffp-contract=off; they are off for this unit.
 // The full tiles' register solves of the left and right kernels, plain and
-// conjugating.
+// conjugating (HASWELL_CTRSM_TILES).
 #define HASWELL_OPTIMIZE_ztri_kernels "no-tree-vectorize", "no-tree-slp-vectorize"
 #define HASWELL_UNIT_ztri_kernels \
-  using hsw_ztrsm_left_n = ctrsm_left_z4x2<false>; \
-  using hsw_ztrsm_left_l = ctrsm_left_z4x2<true>; \
-  using hsw_ztrsm_right_n = ctrsm_right_z4x2<false>; \
-  using hsw_ztrsm_right_r = ctrsm_right_z4x2<true>; \
+  HASWELL_CTRSM_TILES(z, HASWELL_V_z, HASWELL_ZM, HASWELL_ZN, ctrsm_left_z4x2) \
   HASWELL_Z_TRI_KERNELS(TESMIRA_SET_KERNEL)

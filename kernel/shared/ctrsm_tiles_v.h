@@ -5,17 +5,20 @@
 // element through memory. Every element sees tri_solve's operations in the
 // same order: x = r * c as cplx_elem's mul (each product rounded, then
 // their difference and sum) and c - x * t as its sub_mul (the product so,
-// then the subtraction); the GEMM updates still go through the slot.
+// then the subtraction).
 //
-// - Left side (LN, LT and the conjugating LR, LC; trsm_kernel.h's Batch of
-//   one group): a full tile of MR rows and 2 columns, a row a register of
-//   the two columns' values.
-// - Right side (RN, RT, RR, RC; its RowBatch): a full tile's columns, MR
-//   rows each in 2 MR / width registers; the updates tile by tile through
-//   the slot, as the walk makes them.
+// - Left side (LN, LT and the conjugating LR, LC; trsm_kernel.h's Batch):
+//   a full tile of MR rows and 2 columns, a row a register of the two
+//   columns' values. left_tile alone updates one group a slot call;
+//   left_batch takes the updates of several groups a call of the set's GEMM
+//   engine (ctrsm_update, kernel/shared/ctrsm_update.h: the slot's results).
+// The right side's tiles (RN, RT, RR, RC) are ctrsm_rows' of
+// kernel/shared/ctrsm_update.h: several row tiles a call of the engine, each
+// full tile solved a column in 2 MR / width registers.
 #pragma once
 #include <cstdint>
 
+#include "kernel/shared/ctrsm_update.h"
 #include "kernel/shared/simd/simd.h"
 #include "kernel/shared/trsm_kernel.h"
 
@@ -68,60 +71,27 @@ struct left_tile {
   }
 };
 
-// Right side: the full MR x 2 tiles, a column in NV registers of V.
-template <class V, int MR, bool Conj>
-struct right_tiles {
-  using T = typename V::elem;
-  using R = typename V::reg;
-  static constexpr int W = V::width, NV = 2 * MR / W;
-  static_assert(2 * MR % W == 0, "tile columns of whole registers");
-  static constexpr bool enabled = true;
-
-  // C tile t -= A tile t * B through the slot, one tile a call.
-  static void update(i64 tiles, i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc) {
-    for (i64 t = 0; t < tiles; ++t)
-      tri_gemm_sub<cplx_elem<T>, false, Conj>::run(MR, 2, depth, a + t * stride, b,
-                                                   c + 2 * t * MR, ldc);
-  }
-
-  // tri_solve<cplx_elem<T>, Conj>::right<Forward>(MR, 2, ta, tb, c, ldc).
-  template <bool Forward>
-  static void solve(T* ta, const T* tb, T* c, i64 ldc) {
-    R col[2][NV];
-#pragma GCC unroll 2
-    for (int j = 0; j < 2; ++j)
-#pragma GCC unroll 4
-      for (int v = 0; v < NV; ++v) col[j][v] = V::loadu(c + 2 * j * ldc + v * W);
-#pragma GCC unroll 2
-    for (int s = 0; s < 2; ++s) {
-      const int i = Forward ? s : 1 - s;
-#pragma GCC unroll 4
-      for (int v = 0; v < NV; ++v) {
-        col[i][v] = times<V, Conj>(col[i][v], tb + 2 * (i * 2 + i));
-        V::storeu(ta + 2 * i * MR + v * W, col[i][v]);
-        V::storeu(c + 2 * i * ldc + v * W, col[i][v]);
-      }
-      const int l = 1 - i;
-      if (Forward ? l > i : l < i)
-#pragma GCC unroll 4
-        for (int v = 0; v < NV; ++v)
-          col[l][v] = V::sub(col[l][v], times<V, Conj>(col[i][v], tb + 2 * (i * 2 + l)));
-    }
+// Left side: the GEMM updates of Upd (a ctrsm_update: several column groups
+// a call of the set's engine, the slot's results), the full tiles solved by
+// Tile (left_tile) one group at a time, the tails by tri_solve.
+template <class Upd, class Tile>
+struct left_batch : Upd {
+  template <bool Forward, class T>
+  static bool solve(i64 h, i64 w, const T* ta, T* tb, T* c, i64 ldc) {
+    return Tile::template solve<Forward>(h, w, ta, tb, c, ldc);
   }
 };
 
 }  // namespace ctrsm_tiles_detail
 
-// The AVX2 sets' complex tiles: single 8 x 2, double 4 x 2; the left rows
-// two complex values a register (128-bit single, 256-bit double), the
-// right columns in 256-bit registers.
+// The AVX2 sets' complex left tiles: single 8 x 2, double 4 x 2, the rows
+// two complex values a register (128-bit single, 256-bit double).
 template <bool Conj>
 using ctrsm_left_c8x2 = ctrsm_tiles_detail::left_tile<simd::fma3_128<float>, 8, Conj>;
 template <bool Conj>
 using ctrsm_left_z4x2 = ctrsm_tiles_detail::left_tile<simd::avx2<double>, 4, Conj>;
-template <bool Conj>
-using ctrsm_right_c8x2 = ctrsm_tiles_detail::right_tiles<simd::avx2<float>, 8, Conj>;
-template <bool Conj>
-using ctrsm_right_z4x2 = ctrsm_tiles_detail::right_tiles<simd::avx2<double>, 4, Conj>;
+// A left tile with the updates of Upd.
+template <class Upd, class Tile>
+using ctrsm_left_batch = ctrsm_tiles_detail::left_batch<Upd, Tile>;
 
 }  // namespace TESMIRA_KNS

@@ -53,13 +53,26 @@ struct ctrsm_update {
   static constexpr int groups = G;
   static constexpr bool conj = Letter == 1;
 
+  // `count` H-row tiles over W columns (their A panels 2 H depth reals
+  // apart), a function of its own that loops over them though the walk
+  // passes one: GCC 12 kept the sums of the 256-bit engine's 8 x 6 tile in
+  // registers in such a loop, where the tile alone, or the tiles of every
+  // height in one function, spilled half of them at every step (noipa: no
+  // copy specialised for the count).
+  template <int W, int H>
+  __attribute__((noipa)) static void tile_of(i64 count, i64 depth, const T* a, const T* b, i64 ks,
+                                             T* c, i64 ldc, const typename Eng::coef& cf) {
+    for (i64 t = 0; t < count; ++t)
+      Eng::template tile_any<V, H, W, NR>(depth, a + 2 * t * H * depth, b, c + 2 * t * H, ldc, cf,
+                                          ks);
+  }
   // The row tile of h rows (MR, or a tail MR/2 ... 1) over W columns.
   template <int W, int H = MR>
   static void rows(i64 h, i64 depth, const T* a, const T* b, i64 ks, T* c, i64 ldc,
                    const typename Eng::coef& cf) {
     if constexpr (H >= 1) {
       if (h == H)
-        Eng::template tile_any<V, H, W, NR>(depth, a, b, c, ldc, cf, ks);
+        tile_of<W, H>(1, depth, a, b, ks, c, ldc, cf);
       else
         rows<W, H / 2>(h, depth, a, b, ks, c, ldc, cf);
     }
@@ -270,9 +283,9 @@ struct ctrsm_update {
 
 // V, MR, Letter, NR, GP, RT as above (Letter 0 for RN and RT, 2 for their
 // conjugating forms RR and RC); P the row tiles an update pass takes. One
-// MR x NR tile a slot call keeps NR sums in flight, each a chain of two
-// dependent operations a step; a pass keeps P times as many. MR rows fill
-// one register of V.
+// MR x NR tile a slot call keeps NR sums in flight for each register of a
+// tile column, each a chain of two dependent operations a step; a pass
+// keeps P times as many. MR rows fill NV registers of V.
 template <class V, int MR, int Letter, int NR, int GP, int RT, int P>
 struct ctrsm_rows {
   using T = typename V::elem;
@@ -281,8 +294,9 @@ struct ctrsm_rows {
   using Eng = cgemm_engine::engine<V, MR, Letter, NR, true, GP, RT, 0>;
   static constexpr bool enabled = true;
   static constexpr bool conj = Letter == 2;
+  static constexpr int W = V::width, NV = 2 * MR / W;
   static_assert(Letter == 0 || Letter == 2, "the right kernels subtract through n or r");
-  static_assert(2 * MR == V::width, "a tile column is one register");
+  static_assert(NV >= 1 && 2 * MR % W == 0, "a tile column is whole registers");
 
   // C tile t (rows MR t ...) -= A tile t * B over `depth` steps, for `tiles`
   // tiles whose A panels lie `stride` reals apart; B one NR-column panel
@@ -290,28 +304,32 @@ struct ctrsm_rows {
   static void update(i64 tiles, i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc) {
     if (tiles <= 0 || depth <= 0) return;
     const auto cf = Eng::coef_of(T(-1), T(0));
-    i64 t = 0;
-    for (; t + P <= tiles; t += P) pass<P>(depth, a + t * stride, stride, b, c + 2 * t * MR, ldc, cf);
+    const i64 t = tiles / P * P;
+    pass<P>(tiles / P, depth, a, stride, b, c, ldc, cf);
     rest(tiles - t, depth, a + t * stride, stride, b, c + 2 * t * MR, ldc, cf);
   }
 
-  // tri_solve<cplx_elem<T>, conj>::right of one full tile, a column a
-  // register: each x = r * c and each c - x * t with its products rounded,
+  // tri_solve<cplx_elem<T>, conj>::right of one full tile, a column in NV
+  // registers: each x = r * c and each c - x * t with its products rounded,
   // then their difference and sum (addsub), as cplx_elem's mul and sub_mul.
   // tb: the NR x NR diagonal block (column i, depth i' at tb[i' NR + i]); ta:
   // the tile's rows in the A panel at the block's depths (row j, depth i' at
   // ta[i' MR + j]), where the solution is written as well.
   template <bool Forward>
   static void solve(T* ta, const T* tb, T* c, i64 ldc) {
-    R x[NR];
-    for (int j = 0; j < NR; ++j) x[j] = V::loadu(c + 2 * j * ldc);
+    R x[NR][NV];
+    for (int j = 0; j < NR; ++j)
+      for (int v = 0; v < NV; ++v) x[j][v] = V::loadu(c + 2 * j * ldc + v * W);
     for (int s = 0; s < NR; ++s) {
       const int i = Forward ? s : NR - 1 - s;
-      x[i] = times(x[i], tb + 2 * (i * NR + i));
-      V::storeu(ta + 2 * i * MR, x[i]);
-      V::storeu(c + 2 * i * ldc, x[i]);
+      for (int v = 0; v < NV; ++v) {
+        x[i][v] = times(x[i][v], tb + 2 * (i * NR + i));
+        V::storeu(ta + 2 * i * MR + v * W, x[i][v]);
+        V::storeu(c + 2 * i * ldc + v * W, x[i][v]);
+      }
       for (int l = Forward ? i + 1 : 0; l < (Forward ? NR : i); ++l)
-        x[l] = V::sub(x[l], times(x[i], tb + 2 * (i * NR + l)));
+        for (int v = 0; v < NV; ++v)
+          x[l][v] = V::sub(x[l][v], times(x[i][v], tb + 2 * (i * NR + l)));
     }
   }
 
@@ -321,17 +339,22 @@ struct ctrsm_rows {
     return cplx_pairs<V>::times(q, p[0], conj ? -p[1] : p[1]);
   }
 
+  // `count` passes of Q tiles each, in one loop: GCC 12 kept the sums of
+  // a pass alone partly on the stack (as ctrsm_update's tile_of).
   template <int Q>
-  __attribute__((noinline)) static void pass(i64 depth, const T* a, i64 stride, const T* b, T* c,
-                                             i64 ldc, const typename Eng::coef& cf) {
-    Eng::template tile<V, MR, NR, NR, Q>(depth, a, b, c, ldc, cf, 0, {}, stride);
+  __attribute__((noipa)) static void pass(i64 count, i64 depth, const T* a, i64 stride,
+                                          const T* b, T* c, i64 ldc,
+                                          const typename Eng::coef& cf) {
+    for (i64 p = 0; p < count; ++p)
+      Eng::template tile<V, MR, NR, NR, Q>(depth, a + p * Q * stride, b, c + 2 * p * Q * MR, ldc,
+                                           cf, 0, {}, stride);
   }
   template <int Q = P - 1>
   static void rest(i64 q, i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc,
                    const typename Eng::coef& cf) {
     if constexpr (Q >= 1) {
       if (q == Q)
-        pass<Q>(depth, a, stride, b, c, ldc, cf);
+        pass<Q>(1, depth, a, stride, b, c, ldc, cf);
       else
         rest<Q - 1>(q, depth, a, stride, b, c, ldc, cf);
     }

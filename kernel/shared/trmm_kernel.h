@@ -212,14 +212,16 @@ __attribute__((always_inline)) inline void tile_step(typename V::reg (&p)[W][NP 
 // may have ranges of their own that share an end: the first panel alone
 // takes the `pre` steps before k0, the second alone the `post` steps after
 // k0 + len, each element still in increasing depth.
-template <class Vb, bool Fused, int H, int W, conj_of S, int PW = W, int NP = 1,
+// HA: the rows of A's panel (H, or a multiple of H: the tile takes the
+// first H of them; a, c at its first row).
+template <class Vb, bool Fused, int H, int W, conj_of S, int PW = W, int NP = 1, int HA = H,
           class T = typename Vb::elem>
 inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, T* c,
                  i64 ldc, i64 astep = 0, i64 bstep = 0, i64 pre = 0, i64 post = 0) {
   using R = rows_of<Vb, H>;
   using V = typename R::V;
   using reg = typename R::reg;
-  constexpr int NV = R::nv, AS = 2 * H, BS = 2 * PW, NA = NP * NV;
+  constexpr int NV = R::nv, AS = 2 * HA, BS = 2 * PW, NA = NP * NV;
   static_assert(W % PW == 0 || PW == W);
   reg p[W][NA], q[W][NA];
 #pragma GCC unroll 16
@@ -280,7 +282,10 @@ inline void tile_rows(int h, int w, i64 k0, i64 len, const T* a, const T* b, T a
 // NR columns (1 <= g <= G), the panels bstep reals apart; with NP = 2 two
 // full row panels astep reals apart, the first alone for `pre` steps before
 // k0, the second alone for `post` steps after k0 + len (tile).
-template <class V, bool Fused, int H, int NR, int G, conj_of S, int NP = 1,
+// With SP > 1 (NP = 1) a full tile of G > 1 panels runs as SP tiles of
+// H / SP rows each over the panel's range (fewer sums a tile, so that the
+// panels' sums fit the registers); of one panel, whole.
+template <class V, bool Fused, int H, int NR, int G, conj_of S, int NP = 1, int SP = 1,
           class T = typename V::elem>
 inline void tile_rows_wide(int h, int g, i64 k0, i64 len, const T* a, const T* b, T ar,
                            T ai, T* c, i64 ldc, i64 bstep, i64 astep = 0, i64 pre = 0,
@@ -291,11 +296,22 @@ inline void tile_rows_wide(int h, int g, i64 k0, i64 len, const T* a, const T* b
         return tile_rows_wide<V, Fused, H / 2, NR, G, S>(h, g, k0, len, a, b, ar, ai, c, ldc,
                                                          bstep);
     if constexpr (G >= 1) {
+      if constexpr (SP > 1) {
+        static_assert(NP == 1 && H % SP == 0);
+        if (g == G) {
+          constexpr int HS = H / SP;
+#pragma GCC unroll 1
+          for (int r = 0; r < SP; ++r)
+            tile<V, Fused, HS, G * NR, S, NR, 1, H>(k0, len, a + 2 * r * HS, b, ar, ai,
+                                                    c + 2 * r * HS, ldc, 0, bstep);
+          return;
+        }
+      }
       if (g == G)
         return tile<V, Fused, H, G * NR, S, NR, NP>(k0, len, a, b, ar, ai, c, ldc, astep, bstep,
                                                     pre, post);
-      return tile_rows_wide<V, Fused, H, NR, G - 1, S, NP>(h, g, k0, len, a, b, ar, ai, c, ldc,
-                                                           bstep, astep, pre, post);
+      return tile_rows_wide<V, Fused, H, NR, G - 1, S, NP, (G - 1 > 1 ? SP : 1)>(
+          h, g, k0, len, a, b, ar, ai, c, ldc, bstep, astep, pre, post);
     }
   }
 }
@@ -319,12 +335,13 @@ inline void tile_rows_wide(int h, int g, i64 k0, i64 len, const T* a, const T* b
 // second panel's own, for each element in increasing depth; two loads of A
 // for the 2G * NR broadcasts of B.
 template <class T, int MR, bool Left, bool Lower, bool Conj, class V = simd::avx2<T>, int NR = 2,
-          bool Fused = V::fused, int G = 1, int RT = 1, int LP = 1>
+          bool Fused = V::fused, int G = 1, int RT = 1, int LP = 1, int SP = 1>
 int ctrmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha_r, T alpha_i,
                  T* pa, T* pb, T* c, std::int64_t ldc, std::int64_t diag_offset) {
   using namespace ctrmm_detail;
   using trmm_detail::clamp_depth;
   static_assert(LP == 1 || (LP == 2 && Left && G > 1));
+  static_assert(SP == 1 || (LP == 1 && Left && G > 1));
   constexpr conj_of S = !Conj ? conj_of::none : (Left ? conj_of::a : conj_of::b);
   // LN and RT run from the diagonal to the end, LT and RN from the start.
   constexpr bool from_diagonal = Left != Lower;
@@ -362,9 +379,9 @@ int ctrmm_kernel(std::int64_t m, std::int64_t n, std::int64_t k, T alpha_r, T al
         const int h = trmm_detail::panel_width<MR>(i0, m);
         i64 lo, len;
         range(i0, h, lo, len);
-        tile_rows_wide<V, Fused, MR, NR, G, S>(h, g, lo, len, pa + 2 * i0 * k, pb + 2 * j0 * k,
-                                               alpha_r, alpha_i, c + 2 * (i0 + j0 * ldc), ldc,
-                                               2 * NR * k);
+        tile_rows_wide<V, Fused, MR, NR, G, S, 1, SP>(h, g, lo, len, pa + 2 * i0 * k,
+                                                      pb + 2 * j0 * k, alpha_r, alpha_i,
+                                                      c + 2 * (i0 + j0 * ldc), ldc, 2 * NR * k);
         i0 += h;
       }
       j0 += i64(g) * NR;

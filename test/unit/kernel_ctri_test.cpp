@@ -11,7 +11,9 @@
 // NaNs and signed zeros in either part, and marker values where nothing may
 // be written or read. Last, the TRSM templates at complex element types, in
 // this file's own namespace: exact solves with the triangle conjugated
-// through GEMM kernel l or r. The AVX-512 tables' complex TRSM kernels,
+// through GEMM kernel l or r. HASWELL's and ZEN's TRSM kernels batch their
+// updates on the set's engine and are held against the model subtracting
+// through their own GEMM slots. The AVX-512 tables' complex TRSM kernels,
 // whose left kernels batch their updates, are rows of
 // emulated/kernel_tri_avx512_test.cpp.
 #include <gtest/gtest.h>
@@ -142,11 +144,15 @@ template <class T> void trmm_kernels_match_model(const std::vector<trmm_shape>& 
 
 TEST(CtriKernel, TrmmKernelsMatchTheirOrder) {
   // Every tile shape, ranges of fewer than 8, exactly 8 or 16 and longer
-  // depths, diagonal blocks away from depth 0, and the deepest call.
+  // depths, diagonal blocks away from depth 0, and the deepest call; the
+  // wider ones give HASWELL's left tiles of three column panels (split in
+  // row halves) and the groups of one or two panels after them.
   trmm_kernels_match_model<float>({{15, 3, 15, 0}, {8, 2, 19, 3}, {1, 1, 9, 8}, {13, 4, 29, 16},
-                                   {7, 5, 40, 33}, {16, 2, 512, 0}, {6, 3, 224, 218}});
+                                   {7, 5, 40, 33}, {16, 2, 512, 0}, {6, 3, 224, 218},
+                                   {17, 13, 30, 5}, {16, 8, 40, 0}});
   trmm_kernels_match_model<double>({{7, 3, 7, 0}, {4, 2, 13, 8}, {1, 1, 6, 5}, {5, 4, 21, 16},
-                                    {6, 5, 31, 24}, {8, 2, 256, 0}, {6, 3, 224, 218}});
+                                    {6, 5, 31, 24}, {8, 2, 256, 0}, {6, 3, 224, 218},
+                                    {9, 13, 25, 4}, {8, 8, 20, 0}});
 }
 
 TEST(CtriKernel, TrmmKernelsEdgeValues) {
@@ -184,10 +190,12 @@ template <class T, int MR, int NR> void install_model_gemm(target_table& table) 
 template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
   for (const auto& set : kCplxSets) {
     // The set's own kernels over a copy of its table whose GEMM slots are
-    // the model.
+    // the model (a batched set's: its own slots).
     target_table table = *set.table;
     const int MR = set.MR<T>(), NR = set.NR<T>();
-    if (MR == 8 && NR == 2)
+    if (set.batched)
+      ;
+    else if (MR == 8 && NR == 2)
       install_model_gemm<T, 8, 2>(table);
     else if (MR == 4 && NR == 2)
       install_model_gemm<T, 4, 2>(table);
@@ -215,10 +223,14 @@ template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& 
 TEST(CtriKernel, TrsmKernelsMatchTheirOrder) {
   // Full tiles and every tail, diagonal blocks at depth 0 and further in
   // (with solved steps before and after them).
+  // The wider shapes batch (HASWELL, ZEN): three column groups a call and
+  // fewer in the last, passes of two full row tiles with one left over.
   trsm_kernels_match_model<float>({{13, 3, 13, 0}, {15, 4, 20, 5}, {1, 1, 1, 0}, {8, 2, 11, 3},
-                                   {16, 5, 16, 0}, {7, 3, 40, 30}, {5, 3, 230, 200}});
+                                   {16, 5, 16, 0}, {7, 3, 40, 30}, {5, 3, 230, 200},
+                                   {19, 13, 27, 3}, {41, 9, 50, 8}, {24, 10, 33, 5}});
   trsm_kernels_match_model<double>({{7, 3, 7, 0}, {7, 3, 12, 5}, {1, 1, 1, 0}, {4, 2, 9, 4},
-                                    {9, 5, 14, 2}, {3, 5, 30, 20}, {5, 3, 230, 200}});
+                                    {9, 5, 14, 2}, {3, 5, 30, 20}, {5, 3, 230, 200},
+                                    {19, 13, 27, 3}, {21, 9, 40, 8}, {12, 10, 20, 2}});
 }
 
 TEST(CtriKernel, TrsmUnitDiagonalMultipliesInfinity) {

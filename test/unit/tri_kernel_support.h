@@ -165,19 +165,23 @@ template <class T>
 // in their own order (own): the TRMM model's second sums and single-complex
 // entries (support/trmm_tile_model.h, ctrmm_own_order), and the TRSM
 // kernels' own sums (support/trsm_tile_model.h, ctrsm_own_order) in place
-// of the GEMM slots.
+// of the GEMM slots. HASWELL's TRSM kernels (ZEN's build too) run their
+// GEMM updates on the set's engine, several tiles a call (batched), with
+// the slot's results: the TRSM model subtracts through the table's own GEMM
+// slots for them.
 struct cplx_set {
   const char* name;
   const tesmira::target_table* table;
   int mr[2], nr[2];  // [0] single, [1] double complex
   bool fused;
   bool own = false;
+  bool batched = false;
   template <class T> int MR() const { return mr[sizeof(T) == 8]; }
   template <class T> int NR() const { return nr[sizeof(T) == 8]; }
 };
 inline const cplx_set kCplxSets[] = {
-    {"HASWELL", &kolvane_HASWELL, {8, 4}, {2, 2}, true},
-    {"ZEN", &kolvane_ZEN, {8, 4}, {2, 2}, true},
+    {"HASWELL", &kolvane_HASWELL, {8, 4}, {2, 2}, true, false, true},
+    {"ZEN", &kolvane_ZEN, {8, 4}, {2, 2}, true, false, true},
     {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, {8, 1}, {2, 4}, false},
     {"NEHALEM", &kolvane_NEHALEM, {2, 1}, {4, 4}, false},
     {"PRESCOTT", &kolvane_PRESCOTT, {4, 2}, {2, 2}, false},

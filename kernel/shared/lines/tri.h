@@ -102,6 +102,10 @@
   LINES_CTRI_KERNELS_VBGRL(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, 1)
 // LP row panels a left TRMM tile of GC column panels (1, or 2 with GC > 1).
 #define LINES_CTRI_KERNELS_VBGRL(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP) \
+  LINES_CTRI_KERNELS_VBGRLS(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, 1)
+// SP > 1 (with GC > 1): a full left TRMM tile of column panels runs as SP
+// tiles of M / SP rows each.
+#define LINES_CTRI_KERNELS_VBGRLS(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP) \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LN, LN, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LT, LT, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LR, LN, true, BL)                           \
@@ -110,17 +114,18 @@
   LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RT, false, RBN)                           \
   LINES_CTRSM_KERNEL_RN(K, p, T, M, N, RR, true, RBR)                            \
   LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RC, true, RBR)                            \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, LN, true, false, false)          \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, LT, true, true, false)           \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, LR, true, false, true)           \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, LC, true, true, true)            \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, RN, false, false, false)         \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, RT, false, true, false)          \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, RR, false, false, true)          \
-  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, RC, false, true, true)
-#define LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, x, left, lower, conj) \
-  K(p##trmm_kernel_##x, ctri_kernel, T,                                      \
-    ctrmm_kernel<T, M, left, lower, conj, V, N, V::fused, GC, GR, (left ? LP : 1)>)
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, LN, true, false, false) \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, LT, true, true, false) \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, LR, true, false, true) \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, LC, true, true, true) \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, RN, false, false, false) \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, RT, false, true, false) \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, RR, false, false, true) \
+  LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, RC, false, true, true)
+#define LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, x, left, lower, conj) \
+  K(p##trmm_kernel_##x, ctri_kernel, T,                                          \
+    ctrmm_kernel<T, M, left, lower, conj, V, N, V::fused, GC, GR, (left ? LP : 1), \
+                 (left ? SP : 1)>)
 // At the 256-bit backend with fused steps.
 #define LINES_CTRI_KERNELS(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, simd::avx2<T>)
 
