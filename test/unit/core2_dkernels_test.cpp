@@ -5,8 +5,9 @@
 // increment. Its GEMM, TRMM and TRSM kernels are rows of
 // kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, its gemv and
 // symmetric products of kernel_l2_sse_test.cpp and kernel_gemv_test.cpp;
-// its sum of absolute values and dot product are rows of the PRESCOTT test
-// (prescott_kernels_test.cpp); the slots that are other sets' code are
+// its sum of absolute values and dot product are rows of
+// kernel_l1_sse_pairs4_test.cpp; its single axpy, rotation and scaling of
+// kernel_l1_sse_single_test.cpp and kernel_l1_update_test.cpp; the slots that are other sets' code are
 // compared with those sets in double_twins_test.cpp (double) and
 // kernel_twins_sse_test.cpp (single and complex).
 #include <gtest/gtest.h>

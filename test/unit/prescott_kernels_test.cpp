@@ -4,8 +4,8 @@
 // of kernel_l1_sse_pairs4_test.cpp; its GEMM and TRMM micro-kernels are rows of
 // kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp; the slots that are
 // other sets' code are compared with those sets in double_twins_test.cpp
-// (double) and run the NEHALEM single tests on this table
-// (nehalem_skernels_test.cpp, kernel_gemm_sse_test.cpp,
+// (double) and run the tests of the NEHALEM single code on this table
+// (kernel_l1_sse_single_test.cpp, kernel_gemm_sse_test.cpp,
 // kernel_twins_sse_test.cpp), its complex slots are rows of
 // kernel_twins_sse_test.cpp.
 #include <gtest/gtest.h>
