@@ -319,4 +319,17 @@ inline double nrm2_x87_model(l1_i64 n, const double* x, l1_i64 incx) {
   return double(std::sqrt(((e[0] + e[2]) + e[1]) + e[3]));
 }
 
+// The double plain sum in groups of four (reduce::sum_groups4): unit
+// stride ((x0 + x1) + x2) + x3 added per group of four, the rest one by
+// one; other positive strides in order; non-positive ones +0.0.
+inline double sum_groups4_model(l1_i64 n, const double* x, l1_i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0;
+  double s = 0.0;
+  l1_i64 i = 0;
+  if (incx == 1)
+    for (; i + 4 <= n; i += 4) s = s + (((x[i] + x[i + 1]) + x[i + 2]) + x[i + 3]);
+  for (; i < n; ++i) s = s + x[i * incx];
+  return s;
+}
+
 }  // namespace tesmira_test
