@@ -1,7 +1,10 @@
-// The BARCELONA double kernels whose order of operations is their own, bit
-// for bit against scalar models of that order (compiled without
+// The BARCELONA set's own code: every double and single slot of its table
+// filled, its double axpy, copy, scal and dot (kernel/BARCELONA/dl1.h) bit
+// for bit against scalar models of their orders (compiled without
 // contraction: every product is rounded before it is added, as the kernels
-// do on SSE2 and SSE3), and the MMX state the packing copies leave behind.
+// do on SSE2 and SSE3), and the MMX state its packing copies leave behind.
+// Its Level-1 kernels of shared code are rows of kernel_l1_sse_double_test.cpp
+// and kernel_l1_sse_single_test.cpp.
 // Its GEMM and TRMM micro-kernels are rows of kernel_gemm_sse_test.cpp and
 // kernel_tri_sse_test.cpp, gemv_n and gemv_t of kernel_l2_sse_test.cpp and
 // kernel_gemv_test.cpp; the slots that are other sets' code are compared
