@@ -239,4 +239,97 @@ template <class T> T sum_fold_model(int w, l1_i64 n, const T* x, l1_i64 incx) {
   return sum_model(w, n, x, incx, true);
 }
 
+// The double sum of absolute values and dot product in four two-lane sums
+// (kernel/shared/dl1_pairs4.h; BARCELONA's own dot takes the same order).
+// Unit stride: pairs P0..P3 from +0.0, the first element alone in lane 0
+// of P0 when the deciding vector (x for asum, y for dot) is 8 bytes off 16;
+// pair k of each 16-element step to P(k mod 4), the tail's 8, 4, 2 and 1
+// steps to P0..P3, P0..P1, P3 (asum) or P0 (dot), lane 0 of P0;
+// (P0 + P1) + (P2 + P3), lane 0 + lane 1. Other strides: asum pair k of
+// each 8 to P(k), the rest to lane 0 of P0 (an increment below 1 gives
+// +0.0); dot four scalar sums by q of each 4, the rest to S0,
+// (S0 + S1) + (S2 + S3).
+template <class Value>
+double pairs4_model(l1_i64 n, bool off, bool dot_tail, Value value) {
+  double p[4][2] = {};
+  l1_i64 i = 0;
+  if (off && n > 0) p[0][0] = value(0), i = 1;
+  auto pair = [&](int q, l1_i64 e) {
+    p[q][0] = p[q][0] + value(e), p[q][1] = p[q][1] + value(e + 1);
+  };
+  const l1_i64 m = n - i;
+  const l1_i64 full = i + m / 16 * 16;
+  for (; i < full; i += 16)
+    for (int k = 0; k < 8; ++k) pair(k % 4, i + 2 * k);
+  if (m & 8) {
+    for (int k = 0; k < 4; ++k) pair(k, i + 2 * k);
+    i += 8;
+  }
+  if (m & 4) {
+    for (int k = 0; k < 2; ++k) pair(k, i + 2 * k);
+    i += 4;
+  }
+  if (m & 2) pair(dot_tail ? 0 : 3, i), i += 2;
+  if (m & 1) p[0][0] = p[0][0] + value(i);
+  double q[2];
+  for (int l = 0; l < 2; ++l) q[l] = (p[0][l] + p[1][l]) + (p[2][l] + p[3][l]);
+  return q[0] + q[1];
+}
+
+inline bool pairs4_off16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) != 0; }
+
+inline double asum_pairs4_model(l1_i64 n, const double* x, l1_i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0;
+  auto v = [&](l1_i64 i) { return std::fabs(x[i * incx]); };
+  if (incx == 1) return pairs4_model(n, pairs4_off16(x), false, v);
+  double p[4][2] = {};
+  l1_i64 i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int k = 0; k < 4; ++k)
+      p[k][0] = p[k][0] + v(i + 2 * k), p[k][1] = p[k][1] + v(i + 2 * k + 1);
+  for (; i < n; ++i) p[0][0] = p[0][0] + v(i);
+  return ((p[0][0] + p[1][0]) + (p[2][0] + p[3][0])) + ((p[0][1] + p[1][1]) + (p[2][1] + p[3][1]));
+}
+
+inline double dot_pairs4_model(l1_i64 n, const double* x, l1_i64 incx, const double* y,
+                               l1_i64 incy) {
+  if (n <= 0) return 0.0;
+  auto v = [&](l1_i64 i) { return x[i * incx] * y[i * incy]; };
+  if (incx == 1 && incy == 1) return pairs4_model(n, pairs4_off16(y), true, v);
+  double s[4] = {};
+  l1_i64 i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int q = 0; q < 4; ++q) s[q] = s[q] + v(i + q);
+  for (; i < n; ++i) s[0] = s[0] + v(i);
+  return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// The double norm in the 80-bit format (reduce::nrm2_compute, and
+// PRESCOTT's own norm in the same order): squares, element j of each 8 to
+// E(j mod 4), the rest to E0; sqrt(((E0 + E2) + E1) + E3) rounded once; an
+// increment of 0 gives +0.0.
+inline double nrm2_x87_model(l1_i64 n, const double* x, l1_i64 incx) {
+  if (n <= 0 || incx == 0) return 0.0;
+  long double e[4] = {};
+  for (l1_i64 i = 0; i < n; ++i) {
+    const long double v = x[i * incx];
+    long double& s = e[i < n / 8 * 8 ? i % 4 : 0];
+    s = s + v * v;
+  }
+  return double(std::sqrt(((e[0] + e[2]) + e[1]) + e[3]));
+}
+
+// The double plain sum in groups of four (reduce::sum_groups4): unit
+// stride ((x0 + x1) + x2) + x3 added per group of four, the rest one by
+// one; other positive strides in order; non-positive ones +0.0.
+inline double sum_groups4_model(l1_i64 n, const double* x, l1_i64 incx) {
+  if (n <= 0 || incx <= 0) return 0.0;
+  double s = 0.0;
+  l1_i64 i = 0;
+  if (incx == 1)
+    for (; i + 4 <= n; i += 4) s = s + (((x[i] + x[i + 1]) + x[i + 2]) + x[i + 3]);
+  for (; i < n; ++i) s = s + x[i * incx];
+  return s;
+}
+
 }  // namespace tesmira_test

@@ -1,7 +1,10 @@
-// The BARCELONA double kernels whose order of operations is their own, bit
-// for bit against scalar models of that order (compiled without
+// The BARCELONA set's own code: every double and single slot of its table
+// filled, its double axpy, copy, scal and dot (kernel/BARCELONA/dl1.h) bit
+// for bit against scalar models of their orders (compiled without
 // contraction: every product is rounded before it is added, as the kernels
-// do on SSE2 and SSE3), and the MMX state the packing copies leave behind.
+// do on SSE2 and SSE3), and the MMX state its packing copies leave behind.
+// Its Level-1 kernels of shared code are rows of kernel_l1_sse_double_test.cpp
+// and kernel_l1_sse_single_test.cpp.
 // Its GEMM and TRMM micro-kernels are rows of kernel_gemm_sse_test.cpp and
 // kernel_tri_sse_test.cpp, gemv_n and gemv_t of kernel_l2_sse_test.cpp and
 // kernel_gemv_test.cpp; the slots that are other sets' code are compared
@@ -15,6 +18,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
+#include "support/l1_models.h"
 #include "unit/kernel_vectors.h"
 
 using namespace dl;
@@ -108,39 +112,11 @@ TEST(BarcelonaDouble, UpdatesAreThoseOfThePlainLoop) {
       }
 }
 
-// dot, unit stride: four two-lane sums P0..P3 from +0.0, y 8 bytes off 16
-// puts its first product alone in lane 0 of P0; pair k of every 16-element
-// block to P(k mod 4); tails 8 (P0..P3), 4 (P0, P1), 2 (P0), 1 (lane 0 of
-// P0); (P0 + P1) + (P2 + P3) lane by lane, lane 0 + lane 1. Other strides:
-// four scalar sums by q of each 4, the rest to S0, (S0 + S1) + (S2 + S3).
+// dot: the set's own code in the order of the shared four two-lane sums
+// (support/l1_models.h: y 8 bytes off 16 puts its first product alone in
+// lane 0 of P0; other strides four scalar sums).
 double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
-  if (n <= 0) return 0.0;
-  auto v = [&](i64 i) { return x[i * incx] * y[i * incy]; };
-  if (incx != 1 || incy != 1) {
-    double s[4] = {};
-    i64 i = 0;
-    for (; i + 4 <= n; i += 4)
-      for (int q = 0; q < 4; ++q) s[q] = s[q] + v(i + q);
-    for (; i < n; ++i) s[0] = s[0] + v(i);
-    return (s[0] + s[1]) + (s[2] + s[3]);
-  }
-  double p[4][2] = {};
-  i64 i = 0;
-  if (reinterpret_cast<std::uintptr_t>(y) & 15) p[0][0] = v(0), i = 1;
-  auto pair = [&](int q, i64 e) { p[q][0] = p[q][0] + v(e), p[q][1] = p[q][1] + v(e + 1); };
-  const i64 m = n - i;
-  for (const i64 full = i + m / 16 * 16; i < full; i += 16)
-    for (int k = 0; k < 8; ++k) pair(k % 4, i + 2 * k);
-  if (m & 8) {
-    for (int k = 0; k < 4; ++k) pair(k, i + 2 * k);
-    i += 8;
-  }
-  if (m & 4) pair(0, i), pair(1, i + 2), i += 4;
-  if (m & 2) pair(0, i), i += 2;
-  if (m & 1) p[0][0] = p[0][0] + v(i);
-  double q[2];
-  for (int l = 0; l < 2; ++l) q[l] = (p[0][l] + p[1][l]) + (p[2][l] + p[3][l]);
-  return q[0] + q[1];
+  return tesmira_test::dot_pairs4_model(n, x, incx, y, incy);
 }
 
 TEST(BarcelonaDouble, DotFollowsItsOrder) {

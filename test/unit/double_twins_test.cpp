@@ -166,7 +166,7 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
 #define SB_SAME(slot) SB_TWIN(slot, HASWELL, slot)
   // Searches, norm, copy, swap, axpby; sum of absolute values and beta of ZEN.
   // (The value searches also walk negative increments, which HASWELL's
-  // refuse: sandybridge_dkernels_test.cpp.)
+  // refuse: kernel_l1_sse_double_test.cpp.)
   SB_SAME(idamax_k) SB_SAME(idamin_k) SB_SAME(idmax_k) SB_SAME(idmin_k)
   SB_SAME(dnrm2_k) SB_SAME(dcopy_k) SB_SAME(dswap_k) SB_SAME(daxpby_k)
   SB_TWIN(dasum_k, ZEN, dasum_k) SB_TWIN(dgemm_beta, ZEN, dgemm_beta)

@@ -54,17 +54,8 @@ double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
   return tesmira_test::dot_model(true, 4, n, x, incx, y, incy);
 }
 
-double nrm2_model(i64 n, const double* x, i64 inc) {
-  if (n <= 0 || inc == 0) return 0.0;
-  long double a[4] = {0.0L, 0.0L, 0.0L, 0.0L};
-  const i64 n8 = n / 8 * 8;
-  for (i64 i = 0; i < n; ++i) {
-    const long double v = x[i * inc];
-    const int k = i < n8 ? int(i % 4) : 0;
-    a[k] = a[k] + v * v;
-  }
-  return double(std::sqrt(((a[0] + a[2]) + a[1]) + a[3]));
-}
+// The norm in extended precision (support/l1_models.h).
+double nrm2_model(i64 n, const double* x, i64 inc) { return tesmira_test::nrm2_x87_model(n, x, inc); }
 
 // The float dot in double at four double lanes (support/l1_models.h).
 double dsdot_model(i64 n, const float* x, i64 incx, const float* y, i64 incy) {

@@ -25,6 +25,7 @@
 #include "support/float_bits.h"
 #include "support/model_operands.h"
 #include "unit/kernel_l1_rows.h"
+#include "unit/emulated/sse_single_checks.h"
 #include "unit/kernel_l1_single.h"
 #include "unit/kernel_vectors.h"
 
@@ -452,4 +453,14 @@ TEST_P(SUpdateAligned, RotationAndScalElementByElement) {
               std::copy(before.begin(), before.end(), px.store.begin());
             }
         }
+}
+
+// ---- single: the rotation and scaling on x's 16-byte boundaries ------------
+
+// update::rot_aligned and scal_aligned against the element-by-element checks
+// of unit/emulated/sse_single_checks.h (every path, every place of x and y
+// in their 16-byte lines).
+TEST_P(SUpdateAligned, RotationAndScalingAreElementwise) {
+  sse_single::check_srot_elementwise(table());
+  sse_single::check_sscal_zero_or_multiply(table());
 }

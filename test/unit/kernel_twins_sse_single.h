@@ -1,11 +1,11 @@
 // The tables that hold the NEHALEM set's single code (NEHALEM's, and
 // PRESCOTT's and CORE2's, built again with their flags) as rows of the tests
-// of that code, and the float helpers those tests share: the Level-1 orders
-// (nehalem_skernels_test.cpp) and the slots that are other sets' code
-// (kernel_twins_sse_test.cpp). The tables' own GEMM and TRMM kernels are
-// rows of kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, PRESCOTT's
-// TRSM kernels of kernel_trsm_test.cpp, CORE2's other own kernels in
-// core2_skernels_test.cpp.
+// of that code, and the float helpers those tests share: the slots that are
+// other sets' code (kernel_twins_sse_test.cpp) and the Level-1 orders
+// (kernel_l1_sse_single_test.cpp, which takes its rows by table). The
+// tables' own GEMM and TRMM kernels are rows of kernel_gemm_sse_test.cpp
+// and kernel_tri_sse_test.cpp, PRESCOTT's TRSM kernels of
+// kernel_trsm_test.cpp.
 #pragma once
 #include <gtest/gtest.h>
 

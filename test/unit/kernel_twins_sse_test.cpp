@@ -350,7 +350,7 @@ TEST(SseTwinSweeps, Core2EveryOtherComplexSlotGivesItsSetsBytes) {
 // The set whose code each single slot holds; null for the set's own
 // kernels (the GEMM, TRMM and TRSM kernels, axpy, the symmetric products:
 // their model rows are in kernel_gemm_sse_test.cpp, kernel_tri_sse_test.cpp,
-// core2_skernels_test.cpp and kernel_l2_sse_test.cpp). The packing copies
+// kernel_l1_sse_single_test.cpp and kernel_l2_sse_test.cpp). The packing copies
 // (the outer ones the set's own, the same panels), the triangular and
 // symmetric copies, the small-matrix and matrix-copy kernels are
 // PRESCOTT's at the same widths.
