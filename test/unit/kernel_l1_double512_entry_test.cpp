@@ -1,8 +1,8 @@
 // The double Level-1 and Level-2 kernels of the SKYLAKEX set's own orders
-// (kernel_l1_double512_test.cpp, skylakex_dl2_test.cpp) under the library's
-// own callers: with the current table a copy of HASWELL's whose double Level-1
-// and Level-2 slots are SKYLAKEX's, the Fortran-style entry points (serial
-// and split among threads) give the naive reference's results on
+// (kernel_l1_double512_test.cpp, emulated/kernel_l2_double512_test.cpp) under
+// the library's own callers: with the current table a copy of HASWELL's whose
+// double Level-1 and Level-2 slots are SKYLAKEX's, the Fortran-style entry
+// points (serial and split among threads) give the naive reference's results on
 // integer-valued data (exact in any order of operations) and write nothing
 // outside their outputs. Native only: the kernels are AVX-512 code.
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include "runtime/target_table.h"
 #include "unit/l1_entry_support.h"
-#include "unit/skylakex_dl_support.h"
+#include "unit/kernel_l1_double512_support.h"
 
 extern "C" {
 void dgemv_(const char*, const int*, const int*, const double*, const double*, const int*,

@@ -8,7 +8,8 @@
 // models of their orders (lane partials, fused or rounded steps, where a
 // long vector starts its wide pass), with every increment sign and zero,
 // lengths around each pass's edges and canaries around the outputs; the
-// threaded splits natively. (Their Level-2 kernels: skylakex_dl2_test.cpp.)
+// threaded splits natively. (Their Level-2 kernels:
+// emulated/kernel_l2_double512_test.cpp.)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 #include "driver/level1/level1.h"
 #include "support/l1_models.h"
-#include "unit/skylakex_dl_support.h"
+#include "unit/kernel_l1_double512_support.h"
 
 using namespace dl;
 using namespace skx;

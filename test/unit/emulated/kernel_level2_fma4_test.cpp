@@ -1,22 +1,22 @@
 // The real single Level-2 kernels of the FMA4 sets bit for bit against
-// scalar models of their orders (bulldozer_l12_models.h): gemv_n and gemv_t
-// of the sl2 frames over the fused four-lane helpers (sl2_4lane), and the
-// symmetric products of symv::symv_U_v / symv_L_v over the fused four-lane
-// helpers with (l0 + l1) + (l2 + l3) lane sums. One row per table that binds
-// them; the kernels use FMA4: the tests run where the processor has FMA4,
-// and on the emulation build.
+// scalar models of their orders (fma4_l12_models.h): gemv_n and gemv_t of
+// the sl2 frames over the fused four-lane helpers (sl2_4lane; BULLDOZER,
+// PILEDRIVER), and the symmetric products of symv::symv_U_v / symv_L_v over
+// the fused four-lane helpers with (l0 + l1) + (l2 + l3) lane sums
+// (BULLDOZER, STEAMROLLER and EXCAVATOR, which builds STEAMROLLER's code).
+// One row per table that binds them (fma4_table.h); the kernels use FMA4:
+// the rows run where the processor has FMA4, and on the emulation build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
-#include "unit/emulated/bulldozer_l12_models.h"
-#include "unit/emulated/bulldozer_support.h"
+#include "unit/emulated/fma4_l12_models.h"
 #include "unit/emulated/fma4_single_values.h"
+#include "unit/emulated/fma4_table.h"
 
 namespace {
 
@@ -24,29 +24,27 @@ using i64 = std::int64_t;
 using fma4_single::same_all;
 using fma4_single::values;
 
-struct fma4_row {
-  const char* name;
-  const tesmira::target_table* t;
-};
+using table_rows::table_row;
 
-class Fma4Level2 : public ::testing::TestWithParam<fma4_row> {
+class Fma4Level2 : public ::testing::TestWithParam<table_row> {
  protected:
   const tesmira::target_table& table() const { return *GetParam().t; }
 };
 class Sl2Fma4Gemv : public Fma4Level2 {};
 class SymvFma4TreeSum : public Fma4Level2 {};
 
-auto row_name = [](const auto& info) { return std::string(info.param.name); };
-
 INSTANTIATE_TEST_SUITE_P(Tables, Sl2Fma4Gemv,
-                         ::testing::Values(fma4_row{"BULLDOZER", &kolvane_BULLDOZER}), row_name);
+                         ::testing::ValuesIn(fma4_test::rows({"BULLDOZER", "PILEDRIVER"})),
+                         fma4_test::row_name);
 INSTANTIATE_TEST_SUITE_P(Tables, SymvFma4TreeSum,
-                         ::testing::Values(fma4_row{"BULLDOZER", &kolvane_BULLDOZER}), row_name);
+                         ::testing::ValuesIn(fma4_test::rows({"BULLDOZER", "STEAMROLLER",
+                                                              "EXCAVATOR"})),
+                         fma4_test::row_name);
 
 // ---- gemv ----------------------------------------------------------------------
 
 TEST_P(Sl2Fma4Gemv, GemvFollowsItsOrders) {
-  SKIP_WITHOUT_TABLE();
+  SKIP_UNLESS_ROW_RUNS(GetParam());
   const float alpha = -0.625f;
   for (auto [m, n] : {std::pair<i64, i64>{3, 5}, {4, 8}, {12, 8}, {16, 8}, {28, 15}, {20, 4},
                       {37, 13}, {8, 22}, {4100, 5}, {9, 1}})
@@ -60,7 +58,7 @@ TEST_P(Sl2Fma4Gemv, GemvFollowsItsOrders) {
         std::vector<float> ys = values(m * iy, 3), y0(m);
         for (i64 i = 0; i < m; ++i) y0[i] = ys[i * iy];
         const std::vector<float> want =
-            bd_models::gemv_n_model(m, n, alpha, a, lda, x.data(), ix, y0, iy == 1, 4096);
+            fma4_l12::gemv_n_model(m, n, alpha, a, lda, x.data(), ix, y0, iy == 1, 4096);
         table().sgemv_n(m, n, 0, alpha, a.data(), lda, x.data(), ix, ys.data(), iy, buffer.data());
         std::vector<float> got(m);
         for (i64 i = 0; i < m; ++i) got[i] = ys[i * iy];
@@ -70,7 +68,7 @@ TEST_P(Sl2Fma4Gemv, GemvFollowsItsOrders) {
         const std::vector<float> x = values(m * ix, 4);
         std::vector<float> y = values(n * iy, 5);
         const std::vector<float> want =
-            bd_models::gemv_t_model(m, n, alpha, a, lda, x.data(), ix, y, iy, 4096);
+            fma4_l12::gemv_t_model(m, n, alpha, a, lda, x.data(), ix, y, iy, 4096);
         table().sgemv_t(m, n, 0, alpha, a.data(), lda, x.data(), ix, y.data(), iy, buffer.data());
         EXPECT_TRUE(same_all(y, want)) << "gemv_t";
       }
@@ -78,7 +76,7 @@ TEST_P(Sl2Fma4Gemv, GemvFollowsItsOrders) {
 }
 
 TEST_P(SymvFma4TreeSum, SymmetricProductsFollowTheirOrder) {
-  SKIP_WITHOUT_TABLE();
+  SKIP_UNLESS_ROW_RUNS(GetParam());
   for (i64 m : {4, 12, 13, 15, 16, 17, 20, 33, 64})
     for (i64 offset : {m, m - 1, m / 2, i64(16)})
       for (bool upper : {true, false}) {
@@ -87,7 +85,7 @@ TEST_P(SymvFma4TreeSum, SymmetricProductsFollowTheirOrder) {
         const std::vector<float> a = values(lda * m, 6), x = values(m, 7);
         std::vector<float> y = values(m, 8), want = y;
         const float alpha = 1.25f;
-        bd_models::symv_model<float, 4> md{m, alpha, a.data(), lda, x.data(), want.data()};
+        fma4_l12::symv_model<float, 4> md{m, alpha, a.data(), lda, x.data(), want.data()};
         if (upper)
           md.upper(offset);
         else

@@ -1,9 +1,8 @@
-// Helpers of the SKYLAKEX double Level-1/Level-2 kernel tests
-// (kernel_l1_double512_test.cpp, kernel_l1_double512_entry_test.cpp,
-// skylakex_dl2_test.cpp): the kernels on the exact AVX-512 emulation, and
-// natively from the SKYLAKEX table where the processor has AVX-512
-// (elsewhere the native runs are left out and the tests of the native split
-// say that they were skipped).
+// Helpers of the double Level-1 kernel tests of the AVX-512 sets
+// (kernel_l1_double512_test.cpp, kernel_l1_double512_entry_test.cpp): the
+// kernels on the exact AVX-512 emulation, and natively from the SKYLAKEX
+// table where the processor has AVX-512 (elsewhere the native runs are left
+// out and the tests of the native split say that they were skipped).
 #pragma once
 #include "unit/kernel_vectors.h"
 #include "unit/simd/dl12.h"

@@ -1,25 +1,75 @@
-// The SKYLAKEX double matrix-vector and symmetric matrix-vector kernels and
-// the paired row-interchange copy, on the exact AVX-512 emulation
-// everywhere and natively where the processor has AVX-512, bit for bit
-// against scalar models of their orders: row blocks of 2048, the four-,
-// two- and one-column steps, the tail rows, the symmetric kernels' blocks
-// of four columns around the diagonal; canaries around y and the work
-// buffer, and NaN in the triangle a symmetric kernel must not read; the
-// rank-1 update against the per-column axpy it is made of, over columns
-// long enough for the stretch that asks for lines ahead.
+// The double matrix-vector and symmetric matrix-vector kernels, the paired
+// row-interchange copy and the rank-1 update of the AVX-512 tables
+// (SKYLAKEX, COOPERLAKE and SAPPHIRERAPIDS bind the same code), one row per
+// table where this build runs it (natively where the processor has AVX-512,
+// on the emulation build elsewhere) and, in the production build, the
+// templates' instance on the exact AVX-512 emulation (unit/simd/dl12.h),
+// which runs everywhere; bit for bit against scalar models of their orders:
+// row blocks of 2048, the four-, two- and one-column steps, the tail rows,
+// the symmetric kernels' blocks of four columns around the diagonal;
+// canaries around y and the work buffer, and NaN in the triangle a
+// symmetric kernel must not read; the rank-1 update against the per-column
+// axpy it is made of, over columns long enough for the stretch that asks
+// for lines ahead. (Their Level-1 kernels: kernel_l1_double512_test.cpp.)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "unit/skylakex_dl_support.h"
+#include "runtime/target_table.h"
+#include "unit/avx512_tables.h"
+#include "unit/kernel_vectors.h"
+#include "unit/simd/dl12.h"
 
 using namespace dl;
-using namespace skx;
 
 namespace {
 
 using std::fma;
+
+// A row's kernels: the Level-2 slots of dl12_kernels (unit/simd/dl12.h),
+// the only ones a table row fills.
+using set = simd_test::dl12_kernels;
+
+struct row {
+  const char* name;
+  set k;
+  // The table, made the current one while its row runs (the rank-1 update
+  // calls the current table's axpy); none for the emulated instance.
+  tesmira::target_table* t = nullptr;
+};
+
+// The rows this build runs: the emulated instance (production build) and
+// the tables where they run.
+std::vector<row> rows() {
+  std::vector<row> out;
+#ifndef TESMIRA_TEST_EMULATED_TABLES
+  const auto& e = simd_test::dl12_emulated();
+  out.push_back({"instance on the AVX-512 emulation", e});
+#endif
+  if (avx512_tables::run_here())
+    for (const auto& [name, t] : avx512_tables::kTables)
+      out.push_back({name, {.dgemv_n = t->dgemv_n, .dgemv_t = t->dgemv_t, .dsymv_U = t->dsymv_U,
+                            .dsymv_L = t->dsymv_L, .dlaswp_ncopy = t->dlaswp_ncopy,
+                            .dger_k = t->dger_k},
+                        const_cast<tesmira::target_table*>(t)});
+  return out;
+}
+
+template <class F>
+void for_each_set(F f) {
+  const std::vector<row> rs = rows();
+  if (rs.empty()) GTEST_SKIP() << "no row runs in this build";
+  for (const row& r : rs) {
+    SCOPED_TRACE(r.name);
+    tesmira::target_table* const saved = kolvane;
+    if (r.t) kolvane = r.t;
+    f(r.k);
+    kolvane = saved;
+    if (::testing::Test::HasFailure()) return;
+  }
+}
 
 // place >= 0: A(0, 0) that many doubles past a 64-byte boundary.
 struct matrix {
@@ -114,7 +164,7 @@ void check_gemv(tesmira::tf_gemv<double>* kernel, Model model, bool trans, i64 m
     ASSERT_EQ(bits(buffer[i]), bits(kCanary)) << "buffer " << i;
 }
 
-TEST(SkylakexDGemv, BlocksStepsAndTailsMatchTheirOrders) {
+TEST(Double512Gemv, BlocksStepsAndTailsMatchTheirOrders) {
   rng r(11);
   for_each_set([&](const set& k) {
     for (bool trans : {false, true})
@@ -142,7 +192,7 @@ TEST(SkylakexDGemv, BlocksStepsAndTailsMatchTheirOrders) {
 // A matrix off a line, its columns sharing the place (lda a multiple of
 // 8): the rows before the boundary take the rows' order too, whatever the
 // place and whether a block or a tail follows.
-TEST(SkylakexDGemv, RowsBeforeALineFollowTheOrder) {
+TEST(Double512Gemv, RowsBeforeALineFollowTheOrder) {
   rng r(12);
   for_each_set([&](const set& k) {
     for (int place = 0; place < 8; ++place)
@@ -160,7 +210,7 @@ TEST(SkylakexDGemv, RowsBeforeALineFollowTheOrder) {
 // rows' order, whatever the place, at one row inside one step, across the
 // 2048-row blocks and in passes of 16 or (a leading dimension a multiple
 // of 128, 128 rows or more) 4 columns; y's canaries stay.
-TEST(SkylakexDGemv, LineGridStepsFollowTheOrder) {
+TEST(Double512Gemv, LineGridStepsFollowTheOrder) {
   struct shape {
     i64 m, n, lda;
   };
@@ -186,7 +236,7 @@ TEST(SkylakexDGemv, LineGridStepsFollowTheOrder) {
 // with lines asked for ahead: single columns and tail rows after them, and
 // a whole 2048-row block before the tail rows. The last one's block takes
 // 4-16 MiB, where gemv_t goes four columns a call without the requests.
-TEST(SkylakexDGemv, ColumnsInFewCacheSetsKeepTheirOrders) {
+TEST(Double512Gemv, ColumnsInFewCacheSetsKeepTheirOrders) {
   struct shape {
     i64 m, n, lda;
   };
@@ -206,8 +256,9 @@ TEST(SkylakexDGemv, ColumnsInFewCacheSetsKeepTheirOrders) {
 
 // The count of columns per cache set that picks the passes above (closed
 // form where lda is a multiple of 8) against a count of the sets that the
-// columns' first lines fall into.
-TEST(SkylakexDGemv, ColumnsPerSetCountsTheColumnsOfTheFullestSet) {
+// columns' first lines fall into (a helper of the emulated instance).
+#ifndef TESMIRA_TEST_EMULATED_TABLES
+TEST(Double512Gemv, ColumnsPerSetCountsTheColumnsOfTheFullestSet) {
   const auto count = simd_test::dl12_emulated().columns_per_set;
   for (i64 lda = 1; lda <= 8192 + 64; ++lda)
     for (int c : {1, 4, 8, 12, 16, 33}) {
@@ -216,9 +267,10 @@ TEST(SkylakexDGemv, ColumnsPerSetCountsTheColumnsOfTheFullestSet) {
       ASSERT_EQ(count(lda, c), most) << "lda " << lda << " columns " << c;
     }
 }
+#endif
 
 // A zero alpha still reads A and x: a NaN in A reaches y.
-TEST(SkylakexDGemv, AlphaZeroReadsA) {
+TEST(Double512Gemv, AlphaZeroReadsA) {
   for_each_set([&](const set& k) {
     for (bool trans : {false, true}) {
       const i64 m = 9, n = 6;
@@ -350,9 +402,7 @@ void symv_L_model(i64 m, i64 offset, double alpha, const matrix& A, strided& x, 
   for (i64 j = off4; j < offset; ++j) single(j);
 }
 
-// Each triangle's kernel on a matrix whose other triangle holds NaN (never
-// read), over column ranges around the fast paths' edges.
-TEST(SkylakexDGer, EachColumnIsOneAxpy) {
+TEST(Double512Ger, EachColumnIsOneAxpy) {
   for_each_set([](const set& k) {
     check_ger_columns(k.dger_k, {1, 16, 33, 1031, 2080}, {0, 1, 3}, 44);
     // A matrix of more than 2 MiB, whose columns ask for memory ahead.
@@ -367,7 +417,9 @@ TEST(SkylakexDGer, EachColumnIsOneAxpy) {
   });
 }
 
-TEST(SkylakexDSymv, ColumnBlocksMatchTheirOrders) {
+// Each triangle's kernel on a matrix whose other triangle holds NaN (never
+// read), over column ranges around the fast paths' edges.
+TEST(Double512Symv, ColumnBlocksMatchTheirOrders) {
   rng r(12);
   for_each_set([&](const set& k) {
     for (bool upper : {true, false})
@@ -442,7 +494,7 @@ void laswp_model(i64 n, i64 k1, i64 k2, double* a, i64 lda, const int* ipiv, dou
   }
 }
 
-TEST(SkylakexDLaswp, PairedRowsMatchTheCaseTable) {
+TEST(Double512Laswp, PairedRowsMatchTheCaseTable) {
   rng r(13);
   for_each_set([&](const set& k) {
     const i64 lda = 14;
