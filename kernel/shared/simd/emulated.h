@@ -7,6 +7,16 @@
 // them, and a scatter writes its lanes in increasing order. Kernels built on
 // these run their bit-for-bit tests anywhere; built with the instruction
 // flags, the same kernels use x86_avx512.h and x86_fma4.h instead.
+//
+// Each fused lane result passes through fused_lane, which hides from the
+// compiler that it came from a fused multiply-add. GCC 12 folds the negation
+// of such a result into the opposite fused form, -(a*b - c) into c - a*b and
+// -(a*b + c) into -a*b - c, which round alike but give +0 where the exact
+// result is zero and the negated one -0. A multiply-add-subtract negates its
+// accumulator in the even (or odd) lanes, so a chain of them (the complex
+// GEMM engine's steps) took that fold wherever its sums stayed in registers:
+// a sum of zero products ended with the other zero sign than the instruction
+// gives. The instruction itself negates nothing of the sort.
 #pragma once
 #include <cstdint>
 
@@ -22,6 +32,13 @@ namespace simd {
 template <class T, int W> struct lanes_reg {
   T v[W];
 };
+
+// a*b + c with one rounding, kept opaque to the compiler's folds (above).
+template <class T> __attribute__((always_inline)) inline T fused_lane(T a, T b, T c) {
+  T r = fma_scalar(a, b, c);
+  asm("" : "+x"(r));
+  return r;
+}
 
 // W lanes of T as an array; every operation a loop over the lanes.
 template <class V, class T, int W>
@@ -71,7 +88,7 @@ struct lane_backend : generic<V, T, W> {
   TK_SIMD reg max(reg a, reg b) {
     return map([&](int l) { return a.v[l] > b.v[l] ? a.v[l] : b.v[l]; });
   }
-  TK_SIMD T one_fma(T a, T b, T c) { return fma_scalar(a, b, c); }
+  TK_SIMD T one_fma(T a, T b, T c) { return fused_lane(a, b, c); }
   TK_SIMD reg fma(reg a, reg b, reg c) {
     return map([&](int l) { return one_fma(a.v[l], b.v[l], c.v[l]); });
   }
@@ -217,7 +234,7 @@ struct fma4_emu : B {
     for (int l = 0; l < B::width; ++l) x[l] = f(l, x[l], y[l], z[l]);
     return B::loadu(x);
   }
-  TK_SIMD T one(T a, T b, T c) { return fma_scalar(a, b, c); }
+  TK_SIMD T one(T a, T b, T c) { return fused_lane(a, b, c); }
   TK_SIMD reg fma(reg a, reg b, reg c) {
     return lanewise(a, b, c, [](int, T x, T y, T z) { return one(x, y, z); });
   }

@@ -239,15 +239,7 @@ template <class T> void kernel_specials(const target_table* t) {
       {5, 5, 0, T(1), T(0), data::random},
   };
     for (int letter = 0; letter < 4; ++letter)
-      for (const row& r : rows) {
-        // On the AVX-512 tables a lone last column (n odd) of letters n and
-        // b ends a sum of zero products with the other sign of zero than
-        // the order (and the same element in any other column) gives: an
-        // open fault of those kernels; their rows leave the signed-zero
-        // cases out until it is mended.
-        if (r.kind == data::signed_zeros && t != &kolvane_HASWELL && t != &kolvane_ZEN) continue;
-        check_kernel<T>(*t, letter, r.m, r.n, r.k, r.ar, r.ai, r.kind);
-      }
+      for (const row& r : rows) check_kernel<T>(*t, letter, r.m, r.n, r.k, r.ar, r.ai, r.kind);
 }
 TEST(CgemmKernel, SignedZerosSpecialsAndQuietCalls) { on_rows(kernel_specials<float>); }
 TEST(ZgemmKernel, SignedZerosSpecialsAndQuietCalls) { on_rows(kernel_specials<double>); }
