@@ -1,15 +1,15 @@
-// The BARCELONA set's own code: every double and single slot of its table
-// filled, its double axpy, copy, scal and dot (kernel/BARCELONA/dl1.h) bit
-// for bit against scalar models of their orders (compiled without
-// contraction: every product is rounded before it is added, as the kernels
-// do on SSE2 and SSE3), and the MMX state its packing copies leave behind.
-// Its Level-1 kernels of shared code are rows of kernel_l1_sse_double_test.cpp
-// and kernel_l1_sse_single_test.cpp.
-// Its GEMM and TRMM micro-kernels are rows of kernel_gemm_sse_test.cpp and
-// kernel_tri_sse_test.cpp, gemv_n and gemv_t of kernel_l2_sse_test.cpp and
-// kernel_gemv_test.cpp; the slots that are other sets' code are compared
-// with those sets in double_twins_test.cpp (double) and
-// kernel_twins_sse_test.cpp (single and complex, and sdsdot_k_BARCELONA).
+// The BARCELONA set's own code (its filled slots: table_slots_test.cpp): its
+// double axpy, copy, scal and dot (kernel/BARCELONA/dl1.h) bit for bit
+// against scalar models of their orders (compiled without contraction: every
+// product is rounded before it is added, as the kernels do on SSE2 and
+// SSE3), and the MMX state its packing copies leave behind. Its Level-1
+// kernels of shared code are rows of kernel_l1_sse_double_test.cpp and
+// kernel_l1_sse_single_test.cpp. Its GEMM and TRMM micro-kernels are rows of
+// kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp, gemv_n and gemv_t of
+// kernel_l2_sse_test.cpp and kernel_gemv_test.cpp; the slots that are other
+// sets' code are compared with those sets in double_twins_test.cpp (double)
+// and kernel_twins_sse_test.cpp (single and complex, and
+// sdsdot_k_BARCELONA).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,14 +26,6 @@ using namespace dl;
 namespace {
 
 const tesmira::target_table& bc = kolvane_BARCELONA;
-
-TEST(Barcelona, EveryDoubleAndSingleSlotHoldsAKernel) {
-#define BC_BOUND(name, T, fam) \
-  EXPECT_TRUE(tesmira::slot_bound(tesmira::target_BARCELONA, tesmira::slot_##name)) << #name;
-  TT_SLOTS_d(BC_BOUND)
-  TT_SLOTS_s(BC_BOUND)
-#undef BC_BOUND
-}
 
 // Increments and placements of the Level-1 and gemv tests: both signs,
 // zero, each vector on and 8 bytes off a 16-byte boundary.

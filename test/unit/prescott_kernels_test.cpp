@@ -1,13 +1,12 @@
-// The PRESCOTT set's own code: every double and single slot of its table
-// filled, and its double norm bit for bit against the model of its order.
-// Its sum of absolute values and dot product in four two-lane sums are rows
-// of kernel_l1_sse_pairs4_test.cpp; its GEMM and TRMM micro-kernels are rows of
-// kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp; the slots that are
-// other sets' code are compared with those sets in double_twins_test.cpp
-// (double) and run the tests of the NEHALEM single code on this table
-// (kernel_l1_sse_single_test.cpp, kernel_gemm_sse_test.cpp,
-// kernel_twins_sse_test.cpp), its complex slots are rows of
-// kernel_twins_sse_test.cpp.
+// The PRESCOTT set's own code: its double norm bit for bit against the model
+// of its order. Its sum of absolute values and dot product in four two-lane
+// sums are rows of kernel_l1_sse_pairs4_test.cpp; its GEMM and TRMM micro-
+// kernels are rows of kernel_gemm_sse_test.cpp and kernel_tri_sse_test.cpp;
+// the slots that are other sets' code are compared with those sets in
+// double_twins_test.cpp (double) and run the tests of the NEHALEM single
+// code on this table (kernel_l1_sse_single_test.cpp,
+// kernel_gemm_sse_test.cpp, kernel_twins_sse_test.cpp), its complex slots
+// are rows of kernel_twins_sse_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,14 +23,6 @@ using namespace dl;
 namespace {
 
 const tesmira::target_table& pr = kolvane_PRESCOTT;
-
-TEST(Prescott, EveryDoubleAndSingleSlotHoldsAKernel) {
-#define PR_BOUND(name, T, fam) \
-  EXPECT_TRUE(tesmira::slot_bound(tesmira::target_PRESCOTT, tesmira::slot_##name)) << #name;
-  TT_SLOTS_d(PR_BOUND)
-  TT_SLOTS_s(PR_BOUND)
-#undef PR_BOUND
-}
 
 // dnrm2: the order of the shared extended-precision norm
 // (support/l1_models.h), in the set's own code.

@@ -1,14 +1,13 @@
-// The SANDYBRIDGE set's own double code: every double slot of its table
-// filled, and the row-interchange copy at its width of 4 (the rows-in-pairs
-// template that other sets bind at width 2). Its Level-1 kernels of shared
-// code are rows of kernel_l1_sse_double_test.cpp (dot, float dot in double,
-// grouped sum, axpy, scal, rotation, value searches) and of
-// kernel_l1_reduce_test.cpp (norm), its TRMM kernels of
-// kernel_tri_sse_test.cpp, the negating copy of kernel_gemm_sse_test.cpp,
-// the gemv and symmetric products of kernel_l2_sse_test.cpp, the
-// micro-kernel of the GEMM engine's model table (kernel_model_test.cpp);
-// the slots that are other sets' code are compared with those sets in
-// double_twins_test.cpp.
+// The SANDYBRIDGE set's own double code: the row-interchange copy at its
+// width of 4 (the rows-in-pairs template that other sets bind at width 2).
+// Its Level-1 kernels of shared code are rows of
+// kernel_l1_sse_double_test.cpp (dot, float dot in double, grouped sum,
+// axpy, scal, rotation, value searches) and of kernel_l1_reduce_test.cpp
+// (norm), its TRMM kernels of kernel_tri_sse_test.cpp, the negating copy of
+// kernel_gemm_sse_test.cpp, the gemv and symmetric products of
+// kernel_l2_sse_test.cpp, the micro-kernel of the GEMM engine's model table
+// (kernel_model_test.cpp); the slots that are other sets' code are compared
+// with those sets in double_twins_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,13 +22,6 @@ using namespace dl;
 namespace {
 
 const tesmira::target_table& sb = kolvane_SANDYBRIDGE;
-
-TEST(SandybridgeDouble, EveryDoubleSlotHoldsAKernel) {
-#define SB_BOUND(name, T, fam) \
-  EXPECT_TRUE(tesmira::slot_bound(tesmira::target_SANDYBRIDGE, tesmira::slot_##name)) << #name;
-  TT_SLOTS_d(SB_BOUND)
-#undef SB_BOUND
-}
 
 // The row-interchange copy: groups of 4, 2, 1 columns, rows in pairs with
 // both values and both pivot rows read first.
