@@ -12,6 +12,9 @@
 //    column order, then y_i + acc.
 //  - sgemv_elem_n_model / _t_model: the first m - m mod 16 rows in blocks
 //    of `block` rows, the rest in a pass of their own (see each).
+//  - symv_share_exact: y + alpha*A*x over the same `offset` columns as
+//    symv_lanes_model, summed plainly: on small integer data every order
+//    gives these values exactly.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -23,6 +26,25 @@ using l2_i64 = std::int64_t;
 template <class T> T lanes_neighbours(const std::vector<T>& p) {
   if (p.size() == 2) return p[0] + p[1];
   return (p[0] + p[1]) + (p[2] + p[3]);
+}
+
+// y (increment inc) after a symmetric product over the `offset` columns of
+// the share (upper: the last ones, lower: the first ones): each stored
+// element a(i, j) of those columns adds alpha*a*x_j to y_i and, off the
+// diagonal, alpha*a*x_i to y_j.
+template <class T>
+std::vector<T> symv_share_exact(bool upper, l2_i64 m, l2_i64 offset, T alpha, const T* a,
+                                l2_i64 lda, const T* x, std::vector<T> y, l2_i64 inc) {
+  const l2_i64 j0 = upper ? m - offset : 0, j1 = upper ? m : offset;
+  for (l2_i64 j = j0; j < j1; ++j)
+    for (l2_i64 i = 0; i < m; ++i) {
+      const bool stored = upper ? i <= j : i >= j;
+      if (!stored) continue;
+      const T v = a[i + j * lda];
+      y[i * inc] += alpha * v * x[j * inc];
+      if (i != j) y[j * inc] += alpha * v * x[i * inc];
+    }
+  return y;
 }
 
 template <class T, class FA, class FX, class FY>

@@ -162,18 +162,24 @@ real_t<T> re(const T& x) {
 // A triangular matrix (column-major, lda) whose solves stay bounded: diagonal
 // of magnitude in [1, 2), the rest (both triangles, the unreferenced one as
 // well) divided by the order.
-template <class T>
-std::vector<T> tri_matrix_any(rng& r, int n, int lda) {
-  std::vector<T> a = r.vec<T>(static_cast<std::size_t>(lda) * (n > 0 ? n : 1));
-  const real_t<T> scale = static_cast<real_t<T>>(1.0 / (n > 0 ? n : 1));
+// The shared step: the n columns of a (lda rows each) take 1.25 away from
+// zero on the places diagonal(i, j) names and are scaled elsewhere.
+template <class T, class Diagonal>
+void bound_columns(std::vector<T>& a, int n, int lda, real_t<T> scale, Diagonal diagonal) {
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < lda; ++i) {
       T& x = a[static_cast<std::size_t>(j) * lda + i];
-      if (i == j)
+      if (diagonal(i, j))
         x = x + T(re(x) < 0 ? real_t<T>(-1.25) : real_t<T>(1.25));
       else
         x = x * T(scale);
     }
+}
+template <class T>
+std::vector<T> tri_matrix_any(rng& r, int n, int lda) {
+  std::vector<T> a = r.vec<T>(static_cast<std::size_t>(lda) * (n > 0 ? n : 1));
+  bound_columns(a, n, lda, static_cast<real_t<T>>(1.0 / (n > 0 ? n : 1)),
+                [](int i, int j) { return i == j; });
   return a;
 }
 
@@ -658,14 +664,8 @@ void level2() {
                   int lda = k + 2;
                   auto a = r.vec<T>(static_cast<std::size_t>(lda) * n);
                   const int drow = *ul == 'U' ? k : 0;
-                  for (int j = 0; j < n; ++j)
-                    for (int q = 0; q < lda; ++q) {
-                      T& v = a[static_cast<std::size_t>(j) * lda + q];
-                      if (q == drow)
-                        v = v + T(re(v) < 0 ? real_t<T>(-1.25) : real_t<T>(1.25));
-                      else
-                        v = v * T(static_cast<real_t<T>>(1.0 / (k + 1)));
-                    }
+                  bound_columns(a, n, lda, static_cast<real_t<T>>(1.0 / (k + 1)),
+                                [drow](int q, int) { return q == drow; });
                   auto x = r.vec<T>(span(n, i.x));
                   f(ul, tr, dg, &n, &k, a.data(), &lda, x.data(), &i.x);
                   h.add(x);

@@ -193,22 +193,22 @@ template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& 
     // the model (a batched set's: its own slots).
     target_table table = *set.table;
     const int MR = set.MR<T>(), NR = set.NR<T>();
-    if (set.batched)
-      ;
-    else if (MR == 8 && NR == 2)
-      install_model_gemm<T, 8, 2>(table);
-    else if (MR == 4 && NR == 2)
-      install_model_gemm<T, 4, 2>(table);
-    else if (MR == 1 && NR == 4)
-      install_model_gemm<T, 1, 4>(table);
-    else if (MR == 2 && NR == 4)
-      install_model_gemm<T, 2, 4>(table);
-    else if (MR == 2 && NR == 2)
-      install_model_gemm<T, 2, 2>(table);
-    else
-      FAIL() << set.name << ": no model GEMM at these widths";
+    if (!set.batched) {
+      if (MR == 8 && NR == 2)
+        install_model_gemm<T, 8, 2>(table);
+      else if (MR == 4 && NR == 2)
+        install_model_gemm<T, 4, 2>(table);
+      else if (MR == 1 && NR == 4)
+        install_model_gemm<T, 1, 4>(table);
+      else if (MR == 2 && NR == 4)
+        install_model_gemm<T, 2, 4>(table);
+      else if (MR == 2 && NR == 2)
+        install_model_gemm<T, 2, 2>(table);
+      else
+        FAIL() << set.name << ": no model GEMM at these widths";
+    }
     // The kernels and the model (support/trsm_tile_model.h) subtract
-    // through the copy's model GEMM slots.
+    // through the copy's GEMM slots.
     std::vector<tesmira_test::ctrsm_shape> cs;
     for (const auto& s : shapes) cs.push_back({s.m, s.n, s.k, s.off});
     // BARCELONA's sum themselves: the single-complex split tiles up to two

@@ -501,17 +501,9 @@ TEST_P(L2SseSequential, DsymvAddsItsShares) {
           for (i64 t = 0; t < i64(a.size()); ++t) a[t] = double(t % 7 - 3);
           std::vector<double> x(m * inc), y(m * inc);
           for (i64 i = 0; i < m * inc; ++i) x[i] = double(i % 5 - 2), y[i] = double(i % 3);
-          std::vector<double> want = y;
           const double alpha = 2.0;
-          const i64 j0 = upper ? m - offset : 0, j1 = upper ? m : offset;
-          for (i64 j = j0; j < j1; ++j)
-            for (i64 i = 0; i < m; ++i) {
-              const bool stored = upper ? i <= j : i >= j;
-              if (!stored) continue;
-              const double v = a[i + j * lda];
-              want[i * inc] += alpha * v * x[j * inc];
-              if (i != j) want[j * inc] += alpha * v * x[i * inc];
-            }
+          const std::vector<double> want =
+              tesmira_test::symv_share_exact(upper, m, offset, alpha, a.data(), lda, x.data(), y, inc);
           auto fn = upper ? sb.dsymv_U : sb.dsymv_L;
           fn(m, offset, alpha, a.data(), lda, x.data(), inc, y.data(), inc, nullptr);
           EXPECT_EQ(y, want) << (upper ? "U" : "L") << " m " << m << " offset " << offset;

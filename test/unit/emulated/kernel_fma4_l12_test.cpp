@@ -33,6 +33,7 @@
 #include "driver/level1/level1.h"
 #include "runtime/target_table.h"
 #include "support/l1_models.h"
+#include "support/l2_order_models.h"
 #include "unit/emulated/fma4_l12_models.h"
 #include "unit/emulated/fma4_table.h"
 #include "unit/emulated/sse_single_checks.h"
@@ -306,19 +307,11 @@ TEST_P(SymvFused2Lane, SymmetricProductsAddTheirShares) {
           const i64 lda = m + 1;
           std::vector<double> a(lda * m);
           for (double& v : a) v = double(r.below(9) - 4);
-          std::vector<double> x(m * inc), y(m * inc), want;
+          std::vector<double> x(m * inc), y(m * inc);
           for (double& v : x) v = double(r.below(7) - 3);
           for (double& v : y) v = double(r.below(7) - 3);
-          want = y;
-          const i64 j0 = upper ? m - offset : 0, j1 = upper ? m : offset;
-          for (i64 j = j0; j < j1; ++j)
-            for (i64 i = 0; i < m; ++i) {
-              const bool stored = upper ? i <= j : i >= j;
-              if (!stored) continue;
-              const double v = a[i + j * lda];
-              want[i * inc] += 2.0 * v * x[j * inc];
-              if (i != j) want[j * inc] += 2.0 * v * x[i * inc];
-            }
+          const std::vector<double> want =
+              tesmira_test::symv_share_exact(upper, m, offset, 2.0, a.data(), lda, x.data(), y, inc);
           (upper ? t().dsymv_U : t().dsymv_L)(m, offset, 2.0, a.data(), lda, x.data(), inc,
                                               y.data(), inc, nullptr);
           EXPECT_EQ(y, want) << (upper ? "U" : "L") << " m " << m << " offset " << offset
