@@ -328,18 +328,24 @@ struct engine {
         }
       if constexpr (H == L && !P::fused_update) {
         // Each H x H block transposed into columns of C, which are contiguous.
+        // Every column of C is read before any is written: with ldc a
+        // multiple of 512 the columns share their low 12 address bits, and
+        // a load behind a store to another column then waits for that store
+        // as if it overlapped.
+        R out[NV][L];
         for (int v = 0; v < NV; ++v) {
           R col[L];
           for (int i = 0; i < H; ++i) col[i] = B::mul(sum[i][v], va);
           B::transpose(col);
           for (int t = 0; t < L; ++t) {
-            T* cc = c + (v * L + t) * ldc;
             if constexpr (Over)
-              B::storeu(cc, col[t]);
+              out[v][t] = col[t];
             else
-              B::storeu(cc, B::add(B::loadu(cc), col[t]));
+              out[v][t] = B::add(B::loadu(c + (v * L + t) * ldc), col[t]);
           }
         }
+        for (int v = 0; v < NV; ++v)
+          for (int t = 0; t < L; ++t) B::storeu(c + (v * L + t) * ldc, out[v][t]);
       } else {
         for (int i = 0; i < H; ++i)
           for (int v = 0; v < NV; ++v) {
