@@ -7,8 +7,11 @@
 // starting from the first step's product when k >= 8, the 4 x 1 tile with
 // four partial sums over groups of 8 steps, C + alpha*sum rounded (alpha is
 // never tested: alpha 0 still adds 0 * sum). 4-row tiles prefetch A 640
-// bytes ahead every second step and ask for their columns of C before the
-// depth loop, so that C arrives while the loop runs.
+// bytes ahead every second step. They do not ask for their columns of C
+// before the depth loop: with ldc a multiple of 512 the twelve lines share
+// one set of the first-level cache, where the B stretch and A keep them
+// from staying until the update, and the processor's own prefetching
+// brings C as soon (4x12 tiles 1-2 % faster without the requests).
 #pragma once
 #include "kernel/shared/dgemm_kernel_depth.h"
 #include "kernel/shared/gemm_engine.h"
@@ -26,7 +29,7 @@ struct policy_4x8 {
   static constexpr int splits(int h, int w) { return h == 4 && w == 1 ? 4 : 1; }
   static constexpr int split_group = 8;
   static constexpr int prefetch_a = 640;
-  static constexpr bool prefetch_c = true;
+  static constexpr bool prefetch_c = false;
   static constexpr int pass_steps = 4;
 };
 
