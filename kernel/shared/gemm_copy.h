@@ -144,6 +144,31 @@ inline void tcopy_panel(i64 k, const T* a, i64 lda, T* b) {
   }
 }
 
+// G t-form panels of width w side by side (the source runs of a depth step
+// are G*w contiguous elements): each pass over the depth reads whole cache
+// lines. One panel at a time, a narrow panel reads part of each line and the
+// next panel reads the rest a pass later, when a leading dimension of a power
+// of two has let the lines of one pass (one per depth step, all in the same
+// cache sets) evict each other.
+template <int w, int G, bool Neg, class T, int R>
+inline void tcopy_panels(i64 k, const T* a, i64 lda, T* b) {
+  for (i64 kk = 0; kk < k; ++kk) {
+    const T* src = a + kk * lda * R;
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g)
+#pragma GCC unroll 32
+      for (int x = 0; x < w * R; ++x) b[g * w * k * R + x] = put<Neg>(src[g * w * R + x]);
+    b += w * R;
+  }
+}
+// Panels a t-form pass takes together: as many as one 64-byte line holds
+// runs of (one at least).
+template <int w, class T, int R>
+constexpr int t_group() {
+  constexpr int run = w * R * int(sizeof(T));
+  return run >= 64 ? 1 : 64 / run;
+}
+
 // The tail panels w, w/2, ..., 1 present in `rest`. The source advances by
 // one element along the width per element packed: `wstep` reals.
 template <int w, bool N, bool Neg, class T, int R, class V, bool Pairs = false,
@@ -171,7 +196,16 @@ inline int pack(i64 k, i64 width, const T* a, i64 lda, T* b) {
   // element down a column (t form).
   const i64 wstep = N ? lda * R : R;
   const i64 full = width / W;
-  for (i64 p = 0; p < full; ++p) {
+  i64 p = 0;
+  if constexpr (!N && t_group<W, T, R>() > 1) {
+    constexpr int G = t_group<W, T, R>();
+    for (; p + G <= full; p += G) {
+      tcopy_panels<W, G, Neg, T, R>(k, a, lda, b);
+      a += G * W * wstep;
+      b += G * W * k * R;
+    }
+  }
+  for (; p < full; ++p) {
     if constexpr (N)
       ncopy_panel<W, Neg, T, R, V, Pairs, Ahead>(k, a, lda, b);
     else
