@@ -28,11 +28,14 @@
 // The depths where every element of the tile is inside its range run plain
 // fused multiply-adds; only the boundary depths (fewer than the tile's
 // height on the left, its width on the right) keep, lane by lane, the old
-// sum where the element is outside its range. The 2- and 1-row tiles are
-// the shared template's.
+// sum where the element is outside its range (on the left the masks come
+// from two loads of a lane table, and where no row of the tile is clamped
+// they are constants, one blend a sum). The 2- and 1-row tiles are the
+// shared template's.
 #pragma once
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "kernel/shared/simd/simd.h"
 #include "kernel/shared/trmm_kernel.h"
@@ -79,10 +82,49 @@ template <int E> TK_ST_INLINE void masks_at(i64 p, const i64* lo, const i64* hi,
   for (int e = 0; e < E; ++e) on[e] = (p >= lo[e] && p < hi[e]) ? ones : 0.0f;
 }
 
+// Lanes of all ones, then of zeros: the first n lanes of a vector of width
+// up to 8 on at kLaneOn + 8 - n.
+alignas(64) inline constexpr float kLaneOn[16] = {
+    std::bit_cast<float>(~std::uint32_t(0)), std::bit_cast<float>(~std::uint32_t(0)),
+    std::bit_cast<float>(~std::uint32_t(0)), std::bit_cast<float>(~std::uint32_t(0)),
+    std::bit_cast<float>(~std::uint32_t(0)), std::bit_cast<float>(~std::uint32_t(0)),
+    std::bit_cast<float>(~std::uint32_t(0)), std::bit_cast<float>(~std::uint32_t(0)),
+    0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
+// The lane masks of masks_at for E = V::width rows whose lo and hi do not
+// decrease from lane to lane (the rows of a tile): the lanes inside at depth
+// p are those from the first with hi > p to the first with lo > p, so the
+// mask is two loads of kLaneOn, with no stores for the vector to wait on.
+template <class V>
+TK_ST_INLINE typename V::reg rows_on(i64 p, const i64* lo, const i64* hi) {
+  constexpr int E = V::width;
+  int below = 0, started = 0;
+#pragma GCC unroll 8
+  for (int e = 0; e < E; ++e) {
+    below += hi[e] <= p;
+    started += lo[e] <= p;
+  }
+  return V::andnot(V::loadu(kLaneOn + 8 - below), V::loadu(kLaneOn + 8 - started));
+}
+
+// The lanes of the even (Odd: odd) sums of an H-row tile that are inside
+// their rows' ranges at step t of the boundary depths when the ranges step
+// by one: lane l holds row l & ~1 (odd sums: l | 1); inside are the rows
+// after t (Start) or up to t.
+template <int H, bool Start, bool Odd> constexpr unsigned fixed_mask(int t) {
+  unsigned m = 0;
+  for (int l = 0; l < H; ++l) {
+    const int row = Odd ? (l | 1) : (l & ~1);
+    if (Start ? row > t : row <= t) m |= 1u << l;
+  }
+  return m;
+}
+
 // An H x 2NP tile, H = V::width (8 or 4) rows of the packed panel a (depth
 // 0), NP column pairs, pair q at bq[q] (depth 0), bs values a depth step.
-// lo and hi: the ranges of the H rows (left) or the 2NP columns (right).
-template <class V, int NP, bool Left>
+// lo and hi: the ranges of the H rows (left) or the 2NP columns (right);
+// Start: the ranges run from depth 0 (LT, RN).
+template <class V, int NP, bool Left, bool Start>
 TK_ST_INLINE void tile_pairs(const i64* lo, const i64* hi, float alpha, const float* a,
                              const float* const (&bq)[NP], i64 bs, float* c, i64 ldc) {
   using reg = typename V::reg;
@@ -93,12 +135,12 @@ TK_ST_INLINE void tile_pairs(const i64* lo, const i64* hi, float alpha, const fl
   for (int q = 0; q < NP; ++q) se[q] = so[q] = V::zero();
   auto masked = [&](i64 p) __attribute__((always_inline)) {
     alignas(32) float on[E];
-    masks_at<E>(p, lo, hi, on);
+    if constexpr (!Left) masks_at<E>(p, lo, hi, on);
     const reg av = V::loadu(a + p * H);
     const reg ae = V::dup_even(av), ao = V::dup_odd(av);
     reg me = V::zero(), mo = V::zero();
     if constexpr (Left) {
-      const reg mv = V::loadu(on);
+      const reg mv = rows_on<V>(p, lo, hi);
       me = V::dup_even(mv), mo = V::dup_odd(mv);
     }
 #pragma GCC unroll 8
@@ -109,7 +151,42 @@ TK_ST_INLINE void tile_pairs(const i64* lo, const i64* hi, float alpha, const fl
       so[q] = select<V>(mo, V::fma(ao, bv, so[q]), so[q]);
     }
   };
-  for (i64 p = s.k0; p < s.f0; ++p) masked(p);
+  // Left tiles whose rows' ranges step by one (no row clamped): the
+  // boundary depths' masks are constants, step t past the first boundary
+  // depth holding the rows after t (LT) or up to t (LN), so each keeps the
+  // old sums with one blend.
+  bool fixed = false;
+  if constexpr (Left) {
+    fixed = true;
+    for (int e = 1; e < H; ++e)
+      fixed = fixed && (Start ? lo[e] == lo[0] && hi[e] == hi[0] + e
+                              : hi[e] == hi[0] && lo[e] == lo[0] + e);
+    fixed = fixed && (Start ? lo[0] == 0 : lo[H - 1] < hi[0]);
+  }
+  auto fixed_steps = [&](i64 p0) __attribute__((always_inline)) {
+    [&]<int... T>(std::integer_sequence<int, T...>) {
+      (
+          [&] {
+            constexpr int t = T;
+            constexpr unsigned me = fixed_mask<H, Start, false>(t);
+            constexpr unsigned mo = fixed_mask<H, Start, true>(t);
+            const i64 p = p0 + t;
+            const reg av = V::loadu(a + p * H);
+            const reg ae = V::dup_even(av), ao = V::dup_odd(av);
+#pragma GCC unroll 8
+            for (int q = 0; q < NP; ++q) {
+              const reg bv = V::broadcast_pair(bq[q] + p * bs);
+              se[q] = V::template blend<me>(se[q], V::fma(ae, bv, se[q]));
+              so[q] = V::template blend<mo>(so[q], V::fma(ao, bv, so[q]));
+            }
+          }(),
+          ...);
+    }(std::make_integer_sequence<int, H - 1>{});
+  };
+  if (fixed && !Start)
+    fixed_steps(lo[0]);
+  else
+    for (i64 p = s.k0; p < s.f0; ++p) masked(p);
 #pragma GCC unroll 8
   for (i64 p = s.f0; p < s.f1; ++p) {
     const reg av = V::loadu(a + p * H);
@@ -121,7 +198,10 @@ TK_ST_INLINE void tile_pairs(const i64* lo, const i64* hi, float alpha, const fl
       so[q] = V::fma(ao, bv, so[q]);
     }
   }
-  for (i64 p = s.f1; p < s.k1; ++p) masked(p);
+  if (fixed && Start)
+    fixed_steps(hi[0]);
+  else
+    for (i64 p = s.f1; p < s.k1; ++p) masked(p);
   // Column u: row 2i from lane 2i of the even sums, row 2i+1 from lane 2i
   // of the odd ones; column u+1 from the odd lanes.
   constexpr unsigned odd = H == 8 ? 0xAAu : 0xAu;
@@ -200,7 +280,7 @@ template <bool Left, bool Trans> struct walk {
       constexpr int NP = W / 2, PW = W >= 4 ? 4 : 2;
       const float* bq[NP];
       for (int q = 0; q < NP; ++q) bq[q] = b + (2 * q / PW) * PW * k + (2 * q) % PW;
-      tile_pairs<V, NP, Left>(lo, hi, alpha, a, bq, PW, cb + i0, ldc);
+      tile_pairs<V, NP, Left, from_start>(lo, hi, alpha, a, bq, PW, cb + i0, ldc);
     }
   }
 

@@ -20,6 +20,11 @@
 //    before it), each v = fma(-x, t, v), in the order they were solved;
 //  - x = v * the stored reciprocal of the diagonal, into C and into the
 //    packed panel of the unknowns.
+// Full 8-row blocks go in pairs (speed only, the sequence above kept): the
+// chains both blocks of a pair take over the same steps run as 16-row
+// tiles of 6 (or 4) columns, so that each broadcast of a value of B serves
+// two blocks; on the left the second block then takes the first's 8
+// unknowns after the first is solved, continuing the same chains.
 // The edge panels subtract their update through the sgemm_kernel slot of
 // the current table and solve in scalar code, each elimination a rounded
 // product and a rounded subtraction (tri_solve of trsm_kernel.h).
@@ -55,11 +60,10 @@ TK_ST_INLINE void transpose4(r4& a, r4& b, r4& c, r4& d) {
 // column (H rows: the A panel's H values of a step are one load): steps t0
 // .. t1 - 1, ascending or (Down) descending. a is the block's A panel at
 // step 0 (H floats a step), b the group's first panel at step 0.
+// chain_more continues chains already in acc over the steps t0 .. t1 - 1.
 template <class V, int H, int NC, bool Down>
-TK_ST_INLINE void chain_cols(typename V::reg (&acc)[NC], const float* a, const float* b, i64 k4,
+TK_ST_INLINE void chain_more(typename V::reg (&acc)[NC], const float* a, const float* b, i64 k4,
                              i64 t0, i64 t1) {
-#pragma GCC unroll 12
-  for (int j = 0; j < NC; ++j) acc[j] = V::zero();
   if (t1 <= t0) return;
   // A pointer for the A panel and one for each B panel, so that every
   // broadcast addresses at a fixed displacement from one of them.
@@ -84,6 +88,62 @@ TK_ST_INLINE void chain_cols(typename V::reg (&acc)[NC], const float* a, const f
     for (int p = 0; p < NP; ++p) bp[p] += dir * 8;
   }
   if (count) step(0);
+}
+template <class V, int H, int NC, bool Down>
+TK_ST_INLINE void chain_cols(typename V::reg (&acc)[NC], const float* a, const float* b, i64 k4,
+                             i64 t0, i64 t1) {
+#pragma GCC unroll 12
+  for (int j = 0; j < NC; ++j) acc[j] = V::zero();
+  chain_more<V, H, NC, Down>(acc, a, b, k4, t0, t1);
+}
+
+// The chains of two 8-row blocks over the same steps (A panels a0 and a1,
+// 8 floats a step), the same sequence for each element as chain_cols: the
+// NC columns in parts of W, each part a 16 x W tile whose broadcasts of B
+// serve both blocks (two A loads and W broadcasts for 2 W fused steps,
+// where one 8-row block of NC columns needs NC broadcasts for NC). The
+// sums go to o0 and o1 (column j's vector at 8 j).
+template <int NC, bool Down>
+TK_ST_INLINE void chain_pair(float* o0, float* o1, const float* a0, const float* a1,
+                             const float* b, i64 k4, i64 t0, i64 t1) {
+  constexpr int W = NC == 12 ? 6 : 4, NP = (NC + 3) / 4, dir = Down ? -1 : 1;
+  const i64 first = Down ? t1 - 1 : t0;
+#pragma GCC unroll 3
+  for (int part = 0; part < NC / W; ++part) {
+    r8 s0[W], s1[W];
+#pragma GCC unroll 6
+    for (int j = 0; j < W; ++j) s0[j] = s1[j] = V8::zero();
+    if (t1 > t0) {
+      const float* p0 = a0 + 8 * first;
+      const float* p1 = a1 + 8 * first;
+      const float* bp[NP];
+#pragma GCC unroll 3
+      for (int p = 0; p < NP; ++p) bp[p] = b + p * k4 + 4 * first;
+      auto step = [&](int u) __attribute__((always_inline)) {
+        const r8 x0 = V8::loadu(p0 + dir * 8 * u), x1 = V8::loadu(p1 + dir * 8 * u);
+#pragma GCC unroll 6
+        for (int jj = 0; jj < W; ++jj) {
+          const int j = part * W + jj;
+          const r8 bj = V8::broadcast(bp[j / 4] + dir * 4 * u + (j % 4));
+          s0[jj] = V8::fnma(x0, bj, s0[jj]);
+          s1[jj] = V8::fnma(x1, bj, s1[jj]);
+        }
+      };
+      i64 count = t1 - t0;
+      for (; count >= 2; count -= 2) {
+        step(0), step(1);
+        p0 += dir * 16, p1 += dir * 16;
+#pragma GCC unroll 3
+        for (int p = 0; p < NP; ++p) bp[p] += dir * 8;
+      }
+      if (count) step(0);
+    }
+#pragma GCC unroll 6
+    for (int jj = 0; jj < W; ++jj) {
+      V8::storeu(o0 + 8 * (part * W + jj), s0[jj]);
+      V8::storeu(o1 + 8 * (part * W + jj), s1[jj]);
+    }
+  }
 }
 
 // The same chains held by rows: row i of the block against panel p in
@@ -170,15 +230,12 @@ TK_ST_INLINE void solve_rows8(r8 (&w)[8][N8 ? N8 : 1], r4 (&v)[8][N4 ? N4 : 1], 
 // An 8-row block of a full group: the chains by columns (8 rows a vector),
 // then turned into rows (a transpose per panel) for the substitution and
 // back.
+// left_finish8 takes the chains in acc from C on.
 template <int NC, bool LN>
-TK_ST_INLINE void left_block8(i64 k, i64 base, const float* a, float* b, float* c, i64 ldc) {
+TK_ST_INLINE void left_finish8(r8 (&acc)[NC], i64 k, i64 base, const float* a, float* b, float* c,
+                               i64 ldc) {
   constexpr int NP = NC / 4, N8 = NP / 2, N4 = NP % 2;
   const i64 k4 = 4 * k;
-  r8 acc[NC];
-  if constexpr (LN)
-    chain_cols<V8, 8, NC, true>(acc, a, b, k4, base + 8, k);
-  else
-    chain_cols<V8, 8, NC, false>(acc, a, b, k4, 0, base);
 #pragma GCC unroll 12
   for (int j = 0; j < NC; ++j) acc[j] = V8::add(V8::loadu(c + j * ldc), acc[j]);
   // Panel p's 4 columns as 8 rows of 4 lanes.
@@ -228,6 +285,43 @@ TK_ST_INLINE void left_block8(i64 k, i64 base, const float* a, float* b, float* 
     store_cols(2 * N8, x);
   }
 }
+template <int NC, bool LN>
+TK_ST_INLINE void left_block8(i64 k, i64 base, const float* a, float* b, float* c, i64 ldc) {
+  r8 acc[NC];
+  if constexpr (LN)
+    chain_cols<V8, 8, NC, true>(acc, a, b, 4 * k, base + 8, k);
+  else
+    chain_cols<V8, 8, NC, false>(acc, a, b, 4 * k, 0, base);
+  left_finish8<NC, LN>(acc, k, base, a, b, c, ldc);
+}
+// Two adjacent 8-row blocks, the one solved first at row r0 (lower rows
+// for LT, higher for LN) and the other at r1: their chains over the steps
+// both take (the first block's whole chain) as 16-row tiles, the first
+// solved, then the second's chain over the first's 8 unknowns, in the
+// direction of the solve, and the second solved.
+template <int NC, bool LN>
+TK_ST_INLINE void left_pair8(i64 k, i64 doff, i64 r0, i64 r1, const float* pa, float* b,
+                             float* c, i64 ldc) {
+  const i64 k4 = 4 * k, base0 = doff + r0, base1 = doff + r1;
+  const float* a0 = pa + r0 * k;
+  const float* a1 = pa + r1 * k;
+  alignas(32) float h0[8 * NC], h1[8 * NC];
+  if constexpr (LN)
+    chain_pair<NC, true>(h0, h1, a0, a1, b, k4, base0 + 8, k);
+  else
+    chain_pair<NC, false>(h0, h1, a0, a1, b, k4, 0, base0);
+  {
+    r8 acc[NC];
+#pragma GCC unroll 12
+    for (int j = 0; j < NC; ++j) acc[j] = V8::loadu(h0 + 8 * j);
+    left_finish8<NC, LN>(acc, k, base0, a0, b, c + r0, ldc);
+  }
+  r8 acc[NC];
+#pragma GCC unroll 12
+  for (int j = 0; j < NC; ++j) acc[j] = V8::loadu(h1 + 8 * j);
+  chain_more<V8, 8, NC, LN>(acc, a1, b, k4, base0, base0 + 8);
+  left_finish8<NC, LN>(acc, k, base1, a1, b, c + r1, ldc);
+}
 
 // A block of 4, 2 or 1 rows of a full group, held by rows throughout.
 template <int H, int NC, bool LN>
@@ -271,24 +365,43 @@ TK_ST_INLINE void left_block_rows(i64 k, i64 base, const float* a, float* b, flo
   }
 }
 
+// One block of h rows at row r of a full group.
+template <int NC, bool LN>
+TK_ST_INLINE void single_block(i64 r, i64 h, i64 k, i64 doff, const float* pa, float* b,
+                               float* c, i64 ldc) {
+  const float* a = pa + r * k;
+  const i64 base = doff + r;
+  float* ct = c + r;
+  switch (h) {
+    case 8: left_block8<NC, LN>(k, base, a, b, ct, ldc); break;
+    case 4: left_block_rows<4, NC, LN>(k, base, a, b, ct, ldc); break;
+    case 2: left_block_rows<2, NC, LN>(k, base, a, b, ct, ldc); break;
+    default: left_block_rows<1, NC, LN>(k, base, a, b, ct, ldc); break;
+  }
+}
+
 template <int NC, bool LN>
 __attribute__((noinline)) void left_group(i64 m, i64 k, i64 doff, const float* pa, float* b,
                                           float* c, i64 ldc) {
-  auto block = [&](i64 r, i64 h) {
-    const float* a = pa + r * k;
-    const i64 base = doff + r;
-    float* ct = c + r;
-    switch (h) {
-      case 8: left_block8<NC, LN>(k, base, a, b, ct, ldc); break;
-      case 4: left_block_rows<4, NC, LN>(k, base, a, b, ct, ldc); break;
-      case 2: left_block_rows<2, NC, LN>(k, base, a, b, ct, ldc); break;
-      default: left_block_rows<1, NC, LN>(k, base, a, b, ct, ldc); break;
-    }
-  };
-  if constexpr (LN)
-    tiles_backward<8>(m, block);
-  else
-    tiles_forward<8>(m, block);
+  // The 8-row blocks in pairs in the order of the solve, a last odd block
+  // and the tails alone.
+  const i64 m8 = m & ~i64(7);
+  i64 pairs = m8 / 16;
+  if constexpr (LN) {
+    const i64 tail = m - m8;
+    tiles_backward<8>(tail, [&](i64 q, i64 h) {
+      single_block<NC, LN>(m8 + q, h, k, doff, pa, b, c, ldc);
+    });
+    i64 r = m8 - 8;
+    for (; pairs > 0; --pairs, r -= 16) left_pair8<NC, LN>(k, doff, r, r - 8, pa, b, c, ldc);
+    if (r >= 0) single_block<NC, LN>(r, 8, k, doff, pa, b, c, ldc);
+  } else {
+    i64 r = 0;
+    for (; pairs > 0; --pairs, r += 16) left_pair8<NC, LN>(k, doff, r, r + 8, pa, b, c, ldc);
+    tiles_forward<8>(m - r, [&](i64 q, i64 h) {
+      single_block<NC, LN>(r + q, h, k, doff, pa, b, c, ldc);
+    });
+  }
 }
 
 // An edge panel of w = 2 or 1 columns: each row block's update through the
@@ -341,14 +454,11 @@ int kernel_left(i64 m, i64 n, i64 k, float* pa, float* pb, float* c, i64 ldc, i6
 // vector of V): d = q(j0), the step of the group's first unknown; a the
 // block's panel of the unknowns at step 0, b the group's first panel of the
 // triangle at step 0.
+// right_finish takes the chains in t from C on.
 template <class V, int H, int NC, bool RT>
-TK_ST_INLINE void right_block(i64 k, i64 d, float* a, const float* b, float* c, i64 ldc) {
+TK_ST_INLINE void right_finish(typename V::reg (&t)[NC], i64 k, i64 d, float* a, const float* b,
+                               float* c, i64 ldc) {
   const i64 k4 = 4 * k;
-  typename V::reg t[NC];
-  if constexpr (RT)
-    chain_cols<V, H, NC, true>(t, a, b, k4, d + NC, k);
-  else
-    chain_cols<V, H, NC, false>(t, a, b, k4, 0, d);
 #pragma GCC unroll 12
   for (int j = 0; j < NC; ++j) t[j] = V::add(V::loadu(c + j * ldc), t[j]);
   // T(d + s, j') of the group at tri(s, j').
@@ -364,13 +474,47 @@ TK_ST_INLINE void right_block(i64 k, i64 d, float* a, const float* b, float* c, 
       t[l] = V::fnma(t[j], V::broadcast(tri(j, l)), t[l]);
   }
 }
+template <class V, int H, int NC, bool RT>
+TK_ST_INLINE void right_block(i64 k, i64 d, float* a, const float* b, float* c, i64 ldc) {
+  typename V::reg t[NC];
+  if constexpr (RT)
+    chain_cols<V, H, NC, true>(t, a, b, 4 * k, d + NC, k);
+  else
+    chain_cols<V, H, NC, false>(t, a, b, 4 * k, 0, d);
+  right_finish<V, H, NC, RT>(t, k, d, a, b, c, ldc);
+}
+// Two 8-row blocks at rows r and r + 8, whose chains take the same steps:
+// both as 16-row tiles, then each solved.
+template <int NC, bool RT>
+TK_ST_INLINE void right_pair8(i64 k, i64 d, float* a, const float* b, float* c, i64 ldc) {
+  const i64 k4 = 4 * k;
+  alignas(32) float h0[8 * NC], h1[8 * NC];
+  if constexpr (RT)
+    chain_pair<NC, true>(h0, h1, a, a + 8 * k, b, k4, d + NC, k);
+  else
+    chain_pair<NC, false>(h0, h1, a, a + 8 * k, b, k4, 0, d);
+  {
+    r8 t[NC];
+#pragma GCC unroll 12
+    for (int j = 0; j < NC; ++j) t[j] = V8::loadu(h0 + 8 * j);
+    right_finish<V8, 8, NC, RT>(t, k, d, a, b, c, ldc);
+  }
+  r8 t[NC];
+#pragma GCC unroll 12
+  for (int j = 0; j < NC; ++j) t[j] = V8::loadu(h1 + 8 * j);
+  right_finish<V8, 8, NC, RT>(t, k, d, a + 8 * k, b, c + 8, ldc);
+}
 
 template <int NC, bool RT>
 __attribute__((noinline)) void right_group(i64 m, i64 k, i64 d, float* pa, const float* b,
                                            float* c, i64 ldc) {
   using N2 = simd::narrow<V4, 2>;
   using N1 = simd::narrow<V4, 1>;
-  tiles_forward<8>(m, [&](i64 r, i64 h) {
+  // The 8-row blocks in pairs, then a last odd block and the tails.
+  i64 r0 = 0;
+  for (; r0 + 16 <= m; r0 += 16) right_pair8<NC, RT>(k, d, pa + r0 * k, b, c + r0, ldc);
+  tiles_forward<8>(m - r0, [&](i64 q, i64 h) {
+    const i64 r = r0 + q;
     float* a = pa + r * k;
     float* ct = c + r;
     switch (h) {
