@@ -18,13 +18,16 @@
 // never changes a sum.)
 //
 // Every element sums in increasing depth from +0. Full 4 x 8 tiles run in
-// registers with one fused multiply-add per product (three such tiles down
-// the panel at a time, on the left where their diagonals lie inside the
-// depths); every other tile rounds each product and each addition. alpha
-// multiplies the finished sums.
+// registers with one fused multiply-add per product (on the left three full
+// panels at a time as 4 x 12 tiles with B's columns as vectors, the other
+// panels three tiles down the panel at a time where their diagonals lie
+// inside the depths; on the right three tiles down the panel); every other
+// tile rounds each product and each addition. alpha multiplies the
+// finished sums.
 #pragma once
 #include <cstdint>
 
+#include "kernel/shared/copy_area.h"
 #include "kernel/shared/simd/simd.h"
 
 #ifndef TESMIRA_KNS
@@ -37,6 +40,8 @@ namespace dtrmm_4x8_detail {
 using i64 = std::int64_t;
 using V = simd::avx2<double>;
 using reg = V::reg;
+
+inline i64 clamp(i64 v, i64 k) { return v < 0 ? 0 : (v > k ? k : v); }
 
 // Depths [lo, hi) that each row (lo_r/hi_r, h entries) and each column
 // (lo_c/hi_c, w entries) of a tile may use; an element uses the overlap of
@@ -279,6 +284,146 @@ inline void dtrmm_left_group(i64 d, i64 k, double alpha, const double* a, i64 a_
 #undef TT_LG_ALL
 #undef TT_LG_DIAG
 
+// The left kernels' wide tile: a full 4-row tile times 12 columns, each
+// row as three vectors of 4 columns (B loaded, A's element broadcast), so
+// a row outside its depth range simply takes no step there: no lane masks,
+// and the diagonal's steps are independent sums like the others. Row t
+// sums the depths [lo_t, hi_t) in increasing order from +0, one fused
+// multiply-add a product: the elements, their products and their order are
+// those of the 4 x 8 block, where A's rows are the lanes. a: the tile's A
+// panel; q0, q1, q2: its three 4-column vectors of B at depth 0, BS apart
+// from depth to depth. A's panel (4 values a depth) streams from the outer
+// cache, so it is asked for 640 bytes ahead every second step.
+//
+// Fixed is the tile whose diagonal d lies inside the depths (0 <= d,
+// d + 4 <= k): row t then starts at d + t (LN) or ends after it (LT), and
+// the three depths where only some rows step are written out. Any other
+// tile takes each row's clamped range through per-row tests. Out of line,
+// so that the compiler gives the loop's registers to the 12 sums and B's
+// three vectors (inline in the panel walk it spilled sums and loaded B
+// again as an operand of each multiply-add).
+template <bool FromStart, bool Fixed, int BS>
+__attribute__((noinline)) void dtrmm_wide_tile(i64 d, i64 k, double alpha, const double* a,
+                                               const double* q0, const double* q1,
+                                               const double* q2, double* c, i64 ldc) {
+  reg c00 = V::zero(), c01 = V::zero(), c02 = V::zero();
+  reg c10 = V::zero(), c11 = V::zero(), c12 = V::zero();
+  reg c20 = V::zero(), c21 = V::zero(), c22 = V::zero();
+  reg c30 = V::zero(), c31 = V::zero(), c32 = V::zero();
+  // Rows [R0, R1) at depth kk (all rows when R0 = 0, R1 = 4); with
+  // Tested, only the rows whose ranges hold kk.
+  auto at = [&]<int R0, int R1, bool Tested = false>(i64 kk, const i64* lo = nullptr,
+                                                     const i64* hi = nullptr)
+      __attribute__((always_inline)) {
+    const reg b0 = V::loadu(q0 + kk * BS), b1 = V::loadu(q1 + kk * BS),
+              b2 = V::loadu(q2 + kk * BS);
+    auto row = [&](int t, reg& s0, reg& s1, reg& s2) __attribute__((always_inline)) {
+      if (t < R0 || t >= R1) return;
+      if (Tested && (kk < lo[t] || kk >= hi[t])) return;
+      const reg x = V::broadcast(a + kk * 4 + t);
+      s0 = V::fma(x, b0, s0);
+      s1 = V::fma(x, b1, s1);
+      s2 = V::fma(x, b2, s2);
+    };
+    row(0, c00, c01, c02);
+    row(1, c10, c11, c12);
+    row(2, c20, c21, c22);
+    row(3, c30, c31, c32);
+  };
+  // Every row over [k0, k1).
+  auto all = [&](i64 k0, i64 k1) __attribute__((always_inline)) {
+    i64 kk = k0;
+    for (; kk + 4 <= k1; kk += 4) {
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) {
+        if ((t & 1) == 0) simd::prefetch(reinterpret_cast<const char*>(a + (kk + t) * 4) + 640);
+        at.template operator()<0, 4>(kk + t);
+      }
+    }
+    for (; kk < k1; ++kk) at.template operator()<0, 4>(kk);
+  };
+  if constexpr (Fixed && FromStart) {
+    all(0, d + 1);
+    at.template operator()<1, 4>(d + 1);
+    at.template operator()<2, 4>(d + 2);
+    at.template operator()<3, 4>(d + 3);
+  } else if constexpr (Fixed) {
+    at.template operator()<0, 1>(d);
+    at.template operator()<0, 2>(d + 1);
+    at.template operator()<0, 3>(d + 2);
+    all(d + 3, k);
+  } else {
+    i64 lo[4], hi[4];
+    for (int t = 0; t < 4; ++t) {
+      lo[t] = FromStart ? 0 : clamp(d + t, k);
+      hi[t] = FromStart ? clamp(d + t + 1, k) : k;
+    }
+    // The rows' ranges are nested: every row holds [lo[3], hi[0]).
+    const i64 k0 = lo[0], k1 = hi[3], full_lo = lo[3], full_hi = hi[0] < lo[3] ? lo[3] : hi[0];
+    for (i64 kk = k0; kk < full_lo; ++kk) at.template operator()<0, 4, true>(kk, lo, hi);
+    all(full_lo, full_hi);
+    for (i64 kk = full_hi; kk < k1; ++kk) at.template operator()<0, 4, true>(kk, lo, hi);
+  }
+  // Rows to columns: each 4 x 4 block transposed, alpha times the sums.
+  const reg va = V::set1(alpha);
+  auto out = [&](int v, reg r0, reg r1, reg r2, reg r3) __attribute__((always_inline)) {
+    reg col[4] = {V::mul(r0, va), V::mul(r1, va), V::mul(r2, va), V::mul(r3, va)};
+    V::transpose(col);
+    for (int t = 0; t < 4; ++t) V::storeu(c + (4 * v + t) * ldc, col[t]);
+  };
+  out(0, c00, c10, c20, c30);
+  out(1, c01, c11, c21, c31);
+  out(2, c02, c12, c22, c32);
+}
+
+// Depths up to which the wide tiles read a copy of their 12 columns, held
+// together a depth (in a copy_area: the heap beyond a few depths, so the
+// call's stack stays small); deeper blocks, or a heap without room, read B
+// in place.
+inline constexpr i64 wide_copy_depth = 320;
+
+// The full 4-row tiles of the left kernels on 24 columns (three full
+// panels of B from pb): two blocks of 12 columns, each run down every tile
+// of the m rows. A block's columns span two panels; copied together a
+// depth they fit the first-level cache beside A's streaming tile, as one
+// panel does there.
+template <bool FromStart>
+void dtrmm_left_wide(i64 m, i64 k, double alpha, const double* pa, const double* pb, double* c,
+                     i64 ldc, i64 diag_offset) {
+  constexpr i64 stack_count = stack_copy_elements<double>(12 * wide_copy_depth);
+  alignas(64) double on_stack[stack_count];
+  const copy_area<double> area(on_stack, stack_count, k <= wide_copy_depth ? 12 * k : 0);
+  double* const copy = area.data();
+  const bool copied = k <= wide_copy_depth && copy != nullptr;
+  const i64 tiles = m / 4;
+  for (int h = 0; h < 2; ++h) {
+    // Column col of the group lies in panel col / 8 at column col % 8.
+    const double* q[3];
+    for (int v = 0; v < 3; ++v) {
+      const int col = 12 * h + 4 * v;
+      q[v] = pb + (col / 8) * 8 * k + col % 8;
+    }
+    if (copied)
+      for (i64 kk = 0; kk < k; ++kk)
+        for (int v = 0; v < 3; ++v) V::store(copy + kk * 12 + 4 * v, V::loadu(q[v] + kk * 8));
+    double* ch = c + 12 * h * ldc;
+    i64 d = diag_offset;
+    for (i64 i = 0; i < tiles; ++i, d += 4) {
+      const double* at = pa + 4 * i * k;
+      double* ct = ch + 4 * i;
+      const bool fixed = d >= 0 && d + 4 <= k;
+      if (copied && fixed)
+        dtrmm_wide_tile<FromStart, true, 12>(d, k, alpha, at, copy, copy + 4, copy + 8, ct, ldc);
+      else if (copied)
+        dtrmm_wide_tile<FromStart, false, 12>(d, k, alpha, at, copy, copy + 4, copy + 8, ct, ldc);
+      else if (fixed)
+        dtrmm_wide_tile<FromStart, true, 8>(d, k, alpha, at, q[0], q[1], q[2], ct, ldc);
+      else
+        dtrmm_wide_tile<FromStart, false, 8>(d, k, alpha, at, q[0], q[1], q[2], ct, ldc);
+    }
+  }
+}
+
 // Any other tile: H rows, W columns, products and sums rounded apart.
 template <int H, int W>
 void dtrmm_tile_scalar(const tile_ranges& rg, double alpha, const double* a,
@@ -363,8 +508,6 @@ void dtrmm_tile_rows(i64 w, const tile_ranges& rg, double alpha,
   }
 }
 
-inline i64 clamp(i64 v, i64 k) { return v < 0 ? 0 : (v > k ? k : v); }
-
 template <bool Left, bool Trans>
 int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
                  double* c, i64 ldc, i64 diag_offset) {
@@ -374,14 +517,25 @@ int dtrmm_kernel(i64 m, i64 n, i64 k, double alpha, double* pa, double* pb,
   constexpr bool from_start = (Left == Trans);
   i64 d = -diag_offset;
   i64 j0 = 0;
+  // Panels whose full row tiles the left kernels' wide tiles have done.
+  int wide_done = 0;
   for (i64 w = 8; w >= 1; w /= 2) {
     // 8-wide panels while 8 columns remain, then the tails by the bits of n.
     const i64 panels = (w == 8) ? n / 8 : ((n & w) ? 1 : 0);
     for (i64 pj = 0; pj < panels; ++pj, j0 += w) {
-      if (Left) d = diag_offset;
-      i64 i0 = 0;
+      // On the left, three full panels at a time go through the wide tiles
+      // (their full row tiles), the row tails below them panel by panel.
+      if (Left && w == 8 && wide_done == 0 && pj + 3 <= panels && m >= 4) {
+        dtrmm_left_wide<from_start>(m, k, alpha, pa, pb + j0 * k, c + j0 * ldc, ldc,
+                                    diag_offset);
+        wide_done = 3;
+      }
+      const bool skip_full = wide_done > 0;
+      if (wide_done > 0) --wide_done;
+      i64 i0 = skip_full ? m / 4 * 4 : 0;
+      if (Left) d = diag_offset + i0;
       for (i64 h = 4; h >= 1; h /= 2) {
-        const i64 rows = (h == 4) ? m / 4 : ((m & h) ? 1 : 0);
+        const i64 rows = (h == 4) ? (skip_full ? 0 : m / 4) : ((m & h) ? 1 : 0);
         for (i64 pi = 0; pi < rows; ++pi, i0 += h) {
           // Three row tiles at once: on the right always (the ranges are
           // the columns', the same for every row), on the left where the

@@ -79,12 +79,15 @@ TEST_P(TrmmKernel4x8, KernelsMatchOrderModel) {
   for (const auto& kc : kDoubleKernels)
     for (i64 m : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12})
       for (i64 n : {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 24})
-        for (i64 extra : {0, 1, 4, 5})
-          for (bool shifted : {false, true}) {
+        // Depths past the triangle (330: deeper than the left kernels copy
+        // B for); the diagonal at the block's start, shifted into it (as the
+        // drivers' pieces place it), or before its first depth.
+        for (i64 extra : {0, 1, 4, 5, 330})
+          for (int shift : {0, 1, -1}) {
             const i64 k = (kc.left ? m : n) + extra;
-            const i64 doff = shifted ? (kc.left ? extra : -extra) : 0;
-            if (shifted && extra == 0) continue;
-            const double alpha = shifted ? 1.5 : 1.0;
+            const i64 doff = shift * (kc.left ? extra : -extra);
+            if (shift != 0 && extra == 0) continue;
+            const double alpha = shift != 0 ? 1.5 : 1.0;
             const trmm_shape sh{kc.left, kc.from_diag, false, 4, 8, true};
             // Values where the windows read, poison everywhere else.
             std::vector<double> pa(std::size_t(m * k), kPoison), pb(std::size_t(n * k), kPoison);
