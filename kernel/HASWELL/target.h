@@ -21,8 +21,9 @@ template <> struct tesmira::targets::def<tesmira::target_HASWELL> {
   // result bits and stays. Single complex takes P = 64, so that its packed
   // A block (128 KiB) stays in the 256 KiB second-level cache, where 256
   // rows (512 KiB) did not fit: one thread, n = 500/1000, cherk 1.06-1.10x,
-  // the right-side ctrsm up to 1.05x, cgemm unchanged. The 3M block's real
-  // A panel must fit in that complex A area: its P goes to 96.
+  // the right-side ctrsm up to 1.05x, cgemm unchanged (measured forced on
+  // a Zen 3, whose own caches the figures reflect). The 3M block's real A
+  // panel must fit in that complex A area: its P goes to 96.
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {320, 320}, .d = {512, 256}, .c = {64, 256},
                     .c3m = {96, 320}, .z = {192, 192}, .z3m = {256, 256}});

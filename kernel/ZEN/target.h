@@ -33,7 +33,10 @@ template <> struct tesmira::targets::def<tesmira::target_ZEN> {
   // A area, so its P goes to 96. The real precisions keep their P: double
   // P from 96 to 512 measured the same (its 4 x 12 tiles read A slowly
   // enough to stream it from the shared cache), and the single kernel's
-  // sums depend on a row's place in its row block.
+  // sums depend on a row's place in its row block. Double complex P of 64,
+  // 96 and 128 measured within a few percent either way of 192 and stays.
+  // R (columns of B a step) follows from the pool buffer, all of n in
+  // practice; double R of 1024-4096 measured no better.
   static constexpr gemm_blocking blocking =
       fixed_blocks({.s = {320, 320}, .d = {512, 256}, .c = {64, 256},
                     .c3m = {96, 320}, .z = {192, 192}, .z3m = {256, 256}});
