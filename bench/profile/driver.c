@@ -5,6 +5,11 @@
  * that only the calls are sampled, not the copies between them.
  *   driver ROUTINE N CALLS      ROUTINE: dgemm sgemm dgetrf sgetrf
  *                               dpotrf_u dpotrf_l spotrf_u spotrf_l
+ *                               dsyrk_un ssyrk_un dsyr2k_lt dgemmt_ltn
+ *                               dgemmt_unn dsymm_lu dsymm_rl
+ * The rank-k, triangle and symmetric products take the options of the
+ * routine's name (dgemmt_ltn: uplo L, transa T, transb N) and, as the
+ * benchmark's, alpha -1 and beta 1, on N x N operands (k = N).
  * Prints the best time of a call, its GFLOPS and the flops of a call. */
 #include <fcntl.h>
 #include <stdio.h>
@@ -23,6 +28,17 @@ void dgetrf_(const int*, const int*, double*, const int*, int*, int*);
 void sgetrf_(const int*, const int*, float*, const int*, int*, int*);
 void dpotrf_(const char*, const int*, double*, const int*, int*);
 void spotrf_(const char*, const int*, float*, const int*, int*);
+void dsyrk_(const char*, const char*, const int*, const int*, const double*, const double*,
+            const int*, const double*, double*, const int*);
+void ssyrk_(const char*, const char*, const int*, const int*, const float*, const float*,
+            const int*, const float*, float*, const int*);
+void dsyr2k_(const char*, const char*, const int*, const int*, const double*, const double*,
+             const int*, const double*, const int*, const double*, double*, const int*);
+void dgemmt_(const char*, const char*, const char*, const int*, const int*, const double*,
+             const double*, const int*, const double*, const int*, const double*, double*,
+             const int*);
+void dsymm_(const char*, const char*, const int*, const int*, const double*, const double*,
+            const int*, const double*, const int*, const double*, double*, const int*);
 
 static int ctl = -1, ack = -1;
 static void profiler(const char* command) {
@@ -44,13 +60,20 @@ int main(int argc, char** argv) {
   }
   const char* r = argv[1];
   const int n = atoi(argv[2]), calls = atoi(argv[3]);
-  const int single = r[0] == 's', gemm = strstr(r, "gemm") != NULL,
-            chol = strstr(r, "potrf") != NULL;
+  const int single = r[0] == 's', chol = strstr(r, "potrf") != NULL;
+  /* The products beside GEMM: their option letters follow the underscore. */
+  const char* opt = strchr(r, '_');
+  char o[3] = {'N', 'N', 'N'};
+  for (int i = 0; opt && i < 3 && opt[1 + i]; ++i) o[i] = (char)(opt[1 + i] - 'a' + 'A');
+  const int syrk = strstr(r, "syrk") != NULL, syr2k = strstr(r, "syr2k") != NULL,
+            gemmt = strstr(r, "gemmt") != NULL, symm = strstr(r, "symm") != NULL;
+  const int gemm = strstr(r, "gemm") != NULL && !gemmt, product = syrk || syr2k || gemmt || symm;
   const char uplo = chol && r[strlen(r) - 1] == 'l' ? 'L' : 'U';
   const size_t count = (size_t)n * n, size = single ? sizeof(float) : sizeof(double);
   char* a0 = malloc(count * size);
   char* a = malloc(count * size);
-  char* b = gemm ? malloc(count * size) : a0;  /* the GEMM's left operand */
+  /* The GEMM's left operand, the second operand of the other products. */
+  char* b = gemm || product ? malloc(count * size) : a0;
   int* ipiv = malloc(sizeof(int) * (size_t)n);
   if (!a0 || !a || !b || !ipiv) return 1;
   srand(1);
@@ -58,8 +81,8 @@ int main(int argc, char** argv) {
     const double v = rand() / (double)RAND_MAX - 0.5;
     if (single) ((float*)a0)[i] = (float)v;
     else ((double*)a0)[i] = v;
-    if (gemm && single) ((float*)b)[i] = (float)(v / 2);
-    else if (gemm) ((double*)b)[i] = v / 2;
+    if ((gemm || product) && single) ((float*)b)[i] = (float)(v / 2);
+    else if (gemm || product) ((double*)b)[i] = v / 2;
   }
   if (chol)  /* symmetric, with a large diagonal */
     for (int j = 0; j < n; ++j)
@@ -82,6 +105,15 @@ int main(int argc, char** argv) {
     const double t0 = now();
     if (gemm && single) sgemm_("N", "N", &n, &n, &n, &minusf, (float*)b, &n, (float*)a0, &n, &onef, (float*)a, &n);
     else if (gemm) dgemm_("N", "N", &n, &n, &n, &minus, (double*)b, &n, (double*)a0, &n, &one, (double*)a, &n);
+    else if (syrk && single) ssyrk_(&o[0], &o[1], &n, &n, &minusf, (float*)b, &n, &onef, (float*)a, &n);
+    else if (syrk) dsyrk_(&o[0], &o[1], &n, &n, &minus, (double*)b, &n, &one, (double*)a, &n);
+    else if (syr2k)
+      dsyr2k_(&o[0], &o[1], &n, &n, &minus, (double*)b, &n, (double*)a0, &n, &one, (double*)a, &n);
+    else if (gemmt)
+      dgemmt_(&o[0], &o[1], &o[2], &n, &n, &minus, (double*)b, &n, (double*)a0, &n, &one,
+              (double*)a, &n);
+    else if (symm)
+      dsymm_(&o[0], &o[1], &n, &n, &minus, (double*)a0, &n, (double*)b, &n, &one, (double*)a, &n);
     else if (chol && single) spotrf_(&uplo, &n, (float*)a, &n, &info);
     else if (chol) dpotrf_(&uplo, &n, (double*)a, &n, &info);
     else if (single) sgetrf_(&n, &n, (float*)a, &n, ipiv, &info);
@@ -90,7 +122,8 @@ int main(int argc, char** argv) {
     profiler("disable\n");
     if (t < best) best = t;
   }
-  const double flops = (gemm ? 2.0 : chol ? 1.0 / 3 : 2.0 / 3) * n * (double)n * n;
+  const double flops =
+      (gemm || syr2k || symm ? 2.0 : syrk || gemmt ? 1.0 : chol ? 1.0 / 3 : 2.0 / 3) * n * (double)n * n;
   printf("%s n=%d: best of %d calls %.2f ms, %.0f GFLOPS, info %d, %.0f flops a call\n", r, n,
          calls, best * 1e3, flops / best * 1e-9, info, flops);
   return info != 0;
