@@ -335,14 +335,19 @@ inline i64 half_elements(i64 width, i64 block_k, i64 unroll_n) {
 // still be reading the previous step's. half_places gives the elements of
 // one half's place; a part takes two.
 template <class Pr, class Op>
-inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 block_k,
-                       i64 unroll_n) {
+inline i64 widest_half(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 unroll_n) {
   i64 cb[job_max_threads + 1];
   split_parts(0, step_width, threads, min_width, multiple, cb);
   i64 widest = 0;
   for (i64 o = 0; o < threads; ++o)
     if (cb[o + 1] - cb[o] > widest) widest = cb[o + 1] - cb[o];
-  return half_elements<Pr>(first_half<Pr, Op>(widest, multiple, unroll_n), block_k, unroll_n);
+  return first_half<Pr, Op>(widest, multiple, unroll_n);
+}
+template <class Pr, class Op>
+inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 block_k,
+                       i64 unroll_n) {
+  return half_elements<Pr>(widest_half<Pr, Op>(step_width, threads, min_width, multiple, unroll_n),
+                           block_k, unroll_n);
 }
 
 // The thread body. Part p belongs to column group g = p div row_parts and
@@ -693,7 +698,14 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
       const i64 each = (m + rp * P - 1) / (rp * P);  // chunks per thread
       cr = round_up((m + rp * each - 1) / (rp * each), um);
     }
-    if (whole_job) {
+    // Real single precision with every half narrower than three unroll
+    // widths: no kernel call reaches a block of three panels, where a
+    // single-precision kernel may order an element's sums by the rows of
+    // its call, so the rows may start anywhere on a whole unroll width too.
+    const bool narrow_single =
+        !tri && Pr::comp == 1 && sizeof(typename Pr::real) == 4 &&
+        widest_half<Pr, Op>(step < n ? step : n, T, w, multiple, UN) < 3 * UN;
+    if (whole_job || narrow_single) {
       // At least least_chunk_work multiply-adds a chunk (at a depth block
       // of the job), so that a small job is not cut finer than its threads
       // can use: 128 x 128 x 128 on 8 threads, 4 row parts, went in 4-row
