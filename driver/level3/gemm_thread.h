@@ -711,12 +711,17 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
       // can use: 128 x 128 x 128 on 8 threads, 4 row parts, went in 4-row
       // chunks, each packing its rows of A and calling the kernel four
       // times for 4 x 8 tiles; it now goes in 32-row chunks, one a thread.
+      // Never fewer chunks a phase than the group has threads, though: a
+      // thin job of deep products (64 x 64 x 4096 on 8 threads, 4 row
+      // parts, 256-step depth blocks) would leave half of them idle.
       const i64 K = Op::depth(args);
       const i64 depth = K < Q ? K : Q;
       const i64 groups = T / rp;
       const i64 cols = (n + groups - 1) / groups;
       if (depth > 0 && cols > 0) {
-        const i64 least = round_up((least_chunk_work + cols * depth - 1) / (cols * depth), um);
+        i64 least = round_up((least_chunk_work + cols * depth - 1) / (cols * depth), um);
+        const i64 each = round_up((m + rp - 1) / rp, um);  // a chunk for each thread
+        if (least > each) least = each;
         if (cr < least) cr = least;
       }
     }
