@@ -85,17 +85,30 @@ inline bool op_beta_is_one(const typename Pr::real* beta) {
   else return scalar_is_one<Pr>(beta);
 }
 
+// Real double precision, not a triangle operation. The rows of a chunk may
+// start anywhere on a whole unroll width from the job's first row: every
+// double kernel's tiles then lie where they did, and an element keeps its
+// bits. The halves of a column part are cut on whole unroll widths as
+// well, so that a kernel call meets the narrow panels and the tail of the
+// serial driver's last panel only at a part's end.
+template <class Pr, class Op>
+inline constexpr bool whole_tiles =
+    !triangle_op<Op> && Pr::comp == 1 && sizeof(typename Pr::real) == 8;
+
 // Width of the first half of a column part `width` wide (the second takes
-// the rest): half of it, for a triangle operation rounded up to whole units
-// u so that the second half starts on a band.
-template <class Op> inline i64 first_half(i64 width, i64 u) {
-  if constexpr (triangle_op<Op>) {
-    const i64 h = round_up((width + 1) >> 1, u);
-    return h < width ? h : width;
-  } else {
-    (void)u;
-    return (width + 1) >> 1;
-  }
+// the rest): half of it; for a triangle operation rounded up to whole units
+// u, so that the second half starts on a band; with whole_tiles rounded up
+// to whole unroll widths un, so that no half but the part's last ends in a
+// narrow panel of the kernel (a part 12 columns wide goes in 8 and 4, not
+// in 6 and 6, whose 4- and 2-column panels run at a fraction of the
+// 8-column one's speed), and the second half keeps whatever tail the part
+// has, where the serial driver's last panel has it.
+template <class Pr, class Op> inline i64 first_half(i64 width, i64 u, i64 un) {
+  i64 h = (width + 1) >> 1;
+  if constexpr (triangle_op<Op>) h = round_up(h, u);
+  else if constexpr (whole_tiles<Pr, Op>) h = round_up(h, un);
+  (void)u, (void)un;
+  return h < width ? h : width;
 }
 
 // ------------------------------------------------------------------ grid
@@ -159,6 +172,9 @@ inline constexpr i64 split_multiple = sizeof(typename Pr::real) == 4 ? 8 : 4;
 // consecutive phases.
 inline constexpr i64 tracked_chunks = 128;
 inline constexpr i64 most_half_sets = 4;
+// The least work of a chunk of real double precision, in multiply-adds:
+// what the entry points' thread rule gives each thread at least.
+inline constexpr i64 least_chunk_work = i64(1) << 18;
 
 // The state of one column group, on cache lines of its own.
 struct alignas(64) gemm_group_state {
@@ -319,14 +335,19 @@ inline i64 half_elements(i64 width, i64 block_k, i64 unroll_n) {
 // still be reading the previous step's. half_places gives the elements of
 // one half's place; a part takes two.
 template <class Pr, class Op>
-inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 block_k,
-                       i64 unroll_n) {
+inline i64 widest_half(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 unroll_n) {
   i64 cb[job_max_threads + 1];
   split_parts(0, step_width, threads, min_width, multiple, cb);
   i64 widest = 0;
   for (i64 o = 0; o < threads; ++o)
     if (cb[o + 1] - cb[o] > widest) widest = cb[o + 1] - cb[o];
-  return half_elements<Pr>(first_half<Op>(widest, multiple), block_k, unroll_n);
+  return first_half<Pr, Op>(widest, multiple, unroll_n);
+}
+template <class Pr, class Op>
+inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 block_k,
+                       i64 unroll_n) {
+  return half_elements<Pr>(widest_half<Pr, Op>(step_width, threads, min_width, multiple, unroll_n),
+                           block_k, unroll_n);
 }
 
 // The thread body. Part p belongs to column group g = p div row_parts and
@@ -495,7 +516,7 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
         for (i64 turn = 0; turn < rp; ++turn) {
           const i64 o = first + (q + turn < rp ? q + turn : q + turn - rp);
           const i64 o_from = cb[o], o_to = cb[o + 1];
-          const i64 hw_o = first_half<Op>(o_to - o_from, job.multiple);
+          const i64 hw_o = first_half<Pr, Op>(o_to - o_from, job.multiple, UN);
           for (int h = 0; h < 2; ++h) {
             const i64 js = o_from + h * hw_o;
             if (js >= o_to) break;
@@ -666,7 +687,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     // threads a chunk more than the others); fewer rows keep eight chunks
     // for each thread.
     const i64 um = tri ? u : i64(t->*Pr::gemm_unroll_m);
-    constexpr bool whole_job = !tri && Pr::comp == 1 && sizeof(typename Pr::real) == 8;
+    constexpr bool whole_job = whole_tiles<Pr, Op>;
     const i64 rp = grid.row_parts;
     const i64 over = whole_job && sets > 1 ? job.phases : 1;
     const i64 share = rp * 8;
@@ -676,6 +697,33 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     } else if (whole_job && job.phases == 1 && m > rp * P) {
       const i64 each = (m + rp * P - 1) / (rp * P);  // chunks per thread
       cr = round_up((m + rp * each - 1) / (rp * each), um);
+    }
+    // Real single precision with every half narrower than three unroll
+    // widths: no kernel call reaches a block of three panels, where a
+    // single-precision kernel may order an element's sums by the rows of
+    // its call, so the rows may start anywhere on a whole unroll width too.
+    const bool narrow_single =
+        !tri && Pr::comp == 1 && sizeof(typename Pr::real) == 4 &&
+        widest_half<Pr, Op>(step < n ? step : n, T, w, multiple, UN) < 3 * UN;
+    if (whole_job || narrow_single) {
+      // At least least_chunk_work multiply-adds a chunk (at a depth block
+      // of the job), so that a small job is not cut finer than its threads
+      // can use: 128 x 128 x 128 on 8 threads, 4 row parts, went in 4-row
+      // chunks, each packing its rows of A and calling the kernel four
+      // times for 4 x 8 tiles; it now goes in 32-row chunks, one a thread.
+      // Never fewer chunks a phase than the group has threads, though: a
+      // thin job of deep products (64 x 64 x 4096 on 8 threads, 4 row
+      // parts, 256-step depth blocks) would leave half of them idle.
+      const i64 K = Op::depth(args);
+      const i64 depth = K < Q ? K : Q;
+      const i64 groups = T / rp;
+      const i64 cols = (n + groups - 1) / groups;
+      if (depth > 0 && cols > 0) {
+        i64 least = round_up((least_chunk_work + cols * depth - 1) / (cols * depth), um);
+        const i64 each = round_up((m + rp - 1) / rp, um);  // a chunk for each thread
+        if (least > each) least = each;
+        if (cr < least) cr = least;
+      }
     }
     if (cr > P) cr = tri ? P / um * um : P;
     if (cr < 1) cr = 1;

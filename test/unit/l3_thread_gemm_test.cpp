@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -27,6 +28,20 @@ namespace {
 struct shape {
   i64 m, n, k;
 };
+
+// The driver arguments of C := alpha op(A) op(B) + beta C of shape s on t0
+// threads.
+template <class E>
+driver_args product_args(shape s, E* a, i64 lda, E* b, i64 ldb, E* c, i64 ldc, E* alpha,
+                         E* beta, i64 t0) {
+  driver_args args{};
+  args.a = a, args.b = b, args.c = c;
+  args.alpha = alpha, args.beta = beta;
+  args.m = s.m, args.n = s.n, args.k = s.k;
+  args.lda = lda, args.ldb = ldb, args.ldc = ldc;
+  args.num_threads = t0;
+  return args;
+}
 
 // One product of the given letters on integer data with its naive result;
 // run() calls the threaded driver on t0 threads, checks the grid the job
@@ -58,12 +73,8 @@ template <class Pr> struct gemm_case {
     naive::guarded_matrix<E> c(s.m, s.n, ldc);
     std::copy(c0.begin(), c0.end(), c.data());
     c.snapshot();
-    driver_args args{};
-    args.a = a.data(), args.b = b.data(), args.c = c.data();
-    args.alpha = &alpha, args.beta = &beta;
-    args.m = s.m, args.n = s.n, args.k = s.k;
-    args.lda = lda, args.ldb = ldb, args.ldc = ldc;
-    args.num_threads = t0;
+    driver_args args = product_args(s, a.data(), lda, b.data(), ldb, c.data(), ldc, &alpha,
+                                    &beta, t0);
     if (check_grid) jobs_seen().reset();
     run_driver<Pr>(gemm_drivers<Pr>::table[16 + (ta | tb << 2)], &args, rm, rn);
 
@@ -127,6 +138,41 @@ TEST_F(L3ThreadGemm, DoubleOnSelectedKernels) {
         for (i64 t0 = 2; t0 <= 16; ++t0)
           ASSERT_TRUE(x.run(t0)) << what(ta, tb, s, t0);
       }
+}
+
+// On the HASWELL and ZEN tables (when selected) a threaded double product
+// gives the bits of the serial driver on data that rounds, whatever the
+// thread count: column parts 12 wide (200 columns on 15 threads, 130 on
+// 11), an odd number of columns, several depth blocks, one row part.
+TEST_F(L3ThreadGemm, DoubleGivesTheSerialBitsOnAvx2Tables) {
+  if (kolvane != &kolvane_HASWELL && kolvane != &kolvane_ZEN)
+    GTEST_SKIP() << "neither HASWELL nor ZEN is selected";
+  const std::vector<shape> shapes = {
+      {200, 200, 200}, {600, 130, 300}, {257, 203, 533}, {45, 900, 70}};
+  for (const shape& s : shapes)
+    for (int ta = 0; ta < 2; ++ta) {
+      const int tb = 1 - ta;
+      const i64 lda = (ta ? s.k : s.m) + 1, ldb = (tb ? s.n : s.k) + 2, ldc = s.m + 3;
+      std::vector<double> a(std::size_t(lda) * (ta ? s.m : s.k));
+      std::vector<double> b(std::size_t(ldb) * (tb ? s.k : s.n));
+      std::vector<double> c0(std::size_t(ldc) * s.n);
+      for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::sin(0.7 * double(i));
+      for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::cos(0.3 * double(i));
+      for (std::size_t i = 0; i < c0.size(); ++i) c0[i] = std::sin(1.3 * double(i));
+      double alpha = 0.75, beta = -1.25;
+      auto product = [&](i64 t0) {
+        std::vector<double> c = c0;
+        driver_args args = product_args(s, a.data(), lda, b.data(), ldb, c.data(), ldc, &alpha,
+                                        &beta, t0);
+        const int v = ta | tb << 2;
+        run_driver<prec_d>(gemm_drivers<prec_d>::table[t0 > 1 ? 16 + v : v], &args);
+        return c;
+      };
+      const std::vector<double> serial = product(1);
+      for (i64 t0 : {2, 3, 7, 11, 15, 16})
+        ASSERT_EQ(std::memcmp(product(t0).data(), serial.data(), serial.size() * sizeof(double)), 0)
+            << what(ta, tb, s, t0) << ": other bits than one thread";
+    }
 }
 
 // Small blocks and W = 2 in single precision: many threads with few rows,
