@@ -5,6 +5,8 @@
  * that only the calls are sampled, not the copies between them.
  *   driver ROUTINE N CALLS      ROUTINE: dgemm sgemm dgetrf sgetrf
  *                               dpotrf_u dpotrf_l spotrf_u spotrf_l
+ *                               dtrsm_XYZD strsm_XYZD (side, uplo, transa,
+ *                               diag letters, e.g. dtrsm_lunn)
  * Prints the best time of a call, its GFLOPS and the flops of a call. */
 #include <fcntl.h>
 #include <stdio.h>
@@ -19,6 +21,10 @@ void dgemm_(const char*, const char*, const int*, const int*, const int*, const 
 void sgemm_(const char*, const char*, const int*, const int*, const int*, const float*,
             const float*, const int*, const float*, const int*, const float*, float*,
             const int*);
+void dtrsm_(const char*, const char*, const char*, const char*, const int*, const int*,
+            const double*, const double*, const int*, double*, const int*);
+void strsm_(const char*, const char*, const char*, const char*, const int*, const int*,
+            const float*, const float*, const int*, float*, const int*);
 void dgetrf_(const int*, const int*, double*, const int*, int*, int*);
 void sgetrf_(const int*, const int*, float*, const int*, int*, int*);
 void dpotrf_(const char*, const int*, double*, const int*, int*);
@@ -45,12 +51,16 @@ int main(int argc, char** argv) {
   const char* r = argv[1];
   const int n = atoi(argv[2]), calls = atoi(argv[3]);
   const int single = r[0] == 's', gemm = strstr(r, "gemm") != NULL,
-            chol = strstr(r, "potrf") != NULL;
+            chol = strstr(r, "potrf") != NULL, trsm = strstr(r, "trsm_") != NULL;
+  char opt[4] = {'L', 'U', 'N', 'N'};  /* side, uplo, transa, diag of a solve */
+  if (trsm && strlen(r) == 10)
+    for (int i = 0; i < 4; ++i) opt[i] = (char)(r[6 + i] & ~0x20);
   const char uplo = chol && r[strlen(r) - 1] == 'l' ? 'L' : 'U';
   const size_t count = (size_t)n * n, size = single ? sizeof(float) : sizeof(double);
   char* a0 = malloc(count * size);
   char* a = malloc(count * size);
-  char* b = gemm ? malloc(count * size) : a0;  /* the GEMM's left operand */
+  /* The GEMM's left operand, or the solve's triangle. */
+  char* b = gemm || trsm ? malloc(count * size) : a0;
   int* ipiv = malloc(sizeof(int) * (size_t)n);
   if (!a0 || !a || !b || !ipiv) return 1;
   srand(1);
@@ -68,6 +78,14 @@ int main(int argc, char** argv) {
         if (single) ((float*)a0)[ji] = ((float*)a0)[ij], ((float*)a0)[ij] += i == j ? 2.0f * n : 0;
         else ((double*)a0)[ji] = ((double*)a0)[ij], ((double*)a0)[ij] += i == j ? 2.0 * n : 0;
       }
+  if (trsm) /* well conditioned: small off-diagonal entries, diagonal 1 .. 2 */
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const size_t ij = i + (size_t)j * n;
+        const double v = i == j ? 1.5 + ((double*)a0)[ij] : ((double*)a0)[ij] / (2.0 * n);
+        if (single) ((float*)b)[ij] = (float)v;
+        else ((double*)b)[ij] = v;
+      }
   if (getenv("PROFILE_CTL") && getenv("PROFILE_ACK")) {
     ctl = open(getenv("PROFILE_CTL"), O_WRONLY);
     ack = open(getenv("PROFILE_ACK"), O_RDONLY);
@@ -82,6 +100,8 @@ int main(int argc, char** argv) {
     const double t0 = now();
     if (gemm && single) sgemm_("N", "N", &n, &n, &n, &minusf, (float*)b, &n, (float*)a0, &n, &onef, (float*)a, &n);
     else if (gemm) dgemm_("N", "N", &n, &n, &n, &minus, (double*)b, &n, (double*)a0, &n, &one, (double*)a, &n);
+    else if (trsm && single) strsm_(&opt[0], &opt[1], &opt[2], &opt[3], &n, &n, &onef, (float*)b, &n, (float*)a, &n);
+    else if (trsm) dtrsm_(&opt[0], &opt[1], &opt[2], &opt[3], &n, &n, &one, (double*)b, &n, (double*)a, &n);
     else if (chol && single) spotrf_(&uplo, &n, (float*)a, &n, &info);
     else if (chol) dpotrf_(&uplo, &n, (double*)a, &n, &info);
     else if (single) sgetrf_(&n, &n, (float*)a, &n, ipiv, &info);
@@ -90,7 +110,7 @@ int main(int argc, char** argv) {
     profiler("disable\n");
     if (t < best) best = t;
   }
-  const double flops = (gemm ? 2.0 : chol ? 1.0 / 3 : 2.0 / 3) * n * (double)n * n;
+  const double flops = (gemm ? 2.0 : trsm ? 1.0 : chol ? 1.0 / 3 : 2.0 / 3) * n * (double)n * n;
   printf("%s n=%d: best of %d calls %.2f ms, %.0f GFLOPS, info %d, %.0f flops a call\n", r, n,
          calls, best * 1e3, flops / best * 1e-9, info, flops);
   return info != 0;
