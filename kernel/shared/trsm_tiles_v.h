@@ -241,6 +241,104 @@ struct left_d4x8_groups : left_rows<simd::avx2<double>, 4, 8> {
       block<12, 4>(depth, a, p1, p1 + stride, c + 12 * ldc, ldc);
     }
   }
+
+  // One group's full tile from the update to the solution, in registers:
+  // the slot's 4 x 8 sums (the first step's product when the depth is 8 or
+  // more, else +0 and a fused multiply-add; then a fused multiply-add a
+  // step) held as rows of two vectors of columns (two B vectors and four A
+  // values a step, 8 independent sums), C loaded and transposed into rows,
+  // C + (-1) * sum, then left_rows::solve's steps on those rows, the rows
+  // stored to tb and transposed back into C. The tile's C is so read and
+  // written once, where the update and the solve each read and wrote it.
+  template <bool Forward>
+  static void group_tile(i64 depth, const double* a, const double* b, const double* ta,
+                         double* tb, double* c, i64 ldc) {
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) simd::prefetch(c + j * ldc);
+    reg s00 = V::zero(), s01 = s00, s10 = s00, s11 = s00, s20 = s00, s21 = s00, s30 = s00,
+        s31 = s00;
+    if (depth > 0) {
+      i64 kk = 0;
+      if (depth >= 8) {
+        const reg b0 = V::loadu(b), b1 = V::loadu(b + 4);
+        reg x = V::broadcast(a);
+        s00 = V::mul(x, b0), s01 = V::mul(x, b1);
+        x = V::broadcast(a + 1);
+        s10 = V::mul(x, b0), s11 = V::mul(x, b1);
+        x = V::broadcast(a + 2);
+        s20 = V::mul(x, b0), s21 = V::mul(x, b1);
+        x = V::broadcast(a + 3);
+        s30 = V::mul(x, b0), s31 = V::mul(x, b1);
+        kk = 1;
+      }
+      auto step = [&](i64 t) __attribute__((always_inline)) {
+        const reg b0 = V::loadu(b + t * 8), b1 = V::loadu(b + t * 8 + 4);
+        reg x = V::broadcast(a + t * 4);
+        s00 = V::fma(x, b0, s00), s01 = V::fma(x, b1, s01);
+        x = V::broadcast(a + t * 4 + 1);
+        s10 = V::fma(x, b0, s10), s11 = V::fma(x, b1, s11);
+        x = V::broadcast(a + t * 4 + 2);
+        s20 = V::fma(x, b0, s20), s21 = V::fma(x, b1, s21);
+        x = V::broadcast(a + t * 4 + 3);
+        s30 = V::fma(x, b0, s30), s31 = V::fma(x, b1, s31);
+      };
+      for (; kk + 4 <= depth; kk += 4) {
+        simd::prefetch(a + kk * 4 + 80);
+        simd::prefetch(a + kk * 4 + 88);
+        step(kk), step(kk + 1), step(kk + 2), step(kk + 3);
+      }
+      for (; kk < depth; ++kk) step(kk);
+    }
+    // C's rows, less the sums where there was an update.
+    const reg minus = V::set1(-1.0);
+    const reg sum[4][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
+    reg row[4][2];
+#pragma GCC unroll 2
+    for (int v = 0; v < 2; ++v) {
+      reg blk[4];
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) blk[t] = V::loadu(c + (v * 4 + t) * ldc);
+      V::transpose(blk);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i)
+        row[i][v] = depth > 0 ? V::add(blk[i], V::mul(sum[i][v], minus)) : blk[i];
+    }
+#pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+      const int i = Forward ? s : 3 - s;
+      const reg r = V::broadcast(ta + i * 4 + i);
+#pragma GCC unroll 2
+      for (int v = 0; v < 2; ++v) {
+        row[i][v] = V::mul(r, row[i][v]);
+        V::storeu(tb + i * 8 + v * 4, row[i][v]);
+      }
+#pragma GCC unroll 4
+      for (int l = Forward ? i + 1 : 0; l < (Forward ? 4 : i); ++l) {
+        const reg t = V::broadcast(ta + i * 4 + l);
+#pragma GCC unroll 2
+        for (int v = 0; v < 2; ++v) row[l][v] = V::sub(row[l][v], V::mul(row[i][v], t));
+      }
+    }
+#pragma GCC unroll 2
+    for (int v = 0; v < 2; ++v) {
+      reg blk[4];
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) blk[t] = row[t][v];
+      V::transpose(blk);
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) V::storeu(c + (v * 4 + t) * ldc, blk[t]);
+    }
+  }
+
+  // Every group's full tile of a batch, one after another (trsm_kernel.h:
+  // update_solve).
+  template <bool Forward>
+  static bool update_solve(i64 groups, i64 depth, const double* a, const double* b,
+                           const double* ta, double* tb, i64 stride, double* c, i64 ldc) {
+    for (i64 g = 0; g < groups; ++g)
+      group_tile<Forward>(depth, a, b + g * stride, ta, tb + g * stride, c + g * 8 * ldc, ldc);
+    return true;
+  }
 };
 
 }  // namespace trsm_tiles_detail
