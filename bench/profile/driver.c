@@ -7,6 +7,8 @@
  *                               dpotrf_u dpotrf_l spotrf_u spotrf_l
  *                               dsyrk_un ssyrk_un dsyr2k_lt dgemmt_ltn
  *                               dgemmt_unn dsymm_lu dsymm_rl
+ *                               dtrsm_XYZD strsm_XYZD (side, uplo, transa,
+ *                               diag letters, e.g. dtrsm_lunn)
  * The rank-k, triangle and symmetric products take the options of the
  * routine's name (dgemmt_ltn: uplo L, transa T, transb N) and, as the
  * benchmark's, alpha -1 and beta 1, on N x N operands (k = N).
@@ -24,6 +26,10 @@ void dgemm_(const char*, const char*, const int*, const int*, const int*, const 
 void sgemm_(const char*, const char*, const int*, const int*, const int*, const float*,
             const float*, const int*, const float*, const int*, const float*, float*,
             const int*);
+void dtrsm_(const char*, const char*, const char*, const char*, const int*, const int*,
+            const double*, const double*, const int*, double*, const int*);
+void strsm_(const char*, const char*, const char*, const char*, const int*, const int*,
+            const float*, const float*, const int*, float*, const int*);
 void dgetrf_(const int*, const int*, double*, const int*, int*, int*);
 void sgetrf_(const int*, const int*, float*, const int*, int*, int*);
 void dpotrf_(const char*, const int*, double*, const int*, int*);
@@ -68,12 +74,17 @@ int main(int argc, char** argv) {
   const int syrk = strstr(r, "syrk") != NULL, syr2k = strstr(r, "syr2k") != NULL,
             gemmt = strstr(r, "gemmt") != NULL, symm = strstr(r, "symm") != NULL;
   const int gemm = strstr(r, "gemm") != NULL && !gemmt, product = syrk || syr2k || gemmt || symm;
+  const int trsm = strstr(r, "trsm_") != NULL;
+  char so[4] = {'L', 'U', 'N', 'N'};  /* side, uplo, transa, diag of a solve */
+  if (trsm && strlen(r) == 10)
+    for (int i = 0; i < 4; ++i) so[i] = (char)(r[6 + i] & ~0x20);
   const char uplo = chol && r[strlen(r) - 1] == 'l' ? 'L' : 'U';
   const size_t count = (size_t)n * n, size = single ? sizeof(float) : sizeof(double);
   char* a0 = malloc(count * size);
   char* a = malloc(count * size);
-  /* The GEMM's left operand, the second operand of the other products. */
-  char* b = gemm || product ? malloc(count * size) : a0;
+  /* The GEMM's left operand, the second operand of the other products, or
+   * the solve's triangle. */
+  char* b = gemm || product || trsm ? malloc(count * size) : a0;
   int* ipiv = malloc(sizeof(int) * (size_t)n);
   if (!a0 || !a || !b || !ipiv) return 1;
   srand(1);
@@ -90,6 +101,14 @@ int main(int argc, char** argv) {
         const size_t ij = i + (size_t)j * n, ji = j + (size_t)i * n;
         if (single) ((float*)a0)[ji] = ((float*)a0)[ij], ((float*)a0)[ij] += i == j ? 2.0f * n : 0;
         else ((double*)a0)[ji] = ((double*)a0)[ij], ((double*)a0)[ij] += i == j ? 2.0 * n : 0;
+      }
+  if (trsm) /* well conditioned: small off-diagonal entries, diagonal 1 .. 2 */
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const size_t ij = i + (size_t)j * n;
+        const double v = i == j ? 1.5 + ((double*)a0)[ij] : ((double*)a0)[ij] / (2.0 * n);
+        if (single) ((float*)b)[ij] = (float)v;
+        else ((double*)b)[ij] = v;
       }
   if (getenv("PROFILE_CTL") && getenv("PROFILE_ACK")) {
     ctl = open(getenv("PROFILE_CTL"), O_WRONLY);
@@ -114,6 +133,8 @@ int main(int argc, char** argv) {
               (double*)a, &n);
     else if (symm)
       dsymm_(&o[0], &o[1], &n, &n, &minus, (double*)a0, &n, (double*)b, &n, &one, (double*)a, &n);
+    else if (trsm && single) strsm_(&so[0], &so[1], &so[2], &so[3], &n, &n, &onef, (float*)b, &n, (float*)a, &n);
+    else if (trsm) dtrsm_(&so[0], &so[1], &so[2], &so[3], &n, &n, &one, (double*)b, &n, (double*)a, &n);
     else if (chol && single) spotrf_(&uplo, &n, (float*)a, &n, &info);
     else if (chol) dpotrf_(&uplo, &n, (double*)a, &n, &info);
     else if (single) sgetrf_(&n, &n, (float*)a, &n, ipiv, &info);
@@ -122,8 +143,8 @@ int main(int argc, char** argv) {
     profiler("disable\n");
     if (t < best) best = t;
   }
-  const double flops =
-      (gemm || syr2k || symm ? 2.0 : syrk || gemmt ? 1.0 : chol ? 1.0 / 3 : 2.0 / 3) * n * (double)n * n;
+  const double flops = (gemm || syr2k || symm ? 2.0 : syrk || gemmt || trsm ? 1.0 : chol ? 1.0 / 3 : 2.0 / 3) *
+                       n * (double)n * n;
   printf("%s n=%d: best of %d calls %.2f ms, %.0f GFLOPS, info %d, %.0f flops a call\n", r, n,
          calls, best * 1e3, flops / best * 1e-9, info, flops);
   return info != 0;

@@ -153,7 +153,13 @@ template <class E, bool Conj> struct tri_solve {
 // (pa, c at the first row; b the first group's panel):
 //   static bool forward_tiles(tiles, w, groups, k, d, pa, b, c, ldc);
 // true when it did, with the results of the walk; the row tails are then
-// the walk's.
+// the walk's. And it may take a full UM x UN tile of every group of a batch
+// from the update to the solution, the update over `depth` steps from a
+// and b (depth 0: none), the diagonal block at ta, the groups' rows at its
+// depths from tb (panels `stride` apart):
+//   template <bool Forward>
+//   static bool update_solve(groups, depth, a, b, ta, tb, stride, c, ldc);
+// true when it did, with the results of the update and the solve above.
 struct slot_only {
   static constexpr int groups = 1;
   template <class T>
@@ -217,6 +223,21 @@ void left_update(std::int64_t h, std::int64_t w, std::int64_t groups, std::int64
     Batch::run(h, w * groups, depth, a, b, w * k * E::n, c, ldc);
 }
 
+// The Batch's own update and solve of a full tile of every group, where it
+// has one and takes the tile.
+template <int UM, int UN, class Batch, bool Forward, class T>
+bool left_update_solve(std::int64_t h, std::int64_t w, std::int64_t groups, std::int64_t depth,
+                       const T* a, const T* b, const T* ta, T* tb, std::int64_t stride, T* c,
+                       std::int64_t ldc) {
+  if constexpr (requires { Batch::template update_solve<Forward>(groups, depth, a, b, ta, tb,
+                                                                  stride, c, ldc); }) {
+    return h == UM && w == UN &&
+           Batch::template update_solve<Forward>(groups, depth, a, b, ta, tb, stride, c, ldc);
+  } else {
+    return false;
+  }
+}
+
 template <class E, int UM, int UN, bool Conj, class Batch = slot_only, class EFull = E>
 int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
                    typename E::real* pa, typename E::real* pb,
@@ -239,9 +260,12 @@ int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
       const i64 i0 = done + i;
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
-      if (d > 0) left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
-      left_solves<E, EFull, UM, UN, Conj, Batch, true>(h, w, groups, a + d * h * e,
-                                                       b + d * w * e, w * k * e, ct, ldc);
+      if (!left_update_solve<UM, UN, Batch, true>(h, w, groups, d, a, b, a + d * h * e,
+                                                  b + d * w * e, w * k * e, ct, ldc)) {
+        if (d > 0) left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
+        left_solves<E, EFull, UM, UN, Conj, Batch, true>(h, w, groups, a + d * h * e,
+                                                         b + d * w * e, w * k * e, ct, ldc);
+      }
       d += h;
     });
   });
@@ -262,12 +286,16 @@ int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
     tiles_backward<UM>(m, [&](i64 i0, i64 h) {
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
-      if (k - d > 0)
-        left_update<E, Conj, Batch>(h, w, groups, k - d, k, a + d * h * e, b + d * w * e, ct,
-                                    ldc);
-      left_solves<E, EFull, UM, UN, Conj, Batch, false>(h, w, groups, a + (d - h) * h * e,
-                                                        b + (d - h) * w * e, w * k * e, ct,
-                                                        ldc);
+      if (!left_update_solve<UM, UN, Batch, false>(h, w, groups, k - d, a + d * h * e,
+                                                   b + d * w * e, a + (d - h) * h * e,
+                                                   b + (d - h) * w * e, w * k * e, ct, ldc)) {
+        if (k - d > 0)
+          left_update<E, Conj, Batch>(h, w, groups, k - d, k, a + d * h * e, b + d * w * e, ct,
+                                      ldc);
+        left_solves<E, EFull, UM, UN, Conj, Batch, false>(h, w, groups, a + (d - h) * h * e,
+                                                          b + (d - h) * w * e, w * k * e, ct,
+                                                          ldc);
+      }
       d -= h;
     });
   });

@@ -9,10 +9,9 @@
 // - Right side (RN, RT): a tile of V::width rows and UN columns, each column
 //   one vector; the updates of the solved part go through the GEMM kernel
 //   slot, tile by tile, as the walk does (trsm_kernel.h: RowBatch).
-// - Left side (LN, LT): a tile of UM rows and UN columns, held as rows of
-//   vectors of B (UM and UN multiples of B::width), loaded and stored in
-//   B::width x B::width blocks that are transposed, since C is stored by
-//   columns (trsm_kernel.h: Batch, one group a call).
+// - Left side (LN, LT): the double 4 x 8 tile from its update to its
+//   solution, held as rows of vectors (4 x 4 blocks of C transposed in and
+//   out, since C is stored by columns; trsm_kernel.h: Batch).
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -114,132 +113,126 @@ struct right_rows {
   }
 };
 
-// Left side: the full UM x UN tiles, rows as vectors of B.
-template <class B, int UM, int UN>
-struct left_rows {
-  using T = typename B::elem;
-  using i64 = std::int64_t;
-  using reg = typename B::reg;
-  static constexpr int L = B::width, NV = UN / L;
-  static_assert(UM % L == 0 && UN % L == 0, "tiles of whole blocks");
-  static constexpr int groups = 1;
-
-  // One group a call: the walk updates through the slot itself.
-  static void run(i64, i64, i64, const T*, const T*, i64, T*, i64) {}
-
-  // tri_solve<real_elem<T>>::left<Forward>(UM, UN, ta, tb, c, ldc): row i
-  // (in solve order) x = r_i * c_i, written to tb at depth i and to C, and
-  // removed from each later row l by c_l := c_l - x * t_il.
-  template <bool Forward>
-  static bool solve(i64 h, i64 w, const T* ta, T* tb, T* c, i64 ldc) {
-    if (h != UM || w != UN) return false;
-    reg row[UM][NV];
-#pragma GCC unroll 16
-    for (int u = 0; u < UM / L; ++u)
-#pragma GCC unroll 16
-      for (int v = 0; v < NV; ++v) {
-        reg blk[L];
-#pragma GCC unroll 16
-        for (int t = 0; t < L; ++t) blk[t] = B::loadu(c + u * L + (v * L + t) * ldc);
-        B::transpose(blk);
-#pragma GCC unroll 16
-        for (int t = 0; t < L; ++t) row[u * L + t][v] = blk[t];
-      }
-#pragma GCC unroll 16
-    for (int s = 0; s < UM; ++s) {
-      const int i = Forward ? s : UM - 1 - s;
-      const reg r = B::broadcast(ta + i * UM + i);
-#pragma GCC unroll 16
-      for (int v = 0; v < NV; ++v) {
-        row[i][v] = B::mul(r, row[i][v]);
-        B::storeu(tb + i * UN + v * L, row[i][v]);
-      }
-#pragma GCC unroll 16
-      for (int l = Forward ? i + 1 : 0; l < (Forward ? UM : i); ++l) {
-        const reg t = B::broadcast(ta + i * UM + l);
-#pragma GCC unroll 16
-        for (int v = 0; v < NV; ++v) row[l][v] = B::sub(row[l][v], B::mul(row[i][v], t));
-      }
-    }
-#pragma GCC unroll 16
-    for (int u = 0; u < UM / L; ++u)
-#pragma GCC unroll 16
-      for (int v = 0; v < NV; ++v) {
-        reg blk[L];
-#pragma GCC unroll 16
-        for (int t = 0; t < L; ++t) blk[t] = row[u * L + t][v];
-        B::transpose(blk);
-#pragma GCC unroll 16
-        for (int t = 0; t < L; ++t) B::storeu(c + u * L + (v * L + t) * ldc, blk[t]);
-      }
-    return true;
-  }
-};
-
-// The double 4 x 8 left tiles, with the updates of three column groups in
-// one call: the slot's 4 x 8 tile for each group gives each element one sum
-// over the depth (the first step's product when the depth is 8 or more,
-// else +0 and a fused multiply-add; then a fused multiply-add a step) and
-// C + (-1) * sum; here the same sums run 12 columns at a time (a block may
-// span two groups' panels), so that 12 independent sums keep the two
-// multiply-add pipes busy where a 4 x 8 tile has 8. Row tails go through
-// the slot group by group, as the walk calls it.
-struct left_d4x8_groups : left_rows<simd::avx2<double>, 4, 8> {
+// The double 4 x 8 left tiles (trsm_kernel.h: Batch, three groups a
+// batch). Each full tile of a group goes from its update to its solution in
+// one call (update_solve); the row tails are updated through the slot group
+// by group and solved by the walk.
+struct left_d4x8_groups {
   using V = simd::avx2<double>;
+  using reg = V::reg;
+  using i64 = std::int64_t;
   static constexpr int groups = 3;
 
-  // Columns C0 .. C0 + W - 1 of the panels from p0 (columns 8 and on are
-  // those of the next panel, p1).
-  template <int W, int C0>
-  static void block(i64 depth, const double* a, const double* p0, const double* p1,
-                    double* c, i64 ldc) {
-    reg acc[W];
-    auto at = [&](int j, i64 kk) __attribute__((always_inline)) {
-      return C0 + j < 8 ? p0 + kk * 8 + C0 + j : p1 + kk * 8 + C0 + j - 8;
-    };
-    i64 kk = 0;
-    if (depth >= 8) {
-      const reg a0 = V::loadu(a);
-#pragma GCC unroll 16
-      for (int j = 0; j < W; ++j) acc[j] = V::mul(a0, V::broadcast(at(j, 0)));
-      kk = 1;
-    } else {
-#pragma GCC unroll 16
-      for (int j = 0; j < W; ++j) acc[j] = V::zero();
+  // C (h x n, n = 8 x the groups) -= A * B for the row tails, the groups'
+  // panels `stride` apart.
+  static void run(i64 h, i64 n, i64 depth, const double* a, const double* b, i64 stride,
+                  double* c, i64 ldc) {
+    for (i64 g = 0; g < n / 8; ++g)
+      slot_sub(h, 8, depth, a, b + g * stride, c + g * 8 * ldc, ldc);
+  }
+  template <bool Forward>
+  static bool solve(i64, i64, const double*, double*, double*, i64) {
+    return false;
+  }
+
+  // One group's full tile from the update to the solution, in registers:
+  // the slot's 4 x 8 sums (the first step's product when the depth is 8 or
+  // more, else +0 and a fused multiply-add; then a fused multiply-add a
+  // step) held as rows of two vectors of columns (two B vectors and four A
+  // values a step, 8 independent sums), C loaded and transposed into rows,
+  // C + (-1) * sum, then tri_solve<real_elem<double>>::left's steps on
+  // those rows (row i in solve order: x = r_i * c_i, to tb and C, removed
+  // from each later row l by c_l := c_l - x * t_il), transposed back into
+  // C. The tile's C is so read and written once, where the update and the
+  // solve each read and wrote it.
+  template <bool Forward>
+  static void group_tile(i64 depth, const double* a, const double* b, const double* ta,
+                         double* tb, double* c, i64 ldc) {
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) simd::prefetch(c + j * ldc);
+    reg s00 = V::zero(), s01 = s00, s10 = s00, s11 = s00, s20 = s00, s21 = s00, s30 = s00,
+        s31 = s00;
+    if (depth > 0) {
+      i64 kk = 0;
+      if (depth >= 8) {
+        const reg b0 = V::loadu(b), b1 = V::loadu(b + 4);
+        reg x = V::broadcast(a);
+        s00 = V::mul(x, b0), s01 = V::mul(x, b1);
+        x = V::broadcast(a + 1);
+        s10 = V::mul(x, b0), s11 = V::mul(x, b1);
+        x = V::broadcast(a + 2);
+        s20 = V::mul(x, b0), s21 = V::mul(x, b1);
+        x = V::broadcast(a + 3);
+        s30 = V::mul(x, b0), s31 = V::mul(x, b1);
+        kk = 1;
+      }
+      auto step = [&](i64 t) __attribute__((always_inline)) {
+        const reg b0 = V::loadu(b + t * 8), b1 = V::loadu(b + t * 8 + 4);
+        reg x = V::broadcast(a + t * 4);
+        s00 = V::fma(x, b0, s00), s01 = V::fma(x, b1, s01);
+        x = V::broadcast(a + t * 4 + 1);
+        s10 = V::fma(x, b0, s10), s11 = V::fma(x, b1, s11);
+        x = V::broadcast(a + t * 4 + 2);
+        s20 = V::fma(x, b0, s20), s21 = V::fma(x, b1, s21);
+        x = V::broadcast(a + t * 4 + 3);
+        s30 = V::fma(x, b0, s30), s31 = V::fma(x, b1, s31);
+      };
+      for (; kk + 4 <= depth; kk += 4) {
+        simd::prefetch(a + kk * 4 + 80);
+        simd::prefetch(a + kk * 4 + 88);
+        step(kk), step(kk + 1), step(kk + 2), step(kk + 3);
+      }
+      for (; kk < depth; ++kk) step(kk);
+    }
+    // C's rows, less the sums where there was an update.
+    const reg minus = V::set1(-1.0);
+    const reg sum[4][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
+    reg row[4][2];
+#pragma GCC unroll 2
+    for (int v = 0; v < 2; ++v) {
+      reg blk[4];
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) blk[t] = V::loadu(c + (v * 4 + t) * ldc);
+      V::transpose(blk);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i)
+        row[i][v] = depth > 0 ? V::add(blk[i], V::mul(sum[i][v], minus)) : blk[i];
+    }
+#pragma GCC unroll 4
+    for (int s = 0; s < 4; ++s) {
+      const int i = Forward ? s : 3 - s;
+      const reg r = V::broadcast(ta + i * 4 + i);
+#pragma GCC unroll 2
+      for (int v = 0; v < 2; ++v) {
+        row[i][v] = V::mul(r, row[i][v]);
+        V::storeu(tb + i * 8 + v * 4, row[i][v]);
+      }
+#pragma GCC unroll 4
+      for (int l = Forward ? i + 1 : 0; l < (Forward ? 4 : i); ++l) {
+        const reg t = V::broadcast(ta + i * 4 + l);
+#pragma GCC unroll 2
+        for (int v = 0; v < 2; ++v) row[l][v] = V::sub(row[l][v], V::mul(row[i][v], t));
+      }
     }
 #pragma GCC unroll 2
-    for (; kk < depth; ++kk) {
-      const reg av = V::loadu(a + kk * 4);
-#pragma GCC unroll 16
-      for (int j = 0; j < W; ++j) acc[j] = V::fma(av, V::broadcast(at(j, kk)), acc[j]);
-    }
-    const reg minus = V::set1(-1.0);
-#pragma GCC unroll 16
-    for (int j = 0; j < W; ++j) {
-      double* cc = c + j * ldc;
-      V::storeu(cc, V::add(V::loadu(cc), V::mul(acc[j], minus)));
+    for (int v = 0; v < 2; ++v) {
+      reg blk[4];
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) blk[t] = row[t][v];
+      V::transpose(blk);
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) V::storeu(c + (v * 4 + t) * ldc, blk[t]);
     }
   }
 
-  // C (h x n, n = 8 x the groups) -= A * B, the groups' panels `stride`
-  // apart.
-  static void run(i64 h, i64 n, i64 depth, const double* a, const double* b, i64 stride,
-                  double* c, i64 ldc) {
-    const i64 gs = n / 8;
-    if (h != 4) {
-      for (i64 g = 0; g < gs; ++g) slot_sub(h, 8, depth, a, b + g * stride, c + g * 8 * ldc, ldc);
-      return;
-    }
-    const double* p1 = b + stride;
-    if (gs == 1) {
-      block<8, 0>(depth, a, b, b, c, ldc);
-    } else if (gs == 2) {
-      block<12, 0>(depth, a, b, p1, c, ldc);
-      block<4, 4>(depth, a, p1, p1, c + 12 * ldc, ldc);
-    } else {
-      block<12, 0>(depth, a, b, p1, c, ldc);
-      block<12, 4>(depth, a, p1, p1 + stride, c + 12 * ldc, ldc);
-    }
+  // Every group's full tile of a batch, one after another (trsm_kernel.h:
+  // update_solve).
+  template <bool Forward>
+  static bool update_solve(i64 groups, i64 depth, const double* a, const double* b,
+                           const double* ta, double* tb, i64 stride, double* c, i64 ldc) {
+    for (i64 g = 0; g < groups; ++g)
+      group_tile<Forward>(depth, a, b + g * stride, ta, tb + g * stride, c + g * 8 * ldc, ldc);
+    return true;
   }
 };
 
