@@ -225,10 +225,11 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 // tiles of a group a call.
 #define HASWELL_CROWS 2
 // The left TRMM kernels take three column panels a tile, a full tile as two
-// of 4 (double complex 2) rows over the 8-row panel's range: 12 sums, one
-// load of A and twelve broadcasts of B a step, where the 8 x 2 tile kept 8
+// of 3 columns over the panel's 8 (double complex 4) rows: 12 sums, two
+// loads of A and six broadcasts of B a step, where the 8 x 2 tile kept 8
 // sums in flight, as many as the multiply-adds' latency needs, and waited
-// at every stall.
+// at every stall, and two tiles of 4 rows and 6 columns took twelve
+// broadcasts for one load of A.
 #define HASWELL_C_TRI_KERNELS(K)                                                      \
   LINES_CTRI_KERNELS_VBGRLS(K, c, float, HASWELL_CM, HASWELL_CN, simd::avx2<float>,   \
                             hsw_ctrsm_left_n, hsw_ctrsm_left_l, hsw_ctrsm_right_n,    \
