@@ -139,13 +139,15 @@ void rank_beta(const target_table* t, const typename Pr::real* beta,
 
 // Columns of the B side packed and multiplied at once by the first row
 // block: three kernel widths, rounded up to whole bands of u, and further to
-// a whole number of three-width groups where that at most doubles it (u 4,
+// a whole number of three-width groups where that at most triples it (u 4,
 // unroll_n 2: 12 columns, two groups of six, where 8 left the GEMM kernel a
-// last group of one panel). Bands start at multiples of u either way.
+// last group of one panel; u 8, unroll_n 2: 24, where 8 left a quarter of
+// the block's product to that narrower group). Bands start at multiples of
+// u either way.
 inline i64 rank_piece_width(i64 unroll_n, i64 u) {
   const i64 g = 3 * unroll_n, w = (g + u - 1) / u * u;
   const i64 both = std::lcm(g, u);
-  return both <= 2 * w ? both : w;
+  return both <= 3 * w ? both : w;
 }
 
 template <class Pr, bool Herm>

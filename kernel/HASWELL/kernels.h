@@ -204,8 +204,12 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 
 // Complex GEMM: the micro-kernel engine, packing copies, beta, the
 // small-matrix kernels (the permit declines), SYMM/HEMM copies, triangular
-// copies and kernels, matrix copies, and the 3M products.
-#define HASWELL_C_GEMM_KERNEL(K) LINES_CGEMM(K, c, float, HASWELL_V_c, HASWELL_CM)
+// copies and kernels, matrix copies, and the 3M products. The engine's
+// groups of 2 columns and the 1-column tails take two row panels a main
+// tile: an 8 x 2 tile (4 x 2 double) keeps 4 sums, fewer than the two
+// multiply-add pipes' latency needs, and the rank-k updates' 8-column
+// diagonal pieces end in such a group.
+#define HASWELL_C_GEMM_KERNEL(K) LINES_CGEMM(K, c, float, HASWELL_V_c, HASWELL_CM, 2)
 #define HASWELL_C_GEMM_COPY(K) LINES_CGEMM_COPY(K, c, float, HASWELL_CM, HASWELL_CN)
 #define HASWELL_C_SMALL(K) LINES_CSMALL(K, c, float)
 #define HASWELL_C_SYMM_COPIES(K) LINES_CSYMM_COPIES(K, c, float, HASWELL_CM, HASWELL_CN)
@@ -221,10 +225,11 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 // tiles of a group a call.
 #define HASWELL_CROWS 2
 // The left TRMM kernels take three column panels a tile, a full tile as two
-// of 4 (double complex 2) rows over the 8-row panel's range: 12 sums, one
-// load of A and twelve broadcasts of B a step, where the 8 x 2 tile kept 8
+// of 3 columns over the panel's 8 (double complex 4) rows: 12 sums, two
+// loads of A and six broadcasts of B a step, where the 8 x 2 tile kept 8
 // sums in flight, as many as the multiply-adds' latency needs, and waited
-// at every stall.
+// at every stall, and two tiles of 4 rows and 6 columns took twelve
+// broadcasts for one load of A.
 #define HASWELL_C_TRI_KERNELS(K)                                                      \
   LINES_CTRI_KERNELS_VBGRLS(K, c, float, HASWELL_CM, HASWELL_CN, simd::avx2<float>,   \
                             hsw_ctrsm_left_n, hsw_ctrsm_left_l, hsw_ctrsm_right_n,    \
@@ -232,7 +237,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, HASWELL_CM, HASWELL_CN)
 #define HASWELL_C_3M(K) LINES_3M(K, c, float, HASWELL_V_c, HASWELL_C3M_M, HASWELL_C3M_N)
 
-#define HASWELL_Z_GEMM_KERNEL(K) LINES_CGEMM(K, z, double, HASWELL_V_z, HASWELL_ZM)
+#define HASWELL_Z_GEMM_KERNEL(K) LINES_CGEMM(K, z, double, HASWELL_V_z, HASWELL_ZM, 2)
 #define HASWELL_Z_GEMM_COPY(K) LINES_CGEMM_COPY(K, z, double, HASWELL_ZM, HASWELL_ZN)
 #define HASWELL_Z_SMALL(K) LINES_CSMALL(K, z, double)
 #define HASWELL_Z_SYMM_COPIES(K) LINES_CSYMM_COPIES(K, z, double, HASWELL_ZM, HASWELL_ZN)

@@ -11,7 +11,8 @@
 // left (NR = 2, GP = 3: 6 columns, then 4 or 2, then 1). Rows go in tiles of
 // MR while MR remain (RT of them side by side in one tile while RT*MR rows
 // remain: RT consecutive A panels, so each B value loaded serves RT times
-// the rows), then MR/2, ..., 1 by the bits of what is left, each on
+// the rows; RN of them in a group of at most NR columns), then MR/2, ...,
+// 1 by the bits of what is left, each on
 // the widest backend (V, its half, ...) whose register holds no more pairs
 // than the tile has rows (one pair: a 128-bit register of doubles, the lower
 // half of one of floats). Every element keeps its own sums over the depth,
@@ -81,10 +82,11 @@ struct tile_at {
 struct no_at {};
 
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints>
+          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints, int RN = 1>
 struct engine {
   using T = typename V::elem;
-  static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1 && RT >= 1 && (UK == 1 || UK == 4));
+  static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1 && RT >= 1 && RN >= 1 &&
+                (UK == 1 || UK == 4));
   static constexpr bool hint_tile = requires {
     Hints::template tile_start<1, 1, 1>(static_cast<const char*>(nullptr), i64(0),
                                         static_cast<const char*>(nullptr), i64(0));
@@ -324,15 +326,22 @@ struct engine {
     return coef{{alpha_r * sr, alpha_r * si}, {-alpha_i * si, alpha_i * sr}};
   }
 
+  // The row panels a main tile of a W-column group joins: RT, or RN for a
+  // group of at most NR columns (a panel or a tail), whose few sums a row
+  // register would leave the multiply-adds waiting on their latency.
+  template <int W>
+  static constexpr int joined = W <= NR && RN > RT ? RN : RT;
+
   // The row tiles of one column group W wide (at: with a tile_start hook,
   // the place of the group's first row; nothing without one).
   template <int W, int PS, int H = MR, class... At>
   __attribute__((noinline)) static void rows(i64 m, i64 k, const T* pa, const T* b0, T* c,
                                              i64 ldc, const coef& cf, At... at) {
     i64 i = 0;
-    if constexpr (H == MR && RT > 1 && MR % (V::width / 2) == 0) {
-      for (; i + RT * H <= m; i += RT * H)
-        tile<V, H, W, PS, RT>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf, 0, at_down(at, i)...);
+    constexpr int J = joined<W>;
+    if constexpr (H == MR && J > 1 && MR % (V::width / 2) == 0) {
+      for (; i + J * H <= m; i += J * H)
+        tile<V, H, W, PS, J>(k, pa + 2 * i * k, b0, c + 2 * i, ldc, cf, 0, at_down(at, i)...);
     }
     if constexpr (H == MR) {
       for (; i + H <= m; i += H)
@@ -380,7 +389,7 @@ struct engine {
         }
         rows_of<engine, W, PS>(m, k, pa, b0, e, c, ldc, cf);
       } else {
-        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0, UK, Hints>;
+        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0, UK, Hints, RN>;
         const typename in_place::coef cf0{{cf.ar[0], cf.ar[1]}, {cf.ai[0], cf.ai[1]}};
         rows_of<in_place, W, PS>(m, k, pa, b0, b0, c, ldc, cf0);
       }
@@ -438,14 +447,15 @@ struct engine {
 // the row panels a main tile joins (the grouping sets the tiles, never an
 // element's order); XK > 0 expands each column group's B on the stack for
 // depths up to XK (the same bits); UK the unrolling of the depth loop (4, or
-// 1: as written); Hints the set's prefetch hooks (above).
+// 1: as written); Hints the set's prefetch hooks (above); RN the row panels
+// a main tile of a group of at most NR columns joins in place of RT's.
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints>
+          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints, int RN = 1>
 int cgemm_kernel(i64 m, i64 n, i64 k, typename V::elem alpha_r, typename V::elem alpha_i,
                  const typename V::elem* pa, const typename V::elem* pb, typename V::elem* c,
                  i64 ldc) {
-  return engine<V, MR, Letter, NR, Fused, GP, RT, XK, UK, Hints>::kernel(m, n, k, alpha_r, alpha_i,
-                                                                     pa, pb, c, ldc);
+  return engine<V, MR, Letter, NR, Fused, GP, RT, XK, UK, Hints, RN>::kernel(
+      m, n, k, alpha_r, alpha_i, pa, pb, c, ldc);
 }
 
 }  // namespace cgemm_engine

@@ -176,7 +176,7 @@ __attribute__((always_inline)) inline void finish(typename V::reg p, typename V:
 // One depth step of panels [X0, X1) of an NP*H x W tile (see tile): a and
 // b at the step's depth.
 template <class V, bool Fused, class R, int W, int PW, int NP, conj_of S, int X0, int X1,
-          class T = typename V::elem>
+          int C0 = 0, class T = typename V::elem>
 __attribute__((always_inline)) inline void tile_step(typename V::reg (&p)[W][NP * R::nv],
                                                      typename V::reg (&q)[W][NP * R::nv],
                                                      const T* ap, const T* bp, i64 astep,
@@ -193,7 +193,7 @@ __attribute__((always_inline)) inline void tile_step(typename V::reg (&p)[W][NP 
     for (int v = 0; v < NV; ++v) av[x * NV + v] = R::load(ap + x * astep + v * V::width);
 #pragma GCC unroll 16
   for (int u = 0; u < W; ++u) {
-    const T* bu = bp + (u / PW) * bstep + 2 * (u % PW);
+    const T* bu = bp + ((u + C0) / PW) * bstep + 2 * ((u + C0) % PW);
     const reg br = V::broadcast(bu), bi = V::broadcast(bu + 1);
 #pragma GCC unroll 16
     for (int v = X0 * NV; v < X1 * NV; ++v) {
@@ -213,16 +213,17 @@ __attribute__((always_inline)) inline void tile_step(typename V::reg (&p)[W][NP 
 // takes the `pre` steps before k0, the second alone the `post` steps after
 // k0 + len, each element still in increasing depth.
 // HA: the rows of A's panel (H, or a multiple of H: the tile takes the
-// first H of them; a, c at its first row).
+// first H of them; a, c at its first row). C0: the tile's first column is
+// column C0 of the panels at b (c at the tile's first column).
 template <class Vb, bool Fused, int H, int W, conj_of S, int PW = W, int NP = 1, int HA = H,
-          class T = typename Vb::elem>
+          int C0 = 0, class T = typename Vb::elem>
 inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, T* c,
                  i64 ldc, i64 astep = 0, i64 bstep = 0, i64 pre = 0, i64 post = 0) {
   using R = rows_of<Vb, H>;
   using V = typename R::V;
   using reg = typename R::reg;
   constexpr int NV = R::nv, AS = 2 * HA, BS = 2 * PW, NA = NP * NV;
-  static_assert(W % PW == 0 || PW == W);
+  static_assert(PW >= 1 && C0 >= 0);
   reg p[W][NA], q[W][NA];
 #pragma GCC unroll 16
   for (int u = 0; u < W; ++u)
@@ -233,15 +234,15 @@ inline void tile(i64 k0, i64 len, const T* a, const T* b, T alpha_r, T alpha_i, 
   if constexpr (NP == 2) {
 #pragma GCC unroll 4
     for (i64 s = 0; s < pre; ++s, ap += AS, bp += BS)
-      tile_step<V, Fused, R, W, PW, NP, S, 0, 1>(p, q, ap, bp, astep, bstep);
+      tile_step<V, Fused, R, W, PW, NP, S, 0, 1, C0>(p, q, ap, bp, astep, bstep);
   }
 #pragma GCC unroll 4
   for (i64 s = 0; s < len; ++s, ap += AS, bp += BS)
-    tile_step<V, Fused, R, W, PW, NP, S, 0, NP>(p, q, ap, bp, astep, bstep);
+    tile_step<V, Fused, R, W, PW, NP, S, 0, NP, C0>(p, q, ap, bp, astep, bstep);
   if constexpr (NP == 2) {
 #pragma GCC unroll 4
     for (i64 s = 0; s < post; ++s, ap += AS, bp += BS)
-      tile_step<V, Fused, R, W, PW, NP, S, 1, 2>(p, q, ap, bp, astep, bstep);
+      tile_step<V, Fused, R, W, PW, NP, S, 1, 2, C0>(p, q, ap, bp, astep, bstep);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < W; ++u)
@@ -278,13 +279,27 @@ inline void tile_rows(int h, int w, i64 k0, i64 len, const T* a, const T* b, T a
   }
 }
 
+// SP tiles of H rows and WS columns each side by side, from column C0 of
+// the panels at b (bstep reals apart), over one range.
+template <class V, bool Fused, int H, int NR, int WS, int SP, conj_of S, int C0 = 0,
+          class T = typename V::elem>
+inline void tile_columns(i64 k0, i64 len, const T* a, const T* b, T ar, T ai, T* c, i64 ldc,
+                         i64 bstep) {
+  if constexpr (SP >= 1) {
+    tile<V, Fused, H, WS, S, NR, 1, H, C0>(k0, len, a, b, ar, ai, c + 2 * C0 * ldc, ldc, 0,
+                                           bstep);
+    tile_columns<V, Fused, H, NR, WS, SP - 1, S, C0 + WS>(k0, len, a, b, ar, ai, c, ldc, bstep);
+  }
+}
+
 // Left kernels, G > 1: the H-row tile (MR, or a tail) of g whole panels of
 // NR columns (1 <= g <= G), the panels bstep reals apart; with NP = 2 two
 // full row panels astep reals apart, the first alone for `pre` steps before
 // k0, the second alone for `post` steps after k0 + len (tile).
 // With SP > 1 (NP = 1) a full tile of G > 1 panels runs as SP tiles of
-// H / SP rows each over the panel's range (fewer sums a tile, so that the
-// panels' sums fit the registers); of one panel, whole.
+// G NR / SP columns each over the panel's range (fewer sums a tile, so that
+// they fit the registers, and each B value broadcast serves all H rows);
+// of one panel, whole.
 template <class V, bool Fused, int H, int NR, int G, conj_of S, int NP = 1, int SP = 1,
           class T = typename V::elem>
 inline void tile_rows_wide(int h, int g, i64 k0, i64 len, const T* a, const T* b, T ar,
@@ -297,15 +312,10 @@ inline void tile_rows_wide(int h, int g, i64 k0, i64 len, const T* a, const T* b
                                                          bstep);
     if constexpr (G >= 1) {
       if constexpr (SP > 1) {
-        static_assert(NP == 1 && H % SP == 0);
-        if (g == G) {
-          constexpr int HS = H / SP;
-#pragma GCC unroll 1
-          for (int r = 0; r < SP; ++r)
-            tile<V, Fused, HS, G * NR, S, NR, 1, H>(k0, len, a + 2 * r * HS, b, ar, ai,
-                                                    c + 2 * r * HS, ldc, 0, bstep);
-          return;
-        }
+        static_assert(NP == 1 && G * NR % SP == 0);
+        if (g == G)
+          return tile_columns<V, Fused, H, NR, G * NR / SP, SP, S>(k0, len, a, b, ar, ai, c, ldc,
+                                                                   bstep);
       }
       if (g == G)
         return tile<V, Fused, H, G * NR, S, NR, NP>(k0, len, a, b, ar, ai, c, ldc, astep, bstep,

@@ -146,7 +146,8 @@ TEST(CtriKernel, TrmmKernelsMatchTheirOrder) {
   // Every tile shape, ranges of fewer than 8, exactly 8 or 16 and longer
   // depths, diagonal blocks away from depth 0, and the deepest call; the
   // wider ones give HASWELL's left tiles of three column panels (split in
-  // row halves) and the groups of one or two panels after them.
+  // column halves, the second starting inside a panel) and the groups of
+  // one or two panels after them.
   trmm_kernels_match_model<float>({{15, 3, 15, 0}, {8, 2, 19, 3}, {1, 1, 9, 8}, {13, 4, 29, 16},
                                    {7, 5, 40, 33}, {16, 2, 512, 0}, {6, 3, 224, 218},
                                    {17, 13, 30, 5}, {16, 8, 40, 0}});

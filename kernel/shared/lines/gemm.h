@@ -32,15 +32,24 @@
 // M and outer width N, fused steps or not (F), column groups of GP panels,
 // main tiles of RT row panels, each column group's B expanded on the stack
 // for depths up to XK (0: read in place).
-#define LINES_CGEMM_FULL(K, p, T, V, M, N, F, GP, RT, XK)                                         \
-  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, F, GP, RT, XK>)     \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, F, GP, RT, XK>)     \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, F, GP, RT, XK>)     \
-  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, F, GP, RT, XK>)
+// LINES_CGEMM_JOINED: as LINES_CGEMM_FULL, the main tiles of the groups of
+// at most N columns joining RN row panels.
+#define LINES_CGEMM_JOINED(K, p, T, V, M, N, F, GP, RT, XK, RN)                                   \
+  K(p##gemm_kernel_n, cgemm_kernel, T,                                                          \
+    cgemm_engine::cgemm_kernel<V, M, 0, N, F, GP, RT, XK, 4, cgemm_engine::no_hints, RN>)       \
+  K(p##gemm_kernel_l, cgemm_kernel, T,                                                          \
+    cgemm_engine::cgemm_kernel<V, M, 1, N, F, GP, RT, XK, 4, cgemm_engine::no_hints, RN>)       \
+  K(p##gemm_kernel_r, cgemm_kernel, T,                                                          \
+    cgemm_engine::cgemm_kernel<V, M, 2, N, F, GP, RT, XK, 4, cgemm_engine::no_hints, RN>)       \
+  K(p##gemm_kernel_b, cgemm_kernel, T,                                                          \
+    cgemm_engine::cgemm_kernel<V, M, 3, N, F, GP, RT, XK, 4, cgemm_engine::no_hints, RN>)
+#define LINES_CGEMM_FULL(K, p, T, V, M, N, F, GP, RT, XK) \
+  LINES_CGEMM_JOINED(K, p, T, V, M, N, F, GP, RT, XK, 1)
 // LINES_CGEMM_NR: fused where V is, groups of three panels, B in place
-// (LINES_CGEMM: N = 2).
+// (LINES_CGEMM: N = 2, the main tiles of the groups of at most 2 columns
+// joining RN row panels).
 #define LINES_CGEMM_NR(K, p, T, V, M, N) LINES_CGEMM_FULL(K, p, T, V, M, N, V::fused, 3, 1, 0)
-#define LINES_CGEMM(K, p, T, V, M) LINES_CGEMM_NR(K, p, T, V, M, 2)
+#define LINES_CGEMM(K, p, T, V, M, RN) LINES_CGEMM_JOINED(K, p, T, V, M, 2, V::fused, 3, 1, 0, RN)
 // LINES_CGEMM_GROUPS: fused steps, GP and RT given.
 #define LINES_CGEMM_GROUPS(K, p, T, V, M, N, GP, RT) \
   LINES_CGEMM_FULL(K, p, T, V, M, N, true, GP, RT, 0)

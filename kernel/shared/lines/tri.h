@@ -104,7 +104,7 @@
 #define LINES_CTRI_KERNELS_VBGRL(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP) \
   LINES_CTRI_KERNELS_VBGRLS(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, 1)
 // SP > 1 (with GC > 1): a full left TRMM tile of column panels runs as SP
-// tiles of M / SP rows each.
+// tiles of GC N / SP columns each.
 #define LINES_CTRI_KERNELS_VBGRLS(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP) \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LN, LN, false, BN)                          \
   LINES_CTRSM_KERNEL_B(K, p, T, M, N, LT, LT, false, BN)                          \

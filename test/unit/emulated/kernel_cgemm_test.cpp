@@ -153,11 +153,11 @@ void check_kernel(const target_table& t, int letter, i64 m, i64 n, i64 k, T ar, 
 }
 
 template <class T> void kernel_grid(const target_table* t) {
-    // Rows 1 to two panels and one, and 13, 15 to 17; columns 1 to 14 and
-  // around two 12-column groups.
+  // Rows 1 to two panels and one, 13, 15 to 17 and three panels and one;
+  // columns 1 to 14 and around two 12-column groups.
   std::vector<i64> ms, ns;
   for (i64 m = 1; m <= 2 * prec<T>::MR + 1; ++m) ms.push_back(m);
-  for (i64 m : {13, 15, 16, 17})
+  for (i64 m : {i64(13), i64(15), i64(16), i64(17), i64(3 * prec<T>::MR + 1)})
     if (m > 2 * prec<T>::MR + 1) ms.push_back(m);
   for (i64 n = 1; n <= 14; ++n) ns.push_back(n);
   for (i64 n : {23, 24, 25, 26}) ns.push_back(n);
