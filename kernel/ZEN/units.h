@@ -20,7 +20,7 @@
 #define ZEN_UNIT_dkernels \
   TESMIRA_KERNEL(dasum_k, reduce, double, asum_sse2) \
   TESMIRA_KERNEL(dgemm_beta, beta, double, gemm_beta_fill<double>) \
-  TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, gemm_ncopy_tiles<ZEN_DN, double>)
+  TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, gemm_ncopy_tiles<ZEN_DN, double, true>)
 
 // ZEN's own single-precision sum of absolute values (kernel/shared/sasum_sse.h).
 #define ZEN_UNIT_sasum_sse TESMIRA_KERNEL(sasum_k, reduce, float, asum_sse_single)

@@ -33,6 +33,10 @@
 //     // of C before the depth loop
 //     static constexpr int prefetch_a = 640;
 //     static constexpr bool prefetch_c = true;
+//     // optional, speed only: whether the MR-row tiles of the GEMM kernel
+//     // ask for their columns of C before the depth loop at this leading
+//     // dimension (decided once a column block)
+//     static constexpr bool prefetch_c_at(i64 ldc);
 //     // optional, speed only: the prefetch of an H x W tile's A values at
 //     // depth step kk (p: that step's first A value), called at every step
 //     // of the tiles this engine computes; none without it
@@ -147,6 +151,12 @@ struct engine {
       return P::prefetch_c;
     else
       return false;
+  }
+
+  // Whether the policy asks for the columns of C of its MR-row tiles at
+  // a leading dimension (P::prefetch_c_at(ldc); none without it).
+  static constexpr bool prefetch_c_at_ldc() {
+    return requires { P::prefetch_c_at(i64(0)); };
   }
 
   static constexpr bool sums_apart(int h, int w) {
@@ -483,7 +493,22 @@ struct engine {
   __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const b_source<T, NQ, Piece, Step>& b,
                    T* c, i64 ldc) {
     i64 i = 0;
-    if constexpr (H == P::MR) {
+    if constexpr (H == P::MR && prefetch_c_at_ldc()) {
+      // Each tile asks for its columns of C before its depth loop where the
+      // policy says so for this leading dimension: they then come from the
+      // outer caches or memory while the tile is computed.
+      if (P::prefetch_c_at(ldc)) {
+        for (; i + H <= m; i += H) {
+          for (int j = 0; j < W; ++j) {
+            simd::prefetch(c + i + j * ldc);
+            simd::prefetch(c + i + j * ldc + H - 1);
+          }
+          tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);
+        }
+      } else {
+        for (; i + H <= m; i += H) tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);
+      }
+    } else if constexpr (H == P::MR) {
       for (; i + H <= m; i += H) tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);
     } else if (m & H) {
       tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);

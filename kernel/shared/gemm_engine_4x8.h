@@ -7,11 +7,14 @@
 // starting from the first step's product when k >= 8, the 4 x 1 tile with
 // four partial sums over groups of 8 steps, C + alpha*sum rounded (alpha is
 // never tested: alpha 0 still adds 0 * sum). 4-row tiles prefetch A 640
-// bytes ahead every second step. They do not ask for their columns of C
-// before the depth loop: with ldc a multiple of 512 the twelve lines share
-// one set of the first-level cache, where the B stretch and A keep them
-// from staying until the update, and the processor's own prefetching
-// brings C as soon (4x12 tiles 1-2 % faster without the requests).
+// bytes ahead every second step. They ask for their columns of C before
+// the depth loop only where ldc is not a multiple of 256: at such an ldc
+// the twelve lines share at most two sets of the first-level cache, where
+// the B stretch and A keep them from staying until the update, and the
+// processor's own prefetching brings C as soon (4x12 tiles 1-2 % faster
+// without the requests); at any other ldc they spread over three sets or
+// more and stay, and a C from memory (m = 128, n = 8000, k = 1000) comes
+// about 9 % sooner with the requests.
 #pragma once
 #include "kernel/shared/dgemm_kernel_depth.h"
 #include "kernel/shared/gemm_engine.h"
@@ -31,6 +34,7 @@ struct policy_4x8 {
   static constexpr int prefetch_a = 640;
   static constexpr bool prefetch_c = false;
   static constexpr int pass_steps = 4;
+  static constexpr bool prefetch_c_at(i64 ldc) { return ldc % 256 != 0; }
 };
 
 template <class Backend>

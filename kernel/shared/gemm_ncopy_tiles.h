@@ -23,12 +23,14 @@ namespace ncopy_tiles_detail {
 
 using i64 = std::int64_t;
 
-template <int w, class T>
+template <int w, class T, bool Ahead = false>
 inline void panel(i64 k, const T* a, i64 lda, T* b) {
   const T* col[w];
   for (int j = 0; j < w; ++j) col[j] = a + j * lda;
   i64 kk = 0;
   for (; kk + w <= k; kk += w) {
+    if constexpr (Ahead)
+      for (int j = 0; j < w; ++j) __builtin_prefetch(col[j] + w * lda + kk, 0, 3);
 #pragma GCC unroll 8
     for (int i = 0; i < w; ++i)
 #pragma GCC unroll 8
@@ -56,13 +58,17 @@ inline void tails(i64 k, i64 rest, const T* a, i64 lda, T* b) {
 
 }  // namespace ncopy_tiles_detail
 
-template <int W, class T>
+// Ahead: each w x w tile of a full panel first asks for the same depth
+// steps of the next w source columns (the next panel, or past the last one
+// the columns that follow the block, which the next call of a sub-panel walk
+// packs), so that a source that comes from memory arrives a panel early.
+template <int W, class T, bool Ahead = false>
 inline int gemm_ncopy_tiles(std::int64_t k_extent, std::int64_t width,
                             const T* a, std::int64_t lda, T* buffer) {
   static_assert(W >= 1 && (W & (W - 1)) == 0, "panel widths are powers of two");
   if (k_extent <= 0 || width <= 0) return 0;
   for (std::int64_t p = 0; p < width / W; ++p) {
-    ncopy_tiles_detail::panel<W, T>(k_extent, a, lda, buffer);
+    ncopy_tiles_detail::panel<W, T, Ahead>(k_extent, a, lda, buffer);
     a += W * lda;
     buffer += W * k_extent;
   }
