@@ -124,28 +124,51 @@ struct sgemm_8x4 {
     for (; r + 8 <= m; r += 8) at<8, W, S>(r, k, alpha, pa, b, c, ldc);
     tails<W>(r, m, k, alpha, pa, b, c, ldc);
   }
-  // The 12 columns of three panels at p (4 values of each per depth step).
+  // Asks for both lines of each of the 6 columns' runs of rows [r0, r0 +
+  // rows) of c. Each tile of a zig-zag asks for the C tile that follows it,
+  // a whole depth loop ahead: a tile reads C only once its sums are done,
+  // and where C came from the shared cache or from memory those loads held
+  // up the tile's end (one thread, the serial GEMM loop at n = 1000,
+  // interleaved with the kernel before on a busy machine: 1.03-1.07x
+  // median, n = 200 1.01-1.03x). No result depends on it.
+  TK_SG_INLINE static void c_ahead(const T* c, i64 ldc, i64 r0, int rows) {
+    for (int j = 0; j < 6; ++j) {
+      simd::prefetch(c + j * ldc + r0);
+      simd::prefetch(c + j * ldc + r0 + rows - 1);
+    }
+  }
+  // The 12 columns of three panels at p (4 values of each per depth step);
+  // `more`: another 12-column block follows, whose first tiles' C the last
+  // tile asks for.
   __attribute__((noinline)) static void block12(i64 m, i64 k, T alpha, const T* pa,
-                                                const T* p, T* c, i64 ldc) {
+                                                const T* p, T* c, i64 ldc, bool more) {
     const auto all = source<4, 4>({p, p + 4 * k, p + 8 * k});
     // Columns 6-11 start at the third column of the second panel.
     const auto L = source<2, 4>({p, p + 2, p + 4 * k});
     const auto R = source<2, 4>({p + 4 * k + 2, p + 8 * k, p + 8 * k + 2});
     T* cr = c + 6 * ldc;
+    auto next_block = [&] __attribute__((always_inline)) {
+      if (more) c_ahead(c + 12 * ldc, ldc, 0, 8), c_ahead(c + 18 * ldc, ldc, 0, 16);
+    };
     i64 r = 0;
     if (m >= 16) {
+      c_ahead(cr, ldc, 0, 16);
       at<8, 6, 2>(0, k, alpha, pa, L, c, ldc);
       for (;;) {
+        c_ahead(c, ldc, r + 8, 16);
         at16<6>(r, k, alpha, pa, R, cr, ldc);
         r += 8;
         if (m - r < 16) {
+          next_block();
           at<8, 6, 2>(r, k, alpha, pa, L, c, ldc);
           r += 8;
           break;
         }
+        c_ahead(cr, ldc, r + 8, 16);
         at16<6>(r, k, alpha, pa, L, c, ldc);
         r += 8;
         if (m - r < 16) {
+          next_block();
           at<8, 6, 2>(r, k, alpha, pa, R, cr, ldc);
           r += 8;
           break;
@@ -162,7 +185,8 @@ struct sgemm_8x4 {
                     i64 ldc) {
     if (m <= 0 || n <= 0 || k <= 0 || alpha == T(0)) return 0;
     i64 j = 0;
-    for (; j + 12 <= n; j += 12) block12(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc);
+    for (; j + 12 <= n; j += 12)
+      block12(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, j + 24 <= n);
     const T* p = pb + j * k;
     if (n - j >= 8) {
       narrow<8, 1>(m, k, alpha, pa, source<4, 4>({p, p + 4 * k}), c + j * ldc, ldc);
