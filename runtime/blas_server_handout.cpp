@@ -46,11 +46,16 @@ void set_worker(queue_entry* e, std::int64_t w) {
 }
 
 // Places `e` on an idle worker other than the calling one and not left out
-// (its core wanted elsewhere); false when none.
-bool place(queue_entry* e) {
+// (its core wanted elsewhere); false when none. The workers are looked at
+// from *from on, which then moves past the one taken (to the end when none
+// is): the entries of one hand-out go on in the list rather than each
+// reading again the words of the workers the ones before them took, each
+// a cache line another core has just written (14 entries read 105 of them
+// before the last was placed).
+bool place(queue_entry* e, int* from) {
   const int n = live_slots.load(std::memory_order_acquire);
   const unsigned long long now = __rdtsc();
-  for (int w = 0; w < n; ++w) {
+  for (int w = *from; w < n; ++w) {
     if (w == tls_worker) continue;
     thread_slot& s = thread_status[w];
     if (s.queue_word.load(std::memory_order_relaxed) != q_idle || left_out(s, now)) continue;
@@ -58,9 +63,12 @@ bool place(queue_entry* e) {
     std::uintptr_t idle = q_idle;
     if (s.queue_word.compare_exchange_strong(
             idle, reinterpret_cast<std::uintptr_t>(e),
-            std::memory_order_acq_rel))
+            std::memory_order_acq_rel)) {
+      *from = w + 1;
       return true;
+    }
   }
+  *from = n;
   set_worker(e, -1);
   return false;
 }
@@ -200,11 +208,12 @@ TESMIRA_API int exec_blas_async(std::int64_t first_index, queue_entry* queue) {
       std::atomic_ref<threads_callback_fn>(tesmira_threads_callback_)
           .load(std::memory_order_acquire) != nullptr;
   std::int64_t index = first_index;
+  int from = 0;
   for (queue_entry* e = queue; e != nullptr; e = e->next) {
     e->part_index = index++;
     done_flag(e).store(entry_pending, std::memory_order_relaxed);
     if (to_callback) e->worker = -1;
-    else place(e);
+    else place(e, &from);
   }
   for (queue_entry* e = queue; e != nullptr; e = e->next)
     if (e->worker >= 0) wake_for(int(e->worker), reinterpret_cast<std::uintptr_t>(e));
@@ -319,7 +328,8 @@ void chunk_job_start(chunk_job* job, int mode, int helpers, queue_entry* queue) 
   }
   // Every entry's worker is known before any worker that starts looks for
   // entries to wake.
-  for (int i = 0; i < helpers; ++i) place(&queue[i]);
+  int from = 0;
+  for (int i = 0; i < helpers; ++i) place(&queue[i], &from);
   job->entry_count.store(helpers, std::memory_order_release);
   wake_entries(job, wakes_per_start);
 }
@@ -372,7 +382,7 @@ namespace {
 // the threads callback.
 void hand_out_claimed(worker_claim* claim, std::int64_t first_index,
                       queue_entry* queue, bool to_callback) {
-  int used = 0;
+  int used = 0, from = 0;
   std::int64_t index = first_index;
   if (to_callback) blas_thread_release(claim);
   for (queue_entry* e = queue; e != nullptr; e = e->next) {
@@ -385,7 +395,7 @@ void hand_out_claimed(worker_claim* claim, std::int64_t first_index,
       e->worker = w;
       thread_status[w].queue_word.store(reinterpret_cast<std::uintptr_t>(e),
                                         std::memory_order_release);
-    } else if (!place(e)) {
+    } else if (!place(e, &from)) {
       // More entries than the claim holds: a caller error. The entry is run
       // by the waiter as an independent part.
       e->worker = -1;

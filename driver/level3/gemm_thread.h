@@ -34,6 +34,17 @@
 // (depth 0, alpha 0), each part scales its fixed row part of its group's
 // columns by beta.
 //
+// A job of one depth block and one column step whose row parts hold few
+// rows (own_columns) keeps the same kernel calls on the same halves, but
+// every thread packs the halves of its group's columns itself, into its
+// own pack_b, and the chunks of a group lie in one range for each of its
+// threads, which takes its own range first and then what is left of the
+// others'. A half that one core packs and the others of its group read
+// costs its packer, at the next call, the invalidation of every line of it
+// in their caches: 5-6 us a 200 x 8 half on this Zen 3, where packing it
+// into lines of its own takes under 1 us; and a thread that takes the same
+// rows call after call finds its rows of C in its own cache.
+//
 // A triangle operation (the threaded rank-k update and GEMMT, see
 // triangle_op below) runs on the same job with one column group: all T
 // threads take the row chunks of the whole step, so every half of op(B)
@@ -51,6 +62,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "driver/level3/gemm_loop.h"
 #include "driver/level3/panel_mailbox.h"
@@ -175,6 +187,23 @@ inline constexpr i64 most_half_sets = 4;
 // The least work of a chunk of real double precision, in multiply-adds:
 // what the entry points' thread rule gives each thread at least.
 inline constexpr i64 least_chunk_work = i64(1) << 18;
+// Rows of C a row part holds at most for the threads of a group to pack
+// the group's columns each on its own (own_columns).
+inline constexpr i64 own_columns_rows = 128;
+
+// Room for a T that the job constructs only where it uses it. A job
+// record is new for every call, on lines that the threads of the previous
+// job wrote last; constructing all of it (about 20 KB, most of it the
+// chunk phases of sixteen groups) cost the submitting thread 1-2 us of a
+// 200 x 200 x 200 DGEMM on 15 threads, which takes about 60.
+template <class T> struct job_slot {
+  union {
+    T value;
+  };
+  job_slot() {}
+  auto& operator[](i64 i) { return value[i]; }
+  const auto& operator[](i64 i) const { return value[i]; }
+};
 
 // The state of one column group, on cache lines of its own.
 struct alignas(64) gemm_group_state {
@@ -183,8 +212,14 @@ struct alignas(64) gemm_group_state {
   // a phase of the group).
   std::atomic<i64> ticket{0};
   alignas(64) std::atomic<i64> done{0};  // chunks finished, over all phases
-  // Phases finished of each chunk (when the job follows chunks one by one).
-  alignas(64) std::atomic<i64> chunk_phases[tracked_chunks];
+  // Phases finished of each chunk (when the job follows chunks one by one;
+  // constructed only then).
+  alignas(64) job_slot<std::atomic<i64>[tracked_chunks]> chunk_phases;
+};
+
+// A counter on a cache line of its own.
+struct alignas(64) line_counter {
+  std::atomic<i64> v;
 };
 
 // Everything the parts of one job share, on the heap for the length of the
@@ -211,12 +246,20 @@ struct gemm_job {
   // chunk of phase d - half_sets has ended.
   i64 half_sets;
   bool per_chunk;
-  gemm_group_state group[job_max_threads];
+  bool own_columns;  // each thread packs its group's halves itself
+
+  // The states of the column groups the job has (threads / row_parts).
+  job_slot<gemm_group_state[job_max_threads]> group;
+  // With own_columns, the next chunk of the range of each part (part
+  // g row_parts + r holds range r of group g's chunks).
+  job_slot<line_counter[job_max_threads]> range_next;
   // Half h of column part o in set s: its state (2 phase + 1 while being
   // packed, 2 phase + 2 once packed; any lower value belongs to an earlier
-  // phase of the set).
-  alignas(64) std::atomic<i64> half_state[most_half_sets][job_max_threads][2];
+  // phase of the set), for the sets and parts the job has.
+  alignas(64) job_slot<std::atomic<i64>[most_half_sets][job_max_threads][2]> halves_state;
   queue_entry queue[job_max_threads];
+
+  std::atomic<i64>& half_state(i64 set, i64 o, int h) { return halves_state.value[set][o][h]; }
 
   // True when every chunk of every phase ran.
   bool complete() const {
@@ -321,6 +364,38 @@ inline void add_and_wake(std::atomic<i64>& word, i64 v) {
   word.notify_all();
 }
 
+// The column parts of a step of `width` columns from `from`: bounds
+// cb[0 .. 16], part o is [cb[o], cb[o + 1]), the parts of group g are
+// g row_parts .. (g + 1) row_parts - 1. One split of the step into the
+// threads' parts, each a multiple of `multiple` but the last; with
+// whole_tiles a split into the column groups first, then of each group's
+// columns into its parts, all on whole unroll widths: the double kernels
+// run a 4- or 12-column panel in the time of an 8- or 16-column one, and
+// the groups' shares of the columns, which set how long their threads
+// take, stay within one unroll width of each other (200 columns on 15
+// threads in 5 x 3 went in groups of 80, 60 and 60 columns, every part of
+// the last two 12 wide and half of their kernel calls 4 columns wide;
+// they now go in 72, 64 and 64, every half 8 wide).
+template <class Pr, class Op>
+inline void column_parts(i64 from, i64 width, i64 threads, i64 row_parts, i64 min_width,
+                         i64 multiple, i64 unroll_n, i64* cb) {
+  const i64 groups = row_parts > 0 ? threads / row_parts : 1;
+  if constexpr (whole_tiles<Pr, Op>) {
+    if (groups > 1 && unroll_n > 0) {
+      i64 gb[job_max_threads + 1], pb[job_max_threads + 1];
+      split_parts(from, width, groups, min_width, unroll_n, gb);
+      for (i64 g = 0; g < groups; ++g) {
+        split_parts(gb[g], gb[g + 1] - gb[g], row_parts, min_width, unroll_n, pb);
+        for (i64 o = 0; o < row_parts; ++o) cb[g * row_parts + o] = pb[o];
+      }
+      for (i64 o = groups * row_parts; o <= job_max_threads; ++o) cb[o] = gb[groups];
+      return;
+    }
+  }
+  (void)unroll_n;
+  split_parts(from, width, threads, min_width, multiple, cb);
+}
+
 // Elements a packed half of `width` columns takes (whole unroll widths,
 // kept 64-element aligned so that every half starts where the first would).
 template <class Pr>
@@ -335,19 +410,21 @@ inline i64 half_elements(i64 width, i64 block_k, i64 unroll_n) {
 // still be reading the previous step's. half_places gives the elements of
 // one half's place; a part takes two.
 template <class Pr, class Op>
-inline i64 widest_half(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 unroll_n) {
+inline i64 widest_half(i64 step_width, i64 threads, i64 row_parts, i64 min_width, i64 multiple,
+                       i64 unroll_n) {
   i64 cb[job_max_threads + 1];
-  split_parts(0, step_width, threads, min_width, multiple, cb);
+  column_parts<Pr, Op>(0, step_width, threads, row_parts, min_width, multiple, unroll_n, cb);
   i64 widest = 0;
   for (i64 o = 0; o < threads; ++o)
     if (cb[o + 1] - cb[o] > widest) widest = cb[o + 1] - cb[o];
   return first_half<Pr, Op>(widest, multiple, unroll_n);
 }
 template <class Pr, class Op>
-inline i64 half_places(i64 step_width, i64 threads, i64 min_width, i64 multiple, i64 block_k,
-                       i64 unroll_n) {
-  return half_elements<Pr>(widest_half<Pr, Op>(step_width, threads, min_width, multiple, unroll_n),
-                           block_k, unroll_n);
+inline i64 half_places(i64 step_width, i64 threads, i64 row_parts, i64 min_width, i64 multiple,
+                       i64 block_k, i64 unroll_n) {
+  return half_elements<Pr>(
+      widest_half<Pr, Op>(step_width, threads, row_parts, min_width, multiple, unroll_n), block_k,
+      unroll_n);
 }
 
 // The thread body. Part p belongs to column group g = p div row_parts and
@@ -412,7 +489,7 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
     const i64 first = own * rp, end = first + rp;
     for (i64 s_from = job.n_from; s_from < job.n_to; s_from += job.step) {
       const i64 width = job.n_to - s_from < job.step ? job.n_to - s_from : job.step;
-      split_parts(s_from, width, T, job.min_width, job.multiple, cb);
+      column_parts<Pr, Op>(s_from, width, T, rp, job.min_width, job.multiple, UN, cb);
       const i64 m_from = job.row_bounds[q], m = job.row_bounds[q + 1] - m_from;
       if (scale && m > 0 && cb[end] > cb[first])
         scale_rows(m_from, m_from + m, cb[first], cb[end]);
@@ -427,12 +504,33 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
   // independent of the partition; each depth block adds its partial
   // product into C.
   i64 cb_step = -1, at_block = 0, at_ls = 0;
+  // With own_columns: this thread's packing room, and the group and phase
+  // whose columns it holds.
+  R* const mine = static_cast<R*>(pack_b);
+  i64 mine_group = -1, mine_phase = -1;
+  std::uint64_t mine_packed = 0;
   for (i64 k = 0; k < groups; ++k) {
     const i64 g = own + k < groups ? own + k : own + k - groups;  // own group first
     const i64 first = g * rp, end = first + rp;
     gemm_group_state& gs = job.group[g];
     for (;;) {
-      const i64 ticket = gs.ticket.fetch_add(1, std::memory_order_relaxed);
+      i64 ticket;
+      if (job.own_columns) {
+        // One phase: a ticket is a chunk. This part's own range first,
+        // then what is left of the ranges of the group's other parts.
+        ticket = -1;
+        for (i64 s2 = 0; s2 < rp; ++s2) {
+          const i64 r = q + s2 < rp ? q + s2 : q + s2 - rp;
+          const i64 lim = (r + 1) * C / rp;
+          std::atomic<i64>& next = job.range_next[first + r].v;
+          if (next.load(std::memory_order_relaxed) >= lim) continue;
+          const i64 x = next.fetch_add(1, std::memory_order_relaxed);
+          if (x < lim) { ticket = x; break; }
+        }
+        if (ticket < 0) break;
+      } else {
+        ticket = gs.ticket.fetch_add(1, std::memory_order_relaxed);
+      }
       if (ticket >= job.phases * C) break;
       if (gemm_chunk_hook_fn hook = gemm_chunk_hook.load(std::memory_order_relaxed))
         hook(job, p, ticket);
@@ -444,7 +542,7 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
       if (st != cb_step) {
         const i64 s_from = job.n_from + st * job.step;
         const i64 width = job.n_to - s_from < job.step ? job.n_to - s_from : job.step;
-        split_parts(s_from, width, T, job.min_width, job.multiple, cb);
+        column_parts<Pr, Op>(s_from, width, T, rp, job.min_width, job.multiple, UN, cb);
         cb_step = st;
       }
       if (block < at_block) at_block = 0, at_ls = 0;
@@ -465,8 +563,18 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
       // packs its own copy (the same values) for this chunk, rather than
       // wait for a packer that may have lost its core for a time slice.
       auto half = [&](i64 o, int h, i64 js, i64 je) -> const R* {
+        if (job.own_columns) {  // this thread's copy, packed at its first use
+          if (mine_group != g || mine_phase != phase) mine_group = g, mine_phase = phase, mine_packed = 0;
+          const i64 x = (o - first) * 2 + h;
+          R* const dst = mine + x * job.half_place;
+          if ((mine_packed >> x & 1) == 0) {
+            pack_half(dst, js, je);
+            mine_packed |= std::uint64_t(1) << x;
+          }
+          return dst;
+        }
         const i64 set = phase % job.half_sets;
-        std::atomic<i64>& hs = job.half_state[set][o][h];
+        std::atomic<i64>& hs = job.half_state(set, o, h);
         const i64 packing = 2 * phase + 1, ready = packing + 1;
         R* const dst = shared + ((set * T + o) * 2 + h) * job.half_place;
         const std::uint64_t bytes = std::uint64_t(min_l * (je - js) * cs) * sizeof(R);
@@ -584,7 +692,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   // thread's pool buffer.
   const i64 room = level3_buffer_bytes - level3_pack_layout<Pr>(*t).b_offset;
   auto need = [&](i64 st) {
-    return 2 * T * half_places<Pr, Op>(st < n ? st : n, T, w, multiple, Q, UN) *
+    return 2 * T * half_places<Pr, Op>(st < n ? st : n, T, grid.row_parts, w, multiple, Q, UN) *
            i64(sizeof(typename Pr::real));
   };
   i64 step = (R > 0 ? R : 1) * T;
@@ -611,7 +719,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   job.args.num_threads = T;
   job.table = t;
   job.halves = pack_b;
-  job.half_place = half_places<Pr, Op>(step < n ? step : n, T, w, multiple, Q, UN);
+  job.half_place = half_places<Pr, Op>(step < n ? step : n, T, grid.row_parts, w, multiple, Q, UN);
   job.threads = T;
   job.row_parts = grid.row_parts;
   split_parts(m_from, m, grid.row_parts, 0, split_multiple<Pr>, job.row_bounds);
@@ -704,7 +812,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     // its call, so the rows may start anywhere on a whole unroll width too.
     const bool narrow_single =
         !tri && Pr::comp == 1 && sizeof(typename Pr::real) == 4 &&
-        widest_half<Pr, Op>(step < n ? step : n, T, w, multiple, UN) < 3 * UN;
+        widest_half<Pr, Op>(step < n ? step : n, T, grid.row_parts, w, multiple, UN) < 3 * UN;
     if (whole_job || narrow_single) {
       // At least least_chunk_work multiply-adds a chunk (at a depth block
       // of the job), so that a small job is not cut finer than its threads
@@ -733,19 +841,31 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   if (job.chunks > tracked_chunks) sets = 1;
   job.half_sets = sets;
   job.per_chunk = sets > 1;
-  for (auto& x : job.group) {
-    x.ticket.store(0, std::memory_order_relaxed);
-    x.done.store(0, std::memory_order_relaxed);
+  // Own halves for a job of one phase whose row parts hold at most
+  // own_columns_rows rows each, where its group's halves fit every
+  // thread's packing room: packing all of them costs a thread about as
+  // much as the multiplications of a few rows against them. 200 x 200 x
+  // 200 DGEMM on 15 threads (5 x 3, 40 rows a row part): the halves a
+  // thread packs take 0.9 us each where the shared ones took 5.5, and
+  // the call 25-35 % less time on a loaded machine.
+  job.own_columns = false;
+  if constexpr (!tri) {
+    const i64 rp = grid.row_parts;
+    job.own_columns = job.phases == 1 && rp > 1 && m <= rp * own_columns_rows &&
+                      2 * rp * job.half_place * i64(sizeof(typename Pr::real)) <= room;
   }
-  if (job.per_chunk)
-    for (i64 g = 0; g < T / grid.row_parts; ++g)
-      for (i64 x = 0; x < job.chunks; ++x)
-        job.group[g].chunk_phases[x].store(0, std::memory_order_relaxed);
-  for (auto& set : job.half_state)
-    for (auto& x : set) {
-      x[0].store(0, std::memory_order_relaxed);
-      x[1].store(0, std::memory_order_relaxed);
-    }
+  // The state the job uses, all of it zero: its groups, their chunk phases
+  // when it follows them, and the halves of its parts in its sets.
+  for (i64 g = 0; g < T / grid.row_parts; ++g) {
+    gemm_group_state& x = *std::construct_at(&job.group[g]);
+    for (i64 r = 0; r < grid.row_parts; ++r)
+      std::construct_at(&job.range_next[g * grid.row_parts + r].v, r * job.chunks / grid.row_parts);
+    if (job.per_chunk)
+      for (i64 c = 0; c < job.chunks; ++c) std::construct_at(&x.chunk_phases[c], 0);
+  }
+  for (i64 set = 0; set < sets; ++set)
+    for (i64 o = 0; o < T; ++o)
+      for (int h = 0; h < 2; ++h) std::construct_at(&job.half_state(set, o, h), 0);
 
   queue_entry* const queue = job.queue;
   std::memset(static_cast<void*>(queue), 0, sizeof(queue_entry) * T);
