@@ -115,7 +115,7 @@ std::vector<elem<Pr>> solve_in_slices(const tri_case& c, share_use use, i64 cut)
   EXPECT_TRUE(
       level3::tri_share_init<Pr>(share, t, left, upper, k, owner, lda, mem.p, bytes, family));
   if (use == share_use::stuck)
-    for (i64 i = 0; i < share.pieces; ++i) share.state[i].store(1);
+    for (i64 i = 0; i < share.pieces * level3::tri_share_groups; ++i) share.state[i].store(1);
   if (use == share_use::rebound) {
     // The variant with the other transposition and stored triangle has the
     // same side and op(A) triangle: it binds the share on a copy of B.
