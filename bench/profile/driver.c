@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   }
   const double flops = (gemm || syr2k || symm ? 2.0 : syrk || gemmt || trsm ? 1.0 : chol ? 1.0 / 3 : 2.0 / 3) *
                        n * (double)n * n;
-  printf("%s n=%d: best of %d calls %.2f ms, %.0f GFLOPS, info %d, %.0f flops a call\n", r, n,
+  printf("%s n=%d: best of %d calls %.3f ms, %.0f GFLOPS, info %d, %.0f flops a call\n", r, n,
          calls, best * 1e3, flops / best * 1e-9, info, flops);
   return info != 0;
 }

@@ -682,15 +682,18 @@ void trsm_right_upper(const target_table* t, const S& s, const typename V::R* a,
       const i64 nr = jb + nb - kb - kd, w = jb + nb - kb;
       i64 mi = min_of(s.m, t->*Pr::gemm_p);
       if (tp.solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
-      // The triangle (one unit of kd columns), then the sub-panels beside it.
+      // The triangle's sub-panels (column c meets the diagonal at depth c),
+      // then those of the columns beside it.
       auto pack = [&](i64 c0, i64 c1, typename V::R* at) {
-        if (c0 <= 0 && 0 < c1) V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, at);
+        right_subpanels<Pr>(t, 0, kd, c0, c1, [&](i64 c, i64 nj) {
+          V::trsm_copy(t, kd, nj, V::op_a(a, lda, kb, kb + c), lda, c, at + kd * c * cs);
+        });
         right_subpanels<Pr>(t, kd, w, c0, c1, [&](i64 c, i64 nj) {
           V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, kb + c), lda, at + kd * c * cs);
         });
       };
       const auto pl = tp.take(kd * w * cs, pb, w, 1, pack);
-      if (pl.pack) pack(0, 1, pl.at);
+      if (pl.pack) pack(0, kd, pl.at);
       if (tp.solving) V::tri_kernel(t, mi, kd, kd, pa, pl.at, s.at(0, kb), s.ldb, 0);
       for (i64 jj = kd, nj; jj < w; jj += nj) {
         nj = subpanel_width(w - jj, t->*Pr::gemm_unroll_n);
@@ -728,20 +731,21 @@ void trsm_right_lower(const target_table* t, const S& s, const typename V::R* a,
     for (i64 kb = last_depth_start<Pr>(t, jb, je); kb >= jb;
          kb -= t->*Pr::gemm_q) {
       const i64 kd = min_of(je - kb, t->*Pr::gemm_q), nl = kb - jb;
-      // The sub-panels left of the triangle, then the triangle (one unit of
-      // kd columns).
+      // The sub-panels left of the triangle, then the triangle's (its column
+      // c - nl meets the diagonal at depth c - nl).
       auto pack = [&](i64 c0, i64 c1, typename V::R* at) {
         right_subpanels<Pr>(t, 0, nl, c0, c1, [&](i64 c, i64 nj) {
           V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jb + c), lda, at + kd * c * cs);
         });
-        if (c0 <= nl && nl < c1)
-          V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, at + kd * nl * cs);
+        right_subpanels<Pr>(t, nl, nl + kd, c0, c1, [&](i64 c, i64 nj) {
+          V::trsm_copy(t, kd, nj, V::op_a(a, lda, kb, jb + c), lda, c - nl, at + kd * c * cs);
+        });
       };
       const auto pl = tp.take(kd * (nl + kd) * cs, pb, nl + kd, 1, pack);
       typename V::R* tri = pl.at + kd * nl * cs;
       i64 mi = min_of(s.m, t->*Pr::gemm_p);
       if (tp.solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
-      if (pl.pack) pack(nl, nl + 1, pl.at);
+      if (pl.pack) pack(nl, nl + kd, pl.at);
       if (tp.solving) V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(0, kb), s.ldb, 0);
       for (i64 jj = 0, nj; jj < nl; jj += nj) {
         nj = subpanel_width(nl - jj, t->*Pr::gemm_unroll_n);
