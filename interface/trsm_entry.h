@@ -20,11 +20,13 @@
 
 namespace tesmira {
 
-// The threaded TRSM and TRMM: B's columns (side L) or rows (side R) in the parts of
-// the column or row partitioner (one a thread), the chunks of every part
-// claimed by the threads as they come free, all reading one copy of the
-// packed triangle (level3::tri_share), which the threads pack between them
-// as they start: no chunk packs the triangle again. On the left side each
+// The threaded TRSM and TRMM: B's columns (side L) or rows (side R) in the
+// parts of the column or row partitioner (one a thread), the chunks of every
+// part claimed by the threads as they come free, all reading one copy of
+// the packed triangle (level3::tri_share), which the threads pack between
+// them as they start: no chunk packs the triangle again (a TRMM part of 67
+// rows at order 1000 packed it for 134 flops an element, 16 % of the
+// threads' time on 15 threads). On the left side each
 // part is cut into up to trsm_chunks_per_part chunks, so a thread that runs
 // late or shares its core holds up the call by about one chunk; they start
 // a whole chunk unit (split_chunk_unit) from their part's start, are as
