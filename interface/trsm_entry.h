@@ -2,10 +2,9 @@
 // X op(A) = alpha B (TRSM, X overwriting B), B := alpha op(A) B or
 // alpha B op(A) (TRMM), A triangular. The two operations differ only in
 // their driver table and their name. There is no threaded driver: above the
-// split size the entry point cuts B by columns (side L) or rows (side R)
-// with the partitioners, and every part runs the serial driver on its slice;
-// TRSM cuts B itself (trsm_split), into chunks that share one packed
-// triangle.
+// split size the entry point cuts B by columns (side L) or rows (side R) as
+// the partitioners do (tri_split), into chunks that share one packed
+// triangle, and every chunk runs the serial driver on its slice.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -21,11 +20,13 @@
 
 namespace tesmira {
 
-// The threaded TRSM: B's columns (side L) or rows (side R) in the parts of
-// the column or row partitioner (one a thread), the chunks of every part
-// claimed by the threads as they come free, all reading one copy of the
-// packed triangle (level3::tri_share), which the threads pack between them
-// as they start: no chunk packs the triangle again. On the left side each
+// The threaded TRSM and TRMM: B's columns (side L) or rows (side R) in the
+// parts of the column or row partitioner (one a thread), the chunks of every
+// part claimed by the threads as they come free, all reading one copy of
+// the packed triangle (level3::tri_share), which the threads pack between
+// them as they start: no chunk packs the triangle again (a TRMM part of 67
+// rows at order 1000 packed it for 134 flops an element, 16 % of the
+// threads' time on 15 threads). On the left side each
 // part is cut into up to trsm_chunks_per_part chunks, so a thread that runs
 // late or shares its core holds up the call by about one chunk; they start
 // a whole chunk unit (split_chunk_unit) from their part's start, are as
@@ -109,8 +110,8 @@ inline std::int64_t trsm_cut_chunks(trsm_chunk_job& job, const std::int64_t* bou
   return count;
 }
 
-template <class Pr, bool Left, bool Upper>
-int trsm_split(int mode, driver_args* args, index_range* range_m,
+template <class Pr, int Family, bool Left, bool Upper>
+int tri_split(int mode, driver_args* args, index_range* range_m,
                index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
                std::int64_t num_threads) {
   const partitioner_fn before = Left ? &gemm_thread_n : &gemm_thread_m;
@@ -122,7 +123,7 @@ int trsm_split(int mode, driver_args* args, index_range* range_m,
   // The right side's loops have no blocks of rows but the packing's.
   const std::int64_t block = Left ? t->*Pr::gemm_r : args->m;
   const std::int64_t order = Left ? args->m : args->n;
-  const std::int64_t need = level3::tri_share_bytes<Pr>(t, Left, Upper, order);
+  const std::int64_t need = level3::tri_share_bytes<Pr>(t, Left, Upper, order, Family);
   const pack_layout l = level3_pack_layout<Pr>(*t);
   char* const buffer = static_cast<char*>(pack_a) - l.a_offset;
   char* room = static_cast<char*>(pack_b) + (l.b_bytes + 63) / 64 * 64;
@@ -151,7 +152,8 @@ int trsm_split(int mode, driver_args* args, index_range* range_m,
   }
   if (own != nullptr) room = static_cast<char*>(own);
   level3::tri_share share;
-  level3::tri_share_init<Pr>(share, t, Left, Upper, order, args->a, args->lda, room, need);
+  level3::tri_share_init<Pr>(share, t, Left, Upper, order, args->a, args->lda, room, need,
+                             Family);
   driver_args record = *args;
   record.shared_job = &share;
   job.run = Left ? &run_trsm_chunk<false> : &run_trsm_chunk<true>;
@@ -227,12 +229,12 @@ template <class Pr, int Family> struct tri_family {
   static constexpr const driver_fn* drivers = tri_drivers<Pr, Family>::table;
   static partitioner_fn splitter(const problem& p) {
     const bool left = p.side == side_l;
-    if (Family != 0) return left ? &gemm_thread_n : &gemm_thread_m;
     // op(A) upper when not transposed and stored upper, or transposed and
     // stored lower.
     const bool upper = ((p.trans & 1) == 0) == (p.uplo == uplo_u);
-    if (left) return upper ? &trsm_split<Pr, true, true> : &trsm_split<Pr, true, false>;
-    return upper ? &trsm_split<Pr, false, true> : &trsm_split<Pr, false, false>;
+    if (left)
+      return upper ? &tri_split<Pr, Family, true, true> : &tri_split<Pr, Family, true, false>;
+    return upper ? &tri_split<Pr, Family, false, true> : &tri_split<Pr, Family, false, false>;
   }
   static int split_mode(const problem& p) {
     return Pr::mode | (p.trans << mode_trans_a_shift) |

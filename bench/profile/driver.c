@@ -7,8 +7,9 @@
  *                               dpotrf_u dpotrf_l spotrf_u spotrf_l
  *                               dsyrk_un ssyrk_un dsyr2k_lt dgemmt_ltn
  *                               dgemmt_unn dsymm_lu dsymm_rl
- *                               dtrsm_XYZD strsm_XYZD (side, uplo, transa,
- *                               diag letters, e.g. dtrsm_lunn)
+ *                               dtrsm_XYZD strsm_XYZD dtrmm_XYZD strmm_XYZD
+ *                               (side, uplo, transa, diag letters, e.g.
+ *                               dtrsm_lunn)
  * The rank-k, triangle and symmetric products take the options of the
  * routine's name (dgemmt_ltn: uplo L, transa T, transb N) and, as the
  * benchmark's, alpha -1 and beta 1, on N x N operands (k = N).
@@ -29,6 +30,10 @@ void sgemm_(const char*, const char*, const int*, const int*, const int*, const 
 void dtrsm_(const char*, const char*, const char*, const char*, const int*, const int*,
             const double*, const double*, const int*, double*, const int*);
 void strsm_(const char*, const char*, const char*, const char*, const int*, const int*,
+            const float*, const float*, const int*, float*, const int*);
+void dtrmm_(const char*, const char*, const char*, const char*, const int*, const int*,
+            const double*, const double*, const int*, double*, const int*);
+void strmm_(const char*, const char*, const char*, const char*, const int*, const int*,
             const float*, const float*, const int*, float*, const int*);
 void dgetrf_(const int*, const int*, double*, const int*, int*, int*);
 void sgetrf_(const int*, const int*, float*, const int*, int*, int*);
@@ -74,7 +79,8 @@ int main(int argc, char** argv) {
   const int syrk = strstr(r, "syrk") != NULL, syr2k = strstr(r, "syr2k") != NULL,
             gemmt = strstr(r, "gemmt") != NULL, symm = strstr(r, "symm") != NULL;
   const int gemm = strstr(r, "gemm") != NULL && !gemmt, product = syrk || syr2k || gemmt || symm;
-  const int trsm = strstr(r, "trsm_") != NULL;
+  const int trmm = strstr(r, "trmm_") != NULL;
+  const int trsm = strstr(r, "trsm_") != NULL || trmm;
   char so[4] = {'L', 'U', 'N', 'N'};  /* side, uplo, transa, diag of a solve */
   if (trsm && strlen(r) == 10)
     for (int i = 0; i < 4; ++i) so[i] = (char)(r[6 + i] & ~0x20);
@@ -133,6 +139,8 @@ int main(int argc, char** argv) {
               (double*)a, &n);
     else if (symm)
       dsymm_(&o[0], &o[1], &n, &n, &minus, (double*)a0, &n, (double*)b, &n, &one, (double*)a, &n);
+    else if (trmm && single) strmm_(&so[0], &so[1], &so[2], &so[3], &n, &n, &onef, (float*)b, &n, (float*)a, &n);
+    else if (trmm) dtrmm_(&so[0], &so[1], &so[2], &so[3], &n, &n, &one, (double*)b, &n, (double*)a, &n);
     else if (trsm && single) strsm_(&so[0], &so[1], &so[2], &so[3], &n, &n, &onef, (float*)b, &n, (float*)a, &n);
     else if (trsm) dtrsm_(&so[0], &so[1], &so[2], &so[3], &n, &n, &one, (double*)b, &n, (double*)a, &n);
     else if (chol && single) spotrf_(&uplo, &n, (float*)a, &n, &info);
@@ -145,7 +153,7 @@ int main(int argc, char** argv) {
   }
   const double flops = (gemm || syr2k || symm ? 2.0 : syrk || gemmt || trsm ? 1.0 : chol ? 1.0 / 3 : 2.0 / 3) *
                        n * (double)n * n;
-  printf("%s n=%d: best of %d calls %.2f ms, %.0f GFLOPS, info %d, %.0f flops a call\n", r, n,
+  printf("%s n=%d: best of %d calls %.3f ms, %.0f GFLOPS, info %d, %.0f flops a call\n", r, n,
          calls, best * 1e3, flops / best * 1e-9, info, flops);
   return info != 0;
 }

@@ -88,6 +88,7 @@ struct tri_variant {
   using prec = Pr;
   using R = typename Pr::real;
   static constexpr i64 cs = Pr::comp;
+  static constexpr int family = Family;
   static constexpr bool left = Side == side_l;
   static constexpr bool conj = Trans >= trans_r;
   static constexpr bool transposed = (Trans & 1) != 0;
@@ -102,7 +103,7 @@ struct tri_variant {
       (left ? 0 : 4) | (conj ? 2 : 0) | (upper ? 0 : 1);
   // The share's key of the variant: its copy and kernel and its element.
   static constexpr int share_key =
-      copy_index | kernel_index << 4 | int(sizeof(R) * cs) << 8;
+      copy_index | kernel_index << 4 | int(sizeof(R) * cs) << 8 | Family << 12;
   static constexpr int gemm_letter =
       conj ? (left ? kernel_l : kernel_r) : kernel_n;
 
@@ -157,38 +158,65 @@ struct tri_variant {
 
 inline i64 min_of(i64 x, i64 y) { return x < y ? x : y; }
 
+// Height of the next row piece of a left-side TRMM with `rest` rows left:
+// at most P rows, cut down to whole unroll_m panels when above one panel,
+// so every piece inside a diagonal block starts at a panel corner.
+template <class Pr> inline i64 trmm_piece(const target_table* t, i64 rest) {
+  i64 mi = min_of(rest, t->*Pr::gemm_p);
+  const i64 um = t->*Pr::gemm_unroll_m;
+  if (mi > um) mi -= mi % um;
+  return mi;
+}
+
+// The first depth block of a right-side backward sweep over [jb, je): the
+// highest start jb + t Q below je (the narrow block at the right end).
+template <class Pr>
+inline i64 last_depth_start(const target_table* t, i64 jb, i64 je) {
+  i64 kb = jb;
+  while (kb + t->*Pr::gemm_q < je) kb += t->*Pr::gemm_q;
+  return kb;
+}
+
+
 // ------------------------------------------------------ shared triangle
 
-// The packed pieces of one TRSM call's triangle, packed once and read by
-// every chunk of the call. The TRSM loops visit the same pieces in the same
-// order whatever part of B they solve (the left side for each column block
-// of its slice, the right side once over its columns), so a piece is known
-// by its place in that order, and its place in the area follows from the
-// sizes of the pieces before it. Per piece a state byte: 0 not packed, 1
-// being packed by the thread that claimed it, 2 ready.
+// The packed pieces of one TRSM or TRMM call's triangle, packed once and
+// read by every chunk of the call. The loops of either family visit the same
+// pieces in the same order whatever part of B they work on (the left side
+// for each column block of its slice, the right side once over its
+// columns), so a piece is known by its place in that order, and its place
+// in the area follows from the sizes of the pieces before it. A piece is
+// packed in groups of its columns (right side) or rows (left side), with a
+// state byte each: 0 not packed, 1 being packed by the thread that claimed
+// it, 2 ready. Groups, not whole pieces, so that the threads starting
+// together pack even the first piece between them: a whole piece of a
+// depth block's rows and all the columns beside it kept every thread
+// waiting for the one that packed it.
 //
-// A driver call on a share first walks the pieces packing every one still
-// unclaimed (the threads that start together so pack the triangle between
-// them, each a share of it), then solves its slice: a piece that is ready
-// it reads; one being packed it waits for a while (about what packing it
-// takes), then packs its own copy into its packing area, as every call did
-// before, so a thread that lost its core while packing holds up the others
-// only that long. Every kernel call sees the same packed data either way,
-// so the results are those of the loops packing every piece themselves.
+// A driver call on a share first walks the pieces packing every group
+// still unclaimed (the threads that start together so pack the triangle
+// between them, each a share of it), then works on its slice: a piece whose
+// groups are ready it reads; for a group being packed it waits a while
+// (about what packing it takes), then packs its own copy of the piece into
+// its packing area, as every call did before, so a thread that lost its
+// core while packing holds up the others only that long. Every kernel call
+// sees the same packed data either way, so the results are those of the
+// loops packing every piece themselves.
 //
-// How to use it: take tri_share_bytes<Pr>(t, left, upper, order) bytes of
-// memory (64-byte aligned), call tri_share_init<Pr>(share, t, left, upper,
-// order, a, lda, memory, bytes) and, when it returns true, point the
-// shared_job field of the TRSM driver's record at the share. Then run the
-// driver (?trsm_SXUD, the variant with that side and op(A) upper or lower)
-// on any number of row or column slices of that record, on any threads; the
-// share and its memory must outlive those calls. A record whose a, lda or
-// order differs from the share's ignores it (and packs as before).
+// How to use it: take tri_share_bytes<Pr>(t, left, upper, order, family)
+// bytes of memory (64-byte aligned), call tri_share_init<Pr>(share, t, left,
+// upper, order, a, lda, memory, bytes, family) and, when it returns true,
+// point the shared_job field of the driver's record at the share. Then run
+// the driver of that family (?trsm_SXUD or ?trmm_SXUD, the variant with that
+// side and op(A) upper or lower) on any number of row or column slices of
+// that record, on any threads; the share and its memory must outlive those
+// calls. A record whose a, lda or order differs from the share's ignores it
+// (and packs as before).
 struct tri_share {
   std::uint64_t tag;
   const void* a;
   i64 lda, order;
-  int left, upper;
+  int family, left, upper;
   // The variant the first driver on the share bound it to (-1: none yet);
   // drivers of another variant ignore it.
   std::atomic<int> variant;
@@ -199,15 +227,79 @@ struct tri_share {
 };
 inline constexpr std::uint64_t tri_share_tag = 0x5452495348415245ull;
 
+// The state bytes a piece has: one for each group of its units (see
+// tri_pieces::take), of at least tri_group_least units where the piece is
+// that wide.
+inline constexpr i64 tri_share_groups = 16;
+inline constexpr i64 tri_group_least = 16;
+
 inline i64 tri_piece_bytes(i64 elems, i64 elem_bytes) {
   return (elems * elem_bytes + 63) / 64 * 64;
+}
+
+// Calls f(elements) for each piece the TRMM loops of the variant visit, in
+// their order (the left side for one column block).
+template <class Pr, class F>
+void trmm_share_walk(const target_table* t, bool left, bool upper, i64 order,
+                     F&& f) {
+  const i64 Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;
+  const i64 cs = Pr::comp;
+  if (left) {
+    // Rows [from, to) of the depth block of kd in the row pieces trmm_piece
+    // gives: first the triangle's rows, then (op(A) lower) the rectangle's
+    // below it, or (upper) the rectangle's above it before the triangle.
+    auto rows = [&](i64 kd, i64 from, i64 to) {
+      for (i64 ib = from, mi; ib < to; ib += mi) {
+        mi = trmm_piece<Pr>(t, to - ib);
+        f(kd * mi * cs);
+      }
+    };
+    if (upper) {
+      const i64 kd0 = min_of(order, Q);
+      rows(kd0, 0, kd0);
+      for (i64 kb = kd0; kb < order; kb += Q) {
+        const i64 kd = min_of(order - kb, Q);
+        rows(kd, 0, kb);
+        rows(kd, kb, kb + kd);
+      }
+    } else {
+      for (i64 ke = order; ke > 0;) {
+        const i64 kd = min_of(ke, Q), kb = ke - kd;
+        rows(kd, kb, kb + kd);
+        rows(kd, kb + kd, order);
+        ke = kb;
+      }
+    }
+    return;
+  }
+  // Right side: per column block, its depth blocks (the triangle and the
+  // panels beside it inside the column block), then the updates by the
+  // columns outside it (kd x nb each).
+  if (upper) {
+    for (i64 je = order; je > 0; je -= R) {
+      const i64 nb = min_of(je, R), jb = je - nb;
+      for (i64 kb = last_depth_start<Pr>(t, jb, je); kb >= jb; kb -= Q)
+        f(min_of(je - kb, Q) * (je - kb) * cs);
+      for (i64 kb = 0; kb < jb; kb += Q) f(min_of(jb - kb, Q) * nb * cs);
+    }
+  } else {
+    for (i64 jb = 0; jb < order; jb += R) {
+      const i64 nb = min_of(order - jb, R);
+      for (i64 kb = jb; kb < jb + nb; kb += Q) {
+        const i64 kd = min_of(jb + nb - kb, Q);
+        f(kd * (kb + kd - jb) * cs);
+      }
+      for (i64 kb = jb + nb; kb < order; kb += Q) f(min_of(order - kb, Q) * nb * cs);
+    }
+  }
 }
 
 // Calls f(elements) for each piece the loops of the variant visit, in their
 // order (the left side for one column block).
 template <class Pr, class F>
-void tri_share_walk(const target_table* t, bool left, bool upper, i64 order,
-                    F&& f) {
+void tri_share_walk(const target_table* t, int family, bool left, bool upper,
+                    i64 order, F&& f) {
+  if (family == family_trmm) return trmm_share_walk<Pr>(t, left, upper, order, f);
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;
   const i64 cs = Pr::comp;
   if (left) {
@@ -258,14 +350,15 @@ void tri_share_walk(const target_table* t, bool left, bool upper, i64 order,
 // Bytes of memory a share of the variant's triangle of order `order` (m for
 // the left side, n for the right) takes: the state bytes, then the pieces.
 template <class Pr>
-i64 tri_share_bytes(const target_table* t, bool left, bool upper, i64 order) {
+i64 tri_share_bytes(const target_table* t, bool left, bool upper, i64 order,
+                    int family = family_trsm) {
   const i64 e = sizeof(typename Pr::real);
   i64 pieces = 0, bytes = 0;
-  tri_share_walk<Pr>(t, left, upper, order, [&](i64 elems) {
+  tri_share_walk<Pr>(t, family, left, upper, order, [&](i64 elems) {
     ++pieces;
     bytes += tri_piece_bytes(elems, e);
   });
-  return tri_piece_bytes(pieces, 1) + bytes;
+  return tri_piece_bytes(pieces * tri_share_groups, 1) + bytes;
 }
 
 // Lays the share out in `memory` (`bytes` long, 64-byte aligned) for the
@@ -274,19 +367,21 @@ i64 tri_share_bytes(const target_table* t, bool left, bool upper, i64 order) {
 template <class Pr>
 bool tri_share_init(tri_share& s, const target_table* t, bool left, bool upper,
                     i64 order, const void* a, i64 lda, void* memory,
-                    i64 bytes) {
+                    i64 bytes, int family = family_trsm) {
   s.tag = 0;
-  if (memory == nullptr || bytes < tri_share_bytes<Pr>(t, left, upper, order))
+  if (memory == nullptr ||
+      bytes < tri_share_bytes<Pr>(t, left, upper, order, family))
     return false;
   i64 pieces = 0;
-  tri_share_walk<Pr>(t, left, upper, order, [&](i64) { ++pieces; });
+  tri_share_walk<Pr>(t, family, left, upper, order, [&](i64) { ++pieces; });
   auto* state = static_cast<std::atomic<std::uint8_t>*>(memory);
-  for (i64 i = 0; i < pieces; ++i)
+  for (i64 i = 0; i < pieces * tri_share_groups; ++i)
     new (state + i) std::atomic<std::uint8_t>(0);
-  const i64 head = tri_piece_bytes(pieces, 1);
+  const i64 head = tri_piece_bytes(pieces * tri_share_groups, 1);
   s.a = a;
   s.lda = lda;
   s.order = order;
+  s.family = family;
   s.left = left ? 1 : 0;
   s.upper = upper ? 1 : 0;
   s.variant.store(-1, std::memory_order_relaxed);
@@ -307,38 +402,62 @@ template <class R> struct tri_pieces {
   bool solving = true;
   i64 next = 0, offset = 0;
 
-  // The place of the next piece (elems elements): `at` holds it or is to be
-  // packed (`pack`); when this thread claimed the shared place, done()
-  // marks it ready once packed.
+  // The place of the next piece (elems elements, `units` columns or rows):
+  // `at` holds it, or it is to be packed there by the caller (`pack`).
   struct place {
     R* at;
     bool pack;
-    std::atomic<std::uint8_t>* claimed;
-    void done() const {
-      if (claimed != nullptr) claimed->store(2, std::memory_order_release);
-    }
   };
-  place take(i64 elems, R* local) {
-    if (share == nullptr) return {local, true, nullptr};
+  // On a share the piece is cut into up to tri_share_groups groups of
+  // units, each group a multiple of `align` units but the last; pack(from,
+  // to, at) packs the units [from, to) of the piece at `at` (the piece's
+  // start). The threads pack the groups nobody has claimed, then (when
+  // solving) wait for the others' groups: for each about twice its packing
+  // time (a tick a byte read and written), after which the caller packs the
+  // whole piece itself into `local`, so a thread that lost its core while
+  // packing holds up the others only that long. Without a share the caller
+  // packs the piece into `local` as it goes.
+  template <class Pack>
+  place take(i64 elems, R* local, i64 units, i64 align, Pack&& pack) {
+    if (share == nullptr) return {local, true};
     const i64 i = next++, at = offset;
     offset += tri_piece_bytes(elems, sizeof(R));
-    if (i >= share->pieces || offset > share->area_bytes)
-      return {local, solving, nullptr};
+    if (i >= share->pieces || offset > share->area_bytes) return {local, solving};
     R* p = reinterpret_cast<R*>(share->area + at);
-    std::atomic<std::uint8_t>& st = share->state[i];
-    std::uint8_t s = st.load(std::memory_order_acquire);
-    if (s == 0 && st.compare_exchange_strong(s, 1, std::memory_order_acquire))
-      return {p, true, &st};
-    if (!solving || s == 2) return {p, false, nullptr};
-    // Being packed: wait about twice the packing's time (a tick a byte
-    // read and written), then pack here.
-    const std::uint64_t start = __rdtsc();
-    const std::uint64_t patience = 2 * std::uint64_t(elems * sizeof(R)) + 20000;
-    while (__rdtsc() - start < patience) {
-      if (st.load(std::memory_order_acquire) == 2) return {p, false, nullptr};
-      _mm_pause();
+    std::atomic<std::uint8_t>* st = share->state + i * tri_share_groups;
+    const i64 least = align > tri_group_least ? align : tri_group_least;
+    i64 groups = units / least;
+    groups = groups < 1 ? 1 : groups > tri_share_groups ? tri_share_groups : groups;
+    i64 step = (units + groups - 1) / groups;
+    step = (step + align - 1) / align * align;
+    groups = step > 0 ? (units + step - 1) / step : 1;
+    for (i64 g = 0; g < groups; ++g) {
+      std::uint8_t s = st[g].load(std::memory_order_acquire);
+      if (s == 0 && st[g].compare_exchange_strong(s, 1, std::memory_order_acquire)) {
+        pack(g * step, min_of(units, (g + 1) * step), p);
+        st[g].store(2, std::memory_order_release);
+      }
     }
-    return {local, true, nullptr};
+    if (!solving) return {p, false};
+    const std::uint64_t patience =
+        2 * std::uint64_t(elems * i64(sizeof(R)) / groups) + 20000;
+    for (i64 g = 0; g < groups; ++g) {
+      if (st[g].load(std::memory_order_acquire) == 2) continue;
+      const std::uint64_t start = __rdtsc();
+      while (st[g].load(std::memory_order_acquire) != 2) {
+        if (__rdtsc() - start > patience) return {local, true};
+        _mm_pause();
+      }
+    }
+    return {p, false};
+  }
+  // The next piece's place, packed as take() says, here when the caller is
+  // to pack it (all of it at once).
+  template <class Pack>
+  R* get(i64 elems, R* local, i64 units, i64 align, Pack&& pack) {
+    const place pl = take(elems, local, units, align, pack);
+    if (pl.pack) pack(0, units, pl.at);
+    return pl.at;
   }
   // The left side starts the order again at each column block.
   void restart() { next = offset = 0; }
@@ -397,6 +516,26 @@ void left_head_subpanels(const target_table* t, const S& s, i64 kb, i64 kd,
   }
 }
 
+// The packed left-side row piece from row ib of the depth block [kb, kb +
+// kd) of op(A), mi rows, through tp: inside the block (Triangle) by the
+// TRSM triangular copy, else by the rectangular one. Its rows are packed in
+// groups of whole row panels, each at its place in the piece.
+template <class V, bool Triangle>
+typename V::R* left_rows(const target_table* t, const typename V::R* a, i64 lda,
+                         i64 kb, i64 kd, i64 ib, i64 mi, typename V::R* pa,
+                         tri_pieces<typename V::R>& tp) {
+  using Pr = typename V::prec;
+  return tp.get(kd * mi * V::cs, pa, mi, t->*Pr::gemm_unroll_m,
+                [&](i64 r0, i64 r1, typename V::R* at) {
+                  typename V::R* dst = at + kd * r0 * V::cs;
+                  const auto* src = V::op_a(a, lda, ib + r0, kb);
+                  if constexpr (Triangle)
+                    V::trsm_copy(t, kd, r1 - r0, src, lda, ib + r0 - kb, dst);
+                  else
+                    V::rect_copy(t, kd, r1 - r0, src, lda, dst);
+                });
+}
+
 // One row piece [ib, ib + mi) of a left-side depth block [kb, kb + kd) on
 // the column block [jb, jb + nb) of B packed in pb: inside the block
 // (Triangle) solved by the triangular kernel, below or above it updated by
@@ -406,19 +545,12 @@ void left_piece(const target_table* t, const S& s, const typename V::R* a,
                 i64 lda, i64 kb, i64 kd, i64 ib, i64 mi, i64 jb, i64 nb,
                 typename V::R* pa, typename V::R* pb,
                 tri_pieces<typename V::R>& tp) {
-  const auto pl = tp.take(kd * mi * V::cs, pa);
-  if (pl.pack) {
-    if constexpr (Triangle)
-      V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, ib - kb, pl.at);
-    else
-      V::rect_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, pl.at);
-  }
-  pl.done();
+  typename V::R* at = left_rows<V, Triangle>(t, a, lda, kb, kd, ib, mi, pa, tp);
   if (!tp.solving) return;
   if constexpr (Triangle)
-    V::tri_kernel(t, mi, nb, kd, pl.at, pb, s.at(ib, jb), s.ldb, ib - kb);
+    V::tri_kernel(t, mi, nb, kd, at, pb, s.at(ib, jb), s.ldb, ib - kb);
   else
-    V::gemm(t, mi, nb, kd, pl.at, pb, s.at(ib, jb), s.ldb);
+    V::gemm(t, mi, nb, kd, at, pb, s.at(ib, jb), s.ldb);
 }
 
 // Left side, op(A) upper: depth blocks from the bottom; each solves its
@@ -438,12 +570,9 @@ void trsm_left_upper(const target_table* t, const S& s, const typename V::R* a,
       const i64 P = t->*Pr::gemm_p;
       const i64 ib0 = kb + P * ((kd - 1) / P);
       i64 mi = min_of(ke - ib0, P);
-      auto pl = tp.take(kd * mi * V::cs, pa);
-      if (pl.pack)
-        V::trsm_copy(t, kd, mi, V::op_a(a, lda, ib0, kb), lda, ib0 - kb, pl.at);
-      pl.done();
+      typename V::R* at = left_rows<V, true>(t, a, lda, kb, kd, ib0, mi, pa, tp);
       if (tp.solving)
-        left_head_subpanels<V>(t, s, kb, kd, jb, nb, ib0, mi, ib0 - kb, pl.at, pb);
+        left_head_subpanels<V>(t, s, kb, kd, jb, nb, ib0, mi, ib0 - kb, at, pb);
       for (i64 ib = ib0 - P; ib >= kb; ib -= t->*Pr::gemm_p) {
         mi = min_of(ke - ib, t->*Pr::gemm_p);
         left_piece<V, true>(t, s, a, lda, kb, kd, ib, mi, jb, nb, pa, pb, tp);
@@ -471,10 +600,8 @@ void trsm_left_lower(const target_table* t, const S& s, const typename V::R* a,
     for (i64 kb = 0; kb < s.m; kb += t->*Pr::gemm_q) {
       const i64 kd = min_of(s.m - kb, t->*Pr::gemm_q);
       i64 mi = min_of(kd, t->*Pr::gemm_p);
-      auto pl = tp.take(kd * mi * V::cs, pa);
-      if (pl.pack) V::trsm_copy(t, kd, mi, V::op_a(a, lda, kb, kb), lda, 0, pl.at);
-      pl.done();
-      if (tp.solving) left_head_subpanels<V>(t, s, kb, kd, jb, nb, kb, mi, 0, pl.at, pb);
+      typename V::R* at = left_rows<V, true>(t, a, lda, kb, kd, kb, mi, pa, tp);
+      if (tp.solving) left_head_subpanels<V>(t, s, kb, kd, jb, nb, kb, mi, 0, at, pb);
       for (i64 ib = kb + mi; ib < kb + kd; ib += t->*Pr::gemm_p) {
         mi = min_of(kb + kd - ib, t->*Pr::gemm_p);
         left_piece<V, true>(t, s, a, lda, kb, kd, ib, mi, jb, nb, pa, pb, tp);
@@ -487,6 +614,19 @@ void trsm_left_lower(const target_table* t, const S& s, const typename V::R* a,
   }
 }
 
+// Calls copy(c, nj) for each sub-panel [c, c + nj) of the columns [from,
+// to) of a right-side piece that starts in [c0, c1): the right side packs
+// op(A) in these sub-panels, and a group of a shared piece holds those that
+// start inside it.
+template <class Pr, class Copy>
+void right_subpanels(const target_table* t, i64 from, i64 to, i64 c0, i64 c1,
+                     Copy&& copy) {
+  for (i64 c = from, nj; c < to && c < c1; c += nj) {
+    nj = subpanel_width(to - c, t->*Pr::gemm_unroll_n);
+    if (c >= c0) copy(c, nj);
+  }
+}
+
 // The right-side update step shared by TRSM and TRMM: the columns
 // [j_from, j_to) of B gain (TRMM) or lose (TRSM) B(:, kb .. kb + kd - 1)
 // op(A)(kb .., j_from .. j_to - 1); the first row piece packs op(A) sub-panel
@@ -495,20 +635,25 @@ template <class V, class S>
 void right_update(const target_table* t, const S& s, const typename V::R* a,
                   i64 lda, i64 kb, i64 kd, i64 j_from, i64 j_to,
                   typename V::R* pa, typename V::R* pb,
-                  tri_pieces<typename V::R>* tp = nullptr) {
+                  tri_pieces<typename V::R>& tp) {
   using Pr = typename V::prec;
-  const bool solving = tp == nullptr || tp->solving;
+  using R = typename V::R;
+  const bool solving = tp.solving;
+  const i64 w = j_to - j_from;
   i64 mi = min_of(s.m, t->*Pr::gemm_p);
   if (solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
-  const auto pl = tp ? tp->take(kd * (j_to - j_from) * V::cs, pb)
-                     : typename tri_pieces<typename V::R>::place{pb, true, nullptr};
-  for (i64 jj = j_from, nj; jj < j_to; jj += nj) {
-    nj = subpanel_width(j_to - jj, t->*Pr::gemm_unroll_n);
-    typename V::R* panel = pl.at + (jj - j_from) * kd * V::cs;
-    if (pl.pack) V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
-    if (solving) V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
+  auto pack = [&](i64 c0, i64 c1, R* at) {
+    right_subpanels<Pr>(t, 0, w, c0, c1, [&](i64 c, i64 nj) {
+      V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, j_from + c), lda, at + kd * c * V::cs);
+    });
+  };
+  const auto pl = tp.take(kd * w * V::cs, pb, w, 1, pack);
+  for (i64 jj = 0, nj; jj < w; jj += nj) {
+    nj = subpanel_width(w - jj, t->*Pr::gemm_unroll_n);
+    if (pl.pack) pack(jj, jj + 1, pl.at);
+    if (solving)
+      V::gemm(t, mi, nj, kd, pa, pl.at + kd * jj * V::cs, s.at(0, j_from + jj), s.ldb);
   }
-  pl.done();
   if (!solving) return;
   for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
     mi = min_of(s.m - ib, t->*Pr::gemm_p);
@@ -531,22 +676,31 @@ void trsm_right_upper(const target_table* t, const S& s, const typename V::R* a,
     const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
     for (i64 kb = 0; kb < jb; kb += t->*Pr::gemm_q)
       right_update<V>(t, s, a, lda, kb, min_of(jb - kb, t->*Pr::gemm_q), jb,
-                      jb + nb, pa, pb, &tp);
+                      jb + nb, pa, pb, tp);
     for (i64 kb = jb; kb < jb + nb; kb += t->*Pr::gemm_q) {
       const i64 kd = min_of(jb + nb - kb, t->*Pr::gemm_q);
-      const i64 nr = jb + nb - kb - kd;
+      const i64 nr = jb + nb - kb - kd, w = jb + nb - kb;
       i64 mi = min_of(s.m, t->*Pr::gemm_p);
       if (tp.solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
-      const auto pl = tp.take(kd * (jb + nb - kb) * cs, pb);
-      if (pl.pack) V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, pl.at);
+      // The triangle's sub-panels (column c meets the diagonal at depth c),
+      // then those of the columns beside it.
+      auto pack = [&](i64 c0, i64 c1, typename V::R* at) {
+        right_subpanels<Pr>(t, 0, kd, c0, c1, [&](i64 c, i64 nj) {
+          V::trsm_copy(t, kd, nj, V::op_a(a, lda, kb, kb + c), lda, c, at + kd * c * cs);
+        });
+        right_subpanels<Pr>(t, kd, w, c0, c1, [&](i64 c, i64 nj) {
+          V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, kb + c), lda, at + kd * c * cs);
+        });
+      };
+      const auto pl = tp.take(kd * w * cs, pb, w, 1, pack);
+      if (pl.pack) pack(0, kd, pl.at);
       if (tp.solving) V::tri_kernel(t, mi, kd, kd, pa, pl.at, s.at(0, kb), s.ldb, 0);
-      for (i64 jj = kb + kd, nj; jj < jb + nb; jj += nj) {
-        nj = subpanel_width(jb + nb - jj, t->*Pr::gemm_unroll_n);
-        typename V::R* panel = pl.at + (jj - kb) * kd * cs;
-        if (pl.pack) V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
-        if (tp.solving) V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
+      for (i64 jj = kd, nj; jj < w; jj += nj) {
+        nj = subpanel_width(w - jj, t->*Pr::gemm_unroll_n);
+        if (pl.pack) pack(jj, jj + 1, pl.at);
+        if (tp.solving)
+          V::gemm(t, mi, nj, kd, pa, pl.at + kd * jj * cs, s.at(0, kb + jj), s.ldb);
       }
-      pl.done();
       if (!tp.solving) continue;
       for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
         mi = min_of(s.m - ib, t->*Pr::gemm_p);
@@ -557,15 +711,6 @@ void trsm_right_upper(const target_table* t, const S& s, const typename V::R* a,
       }
     }
   }
-}
-
-// The first depth block of a right-side backward sweep over [jb, je): the
-// highest start jb + t Q below je (the narrow block at the right end).
-template <class Pr>
-inline i64 last_depth_start(const target_table* t, i64 jb, i64 je) {
-  i64 kb = jb;
-  while (kb + t->*Pr::gemm_q < je) kb += t->*Pr::gemm_q;
-  return kb;
 }
 
 // Right side, op(A) lower: column blocks from the right end; each is first
@@ -582,24 +727,32 @@ void trsm_right_lower(const target_table* t, const S& s, const typename V::R* a,
     const i64 nb = min_of(je, t->*Pr::gemm_r), jb = je - nb;
     for (i64 kb = je; kb < s.n; kb += t->*Pr::gemm_q)
       right_update<V>(t, s, a, lda, kb, min_of(s.n - kb, t->*Pr::gemm_q), jb,
-                      je, pa, pb, &tp);
+                      je, pa, pb, tp);
     for (i64 kb = last_depth_start<Pr>(t, jb, je); kb >= jb;
          kb -= t->*Pr::gemm_q) {
-      const i64 kd = min_of(je - kb, t->*Pr::gemm_q);
-      const auto pl = tp.take(kd * (kb - jb + kd) * cs, pb);
-      typename V::R* tri = pl.at + kd * (kb - jb) * cs;
+      const i64 kd = min_of(je - kb, t->*Pr::gemm_q), nl = kb - jb;
+      // The sub-panels left of the triangle, then the triangle's (its column
+      // c - nl meets the diagonal at depth c - nl).
+      auto pack = [&](i64 c0, i64 c1, typename V::R* at) {
+        right_subpanels<Pr>(t, 0, nl, c0, c1, [&](i64 c, i64 nj) {
+          V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jb + c), lda, at + kd * c * cs);
+        });
+        right_subpanels<Pr>(t, nl, nl + kd, c0, c1, [&](i64 c, i64 nj) {
+          V::trsm_copy(t, kd, nj, V::op_a(a, lda, kb, jb + c), lda, c - nl, at + kd * c * cs);
+        });
+      };
+      const auto pl = tp.take(kd * (nl + kd) * cs, pb, nl + kd, 1, pack);
+      typename V::R* tri = pl.at + kd * nl * cs;
       i64 mi = min_of(s.m, t->*Pr::gemm_p);
       if (tp.solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
-      if (pl.pack) V::trsm_copy(t, kd, kd, V::op_a(a, lda, kb, kb), lda, 0, tri);
+      if (pl.pack) pack(nl, nl + kd, pl.at);
       if (tp.solving) V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(0, kb), s.ldb, 0);
-      for (i64 jj = 0, nj; jj < kb - jb; jj += nj) {
-        nj = subpanel_width(kb - jb - jj, t->*Pr::gemm_unroll_n);
-        typename V::R* panel = pl.at + kd * jj * cs;
-        if (pl.pack)
-          V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jb + jj), lda, panel);
-        if (tp.solving) V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jb + jj), s.ldb);
+      for (i64 jj = 0, nj; jj < nl; jj += nj) {
+        nj = subpanel_width(nl - jj, t->*Pr::gemm_unroll_n);
+        if (pl.pack) pack(jj, jj + 1, pl.at);
+        if (tp.solving)
+          V::gemm(t, mi, nj, kd, pa, pl.at + kd * jj * cs, s.at(0, jb + jj), s.ldb);
       }
-      pl.done();
       if (!tp.solving) continue;
       for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
         mi = min_of(s.m - ib, t->*Pr::gemm_p);
@@ -613,36 +766,34 @@ void trsm_right_lower(const target_table* t, const S& s, const typename V::R* a,
 
 // ------------------------------------------------------------------ TRMM
 
-// Height of the next row piece of a left-side TRMM with `rest` rows left:
-// at most P rows, cut down to whole unroll_m panels when above one panel,
-// so every piece inside a diagonal block starts at a panel corner.
-template <class Pr> inline i64 trmm_piece(const target_table* t, i64 rest) {
-  i64 mi = min_of(rest, t->*Pr::gemm_p);
-  const i64 um = t->*Pr::gemm_unroll_m;
-  if (mi > um) mi -= mi % um;
-  return mi;
-}
-
 // The diagonal block [kb, kb + kd) of a left-side TRMM: its head piece
 // packs B sub-panel by sub-panel (when `pack_b_here`) and multiplies each at
-// once; the other pieces use the whole packed block.
+// once; the other pieces use the whole packed block. The pieces of A come
+// through tp (see trsm_left_upper).
 template <class V, class S>
 void trmm_left_diagonal(const target_table* t, const S& s,
                         const typename V::R* a, i64 lda, i64 kb, i64 kd,
                         i64 jb, i64 nb, bool pack_b_here, typename V::R* pa,
-                        typename V::R* pb) {
+                        typename V::R* pb, tri_pieces<typename V::R>& tp) {
   using Pr = typename V::prec;
   i64 ib = kb;
+  // The rows [ib, ib + mi) of the triangle, in groups of whole row panels.
+  auto rows = [&](i64 ib, i64 mi) {
+    return tp.get(kd * mi * V::cs, pa, mi, t->*Pr::gemm_unroll_m,
+                  [&](i64 r0, i64 r1, typename V::R* at) {
+                    V::trmm_copy(t, kd, r1 - r0, a, lda, kb, ib + r0, at + kd * r0 * V::cs);
+                  });
+  };
   if (pack_b_here) {
     const i64 mi = trmm_piece<Pr>(t, kd);
-    V::trmm_copy(t, kd, mi, a, lda, kb, kb, pa);
-    left_head_subpanels<V>(t, s, kb, kd, jb, nb, kb, mi, 0, pa, pb);
+    typename V::R* at = rows(kb, mi);
+    if (tp.solving) left_head_subpanels<V>(t, s, kb, kd, jb, nb, kb, mi, 0, at, pb);
     ib += mi;
   }
   for (i64 mi; ib < kb + kd; ib += mi) {
     mi = trmm_piece<Pr>(t, kb + kd - ib);
-    V::trmm_copy(t, kd, mi, a, lda, kb, ib, pa);
-    V::tri_kernel(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb, ib - kb);
+    typename V::R* at = rows(ib, mi);
+    if (tp.solving) V::tri_kernel(t, mi, nb, kd, at, pb, s.at(ib, jb), s.ldb, ib - kb);
   }
 }
 
@@ -652,20 +803,21 @@ template <class V, class S>
 void trmm_left_rect(const target_table* t, const S& s, const typename V::R* a,
                     i64 lda, i64 kb, i64 kd, i64 i_from, i64 i_to, i64 jb,
                     i64 nb, bool pack_b_here, typename V::R* pa,
-                    typename V::R* pb) {
+                    typename V::R* pb, tri_pieces<typename V::R>& tp) {
   using Pr = typename V::prec;
   for (i64 ib = i_from, mi; ib < i_to; ib += mi) {
     mi = trmm_piece<Pr>(t, i_to - ib);
-    V::rect_copy(t, kd, mi, V::op_a(a, lda, ib, kb), lda, pa);
+    typename V::R* at = left_rows<V, false>(t, a, lda, kb, kd, ib, mi, pa, tp);
+    if (!tp.solving) continue;
     if (pack_b_here && ib == i_from) {
       for (i64 jj = jb, nj; jj < jb + nb; jj += nj) {
         nj = subpanel_width(jb + nb - jj, t->*Pr::gemm_unroll_n);
         typename V::R* panel = pb + (jj - jb) * kd * V::cs;
         V::b_copy(t, kd, nj, s.at(kb, jj), s.ldb, panel);
-        V::gemm(t, mi, nj, kd, pa, panel, s.at(ib, jj), s.ldb);
+        V::gemm(t, mi, nj, kd, at, panel, s.at(ib, jj), s.ldb);
       }
     } else {
-      V::gemm(t, mi, nb, kd, pa, pb, s.at(ib, jb), s.ldb);
+      V::gemm(t, mi, nb, kd, at, pb, s.at(ib, jb), s.ldb);
     }
   }
 }
@@ -675,16 +827,19 @@ void trmm_left_rect(const target_table* t, const S& s, const typename V::R* a,
 // block's own rows are overwritten by the triangle's product.
 template <class V, class S>
 void trmm_left_upper(const target_table* t, const S& s, const typename V::R* a,
-                     i64 lda, typename V::R* pa, typename V::R* pb) {
+                     i64 lda, typename V::R* pa, typename V::R* pb,
+                     tri_pieces<typename V::R>& tp) {
   using Pr = typename V::prec;
   for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
     const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
+    if (s.m <= 0) continue;
+    tp.restart();
     const i64 kd0 = min_of(s.m, t->*Pr::gemm_q);
-    trmm_left_diagonal<V>(t, s, a, lda, 0, kd0, jb, nb, true, pa, pb);
+    trmm_left_diagonal<V>(t, s, a, lda, 0, kd0, jb, nb, true, pa, pb, tp);
     for (i64 kb = kd0; kb < s.m; kb += t->*Pr::gemm_q) {
       const i64 kd = min_of(s.m - kb, t->*Pr::gemm_q);
-      trmm_left_rect<V>(t, s, a, lda, kb, kd, 0, kb, jb, nb, true, pa, pb);
-      trmm_left_diagonal<V>(t, s, a, lda, kb, kd, jb, nb, false, pa, pb);
+      trmm_left_rect<V>(t, s, a, lda, kb, kd, 0, kb, jb, nb, true, pa, pb, tp);
+      trmm_left_diagonal<V>(t, s, a, lda, kb, kd, jb, nb, false, pa, pb, tp);
     }
   }
 }
@@ -694,18 +849,20 @@ void trmm_left_upper(const target_table* t, const S& s, const typename V::R* a,
 // piece packing B), then the rows below gain the block's product.
 template <class V, class S>
 void trmm_left_lower(const target_table* t, const S& s, const typename V::R* a,
-                     i64 lda, typename V::R* pa, typename V::R* pb) {
+                     i64 lda, typename V::R* pa, typename V::R* pb,
+                     tri_pieces<typename V::R>& tp) {
   using Pr = typename V::prec;
   for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
     const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
-    i64 ke = s.m;
-    do {
+    if (s.m <= 0) continue;
+    tp.restart();
+    for (i64 ke = s.m; ke > 0;) {
       const i64 kd = min_of(ke, t->*Pr::gemm_q), kb = ke - kd;
-      trmm_left_diagonal<V>(t, s, a, lda, kb, kd, jb, nb, true, pa, pb);
+      trmm_left_diagonal<V>(t, s, a, lda, kb, kd, jb, nb, true, pa, pb, tp);
       trmm_left_rect<V>(t, s, a, lda, kb, kd, kb + kd, s.m, jb, nb, false, pa,
-                        pb);
+                        pb, tp);
       ke = kb;
-    } while (ke > 0);
+    }
   }
 }
 
@@ -715,7 +872,8 @@ void trmm_left_lower(const target_table* t, const S& s, const typename V::R* a,
 // then the columns left of the block add their product.
 template <class V, class S>
 void trmm_right_upper(const target_table* t, const S& s, const typename V::R* a,
-                      i64 lda, typename V::R* pa, typename V::R* pb) {
+                      i64 lda, typename V::R* pa, typename V::R* pb,
+                      tri_pieces<typename V::R>& tp) {
   constexpr i64 cs = V::cs;
   using Pr = typename V::prec;
   for (i64 je = s.n; je > 0; je -= t->*Pr::gemm_r) {
@@ -724,32 +882,42 @@ void trmm_right_upper(const target_table* t, const S& s, const typename V::R* a,
          kb -= t->*Pr::gemm_q) {
       const i64 kd = min_of(je - kb, t->*Pr::gemm_q), nr = je - kb - kd;
       i64 mi = min_of(s.m, t->*Pr::gemm_p);
-      V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      if (tp.solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      // The triangle's sub-panels, then those of the columns right of it.
+      auto pack = [&](i64 c0, i64 c1, typename V::R* at) {
+        right_subpanels<Pr>(t, 0, kd, c0, c1, [&](i64 c, i64 nj) {
+          V::trmm_copy(t, kd, nj, a, lda, kb, kb + c, at + kd * c * cs);
+        });
+        right_subpanels<Pr>(t, kd, kd + nr, c0, c1, [&](i64 c, i64 nj) {
+          V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, kb + c), lda, at + kd * c * cs);
+        });
+      };
+      const auto pl = tp.take(kd * (kd + nr) * cs, pb, kd + nr, 1, pack);
       for (i64 jj = 0, nj; jj < kd; jj += nj) {
         nj = subpanel_width(kd - jj, t->*Pr::gemm_unroll_n);
-        typename V::R* panel = pb + kd * jj * cs;
-        V::trmm_copy(t, kd, nj, a, lda, kb, kb + jj, panel);
-        V::tri_kernel(t, mi, nj, kd, pa, panel, s.at(0, kb + jj), s.ldb, -jj);
+        if (pl.pack) pack(jj, jj + 1, pl.at);
+        if (tp.solving)
+          V::tri_kernel(t, mi, nj, kd, pa, pl.at + kd * jj * cs, s.at(0, kb + jj), s.ldb, -jj);
       }
-      for (i64 jj = 0, nj; jj < nr; jj += nj) {
-        nj = subpanel_width(nr - jj, t->*Pr::gemm_unroll_n);
-        const i64 c = kb + kd + jj;
-        typename V::R* panel = pb + kd * (kd + jj) * cs;
-        V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, c), lda, panel);
-        V::gemm(t, mi, nj, kd, pa, panel, s.at(0, c), s.ldb);
+      for (i64 jj = kd, nj; jj < kd + nr; jj += nj) {
+        nj = subpanel_width(kd + nr - jj, t->*Pr::gemm_unroll_n);
+        if (pl.pack) pack(jj, jj + 1, pl.at);
+        if (tp.solving)
+          V::gemm(t, mi, nj, kd, pa, pl.at + kd * jj * cs, s.at(0, kb + jj), s.ldb);
       }
+      if (!tp.solving) continue;
       for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
         mi = min_of(s.m - ib, t->*Pr::gemm_p);
         V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
-        V::tri_kernel(t, mi, kd, kd, pa, pb, s.at(ib, kb), s.ldb, 0);
+        V::tri_kernel(t, mi, kd, kd, pa, pl.at, s.at(ib, kb), s.ldb, 0);
         if (nr > 0)
-          V::gemm(t, mi, nr, kd, pa, pb + kd * kd * cs, s.at(ib, kb + kd),
+          V::gemm(t, mi, nr, kd, pa, pl.at + kd * kd * cs, s.at(ib, kb + kd),
                   s.ldb);
       }
     }
     for (i64 kb = 0; kb < jb; kb += t->*Pr::gemm_q)
       right_update<V>(t, s, a, lda, kb, min_of(jb - kb, t->*Pr::gemm_q), jb,
-                      je, pa, pb);
+                      je, pa, pb, tp);
   }
 }
 
@@ -759,52 +927,72 @@ void trmm_right_upper(const target_table* t, const S& s, const typename V::R* a,
 // the block add their product.
 template <class V, class S>
 void trmm_right_lower(const target_table* t, const S& s, const typename V::R* a,
-                      i64 lda, typename V::R* pa, typename V::R* pb) {
+                      i64 lda, typename V::R* pa, typename V::R* pb,
+                      tri_pieces<typename V::R>& tp) {
   constexpr i64 cs = V::cs;
   using Pr = typename V::prec;
   for (i64 jb = 0; jb < s.n; jb += t->*Pr::gemm_r) {
     const i64 nb = min_of(s.n - jb, t->*Pr::gemm_r);
     for (i64 kb = jb; kb < jb + nb; kb += t->*Pr::gemm_q) {
-      const i64 kd = min_of(jb + nb - kb, t->*Pr::gemm_q);
-      typename V::R* tri = pb + kd * (kb - jb) * cs;
+      const i64 kd = min_of(jb + nb - kb, t->*Pr::gemm_q), nl = kb - jb;
+      // The sub-panels left of the triangle, then the triangle's.
+      auto pack = [&](i64 c0, i64 c1, typename V::R* at) {
+        right_subpanels<Pr>(t, 0, nl, c0, c1, [&](i64 c, i64 nj) {
+          V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jb + c), lda, at + kd * c * cs);
+        });
+        right_subpanels<Pr>(t, nl, nl + kd, c0, c1, [&](i64 c, i64 nj) {
+          V::trmm_copy(t, kd, nj, a, lda, kb, jb + c, at + kd * c * cs);
+        });
+      };
+      const auto pl = tp.take(kd * (nl + kd) * cs, pb, nl + kd, 1, pack);
+      typename V::R* tri = pl.at + kd * nl * cs;
       i64 mi = min_of(s.m, t->*Pr::gemm_p);
-      V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
-      for (i64 jj = jb, nj; jj < kb; jj += nj) {
-        nj = subpanel_width(kb - jj, t->*Pr::gemm_unroll_n);
-        typename V::R* panel = pb + kd * (jj - jb) * cs;
-        V::rect_copy(t, kd, nj, V::op_a(a, lda, kb, jj), lda, panel);
-        V::gemm(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb);
+      if (tp.solving) V::b_copy(t, kd, mi, s.at(0, kb), s.ldb, pa);
+      for (i64 jj = 0, nj; jj < nl; jj += nj) {
+        nj = subpanel_width(nl - jj, t->*Pr::gemm_unroll_n);
+        if (pl.pack) pack(jj, jj + 1, pl.at);
+        if (tp.solving)
+          V::gemm(t, mi, nj, kd, pa, pl.at + kd * jj * cs, s.at(0, jb + jj), s.ldb);
       }
-      for (i64 jj = kb, nj; jj < kb + kd; jj += nj) {
-        nj = subpanel_width(kb + kd - jj, t->*Pr::gemm_unroll_n);
-        typename V::R* panel = pb + kd * (jj - jb) * cs;
-        V::trmm_copy(t, kd, nj, a, lda, kb, jj, panel);
-        V::tri_kernel(t, mi, nj, kd, pa, panel, s.at(0, jj), s.ldb, kb - jj);
+      for (i64 jj = nl, nj; jj < nl + kd; jj += nj) {
+        nj = subpanel_width(nl + kd - jj, t->*Pr::gemm_unroll_n);
+        if (pl.pack) pack(jj, jj + 1, pl.at);
+        if (tp.solving)
+          V::tri_kernel(t, mi, nj, kd, pa, pl.at + kd * jj * cs, s.at(0, jb + jj), s.ldb,
+                        nl - jj);
       }
+      if (!tp.solving) continue;
       for (i64 ib = mi; ib < s.m; ib += t->*Pr::gemm_p) {
         mi = min_of(s.m - ib, t->*Pr::gemm_p);
         V::b_copy(t, kd, mi, s.at(ib, kb), s.ldb, pa);
-        V::gemm(t, mi, kb - jb, kd, pa, pb, s.at(ib, jb), s.ldb);
+        V::gemm(t, mi, kb - jb, kd, pa, pl.at, s.at(ib, jb), s.ldb);
         V::tri_kernel(t, mi, kd, kd, pa, tri, s.at(ib, kb), s.ldb, 0);
       }
     }
     for (i64 kb = jb + nb; kb < s.n; kb += t->*Pr::gemm_q)
       right_update<V>(t, s, a, lda, kb, min_of(s.n - kb, t->*Pr::gemm_q), jb,
-                      jb + nb, pa, pb);
+                      jb + nb, pa, pb, tp);
   }
 }
 
 // ---------------------------------------------------------------- driver
 
-// The TRSM loop nest of the variant on the slice s, taking its pieces
-// through tp.
+// The loop nest of the variant (its family, side and op(A) triangle) on the
+// slice s, taking its pieces through tp.
 template <class V, class S>
-void trsm_nest(const target_table* t, const S& s, const typename V::R* a, i64 lda,
-               typename V::R* pa, typename V::R* pb, tri_pieces<typename V::R>& tp) {
-  if constexpr (V::left && V::upper) trsm_left_upper<V>(t, s, a, lda, pa, pb, tp);
-  if constexpr (V::left && !V::upper) trsm_left_lower<V>(t, s, a, lda, pa, pb, tp);
-  if constexpr (!V::left && V::upper) trsm_right_upper<V>(t, s, a, lda, pa, pb, tp);
-  if constexpr (!V::left && !V::upper) trsm_right_lower<V>(t, s, a, lda, pa, pb, tp);
+void tri_nest(const target_table* t, const S& s, const typename V::R* a, i64 lda,
+              typename V::R* pa, typename V::R* pb, tri_pieces<typename V::R>& tp) {
+  if constexpr (V::family == family_trsm) {
+    if constexpr (V::left && V::upper) trsm_left_upper<V>(t, s, a, lda, pa, pb, tp);
+    if constexpr (V::left && !V::upper) trsm_left_lower<V>(t, s, a, lda, pa, pb, tp);
+    if constexpr (!V::left && V::upper) trsm_right_upper<V>(t, s, a, lda, pa, pb, tp);
+    if constexpr (!V::left && !V::upper) trsm_right_lower<V>(t, s, a, lda, pa, pb, tp);
+  } else {
+    if constexpr (V::left && V::upper) trmm_left_upper<V>(t, s, a, lda, pa, pb, tp);
+    if constexpr (V::left && !V::upper) trmm_left_lower<V>(t, s, a, lda, pa, pb, tp);
+    if constexpr (!V::left && V::upper) trmm_right_upper<V>(t, s, a, lda, pa, pb, tp);
+    if constexpr (!V::left && !V::upper) trmm_right_lower<V>(t, s, a, lda, pa, pb, tp);
+  }
 }
 
 // The share of the record's call, when its shared_job field holds one made
@@ -814,7 +1002,7 @@ template <class V> tri_share* tri_share_for(const driver_args* args) {
   auto* sh = static_cast<tri_share*>(args->shared_job);
   if (sh == nullptr || sh->tag != tri_share_tag || sh->a != args->a ||
       sh->lda != args->lda || sh->order != (V::left ? args->m : args->n) ||
-      sh->left != int(V::left) || sh->upper != int(V::upper))
+      sh->family != V::family || sh->left != int(V::left) || sh->upper != int(V::upper))
     return nullptr;
   int key = sh->variant.load(std::memory_order_acquire);
   if (key < 0 && sh->variant.compare_exchange_strong(key, V::share_key,
@@ -839,7 +1027,7 @@ tri_share* tri_share_pack(const target_table* t, const driver_args* args, typena
   tp.solving = false;
   tri_slice<typename V::prec, V::left> all{static_cast<R*>(args->b), args->m,
                                            V::left ? 1 : args->n, args->ldb};
-  trsm_nest<V>(t, all, static_cast<const R*>(args->a), args->lda, pa, pb, tp);
+  tri_nest<V>(t, all, static_cast<const R*>(args->a), args->lda, pa, pb, tp);
   return share;
 }
 
@@ -854,17 +1042,10 @@ int tri_driver(driver_args* args, index_range* range_m, index_range* range_n,
   R* pa = static_cast<R*>(pack_a);
   R* pb = static_cast<R*>(pack_b);
   tri_pieces<R> tp;
-  if constexpr (Family == family_trsm) tp.share = tri_share_pack<V>(t, args, pa, pb);
+  tp.share = tri_share_pack<V>(t, args, pa, pb);
   tri_slice<Pr, V::left> s;
   if (!s.start(t, args, range_m, range_n)) return 0;
-  if constexpr (Family == family_trsm) {
-    trsm_nest<V>(t, s, a, lda, pa, pb, tp);
-  } else {
-    if constexpr (V::left && V::upper) trmm_left_upper<V>(t, s, a, lda, pa, pb);
-    if constexpr (V::left && !V::upper) trmm_left_lower<V>(t, s, a, lda, pa, pb);
-    if constexpr (!V::left && V::upper) trmm_right_upper<V>(t, s, a, lda, pa, pb);
-    if constexpr (!V::left && !V::upper) trmm_right_lower<V>(t, s, a, lda, pa, pb);
-  }
+  tri_nest<V>(t, s, a, lda, pa, pb, tp);
   return 0;
 }
 

@@ -1,10 +1,10 @@
-// The TRSM triangle packed once for all the slices of a call (tri_share):
-// the drivers on a share give the bits they give packing every piece
-// themselves, whatever slices run in whatever order, also when a piece's
-// packer never finishes (the pieces are packed again where they are needed)
-// and when the share belongs to another call or variant (it is ignored);
-// and the threaded entry, which cuts B into more chunks than threads on one
-// share, gives the partitioners' bits and the exact solution.
+// The TRSM or TRMM triangle packed once for all the slices of a call
+// (tri_share): the drivers on a share give the bits they give packing every
+// piece themselves, whatever slices run in whatever order, also when a
+// piece's packer never finishes (the pieces are packed again where they are
+// needed) and when the share belongs to another call, variant or family (it
+// is ignored); and the threaded entry, which cuts B into more chunks than
+// threads on one share, gives the partitioners' bits and the exact result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,9 @@
 #include "runtime/setparam.h"
 
 extern "C" void dtrsm_(const char*, const char*, const char*, const char*, const int*,
+                       const int*, const double*, const double*, const int*, double*,
+                       const int*);
+extern "C" void dtrmm_(const char*, const char*, const char*, const char*, const int*,
                        const int*, const double*, const double*, const int*, double*,
                        const int*);
 
@@ -64,6 +67,7 @@ enum class share_use {
   stuck,      // every piece claimed by a packer that never finishes
   foreign,    // a share made for another matrix
   rebound,    // a share another variant of the same side and triangle used first
+  family,     // a share laid out for the other family
 };
 
 struct tri_case {
@@ -85,8 +89,8 @@ target_table haswell_table() {
 
 bool op_upper(const tri_variant_code& v) { return ((v.trans & 1) == 0) == (v.uplo == 0); }
 
-// B after the TRSM driver of c.v ran on it in slices of `cut` columns (side
-// L) or rows (side R), last slice first, with the share as `use` says.
+// B after the driver of c.v ran on it in slices of `cut` columns (side L)
+// or rows (side R), last slice first, with the share as `use` says.
 template <class Pr>
 std::vector<elem<Pr>> solve_in_slices(const tri_case& c, share_use use, i64 cut) {
   using E = elem<Pr>;
@@ -103,13 +107,15 @@ std::vector<elem<Pr>> solve_in_slices(const tri_case& c, share_use use, i64 cut)
   args.beta = const_cast<E*>(&alpha);
   args.m = c.m, args.n = c.n, args.lda = lda, args.ldb = ldb;
   const bool upper = op_upper(c.v);
-  const i64 bytes = level3::tri_share_bytes<Pr>(t, left, upper, k);
+  const int family = use == share_use::family ? 1 - c.v.family : c.v.family;
+  const i64 bytes = level3::tri_share_bytes<Pr>(t, left, upper, k, family);
   share_memory mem(bytes);
   level3::tri_share share;
   const void* owner = use == share_use::foreign ? other.data() : a.data();
-  EXPECT_TRUE(level3::tri_share_init<Pr>(share, t, left, upper, k, owner, lda, mem.p, bytes));
+  EXPECT_TRUE(
+      level3::tri_share_init<Pr>(share, t, left, upper, k, owner, lda, mem.p, bytes, family));
   if (use == share_use::stuck)
-    for (i64 i = 0; i < share.pieces; ++i) share.state[i].store(1);
+    for (i64 i = 0; i < share.pieces * level3::tri_share_groups; ++i) share.state[i].store(1);
   if (use == share_use::rebound) {
     // The variant with the other transposition and stored triangle has the
     // same side and op(A) triangle: it binds the share on a copy of B.
@@ -120,28 +126,27 @@ std::vector<elem<Pr>> solve_in_slices(const tri_case& c, share_use use, i64 cut)
     driver_args first = args;
     first.b = scratch.data();
     first.shared_job = &share;
-    run_driver<Pr>(tri_table<Pr>(0)[w.index()], &first);
+    run_driver<Pr>(tri_table<Pr>(c.v.family)[w.index()], &first);
   }
   if (use != share_use::none) args.shared_job = &share;
   const i64 extent = left ? c.n : c.m;
   for (i64 from = (extent - 1) / cut * cut; from >= 0; from -= cut) {
     index_range r{from, std::min(extent, from + cut)};
-    run_driver<Pr>(tri_table<Pr>(0)[c.v.index()], &args, left ? nullptr : &r,
+    run_driver<Pr>(tri_table<Pr>(c.v.family)[c.v.index()], &args, left ? nullptr : &r,
                    left ? &r : nullptr);
   }
   return b;
 }
 
-// Every TRSM variant of the precision on shapes over several depth blocks and
-// row pieces of the table, with odd edges.
+// Every TRSM and TRMM variant of the precision on shapes over several depth
+// blocks and row pieces of the table, with odd edges.
 template <class Pr> void share_keeps_bits(i64 order, i64 width, i64 cut) {
   for_all_variants<Pr>([&](const tri_variant_code& v) {
-    if (v.family != 0) return;
     const bool left = v.side == side_l;
     const tri_case c{v, left ? order : width, left ? width : order};
     const auto want = solve_in_slices<Pr>(c, share_use::none, cut);
     for (share_use use : {share_use::fresh, share_use::stuck, share_use::foreign,
-                          share_use::rebound})
+                          share_use::rebound, share_use::family})
       EXPECT_TRUE(solve_in_slices<Pr>(c, use, cut) == want)
           << Pr::letter << " " << describe(v, {c.m, c.n}) << " share use " << int(use);
   });
@@ -206,7 +211,7 @@ template <class Pr> void entry_matches_partitioners() {
     l1test::scoped_threads threads(s.threads);
     for_all_variants<Pr>([&](const tri_variant_code& v) {
       const bool left = v.side == side_l;
-      if (v.family != 0 || (!left && s.n > 3000)) return;
+      if (!left && s.n > 3000) return;
       const i64 k = left ? s.m : s.n, lda = k + 1, ldb = s.m + 2;
       const std::vector<E> a = random_triangle<E>(k, lda, 5);
       const std::vector<E> b0 = random_values<E>(ldb * s.n, 6);
@@ -222,20 +227,21 @@ template <class Pr> void entry_matches_partitioners() {
       {
         level3_workspace<Pr> work(t, "test");
         (left ? gemm_thread_n : gemm_thread_m)(mode, &args, nullptr, nullptr,
-                                               tri_table<Pr>(0)[v.index()], work.pack_a(),
-                                               work.pack_b(), s.threads);
+                                               tri_table<Pr>(v.family)[v.index()],
+                                               work.pack_a(), work.pack_b(), s.threads);
       }
+      auto* entry = v.family == 0 ? &dtrsm_ : &dtrmm_;
       const char sd = v.side_letter(), ul = v.uplo_letter(), tr = v.trans_letter(),
                  dg = v.diag_letter();
       const int m = int(s.m), n = int(s.n), ilda = int(lda), ildb = int(ldb);
-      dtrsm_(&sd, &ul, &tr, &dg, &m, &n, &alpha, a.data(), &ilda, got.data(), &ildb);
+      entry(&sd, &ul, &tr, &dg, &m, &n, &alpha, a.data(), &ilda, got.data(), &ildb);
       EXPECT_TRUE(got == want) << describe(v, {s.m, s.n}) << " threads " << s.threads;
       if (s.m * s.n * k > 50000000) return;  // the naive reference's time
       EXPECT_TRUE(check_tri_call<Pr>(v, {s.m, s.n}, 0, left ? s.n : s.m, 2, false, 3,
                                      [&](const E* ia, i64 la, E* ib, i64 lb, const E* al) {
                                        const int il = int(la), ilb = int(lb);
-                                       dtrsm_(&sd, &ul, &tr, &dg, &m, &n, al, ia, &il, ib,
-                                              &ilb);
+                                       entry(&sd, &ul, &tr, &dg, &m, &n, al, ia, &il, ib,
+                                             &ilb);
                                      }))
           << describe(v, {s.m, s.n}) << " threads " << s.threads << " (exact)";
     });
