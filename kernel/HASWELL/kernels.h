@@ -219,7 +219,9 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(p##gemm_oncopy, gcopy, T, cgemm_ncopy_ahead<N, T>)                 \
   K(p##gemm_otcopy, gcopy, T, gemm_tcopy<N, T, 2>)                     \
   K(p##gemm_beta, cbeta, T, cgemm_beta_slot<T>)
-#define HASWELL_CT_AHEAD 32
+// The A copy asks for the lines of step kk + 12 at step kk (12 and 32
+// measured alike, 12 a little ahead: 1.9 % and 2.0 % of cgemm_nn 500).
+#define HASWELL_CT_AHEAD 12
 #define HASWELL_C_GEMM_COPY(K) HASWELL_CPLX_GEMM_COPY(K, c, float, HASWELL_CM, HASWELL_CN)
 #define HASWELL_C_SMALL(K) LINES_CSMALL(K, c, float)
 #define HASWELL_C_SYMM_COPIES(K) LINES_CSYMM_COPIES(K, c, float, HASWELL_CM, HASWELL_CN)

@@ -132,7 +132,7 @@ TEST(GemmCopy, PackedBytesEqualLayoutModel) {
 // The complex copies: an element is a (re, im) pair, the panel widths
 // those of the precision's unrolls. Widths past two groups of four panels
 // (the t form's pass), a panel and every tail; depths past a register pass
-// and the copies' 32-step look-ahead; odd leading dimensions; both reals of
+// and the copies' 12-step look-ahead; odd leading dimensions; both reals of
 // every element moved bit for bit.
 template <class T>
 struct ccopy_case {
