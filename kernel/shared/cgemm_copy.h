@@ -9,12 +9,14 @@
 // plain copies waited on their loads most of their time: each asks for its
 // source lines a distance ahead.
 //   cgemm_tcopy_ahead: the t form (a depth step's W values contiguous in a
-//     source column), G panels a pass, step kk + D asked for at step kk.
+//     source column), the panels of four lines of a column a pass, step
+//     kk + D asked for at step kk.
 //   cgemm_ncopy_ahead: the n form (each of a panel's W source columns read
 //     down the depth), W depth steps of every two columns a pass through
 //     registers; the next panel's columns asked for one line each a pass.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/shared/gemm_copy.h"
 #include "kernel/shared/simd/simd.h"
@@ -106,8 +108,10 @@ inline void npanel(i64 k, const T* a, i64 lda, T* b) {
 // steps (where `next`: more of the width follows).
 template <int W, class T, int G, int D>
 inline void tpanels(i64 k, const T* a, i64 lda, T* b, bool next) {
-  using VT = simd::avx<T>;
-  constexpr int run = 2 * W;                      // reals a panel's step
+  constexpr int run = 2 * W;  // reals a panel's step
+  // 256-bit registers, or 128-bit ones for a run of two float pairs.
+  using VT = std::conditional_t<run % simd::avx<T>::width == 0, simd::avx<T>,
+                                typename simd::avx<T>::half>;
   constexpr int NV = run / VT::width;             // registers a run
   constexpr int bytes = G * run * int(sizeof(T));  // a step's source bytes
   static_assert(run % VT::width == 0, "whole registers a run");
@@ -139,11 +143,13 @@ inline void tpanels(i64 k, const T* a, i64 lda, T* b, bool next) {
 
 }  // namespace cgemm_copy_detail
 
-template <int W, class T, int G, int D>
+template <int W, class T, int D>
 inline int cgemm_tcopy_ahead(std::int64_t k, std::int64_t width, const T* a, std::int64_t lda,
                              T* b) {
   using namespace cgemm_copy_detail;
   if (k <= 0 || width <= 0) return 0;
+  // The panels whose runs fill four lines of a source column.
+  constexpr int G = 256 / (2 * W * int(sizeof(T))) > 1 ? 256 / (2 * W * int(sizeof(T))) : 1;
   const i64 full = width / W;
   i64 p = 0;
   for (; p + G <= full; p += G) {

@@ -130,8 +130,9 @@ TEST(GemmCopy, PackedBytesEqualLayoutModel) {
 }
 
 // The complex copies: an element is a (re, im) pair, the panel widths
-// those of the precision's unrolls. Widths past two groups of four panels
-// (the t form's pass), a panel and every tail; depths past a register pass
+// those of the precision's unrolls. Widths past two of the t form's passes
+// (the panels of 256 source bytes: 4 of 8 or 4 pairs, 8 or 16 of 2), a
+// panel and every tail; depths past a register pass
 // and the copies' 12-step look-ahead; odd leading dimensions; both reals of
 // every element moved bit for bit.
 template <class T>
@@ -152,7 +153,7 @@ void check_complex_copies(const std::vector<ccopy_case<T>>& cases) {
   };
   const i64 depths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 17, 33, 40, 70};
   for (const ccopy_case<T>& cc : cases) {
-    for (i64 width = 0; width <= 9 * cc.u + 7; ++width) {
+    for (i64 width = 0; width <= std::max<i64>(9 * cc.u, 64 + cc.u) + 7; ++width) {
       for (i64 depth : depths) {
         const i64 extent = cc.n_form ? depth : width;
         const i64 lines = cc.n_form ? width : depth;
