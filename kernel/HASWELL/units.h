@@ -12,6 +12,7 @@
 #include "kernel/shared/gemm_copy.h"
 #include "kernel/shared/gemm_small_matrix.h"
 #include "kernel/shared/symm_copy.h"
+#include "kernel/shared/cgemm_copy.h"
 #include "kernel/shared/cgemm_engine.h"
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"

@@ -1,6 +1,7 @@
-// The double-precision GEMM packing copies against the packed-panel layout
-// model, one row per (table, copy): the 4 x 8 AVX2 tables' (HASWELL), and
-// the 16 x 2 AVX-512 tables' (SKYLAKEX) where the processor runs them:
+// The GEMM packing copies against the packed-panel layout model, one row per
+// (table, copy): the double 4 x 8 AVX2 tables' (HASWELL), the 16 x 2
+// AVX-512 tables' (SKYLAKEX) where the processor runs them, and the complex
+// copies of the AVX2 tables (pairs of reals as one element):
 // every width up to two panels and a tail (and past two 32-column steps),
 // several depths (past the AVX-512 inner copy's 64-step look-ahead too),
 // tight and loose leading dimensions, values moved bit for bit
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/target_table.h"
@@ -124,6 +126,73 @@ TEST(GemmCopy, PackedBytesEqualLayoutModel) {
         }
       }
     }
+  }
+}
+
+// The complex copies: an element is a (re, im) pair, the panel widths
+// those of the precision's unrolls. Widths past two of the t form's passes
+// (the panels of 256 source bytes: 4 of 8 or 4 pairs, 8 or 16 of 2), a
+// panel and every tail; depths past a register pass
+// and the copies' 12-step look-ahead; odd leading dimensions; both reals of
+// every element moved bit for bit.
+template <class T>
+struct ccopy_case {
+  const char* name;
+  tesmira::tf_gcopy<T>* fn;
+  int u;
+  bool n_form;
+};
+
+template <class T>
+void check_complex_copies(const std::vector<ccopy_case<T>>& cases) {
+  using U = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+  auto ubits = [](T v) {
+    U u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+  };
+  const i64 depths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 17, 33, 40, 70};
+  for (const ccopy_case<T>& cc : cases) {
+    for (i64 width = 0; width <= std::max<i64>(9 * cc.u, 64 + cc.u) + 7; ++width) {
+      for (i64 depth : depths) {
+        const i64 extent = cc.n_form ? depth : width;
+        const i64 lines = cc.n_form ? width : depth;
+        for (i64 pad : {i64(0), i64(3)}) {
+          const i64 lda = (extent > 0 ? extent : 1) + pad;
+          std::vector<T> a(2 * (lda * lines + 1));
+          for (i64 x = 0; x < i64(a.size()); ++x) a[x] = T(source_value(x));
+          std::vector<T> buf(2 * width * depth + 16, T(-7.75));
+          cc.fn(depth, width, a.data(), lda, buf.data());
+          SCOPED_TRACE(testing::Message() << cc.name << " width " << width << " depth "
+                                          << depth << " lda " << lda);
+          for (i64 j = 0; j < width; ++j)
+            for (i64 kk = 0; kk < depth; ++kk) {
+              const i64 src = 2 * (cc.n_form ? kk + j * lda : j + kk * lda);
+              const i64 off = 2 * packed_offset(j, kk, width, depth, cc.u);
+              for (int r = 0; r < 2; ++r)
+                ASSERT_EQ(ubits(buf[off + r]), ubits(a[src + r]))
+                    << "element " << j << ',' << kk << " part " << r;
+            }
+          for (i64 x = 2 * width * depth; x < i64(buf.size()); ++x)
+            ASSERT_EQ(ubits(buf[x]), ubits(T(-7.75))) << "written past the block at " << x;
+        }
+      }
+    }
+  }
+}
+
+TEST(GemmCopy, ComplexPackedPairsEqualLayoutModel) {
+  for (const tesmira::target_table* t : {&kolvane_HASWELL, &kolvane_ZEN}) {
+    const char* n = t == &kolvane_ZEN ? "ZEN " : "HASWELL ";
+    SCOPED_TRACE(n);
+    check_complex_copies<float>({{"cgemm_incopy", t->cgemm_incopy, 8, true},
+                                 {"cgemm_itcopy", t->cgemm_itcopy, 8, false},
+                                 {"cgemm_oncopy", t->cgemm_oncopy, 2, true},
+                                 {"cgemm_otcopy", t->cgemm_otcopy, 2, false}});
+    check_complex_copies<double>({{"zgemm_incopy", t->zgemm_incopy, 4, true},
+                                  {"zgemm_itcopy", t->zgemm_itcopy, 4, false},
+                                  {"zgemm_oncopy", t->zgemm_oncopy, 2, true},
+                                  {"zgemm_otcopy", t->zgemm_otcopy, 2, false}});
   }
 }
 
