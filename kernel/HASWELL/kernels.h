@@ -71,14 +71,19 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(daxpby_k, axpby, double, update::axpby)                                   \
   K(drot_k, rot, double, update::rot_k<HASWELL_V_d>)
 
-// Level 2: row blocks of 2048 with four-column micro-kernels; the rank-1
-// update runs through the copy and axpy slots of the current table.
+// Level 2: row blocks of 2048 with four-column micro-kernels, gemv taking
+// two four-column groups a pass where x is contiguous; the rank-1 update
+// four columns a pass, the last n mod 4 through the copy and axpy slots of
+// the current table.
 #define HASWELL_D_LEVEL2(K)                                              \
-  K(dgemv_n, gemv, double, gemv::gemv_n_v<HASWELL_V_d>)                  \
-  K(dgemv_t, gemv, double, gemv::gemv_t_v<HASWELL_V_d>)                  \
+  K(dgemv_n, gemv, double, gemv::gemv_n_v<HASWELL_V_d, true>)            \
+  K(dgemv_t, gemv, double, gemv::gemv_t_v<HASWELL_V_d, true>)            \
   K(dsymv_U, symv, double, symv::symv_U_v<HASWELL_V_d>)                  \
   K(dsymv_L, symv, double, symv::symv_L_v<HASWELL_V_d>)                  \
-  LINES_GER(K, d, double)
+  K(dger_k, ger, double,                                                 \
+    ger<double, &::tesmira::target_table::dcopy_k,                       \
+        &::tesmira::target_table::daxpy_k, &::tesmira::target_table::daxpy_k, 0, \
+        &ger_lead<HASWELL_V_d, 4>>)
 
 // GEMM: the 4 x 8 micro-kernel, packing copies and beta.
 #define HASWELL_D_GEMM_KERNEL(K) \

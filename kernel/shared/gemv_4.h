@@ -56,6 +56,36 @@ inline void n_kernel_4x4(i64 rows, const T* a0, const T* a1, const T* a2,
   if (i < rows) rows1(i);
 }
 
+// Two four-column groups a pass, each row's t in a register between them:
+// per row the steps of n_kernel_4x4 for columns 0-3, then for columns 4-7,
+// so the same values as two calls of it, with t read and written once.
+template <class V, class T = typename V::elem>
+inline void n_kernel_4x8(i64 rows, const T* a0, i64 lda, const T* xv, T* t, T alpha) {
+  constexpr int W = V::width;
+  const T* a4 = a0 + 4 * lda;
+  typename V::reg xr[8];
+  for (int c = 0; c < 8; ++c) xr[c] = V::set1(xv[c]);
+  const auto al = V::set1(alpha);
+  auto rows1 = [&](i64 i) __attribute__((always_inline)) {
+    const auto p = simd::madd<V>(xr[2], V::loadu(a0 + 2 * lda + i),
+                                 V::mul(xr[0], V::loadu(a0 + i)));
+    const auto q = simd::madd<V>(xr[3], V::loadu(a0 + 3 * lda + i),
+                                 V::mul(xr[1], V::loadu(a0 + lda + i)));
+    const auto u = simd::madd<V>(V::add(p, q), al, V::loadu(t + i));
+    const auto p2 = simd::madd<V>(xr[6], V::loadu(a4 + 2 * lda + i),
+                                  V::mul(xr[4], V::loadu(a4 + i)));
+    const auto q2 = simd::madd<V>(xr[7], V::loadu(a4 + 3 * lda + i),
+                                  V::mul(xr[5], V::loadu(a4 + lda + i)));
+    V::storeu(t + i, simd::madd<V>(V::add(p2, q2), al, u));
+  };
+  i64 i = 0;
+  for (; i + 2 * W <= rows; i += 2 * W) {
+    rows1(i);
+    rows1(i + W);
+  }
+  if (i < rows) rows1(i);
+}
+
 // Per row: s = x0*a0 + x1*a1 (both rounded); t = fma(s, alpha, t).
 template <class V, class T = typename V::elem>
 inline void n_kernel_4x2(i64 rows, const T* a0, const T* a1, const T* xv, T* t,
@@ -167,14 +197,19 @@ inline int gemv_n_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
 // The column sweep of the plain gemv_n over one row block: four columns at
 // a time, then a pair and a single column (x contiguous); strided x is
 // gathered four values at a time, the last n mod 4 columns one by one.
-template <class V> struct n_sweep_4 {
+// With Pairs, contiguous x takes two groups a pass (n_kernel_4x8), the
+// same values.
+template <class V, bool Pairs = false> struct n_sweep_4 {
   using T = typename V::elem;
   static constexpr i64 block_rows = gemv::block_rows;
   static void sweep(i64 nb, const T* ap, i64 lda, const T* x, i64 incx, i64 n, T* t,
                     T alpha) {
     const i64 n4 = n >> 2, nrest = n & 3;
     if (incx == 1) {
-      for (i64 g = 0; g < n4; ++g, ap += 4 * lda)
+      i64 g = 0;
+      if constexpr (Pairs)
+        for (; g + 2 <= n4; g += 2, ap += 8 * lda) n_kernel_4x8<V>(nb, ap, lda, x + 4 * g, t, alpha);
+      for (; g < n4; ++g, ap += 4 * lda)
         n_kernel_4x4<V>(nb, ap, ap + lda, ap + 2 * lda, ap + 3 * lda, x + 4 * g, t,
                         alpha);
       if (nrest & 2) {
@@ -211,11 +246,11 @@ template <class V> struct n_sweep_4 {
   }
 };
 
-template <class V, class T = typename V::elem>
+template <class V, bool Pairs = false, class T = typename V::elem>
 inline int gemv_n_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T* buffer) {
   static_assert(4 % V::width == 0, "the rows go in blocks of 4 whole registers' rows");
-  return gemv_n_frame<n_sweep_4<V>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
+  return gemv_n_frame<n_sweep_4<V, Pairs>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
 // ---- transposed ------------------------------------------------------------
@@ -235,6 +270,21 @@ inline void t_kernel_4x4(i64 rows, const T* a0, const T* a1, const T* a2,
     s[3] = simd::madd<V>(V::loadu(a3 + i), xv, s[3]);
   }
   V::hsum_fold_n(s, out);
+}
+
+// Eight column sums, each as t_kernel_4x4 gives it, x read once for all.
+template <class V, class T = typename V::elem>
+inline void t_kernel_4x8(i64 rows, const T* a0, i64 lda, const T* x, T* out) {
+  typename V::reg s[8];
+  for (int c = 0; c < 8; ++c) s[c] = V::zero();
+  for (i64 i = 0; i < rows; i += V::width) {
+    const auto xv = V::loadu(x + i);
+#pragma GCC unroll 8
+    for (int c = 0; c < 8; ++c) s[c] = simd::madd<V>(V::loadu(a0 + c * lda + i), xv, s[c]);
+  }
+  const typename V::reg lo[4] = {s[0], s[1], s[2], s[3]}, hi[4] = {s[4], s[5], s[6], s[7]};
+  V::hsum_fold_n(lo, out);
+  V::hsum_fold_n(hi, out + 4);
 }
 
 // Adds alpha times `count` sums into y: with incy 1 as y + sum*alpha, the
@@ -344,6 +394,14 @@ template <class V> struct t_parts_4 {
     }
   }
 };
+// The same with eight columns a pass where they fill it (t_kernel_4x8).
+template <class V> struct t_parts_4x8 : t_parts_4<V> {
+  using T = typename V::elem;
+  static constexpr i64 wide = 8;
+  static void cols_wide(i64 nb, i64, const T* ap, i64 lda, const T* x, T* out) {
+    t_kernel_4x8<V>(nb, ap, lda, x, out);
+  }
+};
 
 // The helpers of a gemv_t without fused operations: plain scalar sums of
 // four rows a step per column, ((x0*a0 + x1*a1) + x2*a2) + x3*a3 added to
@@ -449,11 +507,13 @@ inline int gemv_n_seq(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* 
   return 0;
 }
 
-template <class V, class T = typename V::elem>
+// With Pairs, eight columns a pass (t_parts_4x8), the same values.
+template <class V, bool Pairs = false, class T = typename V::elem>
 inline int gemv_t_v(i64 m, i64 n, i64, T alpha, const T* a, i64 lda, const T* x,
                     i64 incx, T* y, i64 incy, T* buffer) {
   static_assert(4 % V::width == 0, "the rows go in blocks of 4 whole registers' rows");
-  return gemv_t_frame<t_parts_4<V>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
+  using K = std::conditional_t<Pairs, t_parts_4x8<V>, t_parts_4<V>>;
+  return gemv_t_frame<K>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
 }
 
 

@@ -16,6 +16,8 @@
 
 namespace TESMIRA_KNS {
 
+template <class V> using T_of = typename V::elem;
+
 // Copy and Axpy are the table members of the precision (for double:
 // &target_table::dcopy_k, &target_table::daxpy_k); Axpy may instead be a
 // kernel function of the axpy slot's arguments, which then does every column
@@ -57,6 +59,53 @@ inline int ger(std::int64_t m, std::int64_t n, std::int64_t, T alpha,
       Axpy(m, 0, 0, alpha * y[0], const_cast<T*>(x), 1, a, 1, nullptr, 0, nullptr);
   }
   return 0;
+}
+
+// A Lead for ger: C columns a pass over the rows, every element A(i, j) :=
+// alpha*y_j*x_i + A(i, j) with alpha*y_j rounded once and the step fused
+// where V is (the values of the axpy_v kernel on each column, as each
+// element is one step, whatever the grouping), x read once for the C
+// columns. Where lda is a multiple of the vector width the columns share
+// their alignment and the rows before the first vector boundary go singly.
+// Returns the count of columns done (all but the last n mod C).
+template <class V, int C>
+inline std::int64_t ger_lead(std::int64_t m, std::int64_t n, T_of<V> alpha,
+                             const T_of<V>* x, const T_of<V>* y, std::int64_t incy,
+                             T_of<V>* a, std::int64_t lda) {
+  using T = T_of<V>;
+  using i64 = std::int64_t;
+  constexpr int W = V::width;
+  i64 head = 0;
+  if (lda % W == 0) {
+    head = i64((std::uintptr_t(0) - reinterpret_cast<std::uintptr_t>(a)) % (W * sizeof(T)) /
+               sizeof(T));
+    if (head > m) head = m;
+  }
+  i64 j = 0;
+  for (; j + C <= n; j += C, a += C * lda) {
+    T s[C];
+    T* c[C];
+    typename V::reg sv[C];
+    for (int q = 0; q < C; ++q) {
+      s[q] = alpha * y[(j + q) * incy];
+      c[q] = a + q * lda;
+      sv[q] = V::set1(s[q]);
+    }
+    i64 i = 0;
+    for (; i < head; ++i)
+      for (int q = 0; q < C; ++q) c[q][i] = simd::madd_scalar<V::fused>(s[q], x[i], c[q][i]);
+    for (; i + 2 * W <= m; i += 2 * W) {
+      const auto x0 = V::loadu(x + i), x1 = V::loadu(x + i + W);
+#pragma GCC unroll 8
+      for (int q = 0; q < C; ++q) {
+        V::storeu(c[q] + i, simd::madd<V>(sv[q], x0, V::loadu(c[q] + i)));
+        V::storeu(c[q] + i + W, simd::madd<V>(sv[q], x1, V::loadu(c[q] + i + W)));
+      }
+    }
+    for (; i < m; ++i)
+      for (int q = 0; q < C; ++q) c[q][i] = simd::madd_scalar<V::fused>(s[q], x[i], c[q][i]);
+  }
+  return j;
 }
 
 // The complex forms, A := A + alpha*op(x)*op(y)^T on interleaved pairs of

@@ -168,8 +168,9 @@ TEST_P(DGemv4, NoTransposeMatchesRowModel) {
   for (i64 m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13})
     for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11})
       shapes.push_back({m, n});
+  // Also eight and more columns: two groups a pass, one left over.
   for (i64 m : {2047, 2048, 2050, 2051, 4099, 5000})
-    for (i64 n : {1, 3, 6})
+    for (i64 n : {1, 3, 6, 9, 14})
       shapes.push_back({m, n});
   check_against_model(false, shapes,
                       [this](i64 m, i64 n, double alpha, const double* a, i64 lda,
@@ -185,7 +186,7 @@ TEST_P(DGemv4, TransposeMatchesColumnModel) {
     for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11})
       shapes.push_back({m, n});
   for (i64 m : {2047, 2048, 2052, 4099, 5000})
-    for (i64 n : {1, 2, 5})
+    for (i64 n : {1, 2, 5, 9, 14})
       shapes.push_back({m, n});
   for (i64 n : {2047, 2048, 2049, 2051, 4100, 4103})
     for (i64 m : {3, 4, 9})

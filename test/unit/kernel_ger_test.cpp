@@ -1,6 +1,7 @@
-// The double rank-1 update of LINES_GER (a copy of x into a buffer of
-// exactly m doubles, then one axpy of the table's slots per column) against
-// the per-column axpy it is made of, one row per table that binds it.
+// The double rank-1 update (a copy of x into a buffer of exactly m doubles,
+// then per column the values of one axpy of the table's slots, some sets
+// taking several columns a pass) against that per-column axpy, one row per
+// table that binds it.
 #include <string>
 
 #include "unit/kernel_vectors.h"
@@ -33,4 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, DGerLines, ::testing::Values(ger_row{"HASWELL",
 
 TEST_P(DGerLines, EachColumnIsOneAxpy) {
   check_ger_columns(GetParam().t->dger_k, {1, 3, 15, 16, 17, 33, 100}, {0, 1, 2, 5}, 43);
+  // Columns several at a time, sharing their alignment (lda a multiple of
+  // 8) from a start off the vector boundary, with columns left over.
+  check_ger_columns(GetParam().t->dger_k, {1, 2, 7, 37}, {3, 4, 9}, 44, 8, 1);
 }
