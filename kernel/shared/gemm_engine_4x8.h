@@ -8,13 +8,14 @@
 // four partial sums over groups of 8 steps, C + alpha*sum rounded (alpha is
 // never tested: alpha 0 still adds 0 * sum). 4-row tiles prefetch A 640
 // bytes ahead every second step. They ask for their columns of C before
-// the depth loop only where ldc is not a multiple of 256: at such an ldc
-// the twelve lines share at most two sets of the first-level cache, where
-// the B stretch and A keep them from staying until the update, and the
+// the depth loop only where ldc is under 256. With ldc a multiple of 512
+// the twelve lines share one set of the first-level cache, where the B
+// stretch and A keep them from staying until the update, and at ldc 1000
+// the requested lines still cost first-level room that B wants, while the
 // processor's own prefetching brings C as soon (4x12 tiles 1-2 % faster
-// without the requests); at any other ldc they spread over three sets or
-// more and stay, and a C from memory (m = 128, n = 8000, k = 1000) comes
-// about 9 % sooner with the requests.
+// without the requests at both). Short columns (m = 128, n = 8000,
+// k = 1000) come from memory a sub-panel at a time, and there the requests
+// made the call about 9 % faster.
 #pragma once
 #include "kernel/shared/dgemm_kernel_depth.h"
 #include "kernel/shared/gemm_engine.h"
@@ -34,7 +35,7 @@ struct policy_4x8 {
   static constexpr int prefetch_a = 640;
   static constexpr bool prefetch_c = false;
   static constexpr int pass_steps = 4;
-  static constexpr bool prefetch_c_at(i64 ldc) { return ldc % 256 != 0; }
+  static constexpr bool prefetch_c_at(i64 ldc) { return ldc < 256; }
 };
 
 template <class Backend>
