@@ -8,7 +8,9 @@
 // four partial sums over groups of 8 steps, C + alpha*sum rounded (alpha is
 // never tested: alpha 0 still adds 0 * sum). 4-row tiles prefetch A 640
 // bytes ahead every second step. They ask for their columns of C before
-// the depth loop only where ldc is 128 or less. With ldc a multiple of 512
+// the depth loop only where ldc is 128 or less and the depth 256 or more
+// (a full depth block of a deeper product: at n = 64 and 128, where C
+// stays in cache, the requests cost 3-5 %). With ldc a multiple of 512
 // the twelve lines share one set of the first-level cache, where the B
 // stretch and A keep them from staying until the update; at ldc 200 and
 // 1000 (C in the second- or third-level cache) the requested lines still
@@ -36,7 +38,7 @@ struct policy_4x8 {
   static constexpr int prefetch_a = 640;
   static constexpr bool prefetch_c = false;
   static constexpr int pass_steps = 4;
-  static constexpr bool prefetch_c_at(i64 ldc) { return ldc <= 128; }
+  static constexpr bool prefetch_c_at(i64 k, i64 ldc) { return ldc <= 128 && k >= 256; }
 };
 
 template <class Backend>
