@@ -34,9 +34,9 @@
 //     static constexpr int prefetch_a = 640;
 //     static constexpr bool prefetch_c = true;
 //     // optional, speed only: whether the MR-row tiles of the GEMM kernel
-//     // ask for their columns of C before the depth loop at this leading
-//     // dimension (decided once a column block)
-//     static constexpr bool prefetch_c_at(i64 ldc);
+//     // ask for their columns of C before the depth loop at this depth and
+//     // leading dimension (decided once a column block)
+//     static constexpr bool prefetch_c_at(i64 k, i64 ldc);
 //     // optional, speed only: the prefetch of an H x W tile's A values at
 //     // depth step kk (p: that step's first A value), called at every step
 //     // of the tiles this engine computes; none without it
@@ -154,9 +154,10 @@ struct engine {
   }
 
   // Whether the policy asks for the columns of C of its MR-row tiles at
-  // a leading dimension (P::prefetch_c_at(ldc); none without it).
+  // a depth and leading dimension (P::prefetch_c_at(k, ldc); none without
+  // it).
   static constexpr bool prefetch_c_at_ldc() {
-    return requires { P::prefetch_c_at(i64(0)); };
+    return requires { P::prefetch_c_at(i64(0), i64(0)); };
   }
 
   static constexpr bool sums_apart(int h, int w) {
@@ -495,9 +496,9 @@ struct engine {
     i64 i = 0;
     if constexpr (H == P::MR && prefetch_c_at_ldc()) {
       // Each tile asks for its columns of C before its depth loop where the
-      // policy says so for this leading dimension: they then come from the
-      // outer caches or memory while the tile is computed.
-      if (P::prefetch_c_at(ldc)) {
+      // policy says so for this depth and leading dimension: they then come
+      // from the outer caches or memory while the tile is computed.
+      if (P::prefetch_c_at(k, ldc)) {
         for (; i + H <= m; i += H) {
           for (int j = 0; j < W; ++j) {
             simd::prefetch(c + i + j * ldc);

@@ -8,13 +8,17 @@
 // four partial sums over groups of 8 steps, C + alpha*sum rounded (alpha is
 // never tested: alpha 0 still adds 0 * sum). 4-row tiles prefetch A 640
 // bytes ahead every second step. They ask for their columns of C before
-// the depth loop only where ldc is not a multiple of 256: at such an ldc
-// the twelve lines share at most two sets of the first-level cache, where
-// the B stretch and A keep them from staying until the update, and the
-// processor's own prefetching brings C as soon (4x12 tiles 1-2 % faster
-// without the requests); at any other ldc they spread over three sets or
-// more and stay, and a C from memory (m = 128, n = 8000, k = 1000) comes
-// about 9 % sooner with the requests.
+// the depth loop only where ldc is 128 or less and the depth 256 or more
+// (a full depth block of a deeper product: at n = 64 and 128, where C
+// stays in cache, the requests cost 3-5 %). With ldc a multiple of 512
+// the twelve lines share one set of the first-level cache, where the B
+// stretch and A keep them from staying until the update; at ldc 200 and
+// 1000 (C in the second- or third-level cache) the requested lines still
+// cost first-level room that B wants, while the processor's own
+// prefetching brings C as soon (without the requests, dgemm_nn at n = 1000
+// 2 % and dsyrk_un, dgemmt_unn at n = 200 4-5 % faster). Short columns
+// (m = 128, n = 8000, k = 1000) come from memory a sub-panel at a time,
+// and there the requests made the call 2-9 % faster.
 #pragma once
 #include "kernel/shared/dgemm_kernel_depth.h"
 #include "kernel/shared/gemm_engine.h"
@@ -34,7 +38,7 @@ struct policy_4x8 {
   static constexpr int prefetch_a = 640;
   static constexpr bool prefetch_c = false;
   static constexpr int pass_steps = 4;
-  static constexpr bool prefetch_c_at(i64 ldc) { return ldc % 256 != 0; }
+  static constexpr bool prefetch_c_at(i64 k, i64 ldc) { return ldc <= 128 && k >= 256; }
 };
 
 template <class Backend>
