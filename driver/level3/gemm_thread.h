@@ -684,6 +684,19 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   const i64 units =
       take_units(budget, grid.threads(), server_current_worker() < 0);
   if (units < grid.threads()) grid = grid_for(units);
+  // A job of one depth block that will pack its halves on every thread
+  // (own_columns, below) with more row parts than column groups goes as
+  // many row parts as it had groups, where that reads no more of A and B:
+  // each thread then packs fewer columns of op(B), whose copy costs more
+  // an element than that of op(A) (200 x 200 x 200 and 256 x 256 x 256
+  // DGEMM on 15 threads, 3 x 5 in place of 5 x 3: medians 8-10 % lower
+  // on a loaded machine).
+  if constexpr (whole_tiles<Pr, Op>) {
+    const i64 r = grid.row_parts, g = grid.column_groups;
+    if (g > 1 && r > g && n >= m && Op::depth(args) <= t->*Pr::gemm_q &&
+        m <= g * own_columns_rows)
+      grid = {g, r};
+  }
 
   const i64 T = grid.threads();
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;
