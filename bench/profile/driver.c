@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         const size_t ij = i + (size_t)j * n;
-        const double v = i == j ? 1.5 + ((double*)a0)[ij] : ((double*)a0)[ij] / (2.0 * n);
+        const double x = single ? ((float*)a0)[ij] : ((double*)a0)[ij];
+        const double v = i == j ? 1.5 + x : x / (2.0 * n);
         if (single) ((float*)b)[ij] = (float)v;
         else ((double*)b)[ij] = v;
       }
