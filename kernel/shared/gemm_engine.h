@@ -33,9 +33,8 @@
 //     // of C before the depth loop
 //     static constexpr int prefetch_a = 640;
 //     static constexpr bool prefetch_c = true;
-//     // optional, speed only: whether the MR-row tiles of the GEMM kernel
-//     // ask for their columns of C before the depth loop at this depth and
-//     // leading dimension (decided once a column block)
+//     // optional, speed only: the same as a rule of the depth and leading
+//     // dimension, in place of prefetch_c
 //     static constexpr bool prefetch_c_at(i64 k, i64 ldc);
 //     // optional, speed only: the prefetch of an H x W tile's A values at
 //     // depth step kk (p: that step's first A value), called at every step
@@ -146,18 +145,28 @@ struct engine {
     else
       return 0;
   }
-  static constexpr bool prefetch_c() {
-    if constexpr (requires { P::prefetch_c; })
+  // Whether the MR-row tiles ask for their columns of C before the depth
+  // loop at this depth and leading dimension: the policy's rule
+  // P::prefetch_c_at(k, ldc), else its constant P::prefetch_c; none
+  // without either.
+  static constexpr bool prefetch_c(i64 k, i64 ldc) {
+    if constexpr (requires { P::prefetch_c_at(i64(0), i64(0)); })
+      return P::prefetch_c_at(k, ldc);
+    else if constexpr (requires { P::prefetch_c; })
       return P::prefetch_c;
     else
       return false;
   }
 
-  // Whether the policy asks for the columns of C of its MR-row tiles at
-  // a depth and leading dimension (P::prefetch_c_at(k, ldc); none without
-  // it).
-  static constexpr bool prefetch_c_at_ldc() {
-    return requires { P::prefetch_c_at(i64(0), i64(0)); };
+  // An H x W tile's request for its columns of C, where prefetch_c says so.
+  template <int H, int W>
+  static void ask_for_c(i64 k, const T* c, i64 ldc) {
+    if constexpr (H == P::MR)
+      if (prefetch_c(k, ldc))
+        for (int j = 0; j < W; ++j) {
+          simd::prefetch(c + j * ldc);
+          simd::prefetch(c + j * ldc + H - 1);
+        }
   }
 
   static constexpr bool sums_apart(int h, int w) {
@@ -233,11 +242,7 @@ struct engine {
       constexpr int NV = W / L;
       R acc[S][H][NV];
       auto bvec = [&](int v, i64 kk) { return B::loadu(b.at(v * L, kk)); };
-      if constexpr (H == P::MR && prefetch_c())
-        for (int j = 0; j < W; ++j) {
-          simd::prefetch(c + j * ldc);
-          simd::prefetch(c + j * ldc + H - 1);
-        }
+      ask_for_c<H, W>(k, c, ldc);
       i64 kk = 0;
       for (int p = 0; p < S; ++p)
         for (int i = 0; i < H; ++i)
@@ -374,11 +379,7 @@ struct engine {
       // Columns as vectors of rows.
       constexpr int NA = H / L;
       R acc[S][W][NA];
-      if constexpr (columns_first() && H == P::MR && prefetch_c())
-        for (int j = 0; j < W; ++j) {
-          simd::prefetch(c + j * ldc);
-          simd::prefetch(c + j * ldc + H - 1);
-        }
+      if constexpr (columns_first()) ask_for_c<H, W>(k, c, ldc);
       for (int p = 0; p < S; ++p)
         for (int j = 0; j < W; ++j)
           for (int u = 0; u < NA; ++u) acc[p][j][u] = B::zero();
@@ -494,22 +495,7 @@ struct engine {
   __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const b_source<T, NQ, Piece, Step>& b,
                    T* c, i64 ldc) {
     i64 i = 0;
-    if constexpr (H == P::MR && prefetch_c_at_ldc()) {
-      // Each tile asks for its columns of C before its depth loop where the
-      // policy says so for this depth and leading dimension: they then come
-      // from the outer caches or memory while the tile is computed.
-      if (P::prefetch_c_at(k, ldc)) {
-        for (; i + H <= m; i += H) {
-          for (int j = 0; j < W; ++j) {
-            simd::prefetch(c + i + j * ldc);
-            simd::prefetch(c + i + j * ldc + H - 1);
-          }
-          tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);
-        }
-      } else {
-        for (; i + H <= m; i += H) tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);
-      }
-    } else if constexpr (H == P::MR) {
+    if constexpr (H == P::MR) {
       for (; i + H <= m; i += H) tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);
     } else if (m & H) {
       tile<V, H, W>(k, alpha, pa + i * k, b, c + i, ldc);

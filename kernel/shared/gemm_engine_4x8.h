@@ -36,7 +36,6 @@ struct policy_4x8 {
   static constexpr int splits(int h, int w) { return h == 4 && w == 1 ? 4 : 1; }
   static constexpr int split_group = 8;
   static constexpr int prefetch_a = 640;
-  static constexpr bool prefetch_c = false;
   static constexpr int pass_steps = 4;
   static constexpr bool prefetch_c_at(i64 k, i64 ldc) { return ldc <= 128 && k >= 256; }
 };
