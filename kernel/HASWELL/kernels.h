@@ -88,7 +88,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 // GEMM: the 4 x 8 micro-kernel, packing copies and beta.
 #define HASWELL_D_GEMM_KERNEL(K) \
   K(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_4x8<HASWELL_V_d>)
-#define HASWELL_D_GEMM_COPY(K) LINES_GEMM_COPY(K, d, double, HASWELL_V_d, HASWELL_DM, HASWELL_DN)
+// The double packing copies: the n forms move 4 x 4 blocks through
+// registers, the t forms read two or four whole lines of each source column
+// a pass (gemm_tcopy_lines); the layouts of LINES_GEMM_COPY.
+#define HASWELL_D_GEMM_COPY(K)                                                   \
+  K(dgemm_incopy, gcopy, double, gemm_ncopy<HASWELL_DM, double, 1, HASWELL_V_d>) \
+  K(dgemm_itcopy, gcopy, double, gemm_tcopy_lines<HASWELL_DM, double, HASWELL_V_d>) \
+  K(dgemm_oncopy, gcopy, double, gemm_ncopy<HASWELL_DN, double, 1, HASWELL_V_d>) \
+  K(dgemm_otcopy, gcopy, double, gemm_tcopy_lines<HASWELL_DN, double, HASWELL_V_d>) \
+  K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 #define HASWELL_D_SMALL(K) LINES_SMALL(K, d, double)
 #define HASWELL_D_MATCOPY(K) LINES_MATCOPY(K, d, double, HASWELL_DM, HASWELL_DN)
 #define HASWELL_D_TRSM_COPIES(K) \

@@ -11,7 +11,7 @@
 #define ZEN_OWN_dasum_k 1       // sum of absolute values in 128-bit registers, never split
 #define ZEN_OWN_sasum_k 1       // the same in single precision
 #define ZEN_OWN_dgemm_beta 1    // scalar beta that stores a zero or NaN beta itself
-#define ZEN_OWN_dgemm_oncopy 1  // outer copy in 8 x 8 tiles of plain scalar code
+#define ZEN_OWN_dgemm_oncopy 1  // outer copy in 8 x 8 tiles through AVX2 registers
 #define ZEN_OWN_sgemm_beta 1    // scalar beta that stores a zero or NaN beta itself
 
 template <> struct tesmira::targets::def<tesmira::target_ZEN> {

@@ -10,17 +10,22 @@
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/shared/gemm_ncopy_tiles.h"
 #include "kernel/shared/sasum_sse.h"
+#include "kernel/shared/simd/simd.h"
 
 // The outer panel width of ZEN's double table: its unroll n, that of the
 // base set (kernel/HASWELL/kernels.h), which the outer copy's panels match.
 #define ZEN_DN 8
+// The outer copy moves its 8 x 8 tiles through AVX2 registers: element by
+// element it took 0.38/0.57 ns an element at ldb 200/1024 where these moves
+// take 0.28/0.42, and it is about 4 % of a one-thread dgemm_nn at n = 200.
+#define ZEN_V_d simd::avx2<double>
 
 // ZEN's own double-precision kernels; every other slot of its table holds
 // the HASWELL set's kernel, built again with ZEN's flags (kernel/ZEN/target.h).
 #define ZEN_UNIT_dkernels \
   TESMIRA_KERNEL(dasum_k, reduce, double, asum_sse2) \
   TESMIRA_KERNEL(dgemm_beta, beta, double, gemm_beta_fill<double>) \
-  TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, gemm_ncopy_tiles<ZEN_DN, double, true>)
+  TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, gemm_ncopy_tiles<ZEN_DN, double, true, ZEN_V_d>)
 
 // ZEN's own single-precision sum of absolute values (kernel/shared/sasum_sse.h).
 #define ZEN_UNIT_sasum_sse TESMIRA_KERNEL(sasum_k, reduce, float, asum_sse_single)

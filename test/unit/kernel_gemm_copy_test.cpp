@@ -79,7 +79,7 @@ TEST(GemmCopy, PackedBytesEqualLayoutModel) {
                                {"SKYLAKEX dgemm_itcopy", x.dgemm_itcopy, 16, false, false},
                                {"SKYLAKEX dgemm_oncopy", x.dgemm_oncopy, 2, true, false},
                                {"SKYLAKEX dgemm_otcopy", x.dgemm_otcopy, 2, false, false}});
-  // ZEN's own outer copy (8 x 8 tiles of scalar code, HASWELL's panels), and
+  // ZEN's own outer copy (8 x 8 tiles through registers, HASWELL's panels), and
   // the SKYLAKEX copies as the other AVX-512 tables build them.
   cases.push_back({"ZEN dgemm_oncopy", kolvane_ZEN.dgemm_oncopy, 8, true, false});
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
@@ -101,11 +101,12 @@ TEST(GemmCopy, PackedBytesEqualLayoutModel) {
     // (the AVX-512 outer t-form copy takes 32 columns a step).
     for (i64 width = 0; width <= std::max<i64>(2 * cc.u + 7, 71); ++width) {
       for (i64 depth : depths) {
-        // The source's contiguous extent, and a padded leading dimension.
+        // The source's contiguous extent, a padded leading dimension, and
+        // one of 4 KiB (where the AVX2 copies change their passes).
         const i64 extent = cc.n_form ? depth : width;
         const i64 lines = cc.n_form ? width : depth;
-        for (i64 pad : {i64(0), i64(5)}) {
-          const i64 lda = (extent > 0 ? extent : 1) + pad;
+        const i64 tight = extent > 0 ? extent : 1;
+        for (i64 lda : {tight, tight + 5, i64(512)}) {
           std::vector<double> a(lda * lines + 1);
           for (i64 x = 0; x < i64(a.size()); ++x) a[x] = source_value(x);
           std::vector<double> buf(width * depth + 16, from_bits(kSentinel));
