@@ -162,7 +162,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 // GEMM: the 8 x 4 micro-kernel on the engine, packing copies and beta.
 #define HASWELL_S_GEMM_KERNEL(K) \
   K(sgemm_kernel, gemm_kernel, float, sgemm_kernel_8x4<HASWELL_V_s>)
-#define HASWELL_S_GEMM_COPY(K) LINES_GEMM_COPY(K, s, float, void, HASWELL_SM, HASWELL_SN)
+// The single packing copies element by element, but the inner t form, which
+// reads two or four whole lines of each source column a pass
+// (gemm_tcopy_lines; at 16-float steps sgemm_otcopy measured slower that way).
+#define HASWELL_S_GEMM_COPY(K)                                                   \
+  K(sgemm_incopy, gcopy, float, gemm_ncopy<HASWELL_SM, float, 1, void>)          \
+  K(sgemm_itcopy, gcopy, float, gemm_tcopy_lines<HASWELL_SM, float, HASWELL_V_s>) \
+  K(sgemm_oncopy, gcopy, float, gemm_ncopy<HASWELL_SN, float, 1, void>)          \
+  K(sgemm_otcopy, gcopy, float, gemm_tcopy<HASWELL_SN, float>)                   \
+  K(sgemm_beta, beta, float, gemm_beta_slot<float>)
 #define HASWELL_S_SMALL(K) LINES_SMALL(K, s, float)
 // The direct product does nothing; its predicate is the shared one.
 #define HASWELL_S_DIRECT(K)                                              \
