@@ -133,10 +133,15 @@ inline int copy_v(i64 n, const typename V::elem* x, i64 incx, typename V::elem* 
 }
 // Exchanges x and y. Unit increments: the first pair alone when y is not on
 // a 16-byte boundary, then two vectors at a time, then 128-bit moves, then
-// the last pair. Otherwise one pair at a time in increasing i (both read,
-// then both written): with incx 0 each y_i takes the previous y element (y_0
-// the old x[0]) and x[0] ends with the last y.
-template <class V>
+// the last pair. With RegAligned (a 256-bit V), single pairs until y is on
+// the register's boundary instead, then two vectors at a time, x through
+// 128-bit halves where it is not on that boundary too, so that no access
+// of y nor (where both share their place in the line) of x splits a cache
+// line: from the second-level cache, with x and y both 16 bytes off, the
+// split moves took 1.8x the time. Otherwise one pair at a time in
+// increasing i (both read, then both written): with incx 0 each y_i takes
+// the previous y element (y_0 the old x[0]) and x[0] ends with the last y.
+template <class V, bool RegAligned = false>
 inline int swap_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
                   i64 incy) {
   using T = typename V::elem;
@@ -145,7 +150,29 @@ inline int swap_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
     i64 i = 0;
-    if (reinterpret_cast<std::uintptr_t>(y) & 15) {
+    if constexpr (RegAligned) {
+      constexpr std::uintptr_t rb = sizeof(typename V::reg) - 1;
+      for (; i < n && (reinterpret_cast<std::uintptr_t>(y + i) & rb); ++i) {
+        const T t = x[i];
+        x[i] = y[i];
+        y[i] = t;
+      }
+      if (reinterpret_cast<std::uintptr_t>(x + i) & rb) {
+        using Hf = typename V::half;
+        for (; n - i >= 2 * W; i += 2 * W) {
+          typename Hf::reg xh[4];
+#pragma GCC unroll 4
+          for (int u = 0; u < 4; ++u) xh[u] = Hf::loadu(x + i + u * Hf::width);
+          const auto y0 = V::load(y + i), y1 = V::load(y + i + W);
+          Hf::storeu(x + i, V::lo(y0));
+          Hf::storeu(x + i + Hf::width, V::hi(y0));
+          Hf::storeu(x + i + 2 * Hf::width, V::lo(y1));
+          Hf::storeu(x + i + 3 * Hf::width, V::hi(y1));
+          V::store(y + i, V::combine(xh[0], xh[1]));
+          V::store(y + i + W, V::combine(xh[2], xh[3]));
+        }
+      }
+    } else if (reinterpret_cast<std::uintptr_t>(y) & 15) {
       const T t = x[0];
       x[0] = y[0];
       y[0] = t;
@@ -336,11 +363,11 @@ inline int scal_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,
                    typename V::elem*) {
   return scal_v<V, G>(n, alpha, x, incx, flag);
 }
-template <class V>
+template <class V, bool RegAligned = false>
 inline int swap_kv(i64 n, i64, i64, typename V::elem, typename V::elem* x, i64 incx,
                    typename V::elem* y, i64 incy, typename V::elem*, i64,
                    typename V::elem*) {
-  return swap_v<V>(n, x, incx, y, incy);
+  return swap_v<V, RegAligned>(n, x, incx, y, incy);
 }
 
 }  // namespace update
