@@ -22,19 +22,28 @@ using i64 = std::int64_t;
 // (fused where V is), U*W*floor(n/(U*W)) of them (W the backend's width) U
 // vectors a pass, the rest one at a time, so that an element's bits do not
 // depend on its distance from the start of the call (a rank-1 update of a
-// sub-block, a part of a threaded call). Otherwise rounded product plus y, four
-// elements a pass (the four x values read before the first y is written,
-// each y read just before it is written), then singly.
-template <class V, int U = 4>
+// sub-block, a part of a threaded call). With AlignY the elements before y's
+// first register boundary go one at a time first, the vectors from there:
+// where y was 16 bytes off a 32-byte boundary, half of the 256-bit stores
+// split a cache line (daxpy at n = 4096 in the second-level cache: 1.15x
+// the time). Otherwise rounded product plus y, four elements a pass (the
+// four x values read before the first y is written, each y read just
+// before it is written), then singly.
+template <class V, int U = 4, bool AlignY = false>
 inline int axpy_v(i64 n, typename V::elem alpha, const typename V::elem* x,
                   i64 incx, typename V::elem* y, i64 incy) {
   using T = typename V::elem;
   constexpr i64 B = i64(U) * V::width;
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
-    const i64 nb = n / B * B;
+    i64 i0 = 0;
+    if constexpr (AlignY)
+      for (; i0 < n && (reinterpret_cast<std::uintptr_t>(y + i0) & (sizeof(typename V::reg) - 1));
+           ++i0)
+        y[i0] = simd::madd_scalar<V::fused>(alpha, x[i0], y[i0]);
+    const i64 nb = i0 + (n - i0) / B * B;
     const auto av = V::set1(alpha);
-    for (i64 i = 0; i < nb; i += B) {
+    for (i64 i = i0; i < nb; i += B) {
       typename V::reg r[U];
 #pragma GCC unroll 8
       for (int u = 0; u < U; ++u)
@@ -287,14 +296,25 @@ inline int rot_k(i64 n, typename V::elem* x, i64 incx, typename V::elem* y, i64 
 // Other increments: the first 8*floor(n/8) elements in groups of G (8, 4
 // or 2), each group read completely before it is written (with incx 0 a group
 // scales x[0] once), then singly; the zero store writes pairs, then the odd
-// last element.
-template <class V, int G = 8>
+// last element. With AlignX, a unit-increment x takes the elements before
+// its first register boundary singly first, then the rest as above from
+// there (the same value for every element).
+template <class V, int G = 8, bool AlignX = false>
 inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
                   i64 flag) {
   using T = typename V::elem;
   constexpr int W = V::width;
   if (n <= 0) return 0;
   const bool store_zero = alpha == T(0) && flag != 1;
+  if constexpr (AlignX) {
+    if (incx == 1) {
+      i64 i0 = 0;
+      for (; i0 < n && (reinterpret_cast<std::uintptr_t>(x + i0) & (sizeof(typename V::reg) - 1));
+           ++i0)
+        x[i0] = store_zero ? T(0) : alpha * x[i0];
+      return scal_v<V, G>(n - i0, alpha, x + i0, 1, flag);
+    }
+  }
   const i64 n8 = n / (2 * W) * (2 * W);
   if (incx == 1) {
     if (store_zero) {
@@ -351,17 +371,17 @@ inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
 // The same updates in the shared Level-1 argument form of the axpy, scal and
 // swap slots (n, 0, 0, alpha, x, incx, y, incy, null, flag, buffer), which
 // is also the legacy form of a threaded part.
-template <class V, int U = 4>
+template <class V, int U = 4, bool AlignY = false>
 inline int axpy_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,
                    i64 incx, typename V::elem* y, i64 incy, typename V::elem*, i64,
                    typename V::elem*) {
-  return axpy_v<V, U>(n, alpha, x, incx, y, incy);
+  return axpy_v<V, U, AlignY>(n, alpha, x, incx, y, incy);
 }
-template <class V, int G = 8>
+template <class V, int G = 8, bool AlignX = false>
 inline int scal_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,
                    i64 incx, typename V::elem*, i64, typename V::elem*, i64 flag,
                    typename V::elem*) {
-  return scal_v<V, G>(n, alpha, x, incx, flag);
+  return scal_v<V, G, AlignX>(n, alpha, x, incx, flag);
 }
 template <class V, bool RegAligned = false>
 inline int swap_kv(i64 n, i64, i64, typename V::elem, typename V::elem* x, i64 incx,
