@@ -192,8 +192,11 @@ inline constexpr i64 least_chunk_work = i64(1) << 18;
 inline constexpr i64 own_columns_rows = 128;
 
 // Multiply-adds that one packed element of op(A) or op(B) costs about as
-// much time as, for one_block_grid.
-inline constexpr i64 one_block_pack = 8;
+// much time as, for one_block_grid: more than its copy, since a thread
+// that packs all of op(B) also reads it back from the shared cache for
+// every chunk. Measured on this Zen 3: 256 DGEMM on 7 threads ran 1.2x
+// faster on 6 (2 x 3) than on 7 x 1, which 24 gives and 8 did not.
+inline constexpr i64 one_block_pack = 24;
 
 // The grid of a real double job of one depth block (not a triangle
 // operation) for m x n of C on at most t0 threads, parts at least w wide.
@@ -207,7 +210,8 @@ inline constexpr i64 one_block_pack = 8;
 // such time a thread, the most threads on a tie. 200, 160 and 256 DGEMM on
 // 11 threads: 2 x 5 on 10 threads, the medians of 600 calls 6-20 % lower
 // than 11 x 1 (the grid's threads do not enter the bits of real double
-// precision). Composite counts keep their grid (15: 3 x 5, 12: 3 x 4).
+// precision). Composite counts keep their grid (16: 4 x 4, 15: 3 x 5,
+// 12: 3 x 4, 8: 2 x 4).
 //
 // A grid of more row parts than column groups then goes as many row parts
 // as it had groups, where that reads no more of A and B: each thread then
