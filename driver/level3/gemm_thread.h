@@ -191,6 +191,62 @@ inline constexpr i64 least_chunk_work = i64(1) << 18;
 // the group's columns each on its own (own_columns).
 inline constexpr i64 own_columns_rows = 128;
 
+// Multiply-adds that one packed element of op(A) or op(B) costs about as
+// much time as, for one_block_grid: more than its copy, since a thread
+// that packs all of op(B) also reads it back from the shared cache for
+// every chunk. Measured on this Zen 3: 256 DGEMM on 7 threads ran 1.2x
+// faster on 6 (2 x 3) than on 7 x 1, which 24 gives and 8 did not.
+inline constexpr i64 one_block_pack = 24;
+
+// The grid of a real double job of one depth block (not a triangle
+// operation) for m x n of C on at most t0 threads, parts at least w wide.
+//
+// Each thread multiplies ceil(m/r) x ceil(n/g) of C and packs ceil(m/r)
+// rows of op(A) and ceil(n/g) columns of op(B) a depth step, every thread
+// its group's columns where the row parts are short (own_columns). Where
+// t0 factors badly (a prime: 11 threads give 11 x 1, every thread packing
+// all of op(B)), one or two threads fewer on a better grid end sooner: of
+// choose_grid's grids for t0, t0 - 1 and t0 - 2 threads, the one of least
+// such time a thread, the most threads on a tie. 200, 160 and 256 DGEMM on
+// 11 threads: 2 x 5 on 10 threads, the medians of 600 calls 6-20 % lower
+// than 11 x 1 (the grid's threads do not enter the bits of real double
+// precision). Composite counts keep their grid (16: 4 x 4, 15: 3 x 5,
+// 12: 3 x 4, 8: 2 x 4).
+//
+// A grid of more row parts than column groups then goes as many row parts
+// as it had groups, where that reads no more of A and B: each thread then
+// packs fewer columns of op(B), whose copy costs more an element than that
+// of op(A) (200 x 200 x 200 and 256 x 256 x 256 DGEMM on 15 threads, 3 x 5
+// in place of 5 x 3: medians 8-10 % lower on a loaded machine).
+inline thread_grid one_block_grid(i64 m, i64 n, i64 t0, i64 w) {
+  auto swapped = [&](thread_grid g) {
+    const i64 r = g.row_parts, c = g.column_groups;
+    if (c > 1 && r > c && n >= m && m <= c * own_columns_rows) return thread_grid{c, r};
+    return g;
+  };
+  auto cost = [&](thread_grid g) {
+    const i64 rows = (m + g.row_parts - 1) / g.row_parts;
+    const i64 cols = (n + g.column_groups - 1) / g.column_groups;
+    return rows * cols + one_block_pack * (rows + cols);
+  };
+  thread_grid best = swapped(choose_grid(m, n, t0, w));
+  for (i64 fewer = 1; fewer <= 2 && t0 - fewer >= 2; ++fewer) {
+    const thread_grid g = swapped(choose_grid(m, n, t0 - fewer, w));
+    if (cost(g) < cost(best)) best = g;
+  }
+  return best;
+}
+
+// The grid gemm_thread gives a job that is not a triangle operation, of
+// depth k, in precision Pr on table t.
+template <class Pr>
+inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0) {
+  const i64 w = t.thread_min_width;
+  if (Pr::comp == 1 && sizeof(typename Pr::real) == 8 && k <= t.*Pr::gemm_q)
+    return one_block_grid(m, n, t0, w);
+  return choose_grid(m, n, t0, w);
+}
+
 // Room for a T that the job constructs only where it uses it. A job
 // record is new for every call, on lines that the threads of the previous
 // job wrote last; constructing all of it (about 20 KB, most of it the
@@ -667,8 +723,12 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   const i64 multiple = tri ? u : split_multiple<Pr>;
   const i64 w = tri && t->thread_min_width < u ? u : t->thread_min_width;
   auto grid_for = [&](i64 threads) {
-    const thread_grid g = choose_grid(m, n, threads, w);
-    return tri ? thread_grid{g.threads(), 1} : g;
+    if constexpr (tri) {
+      const thread_grid g = choose_grid(m, n, threads, w);
+      return thread_grid{g.threads(), 1};
+    } else {
+      return plain_grid<Pr>(*t, m, n, Op::depth(args), threads);
+    }
   };
   thread_grid grid = grid_for(args->num_threads);
   if (tri && (m_from != 0 || n_from != 0 || u < 1 || t->*Pr::gemm_p < u)) grid = {1, 1};
@@ -684,19 +744,6 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
   const i64 units =
       take_units(budget, grid.threads(), server_current_worker() < 0);
   if (units < grid.threads()) grid = grid_for(units);
-  // A job of one depth block that will pack its halves on every thread
-  // (own_columns, below) with more row parts than column groups goes as
-  // many row parts as it had groups, where that reads no more of A and B:
-  // each thread then packs fewer columns of op(B), whose copy costs more
-  // an element than that of op(A) (200 x 200 x 200 and 256 x 256 x 256
-  // DGEMM on 15 threads, 3 x 5 in place of 5 x 3: medians 8-10 % lower
-  // on a loaded machine).
-  if constexpr (whole_tiles<Pr, Op>) {
-    const i64 r = grid.row_parts, g = grid.column_groups;
-    if (g > 1 && r > g && n >= m && Op::depth(args) <= t->*Pr::gemm_q &&
-        m <= g * own_columns_rows)
-      grid = {g, r};
-  }
 
   const i64 T = grid.threads();
   const i64 P = t->*Pr::gemm_p, Q = t->*Pr::gemm_q, R = t->*Pr::gemm_r;

@@ -63,11 +63,13 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   HASWELL_D_DSDOT(K)
 #define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d>)
 
-// axpy, scal, swap, axpby and the plane rotation.
+// axpy, scal, swap, axpby and the plane rotation; axpy's y, scal's x and
+// swap's y (and x, where it shares y's place in a line) move on register
+// boundaries, the elements before the first one singly.
 #define HASWELL_D_UPDATE(K)                                              \
-  K(daxpy_k, l1, double, update::axpy_kv<HASWELL_V_d>)                 \
-  K(dscal_k, l1, double, update::scal_kv<HASWELL_V_d>)                 \
-  K(dswap_k, l1, double, update::swap_kv<HASWELL_V_d>)                 \
+  K(daxpy_k, l1, double, update::axpy_kv<HASWELL_V_d, 4, true>)        \
+  K(dscal_k, l1, double, update::scal_kv<HASWELL_V_d, 8, true>)        \
+  K(dswap_k, l1, double, update::swap_kv<HASWELL_V_d, true>)           \
   K(daxpby_k, axpby, double, update::axpby)                                   \
   K(drot_k, rot, double, update::rot_k<HASWELL_V_d>)
 
@@ -144,9 +146,9 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_S_UPDATE(K)                                              \
   K(scopy_k, copy, float, update::copy_v<HASWELL_V_s>)                  \
   K(srot_k, rot, float, update::rot_k<HASWELL_V_s>)                     \
-  K(saxpy_k, l1, float, update::axpy_kv<HASWELL_V_s>)                   \
-  K(sscal_k, l1, float, update::scal_kv<HASWELL_V_s, 4>)                \
-  K(sswap_k, l1, float, update::swap_kv<HASWELL_V_s>)                   \
+  K(saxpy_k, l1, float, update::axpy_kv<HASWELL_V_s, 4, true>)          \
+  K(sscal_k, l1, float, update::scal_kv<HASWELL_V_s, 4, true>)          \
+  K(sswap_k, l1, float, update::swap_kv<HASWELL_V_s, true>)             \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 
 // Level 2 (kernel/shared/sl2.h): row blocks of 4096 with eight- and

@@ -22,19 +22,28 @@ using i64 = std::int64_t;
 // (fused where V is), U*W*floor(n/(U*W)) of them (W the backend's width) U
 // vectors a pass, the rest one at a time, so that an element's bits do not
 // depend on its distance from the start of the call (a rank-1 update of a
-// sub-block, a part of a threaded call). Otherwise rounded product plus y, four
-// elements a pass (the four x values read before the first y is written,
-// each y read just before it is written), then singly.
-template <class V, int U = 4>
+// sub-block, a part of a threaded call). With AlignY the elements before y's
+// first register boundary go one at a time first, the vectors from there:
+// where y was 16 bytes off a 32-byte boundary, half of the 256-bit stores
+// split a cache line (daxpy at n = 4096 in the second-level cache: 1.15x
+// the time). Otherwise rounded product plus y, four elements a pass (the
+// four x values read before the first y is written, each y read just
+// before it is written), then singly.
+template <class V, int U = 4, bool AlignY = false>
 inline int axpy_v(i64 n, typename V::elem alpha, const typename V::elem* x,
                   i64 incx, typename V::elem* y, i64 incy) {
   using T = typename V::elem;
   constexpr i64 B = i64(U) * V::width;
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
-    const i64 nb = n / B * B;
+    i64 i0 = 0;
+    if constexpr (AlignY)
+      for (; i0 < n && (reinterpret_cast<std::uintptr_t>(y + i0) & (sizeof(typename V::reg) - 1));
+           ++i0)
+        y[i0] = simd::madd_scalar<V::fused>(alpha, x[i0], y[i0]);
+    const i64 nb = i0 + (n - i0) / B * B;
     const auto av = V::set1(alpha);
-    for (i64 i = 0; i < nb; i += B) {
+    for (i64 i = i0; i < nb; i += B) {
       typename V::reg r[U];
 #pragma GCC unroll 8
       for (int u = 0; u < U; ++u)
@@ -133,10 +142,15 @@ inline int copy_v(i64 n, const typename V::elem* x, i64 incx, typename V::elem* 
 }
 // Exchanges x and y. Unit increments: the first pair alone when y is not on
 // a 16-byte boundary, then two vectors at a time, then 128-bit moves, then
-// the last pair. Otherwise one pair at a time in increasing i (both read,
-// then both written): with incx 0 each y_i takes the previous y element (y_0
-// the old x[0]) and x[0] ends with the last y.
-template <class V>
+// the last pair. With RegAligned (a 256-bit V), single pairs until y is on
+// the register's boundary instead, then two vectors at a time, x through
+// 128-bit halves where it is not on that boundary too, so that no access
+// of y nor (where both share their place in the line) of x splits a cache
+// line: from the second-level cache, with x and y both 16 bytes off, the
+// split moves took 1.8x the time. Otherwise one pair at a time in
+// increasing i (both read, then both written): with incx 0 each y_i takes
+// the previous y element (y_0 the old x[0]) and x[0] ends with the last y.
+template <class V, bool RegAligned = false>
 inline int swap_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
                   i64 incy) {
   using T = typename V::elem;
@@ -145,7 +159,29 @@ inline int swap_v(i64 n, typename V::elem* x, i64 incx, typename V::elem* y,
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
     i64 i = 0;
-    if (reinterpret_cast<std::uintptr_t>(y) & 15) {
+    if constexpr (RegAligned) {
+      constexpr std::uintptr_t rb = sizeof(typename V::reg) - 1;
+      for (; i < n && (reinterpret_cast<std::uintptr_t>(y + i) & rb); ++i) {
+        const T t = x[i];
+        x[i] = y[i];
+        y[i] = t;
+      }
+      if (reinterpret_cast<std::uintptr_t>(x + i) & rb) {
+        using Hf = typename V::half;
+        for (; n - i >= 2 * W; i += 2 * W) {
+          typename Hf::reg xh[4];
+#pragma GCC unroll 4
+          for (int u = 0; u < 4; ++u) xh[u] = Hf::loadu(x + i + u * Hf::width);
+          const auto y0 = V::load(y + i), y1 = V::load(y + i + W);
+          Hf::storeu(x + i, V::lo(y0));
+          Hf::storeu(x + i + Hf::width, V::hi(y0));
+          Hf::storeu(x + i + 2 * Hf::width, V::lo(y1));
+          Hf::storeu(x + i + 3 * Hf::width, V::hi(y1));
+          V::store(y + i, V::combine(xh[0], xh[1]));
+          V::store(y + i + W, V::combine(xh[2], xh[3]));
+        }
+      }
+    } else if (reinterpret_cast<std::uintptr_t>(y) & 15) {
       const T t = x[0];
       x[0] = y[0];
       y[0] = t;
@@ -260,14 +296,25 @@ inline int rot_k(i64 n, typename V::elem* x, i64 incx, typename V::elem* y, i64 
 // Other increments: the first 8*floor(n/8) elements in groups of G (8, 4
 // or 2), each group read completely before it is written (with incx 0 a group
 // scales x[0] once), then singly; the zero store writes pairs, then the odd
-// last element.
-template <class V, int G = 8>
+// last element. With AlignX, a unit-increment x takes the elements before
+// its first register boundary singly first, then the rest as above from
+// there (the same value for every element).
+template <class V, int G = 8, bool AlignX = false>
 inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
                   i64 flag) {
   using T = typename V::elem;
   constexpr int W = V::width;
   if (n <= 0) return 0;
   const bool store_zero = alpha == T(0) && flag != 1;
+  if constexpr (AlignX) {
+    if (incx == 1) {
+      i64 i0 = 0;
+      for (; i0 < n && (reinterpret_cast<std::uintptr_t>(x + i0) & (sizeof(typename V::reg) - 1));
+           ++i0)
+        x[i0] = store_zero ? T(0) : alpha * x[i0];
+      return scal_v<V, G>(n - i0, alpha, x + i0, 1, flag);
+    }
+  }
   const i64 n8 = n / (2 * W) * (2 * W);
   if (incx == 1) {
     if (store_zero) {
@@ -324,23 +371,23 @@ inline int scal_v(i64 n, typename V::elem alpha, typename V::elem* x, i64 incx,
 // The same updates in the shared Level-1 argument form of the axpy, scal and
 // swap slots (n, 0, 0, alpha, x, incx, y, incy, null, flag, buffer), which
 // is also the legacy form of a threaded part.
-template <class V, int U = 4>
+template <class V, int U = 4, bool AlignY = false>
 inline int axpy_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,
                    i64 incx, typename V::elem* y, i64 incy, typename V::elem*, i64,
                    typename V::elem*) {
-  return axpy_v<V, U>(n, alpha, x, incx, y, incy);
+  return axpy_v<V, U, AlignY>(n, alpha, x, incx, y, incy);
 }
-template <class V, int G = 8>
+template <class V, int G = 8, bool AlignX = false>
 inline int scal_kv(i64 n, i64, i64, typename V::elem alpha, typename V::elem* x,
                    i64 incx, typename V::elem*, i64, typename V::elem*, i64 flag,
                    typename V::elem*) {
-  return scal_v<V, G>(n, alpha, x, incx, flag);
+  return scal_v<V, G, AlignX>(n, alpha, x, incx, flag);
 }
-template <class V>
+template <class V, bool RegAligned = false>
 inline int swap_kv(i64 n, i64, i64, typename V::elem, typename V::elem* x, i64 incx,
                    typename V::elem* y, i64 incy, typename V::elem*, i64,
                    typename V::elem*) {
-  return swap_v<V>(n, x, incx, y, incy);
+  return swap_v<V, RegAligned>(n, x, incx, y, incy);
 }
 
 }  // namespace update

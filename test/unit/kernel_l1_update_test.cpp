@@ -96,7 +96,8 @@ void for_all_pairs(std::uint64_t seed, Op op, Model model) {
   rng r(seed);
   for (i64 n : kSizes)
     for (auto [ix, iy] : kIncs)
-      for (auto [ox, oy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{3, 2}}) {
+      for (auto [ox, oy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{3, 2},
+                             std::pair{2, 2}}) {
         rng r1 = r, r2 = r;
         pair_of got(n, ix, iy, ox, oy, r1), want(n, ix, iy, ox, oy, r2);
         r = r1;
@@ -335,6 +336,29 @@ TEST_P(SUpdate256, UpdatesFollowTheirRoundings) {
       ASSERT_TRUE(sl1t::same(y[i], std::fma(c, y0[i], -(s * x0[i])))) << "rot y n " << n << " i " << i;
     }
   }
+}
+
+// The unit-stride swap moves y onto its register boundary first and x in
+// halves where x is off that boundary: every pair of placements of x and y
+// in a 32-byte span, and nothing written outside the n elements.
+TEST_P(SUpdate256, SwapOnEveryPlacement) {
+  const target_table* t = &table();
+  dl::rng r(5);
+  for (i64 n : {1, 7, 8, 9, 16, 17, 23, 40, 77})
+    for (int ox = 0; ox < 8; ++ox)
+      for (int oy = 0; oy < 8; ++oy) {
+        fvec x(n + 2, 1, ox), y(n + 2, 1, oy);
+        sl1t::fill(x, r, true);
+        sl1t::fill(y, r, true);
+        std::vector<float> x0(x.ptr(), x.ptr() + n + 2), y0(y.ptr(), y.ptr() + n + 2);
+        t->sswap_k(n, 0, 0, 0.0f, x.ptr(), 1, y.ptr(), 1, nullptr, 0, nullptr);
+        for (i64 i = 0; i < n + 2; ++i) {
+          ASSERT_EQ(fbits(x[i]), fbits(i < n ? y0[i] : x0[i]))
+              << "x n " << n << " offsets " << ox << "," << oy << " i " << i;
+          ASSERT_EQ(fbits(y[i]), fbits(i < n ? x0[i] : y0[i]))
+              << "y n " << n << " offsets " << ox << "," << oy << " i " << i;
+        }
+      }
 }
 
 TEST_P(SUpdate256, StridedScalingGroupsOfFour) {

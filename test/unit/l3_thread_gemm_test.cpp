@@ -22,6 +22,7 @@
 
 using namespace l3test;
 using tesmira::level3::choose_grid;
+using tesmira::level3::plain_grid;
 
 namespace {
 
@@ -80,8 +81,7 @@ template <class Pr> struct gemm_case {
 
     const i64 i0 = rm ? rm->begin : 0, i1 = rm ? rm->end : s.m;
     const i64 j0 = rn ? rn->begin : 0, j1 = rn ? rn->end : s.n;
-    const i64 grid =
-        choose_grid(i1 - i0, j1 - j0, t0, kolvane->thread_min_width).threads();
+    const i64 grid = plain_grid<Pr>(*kolvane, i1 - i0, j1 - j0, s.k, t0).threads();
     if (check_grid && i1 > i0 && j1 > j0 && grid > 1) {
       if (jobs_seen().jobs != 1 || jobs_seen().last_threads != grid ||
           args.num_threads != grid)
@@ -337,7 +337,7 @@ TEST_F(L3ThreadGemm, BudgetWaitsForUnits) {
 
   // 12 threads for this shape; only 4 units are free.
   const shape s{200, 200, 50};
-  ASSERT_EQ(choose_grid(s.m, s.n, 12, kolvane->thread_min_width).threads(), 12);
+  ASSERT_EQ(plain_grid<prec_d>(*kolvane, s.m, s.n, s.k, 12).threads(), 12);
   std::atomic<bool> done{false};
   std::atomic<bool> right{false};
   std::thread waiter([&] {
@@ -404,7 +404,6 @@ TEST_F(L3ThreadGemm, WorkerCallerDoesNotWait) {
 // a job whose parts all ran on workers.
 TEST_F(L3ThreadGemm, KeepsItsGridWhenWorkersAreBusy) {
   const shape s{240, 200, 30};
-  const i64 w = kolvane->thread_min_width;
   // C := A B of ones on 16 threads; returns the threads of the job (1: no
   // job ran).
   auto ones = [&] {
@@ -420,7 +419,7 @@ TEST_F(L3ThreadGemm, KeepsItsGridWhenWorkersAreBusy) {
     for (double v : c) EXPECT_EQ(v, double(s.k));
     return jobs_seen().jobs == 0 ? i64(1) : jobs_seen().last_threads.load();
   };
-  const i64 grid = choose_grid(s.m, s.n, 16, w).threads();
+  const i64 grid = plain_grid<prec_d>(*kolvane, s.m, s.n, s.k, 16).threads();
   tesmira::worker_claim held;
   ASSERT_EQ(blas_thread_claim(12, &held), 12);  // 11 workers: 4 stay idle
   EXPECT_EQ(ones(), grid);

@@ -14,7 +14,7 @@
 #include "l3_thread_support.h"
 
 using namespace l3test;
-using tesmira::level3::choose_grid;
+using tesmira::level3::plain_grid;
 
 namespace {
 
@@ -56,7 +56,7 @@ template <class Pr, bool Hermitian>
   args.num_threads = t0;
   jobs_seen().reset();
   run_driver<Pr>(symm_drivers<Pr, Hermitian>::table[4 + (uplo | side << 1)], &args);
-  const i64 grid = choose_grid(m, n, t0, kolvane->thread_min_width).threads();
+  const i64 grid = plain_grid<Pr>(*kolvane, m, n, order, t0).threads();
   if (jobs_seen().jobs != (grid > 1 ? 1 : 0) ||
       (grid > 1 && jobs_seen().last_threads != grid))
     return ::testing::AssertionFailure() << "the job did not run on " << grid;
