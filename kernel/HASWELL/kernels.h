@@ -61,11 +61,11 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(ddot_k, dot, double, reduce::dot_v<HASWELL_V_d>)                      \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                               \
   HASWELL_D_DSDOT(K)
-#define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d>)
+#define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d, true>)
 
 // axpy, scal, swap, axpby and the plane rotation; axpy's y, scal's x and
-// swap's y (and x, where it shares y's place in a line) move on register
-// boundaries, the elements before the first one singly.
+// swap's y (and x, where it shares y's place in a line), like copy's y, move
+// on register boundaries, the elements before the first one singly.
 #define HASWELL_D_UPDATE(K)                                              \
   K(daxpy_k, l1, double, update::axpy_kv<HASWELL_V_d, 4, true>)        \
   K(dscal_k, l1, double, update::scal_kv<HASWELL_V_d, 8, true>)        \
@@ -136,7 +136,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(sdot_k, dot, float, sl1::dot_compute_v<HASWELL_V_s>)
 
 #define HASWELL_S_UPDATE(K)                                              \
-  K(scopy_k, copy, float, update::copy_v<HASWELL_V_s>)                  \
+  K(scopy_k, copy, float, update::copy_v<HASWELL_V_s, true>)            \
   K(srot_k, rot, float, update::rot_k<HASWELL_V_s>)                     \
   K(saxpy_k, l1, float, update::axpy_kv<HASWELL_V_s, 4, true>)          \
   K(sscal_k, l1, float, update::scal_kv<HASWELL_V_s, 4, true>)          \
