@@ -91,11 +91,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 #define HASWELL_D_GEMM_COPY(K) LINES_GEMM_COPY(K, d, double, HASWELL_V_d, HASWELL_DM, HASWELL_DN)
 #define HASWELL_D_SMALL(K) LINES_SMALL(K, d, double)
 #define HASWELL_D_MATCOPY(K) LINES_MATCOPY(K, d, double, HASWELL_DM, HASWELL_DN)
+// The triangle copies move their stored steps through 256-bit registers
+// (kernel/shared/tri_copy.h).
 #define HASWELL_D_TRSM_COPIES(K) \
-  LINES_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trsm, trsm_copy)
+  LINES_TRI_COPIES_V(K, d, double, HASWELL_DM, HASWELL_DN, trsm, trsm_copy, HASWELL_V_d)
 #define HASWELL_D_TRMM_COPIES(K) \
-  LINES_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trmm, pcopy)
-#define HASWELL_D_SYMM_COPIES(K) LINES_SYMM_COPIES(K, d, double, HASWELL_DM, HASWELL_DN)
+  LINES_TRI_COPIES_V(K, d, double, HASWELL_DM, HASWELL_DN, trmm, pcopy, HASWELL_V_d)
+// The SYMM copies move the depths beside the diagonal as the GEMM copies do.
+#define HASWELL_D_SYMM_COPIES(K) \
+  LINES_SYMM_COPIES_V(K, d, double, HASWELL_DM, HASWELL_DN, HASWELL_V_d)
 
 // TRSM kernels on 4 x 8 tiles; RN has the fused 4 x 8 tile and its column-
 // group form (rn_rows, three row tiles updated at once), the others
@@ -166,10 +170,11 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   LINES_MATCOPY_RT(K, s, float, HASWELL_SM, HASWELL_SN,                       \
                    omatcopy_rt_blocked<simd::avx<float>>)
 #define HASWELL_S_TRSM_COPIES(K) \
-  LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trsm, trsm_copy)
+  LINES_TRI_COPIES_V(K, s, float, HASWELL_SM, HASWELL_SN, trsm, trsm_copy, HASWELL_V_s)
 #define HASWELL_S_TRMM_COPIES(K) \
-  LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trmm, pcopy)
-#define HASWELL_S_SYMM_COPIES(K) LINES_SYMM_COPIES(K, s, float, HASWELL_SM, HASWELL_SN)
+  LINES_TRI_COPIES_V(K, s, float, HASWELL_SM, HASWELL_SN, trmm, pcopy, HASWELL_V_s)
+#define HASWELL_S_SYMM_COPIES(K) \
+  LINES_SYMM_COPIES_V(K, s, float, HASWELL_SM, HASWELL_SN, HASWELL_V_s)
 // TRSM kernels on 8-row and 4-column panels (kernel/shared/strsm_kernel_8x4.h):
 // groups of 12, 8 or 4 columns solved in registers with their update chains
 // fused in the solve's direction, the 2- and 1-wide edges through the GEMM
