@@ -237,13 +237,49 @@ inline thread_grid one_block_grid(i64 m, i64 n, i64 t0, i64 w) {
   return best;
 }
 
+// The grid of a real single-precision job of one depth block, on the same
+// measure, where choose_grid's grid for t0 is one row part or one column
+// group (a prime t0: 11 x 1); any other grid stays. Here the column parts
+// are multiples of `multiple` cut from the whole step, not from each group's
+// columns, so a group's width is that of its parts as split_parts cuts
+// them (200 columns on 10 threads in 5 x 2: groups of 120 and 80), and a
+// chunk holds whole unroll widths um of rows. A single multiply-add takes
+// half the time of a double one, so a packed element weighs twice as
+// many. The grid enters the bits of the single-precision kernels (which
+// order some sums by a call's rows and columns), so the result of such a
+// thread count changes with it, as it does between thread counts. 200
+// SGEMM on 11 threads: 3 x 3 on 9 threads, the median of 600 calls 1.44x
+// faster than 11 x 1 (10 threads in 5 x 2 ran slower than 11).
+inline thread_grid single_block_grid(i64 m, i64 n, i64 t0, i64 w, i64 um, i64 multiple) {
+  thread_grid best = choose_grid(m, n, t0, w);
+  if (best.row_parts > 1 && best.column_groups > 1) return best;
+  auto cost = [&](thread_grid g) {
+    i64 cb[job_max_threads + 1];
+    split_parts(0, n, g.threads(), w, multiple, cb);
+    i64 cols = 0;
+    for (i64 c = 0; c < g.column_groups; ++c) {
+      const i64 width = cb[(c + 1) * g.row_parts] - cb[c * g.row_parts];
+      if (width > cols) cols = width;
+    }
+    const i64 rows = round_up((m + g.row_parts - 1) / g.row_parts, um);
+    return rows * cols + 2 * one_block_pack * (rows + cols);
+  };
+  for (i64 fewer = 1; fewer <= 2 && t0 - fewer >= 2; ++fewer) {
+    const thread_grid g = choose_grid(m, n, t0 - fewer, w);
+    if (cost(g) < cost(best)) best = g;
+  }
+  return best;
+}
+
 // The grid gemm_thread gives a job that is not a triangle operation, of
 // depth k, in precision Pr on table t.
 template <class Pr>
 inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0) {
   const i64 w = t.thread_min_width;
-  if (Pr::comp == 1 && sizeof(typename Pr::real) == 8 && k <= t.*Pr::gemm_q)
-    return one_block_grid(m, n, t0, w);
+  if (Pr::comp == 1 && k <= t.*Pr::gemm_q) {
+    if constexpr (sizeof(typename Pr::real) == 8) return one_block_grid(m, n, t0, w);
+    else return single_block_grid(m, n, t0, w, t.*Pr::gemm_unroll_m, split_multiple<Pr>);
+  }
   return choose_grid(m, n, t0, w);
 }
 

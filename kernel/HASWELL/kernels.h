@@ -61,11 +61,11 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(ddot_k, dot, double, reduce::dot_v<HASWELL_V_d>)                      \
   K(dnrm2_k, reduce, double, reduce::nrm2_compute)                               \
   HASWELL_D_DSDOT(K)
-#define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d>)
+#define HASWELL_D_COPY(K) K(dcopy_k, copy, double, update::copy_v<HASWELL_V_d, true>)
 
 // axpy, scal, swap, axpby and the plane rotation; axpy's y, scal's x and
-// swap's y (and x, where it shares y's place in a line) move on register
-// boundaries, the elements before the first one singly.
+// swap's y (and x, where it shares y's place in a line), like copy's y, move
+// on register boundaries, the elements before the first one singly.
 #define HASWELL_D_UPDATE(K)                                              \
   K(daxpy_k, l1, double, update::axpy_kv<HASWELL_V_d, 4, true>)        \
   K(dscal_k, l1, double, update::scal_kv<HASWELL_V_d, 8, true>)        \
@@ -101,11 +101,15 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(dgemm_beta, beta, double, gemm_beta_slot<double>)
 #define HASWELL_D_SMALL(K) LINES_SMALL(K, d, double)
 #define HASWELL_D_MATCOPY(K) LINES_MATCOPY(K, d, double, HASWELL_DM, HASWELL_DN)
+// The triangle copies move their stored steps through 256-bit registers
+// (kernel/shared/tri_copy.h).
 #define HASWELL_D_TRSM_COPIES(K) \
-  LINES_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trsm, trsm_copy)
+  LINES_TRI_COPIES_V(K, d, double, HASWELL_DM, HASWELL_DN, trsm, trsm_copy, HASWELL_V_d)
 #define HASWELL_D_TRMM_COPIES(K) \
-  LINES_TRI_COPIES(K, d, double, HASWELL_DM, HASWELL_DN, trmm, pcopy)
-#define HASWELL_D_SYMM_COPIES(K) LINES_SYMM_COPIES(K, d, double, HASWELL_DM, HASWELL_DN)
+  LINES_TRI_COPIES_V(K, d, double, HASWELL_DM, HASWELL_DN, trmm, pcopy, HASWELL_V_d)
+// The SYMM copies move the depths beside the diagonal as the GEMM copies do.
+#define HASWELL_D_SYMM_COPIES(K) \
+  LINES_SYMM_COPIES_V(K, d, double, HASWELL_DM, HASWELL_DN, HASWELL_V_d)
 
 // TRSM kernels on 4 x 8 tiles; RN has the fused 4 x 8 tile and its column-
 // group form (rn_rows, three row tiles updated at once), the others
@@ -144,7 +148,7 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(sdot_k, dot, float, sl1::dot_compute_v<HASWELL_V_s>)
 
 #define HASWELL_S_UPDATE(K)                                              \
-  K(scopy_k, copy, float, update::copy_v<HASWELL_V_s>)                  \
+  K(scopy_k, copy, float, update::copy_v<HASWELL_V_s, true>)            \
   K(srot_k, rot, float, update::rot_k<HASWELL_V_s>)                     \
   K(saxpy_k, l1, float, update::axpy_kv<HASWELL_V_s, 4, true>)          \
   K(sscal_k, l1, float, update::scal_kv<HASWELL_V_s, 4, true>)          \
@@ -184,10 +188,11 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   LINES_MATCOPY_RT(K, s, float, HASWELL_SM, HASWELL_SN,                       \
                    omatcopy_rt_blocked<simd::avx<float>>)
 #define HASWELL_S_TRSM_COPIES(K) \
-  LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trsm, trsm_copy)
+  LINES_TRI_COPIES_V(K, s, float, HASWELL_SM, HASWELL_SN, trsm, trsm_copy, HASWELL_V_s)
 #define HASWELL_S_TRMM_COPIES(K) \
-  LINES_TRI_COPIES(K, s, float, HASWELL_SM, HASWELL_SN, trmm, pcopy)
-#define HASWELL_S_SYMM_COPIES(K) LINES_SYMM_COPIES(K, s, float, HASWELL_SM, HASWELL_SN)
+  LINES_TRI_COPIES_V(K, s, float, HASWELL_SM, HASWELL_SN, trmm, pcopy, HASWELL_V_s)
+#define HASWELL_S_SYMM_COPIES(K) \
+  LINES_SYMM_COPIES_V(K, s, float, HASWELL_SM, HASWELL_SN, HASWELL_V_s)
 // TRSM kernels on 8-row and 4-column panels (kernel/shared/strsm_kernel_8x4.h):
 // groups of 12, 8 or 4 columns solved in registers with their update chains
 // fused in the solve's direction, the 2- and 1-wide edges through the GEMM

@@ -97,12 +97,13 @@ inline int axpby(i64 n, double alpha, const double* x, i64 incx, double beta,
 }
 
 // y := x. Unit increments: one leading element when x is not on a 16-byte
-// boundary, then blocks of 4 vectors, then blocks of 8, 4 and 2 elements
-// (for a 256-bit double backend: 16, then 8, 4 and 2 elements) in 128-bit
-// moves, then the odd last one. Otherwise groups of eight (read, then
-// written), then singly: with incx 0 every y receives x[0]; with incy 0,
-// y[0] ends with the last x.
-template <class V>
+// boundary (with RegAligned: single elements until y is on the register's
+// boundary, so that no store splits a cache line), then blocks of 4
+// vectors, then blocks of 8, 4 and 2 elements (for a 256-bit double
+// backend: 16, then 8, 4 and 2 elements) in 128-bit moves, then the odd
+// last one. Otherwise groups of eight (read, then written), then singly:
+// with incx 0 every y receives x[0]; with incy 0, y[0] ends with the last x.
+template <class V, bool RegAligned = false>
 inline int copy_v(i64 n, const typename V::elem* x, i64 incx, typename V::elem* y,
                   i64 incy) {
   using T = typename V::elem;
@@ -111,7 +112,11 @@ inline int copy_v(i64 n, const typename V::elem* x, i64 incx, typename V::elem* 
   if (n <= 0) return 0;
   if (incx == 1 && incy == 1) {
     i64 i = 0;
-    if (reinterpret_cast<std::uintptr_t>(x) & 15) {
+    if constexpr (RegAligned) {
+      for (; i < n && (reinterpret_cast<std::uintptr_t>(y + i) & (sizeof(typename V::reg) - 1));
+           ++i)
+        y[i] = x[i];
+    } else if (reinterpret_cast<std::uintptr_t>(x) & 15) {
       y[0] = x[0];
       i = 1;
     }

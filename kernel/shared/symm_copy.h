@@ -22,7 +22,10 @@ namespace TESMIRA_KNS {
 // column of a panel crosses its diagonal are moved as the GEMM copies move
 // them, a run of w elements a depth step (gemm_tcopy's panels) or w source
 // columns read down the depth (gemm_ncopy's, through V's registers); the
-// values and places are the same.
+// values and places are the same. At a leading dimension of a multiple of
+// 4 KiB the walk stays element by element: there the runs' lines fall in the
+// same cache sets and the GEMM copies' passes measured up to 1.35 times
+// slower than it.
 template <int W, class E, bool Upper, bool Herm, class V = void>
 struct symm_pack {
   using T = typename E::real;
@@ -68,9 +71,10 @@ struct symm_pack {
     if (last < first) last = first;
     if (last > k_extent) last = k_extent;
     i64 kk = 0;
+    [[maybe_unused]] const bool runs = whole_runs && (lda * i64(sizeof(T))) % 4096 != 0;
     if constexpr (whole_runs) {
       // Before: down each stored column (upper) or along the rows (lower).
-      if (first > 0) {
+      if (runs && first > 0) {
         if constexpr (Upper)
           gemm_copy_detail::ncopy_panel<w, false, T, 1, V>(first, ptr[0], lda, out);
         else
@@ -103,7 +107,7 @@ struct symm_pack {
     }
     if constexpr (whole_runs) {
       // Past: along the rows (upper) or down each stored column (lower).
-      if (kk < k_extent) {
+      if (runs && kk < k_extent) {
         if constexpr (Upper)
           gemm_copy_detail::tcopy_panel<w, false, T, 1>(k_extent - kk, ptr[0], lda, out + kk * w);
         else

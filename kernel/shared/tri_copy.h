@@ -20,20 +20,109 @@
 // diagonal step; any other step (a diagonal placed elsewhere) is written
 // element by element with the same rule, so the content never depends on
 // where the diagonal lies.
+//
+// V (real copies only; void: element by element): the steps wholly on the
+// stored side move through V's registers, the same values to the same
+// places. In the t form (Trans: a panel's run of w elements contiguous in
+// each source column) a depth step is one run loaded and stored whole, the
+// run 16 depth steps ahead asked for (not at a leading dimension of a
+// multiple of 4 KiB, where those lines share the cache sets of the ones being
+// read), and the full panels go two or more at a time so that a pass over
+// the depth reads whole 64-byte lines (with the leading dimension a multiple
+// of 4 KiB, the lines of one pass all fall in the same sets and the half a
+// panel left would be gone when the next panel came for it). In the n form
+// the stored full steps of a panel are one run of depths moved as the GEMM
+// n-form copy moves its panels (square blocks transposed in registers).
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "kernel/shared/elem_ops.h"
+#include "kernel/shared/gemm_copy.h"
 
 namespace TESMIRA_KNS {
 
 enum class tri_panel { trmm, trsm };
 
-template <int W, class E, tri_panel Kind, bool Leading, bool Trans, bool Unit>
+template <int W, class E, tri_panel Kind, bool Leading, bool Trans, bool Unit,
+          class V = void>
 struct tri_pack {
   using T = typename E::real;
   using i64 = std::int64_t;
   static constexpr int n = E::n;
+
+  static constexpr bool vec() {
+    if constexpr (std::is_void_v<V>)
+      return false;
+    else
+      return n == 1 && std::is_same_v<typename V::elem, T>;
+  }
+  // Depth steps ahead that a t-form pass asks for.
+  static constexpr i64 ahead = 16;
+
+  // One t-form run of w elements from p to o, whole registers where w
+  // allows.
+  template <int w>
+  static void move_run(T* o, const T* p) {
+    if constexpr (vec() && w % V::width == 0) {
+#pragma GCC unroll 4
+      for (int i = 0; i < w; i += V::width) V::storeu(o + i, V::loadu(p + i));
+    } else if constexpr (vec() && w == V::half::width) {
+      V::half::storeu(o, V::half::loadu(p));
+    } else {
+#pragma GCC unroll 16
+      for (int c = 0; c < w; ++c) E::copy(o + c * n, p + c * n);
+    }
+  }
+
+  // Rows t ... t+h-1 of G full panels of width w side by side from index s
+  // (G = 1: one panel, of any width), all on the stored side; panel g's
+  // output at out + g*gstride.
+  template <int w, int G>
+  static void t_rows(T* out, i64 gstride, const T* a, i64 lda, i64 s, i64 t, i64 h,
+                     bool ask) {
+    const T* p = src(a, lda, s, t);
+    for (i64 r = 0; r < h; ++r, p += lda * n, out += w * n) {
+      if (ask) __builtin_prefetch(p + ahead * lda * n, 0, 3);
+#pragma GCC unroll 4
+      for (int g = 0; g < G; ++g) move_run<w>(out + g * gstride, p + g * w * n);
+    }
+  }
+  // Full t-form panels a pass takes together for `bytes` of each source
+  // column: two lines, four at a leading dimension of a multiple of 4 KiB.
+  static constexpr int t_group(int bytes) {
+    constexpr int run = W * n * int(sizeof(T));
+    return run >= bytes ? 1 : bytes / run;
+  }
+
+  // The full panels from 0 in groups of G: the depths that every panel of a
+  // group keeps whole go in one pass, the rest panel by panel. Returns the
+  // width index after the last group.
+  template <int G>
+  static i64 groups(i64 k_extent, i64 width, const T* a, i64 lda, i64 d, T* out, bool ask) {
+    i64 s = 0;
+    if constexpr (G > 1) {
+      for (; s + G * W <= width; s += G * W) {
+        i64 lo = 0, hi = k_extent;
+        for (int g = 0; g < G; ++g) {
+          i64 l, h;
+          stored_steps<W>(k_extent, s + g * W, d, &l, &h);
+          if (l > lo) lo = l;
+          if (h < hi) hi = h;
+        }
+        if (lo >= hi) lo = hi = 0;
+        if (lo < hi)
+          t_rows<W, G>(out + (s * k_extent + lo * W) * n, W * k_extent * n, a, lda, s, lo,
+                       hi - lo, ask);
+        for (int g = 0; g < G; ++g)
+          panel<W>(k_extent, a, lda, s + g * W, d, out + (s + g * W) * k_extent * n, lo, hi);
+      }
+    }
+    return s;
+  }
+  static bool ask_ahead(i64 lda) {
+    return (lda * n * i64(sizeof(T))) % 4096 != 0;
+  }
 
   // Source element (j, kk) of the block at a.
   static const T* src(const T* a, i64 lda, i64 j, i64 kk) {
@@ -53,6 +142,13 @@ struct tri_pack {
   // A whole step of h depths from t, every element on the stored side.
   template <int w>
   static void copy_step(T* out, const T* a, i64 lda, i64 s, i64 t, i64 h) {
+    if constexpr (vec()) {
+      if constexpr (Trans)
+        t_rows<w, 1>(out, 0, a, lda, s, t, h, ask_ahead(lda));
+      else
+        gemm_copy_detail::ncopy_panel<w, false, T, 1, V>(h, src(a, lda, s, t), lda, out);
+      return;
+    }
     for (i64 r = 0; r < h; ++r) {
 #pragma GCC unroll 16
       for (int c = 0; c < w; ++c)
@@ -115,9 +211,39 @@ struct tri_pack {
     }
   }
 
+  // The full steps of the panel at s wholly on the stored side: [lo, hi)
+  // (empty when hi <= lo), multiples of w.
   template <int w>
-  static void panel(i64 k_extent, const T* a, i64 lda, i64 s, i64 d, T* out) {
+  static void stored_steps(i64 k_extent, i64 s, i64 d, i64* lo, i64* hi) {
+    const i64 td = s + d, full = k_extent / w * w;
+    if constexpr (Leading) {
+      *lo = 0;
+      *hi = td <= 0 ? 0 : (td / w * w < full ? td / w * w : full);
+    } else {
+      const i64 b = td + w <= 0 ? 0 : (td + w + w - 1) / w * w;
+      *lo = b;
+      *hi = full;
+    }
+  }
+
+  // The full steps of the panel outside [lo, hi) one by one, those inside as
+  // runs, but for the part [skip_lo, skip_hi) of them that a pass over
+  // several panels has moved already; then the last steps.
+  template <int w>
+  static void panel(i64 k_extent, const T* a, i64 lda, i64 s, i64 d, T* out,
+                    i64 skip_lo = 0, i64 skip_hi = 0) {
     i64 t = 0;
+    if constexpr (vec()) {
+      i64 lo, hi;
+      stored_steps<w>(k_extent, s, d, &lo, &hi);
+      if (lo < hi) {
+        for (; t < lo; t += w) step<w>(out + t * w * n, a, lda, s, t, w, d);
+        if (skip_lo >= skip_hi) skip_lo = skip_hi = hi;
+        if (t < skip_lo) copy_step<w>(out + t * w * n, a, lda, s, t, skip_lo - t);
+        if (skip_hi < hi) copy_step<w>(out + skip_hi * w * n, a, lda, s, skip_hi, hi - skip_hi);
+        t = hi;
+      }
+    }
     for (; t + w <= k_extent; t += w) step<w>(out + t * w * n, a, lda, s, t, w, d);
     if constexpr (Kind == tri_panel::trmm) {
       if (t < k_extent) step<w>(out + t * w * n, a, lda, s, t, k_extent - t, d);
@@ -147,6 +273,12 @@ struct tri_pack {
   static int run(i64 k_extent, i64 width, const T* a, i64 lda, i64 d, T* out) {
     if (k_extent <= 0 || width <= 0) return 0;
     i64 s = 0;
+    if constexpr (Trans && vec()) {
+      if (ask_ahead(lda))
+        s = groups<t_group(128)>(k_extent, width, a, lda, d, out, true);
+      else
+        s = groups<t_group(256)>(k_extent, width, a, lda, d, out, false);
+    }
     for (; s + W <= width; s += W) panel<W>(k_extent, a, lda, s, d, out + s * k_extent * n);
     tails<W / 2>(k_extent, width, a, lda, s, d, out);
     return 0;
@@ -155,69 +287,69 @@ struct tri_pack {
 
 // TRMM copies: a is the origin of the whole matrix; the block starts at depth
 // pos_k and width index pos_w (depth position first).
-template <int W, class E, bool Leading, bool Trans, bool Unit>
+template <int W, class E, bool Leading, bool Trans, bool Unit, class V = void>
 int trmm_copy(std::int64_t k_extent, std::int64_t width,
               const typename E::real* a, std::int64_t lda, std::int64_t pos_k,
               std::int64_t pos_w, typename E::real* buffer) {
   const std::int64_t origin =
       Trans ? pos_w + pos_k * lda : pos_k + pos_w * lda;
-  return tri_pack<W, E, tri_panel::trmm, Leading, Trans, Unit>::run(
+  return tri_pack<W, E, tri_panel::trmm, Leading, Trans, Unit, V>::run(
       k_extent, width, a + origin * E::n, lda, pos_w - pos_k, buffer);
 }
 
-template <int W, class E, bool Unit>
+template <int W, class E, bool Unit, class V = void>
 int trmm_uncopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                 std::int64_t lda, std::int64_t pos_k, std::int64_t pos_w,
                 typename E::real* b) {
-  return trmm_copy<W, E, true, false, Unit>(k, w, a, lda, pos_k, pos_w, b);
+  return trmm_copy<W, E, true, false, Unit, V>(k, w, a, lda, pos_k, pos_w, b);
 }
-template <int W, class E, bool Unit>
+template <int W, class E, bool Unit, class V = void>
 int trmm_lncopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                 std::int64_t lda, std::int64_t pos_k, std::int64_t pos_w,
                 typename E::real* b) {
-  return trmm_copy<W, E, false, false, Unit>(k, w, a, lda, pos_k, pos_w, b);
+  return trmm_copy<W, E, false, false, Unit, V>(k, w, a, lda, pos_k, pos_w, b);
 }
-template <int W, class E, bool Unit>
+template <int W, class E, bool Unit, class V = void>
 int trmm_utcopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                 std::int64_t lda, std::int64_t pos_k, std::int64_t pos_w,
                 typename E::real* b) {
-  return trmm_copy<W, E, false, true, Unit>(k, w, a, lda, pos_k, pos_w, b);
+  return trmm_copy<W, E, false, true, Unit, V>(k, w, a, lda, pos_k, pos_w, b);
 }
-template <int W, class E, bool Unit>
+template <int W, class E, bool Unit, class V = void>
 int trmm_ltcopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                 std::int64_t lda, std::int64_t pos_k, std::int64_t pos_w,
                 typename E::real* b) {
-  return trmm_copy<W, E, true, true, Unit>(k, w, a, lda, pos_k, pos_w, b);
+  return trmm_copy<W, E, true, true, Unit, V>(k, w, a, lda, pos_k, pos_w, b);
 }
 
 // TRSM copies: a addresses the block itself; diag_offset places the
 // diagonal (width index j meets it at depth j + diag_offset).
-template <int W, class E, bool Unit>
+template <int W, class E, bool Unit, class V = void>
 int trsm_uncopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                 std::int64_t lda, std::int64_t diag_offset,
                 typename E::real* b) {
-  return tri_pack<W, E, tri_panel::trsm, true, false, Unit>::run(k, w, a, lda,
+  return tri_pack<W, E, tri_panel::trsm, true, false, Unit, V>::run(k, w, a, lda,
                                                                 diag_offset, b);
 }
-template <int W, class E, bool Unit>
+template <int W, class E, bool Unit, class V = void>
 int trsm_lncopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                 std::int64_t lda, std::int64_t diag_offset,
                 typename E::real* b) {
-  return tri_pack<W, E, tri_panel::trsm, false, false, Unit>::run(
+  return tri_pack<W, E, tri_panel::trsm, false, false, Unit, V>::run(
       k, w, a, lda, diag_offset, b);
 }
-template <int W, class E, bool Unit>
+template <int W, class E, bool Unit, class V = void>
 int trsm_utcopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                 std::int64_t lda, std::int64_t diag_offset,
                 typename E::real* b) {
-  return tri_pack<W, E, tri_panel::trsm, false, true, Unit>::run(k, w, a, lda,
+  return tri_pack<W, E, tri_panel::trsm, false, true, Unit, V>::run(k, w, a, lda,
                                                                 diag_offset, b);
 }
-template <int W, class E, bool Unit>
+template <int W, class E, bool Unit, class V = void>
 int trsm_ltcopy(std::int64_t k, std::int64_t w, const typename E::real* a,
                 std::int64_t lda, std::int64_t diag_offset,
                 typename E::real* b) {
-  return tri_pack<W, E, tri_panel::trsm, true, true, Unit>::run(k, w, a, lda,
+  return tri_pack<W, E, tri_panel::trsm, true, true, Unit, V>::run(k, w, a, lda,
                                                                diag_offset, b);
 }
 

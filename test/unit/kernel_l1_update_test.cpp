@@ -338,10 +338,11 @@ TEST_P(SUpdate256, UpdatesFollowTheirRoundings) {
   }
 }
 
-// The unit-stride swap moves y onto its register boundary first and x in
-// halves where x is off that boundary: every pair of placements of x and y
-// in a 32-byte span, and nothing written outside the n elements.
-TEST_P(SUpdate256, SwapOnEveryPlacement) {
+// The unit-stride swap and copy move y onto its register boundary first,
+// the swap x in halves where x is off that boundary: every pair of
+// placements of x and y in a 32-byte span, and nothing written outside the
+// n elements.
+TEST_P(SUpdate256, SwapAndCopyOnEveryPlacement) {
   const target_table* t = &table();
   dl::rng r(5);
   for (i64 n : {1, 7, 8, 9, 16, 17, 23, 40, 77})
@@ -358,6 +359,11 @@ TEST_P(SUpdate256, SwapOnEveryPlacement) {
           ASSERT_EQ(fbits(y[i]), fbits(i < n ? x0[i] : y0[i]))
               << "y n " << n << " offsets " << ox << "," << oy << " i " << i;
         }
+        // y now holds x's first n values: copied back, x is whole again.
+        t->scopy_k(n, y.ptr(), 1, x.ptr(), 1);
+        for (i64 i = 0; i < n + 2; ++i)
+          ASSERT_EQ(fbits(x[i]), fbits(x0[i]))
+              << "copy n " << n << " offsets " << oy << "," << ox << " i " << i;
       }
 }
 

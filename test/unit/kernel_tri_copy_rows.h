@@ -103,14 +103,14 @@ inline void expect_buffer(const std::vector<double>& got, const std::vector<doub
 // matrix whose origin is passed; for TRSM the block itself is passed with
 // diag_offset d.
 inline void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
-                  i64 d, i64 pos_k, rng& g, int* failures) {
+                  i64 d, i64 pos_k, rng& g, int* failures, i64 min_lda = 0) {
   const int u = cs.u;
   // A diagonal before the block (d < 0) moves the block down the matrix.
   const i64 pk = trsm ? 0 : pos_k + (d < 0 ? -d : 0);
   const i64 pos_w = trsm ? 0 : pk + d;
   // Rows and columns of the array reach past every index the block uses.
   const i64 ext = pk + pos_w + k_extent + width + 2;
-  const i64 lda = ext + 3;
+  const i64 lda = ext + 3 > min_lda ? ext + 3 : min_lda;
   std::vector<double> a(std::size_t(lda * ext), kPoison);
   std::vector<double> want(std::size_t(width * k_extent + 3), kUnwritten);
   auto index = [&](i64 j, i64 kk) {
@@ -171,6 +171,16 @@ inline void sweep(const tri_copy_case& cs, bool trsm) {
           if (trsm && pos_k) continue;
           run_tri_copy(cs, trsm, k, width, d, pos_k, g, &failures);
         }
+  // Blocks wide enough for several panels to go in one pass over the depth,
+  // at a leading dimension of 4 KiB (the passes without prefetching) and at
+  // one just past it.
+  for (i64 lda : {512, 515})
+    for (i64 width : {16, 31, 32, 37})
+      for (i64 d = -2; d + width <= 41; ++d)
+        for (i64 pos_k : {0, 3}) {
+          if (trsm && pos_k) continue;
+          run_tri_copy(cs, trsm, 40, width, d, pos_k, g, &failures, lda);
+        }
   EXPECT_EQ(failures, 0) << cs.name;
 }
 
@@ -178,8 +188,8 @@ inline void sweep(const tri_copy_case& cs, bool trsm) {
 // symmetric matrix, from upper or lower storage alike; the unstored triangle
 // is poison and every place of the block is written.
 // The four SYMM copies of a table at inner width um and outer width un.
-inline void symm_sweep(const tesmira::target_table& t, int um, int un) {
-  const i64 N = 40, lda = 43;
+inline void symm_sweep_at(const tesmira::target_table& t, int um, int un, i64 lda) {
+  const i64 N = 40;
   rng g(99);
   std::vector<double> sym(std::size_t(N * N));
   for (i64 c = 0; c < N; ++c)
@@ -219,7 +229,11 @@ inline void symm_sweep(const tesmira::target_table& t, int um, int un) {
             cs.fn(k, width, cs.src->data(), lda, pos_w, pos_k, buf.data());
             expect_buffer(buf, want, cs.name, k, width, pos_w - pos_k, &failures);
           }
-  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(failures, 0) << "lda " << lda;
+}
+// Two leading dimensions: one of 4 KiB (the copies may walk it otherwise).
+inline void symm_sweep(const tesmira::target_table& t, int um, int un) {
+  for (const i64 lda : {43, 512}) symm_sweep_at(t, um, un, lda);
 }
 
 }  // namespace tri_copy_rows

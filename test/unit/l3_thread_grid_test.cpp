@@ -35,16 +35,48 @@ TEST(L3ThreadGrid, ChosenGrids) {
   }
 }
 
+// Jobs of one depth block: a thread count whose grid is one row part or
+// one column group gives up one or two threads for a grid on which each
+// thread packs less; every other grid stays (double jobs with more row
+// parts than groups swap them, where the rows are short).
+TEST(L3ThreadGrid, ChosenGridsOfOneDepthBlock) {
+  struct row {
+    bool single;
+    i64 m, n, t0, rows, groups;
+  };
+  const row rows[] = {
+      {false, 200, 200, 11, 2, 5},   // 11 x 1: 10 threads, 5 x 2 swapped
+      {false, 256, 256, 7, 2, 3},    // 7 x 1: 6 threads
+      {false, 200, 200, 15, 3, 5},   // 5 x 3 swapped, all threads
+      {false, 200, 200, 16, 4, 4},
+      {false, 200, 200, 12, 3, 4},
+      {false, 1000, 100, 11, 11, 1},  // tall: no better grid
+      {false, 100, 1000, 11, 1, 11},  // wide: no better grid
+      {true, 200, 200, 11, 3, 3},    // 5 x 2 on 10 threads has groups of 120 and 80 columns
+      {true, 200, 200, 15, 5, 3},    // single jobs keep choose_grid's rows and groups
+      {true, 200, 200, 16, 4, 4},
+      {true, 160, 160, 7, 3, 2},     // 7 x 1: 6 threads, groups of 88 and 72 columns
+  };
+  for (const row& r : rows) {
+    const thread_grid g = r.single ? single_block_grid(r.m, r.n, r.t0, 8, 8, 8)
+                                   : one_block_grid(r.m, r.n, r.t0, 8);
+    EXPECT_EQ(g.row_parts, r.rows) << r.single << " " << r.m << " x " << r.n << " on " << r.t0;
+    EXPECT_EQ(g.column_groups, r.groups) << r.single << " " << r.m << " x " << r.n << " on " << r.t0;
+  }
+}
+
 TEST(L3ThreadGrid, GridStaysWithinThreadsAndRows) {
   for (i64 t0 = 1; t0 <= 16; ++t0)
     for (i64 m : {1, 7, 15, 16, 17, 63, 64, 65, 129, 1000, 5000})
       for (i64 n : {1, 7, 8, 9, 31, 64, 100, 1000, 5000}) {
-        const thread_grid g = choose_grid(m, n, t0, 8);
-        ASSERT_GE(g.row_parts, 1);
-        ASSERT_GE(g.column_groups, 1);
-        ASSERT_LE(g.threads(), t0) << m << " x " << n;
-        if (m >= 16) {
-          ASSERT_LE(g.row_parts * 8, m) << m << " x " << n;
+        for (const thread_grid g : {choose_grid(m, n, t0, 8), one_block_grid(m, n, t0, 8),
+                                    single_block_grid(m, n, t0, 8, 8, 8)}) {
+          ASSERT_GE(g.row_parts, 1);
+          ASSERT_GE(g.column_groups, 1);
+          ASSERT_LE(g.threads(), t0) << m << " x " << n;
+          if (m >= 16) {
+            ASSERT_LE(g.row_parts * 8, m) << m << " x " << n;
+          }
         }
       }
 }

@@ -8,25 +8,31 @@
 // The sixteen TRSM or TRMM packing copies (op trsm or trmm, slot family
 // fam): inner copies of width M, outer copies of width N
 // (kernel/shared/tri_copy.h).
-#define LINES_TRI_COPIES_E(K, p, T, E, M, N, op, fam)               \
-  K(p##op##_iunucopy, fam, T, op##_uncopy<M, E, true>)              \
-  K(p##op##_iunncopy, fam, T, op##_uncopy<M, E, false>)             \
-  K(p##op##_iutucopy, fam, T, op##_utcopy<M, E, true>)              \
-  K(p##op##_iutncopy, fam, T, op##_utcopy<M, E, false>)             \
-  K(p##op##_ilnucopy, fam, T, op##_lncopy<M, E, true>)              \
-  K(p##op##_ilnncopy, fam, T, op##_lncopy<M, E, false>)             \
-  K(p##op##_iltucopy, fam, T, op##_ltcopy<M, E, true>)              \
-  K(p##op##_iltncopy, fam, T, op##_ltcopy<M, E, false>)             \
-  K(p##op##_ounucopy, fam, T, op##_uncopy<N, E, true>)              \
-  K(p##op##_ounncopy, fam, T, op##_uncopy<N, E, false>)             \
-  K(p##op##_outucopy, fam, T, op##_utcopy<N, E, true>)              \
-  K(p##op##_outncopy, fam, T, op##_utcopy<N, E, false>)             \
-  K(p##op##_olnucopy, fam, T, op##_lncopy<N, E, true>)              \
-  K(p##op##_olnncopy, fam, T, op##_lncopy<N, E, false>)             \
-  K(p##op##_oltucopy, fam, T, op##_ltcopy<N, E, true>)              \
-  K(p##op##_oltncopy, fam, T, op##_ltcopy<N, E, false>)
+#define LINES_TRI_COPIES_E(K, p, T, E, M, N, op, fam) \
+  LINES_TRI_COPIES_EV(K, p, T, E, M, N, op, fam, void)
+// The same with the steps on the stored side moved through the registers of
+// backend V (real element kinds; kernel/shared/tri_copy.h).
+#define LINES_TRI_COPIES_EV(K, p, T, E, M, N, op, fam, V)               \
+  K(p##op##_iunucopy, fam, T, op##_uncopy<M, E, true, V>)              \
+  K(p##op##_iunncopy, fam, T, op##_uncopy<M, E, false, V>)             \
+  K(p##op##_iutucopy, fam, T, op##_utcopy<M, E, true, V>)              \
+  K(p##op##_iutncopy, fam, T, op##_utcopy<M, E, false, V>)             \
+  K(p##op##_ilnucopy, fam, T, op##_lncopy<M, E, true, V>)              \
+  K(p##op##_ilnncopy, fam, T, op##_lncopy<M, E, false, V>)             \
+  K(p##op##_iltucopy, fam, T, op##_ltcopy<M, E, true, V>)              \
+  K(p##op##_iltncopy, fam, T, op##_ltcopy<M, E, false, V>)             \
+  K(p##op##_ounucopy, fam, T, op##_uncopy<N, E, true, V>)              \
+  K(p##op##_ounncopy, fam, T, op##_uncopy<N, E, false, V>)             \
+  K(p##op##_outucopy, fam, T, op##_utcopy<N, E, true, V>)              \
+  K(p##op##_outncopy, fam, T, op##_utcopy<N, E, false, V>)             \
+  K(p##op##_olnucopy, fam, T, op##_lncopy<N, E, true, V>)              \
+  K(p##op##_olnncopy, fam, T, op##_lncopy<N, E, false, V>)             \
+  K(p##op##_oltucopy, fam, T, op##_ltcopy<N, E, true, V>)              \
+  K(p##op##_oltncopy, fam, T, op##_ltcopy<N, E, false, V>)
 #define LINES_TRI_COPIES(K, p, T, M, N, op, fam) \
   LINES_TRI_COPIES_E(K, p, T, real_elem<T>, M, N, op, fam)
+#define LINES_TRI_COPIES_V(K, p, T, M, N, op, fam, V) \
+  LINES_TRI_COPIES_EV(K, p, T, real_elem<T>, M, N, op, fam, V)
 
 // Real SYMM packing copies (kernel/shared/symm_copy.h).
 #define LINES_SYMM_COPIES(K, p, T, M, N) LINES_SYMM_COPIES_V(K, p, T, M, N, void)
