@@ -4,7 +4,8 @@
 // then the sum); the sets' lines name the instances (gemv_n_v<V>, gemv_t_v<V>,
 // the AVX2 ones at W = 4):
 //   gemv_n: y := y + alpha*A*x      gemv_t: y := y + alpha*A^T*x
-// Rows are walked in blocks of up to 2048 (a multiple of W rows each; the
+// Rows are walked in blocks of up to 2048 (gemv_n with Pairs and a unit-
+// stride y: 8192; a multiple of W rows each; the
 // block's part of y, of the partial results and of x stays in cache while
 // all columns pass over it), four columns per micro-kernel call; the last
 // m mod W rows are done apart (W = 4 below unless said otherwise). Every product and sum has a fixed order and
@@ -161,6 +162,15 @@ inline void n_tail_rows(i64 m1, i64 m3, i64 n, T alpha, const T* a, i64 lda,
 // part of the threaded driver); otherwise n_tail_rows.
 template <class K>
 concept gemv_n_has_row = requires { &K::row; };
+// K::direct_rows, where given, is the row block of a unit-stride y, which
+// the sweep updates in place (a row's steps do not depend on its block).
+template <class K>
+constexpr i64 gemv_n_direct_rows() {
+  if constexpr (requires { K::direct_rows; })
+    return K::direct_rows;
+  else
+    return K::block_rows;
+}
 
 template <class K, class T>
 inline int gemv_n_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
@@ -169,8 +179,9 @@ inline int gemv_n_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
   const i64 m1 = m & ~i64(3), m3 = m & 3;
   const T* ablk = a;
   T* yblk = y;
+  const i64 rows_max = incy == 1 ? gemv_n_direct_rows<K>() : K::block_rows;
   for (i64 done = 0; done < m1;) {
-    const i64 nb = m1 - done < K::block_rows ? m1 - done : K::block_rows;
+    const i64 nb = m1 - done < rows_max ? m1 - done : rows_max;
     T* t = incy == 1 ? yblk : buffer;
     if (incy != 1)
       for (i64 i = 0; i < nb; ++i) t[i] = T(0);
@@ -198,10 +209,14 @@ inline int gemv_n_frame(i64 m, i64 n, T alpha, const T* a, i64 lda, const T* x,
 // a time, then a pair and a single column (x contiguous); strided x is
 // gathered four values at a time, the last n mod 4 columns one by one.
 // With Pairs, contiguous x takes two groups a pass (n_kernel_4x8), the
-// same values.
+// same values, and a unit-stride y goes in blocks of 8192 rows: from main
+// memory the columns' longer runs read faster (m = n = 4096: 1.07x in a
+// direct timing of the sweep), and 64 KiB of y still stays in the second-
+// level cache.
 template <class V, bool Pairs = false> struct n_sweep_4 {
   using T = typename V::elem;
   static constexpr i64 block_rows = gemv::block_rows;
+  static constexpr i64 direct_rows = Pairs ? 4 * gemv::block_rows : gemv::block_rows;
   static void sweep(i64 nb, const T* ap, i64 lda, const T* x, i64 incx, i64 n, T* t,
                     T alpha) {
     const i64 n4 = n >> 2, nrest = n & 3;

@@ -168,8 +168,9 @@ TEST_P(DGemv4, NoTransposeMatchesRowModel) {
   for (i64 m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13})
     for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11})
       shapes.push_back({m, n});
-  // Also eight and more columns: two groups a pass, one left over.
-  for (i64 m : {2047, 2048, 2050, 2051, 4099, 5000})
+  // Also eight and more columns: two groups a pass, one left over; past
+  // the unit-stride y's row block of 8192 too.
+  for (i64 m : {2047, 2048, 2050, 2051, 4099, 5000, 8197})
     for (i64 n : {1, 3, 6, 9, 14})
       shapes.push_back({m, n});
   check_against_model(false, shapes,

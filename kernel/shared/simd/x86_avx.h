@@ -183,6 +183,26 @@ struct avx<float> : generic<avx<float>, float, 8> {
   TK_SIMD reg unpackhi(reg a, reg b) { return _mm256_unpackhi_ps(a, b); }
   TK_SIMD reg lo_halves(reg a, reg b) { return _mm256_permute2f128_ps(a, b, 0x20); }
   TK_SIMD reg hi_halves(reg a, reg b) { return _mm256_permute2f128_ps(a, b, 0x31); }
+  // Pairs of rows interleaved, then 4 x 4 blocks of each 128-bit half
+  // gathered, then the halves exchanged.
+  TK_SIMD void transpose(reg (&r)[8]) {
+    reg t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+      t[2 * i] = _mm256_unpacklo_ps(r[2 * i], r[2 * i + 1]);
+      t[2 * i + 1] = _mm256_unpackhi_ps(r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+      const reg *lo = t + 4 * i;  // rows 4i ... 4i+3
+      u[4 * i + 0] = _mm256_shuffle_ps(lo[0], lo[2], 0x44);
+      u[4 * i + 1] = _mm256_shuffle_ps(lo[0], lo[2], 0xEE);
+      u[4 * i + 2] = _mm256_shuffle_ps(lo[1], lo[3], 0x44);
+      u[4 * i + 3] = _mm256_shuffle_ps(lo[1], lo[3], 0xEE);
+    }
+    for (int c = 0; c < 4; ++c) {
+      r[c] = _mm256_permute2f128_ps(u[c], u[4 + c], 0x20);
+      r[c + 4] = _mm256_permute2f128_ps(u[c], u[4 + c], 0x31);
+    }
+  }
   template <unsigned M> TK_SIMD reg blend(reg a, reg b) {
     return _mm256_blend_ps(a, b, M);
   }
