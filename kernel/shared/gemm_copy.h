@@ -161,13 +161,19 @@ inline void tcopy_panels(i64 k, const T* a, i64 lda, T* b) {
     b += w * R;
   }
 }
-// Panels a t-form pass takes together: as many as one 64-byte line holds
-// runs of (one at least).
-template <int w, class T, int R>
+// Panels a t-form pass takes together: as many as `lines` 64-byte lines of a
+// source column hold runs of (one at least).
+template <int w, class T, int R, int lines = 1>
 constexpr int t_group() {
-  constexpr int run = w * R * int(sizeof(T));
-  return run >= 64 ? 1 : 64 / run;
+  constexpr int run = w * R * int(sizeof(T)), bytes = 64 * lines;
+  return run >= bytes ? 1 : bytes / run;
 }
+// Whether a source column's step of lda elements of `bytes` bytes each is a
+// multiple of 4 KiB: the lines of one pass over the columns then all fall
+// in the same cache sets, and lines asked for ahead only crowd them further.
+inline bool set_bound_step(i64 lda, i64 bytes) { return lda * bytes % 4096 == 0; }
+// Depth steps ahead that the passes of whole lines ask for.
+inline constexpr int t_ahead = 16;
 
 // The tail panels w, w/2, ..., 1 present in `rest`. The source advances by
 // one element along the width per element packed: `wstep` reals.
@@ -287,14 +293,15 @@ inline int gemm_tcopy_ahead(std::int64_t k, std::int64_t width, const T* a, std:
 // V's width move through its registers (V void: element by element). (Double
 // 4-wide panels, one thread, 256 x 512 blocks: 0.44/0.32/0.73 ns an element
 // at lda 200/1000/1024 with one line a pass, 0.28/0.30/0.39 this way.)
-template <int W, class T, class V = void, int D = 16>
+template <int W, class T, class V = void, int D = gemm_copy_detail::t_ahead>
 inline int gemm_tcopy_lines(std::int64_t k, std::int64_t width, const T* a, std::int64_t lda,
                             T* b) {
   using gemm_copy_detail::i64;
   static_assert(D >= 0 && 64 % sizeof(T) == 0, "whole elements a line");
   if (k <= 0 || width <= 0) return 0;
   constexpr int line = 64 / int(sizeof(T));
-  constexpr int two = 2 * line >= W ? 2 * line / W : 1, four = 2 * two;
+  constexpr int two = gemm_copy_detail::t_group<W, T, 1, 2>(),
+                four = gemm_copy_detail::t_group<W, T, 1, 4>();
   constexpr int L = [] {
     if constexpr (std::is_void_v<V>)
       return 1;
@@ -329,7 +336,7 @@ inline int gemm_tcopy_lines(std::int64_t k, std::int64_t width, const T* a, std:
       }
     }
   };
-  if (lda * i64(sizeof(T)) % 4096 == 0) passes.template operator()<four, 0>();
+  if (gemm_copy_detail::set_bound_step(lda, sizeof(T))) passes.template operator()<four, 0>();
   passes.template operator()<two, D>();
   return gemm_copy_detail::pack<W, false, false, T, 1>(k, width - p * W, a, lda, b);
 }

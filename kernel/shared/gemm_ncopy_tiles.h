@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "kernel/shared/gemm_copy.h"
+
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
 #endif
@@ -40,7 +42,7 @@ inline void panel(i64 k, const T* a, i64 lda, T* b) {
   }();
   // Where a column's step is a multiple of 4 KiB, the next panel's lines
   // share their cache sets with this panel's, which they would push out.
-  const bool ahead = Ahead && (!blocks || lda * i64(sizeof(T)) % 4096 != 0);
+  const bool ahead = Ahead && (!blocks || !gemm_copy_detail::set_bound_step(lda, sizeof(T)));
   i64 kk = 0;
   for (; kk + w <= k; kk += w) {
     if constexpr (Ahead)

@@ -71,7 +71,7 @@ struct symm_pack {
     if (last < first) last = first;
     if (last > k_extent) last = k_extent;
     i64 kk = 0;
-    [[maybe_unused]] const bool runs = whole_runs && (lda * i64(sizeof(T))) % 4096 != 0;
+    [[maybe_unused]] const bool runs = whole_runs && !gemm_copy_detail::set_bound_step(lda, sizeof(T));
     if constexpr (whole_runs) {
       // Before: down each stored column (upper) or along the rows (lower).
       if (runs && first > 0) {

@@ -57,8 +57,6 @@ struct tri_pack {
     else
       return n == 1 && std::is_same_v<typename V::elem, T>;
   }
-  // Depth steps ahead that a t-form pass asks for.
-  static constexpr i64 ahead = 16;
 
   // One t-form run of w elements from p to o, whole registers where w
   // allows.
@@ -83,16 +81,10 @@ struct tri_pack {
                      bool ask) {
     const T* p = src(a, lda, s, t);
     for (i64 r = 0; r < h; ++r, p += lda * n, out += w * n) {
-      if (ask) __builtin_prefetch(p + ahead * lda * n, 0, 3);
+      if (ask) __builtin_prefetch(p + gemm_copy_detail::t_ahead * lda * n, 0, 3);
 #pragma GCC unroll 4
       for (int g = 0; g < G; ++g) move_run<w>(out + g * gstride, p + g * w * n);
     }
-  }
-  // Full t-form panels a pass takes together for `bytes` of each source
-  // column: two lines, four at a leading dimension of a multiple of 4 KiB.
-  static constexpr int t_group(int bytes) {
-    constexpr int run = W * n * int(sizeof(T));
-    return run >= bytes ? 1 : bytes / run;
   }
 
   // The full panels from 0 in groups of G: the depths that every panel of a
@@ -121,7 +113,7 @@ struct tri_pack {
     return s;
   }
   static bool ask_ahead(i64 lda) {
-    return (lda * n * i64(sizeof(T))) % 4096 != 0;
+    return !gemm_copy_detail::set_bound_step(lda, n * i64(sizeof(T)));
   }
 
   // Source element (j, kk) of the block at a.
@@ -274,10 +266,11 @@ struct tri_pack {
     if (k_extent <= 0 || width <= 0) return 0;
     i64 s = 0;
     if constexpr (Trans && vec()) {
+      using gemm_copy_detail::t_group;
       if (ask_ahead(lda))
-        s = groups<t_group(128)>(k_extent, width, a, lda, d, out, true);
+        s = groups<t_group<W, T, n, 2>()>(k_extent, width, a, lda, d, out, true);
       else
-        s = groups<t_group(256)>(k_extent, width, a, lda, d, out, false);
+        s = groups<t_group<W, T, n, 4>()>(k_extent, width, a, lda, d, out, false);
     }
     for (; s + W <= width; s += W) panel<W>(k_extent, a, lda, s, d, out + s * k_extent * n);
     tails<W / 2>(k_extent, width, a, lda, s, d, out);
