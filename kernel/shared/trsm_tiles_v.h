@@ -9,9 +9,10 @@
 // - Right side (RN, RT): a tile of V::width rows and UN columns, each column
 //   one vector; the updates of the solved part go through the GEMM kernel
 //   slot, tile by tile, as the walk does (trsm_kernel.h: RowBatch).
-// - Left side (LN, LT): the double 4 x 8 tile from its update to its
-//   solution, held as rows of vectors (4 x 4 blocks of C transposed in and
-//   out, since C is stored by columns; trsm_kernel.h: Batch).
+// - Left side (LN, LT): the double 4 x 8 tiles from their update to their
+//   solution, 4 x 12 at a time where a batch has three groups, held as rows
+//   of vectors (4 x 4 blocks of C transposed in and out, since C is stored
+//   by columns; trsm_kernel.h: Batch).
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -114,9 +115,9 @@ struct right_rows {
 };
 
 // The double 4 x 8 left tiles (trsm_kernel.h: Batch, three groups a
-// batch). Each full tile of a group goes from its update to its solution in
-// one call (update_solve); the row tails are updated through the slot group
-// by group and solved by the walk.
+// batch). The full tiles of a batch's groups go from their update to their
+// solution in registers (update_solve); the row tails are updated through
+// the slot group by group and solved by the walk.
 struct left_d4x8_groups {
   using V = simd::avx2<double>;
   using reg = V::reg;
@@ -135,87 +136,101 @@ struct left_d4x8_groups {
     return false;
   }
 
-  // One group's full tile from the update to the solution, in registers:
-  // the slot's 4 x 8 sums (the first step's product when the depth is 8 or
-  // more, else +0 and a fused multiply-add; then a fused multiply-add a
-  // step) held as rows of two vectors of columns (two B vectors and four A
-  // values a step, 8 independent sums), C loaded and transposed into rows,
-  // C + (-1) * sum, then tri_solve<real_elem<double>>::left's steps on
-  // those rows (row i in solve order: x = r_i * c_i, to tb and C, removed
-  // from each later row l by c_l := c_l - x * t_il), transposed back into
-  // C. The tile's C is so read and written once, where the update and the
-  // solve each read and wrote it.
-  template <bool Forward>
-  static void group_tile(i64 depth, const double* a, const double* b, const double* ta,
-                         double* tb, double* c, i64 ldc) {
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) simd::prefetch(c + j * ldc);
-    reg s00 = V::zero(), s01 = s00, s10 = s00, s11 = s00, s20 = s00, s21 = s00, s30 = s00,
-        s31 = s00;
-    if (depth > 0) {
-      i64 kk = 0;
-      if (depth >= 8) {
-        const reg b0 = V::loadu(b), b1 = V::loadu(b + 4);
-        reg x = V::broadcast(a);
-        s00 = V::mul(x, b0), s01 = V::mul(x, b1);
-        x = V::broadcast(a + 1);
-        s10 = V::mul(x, b0), s11 = V::mul(x, b1);
-        x = V::broadcast(a + 2);
-        s20 = V::mul(x, b0), s21 = V::mul(x, b1);
-        x = V::broadcast(a + 3);
-        s30 = V::mul(x, b0), s31 = V::mul(x, b1);
-        kk = 1;
-      }
-      auto step = [&](i64 t) __attribute__((always_inline)) {
-        const reg b0 = V::loadu(b + t * 8), b1 = V::loadu(b + t * 8 + 4);
-        reg x = V::broadcast(a + t * 4);
-        s00 = V::fma(x, b0, s00), s01 = V::fma(x, b1, s01);
-        x = V::broadcast(a + t * 4 + 1);
-        s10 = V::fma(x, b0, s10), s11 = V::fma(x, b1, s11);
-        x = V::broadcast(a + t * 4 + 2);
-        s20 = V::fma(x, b0, s20), s21 = V::fma(x, b1, s21);
-        x = V::broadcast(a + t * 4 + 3);
-        s30 = V::fma(x, b0, s30), s31 = V::fma(x, b1, s31);
+  // A full tile of 4 rows and NV x 4 columns from the update to the
+  // solution, in registers: the slot's sums (the first step's product when
+  // the depth is 8 or more, else +0 and a fused multiply-add; then a fused
+  // multiply-add a step) held as rows of NV vectors of columns (NV B
+  // vectors and four A values a step, 4 x NV independent sums), C loaded and
+  // transposed into rows, C + (-1) * sum, then tri_solve<real_elem<double>>::
+  // left's steps on those rows (row i in solve order: x = r_i * c_i, to the
+  // packed rows and C, removed from each later row l by c_l := c_l - x *
+  // t_il), transposed back into C. The tile's C is so read and written once,
+  // where the update and the solve each read and wrote it. Each column's
+  // operations are those of its own group's 4 x 8 tile, so the columns may
+  // be taken from several groups: vector v of B lies at bq[v] (8 values a
+  // depth), of the packed rows at tq[v] (8 values a row); C's columns
+  // follow one another from c.
+  // The tile's sums over `depth` steps into sum (4 rows of NV vectors):
+  // out of line and apart from the solve, so that the depth loop keeps its
+  // twelve sums and B's three vectors in registers (with the solve's rows
+  // in the same function GCC spilled three sums in the loop).
+  template <int NV>
+  __attribute__((noinline)) static void block_sums(i64 depth, const double* a, const double* q0,
+                                                   const double* q1, const double* q2,
+                                                   reg (&sum)[4][NV]) {
+    reg s00 = V::zero(), s01 = s00, s02 = s00, s10 = s00, s11 = s00, s12 = s00, s20 = s00,
+        s21 = s00, s22 = s00, s30 = s00, s31 = s00, s32 = s00;
+    // Step kk: the first step's product (First) or a fused multiply-add.
+    auto at = [&]<bool First>(i64 kk) __attribute__((always_inline)) {
+      const reg b0 = V::loadu(q0 + kk * 8), b1 = V::loadu(q1 + kk * 8),
+                b2 = V::loadu(q2 + kk * 8);
+      auto row = [&](int i, reg& r0, reg& r1, reg& r2) __attribute__((always_inline)) {
+        const reg x = V::broadcast(a + kk * 4 + i);
+        r0 = First ? V::mul(x, b0) : V::fma(x, b0, r0);
+        r1 = First ? V::mul(x, b1) : V::fma(x, b1, r1);
+        if constexpr (NV == 3) r2 = First ? V::mul(x, b2) : V::fma(x, b2, r2);
       };
-      for (; kk + 4 <= depth; kk += 4) {
-        simd::prefetch(a + kk * 4 + 80);
-        simd::prefetch(a + kk * 4 + 88);
-        step(kk), step(kk + 1), step(kk + 2), step(kk + 3);
-      }
-      for (; kk < depth; ++kk) step(kk);
+      row(0, s00, s01, s02);
+      row(1, s10, s11, s12);
+      row(2, s20, s21, s22);
+      row(3, s30, s31, s32);
+    };
+    i64 kk = 0;
+    if (depth >= 8) {
+      at.template operator()<true>(0);
+      kk = 1;
     }
+    for (; kk + 4 <= depth; kk += 4) {
+      simd::prefetch(a + kk * 4 + 80);
+      simd::prefetch(a + kk * 4 + 88);
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t) at.template operator()<false>(kk + t);
+    }
+    for (; kk < depth; ++kk) at.template operator()<false>(kk);
+    const reg all[4][3] = {{s00, s01, s02}, {s10, s11, s12}, {s20, s21, s22}, {s30, s31, s32}};
+    for (int i = 0; i < 4; ++i)
+      for (int v = 0; v < NV; ++v) sum[i][v] = all[i][v];
+  }
+
+  template <bool Forward, int NV>
+  static void block_tile(i64 depth, const double* a, const double* const* bq, const double* ta,
+                         double* const* tq, double* c, i64 ldc) {
+    static_assert(NV == 2 || NV == 3);
+#pragma GCC unroll 12
+    for (int j = 0; j < 4 * NV; ++j) simd::prefetch(c + j * ldc);
+    reg s[4][NV];
+    if (depth > 0) block_sums<NV>(depth, a, bq[0], bq[1], bq[NV - 1], s);
     // C's rows, less the sums where there was an update.
     const reg minus = V::set1(-1.0);
-    const reg sum[4][2] = {{s00, s01}, {s10, s11}, {s20, s21}, {s30, s31}};
-    reg row[4][2];
-#pragma GCC unroll 2
-    for (int v = 0; v < 2; ++v) {
+    reg row[4][NV];
+#pragma GCC unroll 3
+    for (int v = 0; v < NV; ++v) {
       reg blk[4];
 #pragma GCC unroll 4
       for (int t = 0; t < 4; ++t) blk[t] = V::loadu(c + (v * 4 + t) * ldc);
       V::transpose(blk);
 #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i)
-        row[i][v] = depth > 0 ? V::add(blk[i], V::mul(sum[i][v], minus)) : blk[i];
+        row[i][v] = depth > 0 ? V::add(blk[i], V::mul(s[i][v], minus)) : blk[i];
     }
 #pragma GCC unroll 4
-    for (int s = 0; s < 4; ++s) {
-      const int i = Forward ? s : 3 - s;
+    for (int st = 0; st < 4; ++st) {
+      const int i = Forward ? st : 3 - st;
       const reg r = V::broadcast(ta + i * 4 + i);
-#pragma GCC unroll 2
-      for (int v = 0; v < 2; ++v) {
+#pragma GCC unroll 3
+      for (int v = 0; v < NV; ++v) {
         row[i][v] = V::mul(r, row[i][v]);
-        V::storeu(tb + i * 8 + v * 4, row[i][v]);
+        V::storeu(tq[v] + i * 8, row[i][v]);
       }
 #pragma GCC unroll 4
       for (int l = Forward ? i + 1 : 0; l < (Forward ? 4 : i); ++l) {
         const reg t = V::broadcast(ta + i * 4 + l);
-#pragma GCC unroll 2
-        for (int v = 0; v < 2; ++v) row[l][v] = V::sub(row[l][v], V::mul(row[i][v], t));
+#pragma GCC unroll 3
+        for (int v = 0; v < NV; ++v) row[l][v] = V::sub(row[l][v], V::mul(row[i][v], t));
       }
     }
-#pragma GCC unroll 2
-    for (int v = 0; v < 2; ++v) {
+#pragma GCC unroll 3
+    for (int v = 0; v < NV; ++v) {
       reg blk[4];
 #pragma GCC unroll 4
       for (int t = 0; t < 4; ++t) blk[t] = row[t][v];
@@ -225,13 +240,33 @@ struct left_d4x8_groups {
     }
   }
 
-  // Every group's full tile of a batch, one after another (trsm_kernel.h:
-  // update_solve).
+  // Every group's full tile of a batch (trsm_kernel.h: update_solve). A
+  // batch of three groups goes as two tiles of 12 columns (the second
+  // group split between them): twelve independent sums keep both fused
+  // multiply-add pipes busy, where a group's eight sums waited on their
+  // own latency, and the two solves share the diagonal block's loads.
+  // Fewer groups go one 8-column tile each.
   template <bool Forward>
   static bool update_solve(i64 groups, i64 depth, const double* a, const double* b,
                            const double* ta, double* tb, i64 stride, double* c, i64 ldc) {
-    for (i64 g = 0; g < groups; ++g)
-      group_tile<Forward>(depth, a, b + g * stride, ta, tb + g * stride, c + g * 8 * ldc, ldc);
+    if (groups == 3) {
+      for (int h = 0; h < 2; ++h) {
+        const double* bq[3];
+        double* tq[3];
+        for (int v = 0; v < 3; ++v) {
+          const int col = 12 * h + 4 * v;
+          bq[v] = b + (col / 8) * stride + col % 8;
+          tq[v] = tb + (col / 8) * stride + col % 8;
+        }
+        block_tile<Forward, 3>(depth, a, bq, ta, tq, c + 12 * h * ldc, ldc);
+      }
+      return true;
+    }
+    for (i64 g = 0; g < groups; ++g) {
+      const double* bq[2] = {b + g * stride, b + g * stride + 4};
+      double* tq[2] = {tb + g * stride, tb + g * stride + 4};
+      block_tile<Forward, 2>(depth, a, bq, ta, tq, c + g * 8 * ldc, ldc);
+    }
     return true;
   }
 };
