@@ -118,6 +118,43 @@ struct rn_rows {
     }
   }
 
+  // Every full tile of the group, two at a time: each column's solve waits
+  // on the one before it, and the two tiles' chains are independent, so
+  // they fill each other's waits. Each element sees solve()'s operations.
+  template <bool Forward>
+  static void solve_tiles(i64 tiles, double* sol, i64 stride, const double* diag, double* c,
+                          i64 ldc) {
+    i64 t = 0;
+    for (; t + 2 <= tiles; t += 2) solve_pair(sol + t * stride, sol + (t + 1) * stride, diag,
+                                              c + t * 4, ldc);
+    if (t < tiles) solve<Forward>(sol + t * stride, diag, c + t * 4, ldc);
+  }
+  // Two tiles 4 rows apart in C, their solutions to s0 and s1.
+  static void solve_pair(double* s0, double* s1, const double* diag, double* c, i64 ldc) {
+    reg p[8], q[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      p[j] = V::loadu(c + j * ldc);
+      q[j] = V::loadu(c + 4 + j * ldc);
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      const double* row = diag + i * 8;
+      const reg r = V::broadcast(row + i);
+      const reg x = V::mul(p[i], r), y = V::mul(q[i], r);
+      V::storeu(s0 + i * 4, x);
+      V::storeu(s1 + i * 4, y);
+      V::storeu(c + i * ldc, x);
+      V::storeu(c + 4 + i * ldc, y);
+#pragma GCC unroll 8
+      for (int l = i + 1; l < 8; ++l) {
+        const reg tl = V::broadcast(row + l);
+        p[l] = V::fnma(x, tl, p[l]);
+        q[l] = V::fnma(y, tl, q[l]);
+      }
+    }
+  }
+
   // The fused tile's solve of the updated tile in C: column i's x = t_i *
   // reciprocal to sol and C, removed from each later column by a fused
   // negated multiply-add.

@@ -320,6 +320,9 @@ struct no_fused_tile {
 //       // complex value two), with the results the slot gives each tile
 //   template <bool Forward> static void solve(ta, tb, c, ldc);
 //       // tri_solve<EFull>::right of one full tile
+// and may solve all full tiles of the group in one call instead:
+//   template <bool Forward> static void solve_tiles(tiles, ta, stride, tb, c, ldc);
+//       // solve() of tile t at ta + t * stride, c + t * UM (complex: 2 UM)
 // The row tiles of a right solve do not depend on one another, so every
 // element sees the operations it sees tile by tile.
 struct no_row_batch {
@@ -328,6 +331,12 @@ struct no_row_batch {
   static void update(std::int64_t, std::int64_t, const T*, std::int64_t, const T*, T*,
                      std::int64_t) {}
   template <bool Forward, class T> static void solve(T*, const T*, T*, std::int64_t) {}
+};
+
+// Whether a RowBatch solves a group's full tiles in one call.
+template <class RowBatch, bool Forward, class T>
+inline constexpr bool solves_tiles = requires(T* t, const T* ct, std::int64_t i) {
+  RowBatch::template solve_tiles<Forward>(i, t, i, ct, t, i);
 };
 
 template <class E, int UM, int UN, bool Conj, class Fused = no_fused_tile, class EFull = E,
@@ -344,11 +353,16 @@ int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
     auto* b = pb + j0 * k * e;
     const bool rows = RowBatch::enabled && w == UN;
     if (rows && d > 0) RowBatch::update(m / UM, d, pa, UM * k * e, b, c + j0 * ldc * e, ldc);
+    if constexpr (solves_tiles<RowBatch, true, typename E::real>)
+      if (rows)
+        RowBatch::template solve_tiles<true>(m / UM, pa + d * UM * e, UM * k * e, b + d * w * e,
+                                             c + j0 * ldc * e, ldc);
     tiles_forward<UM>(m, [&](i64 i0, i64 h) {
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (rows && h == UM) {
-        RowBatch::template solve<true>(a + d * h * e, b + d * w * e, ct, ldc);
+        if constexpr (!solves_tiles<RowBatch, true, typename E::real>)
+          RowBatch::template solve<true>(a + d * h * e, b + d * w * e, ct, ldc);
         return;
       }
       if (Fused::enabled && h == UM && w == UN) {
