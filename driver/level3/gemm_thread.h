@@ -474,13 +474,17 @@ inline void add_and_wake(std::atomic<i64>& word, i64 v) {
 // take, stay within one unroll width of each other (200 columns on 15
 // threads in 5 x 3 went in groups of 80, 60 and 60 columns, every part of
 // the last two 12 wide and half of their kernel calls 4 columns wide;
-// they now go in 72, 64 and 64, every half 8 wide).
+// they now go in 72, 64 and 64, every half 8 wide). One group as well:
+// there every thread multiplies its chunks by all of the group's parts, so
+// their widths only set what is packed at a time, and 128 columns on 11
+// threads (11 x 1) went in parts of 12 and 8, every 12 as halves of 8 and
+// 4; they now go in 16 and 8, every half 8 wide.
 template <class Pr, class Op>
 inline void column_parts(i64 from, i64 width, i64 threads, i64 row_parts, i64 min_width,
                          i64 multiple, i64 unroll_n, i64* cb) {
   const i64 groups = row_parts > 0 ? threads / row_parts : 1;
   if constexpr (whole_tiles<Pr, Op>) {
-    if (groups > 1 && unroll_n > 0) {
+    if (groups >= 1 && unroll_n > 0) {
       i64 gb[job_max_threads + 1], pb[job_max_threads + 1];
       split_parts(from, width, groups, min_width, unroll_n, gb);
       for (i64 g = 0; g < groups; ++g) {
