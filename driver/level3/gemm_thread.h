@@ -191,6 +191,13 @@ inline constexpr i64 least_chunk_work = i64(1) << 18;
 // the group's columns each on its own (own_columns).
 inline constexpr i64 own_columns_rows = 128;
 
+// Packed columns of a triangle operation's step at one depth block above
+// which its chunks grow taller (the second-level cache of this Zen 3), and
+// the rows they grow to at most: a 64 x 256 double A block takes 128 KiB of
+// that cache, beside the halves streaming through it.
+inline constexpr i64 tri_chunk_halves_bytes = i64(512) << 10;
+inline constexpr i64 tri_chunk_rows = 64;
+
 // Multiply-adds that one packed element of op(A) or op(B) costs about as
 // much time as, for one_block_grid: more than its copy, since a thread
 // that packs all of op(B) also reads it back from the shared cache for
@@ -467,13 +474,17 @@ inline void add_and_wake(std::atomic<i64>& word, i64 v) {
 // take, stay within one unroll width of each other (200 columns on 15
 // threads in 5 x 3 went in groups of 80, 60 and 60 columns, every part of
 // the last two 12 wide and half of their kernel calls 4 columns wide;
-// they now go in 72, 64 and 64, every half 8 wide).
+// they now go in 72, 64 and 64, every half 8 wide). One group as well:
+// there every thread multiplies its chunks by all of the group's parts, so
+// their widths only set what is packed at a time, and 128 columns on 11
+// threads (11 x 1) went in parts of 12 and 8, every 12 as halves of 8 and
+// 4; they now go in 16 and 8, every half 8 wide.
 template <class Pr, class Op>
 inline void column_parts(i64 from, i64 width, i64 threads, i64 row_parts, i64 min_width,
                          i64 multiple, i64 unroll_n, i64* cb) {
   const i64 groups = row_parts > 0 ? threads / row_parts : 1;
   if constexpr (whole_tiles<Pr, Op>) {
-    if (groups > 1 && unroll_n > 0) {
+    if (groups >= 1 && unroll_n > 0) {
       i64 gb[job_max_threads + 1], pb[job_max_threads + 1];
       split_parts(from, width, groups, min_width, unroll_n, gb);
       for (i64 g = 0; g < groups; ++g) {
@@ -927,6 +938,26 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
         const i64 each = round_up((m + rp - 1) / rp, um);  // a chunk for each thread
         if (least > each) least = each;
         if (cr < least) cr = least;
+      }
+    }
+    if constexpr (tri && Pr::comp == 1 && sizeof(typename Pr::real) == 8) {
+      // A triangle operation's chunk reads every packed half it reaches,
+      // which for a wide step are more than the second-level cache holds
+      // at one depth block, so each chunk brings them from the shared cache
+      // again: where they do not fit, a chunk takes at least a share of
+      // the rows that leaves two chunks a thread, up to tri_chunk_rows.
+      // 1000 DSYRK and DGEMMT on 11 threads: 48-row chunks in place of 16,
+      // 1.15-1.27x faster, 500 and 2000 1.15-1.23x; at 200 the halves fit
+      // and the chunks stay. Real double precision only: its kernels'
+      // tiles lie where they did whatever the chunk (an element keeps its
+      // bits), where the single-precision kernels may order an element's
+      // sums by the rows of the call.
+      const i64 K = Op::depth(args);
+      const i64 depth = K < Q ? K : Q;
+      if (n * depth * Pr::comp * i64(sizeof(typename Pr::real)) > tri_chunk_halves_bytes) {
+        i64 tall = round_up((m + 2 * rp - 1) / (2 * rp), um);
+        if (tall > tri_chunk_rows) tall = tri_chunk_rows / um * um;
+        if (cr < tall) cr = tall;
       }
     }
     if (cr > P) cr = tri ? P / um * um : P;

@@ -57,6 +57,15 @@ TEST_F(ThreadedSyrk, EqualsReferenceInEveryPrecision) {
     ref3::scoped_table use(&t);
     threaded_variants<prec_d, false>("d", {33, 8 * u + 5, 150}, {7, 40});
   }
+  {
+    // The selected table's own blocks at an order whose packed columns
+    // outgrow the second-level cache at one depth block, where the chunks
+    // grow taller (up to 64 rows, or two a thread), over one and three
+    // depth blocks.
+    target_table t = *kolvane;
+    ref3::scoped_table use(&t);
+    threaded_variants<prec_d, false>("d tall chunks", {301}, {256, 520});
+  }
   target_table t = rank_table();
   ref3::scoped_table use(&t);
   threaded_variants<prec_s, false>("s", {37, 90}, {5, 13});
