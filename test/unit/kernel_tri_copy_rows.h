@@ -1,6 +1,7 @@
-// The checks of the double-precision TRMM, TRSM and SYMM packing copies
+// The checks of the real TRMM, TRSM and SYMM packing copies
 // (kernel/shared/tri_copy.h, symm_copy.h) that every table binding them
-// runs at its panel widths (kernel_tri_copy_test.cpp, and
+// runs at its panel widths, over the element type T (double or float; the
+// double checks by default) (kernel_tri_copy_test.cpp, and
 // emulated/kernel_tri_avx512_test.cpp for the AVX-512 tables): an
 // element-wise model of the packed content, places that must stay
 // unwritten prefilled with a marker NaN, and every source element that a
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "unit/tri_kernel_support.h"
@@ -32,25 +34,28 @@ struct tri_copy_case {
 
 template <class F> inline void* fn_of(F* f) { return reinterpret_cast<void*>(f); }
 
-#define TRI_CASES(t, um, un, op)                                             \
-  {#op "_iunucopy", fn_of(t.d##op##_iunucopy), true, um, true, false, true},   \
-  {#op "_iunncopy", fn_of(t.d##op##_iunncopy), true, um, true, false, false},  \
-  {#op "_iutucopy", fn_of(t.d##op##_iutucopy), true, um, true, true, true},    \
-  {#op "_iutncopy", fn_of(t.d##op##_iutncopy), true, um, true, true, false},   \
-  {#op "_ilnucopy", fn_of(t.d##op##_ilnucopy), true, um, false, false, true},  \
-  {#op "_ilnncopy", fn_of(t.d##op##_ilnncopy), true, um, false, false, false}, \
-  {#op "_iltucopy", fn_of(t.d##op##_iltucopy), true, um, false, true, true},   \
-  {#op "_iltncopy", fn_of(t.d##op##_iltncopy), true, um, false, true, false},  \
-  {#op "_ounucopy", fn_of(t.d##op##_ounucopy), false, un, true, false, true},  \
-  {#op "_ounncopy", fn_of(t.d##op##_ounncopy), false, un, true, false, false}, \
-  {#op "_outucopy", fn_of(t.d##op##_outucopy), false, un, true, true, true},   \
-  {#op "_outncopy", fn_of(t.d##op##_outncopy), false, un, true, true, false},  \
-  {#op "_olnucopy", fn_of(t.d##op##_olnucopy), false, un, false, false, true}, \
-  {#op "_olnncopy", fn_of(t.d##op##_olnncopy), false, un, false, false, false},\
-  {#op "_oltucopy", fn_of(t.d##op##_oltucopy), false, un, false, true, true},  \
-  {#op "_oltncopy", fn_of(t.d##op##_oltncopy), false, un, false, true, false}
+// The sixteen copies of slot prefix p (d or s), named op_... after tag (""
+// for the double ones).
+#define TRI_CASES(t, p, tag, um, un, op)                                                  \
+  {tag #op "_iunucopy", fn_of(t.p##op##_iunucopy), true, um, true, false, true},      \
+  {tag #op "_iunncopy", fn_of(t.p##op##_iunncopy), true, um, true, false, false},     \
+  {tag #op "_iutucopy", fn_of(t.p##op##_iutucopy), true, um, true, true, true},       \
+  {tag #op "_iutncopy", fn_of(t.p##op##_iutncopy), true, um, true, true, false},      \
+  {tag #op "_ilnucopy", fn_of(t.p##op##_ilnucopy), true, um, false, false, true},     \
+  {tag #op "_ilnncopy", fn_of(t.p##op##_ilnncopy), true, um, false, false, false},    \
+  {tag #op "_iltucopy", fn_of(t.p##op##_iltucopy), true, um, false, true, true},      \
+  {tag #op "_iltncopy", fn_of(t.p##op##_iltncopy), true, um, false, true, false},     \
+  {tag #op "_ounucopy", fn_of(t.p##op##_ounucopy), false, un, true, false, true},     \
+  {tag #op "_ounncopy", fn_of(t.p##op##_ounncopy), false, un, true, false, false},    \
+  {tag #op "_outucopy", fn_of(t.p##op##_outucopy), false, un, true, true, true},      \
+  {tag #op "_outncopy", fn_of(t.p##op##_outncopy), false, un, true, true, false},     \
+  {tag #op "_olnucopy", fn_of(t.p##op##_olnucopy), false, un, false, false, true},    \
+  {tag #op "_olnncopy", fn_of(t.p##op##_olnncopy), false, un, false, false, false},   \
+  {tag #op "_oltucopy", fn_of(t.p##op##_oltucopy), false, un, false, true, true},     \
+  {tag #op "_oltncopy", fn_of(t.p##op##_oltncopy), false, un, false, true, false}
 
-// A table whose copies are rows: its inner and outer panel widths.
+// A table whose copies are rows: its inner and outer panel widths (of the
+// precision the row checks).
 struct copy_table {
   const char* name;
   const tesmira::target_table* t;
@@ -58,28 +63,62 @@ struct copy_table {
 };
 inline void PrintTo(const copy_table& r, std::ostream* os) { *os << r.name; }
 
-inline std::vector<tri_copy_case> trmm_copies(const copy_table& r) {
+template <class T = double> std::vector<tri_copy_case> trmm_copies(const copy_table& r) {
   const auto& t = *r.t;
-  return {TRI_CASES(t, r.um, r.un, trmm)};
+  if constexpr (std::is_same_v<T, float>)
+    return {TRI_CASES(t, s, "s", r.um, r.un, trmm)};
+  else
+    return {TRI_CASES(t, d, "", r.um, r.un, trmm)};
 }
-inline std::vector<tri_copy_case> trsm_copies(const copy_table& r) {
+template <class T = double> std::vector<tri_copy_case> trsm_copies(const copy_table& r) {
   const auto& t = *r.t;
-  return {TRI_CASES(t, r.um, r.un, trsm)};
+  if constexpr (std::is_same_v<T, float>)
+    return {TRI_CASES(t, s, "s", r.um, r.un, trsm)};
+  else
+    return {TRI_CASES(t, d, "", r.um, r.un, trsm)};
 }
 
 template <class Fn> inline Fn* slot_of(void* fn) { return reinterpret_cast<Fn*>(fn); }
 
-// Mostly fractions, with signed zeros, infinities and NaN payloads mixed in.
-inline double value(rng& g) {
+// The marker NaNs of element type T: unwritten buffer places, unreadable
+// source places.
+template <class T> T unwritten() {
+  if constexpr (std::is_same_v<T, float>)
+    return marker<float>();
+  else
+    return kUnwritten;
+}
+template <class T> T poisoned() {
+  if constexpr (std::is_same_v<T, float>)
+    return poison<float>();
+  else
+    return kPoison;
+}
+
+// Mostly fractions, with signed zeros, infinities and NaN payloads (a quiet
+// one and a negative signalling one) mixed in.
+template <class T = double> T value(rng& g) {
+  const bool single = std::is_same_v<T, float>;
   switch (g.next() % 24) {
-    case 0: return -0.0;
-    case 1: return 0.0;
-    case 2: return INFINITY;
-    case 3: return -INFINITY;
-    case 4: return from_bits(0x7ff8000000001234ULL);
-    case 5: return from_bits(0xfff0000000000777ULL);
-    default: return g.frac();
+    case 0: return T(-0.0);
+    case 1: return T(0.0);
+    case 2: return T(INFINITY);
+    case 3: return T(-INFINITY);
+    case 4:
+      return single ? T(tesmira_test::from_fbits(0x7fc01234u))
+                    : T(from_bits(0x7ff8000000001234ULL));
+    case 5:
+      return single ? T(tesmira_test::from_fbits(0xff800777u))
+                    : T(from_bits(0xfff0000000000777ULL));
+    default: return T(g.frac());
   }
+}
+
+template <class T> std::uint64_t bits_of(T v) {
+  if constexpr (std::is_same_v<T, float>)
+    return tesmira_test::fbits(v);
+  else
+    return bits(v);
 }
 
 inline std::string where(const char* name, i64 k, i64 w, i64 d, i64 place) {
@@ -89,21 +128,23 @@ inline std::string where(const char* name, i64 k, i64 w, i64 d, i64 place) {
 }
 
 // Compares a buffer (with 3 places of slack after the block) bit for bit.
-inline void expect_buffer(const std::vector<double>& got, const std::vector<double>& want,
-                   const char* name, i64 k, i64 w, i64 d, int* failures) {
+template <class T>
+void expect_buffer(const std::vector<T>& got, const std::vector<T>& want, const char* name,
+                   i64 k, i64 w, i64 d, int* failures) {
   for (std::size_t p = 0; p < want.size(); ++p) {
-    if (same(got[p], want[p])) continue;
+    if (same_bits(got[p], want[p])) continue;
     if (++*failures <= 10)
       ADD_FAILURE() << where(name, k, w, d, i64(p)) << " got bits " << std::hex
-                    << bits(got[p]) << " want " << bits(want[p]);
+                    << bits_of(got[p]) << " want " << bits_of(want[p]);
   }
 }
 
 // One TRMM or TRSM copy case. For TRMM the block lies at (pos_k, pos_w) of a
 // matrix whose origin is passed; for TRSM the block itself is passed with
 // diag_offset d.
-inline void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width,
-                  i64 d, i64 pos_k, rng& g, int* failures, i64 min_lda = 0) {
+template <class T>
+void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 width, i64 d,
+                  i64 pos_k, rng& g, int* failures, i64 min_lda = 0) {
   const int u = cs.u;
   // A diagonal before the block (d < 0) moves the block down the matrix.
   const i64 pk = trsm ? 0 : pos_k + (d < 0 ? -d : 0);
@@ -111,8 +152,8 @@ inline void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 w
   // Rows and columns of the array reach past every index the block uses.
   const i64 ext = pk + pos_w + k_extent + width + 2;
   const i64 lda = ext + 3 > min_lda ? ext + 3 : min_lda;
-  std::vector<double> a(std::size_t(lda * ext), kPoison);
-  std::vector<double> want(std::size_t(width * k_extent + 3), kUnwritten);
+  std::vector<T> a(std::size_t(lda * ext), poisoned<T>());
+  std::vector<T> want(std::size_t(width * k_extent + 3), unwritten<T>());
   auto index = [&](i64 j, i64 kk) {
     const i64 r = cs.trans ? pos_w + j : pk + kk;
     const i64 c = cs.trans ? pk + kk : pos_w + j;
@@ -122,31 +163,31 @@ inline void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 w
     for (i64 kk = 0; kk < k_extent; ++kk) {
       const i64 off = kk - j - d;
       const i64 place = panel_place(width, k_extent, u, j, kk);
-      double& w = want[std::size_t(place)];
+      T& w = want[std::size_t(place)];
       if (off == 0) {
         if (cs.unit) {
-          w = 1.0;
+          w = T(1);
         } else {
-          const double v = value(g);
+          const T v = value<T>(g);
           a[std::size_t(index(j, kk))] = v;
-          w = trsm ? 1.0 / v : v;
+          w = trsm ? T(1) / v : v;
         }
       } else if ((off < 0) == cs.leading()) {
-        const double v = value(g);
+        const T v = value<T>(g);
         a[std::size_t(index(j, kk))] = v;
         w = v;
       } else if (!trsm) {
         i64 s, pw;
         panel_of(width, u, j, &s, &pw);
-        if (kk >= s + d && kk < s + d + pw) w = 0.0;
+        if (kk >= s + d && kk < s + d + pw) w = T(0);
       }
     }
-  std::vector<double> buf(want.size(), kUnwritten);
+  std::vector<T> buf(want.size(), unwritten<T>());
   if (trsm) {
-    auto* f = slot_of<tesmira::tf_trsm_copy<double>>(cs.fn);
+    auto* f = slot_of<tesmira::tf_trsm_copy<T>>(cs.fn);
     f(k_extent, width, a.data(), lda, d, buf.data());
   } else {
-    auto* f = slot_of<tesmira::tf_pcopy<double>>(cs.fn);
+    auto* f = slot_of<tesmira::tf_pcopy<T>>(cs.fn);
     f(k_extent, width, a.data(), lda, pk, pos_w, buf.data());
   }
   expect_buffer(buf, want, cs.name, k_extent, width, d, failures);
@@ -155,7 +196,7 @@ inline void run_tri_copy(const tri_copy_case& cs, bool trsm, i64 k_extent, i64 w
 // Depths, widths and diagonal placements: every width that fits, diagonals
 // on multiples of the panel width (as the drivers place them) and, beyond
 // that, anywhere in or just outside the block.
-inline void sweep(const tri_copy_case& cs, bool trsm) {
+template <class T = double> void sweep(const tri_copy_case& cs, bool trsm) {
   const std::vector<i64> depths =
       cs.u == 16 ? std::vector<i64>{0, 1, 5, 16, 17, 20, 31, 33}
       : cs.inner ? std::vector<i64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 20}
@@ -169,17 +210,20 @@ inline void sweep(const tri_copy_case& cs, bool trsm) {
       for (i64 d = -2; d + width <= k + 1; ++d)
         for (i64 pos_k : {0, 3}) {
           if (trsm && pos_k) continue;
-          run_tri_copy(cs, trsm, k, width, d, pos_k, g, &failures);
+          run_tri_copy<T>(cs, trsm, k, width, d, pos_k, g, &failures);
         }
   // Blocks wide enough for several panels to go in one pass over the depth,
   // at a leading dimension of 4 KiB (the passes without prefetching) and at
-  // one just past it.
-  for (i64 lda : {512, 515})
-    for (i64 width : {16, 31, 32, 37})
-      for (i64 d = -2; d + width <= 41; ++d)
+  // one just past it. A pass covers the same bytes at either precision, so
+  // single blocks are twice as wide (and deep) in elements.
+  constexpr i64 per8 = i64(8 / sizeof(T));
+  const i64 deep = 40 * per8, ld4k = 4096 / i64(sizeof(T));
+  for (i64 lda : {ld4k, ld4k + 3})
+    for (i64 width : {16 * per8, 32 * per8 - 1, 32 * per8, 32 * per8 + 5})
+      for (i64 d = -2; d + width <= deep + 1; ++d)
         for (i64 pos_k : {0, 3}) {
           if (trsm && pos_k) continue;
-          run_tri_copy(cs, trsm, 40, width, d, pos_k, g, &failures, lda);
+          run_tri_copy<T>(cs, trsm, deep, width, d, pos_k, g, &failures, lda);
         }
   EXPECT_EQ(failures, 0) << cs.name;
 }
@@ -188,32 +232,39 @@ inline void sweep(const tri_copy_case& cs, bool trsm) {
 // symmetric matrix, from upper or lower storage alike; the unstored triangle
 // is poison and every place of the block is written.
 // The four SYMM copies of a table at inner width um and outer width un.
-inline void symm_sweep_at(const tesmira::target_table& t, int um, int un, i64 lda) {
+template <class T>
+void symm_sweep_at(const tesmira::target_table& t, int um, int un, i64 lda) {
   const i64 N = 40;
   rng g(99);
-  std::vector<double> sym(std::size_t(N * N));
+  std::vector<T> sym(std::size_t(N * N));
   for (i64 c = 0; c < N; ++c)
     for (i64 r = 0; r <= c; ++r)
-      sym[std::size_t(r + c * N)] = sym[std::size_t(c + r * N)] = value(g);
-  std::vector<double> up(std::size_t(lda * N), kPoison), lo(up);
+      sym[std::size_t(r + c * N)] = sym[std::size_t(c + r * N)] = value<T>(g);
+  std::vector<T> up(std::size_t(lda * N), poisoned<T>()), lo(up);
   for (i64 c = 0; c < N; ++c)
     for (i64 r = 0; r < N; ++r) {
-      const double v = sym[std::size_t(r + c * N)];
+      const T v = sym[std::size_t(r + c * N)];
       if (r <= c) up[std::size_t(r + c * lda)] = v;
       if (r >= c) lo[std::size_t(r + c * lda)] = v;
     }
 
   struct symm_case {
     const char* name;
-    tesmira::tf_pcopy<double>* fn;
+    tesmira::tf_pcopy<T>* fn;
     int u;
-    const std::vector<double>* src;
-  } cases[] = {
-      {"dsymm_iutcopy", t.dsymm_iutcopy, um, &up},
-      {"dsymm_iltcopy", t.dsymm_iltcopy, um, &lo},
-      {"dsymm_outcopy", t.dsymm_outcopy, un, &up},
-      {"dsymm_oltcopy", t.dsymm_oltcopy, un, &lo},
+    const std::vector<T>* src;
   };
+#define SYMM_CASES(p)                                  \
+  {#p "symm_iutcopy", t.p##symm_iutcopy, um, &up},     \
+  {#p "symm_iltcopy", t.p##symm_iltcopy, um, &lo},     \
+  {#p "symm_outcopy", t.p##symm_outcopy, un, &up},     \
+  {#p "symm_oltcopy", t.p##symm_oltcopy, un, &lo}
+  std::vector<symm_case> cases;
+  if constexpr (std::is_same_v<T, float>)
+    cases = {SYMM_CASES(s)};
+  else
+    cases = {SYMM_CASES(d)};
+#undef SYMM_CASES
   int failures = 0;
   for (const auto& cs : cases)
     for (i64 pos_w : {0, 3, 8, 13, 16})
@@ -221,7 +272,7 @@ inline void symm_sweep_at(const tesmira::target_table& t, int um, int un, i64 ld
         for (i64 width = 0; pos_w + width <= N && width <= 2 * cs.u + 3; ++width)
           for (i64 k : {0, 1, 5, 8, 13, 17}) {
             if (pos_k + k > N) continue;
-            std::vector<double> want(std::size_t(width * k + 3), kUnwritten), buf(want);
+            std::vector<T> want(std::size_t(width * k + 3), unwritten<T>()), buf(want);
             for (i64 j = 0; j < width; ++j)
               for (i64 kk = 0; kk < k; ++kk)
                 want[std::size_t(panel_place(width, k, cs.u, j, kk))] =
@@ -232,8 +283,8 @@ inline void symm_sweep_at(const tesmira::target_table& t, int um, int un, i64 ld
   EXPECT_EQ(failures, 0) << "lda " << lda;
 }
 // Two leading dimensions: one of 4 KiB (the copies may walk it otherwise).
-inline void symm_sweep(const tesmira::target_table& t, int um, int un) {
-  for (const i64 lda : {43, 512}) symm_sweep_at(t, um, un, lda);
+template <class T = double> void symm_sweep(const tesmira::target_table& t, int um, int un) {
+  for (const i64 lda : {i64(43), 4096 / i64(sizeof(T))}) symm_sweep_at<T>(t, um, un, lda);
 }
 
 }  // namespace tri_copy_rows

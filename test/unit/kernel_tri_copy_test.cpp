@@ -1,9 +1,12 @@
-// The double-precision TRMM, TRSM and SYMM packing copies
-// (kernel/shared/tri_copy.h, symm_copy.h), one row per table that binds
-// them, at the table's panel widths: HASWELL and ZEN (4 and 8), SANDYBRIDGE
-// (8 and 4), NEHALEM (2 and 8), CORE2, PRESCOTT and BARCELONA (4 and 4),
-// against an element-wise model of the packed content with marker and
-// poison NaNs (kernel_tri_copy_rows.h; the AVX-512 tables' rows, 16 and 2:
+// The real TRMM, TRSM and SYMM packing copies (kernel/shared/tri_copy.h,
+// symm_copy.h), one row per table and precision that binds them, at the
+// table's panel widths: double HASWELL and ZEN (4 and 8), SANDYBRIDGE (8
+// and 4), NEHALEM (2 and 8), CORE2, PRESCOTT and BARCELONA (4 and 4);
+// single HASWELL and ZEN (8 and 4, the copies that move the stored steps
+// through 256-bit registers), SANDYBRIDGE (16 and 4), NEHALEM (4 and 8),
+// CORE2, PRESCOTT and BARCELONA (8 and 4); against an element-wise model of
+// the packed content with marker and poison NaNs (kernel_tri_copy_rows.h;
+// the AVX-512 tables' double rows, 16 and 2:
 // emulated/kernel_tri_avx512_test.cpp; the FMA4 tables' rows, 8 and 2:
 // emulated/kernel_tri_copy_fma4_test.cpp). The worked examples of the layout
 // at widths 4 and 8, and the same templates at complex element types:
@@ -25,34 +28,61 @@ using namespace tri_copy_rows;
 
 namespace {
 
-const copy_table kCopyTables[] = {
-    {"HASWELL", &kolvane_HASWELL, 4, 8},
-    {"ZEN", &kolvane_ZEN, 4, 8},
-    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4},
-    {"NEHALEM", &kolvane_NEHALEM, 2, 8},
-    {"CORE2", &kolvane_CORE2, 4, 4},
-    {"PRESCOTT", &kolvane_PRESCOTT, 4, 4},
-    {"BARCELONA", &kolvane_BARCELONA, 4, 4},
+// A table's copies of one precision at that precision's panel widths.
+struct copy_row {
+  copy_table copies;
+  bool single;
+  std::string name() const { return std::string(copies.name) + (single ? "_single" : ""); }
+};
+void PrintTo(const copy_row& r, std::ostream* os) { *os << r.name(); }
+
+const copy_row kCopyRows[] = {
+    {{"HASWELL", &kolvane_HASWELL, 4, 8}, false},
+    {{"ZEN", &kolvane_ZEN, 4, 8}, false},
+    {{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4}, false},
+    {{"NEHALEM", &kolvane_NEHALEM, 2, 8}, false},
+    {{"CORE2", &kolvane_CORE2, 4, 4}, false},
+    {{"PRESCOTT", &kolvane_PRESCOTT, 4, 4}, false},
+    {{"BARCELONA", &kolvane_BARCELONA, 4, 4}, false},
+    {{"HASWELL", &kolvane_HASWELL, 8, 4}, true},
+    {{"ZEN", &kolvane_ZEN, 8, 4}, true},
+    {{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4}, true},
+    {{"NEHALEM", &kolvane_NEHALEM, 4, 8}, true},
+    {{"CORE2", &kolvane_CORE2, 8, 4}, true},
+    {{"PRESCOTT", &kolvane_PRESCOTT, 8, 4}, true},
+    {{"BARCELONA", &kolvane_BARCELONA, 8, 4}, true},
 };
 
-class TriCopy : public ::testing::TestWithParam<copy_table> {};
+// Runs f.template operator()<T>(copies) at the row's element type T.
+template <class F> void at_precision(const copy_row& r, F f) {
+  if (r.single)
+    f.template operator()<float>(r.copies);
+  else
+    f.template operator()<double>(r.copies);
+}
+
+class TriCopy : public ::testing::TestWithParam<copy_row> {};
 
 }  // namespace
 
 TEST_P(TriCopy, TrmmCopiesMatchContentModel) {
-  for (const auto& cs : trmm_copies(GetParam())) sweep(cs, false);
+  at_precision(GetParam(), []<class T>(const copy_table& r) {
+    for (const auto& cs : trmm_copies<T>(r)) sweep<T>(cs, false);
+  });
 }
 
 TEST_P(TriCopy, TrsmCopiesMatchContentModel) {
-  for (const auto& cs : trsm_copies(GetParam())) sweep(cs, true);
+  at_precision(GetParam(), []<class T>(const copy_table& r) {
+    for (const auto& cs : trsm_copies<T>(r)) sweep<T>(cs, true);
+  });
 }
 
 TEST_P(TriCopy, SymmCopiesPackTheFullMatrix) {
-  symm_sweep(*GetParam().t, GetParam().um, GetParam().un);
+  at_precision(GetParam(), []<class T>(const copy_table& r) { symm_sweep<T>(*r.t, r.um, r.un); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, TriCopy, ::testing::ValuesIn(kCopyTables),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, TriCopy, ::testing::ValuesIn(kCopyRows),
+                         [](const auto& info) { return info.param.name(); });
 
 // The worked examples, place by place: an inner t copy of a 6 x 6 upper
 // triangle (TRMM keeps zeros opposite the diagonal, TRSM leaves them
