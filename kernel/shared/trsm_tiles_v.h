@@ -136,20 +136,6 @@ struct left_d4x8_groups {
     return false;
   }
 
-  // A full tile of 4 rows and NV x 4 columns from the update to the
-  // solution, in registers: the slot's sums (the first step's product when
-  // the depth is 8 or more, else +0 and a fused multiply-add; then a fused
-  // multiply-add a step) held as rows of NV vectors of columns (NV B
-  // vectors and four A values a step, 4 x NV independent sums), C loaded and
-  // transposed into rows, C + (-1) * sum, then tri_solve<real_elem<double>>::
-  // left's steps on those rows (row i in solve order: x = r_i * c_i, to the
-  // packed rows and C, removed from each later row l by c_l := c_l - x *
-  // t_il), transposed back into C. The tile's C is so read and written once,
-  // where the update and the solve each read and wrote it. Each column's
-  // operations are those of its own group's 4 x 8 tile, so the columns may
-  // be taken from several groups: vector v of B lies at bq[v] (8 values a
-  // depth), of the packed rows at tq[v] (8 values a row); C's columns
-  // follow one another from c.
   // The tile's sums over `depth` steps into sum (4 rows of NV vectors):
   // out of line and apart from the solve, so that the depth loop keeps its
   // twelve sums and B's three vectors in registers (with the solve's rows
@@ -192,6 +178,20 @@ struct left_d4x8_groups {
       for (int v = 0; v < NV; ++v) sum[i][v] = all[i][v];
   }
 
+  // A full tile of 4 rows and NV x 4 columns from the update to the
+  // solution, in registers: the slot's sums (the first step's product when
+  // the depth is 8 or more, else +0 and a fused multiply-add; then a fused
+  // multiply-add a step) held as rows of NV vectors of columns (NV B
+  // vectors and four A values a step, 4 x NV independent sums), C loaded and
+  // transposed into rows, C + (-1) * sum, then tri_solve<real_elem<double>>::
+  // left's steps on those rows (row i in solve order: x = r_i * c_i, to the
+  // packed rows and C, removed from each later row l by c_l := c_l - x *
+  // t_il), transposed back into C. The tile's C is so read and written once,
+  // where the update and the solve each read and wrote it. Each column's
+  // operations are those of its own group's 4 x 8 tile, so the columns may
+  // be taken from several groups: vector v of B lies at bq[v] (8 values a
+  // depth), of the packed rows at tq[v] (8 values a row); C's columns
+  // follow one another from c.
   template <bool Forward, int NV>
   static void block_tile(i64 depth, const double* a, const double* const* bq, const double* ta,
                          double* const* tq, double* c, i64 ldc) {
@@ -244,8 +244,7 @@ struct left_d4x8_groups {
   // batch of three groups goes as two tiles of 12 columns (the second
   // group split between them): twelve independent sums keep both fused
   // multiply-add pipes busy, where a group's eight sums waited on their
-  // own latency, and the two solves share the diagonal block's loads.
-  // Fewer groups go one 8-column tile each.
+  // own latency. Fewer groups go one 8-column tile each.
   template <bool Forward>
   static bool update_solve(i64 groups, i64 depth, const double* a, const double* b,
                            const double* ta, double* tb, i64 stride, double* c, i64 ldc) {
