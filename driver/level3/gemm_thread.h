@@ -877,15 +877,21 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     // half from the shared cache fewer times (a group's halves at a depth
     // of 384 take about 2 MB, more than the second-level cache) and gives
     // the kernel's prefetch of the next column group, spread over the
-    // 16-row tiles of a call, the tiles to bring all of it. Real double
-    // precision only, and not for a triangle operation, whose short rows
-    // fill in the end of each depth block: the chunks still start on whole
-    // unroll widths from the job's first row, so every tile of the double
-    // kernels lies where it did and an element keeps its bits, where the
-    // single-precision kernel of some tables orders an element's sums by
-    // the rows of the call (the 8 x 4 zig-zag's first and last tiles).
+    // 16-row tiles of a call, the tiles to bring all of it. Real precisions
+    // only, and not for a triangle operation, whose short rows fill in the
+    // end of each depth block. The chunks still start on whole unroll
+    // widths from the job's first row, so every tile of the double kernels
+    // lies where it did and an element keeps its bits. The single-precision
+    // kernel of some tables orders an element's sums by the rows of the
+    // call (the 8 x 4 zig-zag's first and last tiles), so there the chunk
+    // rule sets the bits of a threaded call, as the grid does; one thread
+    // runs the serial driver and is not touched. Eight chunks a thread had
+    // cut single-precision jobs into 24-row chunks, each of which read all
+    // its group's packed halves again: 300 SGEMM on 15 threads 1.3-1.45x,
+    // 256 and 2000 1.1-1.2x, 1000 1.07-1.14x on 4-15 threads with these
+    // rules.
     //
-    // Two more cases of real double precision. With one row part, a
+    // Two more cases. With one row part, a
     // group is one thread and its chunks serve only the threads that help
     // it once their own group is done, while every chunk reads the
     // group's packed halves (its whole column part at one depth block,
@@ -902,7 +908,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     // threads a chunk more than the others); fewer rows keep eight chunks
     // for each thread.
     const i64 um = tri ? u : i64(t->*Pr::gemm_unroll_m);
-    constexpr bool whole_job = whole_tiles<Pr, Op>;
+    constexpr bool whole_job = !tri && Pr::comp == 1;
     const i64 rp = grid.row_parts;
     const i64 over = whole_job && sets > 1 ? job.phases : 1;
     const i64 share = rp * 8;
@@ -913,14 +919,7 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
       const i64 each = (m + rp * P - 1) / (rp * P);  // chunks per thread
       cr = round_up((m + rp * each - 1) / (rp * each), um);
     }
-    // Real single precision with every half narrower than three unroll
-    // widths: no kernel call reaches a block of three panels, where a
-    // single-precision kernel may order an element's sums by the rows of
-    // its call, so the rows may start anywhere on a whole unroll width too.
-    const bool narrow_single =
-        !tri && Pr::comp == 1 && sizeof(typename Pr::real) == 4 &&
-        widest_half<Pr, Op>(step < n ? step : n, T, grid.row_parts, w, multiple, UN) < 3 * UN;
-    if (whole_job || narrow_single) {
+    if (whole_job) {
       // At least least_chunk_work multiply-adds a chunk (at a depth block
       // of the job), so that a small job is not cut finer than its threads
       // can use: 128 x 128 x 128 on 8 threads, 4 row parts, went in 4-row
