@@ -125,34 +125,11 @@ struct rn_rows {
   static void solve_tiles(i64 tiles, double* sol, i64 stride, const double* diag, double* c,
                           i64 ldc) {
     i64 t = 0;
-    for (; t + 2 <= tiles; t += 2) solve_pair(sol + t * stride, sol + (t + 1) * stride, diag,
-                                              c + t * 4, ldc);
+    for (; t + 2 <= tiles; t += 2) {
+      double* const s[2] = {sol + t * stride, sol + (t + 1) * stride};
+      solve_rows<2>(s, diag, c + t * 4, ldc);
+    }
     if (t < tiles) solve<Forward>(sol + t * stride, diag, c + t * 4, ldc);
-  }
-  // Two tiles 4 rows apart in C, their solutions to s0 and s1.
-  static void solve_pair(double* s0, double* s1, const double* diag, double* c, i64 ldc) {
-    reg p[8], q[8];
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-      p[j] = V::loadu(c + j * ldc);
-      q[j] = V::loadu(c + 4 + j * ldc);
-    }
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-      const double* row = diag + i * 8;
-      const reg r = V::broadcast(row + i);
-      const reg x = V::mul(p[i], r), y = V::mul(q[i], r);
-      V::storeu(s0 + i * 4, x);
-      V::storeu(s1 + i * 4, y);
-      V::storeu(c + i * ldc, x);
-      V::storeu(c + 4 + i * ldc, y);
-#pragma GCC unroll 8
-      for (int l = i + 1; l < 8; ++l) {
-        const reg tl = V::broadcast(row + l);
-        p[l] = V::fnma(x, tl, p[l]);
-        q[l] = V::fnma(y, tl, q[l]);
-      }
-    }
   }
 
   // The fused tile's solve of the updated tile in C: column i's x = t_i *
@@ -161,17 +138,33 @@ struct rn_rows {
   template <bool Forward>
   static void solve(double* sol, const double* diag, double* c, i64 ldc) {
     static_assert(Forward, "the RN kernel solves forward");
-    reg t[8];
+    double* const s[1] = {sol};
+    solve_rows<1>(s, diag, c, ldc);
+  }
+
+  // That solve on N tiles 4 rows apart in C at once, tile n's solution to
+  // sol[n].
+  template <int N>
+  static void solve_rows(double* const (&sol)[N], const double* diag, double* c, i64 ldc) {
+    reg t[N][8];
 #pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) t[j] = V::loadu(c + j * ldc);
+    for (int j = 0; j < 8; ++j)
+      for (int n = 0; n < N; ++n) t[n][j] = V::loadu(c + n * 4 + j * ldc);
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
       const double* row = diag + i * 8;
-      const reg x = V::mul(t[i], V::broadcast(row + i));
-      V::storeu(sol + i * 4, x);
-      V::storeu(c + i * ldc, x);
+      const reg r = V::broadcast(row + i);
+      reg x[N];
+      for (int n = 0; n < N; ++n) {
+        x[n] = V::mul(t[n][i], r);
+        V::storeu(sol[n] + i * 4, x[n]);
+        V::storeu(c + n * 4 + i * ldc, x[n]);
+      }
 #pragma GCC unroll 8
-      for (int l = i + 1; l < 8; ++l) t[l] = V::fnma(x, V::broadcast(row + l), t[l]);
+      for (int l = i + 1; l < 8; ++l) {
+        const reg tl = V::broadcast(row + l);
+        for (int n = 0; n < N; ++n) t[n][l] = V::fnma(x[n], tl, t[n][l]);
+      }
     }
   }
 };
