@@ -395,11 +395,16 @@ int trsm_kernel_RT(std::int64_t m, std::int64_t n, std::int64_t k,
     if (rows && k - d > 0)
       RowBatch::update(m / UM, k - d, pa + d * UM * e, UM * k * e, b + d * w * e,
                        c + j0 * ldc * e, ldc);
+    if constexpr (solves_tiles<RowBatch, false, typename E::real>)
+      if (rows)
+        RowBatch::template solve_tiles<false>(m / UM, pa + (d - w) * UM * e, UM * k * e,
+                                              b + (d - w) * w * e, c + j0 * ldc * e, ldc);
     tiles_forward<UM>(m, [&](i64 i0, i64 h) {
       auto* a = pa + i0 * k * e;
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (rows && h == UM) {
-        RowBatch::template solve<false>(a + (d - w) * h * e, b + (d - w) * w * e, ct, ldc);
+        if constexpr (!solves_tiles<RowBatch, false, typename E::real>)
+          RowBatch::template solve<false>(a + (d - w) * h * e, b + (d - w) * w * e, ct, ldc);
         return;
       }
       if (k - d > 0)

@@ -92,24 +92,52 @@ struct right_rows {
     for (; t < tiles; ++t) slot_sub(H, UN, depth, a + t * stride, b, c + t * H, ldc);
   }
 
+  // Every full tile of the group, two at a time: each column's solve waits
+  // on the one before it, and the two tiles' chains are independent, so
+  // they fill each other's waits. Each element sees solve()'s operations.
+  template <bool Forward>
+  static void solve_tiles(i64 tiles, T* ta, i64 stride, const T* tb, T* c, i64 ldc) {
+    i64 t = 0;
+    for (; t + 2 <= tiles; t += 2) {
+      T* const s[2] = {ta + t * stride, ta + (t + 1) * stride};
+      solve_rows<Forward, 2>(s, tb, c + t * H, ldc);
+    }
+    if (t < tiles) solve<Forward>(ta + t * stride, tb, c + t * H, ldc);
+  }
+
   // tri_solve<real_elem<T>>::right<Forward>(H, UN, ta, tb, c, ldc): column
   // i (in solve order) x = r_i * c_i, written to ta at depth i and to C,
   // and removed from each later column l by c_l := c_l - x * t_il.
   template <bool Forward>
   static void solve(T* ta, const T* tb, T* c, i64 ldc) {
-    typename V::reg col[UN];
+    T* const s[1] = {ta};
+    solve_rows<Forward, 1>(s, tb, c, ldc);
+  }
+
+  // That solve on N tiles H rows apart in C at once, tile n's solution to
+  // ta[n].
+  template <bool Forward, int N>
+  static void solve_rows(T* const (&ta)[N], const T* tb, T* c, i64 ldc) {
+    typename V::reg col[N][UN];
 #pragma GCC unroll 16
-    for (int j = 0; j < UN; ++j) col[j] = V::loadu(c + j * ldc);
+    for (int j = 0; j < UN; ++j)
+      for (int n = 0; n < N; ++n) col[n][j] = V::loadu(c + n * H + j * ldc);
 #pragma GCC unroll 16
     for (int s = 0; s < UN; ++s) {
       const int i = Forward ? s : UN - 1 - s;
       const T* row = tb + i * UN;
-      const auto x = V::mul(V::broadcast(row + i), col[i]);
-      V::storeu(ta + i * H, x);
-      V::storeu(c + i * ldc, x);
+      const auto r = V::broadcast(row + i);
+      typename V::reg x[N];
+      for (int n = 0; n < N; ++n) {
+        x[n] = V::mul(r, col[n][i]);
+        V::storeu(ta[n] + i * H, x[n]);
+        V::storeu(c + n * H + i * ldc, x[n]);
+      }
 #pragma GCC unroll 16
-      for (int l = Forward ? i + 1 : 0; l < (Forward ? UN : i); ++l)
-        col[l] = V::sub(col[l], V::mul(x, V::broadcast(row + l)));
+      for (int l = Forward ? i + 1 : 0; l < (Forward ? UN : i); ++l) {
+        const auto tl = V::broadcast(row + l);
+        for (int n = 0; n < N; ++n) col[n][l] = V::sub(col[n][l], V::mul(x[n], tl));
+      }
     }
   }
 };
