@@ -187,6 +187,13 @@ inline constexpr i64 most_half_sets = 4;
 // The least work of a chunk of real double precision, in multiply-adds:
 // what the entry points' thread rule gives each thread at least.
 inline constexpr i64 least_chunk_work = i64(1) << 18;
+// The least rows of a chunk of real single precision: the 16-row tiles of
+// the AVX2 single kernel's zig-zag. A chunk of 8 rows runs only its 8-row
+// tiles and still reads every packed half of its group: 256 SGEMM on 8 and
+// 10 threads and 300 on 10 cut 8-row chunks and ran 1.5-1.6x faster at 16,
+// the other shapes of 128-500 on 4-15 threads within 0.99-1.04. Tables
+// whose single panels are 16 rows or more cut whole panels anyway.
+inline constexpr i64 single_chunk_rows = 16;
 // Rows of C a row part holds at most for the threads of a group to pack
 // the group's columns each on its own (own_columns).
 inline constexpr i64 own_columns_rows = 128;
@@ -934,6 +941,8 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
       const i64 cols = (n + groups - 1) / groups;
       if (depth > 0 && cols > 0) {
         i64 least = round_up((least_chunk_work + cols * depth - 1) / (cols * depth), um);
+        if (sizeof(typename Pr::real) == 4 && least < single_chunk_rows)
+          least = round_up(single_chunk_rows, um);
         const i64 each = round_up((m + rp - 1) / rp, um);  // a chunk for each thread
         if (least > each) least = each;
         if (cr < least) cr = least;
