@@ -232,12 +232,13 @@ inline constexpr i64 one_block_pack = 24;
 // packs fewer columns of op(B), whose copy costs more an element than that
 // of op(A) (200 x 200 x 200 and 256 x 256 x 256 DGEMM on 15 threads, 3 x 5
 // in place of 5 x 3: medians 8-10 % lower on a loaded machine).
+inline thread_grid swapped_grid(thread_grid g, i64 m, i64 n) {
+  const i64 r = g.row_parts, c = g.column_groups;
+  if (c > 1 && r > c && n >= m && m <= c * own_columns_rows) return thread_grid{c, r};
+  return g;
+}
 inline thread_grid one_block_grid(i64 m, i64 n, i64 t0, i64 w) {
-  auto swapped = [&](thread_grid g) {
-    const i64 r = g.row_parts, c = g.column_groups;
-    if (c > 1 && r > c && n >= m && m <= c * own_columns_rows) return thread_grid{c, r};
-    return g;
-  };
+  auto swapped = [&](thread_grid g) { return swapped_grid(g, m, n); };
   auto cost = [&](thread_grid g) {
     const i64 rows = (m + g.row_parts - 1) / g.row_parts;
     const i64 cols = (n + g.column_groups - 1) / g.column_groups;
@@ -253,7 +254,7 @@ inline thread_grid one_block_grid(i64 m, i64 n, i64 t0, i64 w) {
 
 // The grid of a real single-precision job of one depth block, on the same
 // measure, where choose_grid's grid for t0 is one row part or one column
-// group (a prime t0: 11 x 1); any other grid stays. Here the column parts
+// group (a prime t0: 11 x 1); any other grid stays (or swaps, below). Here the column parts
 // are multiples of `multiple` cut from the whole step, not from each group's
 // columns, so a group's width is that of its parts as split_parts cuts
 // them (200 columns on 10 threads in 5 x 2: groups of 120 and 80), and a
@@ -263,10 +264,13 @@ inline thread_grid one_block_grid(i64 m, i64 n, i64 t0, i64 w) {
 // order some sums by a call's rows and columns), so the result of such a
 // thread count changes with it, as it does between thread counts. 200
 // SGEMM on 11 threads: 3 x 3 on 9 threads, the median of 600 calls 1.44x
-// faster than 11 x 1 (10 threads in 5 x 2 ran slower than 11).
+// faster than 11 x 1 (10 threads in 5 x 2 ran slower than 11). A grid of
+// more row parts than column groups swaps them as the double grid does
+// (medians of interleaved calls, 128-256 SGEMM: 6, 8 and 10 threads
+// 1.02-1.18x, 15 threads 0.96-1.05x; 300 on 15 threads 1.06x).
 inline thread_grid single_block_grid(i64 m, i64 n, i64 t0, i64 w, i64 um, i64 multiple) {
   thread_grid best = choose_grid(m, n, t0, w);
-  if (best.row_parts > 1 && best.column_groups > 1) return best;
+  if (best.row_parts > 1 && best.column_groups > 1) return swapped_grid(best, m, n);
   auto cost = [&](thread_grid g) {
     i64 cb[job_max_threads + 1];
     split_parts(0, n, g.threads(), w, multiple, cb);

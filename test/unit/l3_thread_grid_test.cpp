@@ -37,8 +37,8 @@ TEST(L3ThreadGrid, ChosenGrids) {
 
 // Jobs of one depth block: a thread count whose grid is one row part or
 // one column group gives up one or two threads for a grid on which each
-// thread packs less; every other grid stays (double jobs with more row
-// parts than groups swap them, where the rows are short).
+// thread packs less; every other grid stays (jobs with more row parts
+// than groups swap them, where the rows are short).
 TEST(L3ThreadGrid, ChosenGridsOfOneDepthBlock) {
   struct row {
     bool single;
@@ -53,7 +53,9 @@ TEST(L3ThreadGrid, ChosenGridsOfOneDepthBlock) {
       {false, 1000, 100, 11, 11, 1},  // tall: no better grid
       {false, 100, 1000, 11, 1, 11},  // wide: no better grid
       {true, 200, 200, 11, 3, 3},    // 5 x 2 on 10 threads has groups of 120 and 80 columns
-      {true, 200, 200, 15, 5, 3},    // single jobs keep choose_grid's rows and groups
+      {true, 200, 200, 15, 3, 5},    // 5 x 3 swapped, as in double
+      {true, 200, 200, 8, 2, 4},     // 4 x 2 swapped
+      {true, 300, 300, 8, 4, 2},     // 150-row parts: not swapped
       {true, 200, 200, 16, 4, 4},
       {true, 160, 160, 7, 3, 2},     // 7 x 1: 6 threads, groups of 88 and 72 columns
   };
