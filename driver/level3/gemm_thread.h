@@ -212,6 +212,16 @@ inline constexpr i64 tri_chunk_rows = 64;
 // faster on 6 (2 x 3) than on 7 x 1, which 24 gives and 8 did not.
 inline constexpr i64 one_block_pack = 24;
 
+// Grid g of m x n with its row parts and column groups exchanged where it
+// has more row parts than groups, the rows are short (own_columns) and C is
+// no taller than wide: the jobs of one depth block (one_block_grid,
+// single_block_grid) take it.
+inline thread_grid swapped_grid(thread_grid g, i64 m, i64 n) {
+  const i64 r = g.row_parts, c = g.column_groups;
+  if (c > 1 && r > c && n >= m && m <= c * own_columns_rows) return thread_grid{c, r};
+  return g;
+}
+
 // The grid of a real double job of one depth block (not a triangle
 // operation) for m x n of C on at most t0 threads, parts at least w wide.
 //
@@ -232,21 +242,15 @@ inline constexpr i64 one_block_pack = 24;
 // packs fewer columns of op(B), whose copy costs more an element than that
 // of op(A) (200 x 200 x 200 and 256 x 256 x 256 DGEMM on 15 threads, 3 x 5
 // in place of 5 x 3: medians 8-10 % lower on a loaded machine).
-inline thread_grid swapped_grid(thread_grid g, i64 m, i64 n) {
-  const i64 r = g.row_parts, c = g.column_groups;
-  if (c > 1 && r > c && n >= m && m <= c * own_columns_rows) return thread_grid{c, r};
-  return g;
-}
 inline thread_grid one_block_grid(i64 m, i64 n, i64 t0, i64 w) {
-  auto swapped = [&](thread_grid g) { return swapped_grid(g, m, n); };
   auto cost = [&](thread_grid g) {
     const i64 rows = (m + g.row_parts - 1) / g.row_parts;
     const i64 cols = (n + g.column_groups - 1) / g.column_groups;
     return rows * cols + one_block_pack * (rows + cols);
   };
-  thread_grid best = swapped(choose_grid(m, n, t0, w));
+  thread_grid best = swapped_grid(choose_grid(m, n, t0, w), m, n);
   for (i64 fewer = 1; fewer <= 2 && t0 - fewer >= 2; ++fewer) {
-    const thread_grid g = swapped(choose_grid(m, n, t0 - fewer, w));
+    const thread_grid g = swapped_grid(choose_grid(m, n, t0 - fewer, w), m, n);
     if (cost(g) < cost(best)) best = g;
   }
   return best;
@@ -254,19 +258,19 @@ inline thread_grid one_block_grid(i64 m, i64 n, i64 t0, i64 w) {
 
 // The grid of a real single-precision job of one depth block, on the same
 // measure, where choose_grid's grid for t0 is one row part or one column
-// group (a prime t0: 11 x 1); any other grid stays (or swaps, below). Here the column parts
-// are multiples of `multiple` cut from the whole step, not from each group's
-// columns, so a group's width is that of its parts as split_parts cuts
-// them (200 columns on 10 threads in 5 x 2: groups of 120 and 80), and a
-// chunk holds whole unroll widths um of rows. A single multiply-add takes
-// half the time of a double one, so a packed element weighs twice as
-// many. The grid enters the bits of the single-precision kernels (which
-// order some sums by a call's rows and columns), so the result of such a
-// thread count changes with it, as it does between thread counts. 200
-// SGEMM on 11 threads: 3 x 3 on 9 threads, the median of 600 calls 1.44x
-// faster than 11 x 1 (10 threads in 5 x 2 ran slower than 11). A grid of
-// more row parts than column groups swaps them as the double grid does
-// (medians of interleaved calls, 128-256 SGEMM: 6, 8 and 10 threads
+// group (a prime t0: 11 x 1); any other grid stays (or swaps, below). Here
+// the column parts are multiples of `multiple` cut from the whole step, not
+// from each group's columns, so a group's width is that of its parts as
+// split_parts cuts them (200 columns on 10 threads in 5 x 2: groups of 120
+// and 80), and a chunk holds whole unroll widths um of rows. A single
+// multiply-add takes half the time of a double one, so a packed element
+// weighs twice as many. The grid enters the bits of the single-precision
+// kernels (which order some sums by a call's rows and columns), so the
+// result of such a thread count changes with it, as it does between thread
+// counts. 200 SGEMM on 11 threads: 3 x 3 on 9 threads, the median of 600
+// calls 1.44x faster than 11 x 1 (10 threads in 5 x 2 ran slower than 11). A
+// grid of more row parts than column groups swaps them as the double grid
+// does (medians of interleaved calls, 128-256 SGEMM: 6, 8 and 10 threads
 // 1.02-1.18x, 15 threads 0.96-1.05x; 300 on 15 threads 1.06x).
 inline thread_grid single_block_grid(i64 m, i64 n, i64 t0, i64 w, i64 um, i64 multiple) {
   thread_grid best = choose_grid(m, n, t0, w);
