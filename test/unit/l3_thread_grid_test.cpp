@@ -67,6 +67,38 @@ TEST(L3ThreadGrid, ChosenGridsOfOneDepthBlock) {
   }
 }
 
+// Jobs of several depth blocks: C no taller than wide with at least
+// wide_columns columns a thread goes in column groups only; any other job
+// (taller than wide, too few columns, complex) keeps choose_grid's grid.
+TEST(L3ThreadGrid, ChosenGridsOfSeveralDepthBlocks) {
+  tesmira::target_table t{};
+  t.thread_min_width = 8;
+  t.dgemm_block_k = t.sgemm_block_k = t.zgemm_block_k = 256;
+  struct row {
+    char prec;
+    i64 m, n, k, t0, row_parts, column_groups;
+  };
+  const row rows[] = {
+      {'d', 400, 400, 1000, 15, 1, 15},  // choose_grid: 5 x 3
+      {'s', 400, 400, 400, 8, 1, 8},     // 4 x 2
+      {'d', 200, 200, 8000, 8, 1, 8},
+      {'d', 360, 360, 1000, 15, 1, 15},  // 24 columns a thread
+      {'d', 350, 350, 1000, 15, 5, 3},   // fewer
+      {'s', 600, 400, 1000, 15, 5, 3},   // taller than wide
+      {'d', 4000, 1000, 1000, 15, 5, 3},
+      {'z', 400, 400, 1000, 15, 5, 3},   // complex
+      {'d', 400, 400, 256, 15, 5, 3},    // one depth block: one_block_grid
+  };
+  for (const row& r : rows) {
+    thread_grid g{};
+    if (r.prec == 'd') g = plain_grid<tesmira::prec_d>(t, r.m, r.n, r.k, r.t0);
+    if (r.prec == 's') g = plain_grid<tesmira::prec_s>(t, r.m, r.n, r.k, r.t0);
+    if (r.prec == 'z') g = plain_grid<tesmira::prec_z>(t, r.m, r.n, r.k, r.t0);
+    EXPECT_EQ(g.row_parts, r.row_parts) << r.prec << " " << r.m << " x " << r.n << " x " << r.k << " on " << r.t0;
+    EXPECT_EQ(g.column_groups, r.column_groups) << r.prec << " " << r.m << " x " << r.n << " x " << r.k << " on " << r.t0;
+  }
+}
+
 TEST(L3ThreadGrid, GridStaysWithinThreadsAndRows) {
   for (i64 t0 = 1; t0 <= 16; ++t0)
     for (i64 m : {1, 7, 15, 16, 17, 63, 64, 65, 129, 1000, 5000})
