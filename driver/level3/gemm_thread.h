@@ -293,24 +293,28 @@ inline thread_grid single_block_grid(i64 m, i64 n, i64 t0, i64 w, i64 um, i64 mu
   return best;
 }
 
-// Columns a thread at least that a real job of several depth blocks with C
-// no taller than wide takes on its own (see plain_grid).
+// Columns a thread at least (half as many in complex) that a job of
+// choose_grid's grid with C no taller than wide takes on its own (see
+// plain_grid).
 inline constexpr i64 wide_columns = 24;
 
 // The grid gemm_thread gives a job that is not a triangle operation, of
 // depth k, in precision Pr on table t.
 //
-// A real job of several depth blocks whose C is no taller than wide and
-// holds at least wide_columns columns a thread goes in column groups only,
-// one thread each: every thread packs all of op(A) for its own columns and
+// A job on choose_grid's grid (a real one of several depth blocks, or a
+// complex one) whose C is no taller than wide and holds at least
+// wide_columns / comp columns a thread goes in column groups only, one
+// thread each: every thread packs all of op(A) for its own columns and
 // shares nothing, where a grid of row parts had each group's threads read
 // the halves one of them packed, chunk after chunk, from the others'
 // caches. Medians of interleaved calls on this Zen 3, against choose_grid's
 // grid: SGEMM 400 on 8, 10 and 15 threads 1.15-1.26x, 500-1000 1.03-1.10x,
 // 2000 1.05x, 4000 1.00x; DGEMM 400 on 8 and 15 threads 1.05-1.27x, 600-
 // 2000 1.03-1.18x; 200 x 200 x 8000 on 8 threads 2.3x (single) and 3.1x
-// (double). Where C is taller than wide (600 x 400 x 1000, 4000 x 1000 x
-// 1000) it ran 0.85-0.95x and the grid stays.
+// (double); ZGEMM and CGEMM 200-500 on 8 and 15 threads 1.07-1.20x, 1000
+// 1.02-1.06x, 2000 1.00x. Where C is taller than wide (600 x 400 x 1000,
+// 4000 x 1000 x 1000 in real precisions) it ran 0.85-0.95x and the grid
+// stays.
 template <class Pr>
 inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0) {
   const i64 w = t.thread_min_width;
@@ -319,7 +323,7 @@ inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0
     else return single_block_grid(m, n, t0, w, t.*Pr::gemm_unroll_m, split_multiple<Pr>);
   }
   const thread_grid g = choose_grid(m, n, t0, w);
-  if (Pr::comp == 1 && g.row_parts > 1 && m <= n && n >= wide_columns * g.threads())
+  if (g.row_parts > 1 && m <= n && n >= wide_columns / Pr::comp * g.threads())
     return thread_grid{1, g.threads()};
   return g;
 }

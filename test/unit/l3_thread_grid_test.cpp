@@ -67,9 +67,9 @@ TEST(L3ThreadGrid, ChosenGridsOfOneDepthBlock) {
   }
 }
 
-// Jobs of several depth blocks: C no taller than wide with at least
-// wide_columns columns a thread goes in column groups only; any other job
-// (taller than wide, too few columns, complex) keeps choose_grid's grid.
+// Real jobs of several depth blocks and complex ones: C no taller than wide
+// with at least wide_columns columns a thread (half as many in complex)
+// goes in column groups only; any other job keeps choose_grid's grid.
 TEST(L3ThreadGrid, ChosenGridsOfSeveralDepthBlocks) {
   tesmira::target_table t{};
   t.thread_min_width = 8;
@@ -86,7 +86,9 @@ TEST(L3ThreadGrid, ChosenGridsOfSeveralDepthBlocks) {
       {'d', 350, 350, 1000, 15, 5, 3},   // fewer
       {'s', 600, 400, 1000, 15, 5, 3},   // taller than wide
       {'d', 4000, 1000, 1000, 15, 5, 3},
-      {'z', 400, 400, 1000, 15, 5, 3},   // complex
+      {'z', 200, 200, 1000, 15, 1, 15},  // complex: 12 columns a thread
+      {'z', 200, 200, 100, 15, 1, 15},   // ... at any depth
+      {'z', 150, 150, 1000, 15, 5, 3},
       {'d', 400, 400, 256, 15, 5, 3},    // one depth block: one_block_grid
   };
   for (const row& r : rows) {
