@@ -201,7 +201,9 @@ inline constexpr i64 own_columns_rows = 128;
 // Packed columns of a triangle operation's step at one depth block above
 // which its chunks grow taller (the second-level cache of this Zen 3), and
 // the rows they grow to at most: a 64 x 256 double A block takes 128 KiB of
-// that cache, beside the halves streaming through it.
+// that cache, beside the halves streaming through it. A group of one thread
+// whose halves at one depth block take more than those bytes goes in two
+// chunks a phase.
 inline constexpr i64 tri_chunk_halves_bytes = i64(512) << 10;
 inline constexpr i64 tri_chunk_rows = 64;
 
@@ -932,12 +934,17 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     // Two more cases. With one row part, a
     // group is one thread and its chunks serve only the threads that help
     // it once their own group is done, while every chunk reads the
-    // group's packed halves (its whole column part at one depth block,
-    // more than the second-level cache for a wide C) again: the rows go
-    // in two chunks a phase, each at most one packed A block (128 x 8000 x
-    // 1000 on 15 threads: 64-row chunks, 16 before), two so that a group
-    // whose part found no worker is still shared by two helpers a phase,
-    // whose phases follow one another. A job of one phase (a
+    // group's packed halves (its whole column part at one depth block)
+    // again: where those take more than the second-level cache (a wide C)
+    // the rows go in two chunks a phase, each at most one packed A block
+    // (128 x 8000 x 1000 on 15 threads: 64-row chunks, 16 before), two so
+    // that a group whose part found no worker is still shared by two
+    // helpers a phase, whose phases follow one another. Narrower groups
+    // keep eight chunks a phase, so that a thread done with its own
+    // columns takes a small piece of another's: 400-1000 SGEMM and 400
+    // DGEMM on 15 threads (1 x 15) 1.05-1.16x faster than in two chunks a
+    // phase (at 1000 four of up to 320 rows, the last of 40), 2000 and 4000
+    // unchanged. A job of one phase (a
     // short depth) with more rows than one packed A block for each row
     // part cuts them into chunks of at most one such block, a multiple of
     // the row parts of them, so that the threads of a group take the same
@@ -952,7 +959,13 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     const i64 share = rp * 8;
     i64 cr = round_up((m * over + share - 1) / share, um);
     if (whole_job && rp == 1) {
-      cr = round_up((m + 1) / 2, um);
+      const i64 K = Op::depth(args);
+      const i64 depth = K < Q ? K : Q;
+      const i64 cols = (n + T - 1) / T;
+      if (cols * depth * i64(sizeof(typename Pr::real)) > tri_chunk_halves_bytes)
+        cr = round_up((m + 1) / 2, um);
+      else
+        cr = round_up((m + share - 1) / share, um);
     } else if (whole_job && job.phases == 1 && m > rp * P) {
       const i64 each = (m + rp * P - 1) / (rp * P);  // chunks per thread
       cr = round_up((m + rp * each - 1) / (rp * each), um);
