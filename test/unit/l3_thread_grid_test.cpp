@@ -67,10 +67,11 @@ TEST(L3ThreadGrid, ChosenGridsOfOneDepthBlock) {
   }
 }
 
-// Real jobs of several depth blocks and complex ones: C no taller than wide
-// with at least wide_columns columns a thread (half as many in complex)
-// goes in column groups only; any other job keeps choose_grid's grid.
-TEST(L3ThreadGrid, ChosenGridsOfSeveralDepthBlocks) {
+// C no taller than wide with at least wide_columns columns a thread (half as
+// many in complex) goes in column groups only; any other job keeps the grid
+// of choose_grid or, for a real job of one depth block, of one_block_grid or
+// single_block_grid.
+TEST(L3ThreadGrid, ChosenGridsOfWideJobs) {
   tesmira::target_table t{};
   t.thread_min_width = 8;
   t.dgemm_block_k = t.sgemm_block_k = t.zgemm_block_k = 256;
@@ -89,7 +90,8 @@ TEST(L3ThreadGrid, ChosenGridsOfSeveralDepthBlocks) {
       {'z', 200, 200, 1000, 15, 1, 15},  // complex: 12 columns a thread
       {'z', 200, 200, 100, 15, 1, 15},   // ... at any depth
       {'z', 150, 150, 1000, 15, 5, 3},
-      {'d', 400, 400, 256, 15, 5, 3},    // one depth block: one_block_grid
+      {'d', 400, 400, 256, 15, 1, 15},   // one depth block (one_block_grid: 5 x 3)
+      {'s', 200, 200, 200, 15, 3, 5},    // ... 13 columns a thread: single_block_grid's
   };
   for (const row& r : rows) {
     thread_grid g{};
