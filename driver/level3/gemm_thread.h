@@ -303,21 +303,23 @@ inline constexpr i64 wide_columns = 24;
 // depth k, in precision Pr on table t: for a real job of one depth block
 // that of one_block_grid or single_block_grid, else choose_grid's.
 //
-// A job whose C is no taller than wide and holds at least wide_columns /
-// comp columns a thread then goes in column groups only, one thread each:
-// every thread packs all of op(A) for its own columns and shares nothing,
-// where a grid of row parts had each group's threads read the halves one of
-// them packed, chunk after chunk, from the others' caches. Medians of
+// A job (but one of short row parts at one depth block) whose C is no
+// taller than wide and holds at least wide_columns / comp columns a thread
+// then goes in column groups only, one thread each: every thread packs all
+// of op(A) for its own columns and shares nothing, where a grid of row
+// parts had each group's threads read the halves one of them packed, chunk
+// after chunk, from the others' caches. Medians of
 // interleaved calls on this Zen 3, against the grid before:
 //   several depth blocks: SGEMM 400 on 8, 10 and 15 threads 1.15-1.26x,
 //   500-1000 1.03-1.10x, 2000 1.05x, 4000 1.00x; DGEMM 400 on 8 and 15
 //   threads 1.05-1.27x, 600-2000 1.03-1.18x; 200 x 200 x 8000 on 8
 //   threads 2.3x (single) and 3.1x (double); ZGEMM and CGEMM 200-500 on 8
 //   and 15 threads 1.07-1.20x, 1000 1.02-1.06x, 2000 1.00x;
-//   one depth block: on 15 threads 400-2000 at depths 64-256 1.00-1.75x
-//   (1000 x 1000 x 64: 1.75x double, 1.52x single; 4000 x 4000 x 128:
-//   1.21x and 1.28x); on 4-10 threads 200-300 single 1.05-1.14x, double
-//   0.95-1.09x.
+//   one depth block, where the row parts are too tall to pack their own
+//   halves (own_columns_rows): 1000 x 1000 x 64 on 15 threads 1.75x
+//   (double) and 1.52x (single), 4000 x 4000 x 128 1.21x and 1.28x, 2000
+//   x 2000 x 256 1.20x; where they are short, a thread's own halves serve
+//   already, and 256 DSYMM and DGEMM on 8 threads ran 0.90-0.98x.
 // Where C is taller than wide (600 x 400 x 1000, 4000 x 1000 x 1000 in
 // real precisions) it ran 0.85-0.95x and the grid stays.
 template <class Pr>
@@ -330,6 +332,9 @@ inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0
     g = one_block_grid(m, n, t0, w);
   else
     g = single_block_grid(m, n, t0, w, t.*Pr::gemm_unroll_m, split_multiple<Pr>);
+  // Short row parts of one depth block already pack their group's halves
+  // each on its own (own_columns).
+  if (Pr::comp == 1 && k <= t.*Pr::gemm_q && m <= g.row_parts * own_columns_rows) return g;
   if (g.row_parts > 1 && m <= n && n >= wide_columns / Pr::comp * g.threads())
     return thread_grid{1, g.threads()};
   return g;

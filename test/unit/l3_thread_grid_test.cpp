@@ -68,7 +68,9 @@ TEST(L3ThreadGrid, ChosenGridsOfOneDepthBlock) {
 }
 
 // C no taller than wide with at least wide_columns columns a thread (half as
-// many in complex) goes in column groups only; any other job keeps the grid
+// many in complex) goes in column groups only, but for a real job of one
+// depth block whose row parts hold at most own_columns_rows rows; any other
+// job keeps the grid
 // of choose_grid or, for a real job of one depth block, of one_block_grid or
 // single_block_grid.
 TEST(L3ThreadGrid, ChosenGridsOfWideJobs) {
@@ -90,7 +92,8 @@ TEST(L3ThreadGrid, ChosenGridsOfWideJobs) {
       {'z', 200, 200, 1000, 15, 1, 15},  // complex: 12 columns a thread
       {'z', 200, 200, 100, 15, 1, 15},   // ... at any depth
       {'z', 150, 150, 1000, 15, 5, 3},
-      {'d', 400, 400, 256, 15, 1, 15},   // one depth block (one_block_grid: 5 x 3)
+      {'d', 1000, 1000, 64, 15, 1, 15},  // one depth block (one_block_grid: 5 x 3)
+      {'d', 400, 400, 256, 15, 5, 3},    // ... of 80-row parts: own halves already
       {'s', 200, 200, 200, 15, 3, 5},    // ... 13 columns a thread: single_block_grid's
   };
   for (const row& r : rows) {
