@@ -184,9 +184,16 @@ inline constexpr i64 split_multiple = sizeof(typename Pr::real) == 4 ? 8 : 4;
 // consecutive phases.
 inline constexpr i64 tracked_chunks = 128;
 inline constexpr i64 most_half_sets = 4;
-// The least work of a chunk of real double precision, in multiply-adds:
-// what the entry points' thread rule gives each thread at least.
-inline constexpr i64 least_chunk_work = i64(1) << 18;
+// The least work of a chunk of a real job, in multiply-adds: a quarter of
+// what the entry points' thread rule gives each thread at least, so that a
+// small job's row part still goes in a few chunks that its threads can even
+// out. At 2^18, 200 x 200 x 200 on 15 threads (3 x 5, 67-row parts) went
+// in 40-row chunks, five for a group of three threads (ranges of 1, 2 and
+// 2); at 2^16, medians of interleaved calls: SGEMM 200 on 15 threads
+// 1.19-1.24x, DGEMM 200 on 15 1.05-1.17x, 128 on 8 and 15 and 160 on 10
+// 1.12-1.26x; 200 SGEMM on 8 threads 0.93-0.96x, the other shapes of
+// 160-300 on 6-15 threads and the larger jobs within 0.97-1.03x.
+inline constexpr i64 least_chunk_work = i64(1) << 16;
 // The least rows of a chunk of real single precision: the 16-row tiles of
 // the AVX2 single kernel's zig-zag. A chunk of 8 rows runs only its 8-row
 // tiles and still reads every packed half of its group: 256 SGEMM on 8 and
@@ -985,7 +992,8 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
       // of the job), so that a small job is not cut finer than its threads
       // can use: 128 x 128 x 128 on 8 threads, 4 row parts, went in 4-row
       // chunks, each packing its rows of A and calling the kernel four
-      // times for 4 x 8 tiles; it now goes in 32-row chunks, one a thread.
+      // times for 4 x 8 tiles; it went in 32-row chunks at 2^18, one a
+      // thread, and runs 1.17x faster in the shorter ones of 2^16.
       // Never fewer chunks a phase than the group has threads, though: a
       // thin job of deep products (64 x 64 x 4096 on 8 threads, 4 row
       // parts, 256-step depth blocks) would leave half of them idle.
