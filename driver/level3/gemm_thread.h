@@ -315,8 +315,8 @@ inline constexpr i64 wide_columns = 24;
 // then goes in column groups only, one thread each: every thread packs all
 // of op(A) for its own columns and shares nothing, where a grid of row
 // parts had each group's threads read the halves one of them packed, chunk
-// after chunk, from the others' caches. Medians of
-// interleaved calls on this Zen 3, against the grid before:
+// after chunk, from the others' caches. Medians of interleaved calls on this
+// Zen 3, against the grid before:
 //   several depth blocks: SGEMM 400 on 8, 10 and 15 threads 1.15-1.26x,
 //   500-1000 1.03-1.10x, 2000 1.05x, 4000 1.00x; DGEMM 400 on 8 and 15
 //   threads 1.05-1.27x, 600-2000 1.03-1.18x; 200 x 200 x 8000 on 8
@@ -332,8 +332,9 @@ inline constexpr i64 wide_columns = 24;
 template <class Pr>
 inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0) {
   const i64 w = t.thread_min_width;
+  const bool one_block = Pr::comp == 1 && k <= t.*Pr::gemm_q;
   thread_grid g{};
-  if (Pr::comp != 1 || k > t.*Pr::gemm_q)
+  if (!one_block)
     g = choose_grid(m, n, t0, w);
   else if constexpr (sizeof(typename Pr::real) == 8)
     g = one_block_grid(m, n, t0, w);
@@ -341,7 +342,7 @@ inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0
     g = single_block_grid(m, n, t0, w, t.*Pr::gemm_unroll_m, split_multiple<Pr>);
   // Short row parts of one depth block already pack their group's halves
   // each on its own (own_columns).
-  if (Pr::comp == 1 && k <= t.*Pr::gemm_q && m <= g.row_parts * own_columns_rows) return g;
+  if (one_block && m <= g.row_parts * own_columns_rows) return g;
   if (g.row_parts > 1 && m <= n && n >= wide_columns / Pr::comp * g.threads())
     return thread_grid{1, g.threads()};
   return g;
@@ -974,11 +975,13 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     const i64 rp = grid.row_parts;
     const i64 over = whole_job && sets > 1 ? job.phases : 1;
     const i64 share = rp * 8;
+    // A depth block of the job, and the columns of a group.
+    const i64 K = Op::depth(args);
+    const i64 depth = K < Q ? K : Q;
+    const i64 groups = T / rp;
+    const i64 cols = (n + groups - 1) / groups;
     i64 cr = round_up((m * over + share - 1) / share, um);
     if (whole_job && rp == 1) {
-      const i64 K = Op::depth(args);
-      const i64 depth = K < Q ? K : Q;
-      const i64 cols = (n + T - 1) / T;
       if (cols * depth * i64(sizeof(typename Pr::real)) > tri_chunk_halves_bytes)
         cr = round_up((m + 1) / 2, um);
       else
@@ -997,10 +1000,6 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
       // Never fewer chunks a phase than the group has threads, though: a
       // thin job of deep products (64 x 64 x 4096 on 8 threads, 4 row
       // parts, 256-step depth blocks) would leave half of them idle.
-      const i64 K = Op::depth(args);
-      const i64 depth = K < Q ? K : Q;
-      const i64 groups = T / rp;
-      const i64 cols = (n + groups - 1) / groups;
       if (depth > 0 && cols > 0) {
         i64 least = round_up((least_chunk_work + cols * depth - 1) / (cols * depth), um);
         if (sizeof(typename Pr::real) == 4 && least < single_chunk_rows)
@@ -1022,8 +1021,6 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
       // tiles lie where they did whatever the chunk (an element keeps its
       // bits), where the single-precision kernels may order an element's
       // sums by the rows of the call.
-      const i64 K = Op::depth(args);
-      const i64 depth = K < Q ? K : Q;
       if (n * depth * Pr::comp * i64(sizeof(typename Pr::real)) > tri_chunk_halves_bytes) {
         i64 tall = round_up((m + 2 * rp - 1) / (2 * rp), um);
         if (tall > tri_chunk_rows) tall = tri_chunk_rows / um * um;
