@@ -8,6 +8,7 @@
 #include "kernel/shared/kernel_export.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/gemm_beta_fill.h"
+#include "kernel/shared/gemm_engine_4x8.h"
 #include "kernel/shared/gemm_ncopy_tiles.h"
 #include "kernel/shared/sasum_sse.h"
 #include "kernel/shared/simd/simd.h"
@@ -26,6 +27,18 @@
   TESMIRA_KERNEL(dasum_k, reduce, double, asum_sse2) \
   TESMIRA_KERNEL(dgemm_beta, beta, double, gemm_beta_fill<double>) \
   TESMIRA_KERNEL(dgemm_oncopy, gcopy, double, gemm_ncopy_tiles<ZEN_DN, double, true, ZEN_V_d>)
+
+// ZEN's own double GEMM kernel: HASWELL's 4 x 8 kernel (the same results),
+// whose calls of fewer than 256 rows read B's 12-column blocks in place
+// rather than copy each one first. Where a block's copy serves few row tiles
+// it costs more than it saves: one thread, kernel calls of 64 x 1000 x 256
+// 1.03-1.04x, 128 x 1000 x 256 1.02x; whole calls of dsyrk at 200 1.02x and
+// dgemm at 128 1.02x, on 15 threads (chunks of fewer rows) dgemm, dsyrk
+// and the right-side dtrmm at 1000 1.02-1.03x. From 256 rows on, as at one
+// thread's n = 1000 (512-row calls), the copy stays: read in place those ran
+// 0.98-0.99x.
+#define ZEN_UNIT_dgemm_kernel_rows \
+  TESMIRA_KERNEL(dgemm_kernel, gemm_kernel, double, gemm_engine::gemm_4x8<ZEN_V_d, 256>)
 
 // ZEN's own single-precision sum of absolute values (kernel/shared/sasum_sse.h).
 #define ZEN_UNIT_sasum_sse TESMIRA_KERNEL(sasum_k, reduce, float, asum_sse_single)

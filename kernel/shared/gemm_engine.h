@@ -9,6 +9,9 @@
 //     static constexpr int group = 24;    // columns read as one group ...
 //     static constexpr int block = 12;    // ... in blocks of this width
 //     static constexpr i64 expand_depth = 298;  // B copy cap, 0 = none
+//     // optional, speed only: the rows a call needs for its blocks to be
+//     // copied (else read in place; 0, the default: any)
+//     static constexpr i64 expand_rows = 256;
 //     static constexpr bool fused = true;     // fma, or mul then add
 //     static constexpr bool fused_update = false;  // C + alpha*acc rounded
 //     // whether an h x w tile starts from the product of the first depth
@@ -67,8 +70,9 @@
 //
 // Columns: groups of `group` columns (group / NR panels) are done in blocks
 // of `block` columns, each first copied into one contiguous block-wide
-// stretch when k <= expand_depth (else read in place from its panels, with
-// the same results); the rest of n panel by panel in place. The stretch is
+// stretch when k <= expand_depth and m >= expand_rows (else read in place
+// from its panels, with the same results); the rest of n panel by panel in
+// place. The stretch is
 // on the stack while it fits stack_copy_bytes, else on the heap for the
 // length of the call (read in place when the heap has no room; copy_area.h),
 // so that a call's own stack stays small whatever the policy's cap.
@@ -126,6 +130,12 @@ struct engine {
       return P::rest_after_combine;
     else
       return false;
+  }
+  static constexpr i64 expand_rows() {
+    if constexpr (requires { P::expand_rows; })
+      return P::expand_rows;
+    else
+      return 0;
   }
   static constexpr bool zero_depth_update() {
     if constexpr (requires { P::zero_depth_update; })
@@ -533,10 +543,12 @@ struct engine {
     if (m <= 0 || n <= 0 || (k <= 0 && !zero_depth_update())) return 0;
     constexpr i64 stack_count = stack_copy_elements<T>(P::expand_depth * E);
     alignas(64) T on_stack[stack_count];
-    const copy_area<T> area(on_stack, stack_count,
-                            k <= P::expand_depth && n >= G ? k * E : 0);
+    // A call of fewer than expand_rows rows reads its blocks in place: the
+    // copy of a block is then shared by few row tiles.
+    const bool copy_blocks = k <= P::expand_depth && m >= expand_rows() && n >= G;
+    const copy_area<T> area(on_stack, stack_count, copy_blocks ? k * E : 0);
     T* const expand = area.data();
-    const bool use_expand = k <= P::expand_depth && expand != nullptr;
+    const bool use_expand = copy_blocks && expand != nullptr;
     i64 j = 0;
     for (; j + G <= n; j += G) {
       for (int h = 0; h < G / E; ++h) {

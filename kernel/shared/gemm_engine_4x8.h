@@ -3,7 +3,8 @@
 // GEMM engine. Its order of operations holds on any backend (and element
 // type): 4-row and 8-column panels, 24-column groups in two 12-column blocks
 // copied for depths up to dgemm_4x8_expand_depth (298, read in place
-// beyond), one fused multiply-add a step, 4-row tiles of 4 or more columns
+// beyond; ZEN's instance copies them only in calls of 256 rows or more,
+// kernel/ZEN/units.h), one fused multiply-add a step, 4-row tiles of 4 or more columns
 // starting from the first step's product when k >= 8, the 4 x 1 tile with
 // four partial sums over groups of 8 steps, C + alpha*sum rounded (alpha is
 // never tested: alpha 0 still adds 0 * sum). 4-row tiles prefetch A 640
@@ -26,11 +27,14 @@
 namespace TESMIRA_KNS {
 namespace gemm_engine {
 
-template <class Backend>
+// ExpandRows: the rows a call needs for its 12-column blocks to be copied
+// (speed only; the results are the same either way).
+template <class Backend, i64 ExpandRows = 0>
 struct policy_4x8 {
   using V = Backend;
   static constexpr int MR = 4, NR = 8, group = 24, block = 12;
   static constexpr i64 expand_depth = ::tesmira::dgemm_4x8_expand_depth;
+  static constexpr i64 expand_rows = ExpandRows;
   static constexpr bool fused = true, fused_update = false;
   static constexpr bool first_product(int h, int w, i64 k) { return h == 4 && w >= 4 && k >= 8; }
   static constexpr int splits(int h, int w) { return h == 4 && w == 1 ? 4 : 1; }
@@ -40,11 +44,11 @@ struct policy_4x8 {
   static constexpr bool prefetch_c_at(i64 k, i64 ldc) { return ldc <= 128 && k >= 256; }
 };
 
-template <class Backend>
+template <class Backend, i64 ExpandRows = 0>
 int gemm_4x8(i64 m, i64 n, i64 k, typename Backend::elem alpha,
              const typename Backend::elem* pa, const typename Backend::elem* pb,
              typename Backend::elem* c, i64 ldc) {
-  return engine<policy_4x8<Backend>>::kernel(m, n, k, alpha, pa, pb, c, ldc);
+  return engine<policy_4x8<Backend, ExpandRows>>::kernel(m, n, k, alpha, pa, pb, c, ldc);
 }
 
 }  // namespace gemm_engine

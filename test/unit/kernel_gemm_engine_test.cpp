@@ -86,6 +86,17 @@ TEST(GemmEngine, SpecialDataEmptyExtentsAndDeepDepths) {
   }
 }
 
+// ZEN's kernel copies B's blocks only in calls of 256 rows or more, reading
+// them in place below (the grid's calls): both sides of that line, at the
+// copy's cap too, against the model, which always copies.
+TEST(GemmEngine, DoubleRowsOnBothSidesOfTheCopyRows) {
+  for (const auto& r : double_rows()) {
+    if (!r.expand_depth) continue;
+    for (auto [m, n, k] : {std::array<i64, 3>{255, 49, 64}, {256, 49, 64}, {259, 24, 298}})
+      check(r, m, n, k, -1.5, data::random);
+  }
+}
+
 TEST(GemmEngine, PackedIntegerProductEqualsNaive) {
   for (const auto& r : double_rows()) packed_integer_product(r);
   for (const auto& r : single_rows()) packed_integer_product(r);
