@@ -210,11 +210,12 @@ std::int64_t gcd(std::int64_t a, std::int64_t b) {
 
 // Runs the parts bounds[0..parts] of the rows or columns as chunks of at
 // least min_chunk (one part: as a job of one entry). Parts wider than
-// `widest` (0: no limit) run as one chunk.
+// `widest` (0: no limit) run as one chunk. `steady` column parts, like row
+// parts, keep the chunks their width alone gives, whatever the workers.
 int run_chunks(int mode, driver_args* args, index_range* range_m,
                index_range* range_n, driver_fn fn, void* pack_a, void* pack_b,
                std::int64_t* bounds, int parts, bool rows, std::int64_t unit,
-               std::int64_t min_chunk, std::int64_t widest = 0) {
+               std::int64_t min_chunk, std::int64_t widest = 0, bool steady = false) {
   if (parts == 0) return 0;
   if (parts == 1) {
     queue_entry q;
@@ -243,7 +244,7 @@ int run_chunks(int mode, driver_args* args, index_range* range_m,
   // (other programs want cores); row parts are never cut finer.
   int threadless = 0;
   bool crowded = false;
-  if (!rows) threadless = split_parts_without_thread(helpers, &crowded);
+  if (!rows && !steady) threadless = split_parts_without_thread(helpers, &crowded);
   const int threads = parts - threadless;
   const std::int64_t min_piece = min_chunk / 8 < unit ? unit : min_chunk / 8;
   std::int64_t count = 0;
@@ -459,6 +460,12 @@ TESMIRA_API int syrk_thread(int mode, driver_args* args, index_range* range_m,
     i += w;
     ++count;
   }
+  // The real single-precision kernels order a sum by its row's place in
+  // the driver's row blocks, which a lower slice starts at its first column
+  // and an upper one ends near its last: its chunks keep their place
+  // whatever the workers, so that a call's bits do not follow how many of
+  // them were free at the moment (SSYR2K moved where some were busy).
+  const bool steady = (mode & mode_prec_mask) == mode_single && (mode & mode_complex) == 0;
   return run_chunks(mode, args, range_m, range_n, work_fn, pack_a, pack_b,
-                    bounds, count, false, u, triangle_min_chunk);
+                    bounds, count, false, u, triangle_min_chunk, 0, steady);
 }

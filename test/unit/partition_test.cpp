@@ -19,6 +19,10 @@ void dsyr2k_(const char*, const char*, const int*, const int*, const double*, co
              const int*, const double*, const int*, const double*, double*, const int*);
 void zher2k_(const char*, const char*, const int*, const int*, const double*, const double*,
              const int*, const double*, const int*, const double*, double*, const int*);
+void ssyr2k_(const char*, const char*, const int*, const int*, const float*, const float*,
+             const int*, const float*, const int*, const float*, float*, const int*);
+void cher2k_(const char*, const char*, const int*, const int*, const float*, const float*,
+             const int*, const float*, const int*, const float*, float*, const int*);
 }
 #include "runtime/l1_thread.h"
 #include "runtime/partition.h"
@@ -396,12 +400,16 @@ TEST_F(Partitioners, ShortWorkersCutSmallSolvesFinerWithTheSameBits) {
 // The same for the rank-2k updates, whose column slices the triangle
 // partitioner cuts (finer, by whole unroll_mn bands, when workers are
 // short): real and Hermitian, both triangles and forms, n ending off the
-// unroll widths.
-TEST_F(Partitioners, FinerTrianglePiecesKeepTheBits) {
+// unroll widths, in both precisions.
+template <class T>
+void rank_2k_pieces_keep_bits(void (*real)(const char*, const char*, const int*, const int*,
+                                           const T*, const T*, const int*, const T*, const int*,
+                                           const T*, T*, const int*),
+                              decltype(real) herm, const char* names) {
   pelk_set_num_threads(15);
   const int n = 1499, k = 173;
   std::mt19937_64 gen(43);
-  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_real_distribution<T> u(-1, 1);
   const struct {
     bool herm;
     char uplo, trans;
@@ -411,25 +419,29 @@ TEST_F(Partitioners, FinerTrianglePiecesKeepTheBits) {
     const int comp = c.herm ? 2 : 1;
     const bool form_n = c.trans == 'N';
     const int lda = form_n ? n : k;
-    std::vector<double> a(std::size_t(comp) * n * k), b(a.size()),
-        c0(std::size_t(comp) * n * n);
-    for (double& x : a) x = u(gen);
-    for (double& x : b) x = u(gen);
-    for (double& x : c0) x = u(gen);
+    std::vector<T> a(std::size_t(comp) * n * k), b(a.size()), c0(std::size_t(comp) * n * n);
+    for (T& x : a) x = u(gen);
+    for (T& x : b) x = u(gen);
+    for (T& x : c0) x = u(gen);
     auto run = [&](bool short_of_workers) {
       if (short_of_workers)
         for (int w = 4; w < max_workers; ++w) set_worker_left_out(w, 1ull << 40);
-      std::vector<double> cm = c0;
-      const double alpha[2] = {0.75, -0.25}, beta[2] = {0.5, 0};
-      (c.herm ? zher2k_ : dsyr2k_)(&c.uplo, &c.trans, &n, &k, alpha, a.data(), &lda,
-                                   b.data(), &lda, beta, cm.data(), &n);
+      std::vector<T> cm = c0;
+      const T alpha[2] = {T(0.75), T(-0.25)}, beta[2] = {T(0.5), T(0)};
+      (c.herm ? herm : real)(&c.uplo, &c.trans, &n, &k, alpha, a.data(), &lda, b.data(), &lda,
+                             beta, cm.data(), &n);
       for (int w = 0; w < max_workers; ++w) set_worker_left_out(w, 0);
       return cm;
     };
-    const std::vector<double> whole = run(false), finer = run(true);
-    EXPECT_EQ(std::memcmp(whole.data(), finer.data(), whole.size() * sizeof(double)), 0)
-        << (c.herm ? "zher2k " : "dsyr2k ") << c.uplo << c.trans;
+    const std::vector<T> whole = run(false), finer = run(true);
+    EXPECT_EQ(std::memcmp(whole.data(), finer.data(), whole.size() * sizeof(T)), 0)
+        << names << (c.herm ? " (Hermitian) " : " ") << c.uplo << c.trans;
   }
+}
+
+TEST_F(Partitioners, FinerTrianglePiecesKeepTheBits) {
+  rank_2k_pieces_keep_bits<double>(&dsyr2k_, &zher2k_, "dsyr2k / zher2k");
+  rank_2k_pieces_keep_bits<float>(&ssyr2k_, &cher2k_, "ssyr2k / cher2k");
 }
 #endif
 
