@@ -72,10 +72,10 @@
 // of `block` columns, each first copied into one contiguous block-wide
 // stretch when k <= expand_depth and m >= expand_rows (else read in place
 // from its panels, with the same results); the rest of n panel by panel in
-// place. The stretch is
-// on the stack while it fits stack_copy_bytes, else on the heap for the
-// length of the call (read in place when the heap has no room; copy_area.h),
-// so that a call's own stack stays small whatever the policy's cap.
+// place. The stretch is on the stack while it fits stack_copy_bytes, else on
+// the heap for the length of the call (read in place when the heap has no
+// room; copy_area.h), so that a call's own stack stays small whatever the
+// policy's cap.
 // Rows: MR-row tiles, then the tails.
 #pragma once
 #include <cstdint>
