@@ -45,6 +45,13 @@
 // into lines of its own takes under 1 us; and a thread that takes the same
 // rows call after call finds its rows of C in its own cache.
 //
+// A real double job of one row part whose groups' columns at one depth
+// block take more than the second-level cache, and whose rows take at most
+// half of it (streamed), runs a group's rows as one chunk a phase, which
+// packs the group's columns a sub-panel at a time into the group's place in
+// the shared area and multiplies each at once, while it is in the
+// first-level cache; a helper takes such a phase whole.
+//
 // A triangle operation (the threaded rank-k update and GEMMT, see
 // triangle_op below) runs on the same job with one column group: all T
 // threads take the row chunks of the whole step, so every half of op(B)
@@ -404,6 +411,7 @@ struct gemm_job {
   i64 half_sets;
   bool per_chunk;
   bool own_columns;  // each thread packs its group's halves itself
+  bool streamed;     // each chunk packs op(B) a sub-panel at a time, used at once
 
   // The states of the column groups the job has (threads / row_parts).
   job_slot<gemm_group_state[job_max_threads]> group;
@@ -780,7 +788,25 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
         else return j0 < j1;
       };
       if (ls == 0 && scale) scale_rows(is, is + rows, N_from, N_to);
-      if (reaches(N_from, N_to)) {
+      bool streamed = false;
+      if constexpr (!tri) {
+        if (job.streamed) {
+          // The group's rows in one chunk: each sub-panel of its columns is
+          // packed into the group's place in the shared area and multiplied
+          // at once, while it is in the first-level cache.
+          streamed = true;
+          R* const sub = shared + first * 2 * job.half_place;
+          Op::pack_a(t, args, min_l, rows, is, ls, pa);
+          for (i64 jj = N_from; jj < N_to;) {
+            const i64 min_jj = half_subpanel(N_to - jj, UN);
+            Op::pack_b(t, args, min_l, min_jj, jj, ls, sub);
+            Op::kernel(t, rows, min_jj, min_l, alpha, pa, sub, at_c(is, jj), ldc);
+            jj += min_jj;
+          }
+        }
+      }
+      if (streamed) {
+      } else if (reaches(N_from, N_to)) {
         Op::pack_a(t, args, min_l, rows, is, ls, pa);
         for (i64 turn = 0; turn < rp; ++turn) {
           const i64 o = first + (q + turn < rp ? q + turn : q + turn - rp);
@@ -957,7 +983,17 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     // the rows go in two chunks a phase, each at most one packed A block
     // (128 x 8000 x 1000 on 15 threads: 64-row chunks, 16 before), two so
     // that a group whose part found no worker is still shared by two
-    // helpers a phase, whose phases follow one another. Narrower groups
+    // helpers a phase, whose phases follow one another. Where the group's
+    // rows are few enough for their packed A block to take at most half
+    // the second-level cache, they go in one chunk a phase instead, which
+    // packs the group's columns a sub-panel at a time, each into the same
+    // place and multiplied at once while it is in the first-level cache
+    // (streamed): op(B) then goes from memory into the kernel once, where
+    // the halves were written out to the shared cache or memory and read
+    // back by each chunk. Helpers take such a group's phases whole.
+    // Medians of interleaved calls on 15 threads of this Zen 3 (loaded
+    // machine): 64 x 8000 x 1000 1.24x, 96-160 rows 1.05-1.10x; 192 and
+    // 256 rows, whose A blocks fill the cache, ran 0.95-0.98x. Narrower groups
     // keep eight chunks a phase, so that a thread done with its own
     // columns takes a small piece of another's: 400-1000 SGEMM and 400
     // DGEMM on 15 threads (1 x 15) 1.05-1.16x faster than in two chunks a
@@ -981,8 +1017,14 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     const i64 groups = T / rp;
     const i64 cols = (n + groups - 1) / groups;
     i64 cr = round_up((m * over + share - 1) / share, um);
+    job.streamed = false;
     if (whole_job && rp == 1) {
-      if (cols * depth * i64(sizeof(typename Pr::real)) > tri_chunk_halves_bytes)
+      const i64 elem = i64(sizeof(typename Pr::real));
+      if (whole_tiles<Pr, Op> && m <= P && cols * depth * elem > tri_chunk_halves_bytes &&
+          m * depth * elem <= tri_chunk_halves_bytes / 2) {
+        cr = round_up(m, um);
+        job.streamed = true;
+      } else if (cols * depth * elem > tri_chunk_halves_bytes)
         cr = round_up((m + 1) / 2, um);
       else
         cr = round_up((m + share - 1) / share, um);
@@ -1032,6 +1074,11 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     job.chunk_rows = cr;
     job.chunks = (m + cr - 1) / cr;
   }
+  // A streamed job packs each sub-panel into its group's place in the
+  // shared area, which only one chunk of the group uses at a time.
+  if (job.chunks != 1 ||
+      2 * job.half_place < 3 * UN * (Op::depth(args) < Q ? Op::depth(args) : Q) * Pr::comp)
+    job.streamed = false;
   if (job.chunks > tracked_chunks) sets = 1;
   job.half_sets = sets;
   job.per_chunk = sets > 1;

@@ -128,7 +128,8 @@ TEST_F(L3ThreadGemm, DoubleOnSelectedKernels) {
       {1100, 40, 20},               // two A blocks per thread on 2 threads
       {16 * w, 16 * w, 7},
       {600, 200, 3 * q + 5},        // rows in chunks over all depth blocks
-      {45, 900, q + 7},             // one row part: two chunks a phase, the last short
+      {45, 900, q + 7},             // one row part: one chunk a phase, streamed (2-3 threads)
+      {200, 2000, q + 7},           // one row part: two chunks a phase, the last short
       {4 * p + 37, 300, 50},        // one phase, chunks a multiple of the row parts
   };
   for (int ta = 0; ta < 2; ++ta)
@@ -143,12 +144,13 @@ TEST_F(L3ThreadGemm, DoubleOnSelectedKernels) {
 // On the HASWELL and ZEN tables (when selected) a threaded double product
 // gives the bits of the serial driver on data that rounds, whatever the
 // thread count: column parts 12 wide (200 columns on 15 threads, 130 on
-// 11), an odd number of columns, several depth blocks, one row part.
+// 11), an odd number of columns, several depth blocks, one row part, its
+// columns packed a sub-panel at a time (45 x 2000 x 300 on 2-7 threads).
 TEST_F(L3ThreadGemm, DoubleGivesTheSerialBitsOnAvx2Tables) {
   if (kolvane != &kolvane_HASWELL && kolvane != &kolvane_ZEN)
     GTEST_SKIP() << "neither HASWELL nor ZEN is selected";
   const std::vector<shape> shapes = {
-      {200, 200, 200}, {600, 130, 300}, {257, 203, 533}, {45, 900, 70}};
+      {200, 200, 200}, {600, 130, 300}, {257, 203, 533}, {45, 900, 70}, {45, 2000, 300}};
   for (const shape& s : shapes)
     for (int ta = 0; ta < 2; ++ta) {
       const int tb = 1 - ta;
@@ -169,9 +171,11 @@ TEST_F(L3ThreadGemm, DoubleGivesTheSerialBitsOnAvx2Tables) {
         return c;
       };
       const std::vector<double> serial = product(1);
+      jobs_seen().reset();
       for (i64 t0 : {2, 3, 7, 11, 15, 16})
         ASSERT_EQ(std::memcmp(product(t0).data(), serial.data(), serial.size() * sizeof(double)), 0)
             << what(ta, tb, s, t0) << ": other bits than one thread";
+      if (s.n == 2000) EXPECT_GE(jobs_seen().streamed.load(), 3) << what(ta, tb, s, 2);
     }
 }
 

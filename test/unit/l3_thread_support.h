@@ -23,9 +23,11 @@ struct job_record {
   std::atomic<std::int64_t> last_threads{0};
   std::atomic<std::int64_t> last_row_parts{0};
   std::atomic<std::int64_t> widest_threads{0};  // most threads of one job
+  std::atomic<int> streamed{0};         // jobs that packed op(B) a sub-panel at a time
 
   void reset() {
     jobs = 0;
+    streamed = 0;
     unclear = 0;
     last_threads = 0;
     last_row_parts = 0;
@@ -43,6 +45,7 @@ inline void record_job(const tesmira::level3::gemm_job& job) {
   if (!job.complete()) r.unclear.fetch_add(1);
   r.last_threads.store(job.threads);
   r.last_row_parts.store(job.row_parts);
+  if (job.streamed) r.streamed.fetch_add(1);
   std::int64_t seen = r.widest_threads.load();
   while (job.threads > seen && !r.widest_threads.compare_exchange_weak(seen, job.threads)) {
   }
