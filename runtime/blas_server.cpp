@@ -152,10 +152,24 @@ long processors_online() {
 
 // The machine's runnable threads now, for a thread that may run on every
 // processor online (-1: cannot be told, or the thread is bound to some).
+//
+// One reading serves every thread that looks within crowd_look_again_ticks
+// of it, and one thread reads at a time (the others take the last reading):
+// the waiters of a job look every crowd_look_again_ticks each, and fifteen
+// of them reading the one open file at once queued on its lock in the
+// kernel, spinning there for an eighth of their time (a threaded right-side
+// DTRMM at n = 1000 on this Zen 3) and seeing the end of their wait late.
 long runnable_now(long cpus) {
   cpu_set_t own;
   if (cpus <= 0 || sched_getaffinity(0, sizeof own, &own) != 0 || CPU_COUNT(&own) < cpus)
     return -1;
+  static std::atomic<unsigned long long> read_at{0};
+  static std::atomic<long> last{-1};
+  static std::atomic<bool> reading{false};
+  const unsigned long long now = __rdtsc();
+  if (now - read_at.load(std::memory_order_acquire) < crowd_look_again_ticks ||
+      reading.exchange(true, std::memory_order_acquire))
+    return last.load(std::memory_order_relaxed);
   static std::atomic<int> loadavg{-2};
   int fd = loadavg.load(std::memory_order_acquire);
   if (fd == -2) {
@@ -168,9 +182,15 @@ long runnable_now(long cpus) {
   }
   char text[128];
   const ssize_t got = fd >= 0 ? pread(fd, text, sizeof text - 1, 0) : -1;
-  if (got <= 0) return -1;
-  text[got] = 0;
-  return runnable_threads(text);
+  long count = -1;
+  if (got > 0) {
+    text[got] = 0;
+    count = runnable_threads(text);
+  }
+  last.store(count, std::memory_order_relaxed);
+  read_at.store(__rdtsc(), std::memory_order_release);
+  reading.store(false, std::memory_order_release);
+  return count;
 }
 
 int no_processor_free() {
