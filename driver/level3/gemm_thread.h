@@ -788,13 +788,11 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
         else return j0 < j1;
       };
       if (ls == 0 && scale) scale_rows(is, is + rows, N_from, N_to);
-      bool streamed = false;
-      if constexpr (!tri) {
-        if (job.streamed) {
-          // The group's rows in one chunk: each sub-panel of its columns is
-          // packed into the group's place in the shared area and multiplied
-          // at once, while it is in the first-level cache.
-          streamed = true;
+      if (job.streamed) {
+        // The group's rows in one chunk: each sub-panel of its columns is
+        // packed into the group's place in the shared area and multiplied
+        // at once (never a triangle operation).
+        if constexpr (!tri) {
           R* const sub = shared + first * 2 * job.half_place;
           Op::pack_a(t, args, min_l, rows, is, ls, pa);
           for (i64 jj = N_from; jj < N_to;) {
@@ -804,8 +802,6 @@ int inner_thread(driver_args* args, index_range*, index_range*, void* pack_a, vo
             jj += min_jj;
           }
         }
-      }
-      if (streamed) {
       } else if (reaches(N_from, N_to)) {
         Op::pack_a(t, args, min_l, rows, is, ls, pa);
         for (i64 turn = 0; turn < rp; ++turn) {
@@ -1073,12 +1069,10 @@ int gemm_thread(driver_args* args, index_range* range_m, index_range* range_n,
     if (cr < 1) cr = 1;
     job.chunk_rows = cr;
     job.chunks = (m + cr - 1) / cr;
+    // A streamed job packs each sub-panel into its group's place in the
+    // shared area, which only one chunk of the group uses at a time.
+    if (job.chunks != 1 || 2 * job.half_place < 3 * UN * depth * Pr::comp) job.streamed = false;
   }
-  // A streamed job packs each sub-panel into its group's place in the
-  // shared area, which only one chunk of the group uses at a time.
-  if (job.chunks != 1 ||
-      2 * job.half_place < 3 * UN * (Op::depth(args) < Q ? Op::depth(args) : Q) * Pr::comp)
-    job.streamed = false;
   if (job.chunks > tracked_chunks) sets = 1;
   job.half_sets = sets;
   job.per_chunk = sets > 1;
