@@ -310,8 +310,13 @@ inline thread_grid single_block_grid(i64 m, i64 n, i64 t0, i64 w, i64 um, i64 mu
 }
 
 // Columns a thread at least (half as many in complex) that a job with C no
-// taller than wide takes on its own (see plain_grid).
+// taller than wide takes on its own (see plain_grid); a real job of several
+// depth blocks from one full panel of double's columns a thread, a
+// single-precision job of one depth block whose row parts are short from
+// single_block_columns.
 inline constexpr i64 wide_columns = 24;
+inline constexpr i64 real_wide_columns = 8;
+inline constexpr i64 single_block_columns = 20;
 
 // The grid gemm_thread gives a job that is not a triangle operation, of
 // depth k, in precision Pr on table t: for a real job of one depth block
@@ -336,6 +341,20 @@ inline constexpr i64 wide_columns = 24;
 //   already, and 256 DSYMM and DGEMM on 8 threads ran 0.90-0.98x.
 // Where C is taller than wide (600 x 400 x 1000, 4000 x 1000 x 1000 in
 // real precisions) it ran 0.85-0.95x and the grid stays.
+//
+// Below 24 columns a thread the column groups still win for a real job of
+// several depth blocks: medians of interleaved calls against the grid of
+// row parts, 15 threads: DGEMM 128 x 128 x 300 (8.5 columns a thread)
+// 1.12x, 170 x 170 x 300 1.18x, 200 x 200 x 300 1.14x, 256 x 256 x 300
+// 1.15x, 270 1.19x, 300 1.25x, 330 1.13x, 240 x 240 x 2000 1.05x, 300 x
+// 300 x 600 1.00x; SGEMM 240 x 240 x 400 1.17x, 300 x 300 x 400 1.24x, 170
+// x 170 x 400 1.01x; 8 threads: DGEMM 100 x 100 x 400 1.28x, 130 1.13x, 180
+// 1.27x, SGEMM 140 x 140 x 400 1.07x. So do single-precision jobs of one
+// depth block whose short row parts pack their own halves, from about 20
+// columns a thread: 200 and 256 on 8 threads 1.10-1.11x, 300 1.14x, 300 on
+// 15 threads 1.09x; at 13-17 columns a thread (200 and 256 on 15) 1.00-1.02x
+// and 160 on 8 1.00x. Double jobs of one depth block keep their grid (200
+// and 256 on 8 threads, 25-32 columns a thread, ran 0.90x in groups).
 template <class Pr>
 inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0) {
   const i64 w = t.thread_min_width;
@@ -348,10 +367,16 @@ inline thread_grid plain_grid(const target_table& t, i64 m, i64 n, i64 k, i64 t0
   else
     g = single_block_grid(m, n, t0, w, t.*Pr::gemm_unroll_m, split_multiple<Pr>);
   // Short row parts of one depth block already pack their group's halves
-  // each on its own (own_columns).
-  if (one_block && m <= g.row_parts * own_columns_rows) return g;
-  if (g.row_parts > 1 && m <= n && n >= wide_columns / Pr::comp * g.threads())
-    return thread_grid{1, g.threads()};
+  // each on its own (own_columns); in single precision, wide enough groups
+  // of one thread still end sooner.
+  const bool wide = g.row_parts > 1 && m <= n;
+  if (one_block && m <= g.row_parts * own_columns_rows) {
+    if constexpr (sizeof(typename Pr::real) == 4)
+      if (wide && n >= single_block_columns * g.threads()) return thread_grid{1, g.threads()};
+    return g;
+  }
+  const i64 least = Pr::comp == 1 && !one_block ? real_wide_columns : wide_columns / Pr::comp;
+  if (wide && n >= least * g.threads()) return thread_grid{1, g.threads()};
   return g;
 }
 

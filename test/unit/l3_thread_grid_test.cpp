@@ -68,9 +68,11 @@ TEST(L3ThreadGrid, ChosenGridsOfOneDepthBlock) {
 }
 
 // C no taller than wide with at least wide_columns columns a thread (half as
-// many in complex) goes in column groups only, but for a real job of one
-// depth block whose row parts hold at most own_columns_rows rows; any other
-// job keeps the grid
+// many in complex; real_wide_columns for a real job of several depth
+// blocks) goes in column groups only, but for a real job of one depth block
+// whose row parts hold at most own_columns_rows rows (single precision:
+// unless they have single_block_columns a thread); any other job keeps the
+// grid
 // of choose_grid or, for a real job of one depth block, of one_block_grid or
 // single_block_grid.
 TEST(L3ThreadGrid, ChosenGridsOfWideJobs) {
@@ -85,8 +87,9 @@ TEST(L3ThreadGrid, ChosenGridsOfWideJobs) {
       {'d', 400, 400, 1000, 15, 1, 15},  // choose_grid: 5 x 3
       {'s', 400, 400, 400, 8, 1, 8},     // 4 x 2
       {'d', 200, 200, 8000, 8, 1, 8},
-      {'d', 360, 360, 1000, 15, 1, 15},  // 24 columns a thread
-      {'d', 350, 350, 1000, 15, 5, 3},   // fewer
+      {'d', 360, 360, 1000, 15, 1, 15},
+      {'d', 128, 128, 300, 15, 1, 15},   // 8.5 columns a thread
+      {'d', 110, 110, 1000, 15, 7, 2},   // fewer
       {'s', 600, 400, 1000, 15, 5, 3},   // taller than wide
       {'d', 4000, 1000, 1000, 15, 5, 3},
       {'z', 200, 200, 1000, 15, 1, 15},  // complex: 12 columns a thread
@@ -95,6 +98,8 @@ TEST(L3ThreadGrid, ChosenGridsOfWideJobs) {
       {'d', 1000, 1000, 64, 15, 1, 15},  // one depth block (one_block_grid: 5 x 3)
       {'d', 400, 400, 256, 15, 5, 3},    // ... of 80-row parts: own halves already
       {'s', 200, 200, 200, 15, 3, 5},    // ... 13 columns a thread: single_block_grid's
+      {'s', 200, 200, 200, 8, 1, 8},     // ... 25 columns a thread (single_block_grid: 2 x 4)
+      {'d', 200, 200, 200, 8, 2, 4},     // ... double keeps it
   };
   for (const row& r : rows) {
     thread_grid g{};
