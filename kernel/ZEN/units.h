@@ -11,6 +11,7 @@
 #include "kernel/shared/gemm_engine_4x8.h"
 #include "kernel/shared/gemm_ncopy_tiles.h"
 #include "kernel/shared/sasum_sse.h"
+#include "kernel/shared/sl2.h"
 #include "kernel/shared/simd/simd.h"
 
 // The outer panel width of ZEN's double table: its unroll n, that of the
@@ -46,4 +47,11 @@
 // ZEN's own single-precision kernels; every other slot of its table holds
 // the HASWELL set's kernel, built again with ZEN's flags (kernel/ZEN/target.h).
 // Its outer copy writes the same panels as HASWELL's and is that kernel.
-#define ZEN_UNIT_skernels TESMIRA_KERNEL(sgemm_beta, beta, float, gemm_beta_fill<float>)
+// The transposed gemv takes its four-column groups in pairs, eight columns
+// a pass without software prefetch (the same sums): x is read once for
+// eight columns, and the prefetches took load slots that the loads need
+// here; one thread, m = n: 1.15-1.30x at 256-1024, 1.04-1.06x at 2048-4096
+// (from memory), where the prefetch alone gave 1.02-1.07x.
+#define ZEN_UNIT_skernels                                                  \
+  TESMIRA_KERNEL(sgemm_beta, beta, float, gemm_beta_fill<float>)          \
+  TESMIRA_KERNEL(sgemv_t, gemv, float, sl2::gemv_t<&sl2::t_kernel_4x4<>, 8>)

@@ -183,37 +183,47 @@ inline int gemv_n(i64 m, i64 n, i64, float alpha, const float* a, i64 lda,
 
 // ---- transposed ------------------------------------------------------------
 
-// Four column sums over nb rows (a multiple of 4), written to out[0..3]: an
+// N column sums over nb rows (a multiple of 4), written to out[0..N-1]: an
 // 8-lane accumulator per column from +0 takes a 4-row head (nb mod 8 >= 4)
 // into lanes 0-3, an 8-row head (nb mod 16 >= 8), then blocks of 16 rows as
 // two groups of 8, by acc = fma(x_i, c(i), acc); each sum is pair_sum8.
-template <int = 0>
-inline void t_kernel_4x4(i64 nb, const float* const* c, const float* x, float* out) {
-  __m256 s[4];
+// Every column's sum is its own, so N columns at once give the bits of N/4
+// four-column calls. Prefetch: x and the columns 384 bytes ahead.
+template <int N, bool Prefetch>
+inline void t_kernel_cols(i64 nb, const float* const* c, const float* x, float* out) {
+  __m256 s[N];
   i64 i = 0;
-  for (int k = 0; k < 4; ++k) s[k] = _mm256_setzero_ps();
+  for (int k = 0; k < N; ++k) s[k] = _mm256_setzero_ps();
   if (nb & 4) {
     const __m128 xv = _mm_loadu_ps(x);
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < N; ++k)
       s[k] = _mm256_zextps128_ps256(_mm_fmadd_ps(xv, _mm_loadu_ps(c[k]), _mm_setzero_ps()));
     i = 4;
   }
   if (nb & 8) {
     const __m256 xv = _mm256_loadu_ps(x + i);
-    for (int k = 0; k < 4; ++k) s[k] = _mm256_fmadd_ps(xv, _mm256_loadu_ps(c[k] + i), s[k]);
+    for (int k = 0; k < N; ++k) s[k] = _mm256_fmadd_ps(xv, _mm256_loadu_ps(c[k] + i), s[k]);
     i += 8;
   }
   for (; i < nb; i += 16) {
-    _mm_prefetch(reinterpret_cast<const char*>(x + i) + 384, _MM_HINT_T0);
-    for (int k = 0; k < 4; ++k)
-      _mm_prefetch(reinterpret_cast<const char*>(c[k] + i) + 384, _MM_HINT_T0);
+    if constexpr (Prefetch) {
+      _mm_prefetch(reinterpret_cast<const char*>(x + i) + 384, _MM_HINT_T0);
+      for (int k = 0; k < N; ++k)
+        _mm_prefetch(reinterpret_cast<const char*>(c[k] + i) + 384, _MM_HINT_T0);
+    }
     const __m256 xa = _mm256_loadu_ps(x + i), xb = _mm256_loadu_ps(x + i + 8);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < N; ++k) {
       s[k] = _mm256_fmadd_ps(xa, _mm256_loadu_ps(c[k] + i), s[k]);
       s[k] = _mm256_fmadd_ps(xb, _mm256_loadu_ps(c[k] + i + 8), s[k]);
     }
   }
-  for (int k = 0; k < 4; ++k) out[k] = pair_sum8(s[k]);
+  for (int k = 0; k < N; ++k) out[k] = pair_sum8(s[k]);
+}
+
+// The four-column helper, with prefetch.
+template <int = 0>
+inline void t_kernel_4x4(i64 nb, const float* const* c, const float* x, float* out) {
+  t_kernel_cols<4, true>(nb, c, x, out);
 }
 
 // Four column sums over nb rows (a multiple of 4) without fused operations,
@@ -256,9 +266,23 @@ inline void t_kernel_4x4_pq(i64 nb, const float* const* c, const float* x, float
 // sums of every column; tail rows with x'_r = alpha*x_r, then per column
 // p_r = x'_r*A(r, j) and y_j = ((p_0 + p_1) + p_2) + y_j over the rows there
 // are, unfused.
+// Wide (0 or a multiple of 4): groups of that many columns, as far as they
+// fill the column block, through t_kernel_cols without prefetch (the frame's
+// cols_wide); the rest of the four-column groups through Four.
+template <int Wide> struct t_wide {
+  static constexpr i64 wide = Wide;
+  static void cols_wide(i64 nb, i64, const float* ap, i64 lda, const float* x, float* out) {
+    const float* c[Wide];
+    for (int k = 0; k < Wide; ++k) c[k] = ap + k * lda;
+    t_kernel_cols<Wide, false>(nb, c, x, out);
+  }
+};
+template <> struct t_wide<0> {};
+
 // Four: the four-column sums (t_kernel_4x4 or t_kernel_4x4_pq).
-template <void (*Four)(i64, const float* const*, const float*, float*) = &t_kernel_4x4<>>
-struct t_parts {
+template <void (*Four)(i64, const float* const*, const float*, float*) = &t_kernel_4x4<>,
+          int Wide = 0>
+struct t_parts : t_wide<Wide> {
   static constexpr i64 block_rows = sl2::block_rows;
   static void cols4(i64 nb, const float* ap, i64 lda, const float* x, float* out) {
     const float* c[4] = {ap, ap + lda, ap + 2 * lda, ap + 3 * lda};
@@ -291,10 +315,12 @@ struct t_parts {
   }
 };
 
-template <void (*Four)(i64, const float* const*, const float*, float*) = &t_kernel_4x4<>>
+template <void (*Four)(i64, const float* const*, const float*, float*) = &t_kernel_4x4<>,
+          int Wide = 0>
 inline int gemv_t(i64 m, i64 n, i64, float alpha, const float* a, i64 lda,
                   const float* x, i64 incx, float* y, i64 incy, float* buffer) {
-  return gemv::gemv_t_frame<t_parts<Four>>(m, n, alpha, a, lda, x, incx, y, incy, buffer);
+  return gemv::gemv_t_frame<t_parts<Four, Wide>>(m, n, alpha, a, lda, x, incx, y, incy,
+                                                 buffer);
 }
 
 // ---- symmetric -------------------------------------------------------------
