@@ -50,8 +50,9 @@
 // The transposed gemv takes its four-column groups in pairs, eight columns
 // a pass without software prefetch (the same sums): x is read once for
 // eight columns, and the prefetches took load slots that the loads need
-// here; one thread, m = n: 1.15-1.30x at 256-1024, 1.04-1.06x at 2048-4096
-// (from memory), where the prefetch alone gave 1.02-1.07x.
+// here; one thread, m = n, timed directly: 1.21-1.30x at 256-1024,
+// 1.04-1.06x at 2048-4096 (from memory), where eight columns with the
+// prefetch gave 1.02-1.07x; the benchmark: 1.28x at 256, 1.08-1.11x at 1024.
 #define ZEN_UNIT_skernels                                                  \
   TESMIRA_KERNEL(sgemm_beta, beta, float, gemm_beta_fill<float>)          \
   TESMIRA_KERNEL(sgemv_t, gemv, float, sl2::gemv_t<&sl2::t_kernel_4x4<>, 8>)

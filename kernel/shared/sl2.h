@@ -262,10 +262,6 @@ inline void t_kernel_4x4_pq(i64 nb, const float* const* c, const float* x, float
   for (int k = 0; k < 4; ++k) out[k] = pair_sum8(_mm256_add_ps(q[k], p[k]));
 }
 
-// The helpers of the frame: y_j = alpha*s + y_j (product rounded) for the
-// sums of every column; tail rows with x'_r = alpha*x_r, then per column
-// p_r = x'_r*A(r, j) and y_j = ((p_0 + p_1) + p_2) + y_j over the rows there
-// are, unfused.
 // Wide (0 or a multiple of 4): groups of that many columns, as far as they
 // fill the column block, through t_kernel_cols without prefetch (the frame's
 // cols_wide); the rest of the four-column groups through Four.
@@ -279,6 +275,10 @@ template <int Wide> struct t_wide {
 };
 template <> struct t_wide<0> {};
 
+// The helpers of the frame: y_j = alpha*s + y_j (product rounded) for the
+// sums of every column; tail rows with x'_r = alpha*x_r, then per column
+// p_r = x'_r*A(r, j) and y_j = ((p_0 + p_1) + p_2) + y_j over the rows there
+// are, unfused.
 // Four: the four-column sums (t_kernel_4x4 or t_kernel_4x4_pq).
 template <void (*Four)(i64, const float* const*, const float*, float*) = &t_kernel_4x4<>,
           int Wide = 0>
