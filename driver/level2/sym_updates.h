@@ -5,10 +5,11 @@
 // axpy per term into the stored part of the column. x and y are unit-stride
 // vectors holding element i at position i.
 //
-// A term whose vector element x_j (rank-2: x_j for the term on y, y_j for
-// the term on x) compares equal to zero is skipped, for every kind (-0.0
-// counts as zero, NaN does not). The Hermitian kinds then set the
-// imaginary part of the diagonal element to 0.0, skipped or not.
+// A rank-1 term whose element x_j compares equal to zero is skipped, for
+// every kind (-0.0 counts as zero, NaN does not). Both rank-2 terms run for
+// every column, also where x_j or y_j is zero, so that an infinity or NaN in
+// the other vector reaches A. The Hermitian kinds then set the imaginary
+// part of the diagonal element to 0.0, skipped or not.
 #pragma once
 #include "driver/level2/sym_common.h"
 #include "driver/level2/sym_products.h"
