@@ -161,7 +161,7 @@ foreach(p d s c z)
 endforeach()
 # The linear-equation program of every precision once on STEAMROLLER's
 # table and once on EXCAVATOR's, selected by name: EXCAVATOR's sets are
-# STEAMROLLER's sources (unit/emulated/kernel_twins_fma4_test.cpp compares
+# STEAMROLLER's sources (unit/emulated/kernel_twins_excavator_test.cpp compares
 # them slot for slot), but compiled for another instruction-set class (AVX2
 # with FMA3 and FMA4).
 foreach(sel Steamroller Excavator)

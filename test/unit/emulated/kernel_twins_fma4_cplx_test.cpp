@@ -8,7 +8,8 @@
 // but the 3M kernels, which hold BULLDOZER's code built again for the class
 // (axpy and dot on the FMA3 backends, which round each operation as FMA4
 // does), each run with `kolvane` at its own table. STEAMROLLER's and
-// EXCAVATOR's: kernel_twins_fma4_test.cpp. The kernels use FMA4: the tests
+// EXCAVATOR's: kernel_twins_steamroller_cplx_test.cpp and
+// kernel_twins_excavator_test.cpp. The kernels use FMA4: the tests
 // run where the processor has FMA4, and on the emulation build.
 #include <gtest/gtest.h>
 

@@ -25,30 +25,15 @@
 //   256-bit computation);
 //   EXCAVATOR: STEAMROLLER's code built for another class, every slot;
 //   BARCELONA's symmetric products: PILEDRIVER's code built for its class.
-// The complex twins of BULLDOZER and PILEDRIVER: kernel_twins_fma4_cplx_test.cpp.
+// The complex twins of BULLDOZER and PILEDRIVER: kernel_twins_fma4_cplx_test.cpp;
+// STEAMROLLER's: kernel_twins_steamroller_test.cpp (double, scal, sdsdot) and
+// kernel_twins_steamroller_cplx_test.cpp (single and complex); EXCAVATOR's:
+// kernel_twins_excavator_test.cpp.
 // The FMA4 tables run where the processor has FMA4 (and the tables compared
 // run), and on the emulation build.
-#include <cmath>
-#include <cstring>
-#include <limits>
-#include <utility>
-#include <vector>
-
-#include "runtime/target_table.h"
-#include "runtime/target_table_list.h"
-#include "unit/double_twin_runners.h"
-#include "unit/emulated/fma4_table.h"
-#include "unit/emulated/real_twin_runners.h"
-#include "unit/emulated/table_twin_runners.h"
-
-extern "C" double sdsdot_k_STEAMROLLER(std::int64_t n, const float* x, std::int64_t incx,
-                                       const float* y, std::int64_t incy);
-extern "C" double sdsdot_k_EXCAVATOR(std::int64_t n, const float* x, std::int64_t incx,
-                                     const float* y, std::int64_t incy);
+#include "unit/emulated/fma4_twins.h"
 
 namespace {
-
-using fma4_test::installed;
 
 const tesmira::target_table& pd() { return kolvane_PILEDRIVER; }
 
@@ -209,213 +194,6 @@ TEST(PiledriverSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
   real_twins::expect_same(twins);
 }
 
-// ---- STEAMROLLER and EXCAVATOR -----------------------------------------------------
-
-// Long dot and rotation calls are split among threads: four of them.
-class SteamrollerTwins : public ::testing::Test {
- protected:
-  void SetUp() override {
-    blas_get_cpu_number();
-    saved_ = blas_cpu_number;
-    blas_thread_init();
-    pelk_set_num_threads(4);
-  }
-  void TearDown() override {
-    pelk_set_num_threads(saved_);
-    tz = &kolvane_ZEN;
-    th = &kolvane_HASWELL;
-  }
-  int saved_ = 1;
-};
-
-// The table whose code STEAMROLLER's double slot `name` is.
-const tesmira::target_table& origin_of(const char* name) {
-  if (!std::strcmp(name, "dgemv_n") || !std::strcmp(name, "dgemv_t")) return kolvane_HASWELL;
-  if (!std::strcmp(name, "dsymv_U") || !std::strcmp(name, "dsymv_L")) return kolvane_BULLDOZER;
-  return kolvane_PILEDRIVER;
-}
-
-TEST_F(SteamrollerTwins, DoubleSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
-  tz = &kolvane_STEAMROLLER;
-  int slots = 0;
-#define SR_I(name)
-#define SR_S(name, T, fam)                                              \
-  if (double_slot(#name)) {                                             \
-    const tesmira::target_table& other = origin_of(#name);              \
-    SCOPED_TRACE(#name);                                                \
-    th = &other;                                                        \
-    ++slots;                                                            \
-    ASSERT_NE(kolvane_STEAMROLLER.name, nullptr);                       \
-    twin(#name, kolvane_STEAMROLLER.name, other.name);                  \
-  }
-  TESMIRA_TABLE(SR_I, SR_S)
-#undef SR_S
-#undef SR_I
-  // 84 slots in the double block and 10 double extension slots.
-  EXPECT_EQ(slots, 94);
-}
-
-// ---- the single and complex slots -------------------------------------------------
-
-// One slot's bytes with `kolvane` at the slot's table (the kernels that call
-// other slots reach their own table's).
-template <class F>
-cplx_twins::bytes bytes_on(const tesmira::target_table& t, const char* name, F* f) {
-  return on(t, [&] { return real_twins::run_slot(name, f); });
-}
-
-// STEAMROLLER's own single and complex kernels: the single gemv (BULLDOZER's
-// helpers in row blocks of 2048), the 3M products and the complex scal.
-bool own_kernel(const char* name) {
-  for (const char* own :
-       {"sgemv_n", "sgemv_t", "cgemm3m_kernel", "zgemm3m_kernel", "cscal_k", "zscal_k"})
-    if (!std::strcmp(name, own)) return true;
-  return false;
-}
-
-// The single and complex slots (extension slots included): their names
-// start with s, c or z, or i and one of those.
-bool single_or_complex_slot(const char* name) {
-  const char p = name[0] == 'i' ? name[1] : name[0];
-  return p == 's' || p == 'c' || p == 'z';
-}
-
-bool starts_with(const char* s, const char* prefix) {
-  return !std::strncmp(s, prefix, std::strlen(prefix));
-}
-
-// The slots that are BULLDOZER's code where PILEDRIVER's differs: the single
-// symmetric products (PILEDRIVER's go over a copy of alpha * x).
-bool bulldozers_own(const char* name) {
-  return !std::strcmp(name, "ssymv_U") || !std::strcmp(name, "ssymv_L");
-}
-
-// The slots whose kernel is HASWELL's code as well (the same templates at
-// the same widths): the single searches, norm, dot product, axpy, copy,
-// swap, axpby, rank-1 update and small-matrix kernels; the complex
-// searches, norms, sums, copy, rotation, swap, axpby, rank-1 updates,
-// beta, outer packing copies, 3M copies, small-matrix, matrix-copy, matrix
-// add and row-interchange kernels.
-bool haswells_too(const char* name) {
-  const bool index = name[0] == 'i';
-  const char p = index ? name[1] : name[0];
-  const char* rest = name + (index ? 2 : 1);
-  const bool cplx = p == 'c' || p == 'z';
-  if (p != 's' && !cplx) return false;
-  for (const char* s : {"amax_k", "amin_k", "max_k", "min_k", "nrm2_k", "copy_k", "swap_k",
-                        "axpby_k", "gemm_small_matrix_permit"})
-    if (!std::strcmp(rest, s)) return true;
-  if (starts_with(rest, "gemm_small_kernel")) return true;
-  if (p == 's')
-    return !std::strcmp(rest, "dot_k") || !std::strcmp(rest, "axpy_k") ||
-           !std::strcmp(rest, "ger_k");
-  for (const char* s : {"asum_k", "sum_k", "srot_k", "drot_k", "gemm_beta", "gemm_oncopy",
-                        "gemm_otcopy", "laswp_ncopy", "geadd_k"})
-    if (!std::strcmp(rest, s)) return true;
-  for (const char* s : {"ger", "omatcopy_k", "imatcopy_k", "symm3m_", "hemm3m_", "trsm_o",
-                        "trmm_o", "symm_o", "hemm_o"})
-    if (starts_with(rest, s)) return true;
-  return starts_with(rest, "gemm3m_") && std::strcmp(rest, "gemm3m_kernel");
-}
-
-// Every single and complex slot but the set's own against PILEDRIVER's (or
-// BULLDOZER's) and, where it is HASWELL's code too, HASWELL's; the kernels
-// all run with `kolvane` at the STEAMROLLER table, so that those that call
-// other slots (the rank-1 updates, the matrix adds) reach the same kernels.
-TEST_F(SteamrollerTwins, SingleAndComplexSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
-  const tesmira::target_table& sr = kolvane_STEAMROLLER;
-  const tesmira::target_table& pd = kolvane_PILEDRIVER;
-  const tesmira::target_table& bd = kolvane_BULLDOZER;
-  const tesmira::target_table& hw = kolvane_HASWELL;
-  int slots = 0, haswells = 0;
-#define SC_I(name)
-#define SC_S(name, T, fam)                                                      \
-  if (single_or_complex_slot(#name) && !own_kernel(#name)) {                   \
-    SCOPED_TRACE(#name);                                                        \
-    ++slots;                                                                    \
-    const cplx_twins::bytes a = bytes_on(sr, #name, sr.name);                   \
-    EXPECT_FALSE(a.empty());                                                    \
-    EXPECT_TRUE(a == bytes_on(sr, #name, (bulldozers_own(#name) ? bd : pd).name)); \
-    if (haswells_too(#name)) {                                                  \
-      ++haswells;                                                               \
-      EXPECT_TRUE(a == bytes_on(sr, #name, hw.name)) << "HASWELL's";           \
-    }                                                                           \
-  }
-  TESMIRA_TABLE(SC_I, SC_S)
-#undef SC_S
-#undef SC_I
-  // 95 single, 188 single-complex and 188 double-complex slots (extension
-  // slots included), less the six own kernels.
-  EXPECT_EQ(slots, 465);
-  EXPECT_EQ(haswells, 274);
-}
-
-// scal over alphas that take every path (zero parts, NaN parts, the full
-// product) on vectors holding infinities in the vector part and in the
-// rest, of lengths on both sides of the 256-bit blocks.
-template <class T, class F> cplx_twins::bytes scal_bytes(F* f) {
-  cplx_twins::bytes out;
-  const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
-  const T alphas[][2] = {{2, 0}, {0, 1}, {0, 0}, {nan, 0}, {nan, 2}, {T(0.5), T(-1.5)}, {0, nan}};
-  for (i64 n : {1, 7, 8, 15, 16, 17, 40})
-    for (i64 inc : {1, 2})
-      for (const auto& al : alphas) {
-        auto x = cplx_twins::randoms<T>(2 * n * inc + 2, 81);
-        x[0] = inf;                          // the real part of element 0
-        if (n > 9) x[2 * 9 * inc + 1] = inf;  // the imaginary part of element 9
-        x[2 * (n - 1) * inc] = -inf;          // the last element's real part
-        f(n, 0, 0, al[0], al[1], x.data(), inc, nullptr, 0, nullptr, 0, nullptr);
-        cplx_twins::append(out, x.data(), i64(x.size()));
-      }
-  return out;
-}
-
-TEST_F(SteamrollerTwins, ComplexScalIsHaswellsComputation) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
-  EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
-              scal_bytes<float>(kolvane_HASWELL.cscal_k));
-  EXPECT_TRUE(scal_bytes<double>(kolvane_STEAMROLLER.zscal_k) ==
-              scal_bytes<double>(kolvane_HASWELL.zscal_k));
-  // BULLDOZER's 128-bit scal ends its vector part at the same multiple of
-  // 16 elements, with the same formulas: the same bytes.
-  EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
-              scal_bytes<float>(kolvane_BULLDOZER.cscal_k));
-}
-
-// sdsdot_k, which no slot holds, is the dsdot_k slot's code on both tables.
-TEST_F(SteamrollerTwins, SdsdotIsTheDsdotSlotsCode) {
-  SKIP_WITHOUT_FMA4_TABLE();
-  const cplx_twins::bytes want = real_twins::run(kolvane_STEAMROLLER.dsdot_k);
-  EXPECT_FALSE(want.empty());
-  EXPECT_TRUE(real_twins::run(&sdsdot_k_STEAMROLLER) == want);
-  EXPECT_TRUE(real_twins::run(&sdsdot_k_EXCAVATOR) == want);
-}
-
-// ---- EXCAVATOR ---------------------------------------------------------------------
-
-TEST_F(SteamrollerTwins, EveryExcavatorSlotGivesSteamrollersBytes) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
-  const tesmira::target_table& ex = kolvane_EXCAVATOR;
-  const tesmira::target_table& sr = kolvane_STEAMROLLER;
-  int slots = 0;
-#define EX_I(name) EXPECT_EQ(ex.name, sr.name) << #name;
-#define EX_S(name, T, fam)                                                      \
-  if (std::strcmp(#name, "init_parameter")) {                                   \
-    SCOPED_TRACE(#name);                                                        \
-    ++slots;                                                                    \
-    ASSERT_NE(ex.name, sr.name);                                                \
-    const cplx_twins::bytes a = bytes_on(ex, #name, ex.name);                   \
-    EXPECT_FALSE(a.empty());                                                    \
-    EXPECT_TRUE(a == bytes_on(sr, #name, sr.name));                             \
-  }
-  TESMIRA_TABLE(EX_I, EX_S)
-#undef EX_S
-#undef EX_I
-  EXPECT_EQ(slots, tesmira::slot_count - 1);
-}
-
 // ---- BARCELONA --------------------------------------------------------------------
 
 // Whole products (offset m) and a part of four columns (valid for both
@@ -448,5 +226,6 @@ TEST(BarcelonaTwins, SymmetricProductsArePiledriversCode) {
       {"ssymv_L", run_symv(b.ssymv_L), run_symv(p.ssymv_L)}};
   real_twins::expect_same(twins);
 }
+
 
 }  // namespace

@@ -4,7 +4,8 @@
 // row blocks of 2048, where BULLDOZER and PILEDRIVER bind the frames' 4096,
 // against the model of that order (fma4_l12_models.h). The set's other
 // kernels are shared code: their family tests are kernel_fma4_*_test.cpp,
-// and kernel_twins_fma4_test.cpp holds the slots that are other sets' code.
+// and kernel_twins_steamroller_test.cpp and kernel_twins_steamroller_cplx_test.cpp
+// hold the slots that are other sets' code.
 // The kernels use FMA4: the tests run where the processor has FMA4, and on
 // the emulation build.
 #include <gtest/gtest.h>

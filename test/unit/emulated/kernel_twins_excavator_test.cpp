@@ -1,0 +1,30 @@
+// Every EXCAVATOR slot gives STEAMROLLER's bytes: the same code built for
+// another instruction-set class.
+#include "unit/emulated/fma4_twins.h"
+
+namespace {
+
+class ExcavatorTwins : public FourThreadTwins {};
+
+TEST_F(ExcavatorTwins, EverySlotGivesSteamrollersBytes) {
+  SKIP_WITHOUT_FMA4_TABLE(true);
+  const tesmira::target_table& ex = kolvane_EXCAVATOR;
+  const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  int slots = 0;
+#define EX_I(name) EXPECT_EQ(ex.name, sr.name) << #name;
+#define EX_S(name, T, fam)                                                      \
+  if (std::strcmp(#name, "init_parameter")) {                                   \
+    SCOPED_TRACE(#name);                                                        \
+    ++slots;                                                                    \
+    ASSERT_NE(ex.name, sr.name);                                                \
+    const cplx_twins::bytes a = bytes_on(ex, #name, ex.name);                   \
+    EXPECT_FALSE(a.empty());                                                    \
+    EXPECT_TRUE(a == bytes_on(sr, #name, sr.name));                             \
+  }
+  TESMIRA_TABLE(EX_I, EX_S)
+#undef EX_S
+#undef EX_I
+  EXPECT_EQ(slots, tesmira::slot_count - 1);
+}
+
+}  // namespace
