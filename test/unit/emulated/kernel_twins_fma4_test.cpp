@@ -20,10 +20,11 @@
 //   HASWELL's general matrix-vector products and BULLDOZER's symmetric ones;
 //   single and complex: PILEDRIVER's code (and, where that is another
 //   set's, that set's bits) but for BULLDOZER's single symmetric products
-//   and its own kernels (the single gemv row blocks, steamroller_test.cpp;
+//   and double dots (which form the real part once more) and its own kernels (the single gemv row blocks, steamroller_test.cpp;
 //   the 3M kernels, kernel_fma4_cplx_test.cpp; the complex scal, HASWELL's
 //   256-bit computation);
-//   EXCAVATOR: STEAMROLLER's code built for another class, every slot;
+//   EXCAVATOR: STEAMROLLER's code built for another class, every slot but
+//   its own double dots, PILEDRIVER's code (the real part as summed);
 //   BARCELONA's symmetric products: PILEDRIVER's code built for its class.
 // The complex twins of BULLDOZER and PILEDRIVER: kernel_twins_fma4_cplx_test.cpp.
 // The FMA4 tables run where the processor has FMA4 (and the tables compared
@@ -286,9 +287,16 @@ bool starts_with(const char* s, const char* prefix) {
 }
 
 // The slots that are BULLDOZER's code where PILEDRIVER's differs: the single
-// symmetric products (PILEDRIVER's go over a copy of alpha * x).
+// symmetric products (PILEDRIVER's go over a copy of alpha * x) and the
+// double dots (PILEDRIVER's leave the real part as summed).
 bool bulldozers_own(const char* name) {
-  return !std::strcmp(name, "ssymv_U") || !std::strcmp(name, "ssymv_L");
+  return !std::strcmp(name, "ssymv_U") || !std::strcmp(name, "ssymv_L") ||
+         !std::strcmp(name, "zdotu_k") || !std::strcmp(name, "zdotc_k");
+}
+
+// EXCAVATOR's own kernels: the double dots, PILEDRIVER's code.
+bool excavators_own(const char* name) {
+  return !std::strcmp(name, "zdotu_k") || !std::strcmp(name, "zdotc_k");
 }
 
 // The slots whose kernel is HASWELL's code as well (the same templates at
@@ -399,6 +407,7 @@ TEST_F(SteamrollerTwins, EveryExcavatorSlotGivesSteamrollersBytes) {
   SKIP_WITHOUT_FMA4_TABLE(true);
   const tesmira::target_table& ex = kolvane_EXCAVATOR;
   const tesmira::target_table& sr = kolvane_STEAMROLLER;
+  const tesmira::target_table& pd = kolvane_PILEDRIVER;
   int slots = 0;
 #define EX_I(name) EXPECT_EQ(ex.name, sr.name) << #name;
 #define EX_S(name, T, fam)                                                      \
@@ -408,7 +417,8 @@ TEST_F(SteamrollerTwins, EveryExcavatorSlotGivesSteamrollersBytes) {
     ASSERT_NE(ex.name, sr.name);                                                \
     const cplx_twins::bytes a = bytes_on(ex, #name, ex.name);                   \
     EXPECT_FALSE(a.empty());                                                    \
-    EXPECT_TRUE(a == bytes_on(sr, #name, sr.name));                             \
+    EXPECT_TRUE(a == (excavators_own(#name) ? bytes_on(pd, #name, pd.name)     \
+                                            : bytes_on(sr, #name, sr.name))); \
   }
   TESMIRA_TABLE(EX_I, EX_S)
 #undef EX_S
