@@ -331,7 +331,7 @@ TEST(L1Tables, IamaxEntryPointsSkipNaNOnEveryTable) {
 // steps a part, the rest with products rounded apart; dot on four vectors a
 // step into four straight and four cross accumulators, the rest adding
 // rounded products; the real part formed once more (re + im*0.0) where
-// real_once says, as the dots of the cases show too.
+// real_once says, which the overflowing cases of check_dot_real_part show.
 template <class T, class Axpy, class Dot>
 void axpy_dot_follow(const char* name, Axpy axpy, Axpy axpyc, Dot dotu, Dot dotc, i64 ma, i64 md,
                      bool real_once) {
