@@ -161,9 +161,11 @@
 // backends, copy, swap and scal without fused forms. The vector parts end
 // at multiples of 32 (single axpy), 16 (single dot and scal, double axpy)
 // and 8 (double dot and scal) elements, the rest by element
-// (kernel/shared/lines/fused_128.h).
+// (kernel/shared/lines/fused_128.h); the dots of both precisions form their
+// real part once more (zl1::cdot_real).
 #define BULLDOZER_C_LEVEL1(K) LINES_CPLX_LEVEL1_C_FUSED_128(K, BULLDOZER_V_s, BULLDOZER_V2_s)
-#define BULLDOZER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z_FUSED_128(K, BULLDOZER_V_d, BULLDOZER_V2_d)
+#define BULLDOZER_Z_LEVEL1(K) \
+  LINES_CPLX_LEVEL1_Z_FUSED_128(K, BULLDOZER_V_d, BULLDOZER_V2_d, once_more)
 // Level 2: gemv in row blocks of 2048 (single, on 256-bit FMA4 vectors of
 // four complex values, so the row forms' lanes collect every fourth row) and
 // 1024 (double, 128-bit), fused; the symmetric and Hermitian kernels through

@@ -10,6 +10,8 @@
 // holds the SKYLAKEX set's kernel, built again with COOPERLAKE's flags.
 #define COOPERLAKE_OWN_drot_k 1  // the rotations with a scalar tail
 #define COOPERLAKE_OWN_srot_k 1
+#define COOPERLAKE_OWN_cdotu_k 1  // the base set's dot products, the real part as its sums give it
+#define COOPERLAKE_OWN_cdotc_k 1
 
 template <> struct tesmira::targets::def<tesmira::target_COOPERLAKE> {
   static constexpr fallback_chain fallback =

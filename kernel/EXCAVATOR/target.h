@@ -9,6 +9,10 @@
 #define EXCAVATOR_NAME Excavator
 #define EXCAVATOR_ISA avx2_fma4
 #define EXCAVATOR_BASE STEAMROLLER
+// Kernels of its own (kernel/EXCAVATOR/units.h); every other slot holds the
+// STEAMROLLER set's kernel, built again with EXCAVATOR's flags.
+#define EXCAVATOR_OWN_zdotu_k 1  // the base set's dot products, the real part as its sums give it
+#define EXCAVATOR_OWN_zdotc_k 1
 
 template <> struct tesmira::targets::def<tesmira::target_EXCAVATOR> {
   // Selected only where the processor has FMA4 (elsewhere the library

@@ -213,7 +213,9 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
 
 // ---------------------------------------------------------------- complex
 
-// Complex Level 1 (kernel/shared/lines/level1.h) on the 256-bit backends.
+// Complex Level 1 (kernel/shared/lines/level1.h) on the 256-bit backends;
+// the single dots form their real part once more, the double ones leave it
+// as summed (zl1::cdot_real).
 #define HASWELL_C_LEVEL1(K) LINES_CPLX_LEVEL1_C(K, HASWELL_V_c, HASWELL_V_c)
 #define HASWELL_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z(K, HASWELL_V_z, HASWELL_V_z)
 

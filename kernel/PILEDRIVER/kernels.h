@@ -163,9 +163,11 @@
 // FMA3 backends (one rounding an operation, as FMA4 gives), copy, swap and
 // scal on the ones without fused forms; the vector parts end at the
 // multiples of the 128-bit fused lines (kernel/shared/lines/fused_128.h),
-// the rest by element.
+// the rest by element; the single dots form their real part once more, the
+// double ones leave it as summed (zl1::cdot_real).
 #define PILEDRIVER_C_LEVEL1(K) LINES_CPLX_LEVEL1_C_FUSED_128(K, PILEDRIVER_V3_s, PILEDRIVER_V2_s)
-#define PILEDRIVER_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z_FUSED_128(K, PILEDRIVER_V3_d, PILEDRIVER_VS_d)
+#define PILEDRIVER_Z_LEVEL1(K) \
+  LINES_CPLX_LEVEL1_Z_FUSED_128(K, PILEDRIVER_V3_d, PILEDRIVER_VS_d, as_summed)
 // Level 2: gemv in row blocks of 2048 (single, on 256-bit FMA4 vectors of
 // four complex values) and 1024 (double, 128-bit FMA4), fused; the
 // symmetric and Hermitian kernels through the copy and gemv slots in blocks

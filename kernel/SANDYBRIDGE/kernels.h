@@ -174,7 +174,9 @@
 // the 256-bit backends, copy, swap and scal on the 128-bit ones, none fused.
 // The single scal takes the vectors for the first 16*floor(n/16) elements,
 // the rest by element; the double scal forms the full product for every
-// non-zero alpha (a zero imaginary part too meets an infinite part).
+// non-zero alpha (a zero imaginary part too meets an infinite part). The
+// single dots form their real part once more, the double ones leave it as
+// summed (zl1::cdot_real).
 #define SANDYBRIDGE_C_LEVEL1(K) \
   LINES_CPLX_LEVEL1_C_WITH(K, SANDYBRIDGE_V_c, SANDYBRIDGE_V2_c, cl1::scal<SANDYBRIDGE_V2_c, 8>)
 #define SANDYBRIDGE_Z_LEVEL1(K) \

@@ -10,6 +10,8 @@
 // holds the SKYLAKEX set's kernel, built again with SAPPHIRERAPIDS's flags.
 #define SAPPHIRERAPIDS_OWN_drot_k 1  // the rotations with a scalar tail
 #define SAPPHIRERAPIDS_OWN_srot_k 1
+#define SAPPHIRERAPIDS_OWN_cdotu_k 1  // the base set's dot products, the real part as its sums give it
+#define SAPPHIRERAPIDS_OWN_cdotc_k 1
 
 template <> struct tesmira::targets::def<tesmira::target_SAPPHIRERAPIDS> {
   static constexpr fallback_chain fallback =

@@ -7,7 +7,9 @@
 #pragma once
 #include "kernel/shared/kernel_export.h"
 #include "kernel/shared/l1_update.h"
+#include "kernel/shared/lines/level1.h"
 #include "kernel/shared/lines/rot_y_first.h"
+#include "kernel/shared/zl1.h"
 
 // The backends of the rotations: double on 256-bit vectors, single on
 // 512-bit ones (those of the base set's rotations, kernel/SKYLAKEX/kernels.h
@@ -30,3 +32,14 @@
 // SAPPHIRERAPIDS's flags (kernel/SAPPHIRERAPIDS/target.h).
 #define SAPPHIRERAPIDS_UNIT_srot \
   LINES_ROT_V_Y_FIRST(TESMIRA_KERNEL, s, float, SAPPHIRERAPIDS_V_s, false)
+
+// SAPPHIRERAPIDS's own single-complex dot products: the base set's order (256-bit
+// blocks, their accumulators two to a 512-bit register, fused scalar steps;
+// kernel/shared/zl1.h), the real part left as its two sums give it, so an
+// infinite or NaN imaginary part does not reach it (the base set's form it
+// once more).
+#define SAPPHIRERAPIDS_V256_c simd::avx2<float>
+#define SAPPHIRERAPIDS_V_c simd::avx512<float>
+#define SAPPHIRERAPIDS_UNIT_cdot                                                                     \
+  LINES_CPLX_DOTS(TESMIRA_KERNEL, c, float, as_summed, SAPPHIRERAPIDS_V256_c, true, SAPPHIRERAPIDS_V_c, \
+                  2 * SAPPHIRERAPIDS_V256_c::width)

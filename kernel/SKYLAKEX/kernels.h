@@ -288,7 +288,8 @@ static_assert(SKYLAKEX_CM == 8 && SKYLAKEX_CN == 2,
 // eigenvalue tests misses its orthogonality threshold); the magnitude sum on
 // 512-bit vectors; dot in
 // the shared 256-bit order with its scalar steps fused, its accumulators two
-// to a 512-bit register; scal on 512-bit vectors, 16 elements a step, a zero
+// to a 512-bit register, its real part formed once more (fma(im, 0.0, re));
+// scal on 512-bit vectors, 16 elements a step, a zero
 // real part of alpha rotating by a product alone; axpby with fused products.
 #define SKYLAKEX_C_LEVEL1(K)                                                                  \
   LINES_CPLX_SEARCH_NORM_C(K)                                                                 \
@@ -296,8 +297,8 @@ static_assert(SKYLAKEX_CM == 8 && SKYLAKEX_CN == 2,
   K(cswap_k, cl1, float, zl1::swap<float, SKYLAKEX_V256_c>)                                   \
   K(csrot_k, rot, float, zl1::rot<float>)                                                     \
   K(casum_k, reduce, float, cl1::asum512<SKYLAKEX_V_c>)                                       \
-  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, SKYLAKEX_V256_c, true, SKYLAKEX_V_c>) \
-  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, SKYLAKEX_V256_c, true, SKYLAKEX_V_c>)  \
+  LINES_CPLX_DOTS(K, c, float, once_more, SKYLAKEX_V256_c, true, SKYLAKEX_V_c,                \
+                  2 * SKYLAKEX_V256_c::width)                                                 \
   K(caxpy_k, cl1, float, zl1::axpy<false, float, SKYLAKEX_V256_c>)                            \
   K(caxpyc_k, cl1, float, zl1::axpy<true, float, SKYLAKEX_V256_c>)                            \
   K(cscal_k, cl1, float, cl1::scal<SKYLAKEX_V_c, 2, true>)                                    \

@@ -52,8 +52,8 @@
   K(zdrot_k, rot, double, zl1::rot)                                              \
   K(zswap_k, cl1, double, zl1::swap<double, SKYLAKEX_V256_z>)                    \
   K(zasum_k, reduce, double, zasum512::asum<SKYLAKEX_V_z>)                       \
-  K(zdotu_k, cdot, double, zl1::dot_serial<false, double, SKYLAKEX_V256_z, true, SKYLAKEX_V_z>) \
-  K(zdotc_k, cdot, double, zl1::dot_serial<true, double, SKYLAKEX_V256_z, true, SKYLAKEX_V_z>) \
+  LINES_CPLX_DOTS(K, z, double, as_summed, SKYLAKEX_V256_z, true, SKYLAKEX_V_z,  \
+                  2 * SKYLAKEX_V256_z::width)                                   \
   K(zaxpy_k, cl1, double, zl1::axpy<false, double, SKYLAKEX_V256_z, true, true>) \
   K(zaxpyc_k, cl1, double, zl1::axpy<true, double, SKYLAKEX_V256_z, true, true>) \
   K(zscal_k, cl1, double, zl1::scal<SKYLAKEX_V_z, 8>)                            \

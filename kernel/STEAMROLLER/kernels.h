@@ -162,13 +162,14 @@
 #define STEAMROLLER_V4_z simd::avx2<double>
 #define STEAMROLLER_V256_s simd::fma4_256<float>
 // Level 1: axpy and dot at the multiples of the 128-bit fused lines
-// (kernel/shared/lines/fused_128.h), scal on 256 bits.
+// (kernel/shared/lines/fused_128.h), scal on 256 bits; the dots of both
+// precisions form their real part once more (zl1::cdot_real).
 #define STEAMROLLER_C_LEVEL1(K)                                             \
   LINES_CPLX_LEVEL1_C_BLOCKS(K, STEAMROLLER_V3_s, STEAMROLLER_V2_s, 32, 16, \
                              cl1::scal<STEAMROLLER_V8_s>)
 #define STEAMROLLER_Z_LEVEL1(K)                                             \
   LINES_CPLX_LEVEL1_Z_BLOCKS(K, STEAMROLLER_V3_d, STEAMROLLER_VS_d, 16, 8,  \
-                             zl1::scal<STEAMROLLER_V4_z>)
+                             once_more, zl1::scal<STEAMROLLER_V4_z>)
 // Level 2: gemv in row blocks of 2048 (single, on 256-bit FMA4 vectors of
 // four complex values) and 1024 (double, 128-bit FMA4), fused; the
 // symmetric and Hermitian kernels through the copy and gemv slots in blocks

@@ -15,6 +15,8 @@
 #define ZEN_OWN_dgemm_kernel 1  // HASWELL's 4 x 8 kernel, B copied only in calls of 256 rows or more
 #define ZEN_OWN_sgemm_beta 1    // scalar beta that stores a zero or NaN beta itself
 #define ZEN_OWN_sgemv_t 1       // transposed gemv in eight-column passes, no prefetch
+#define ZEN_OWN_cdotu_k 1       // HASWELL's dot products, the real part as its sums give it
+#define ZEN_OWN_cdotc_k 1
 
 template <> struct tesmira::targets::def<tesmira::target_ZEN> {
   static constexpr fallback_chain fallback =

@@ -13,6 +13,8 @@
 #include "kernel/shared/sasum_sse.h"
 #include "kernel/shared/sl2.h"
 #include "kernel/shared/simd/simd.h"
+#include "kernel/shared/zl1.h"
+#include "kernel/shared/lines/level1.h"
 
 // The outer panel width of ZEN's double table: its unroll n, that of the
 // base set (kernel/HASWELL/kernels.h), which the outer copy's panels match.
@@ -56,3 +58,11 @@
 #define ZEN_UNIT_skernels                                                  \
   TESMIRA_KERNEL(sgemm_beta, beta, float, gemm_beta_fill<float>)          \
   TESMIRA_KERNEL(sgemv_t, gemv, float, sl2::gemv_t<&sl2::t_kernel_4x4<>, 8>)
+
+// ZEN's own single-complex dot products: HASWELL's order on 256-bit vectors
+// (kernel/shared/zl1.h), the real part left as its two sums give it, so an
+// infinite or NaN imaginary part does not reach it (HASWELL's form it once
+// more).
+#define ZEN_V_c simd::avx2<float>
+#define ZEN_UNIT_cdot \
+  LINES_CPLX_DOTS(TESMIRA_KERNEL, c, float, as_summed, ZEN_V_c, false, ZEN_V_c, 2 * ZEN_V_c::width)

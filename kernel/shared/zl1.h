@@ -186,12 +186,26 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
   out[1] = Conj ? s[2] - s[3] : s[2] + s[3];
 }
 
-// The dot product in the slot's form.
-template <bool Conj, class T, class V = simd::avx2<T>, bool FusedTail = false, class R = V,
-          int M = 2 * V::width>
+// How a dot product's real part leaves the kernel: as its two sums give it,
+// or formed once more as re + im*0.0 (a rounded product, then a rounded
+// sum; with FusedTail as fma(im, 0.0, re), the same bits, as the product
+// is exact), so that an infinite or NaN imaginary part makes the real part
+// NaN too; a finite one leaves it as it is (the sums start at +0.0, so the
+// real part is never -0.0, whose sign the step could change).
+enum class cdot_real { as_summed, once_more };
+
+// The dot product in the slot's form, its real part as Real says.
+template <bool Conj, class T, cdot_real Real, class V = simd::avx2<T>, bool FusedTail = false,
+          class R = V, int M = 2 * V::width>
 ::tesmira::cpair<T> dot_serial(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
   alignas(8) T r[2];
   dot_compute<Conj, T, V, V::fused, FusedTail, R, M>(n, x, incx, y, incy, r);
+  if constexpr (Real == cdot_real::once_more) {
+    if constexpr (FusedTail)
+      r[0] = fma1(r[1], T(0), r[0]);
+    else
+      r[0] = r[0] + r[1] * T(0);
+  }
   return {r[0], r[1]};
 }
 

@@ -4,7 +4,13 @@
 // by value, and the _sub forms store the pair through the last argument.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "include/public/cblas.h"
+#include "runtime/dynamic.h"
+#include "runtime/target_table.h"
 
 extern "C" {
 __complex__ float cdotu_(const int*, const float*, const int*, const float*, const int*);
@@ -57,4 +63,37 @@ TEST(ComplexDotAbi, CblasNamesReturnThePairOrStoreIt) {
   EXPECT_TRUE(zs[0] == -6 && zs[1] == 27 && zs[2] == 7);
   cblas_cdotu_sub(0, c.x, 1, c.y, 1, cs);
   EXPECT_TRUE(cs[0] == 0 && cs[1] == 0);
+}
+
+namespace {
+// NaN-aware equality of the bits of two values.
+template <class T> bool same(T a, T b) { return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+// The entry points hand back the selected table's dot value as it is,
+// whether its kernel forms the real part once more (re + im*0.0) or not:
+// x = (s, s) with itself, s*s finite and 2*s*s not (single), and (inf, 0)
+// against (1, 1) (double). HASWELL's single dots form it once more, so
+// with its table in place the first gives (NaN, inf).
+TEST(ComplexDotAbi, EntriesReturnTheTablesValue) {
+  const int one = 1;
+  const float s = 1.5e19f, cx[2] = {s, s};
+  const double inf = std::numeric_limits<double>::infinity(), zx[2] = {inf, 0}, zy[2] = {1, 1};
+  const auto ck = kolvane->cdotu_k(1, cx, 1, cx, 1);
+  const auto zk = kolvane->zdotu_k(1, zx, 1, zy, 1);
+  const __complex__ float cu = cdotu_(&one, cx, &one, cx, &one);
+  const __complex__ double zu = zdotu_(&one, zx, &one, zy, &one);
+  double zs[2] = {7, 7};
+  cblas_zdotu_sub(1, zx, 1, zy, 1, zs);
+  EXPECT_TRUE(same(__real__ cu, ck.re) && same(__imag__ cu, ck.im) && __imag__ cu == INFINITY);
+  EXPECT_TRUE(same(__real__ zu, zk.re) && same(__imag__ zu, zk.im) && __imag__ zu == inf);
+  EXPECT_TRUE(same(zs[0], zk.re) && same(zs[1], zk.im));
+  tesmira::target_table* const selected = kolvane;
+  kolvane = &kolvane_HASWELL;
+  const __complex__ float hu = cdotu_(&one, cx, &one, cx, &one);
+  float hs[2] = {7, 7};
+  cblas_cdotu_sub(1, cx, 1, cx, 1, hs);
+  kolvane = selected;
+  EXPECT_TRUE(std::isnan(__real__ hu) && __imag__ hu == INFINITY);
+  EXPECT_TRUE(std::isnan(hs[0]) && hs[1] == INFINITY);
 }

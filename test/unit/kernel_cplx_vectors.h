@@ -343,6 +343,44 @@ void scal_sweep(const char* name, Scal kernel, i64 block, const std::vector<i64>
         }
 }
 
+// The real part of a dot product formed once more as re + im*0.0 (a
+// rounded product, then the sum): NaN where the imaginary part is infinite
+// or NaN, the value itself otherwise.
+template <class T> std::pair<T, T> real_once_more(std::pair<T, T> v) {
+  return {v.first + v.second * T(0), v.second};
+}
+
+// Dot products whose real part shows whether a table's dots form it once
+// more (once) or leave it as their sums give it: x with itself, both
+// squares finite and their sum not, (0, inf) as summed; (inf, 0) against
+// (1, 1), plain and conjugated, (inf, inf); two elements whose cross sums
+// are +inf and -inf, (0, NaN). Formed once more, every real part is NaN.
+template <class T, class Dot>
+void check_dot_real_part(const char* name, Dot dotu, Dot dotc, bool once) {
+  using lim = std::numeric_limits<T>;
+  const T inf = lim::infinity(), nan = lim::quiet_NaN();
+  const T b = std::sqrt(lim::max()) * T(0.9), h = std::sqrt(lim::max()) * T(2);
+  struct dot_case {
+    bool conj;
+    std::vector<T> x, y;
+    std::pair<T, T> summed;
+  };
+  const dot_case cases[] = {{false, {b, b}, {b, b}, {T(0), inf}},
+                            {false, {inf, T(0)}, {T(1), T(1)}, {inf, inf}},
+                            {true, {inf, T(0)}, {T(1), T(1)}, {inf, inf}},
+                            {false, {h, T(0), T(0), h}, {T(0), h, -h, T(0)}, {T(0), nan}}};
+  const auto same = [](T a, T b) { return (a != a && b != b) || elem_bits(a) == elem_bits(b); };
+  for (const auto& c : cases) {
+    const i64 n = i64(c.x.size() / 2);
+    const auto got = (c.conj ? dotc : dotu)(n, c.x.data(), 1, c.y.data(), 1);
+    const auto want = once ? real_once_more(c.summed) : c.summed;
+    EXPECT_TRUE(same(got.re, want.first) && same(got.im, want.second))
+        << name << (c.conj ? " dotc" : " dotu") << " of " << c.x[0] << "," << c.x[1]
+        << " n " << n << ": " << got.re << "," << got.im << " vs " << want.first << ","
+        << want.second;
+  }
+}
+
 }  // namespace cmodel
 
 }  // namespace dl

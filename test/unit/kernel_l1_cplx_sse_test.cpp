@@ -23,6 +23,7 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/unfused_tile_model.h"
+#include "unit/kernel_cplx_vectors.h"
 
 namespace {
 
@@ -209,6 +210,16 @@ void zaxpy_model(i64 n, double ar, double ai, const double* x, i64 incx, double*
     double a[2], c[2];
     unit_products<Conj>(xr, xi, ar, ai, a, c);
     for (int k = 0; k < 2; ++k) v[k] = y_off ? v[k] + (a[k] + c[k]) : (v[k] + a[k]) + c[k];
+  }
+}
+
+// None of these dots forms the real part once more: an infinite or NaN
+// imaginary part leaves it as its sums give it (CORE2's single dot, its own,
+// included).
+TEST(CplxSseL1, DotsLeaveTheRealPartAsSummed) {
+  for (const auto& [name, nh] : kWithCore2) {
+    dl::cmodel::check_dot_real_part<float>(name, nh.cdotu_k, nh.cdotc_k, false);
+    dl::cmodel::check_dot_real_part<double>(name, nh.zdotu_k, nh.zdotc_k, false);
   }
 }
 

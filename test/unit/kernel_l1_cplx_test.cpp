@@ -39,19 +39,20 @@ using cvec = dl::cplx_vec<float>;
 using twin = dl::cplx_twin<float>;
 using dl::same_cplx;
 
-// A table, whether its axpy and dot fuse, and the elements of scal's
-// vector steps.
+// A table, whether its axpy and dot fuse, the elements of scal's vector
+// steps, and whether its dots form the real part once more (re + im*0.0).
 struct table_case {
   const char* name;
   const target_table* t;
   bool fused;
   i64 scal_block;
+  bool real_once = false;
 };
 // The tables of the vector axpy, dot and scal (zl1::axpy, zl1::dot_serial,
 // cl1::scal).
-const std::vector<table_case> kTables = {{"HASWELL", &kolvane_HASWELL, true, 16},
-                                         {"ZEN", &kolvane_ZEN, true, 16},
-                                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 16}};
+const std::vector<table_case> kTables = {{"HASWELL", &kolvane_HASWELL, true, 16, true},
+                                         {"ZEN", &kolvane_ZEN, true, 16, false},
+                                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 16, true}};
 // The rows of the targets named that run here (their axpy and dot not
 // under test).
 std::vector<table_case> rows_of(std::initializer_list<const char*> names) {
@@ -120,7 +121,8 @@ TEST(CplxL1, DotsSumFourPartialsInTheirOrder) {
     for_all(kTables, 2, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
       twin w(n, ix, iy, ox, oy, r);
       const auto got = (conj ? tc.t->cdotc_k : tc.t->cdotu_k)(n, w.gx.ptr(), ix, w.gy.ptr(), iy);
-      const auto want = dl::cmodel::dot(conj, n, w.wx.ptr(), ix, w.wy.ptr(), iy, tc.fused);
+      auto want = dl::cmodel::dot(conj, n, w.wx.ptr(), ix, w.wy.ptr(), iy, tc.fused);
+      if (tc.real_once) want = dl::cmodel::real_once_more(want);
       ASSERT_TRUE(same(got.re, want.first) && same(got.im, want.second))
           << got.re << "," << got.im << " vs " << want.first << "," << want.second;
     });
@@ -134,10 +136,13 @@ TEST(CplxL1, DotsSumFourPartialsInTheirOrder) {
     const auto u = tc.t->cdotu_k(1, x.ptr(), 1, y.ptr(), 1);
     const auto c = tc.t->cdotc_k(1, x.ptr(), 1, y.ptr(), 1);
     EXPECT_TRUE(u.re == -5 && u.im == 10 && c.re == 11 && c.im == -2) << tc.name;
-    // An infinite imaginary sum leaves a finite real part alone.
+    // An infinite imaginary sum leaves a finite real part alone, or makes
+    // it NaN where the real part is formed once more.
     x.re(0) = 1e20f, x.im(0) = 0, y.re(0) = 2, y.im(0) = 1e30f;
     const auto big = tc.t->cdotc_k(1, x.ptr(), 1, y.ptr(), 1);
-    EXPECT_TRUE(big.re == 2e20f && big.im == kInf) << tc.name;
+    EXPECT_TRUE((tc.real_once ? std::isnan(big.re) : big.re == 2e20f) && big.im == kInf)
+        << tc.name;
+    dl::cmodel::check_dot_real_part<float>(tc.name, tc.t->cdotu_k, tc.t->cdotc_k, tc.real_once);
     const auto none = tc.t->cdotu_k(-1, nullptr, 1, nullptr, 1);
     EXPECT_TRUE(elem_bits(none.re) == 0 && elem_bits(none.im) == 0);
   }

@@ -131,6 +131,8 @@ TEST(ZCplxL1, DotsSumFourPartialsInTheirOrder) {
     EXPECT_EQ(r.im, kInf);
     const auto z = tc.t->zdotc_k(-1, nullptr, 1, nullptr, 1);
     EXPECT_TRUE(bits(z.re) == 0 && bits(z.im) == 0);
+    // None of these forms the real part once more.
+    cmodel::check_dot_real_part<double>(tc.name, tc.t->zdotu_k, tc.t->zdotc_k, false);
   }
 }
 

@@ -132,8 +132,9 @@
 // The complex Level-1 lines on a 128-bit fused backend V and the plain one
 // VS, the vector parts ending at multiples of 32 (single axpy), 16 (single
 // dot and scal, double axpy) and 8 (double dot and scal) elements, the
-// rest by element; scal on VS.
+// rest by element; scal on VS; the double dot products' real part ZRE
+// (zl1::cdot_real; the single ones form it once more).
 #define LINES_CPLX_LEVEL1_C_FUSED_128(K, V, VS) \
   LINES_CPLX_LEVEL1_C_BLOCKS(K, V, VS, 32, 16, cl1::scal<VS, 8>)
-#define LINES_CPLX_LEVEL1_Z_FUSED_128(K, V, VS) \
-  LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, 16, 8, zl1::scal<VS, 8>)
+#define LINES_CPLX_LEVEL1_Z_FUSED_128(K, V, VS, ZRE) \
+  LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, 16, 8, ZRE, zl1::scal<VS, 8>)

@@ -28,11 +28,11 @@
 #define LINES_CPLX_LEVEL1_C_WITH(K, V, VS, ...) \
   LINES_CPLX_LEVEL1_C_BLOCKS(K, V, VS, 4 * V::width, 2 * V::width, __VA_ARGS__)
 // The same with the vector parts of axpy and dot ending at multiples MA and
-// MD of elements (kernel/shared/zl1.h).
+// MD of elements (kernel/shared/zl1.h); the dot products form their real
+// part once more (zl1::cdot_real).
 #define LINES_CPLX_LEVEL1_C_BLOCKS(K, V, VS, MA, MD, ...)                 \
   LINES_CPLX_LEVEL1_C_REST(K, VS)                                       \
-  K(cdotu_k, cdot, float, zl1::dot_serial<false, float, V, false, V, MD>) \
-  K(cdotc_k, cdot, float, zl1::dot_serial<true, float, V, false, V, MD>) \
+  LINES_CPLX_DOTS(K, c, float, once_more, V, false, V, MD)              \
   K(caxpy_k, cl1, float, zl1::axpy<false, float, V, V::fused, false, MA>) \
   K(caxpyc_k, cl1, float, zl1::axpy<true, float, V, V::fused, false, MA>) \
   K(cscal_k, cl1, float, __VA_ARGS__)
@@ -58,19 +58,27 @@
   K(cnrm2_k, reduce, float, cl1::nrm2)                                  \
   K(csum_k, reduce, float, cl1::sum<false>)
 
-// Double complex.
+// The two dot products of precision p over scalar type T in the order of
+// zl1::dot_serial (backend V, fused tail FT, register pairs R, vector part
+// ending at a multiple M of elements), the real part RE (zl1::cdot_real:
+// as_summed, or once_more as re + im*0.0).
+#define LINES_CPLX_DOTS(K, p, T, RE, V, FT, R, M)                                    \
+  K(p##dotu_k, cdot, T, zl1::dot_serial<false, T, zl1::cdot_real::RE, V, FT, R, M>) \
+  K(p##dotc_k, cdot, T, zl1::dot_serial<true, T, zl1::cdot_real::RE, V, FT, R, M>)
+
+// Double complex; the dot products leave their real part as summed.
 #define LINES_CPLX_LEVEL1_Z(K, V, VS) LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VS)
 // The same with scal on its own backend VSCAL.
 #define LINES_CPLX_LEVEL1_Z_SCAL(K, V, VS, VSCAL) LINES_CPLX_LEVEL1_Z_WITH(K, V, VS, zl1::scal<VSCAL>)
 // The same with the scal kernel SCAL.
 #define LINES_CPLX_LEVEL1_Z_WITH(K, V, VS, SCAL) \
-  LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, 4 * V::width, 2 * V::width, SCAL)
+  LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, 4 * V::width, 2 * V::width, as_summed, SCAL)
 // The same with the vector parts of axpy and dot ending at multiples MA and
-// MD of elements (kernel/shared/zl1.h), and the scal kernel given.
-#define LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, MA, MD, ...)                  \
+// MD of elements (kernel/shared/zl1.h), the dot products' real part RE
+// (zl1::cdot_real) and the scal kernel given.
+#define LINES_CPLX_LEVEL1_Z_BLOCKS(K, V, VS, MA, MD, RE, ...)              \
   LINES_CPLX_LEVEL1_Z_FORMS(K, VS, false, __VA_ARGS__)                  \
-  K(zdotu_k, cdot, double, zl1::dot_serial<false, double, V, false, V, MD>) \
-  K(zdotc_k, cdot, double, zl1::dot_serial<true, double, V, false, V, MD>)  \
+  LINES_CPLX_DOTS(K, z, double, RE, V, false, V, MD)                    \
   K(zaxpy_k, cl1, double, zl1::axpy<false, double, V, V::fused, false, MA>) \
   K(zaxpyc_k, cl1, double, zl1::axpy<true, double, V, V::fused, false, MA>)
 // The double-complex kernels other than dot and axpy.

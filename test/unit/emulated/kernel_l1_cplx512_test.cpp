@@ -1,7 +1,8 @@
 // The complex Level-1 kernels of the AVX-512 tables (SKYLAKEX, COOPERLAKE,
 // SAPPHIRERAPIDS: the same code) that are the set's own, one row per table,
 // bit for bit against scalar models of their orders. Single complex: the
-// magnitude sum on 512-bit vectors, dot with fused scalar steps, scal on
+// magnitude sum on 512-bit vectors, dot with fused scalar steps (SKYLAKEX's
+// forming the real part once more, its two twins' not), scal on
 // 16-element blocks, axpby, and the axpy the tables bind (the HASWELL set's
 // code, whose model kernel_l1_cplx512_models.h holds for the rank-1
 // updates too). Double complex: the sum of magnitudes (three size classes,
@@ -24,6 +25,7 @@
 #include "runtime/target_table.h"
 #include "unit/avx512_tables.h"
 #include "unit/emulated/kernel_l1_cplx512_models.h"
+#include "unit/kernel_cplx_vectors.h"
 
 namespace {
 
@@ -152,12 +154,18 @@ TEST(Cplx512Level1, DotProductsFollowTheirOrder) {
       for (i64 n : {0, 1, 15, 16, 17, 33, 80})
         for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 0}}) {
           const auto got = (conj ? t->cdotc_k : t->cdotu_k)(n, x.data(), ix, y.data(), iy);
-          const auto want = dot_model(conj, n, x.data(), ix, y.data(), iy);
-          // The entry points, not the kernel, apply the real part's + im*0.
+          auto want = dot_model(conj, n, x.data(), ix, y.data(), iy);
+          // SKYLAKEX's dots form the real part once more, fma(im, 0.0, re);
+          // the other two tables' leave it as summed.
+          if (t == &kolvane_SKYLAKEX) want = dl::cmodel::real_once_more(want);
           ASSERT_TRUE(same(got.re, want.first) && same(got.im, want.second))
               << name << (conj ? " cdotc" : " cdotu") << " n " << n << " incx " << ix
               << " incy " << iy;
         }
+  for (const auto& [name, t] : kTables) {
+    dl::cmodel::check_dot_real_part<float>(name, t->cdotu_k, t->cdotc_k, t == &kolvane_SKYLAKEX);
+    dl::cmodel::check_dot_real_part<double>(name, t->zdotu_k, t->zdotc_k, false);
+  }
 }
 
 TEST(Cplx512Level1, AxpyFollowsItsOrder) {

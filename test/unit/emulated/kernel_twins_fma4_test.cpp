@@ -20,10 +20,12 @@
 //   HASWELL's general matrix-vector products and BULLDOZER's symmetric ones;
 //   single and complex: PILEDRIVER's code (and, where that is another
 //   set's, that set's bits) but for BULLDOZER's single symmetric products
-//   and its own kernels (the single gemv row blocks, steamroller_test.cpp;
+//   and double dots (which form the real part once more) and its own
+//   kernels (the single gemv row blocks, steamroller_test.cpp;
 //   the 3M kernels, kernel_fma4_cplx_test.cpp; the complex scal, HASWELL's
 //   256-bit computation);
-//   EXCAVATOR: STEAMROLLER's code built for another class, every slot;
+//   EXCAVATOR: STEAMROLLER's code built for another class, every slot but
+//   its own double dots, PILEDRIVER's code (the real part as summed);
 //   BARCELONA's symmetric products: PILEDRIVER's code built for its class.
 // The complex twins of BULLDOZER and PILEDRIVER: kernel_twins_fma4_cplx_test.cpp;
 // STEAMROLLER's: kernel_twins_steamroller_test.cpp (double, scal, sdsdot) and

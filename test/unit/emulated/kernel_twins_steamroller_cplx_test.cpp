@@ -27,9 +27,11 @@ bool starts_with(const char* s, const char* prefix) {
 }
 
 // The slots that are BULLDOZER's code where PILEDRIVER's differs: the single
-// symmetric products (PILEDRIVER's go over a copy of alpha * x).
+// symmetric products (PILEDRIVER's go over a copy of alpha * x) and the
+// double dots (PILEDRIVER's leave the real part as summed).
 bool bulldozers_own(const char* name) {
-  return !std::strcmp(name, "ssymv_U") || !std::strcmp(name, "ssymv_L");
+  return !std::strcmp(name, "ssymv_U") || !std::strcmp(name, "ssymv_L") ||
+         !std::strcmp(name, "zdotu_k") || !std::strcmp(name, "zdotc_k");
 }
 
 // The slots whose kernel is HASWELL's code as well (the same templates at

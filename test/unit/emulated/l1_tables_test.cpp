@@ -330,9 +330,11 @@ TEST(L1Tables, IamaxEntryPointsSkipNaNOnEveryTable) {
 // unit/kernel_cplx_vectors.h at 16 bytes a register): axpy with two fused
 // steps a part, the rest with products rounded apart; dot on four vectors a
 // step into four straight and four cross accumulators, the rest adding
-// rounded products.
+// rounded products; the real part formed once more (re + im*0.0) where
+// real_once says, which the overflowing cases of check_dot_real_part show.
 template <class T, class Axpy, class Dot>
-void axpy_dot_follow(Axpy axpy, Axpy axpyc, Dot dotu, Dot dotc, i64 ma, i64 md) {
+void axpy_dot_follow(const char* name, Axpy axpy, Axpy axpyc, Dot dotu, Dot dotc, i64 ma, i64 md,
+                     bool real_once) {
   constexpr int w = 16 / int(sizeof(T));
   const T ar = T(0.7109375) + T(1) / T(3), ai = T(-1.25) - T(1) / T(7);
   for (i64 n : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 65})
@@ -348,11 +350,20 @@ void axpy_dot_follow(Axpy axpy, Axpy axpyc, Dot dotu, Dot dotc, i64 ma, i64 md) 
                     y.canaries_intact())
             << (conj ? "axpyc" : "axpy") << " n " << n << " incx " << ix << " incy " << iy;
         const auto d = (conj ? dotc : dotu)(n, x.ptr(), ix, wy.ptr(), iy);
-        const auto want = dl::cmodel::dot<T>(conj, n, x.ptr(), ix, wy.ptr(), iy, true, w, md);
+        auto want = dl::cmodel::dot<T>(conj, n, x.ptr(), ix, wy.ptr(), iy, true, w, md);
+        if (real_once) want = dl::cmodel::real_once_more(want);
         ASSERT_TRUE(std::memcmp(&d.re, &want.first, sizeof(T)) == 0 &&
                     std::memcmp(&d.im, &want.second, sizeof(T)) == 0)
             << (conj ? "dotc" : "dotu") << " n " << n << " incx " << ix << " incy " << iy;
       }
+  dl::cmodel::check_dot_real_part<T>(name, dotu, dotc, real_once);
+}
+
+// The FMA4 tables whose double dots form the real part once more (every
+// FMA4 table's single dots do; EXCAVATOR's own double dots and PILEDRIVER's
+// leave it as summed).
+bool z_dot_real_once(const tesmira::target_table* t) {
+  return t == &kolvane_BULLDOZER || t == &kolvane_STEAMROLLER;
 }
 
 TEST(L1Tables, Fma4ComplexAxpyAndDotEndTheirVectorsAtTheirMultiples) {
@@ -362,8 +373,9 @@ TEST(L1Tables, Fma4ComplexAxpyAndDotEndTheirVectorsAtTheirMultiples) {
     ++ran;
     SCOPED_TRACE(row.name);
     const tesmira::target_table& t = *row.t;
-    axpy_dot_follow<float>(t.caxpy_k, t.caxpyc_k, t.cdotu_k, t.cdotc_k, 32, 16);
-    axpy_dot_follow<double>(t.zaxpy_k, t.zaxpyc_k, t.zdotu_k, t.zdotc_k, 16, 8);
+    axpy_dot_follow<float>(row.name, t.caxpy_k, t.caxpyc_k, t.cdotu_k, t.cdotc_k, 32, 16, true);
+    axpy_dot_follow<double>(row.name, t.zaxpy_k, t.zaxpyc_k, t.zdotu_k, t.zdotc_k, 16, 8,
+                            z_dot_real_once(row.t));
   }
   if (ran == 0) GTEST_SKIP() << "no FMA4 table runs here";
 }
