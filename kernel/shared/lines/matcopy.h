@@ -22,7 +22,7 @@
     geadd<T, &::tesmira::target_table::p##scal_k,                        \
           &::tesmira::target_table::p##axpby_k>)
 // ... with the negating copy at width M and the row-interchange copy at
-// width N (kernel/shared/gemm_copy.h, laswp_ncopy.h).
+// width N, one row at a time (kernel/shared/gemm_copy.h, laswp_ncopy.h).
 #define LINES_MATCOPY(K, p, T, M, N) LINES_MATCOPY_RT(K, p, T, M, N, omatcopy_rt<T>)
 // ... with the row-major transposing copy RT.
 #define LINES_MATCOPY_RT(K, p, T, M, N, RT)                              \
