@@ -73,9 +73,9 @@
   K(dsymv_L, symv, double, symv_x::symv_L<simd::sse2<double>>)                 \
   LINES_GER(K, d, double)
 // The small-matrix and matrix-copy kernels, the negating and
-// row-interchange copies at these widths.
+// row-interchange copies at these widths (the latter two rows at a time).
 #define BARCELONA_D_MATCOPY(K) \
-  LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, BARCELONA_DM, BARCELONA_DN)
+  LINES_SMALL(K, d, double) LINES_MATCOPY_PAIRS(K, d, double, BARCELONA_DM, BARCELONA_DN)
 
 #define BARCELONA_LINES_d(K)                                                   \
   BARCELONA_D_LEVEL1(K) BARCELONA_D_LEVEL2(K) BARCELONA_D_GEMM_KERNEL(K)       \
@@ -134,9 +134,9 @@
   K(ssymv_L, symv, float, symv_x::symv_L<simd::sse<float>>)                   \
   LINES_GER(K, s, float)
 // The small-matrix and matrix-copy kernels, the negating and
-// row-interchange copies at these widths.
+// row-interchange copies at these widths (the latter two rows at a time).
 #define BARCELONA_S_MATCOPY(K) \
-  LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, BARCELONA_SM, BARCELONA_SN)
+  LINES_SMALL(K, s, float) LINES_MATCOPY_PAIRS(K, s, float, BARCELONA_SM, BARCELONA_SN)
 
 #define BARCELONA_LINES_s(K)                                                   \
   BARCELONA_S_LEVEL1(K) BARCELONA_S_LEVEL2(K) BARCELONA_S_GEMM_KERNEL(K)       \

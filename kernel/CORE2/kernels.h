@@ -81,8 +81,10 @@
   K(dsymv_U, symv, double, symv_x::symv_U<CORE2_V_d>)                         \
   K(dsymv_L, symv, double, symv_x::symv_L<CORE2_V_d>)                         \
   LINES_GER(K, d, double)
-// The small-matrix and matrix-copy kernels at these widths.
-#define CORE2_D_MATCOPY(K) LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, CORE2_DM, CORE2_DN)
+// The small-matrix and matrix-copy kernels at these widths, the
+// row-interchange copy two rows at a time.
+#define CORE2_D_MATCOPY(K) \
+  LINES_SMALL(K, d, double) LINES_MATCOPY_PAIRS(K, d, double, CORE2_DM, CORE2_DN)
 
 #define CORE2_LINES_d(K)                                                       \
   CORE2_D_LEVEL1(K) CORE2_D_LEVEL2(K) CORE2_D_GEMM_KERNEL(K) CORE2_D_GEMM_COPY(K) \
@@ -149,8 +151,10 @@
   K(ssymv_U, symv, float, symv_x::symv_U<CORE2_V_s>)                          \
   K(ssymv_L, symv, float, symv_x::symv_L<CORE2_V_s>)                          \
   LINES_GER(K, s, float)
-// The small-matrix and matrix-copy kernels at these widths.
-#define CORE2_S_MATCOPY(K) LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, CORE2_SM, CORE2_SN)
+// The small-matrix and matrix-copy kernels at these widths, the
+// row-interchange copy two rows at a time.
+#define CORE2_S_MATCOPY(K) \
+  LINES_SMALL(K, s, float) LINES_MATCOPY_PAIRS(K, s, float, CORE2_SM, CORE2_SN)
 
 #define CORE2_LINES_s(K)                                                       \
   CORE2_S_LEVEL1(K) CORE2_S_LEVEL2(K) CORE2_S_GEMM_KERNEL(K) CORE2_S_GEMM_COPY(K) \

@@ -183,10 +183,11 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
   K(sgemm_direct, direct, float, direct::none)                          \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 // The row-major transposing copy blocked and on 256-bit vectors, clearing B
-// without reading A for a zero alpha (kernel/shared/omatcopy_rt_blocked.h).
+// without reading A for a zero alpha (kernel/shared/omatcopy_rt_blocked.h);
+// the row-interchange copy takes the rows two at a time.
 #define HASWELL_S_MATCOPY(K)                                                  \
-  LINES_MATCOPY_RT(K, s, float, HASWELL_SM, HASWELL_SN,                       \
-                   omatcopy_rt_blocked<simd::avx<float>>)
+  LINES_MATCOPY_ADD_RT(K, s, float, omatcopy_rt_blocked<simd::avx<float>>)    \
+  LINES_NEG_LASWP_PAIRS(K, s, float, HASWELL_SM, HASWELL_SN)
 #define HASWELL_S_TRSM_COPIES(K) \
   LINES_TRI_COPIES_V(K, s, float, HASWELL_SM, HASWELL_SN, trsm, trsm_copy, HASWELL_V_s)
 #define HASWELL_S_TRMM_COPIES(K) \

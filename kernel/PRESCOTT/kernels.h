@@ -72,7 +72,8 @@
   K(dsymv_U, symv, double, prescott::symv_U<PRESCOTT_V_d>)                    \
   K(dsymv_L, symv, double, prescott::symv_L<PRESCOTT_V_d>)                    \
   LINES_GER(K, d, double)
-#define PRESCOTT_D_MATCOPY(K) LINES_SMALL(K, d, double) LINES_MATCOPY(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
+#define PRESCOTT_D_MATCOPY(K) \
+  LINES_SMALL(K, d, double) LINES_MATCOPY_PAIRS(K, d, double, PRESCOTT_DM, PRESCOTT_DN)
 
 #define PRESCOTT_LINES_d(K)                                                    \
   PRESCOTT_D_LEVEL1(K) PRESCOTT_D_LEVEL2(K) PRESCOTT_D_GEMM_KERNEL(K)          \
@@ -137,7 +138,8 @@
   K(ssymv_U, symv, float, prescott::symv_U<PRESCOTT_V_s>)                     \
   K(ssymv_L, symv, float, prescott::symv_L<PRESCOTT_V_s>)                     \
   LINES_GER(K, s, float)
-#define PRESCOTT_S_MATCOPY(K) LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, PRESCOTT_SM, PRESCOTT_SN)
+#define PRESCOTT_S_MATCOPY(K) \
+  LINES_SMALL(K, s, float) LINES_MATCOPY_PAIRS(K, s, float, PRESCOTT_SM, PRESCOTT_SN)
 
 #define PRESCOTT_LINES_s(K)                                                    \
   PRESCOTT_S_LEVEL1(K) PRESCOTT_S_LEVEL2(K) PRESCOTT_S_GEMM_KERNEL(K)          \

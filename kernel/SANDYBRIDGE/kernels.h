@@ -141,12 +141,12 @@
   LINES_TRI_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN, trmm, pcopy)     \
   LINES_SYMM_COPIES(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN)
 // The row-major transposing copy is HASWELL's blocked one on 256-bit vectors
-// (kernel/shared/omatcopy_rt_blocked.h).
+// (kernel/shared/omatcopy_rt_blocked.h), the row-interchange copy HASWELL's
+// with the rows two at a time.
 #define SANDYBRIDGE_S_MATCOPY(K)                                                \
   LINES_SMALL(K, s, float)                                                      \
   LINES_MATCOPY_ADD_RT(K, s, float, omatcopy_rt_blocked<simd::avx<float>>)      \
-  K(sneg_tcopy, gcopy, float, neg_tcopy<SANDYBRIDGE_SM, float>)                \
-  K(slaswp_ncopy, laswp, float, laswp_ncopy<SANDYBRIDGE_SN, float>)
+  LINES_NEG_LASWP_PAIRS(K, s, float, SANDYBRIDGE_SM, SANDYBRIDGE_SN)
 
 // ---------------------------------------------------------------- complex
 

@@ -1,10 +1,27 @@
-// Row interchanges of a column-major matrix combined with packing: for the
-// columns in groups of W (then W/2, ..., 1 for the rest), and within a group
-// for the rows i = k1 .. k2 (1-based) in increasing order, row p = ipiv[i-1]
-// takes row i's values and the buffer receives p's current values (row i's
-// own values when p == i). Row i of A keeps its old values; its interchanged
-// content exists only in the buffer, which receives the outer-panel layout
-// of width n and depth k2 - k1 + 1.
+// Row interchanges of a column-major matrix combined with packing, in two
+// walks over the same column groups: W adjacent columns at a time, then
+// one group each of W/2, ..., 1 columns for the bits of n mod W. The buffer
+// receives, for each group in turn, rows k1 .. k2 (1-based) of its columns
+// after the interchanges row i <-> ipiv[i-1] for i = k1 .. k2 in order:
+// the outer-panel layout of width W and depth k2 - k1 + 1. Every row
+// outside k1 .. k2 that an interchange reaches ends with its interchanged
+// value in A; rows k1 .. k2 of A never receive theirs (it exists only in
+// the buffer) and are left with intermediate values, which differ between
+// the two walks.
+//
+// - laswp_ncopy: one row at a time. Row p = ipiv[i-1] takes row i's values
+//   and the buffer receives p's current values (row i's own when p == i);
+//   row i of A keeps its old values.
+// - laswp_ncopy_pairs: rows two at a time. The values of rows i, i+1 and of
+//   their pivot rows p1, p2 are all read first, and the buffer and A
+//   receive the outcome of exchanging row i with p1 and then row i+1 with
+//   p2. Rows i and i+1 themselves are never written (in particular not when
+//   p1 == i+1, where the one-row walk writes row i+1 and reads it back); a
+//   pivot row outside the pair receives its displaced value at once. An odd
+//   last row goes alone, as in the one-row walk.
+//
+// An element is R consecutive reals (R = 2 for a complex value, real part
+// first); lda and the pivots count elements.
 //
 // The kernel is told no row count, so the leading dimension bounds every row
 // it touches: a request whose rows k1 .. k2 do not lie within 1 .. lda
@@ -13,7 +30,6 @@
 // leading-dimension stretch of each column.
 #pragma once
 #include <cstdint>
-#include <type_traits>
 
 #ifndef TESMIRA_KNS
 #error "shared kernel headers are included by kernel sources only"
@@ -30,8 +46,13 @@ inline i64 pivot_of(const int* ipiv, i64 i, i64 lda) {
   return p < 1 || p > lda ? i : p;
 }
 
-template <int w, class T, int R = 1>
-inline void group(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
+// Real x of a row of w adjacent columns (x < w * R): its offset from the
+// row's first real.
+template <int R> inline i64 real_at(int x, i64 col) { return x / R * col + x % R; }
+
+// Rows k1 .. k2 of w adjacent columns into buf, one row at a time.
+template <int w, class T, int R>
+inline void one_row_walk(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
   constexpr int n = w * R;
   const i64 col = lda * R;
   for (i64 i = k1; i <= k2; ++i) {
@@ -40,113 +61,102 @@ inline void group(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
     T* rp = a + (p - 1) * R;
     T row_i[n];
 #pragma GCC unroll 16
-    for (int x = 0; x < n; ++x) row_i[x] = ri[x / R * col + x % R];
+    for (int x = 0; x < n; ++x) row_i[x] = ri[real_at<R>(x, col)];
     if (p == i) {
 #pragma GCC unroll 16
       for (int x = 0; x < n; ++x) buf[x] = row_i[x];
     } else {
 #pragma GCC unroll 16
       for (int x = 0; x < n; ++x) {
-        buf[x] = rp[x / R * col + x % R];
-        rp[x / R * col + x % R] = row_i[x];
+        buf[x] = rp[real_at<R>(x, col)];
+        rp[real_at<R>(x, col)] = row_i[x];
       }
     }
     buf += n;
   }
 }
 
+// Rows k1 .. k2 of w adjacent columns into buf, two rows at a time.
 template <int w, class T, int R>
-inline void tail_groups(i64 rest, i64 k1, i64 k2, T*& a, i64 lda,
-                        const int* ipiv, T*& buf) {
-  if constexpr (w >= 1) {
-    if (rest & w) {
-      group<w, T, R>(k1, k2, a, lda, ipiv, buf);
-      a += w * lda * R;
-    }
-    tail_groups<w / 2, T, R>(rest, k1, k2, a, lda, ipiv, buf);
-  }
-}
-
-}  // namespace laswp_detail
-
-// An element is R consecutive reals (R = 2 for a complex value, real part
-// first); lda and the pivots count elements.
-template <int W, class T, int R = 1>
-inline int laswp_ncopy(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
-                       std::int64_t lda, const int* ipiv, T* buffer) {
-  using i64 = std::int64_t;
-  if (n <= 0 || k2 < k1) return 0;
-  if (k1 < 1 || k2 > lda) return 0;
-  T* buf = buffer;
-  for (i64 g = 0; g < n / W; ++g) {
-    laswp_detail::group<W, T, R>(k1, k2, a, lda, ipiv, buf);
-    a += W * lda * R;
-  }
-  laswp_detail::tail_groups<W / 2, T, R>(n % W, k1, k2, a, lda, ipiv, buf);
-  return 0;
-}
-
-// Row interchanges combined with packing into the W-wide outer-panel
-// layout (W = 2 or 4), with the rows taken two at a time: for columns in
-// groups of W (then W/2, ..., 1 by the bits of the rest) and rows i, i+1 from k1 (1-based), the values of rows i,
-// i+1 and of their pivot rows p1, p2 are all read first, and the buffer and
-// A receive the outcome of exchanging row i with p1 and then row i+1 with
-// p2. Rows i and i+1 themselves are never written (in particular not when
-// p1 == i+1, where the one-row walk above writes row i+1 and reads
-// it back); a pivot row outside the pair receives its displaced value
-// at once. An odd last row goes alone. The buffer and every row outside
-// k1 .. k2 end as with the one-row walk, and so do the bounds.
-namespace laswp_detail {
-
-// Rows k1 .. k2 of w adjacent columns into buf, w values a row.
-template <int w, class T>
 inline void pair_walk(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
+  constexpr int n = w * R;
+  const i64 col = lda * R;
   i64 i = k1;
   for (; i + 1 <= k2; i += 2) {
     const i64 p1 = pivot_of(ipiv, i, lda), p2 = pivot_of(ipiv, i + 1, lda);
     const bool p1_out = p1 != i && p1 != i + 1;
-    for (int c = 0; c < w; ++c) {
-      T* col = a + c * lda;
-      const T a1 = col[i - 1], a2 = col[i];
-      const T b1 = col[p1 - 1], b2 = col[p2 - 1];
+    const T* r1 = a + (i - 1) * R;
+    const T* r2 = a + i * R;
+    T* q1 = a + (p1 - 1) * R;
+    T* q2 = a + (p2 - 1) * R;
+#pragma GCC unroll 16
+    for (int x = 0; x < n; ++x) {
+      const i64 o = real_at<R>(x, col);
+      const T a1 = r1[o], a2 = r2[o], b1 = q1[o], b2 = q2[o];
       // Row i takes p1's value; row i+1 then holds a1 if p1 was i+1.
       const T first = p1 == i ? a1 : p1 == i + 1 ? a2 : b1;
       const T next = p1 == i + 1 ? a1 : a2;
       const T second = p2 == i + 1 ? next : p1_out && p2 == p1 ? a1 : b2;
-      buf[c] = first;
-      buf[w + c] = second;
-      if (p1_out) col[p1 - 1] = a1;
-      if (p2 != i + 1) col[p2 - 1] = next;
+      buf[x] = first;
+      buf[n + x] = second;
+      if (p1_out) q1[o] = a1;
+      if (p2 != i + 1) q2[o] = next;
     }
-    buf += 2 * w;
+    buf += 2 * n;
   }
-  if (i == k2) group<w, T>(i, i, a, lda, ipiv, buf);
+  if (i == k2) one_row_walk<w, T, R>(i, i, a, lda, ipiv, buf);
+}
+
+struct one_row {
+  template <int w, class T, int R>
+  static void walk(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
+    one_row_walk<w, T, R>(k1, k2, a, lda, ipiv, buf);
+  }
+};
+struct row_pairs {
+  template <int w, class T, int R>
+  static void walk(i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T*& buf) {
+    pair_walk<w, T, R>(k1, k2, a, lda, ipiv, buf);
+  }
+};
+
+template <class Walk, int w, class T, int R>
+inline void tail_groups(i64 rest, i64 k1, i64 k2, T*& a, i64 lda, const int* ipiv, T*& buf) {
+  if constexpr (w >= 1) {
+    if (rest & w) {
+      Walk::template walk<w, T, R>(k1, k2, a, lda, ipiv, buf);
+      a += w * lda * R;
+    }
+    tail_groups<Walk, w / 2, T, R>(rest, k1, k2, a, lda, ipiv, buf);
+  }
+}
+
+template <class Walk, int W, class T, int R>
+inline int column_groups(i64 n, i64 k1, i64 k2, T* a, i64 lda, const int* ipiv, T* buffer) {
+  static_assert(W >= 1 && (W & (W - 1)) == 0, "column groups of a power of two");
+  if (n <= 0 || k2 < k1) return 0;
+  if (k1 < 1 || k2 > lda) return 0;
+  T* buf = buffer;
+  for (i64 g = 0; g < n / W; ++g, a += W * lda * R)
+    Walk::template walk<W, T, R>(k1, k2, a, lda, ipiv, buf);
+  tail_groups<Walk, W / 2, T, R>(n % W, k1, k2, a, lda, ipiv, buf);
+  return 0;
 }
 
 }  // namespace laswp_detail
 
-template <class T, int W = 2>
+template <int W, class T, int R = 1>
+inline int laswp_ncopy(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
+                       std::int64_t lda, const int* ipiv, T* buffer) {
+  return laswp_detail::column_groups<laswp_detail::one_row, W, T, R>(n, k1, k2, a, lda, ipiv,
+                                                                      buffer);
+}
+
+template <class T, int W = 2, int R = 1>
 inline int laswp_ncopy_pairs(std::int64_t n, std::int64_t k1, std::int64_t k2, T* a,
                              std::int64_t lda, const int* ipiv, T* buffer) {
-  using i64 = std::int64_t;
-  if (n <= 0 || k2 < k1) return 0;
-  if (k1 < 1 || k2 > lda) return 0;
-  T* buf = buffer;
-  for (i64 g = 0; g < n / W; ++g, a += W * lda)
-    laswp_detail::pair_walk<W, T>(k1, k2, a, lda, ipiv, buf);
-  // The column tails of widths W/2, ..., 1 by the bits of n mod W.
-  auto tail = [&](auto width) {
-    constexpr int w = decltype(width)::value;
-    if constexpr (w >= 1)
-      if (n & w) {
-        laswp_detail::pair_walk<w, T>(k1, k2, a, lda, ipiv, buf);
-        a += w * lda;
-      }
-  };
-  tail(std::integral_constant<int, W / 2>{});
-  tail(std::integral_constant<int, W / 4>{});
-  static_assert(W == 2 || W == 4, "column groups of 2 or 4");
-  return 0;
+  return laswp_detail::column_groups<laswp_detail::row_pairs, W, T, R>(n, k1, k2, a, lda, ipiv,
+                                                                        buffer);
 }
 
 }  // namespace TESMIRA_KNS

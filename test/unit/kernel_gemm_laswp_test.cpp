@@ -1,8 +1,9 @@
 // The double row-interchange packing copy (dlaswp_ncopy) of the HASWELL
 // set's lines, one row per table that binds it (HASWELL, ZEN), against a
-// model that applies the interchanges column by column and packs the rows
-// in 8-column panels: identity, chained and out-of-range pivots, every
-// panel tail, nothing written outside A's rows or the buffer.
+// model that applies the interchanges one row at a time, column by column,
+// and packs the rows in 8-column panels: identity, chained, next-row and
+// out-of-range pivots, a single row, every panel tail; all of A (rows k1..k2
+// too) and nothing written outside A's rows or the buffer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,6 +53,9 @@ void LaswpNcopy(const tesmira::target_table& T) {
       {"identity", 1, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"interchanges", 2, 7, {1, 5, 3, 9, 5, 2, 8, 8, 9}},
       {"chained", 1, 4, {3, 3, 4, 1, 5, 6, 7, 8, 9}},
+      // One row at a time: row 2 takes row 1 at once, row 4 row 3.
+      {"next row", 1, 5, {2, 2, 4, 4, 9, 6, 7, 8, 9}},
+      {"single row", 6, 6, {1, 2, 3, 4, 5, 8, 7, 8, 9}},
       {"out of range", 1, 6, {0, -4, 10, 1 << 30, 2, 6, 7, 8, 9}},
   };
   for (const pivots& pc : cases) {

@@ -81,12 +81,6 @@
   K(sgemm_direct, direct, float, direct::none)                      \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
 
-// The negating copy at width M and the row-interchange copy at width N,
-// rows two at a time.
-#define LINES_NEG_LASWP_PAIRS(K, p, T, M, N)       \
-  K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T>)       \
-  K(p##laswp_ncopy, laswp, T, (laswp_ncopy_pairs<T, N>))
-
 // ------------------------------------------------------------ Level 1
 
 // The float dot product in double on 128-bit double lanes.

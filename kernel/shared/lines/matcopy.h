@@ -22,7 +22,7 @@
     geadd<T, &::tesmira::target_table::p##scal_k,                        \
           &::tesmira::target_table::p##axpby_k>)
 // ... with the negating copy at width M and the row-interchange copy at
-// width N (kernel/shared/gemm_copy.h, laswp_ncopy.h).
+// width N, one row at a time (kernel/shared/gemm_copy.h, laswp_ncopy.h).
 #define LINES_MATCOPY(K, p, T, M, N) LINES_MATCOPY_RT(K, p, T, M, N, omatcopy_rt<T>)
 // ... with the row-major transposing copy RT.
 #define LINES_MATCOPY_RT(K, p, T, M, N, RT)                              \
@@ -30,10 +30,19 @@
   K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T>)                             \
   K(p##laswp_ncopy, laswp, T, laswp_ncopy<N, T>)
 
+// The negating copy at width M and the row-interchange copy at width N,
+// rows two at a time.
+#define LINES_NEG_LASWP_PAIRS(K, p, T, M, N)       \
+  K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T>)       \
+  K(p##laswp_ncopy, laswp, T, (laswp_ncopy_pairs<T, N>))
+// LINES_MATCOPY with the row-interchange copy taking the rows two at a time.
+#define LINES_MATCOPY_PAIRS(K, p, T, M, N) \
+  LINES_MATCOPY_ADD(K, p, T) LINES_NEG_LASWP_PAIRS(K, p, T, M, N)
+
 // Complex matrix copy, transpose and add (through the p scal and axpby
 // slots of the current table); the negating copy at width M and the
-// row-interchange copy at width N, over pairs of T; F: the scaling's
-// products fused (LINES_CMATCOPY: not).
+// row-interchange copy at width N, rows two at a time, over pairs of T; F:
+// the scaling's products fused (LINES_CMATCOPY: not).
 #define LINES_CMATCOPY_F(K, p, T, M, N, F)                                         \
   K(p##omatcopy_k_cn, comatcopy, T, comatcopy<T, false, false, false, F>)          \
   K(p##omatcopy_k_rn, comatcopy, T, comatcopy<T, true, false, false, F>)           \
@@ -55,5 +64,5 @@
     cgeadd<T, &::tesmira::target_table::p##scal_k,                                 \
            &::tesmira::target_table::p##axpby_k>)                                  \
   K(p##neg_tcopy, gcopy, T, neg_tcopy<M, T, 2>)                                    \
-  K(p##laswp_ncopy, laswp, T, laswp_ncopy<N, T, 2>)
+  K(p##laswp_ncopy, laswp, T, (laswp_ncopy_pairs<T, N, 2>))
 #define LINES_CMATCOPY(K, p, T, M, N) LINES_CMATCOPY_F(K, p, T, M, N, false)

@@ -1,7 +1,8 @@
 // The packing copies of every kernel table against their models at that
 // table's own widths: the negating transposed copy (inner panel width, the
 // precision's gemm_unroll_m) and the row-interchange copy (outer panel
-// width, gemm_unroll_n) in all four precisions, and the complex 3M copies
+// width, gemm_unroll_n; all of A against the table's walk) in all four
+// precisions, and the complex 3M copies
 // (GEMM3M in both source forms, SYMM3M and HEMM3M across the diagonal) at
 // the table's 3M widths; bit for bit, nothing written past the panel. Then
 // the double rotation of the AVX-512 tables, called through each table.
@@ -111,14 +112,71 @@ template <class Pr> void neg_tcopy_rows(const target_table& t, const char* name)
   }
 }
 
+// The two walks of the row-interchange copies, as models of what each
+// leaves in A. Both pack rows k1..k2 as the interchanges row r <-> ipiv[r-1]
+// done in order leave them, and leave every other row as those do; rows
+// k1..k2 of A keep intermediate values, which the walk decides:
+// - one row at a time: the pivot row p of row r takes r's value at once
+//   (so p = r+1 is written and read back at its own step);
+// - two rows at a time, both pivots and all four rows read first: the rows
+//   of the pair are never written, only pivot rows outside it.
+// The 8-wide real copies (HASWELL's and ZEN's double, NEHALEM's single and
+// double) take one row at a time, every other copy two.
+enum class walk { one_row, row_pairs };
+walk walk_of(const std::string& table, char letter) {
+  const bool real = letter == 's' || letter == 'd';
+  if (real && table == "NEHALEM") return walk::one_row;
+  if (letter == 'd' && (table == "HASWELL" || table == "ZEN")) return walk::one_row;
+  return walk::row_pairs;
+}
+
+// The walk over one column, on row labels: at[r] is the row (1-based, as
+// the call found them) whose value row r holds; out[r - k1] the row packed
+// for row r. Every column takes the same walk.
+void walk_rows(walk w, i64 k1, i64 k2, const std::vector<int>& ipiv, std::vector<i64>& at,
+               std::vector<i64>& out) {
+  auto single = [&](i64 r) {
+    const i64 p = ipiv[std::size_t(r - 1)];
+    out[std::size_t(r - k1)] = at[std::size_t(p)];
+    if (p != r) at[std::size_t(p)] = at[std::size_t(r)];
+  };
+  i64 r = k1;
+  if (w == walk::row_pairs)
+    for (; r + 1 <= k2; r += 2) {
+      const i64 p1 = ipiv[std::size_t(r - 1)], p2 = ipiv[std::size_t(r)];
+      const i64 a1 = at[std::size_t(r)], a2 = at[std::size_t(r + 1)];
+      const i64 b1 = at[std::size_t(p1)], b2 = at[std::size_t(p2)];
+      i64& o1 = out[std::size_t(r - k1)];
+      i64& o2 = out[std::size_t(r + 1 - k1)];
+      if (p1 == r || p1 == r + 1) {  // the first exchange stays inside the pair
+        const i64 next = p1 == r ? a2 : a1;
+        o1 = p1 == r ? a1 : a2;
+        o2 = p2 == r + 1 ? next : b2;
+        if (p2 != r + 1) at[std::size_t(p2)] = next;
+      } else if (p2 == r + 1) {
+        o1 = b1, o2 = a2;
+        at[std::size_t(p1)] = a1;
+      } else if (p2 == p1) {
+        o1 = b1, o2 = a1;
+        at[std::size_t(p1)] = a2;
+      } else {
+        o1 = b1, o2 = b2;
+        at[std::size_t(p1)] = a1;
+        at[std::size_t(p2)] = a2;
+      }
+    }
+  for (; r <= k2; ++r) single(r);
+}
+
 // The row-interchange copy: rows k1..k2 (1-based) of n columns after the
 // interchanges row r <-> ipiv[r-1] in order, into the outer-panel layout of
-// width u (depth: the rows); rows past k2 receive their interchanged
-// values. (Rows k1..k2 of the matrix itself keep intermediate values.)
+// width u (depth: the rows); every other row of A as the interchanges leave
+// it, and rows k1..k2 of A as the table's walk leaves them.
 template <class Pr> void laswp_ncopy_rows(const target_table& t, const char* name) {
   using R = typename Pr::real;
   constexpr int cs = Pr::comp;
   const int u = t.*Pr::gemm_unroll_n;
+  const walk w = walk_of(name, Pr::letter);
   const i64 rows_a = 11, lda = 13;
   struct pivots {
     i64 k1, k2;
@@ -128,7 +186,15 @@ template <class Pr> void laswp_ncopy_rows(const target_table& t, const char* nam
       {1, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
       {1, 2, {3, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11}},  // (x, y, z) -> buffer (z, x), row 3 y
       {2, 8, {1, 5, 3, 9, 5, 11, 8, 8, 9, 10, 11}},
+      // The pairs (1, 2), (3, 4) exchanged within, an odd last row.
       {1, 7, {2, 2, 4, 4, 9, 7, 10, 8, 9, 10, 11}},
+      // Pivots into the next pair, read back there: buffer 3, 4, 1, 2.
+      {1, 4, {3, 4, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      // Pairs from an even row: the first pivot the second row, then a
+      // pivot row taken by the first row of the next pair.
+      {2, 7, {1, 3, 4, 4, 7, 6, 7, 8, 9, 10, 11}},
+      // Pivots above k1 and in the range's last row.
+      {4, 7, {1, 2, 3, 1, 7, 2, 7, 8, 9, 10, 11}},
       {3, 3, {1, 2, 6, 4, 5, 6, 7, 8, 9, 10, 11}},
       {4, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},  // no rows
   };
@@ -145,6 +211,9 @@ template <class Pr> void laswp_ncopy_rows(const target_table& t, const char* nam
             std::swap(model[std::size_t(cs * ((r - 1) + j * lda) + q)],
                       model[std::size_t(cs * ((p - 1) + j * lda) + q)]);
         }
+      std::vector<i64> at(static_cast<std::size_t>(lda + 1)), out(static_cast<std::size_t>(depth));
+      for (i64 r = 0; r <= lda; ++r) at[std::size_t(r)] = r;
+      walk_rows(w, pc.k1, pc.k2, pc.ipiv, at, out);
       std::vector<R> got(std::size_t(cs * depth * n + 8), sentinel<R>()), want = got;
       for (i64 j = 0; j < n; ++j)
         for (i64 r = pc.k1; r <= pc.k2; ++r)
@@ -154,16 +223,20 @@ template <class Pr> void laswp_ncopy_rows(const target_table& t, const char* nam
       const std::vector<R> before = a;
       (t.*copy_slots<Pr>::laswp_ncopy)(n, pc.k1, pc.k2, a.data(), lda, pc.ipiv.data(), got.data());
       std::string what = std::string(name) + " " + Pr::letter + "laswp_ncopy width " +
-                         std::to_string(u) + " rows " + std::to_string(pc.k1) + ".." +
-                         std::to_string(pc.k2) + " n " + std::to_string(n);
+                         std::to_string(u) + (w == walk::one_row ? " one row" : " row pairs") +
+                         " rows " + std::to_string(pc.k1) + ".." + std::to_string(pc.k2) +
+                         " n " + std::to_string(n);
       EXPECT_TRUE(same_buffer(got, want)) << what;
       for (i64 j = 0; j < n; ++j)
         for (i64 r = 1; r <= lda; ++r) {
-          if (depth > 0 && r >= pc.k1 && r <= pc.k2) continue;
-          const std::vector<R>& w = depth > 0 && r <= rows_a ? model : before;
+          const bool packed = depth > 0 && r >= pc.k1 && r <= pc.k2;
+          const std::vector<R>& whole = depth > 0 && r <= rows_a ? model : before;
           for (int q = 0; q < cs; ++q) {
             const std::size_t e = std::size_t(cs * ((r - 1) + j * lda) + q);
-            EXPECT_EQ(bits_of(a[e]), bits_of(w[e])) << what << ": row " << r << " column " << j;
+            const std::size_t from = std::size_t(cs * ((at[std::size_t(r)] - 1) + j * lda) + q);
+            EXPECT_EQ(bits_of(a[e]), bits_of(before[from])) << what << ": row " << r << " column " << j;
+            if (!packed)
+              EXPECT_EQ(bits_of(a[e]), bits_of(whole[e])) << what << ": row " << r << " column " << j;
           }
         }
     }
