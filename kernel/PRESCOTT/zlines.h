@@ -54,8 +54,9 @@
 #define PRESCOTT_Z_GEMM(K)                                                     \
   LINES_CGEMM_SSE_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, 1, 2, 0, \
                         prescott::zgemm_hints)
-#define PRESCOTT_Z_TRI(K) \
-  LINES_CTRI_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN)
+#define PRESCOTT_Z_TRI(K)                                                         \
+  LINES_CTRI_GROUP_E(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, ctrsm_own::prescott_z, \
+                     cplx_elem<double>)
 #define PRESCOTT_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
 #define PRESCOTT_Z_3M(K) \
   LINES_3M(K, z, double, PRESCOTT_V_z, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N)

@@ -1,0 +1,161 @@
+// Complex TRSM tiles that sum their solved part themselves, for the walk of
+// kernel/shared/trsm_kernel.h: an element kind whose `update` replaces the
+// GEMM slot's C := C - A*B. The right-hand sides come from the panel of the
+// unknowns at the tile's own depths (C is only written), and the tile is
+// solved with the kind's elimination.
+//
+// Update: per element four sums from +0 over the depths solved before the
+// tile, in increasing depth, each product rounded before it is added:
+// rr = sum a.re b.re, ir = sum a.im b.re, ri = sum a.re b.im, ii = sum
+// a.im b.im, with a the inner panel's value (the triangle on the left, the
+// unknowns on the right) and b the outer panel's. Then
+//   plain:               S = (rr - ii, ir + ri)
+//   left, conjugated:    S = (rr + ii, ri - ir)   (sum conj(a) b)
+//   right, conjugated:   S = (rr + ii, ir - ri)   (sum a conj(b))
+// and R = rhs - S part by part; with ConjRightAdd the right conjugated
+// kernels form R.im = rhs.im + (ri - ir) instead (the same value, another
+// sign of a zero).
+//
+// Split tiles: in a tile of one column and at most SplitRows rows, the
+// whole passes of Block depths (counted from the range's start) send their
+// even positions to the first sums and their odd ones to second sums; the
+// depths after the whole passes go to the first sums. The second sums are
+// added to the first after the whole passes (JoinEarly) or after the rest;
+// HoldLast keeps the last depth of the last whole pass out of the split
+// and adds it after the join, before the rest.
+//
+// Elimination of a solved x from an open element y with the triangle's
+// coupling t (conjugated: conj(t)):
+//   product_first: y - x t, the product rounded first (cplx_elem's sub_mul)
+//   t_re_first:    (y - t.re x) - t.im (i x)       two rounded subtractions
+//   x_re_first:    (y - x.re t) - x.im (i t)       a part each
+#pragma once
+#include <cstdint>
+
+#include "kernel/shared/elem_ops.h"
+
+#ifndef TESMIRA_KNS
+#error "kernel headers are compiled inside a target namespace (TESMIRA_KNS)"
+#endif
+
+namespace TESMIRA_KNS {
+namespace ctrsm_own {
+
+using i64 = std::int64_t;
+
+enum class elim { product_first, t_re_first, x_re_first };
+
+template <int SplitRows, int Block, bool JoinEarly, bool HoldLast, elim Elim,
+          bool ConjRightAdd = false>
+struct order {
+  static constexpr int split_rows = SplitRows, block = Block;
+  static constexpr bool join_early = JoinEarly || HoldLast, hold_last = HoldLast;
+  static constexpr elim elimination = Elim;
+  static constexpr bool conj_right_add = ConjRightAdd;
+};
+
+// The element kind of the walk: cplx_elem<T> with the order's elimination
+// and update. MH x MW is the largest tile.
+template <class T, class O, int MH, int MW>
+struct elem : cplx_elem<T> {
+  static constexpr bool own_sums = true;
+
+  template <bool Conj> static void sub_mul(T* c, const T* x, const T* t) {
+    if constexpr (O::elimination == elim::product_first) {
+      cplx_elem<T>::template sub_mul<Conj>(c, x, t);
+    } else {
+      const T tr = t[0], ti = Conj ? -t[1] : t[1];
+      const T xr = x[0], xi = x[1];
+      if constexpr (O::elimination == elim::t_re_first) {
+        c[0] = (c[0] - tr * xr) + ti * xi;
+        c[1] = (c[1] - tr * xi) - ti * xr;
+      } else {
+        c[0] = (c[0] - xr * tr) + xi * ti;
+        c[1] = (c[1] - xr * ti) - xi * tr;
+      }
+    }
+  }
+
+  // C(h x w) := rhs - S over depths [u0, u0 + len); a (h rows) and b (w
+  // columns) at depth 0 of their panels; rhs element (r, j) at
+  // rhs[2 (r w + j)] on the left (the outer panel's rows), rhs[2 (j h + r)]
+  // on the right (the inner panel's).
+  template <bool Left, bool Conj>
+  static void update(i64 h, i64 w, i64 u0, i64 len, const T* a, const T* b, const T* rhs,
+                     T* c, i64 ldc) {
+    T s[2][MW][MH][4] = {};  // rr, ir, ri, ii of the first and second sums
+    const bool split = w == 1 && h <= O::split_rows;
+    const i64 full = split ? len / O::block * O::block : 0;
+    const i64 held = split && O::hold_last && full > 0 ? 1 : 0;
+    auto step = [&](i64 l, int set) __attribute__((always_inline)) {
+      const T* ap = a + 2 * (u0 + l) * h;
+      const T* bp = b + 2 * (u0 + l) * w;
+      for (i64 j = 0; j < w; ++j) {
+        const T br = bp[2 * j], bi = bp[2 * j + 1];
+        for (i64 r = 0; r < h; ++r) {
+          const T ar = ap[2 * r], ai = ap[2 * r + 1];
+          T* e = s[set][j][r];
+          e[0] = e[0] + ar * br;
+          e[1] = e[1] + ai * br;
+          e[2] = e[2] + ar * bi;
+          e[3] = e[3] + ai * bi;
+        }
+      }
+    };
+    auto join = [&] {
+      for (i64 j = 0; j < w; ++j)
+        for (i64 r = 0; r < h; ++r)
+          for (int q = 0; q < 4; ++q) s[0][j][r][q] = s[0][j][r][q] + s[1][j][r][q];
+    };
+    i64 l = 0;
+    for (; l < full - held; ++l) step(l, int(l & 1));
+    if (split && O::join_early) join();
+    for (; l < len; ++l) step(l, 0);
+    if (split && !O::join_early) join();
+    for (i64 j = 0; j < w; ++j)
+      for (i64 r = 0; r < h; ++r) {
+        const T* e = s[0][j][r];
+        const T* y = rhs + 2 * (Left ? r * w + j : j * h + r);
+        T* x = c + 2 * (r + j * ldc);
+        if constexpr (!Conj) {
+          x[0] = y[0] - (e[0] - e[3]);
+          x[1] = y[1] - (e[1] + e[2]);
+        } else if constexpr (Left) {
+          x[0] = y[0] - (e[0] + e[3]);
+          x[1] = y[1] - (e[2] - e[1]);
+        } else if constexpr (O::conj_right_add) {
+          x[0] = y[0] - (e[0] + e[3]);
+          x[1] = y[1] + (e[2] - e[1]);
+        } else {
+          x[0] = y[0] - (e[0] + e[3]);
+          x[1] = y[1] - (e[1] - e[2]);
+        }
+      }
+  }
+};
+
+// The sets' orders.
+// Every tile one set of sums (NEHALEM single complex, 2 x 4).
+using plain_t_re = order<0, 1, false, false, elim::t_re_first>;
+// One-row tiles of one column split over passes of 4, the last depth of the
+// last pass after the join (NEHALEM double complex, 1 x 4).
+using split1_4_held = order<1, 4, true, true, elim::t_re_first>;
+// Tiles of one column and up to two rows split over passes of 8, joined
+// after the rest (PRESCOTT and CORE2 single complex, 4 x 2).
+using split2_8_x_re = order<2, 8, false, false, elim::x_re_first>;
+// The 1 x 1 tile split over passes of 8, products formed before they are
+// subtracted (PRESCOTT double complex, 2 x 2).
+using split1_8_product = order<1, 8, false, false, elim::product_first, true>;
+// The 1 x 1 tile split over passes of 4 (CORE2 double complex, 2 x 2).
+using split1_4_t_re = order<1, 4, false, false, elim::t_re_first>;
+
+// The sets' element kinds at their tiles.
+using nehalem_c = elem<float, plain_t_re, 2, 4>;
+using nehalem_z = elem<double, split1_4_held, 1, 4>;
+using prescott_c = elem<float, split2_8_x_re, 4, 2>;
+using prescott_z = elem<double, split1_8_product, 2, 2>;
+using core2_c = elem<float, split2_8_x_re, 4, 2>;
+using core2_z = elem<double, split1_4_t_re, 2, 2>;
+
+}  // namespace ctrsm_own
+}  // namespace TESMIRA_KNS
