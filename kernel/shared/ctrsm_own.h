@@ -12,9 +12,7 @@
 //   plain:               S = (rr - ii, ir + ri)
 //   left, conjugated:    S = (rr + ii, ri - ir)   (sum conj(a) b)
 //   right, conjugated:   S = (rr + ii, ir - ri)   (sum a conj(b))
-// and R = rhs - S part by part; with ConjRightAdd the right conjugated
-// kernels form R.im = rhs.im + (ri - ir) instead (the same value, another
-// sign of a zero).
+// and R = rhs - S part by part.
 //
 // Split tiles: in a tile of one column and at most SplitRows rows, the
 // whole passes of Block depths (counted from the range's start) send their
@@ -45,13 +43,11 @@ using i64 = std::int64_t;
 
 enum class elim { product_first, t_re_first, x_re_first };
 
-template <int SplitRows, int Block, bool JoinEarly, bool HoldLast, elim Elim,
-          bool ConjRightAdd = false>
+template <int SplitRows, int Block, bool JoinEarly, bool HoldLast, elim Elim>
 struct order {
   static constexpr int split_rows = SplitRows, block = Block;
   static constexpr bool join_early = JoinEarly || HoldLast, hold_last = HoldLast;
   static constexpr elim elimination = Elim;
-  static constexpr bool conj_right_add = ConjRightAdd;
 };
 
 // The element kind of the walk: cplx_elem<T> with the order's elimination
@@ -123,9 +119,6 @@ struct elem : cplx_elem<T> {
         } else if constexpr (Left) {
           x[0] = y[0] - (e[0] + e[3]);
           x[1] = y[1] - (e[2] - e[1]);
-        } else if constexpr (O::conj_right_add) {
-          x[0] = y[0] - (e[0] + e[3]);
-          x[1] = y[1] + (e[2] - e[1]);
         } else {
           x[0] = y[0] - (e[0] + e[3]);
           x[1] = y[1] - (e[1] - e[2]);
@@ -145,7 +138,7 @@ using split1_4_held = order<1, 4, true, true, elim::t_re_first>;
 using split2_8_x_re = order<2, 8, false, false, elim::x_re_first>;
 // The 1 x 1 tile split over passes of 8, products formed before they are
 // subtracted (PRESCOTT double complex, 2 x 2).
-using split1_8_product = order<1, 8, false, false, elim::product_first, true>;
+using split1_8_product = order<1, 8, false, false, elim::product_first>;
 // The 1 x 1 tile split over passes of 4 (CORE2 double complex, 2 x 2).
 using split1_4_t_re = order<1, 4, false, false, elim::t_re_first>;
 

@@ -466,8 +466,7 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
 // the last whole block out of the split, added after the join (which comes
 // after the whole blocks) and before the rest; S = (P.re - Q.im, P.im +
 // Q.re), with the triangle conjugated (P.re + Q.im, Q.re - P.im) on the
-// left and (P.re + Q.im, P.im - Q.re) on the right; R = rhs - S, on the
-// conjugated right with conj_right_add R.im = rhs.im + (Q.re - P.im); the
+// left and (P.re + Q.im, P.im - Q.re) on the right; R = rhs - S; the
 // tile's block substituted, x = R q (conj(q)) and R - x t in two rounded
 // subtractions: re_first (R - re(x) (t.re, t.im)) - im(x) (-t.im, t.re),
 // else (R - t.re x) - t.im (-x.im, x.re) (t conjugated in R and C); or with
@@ -475,7 +474,7 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
 struct ctrsm_own_order {
   int split_rows, block;
   bool join_early, re_first;
-  bool hold_last = false, product_first = false, conj_right_add = false;
+  bool hold_last = false, product_first = false;
 };
 
 template <class T>
@@ -527,8 +526,7 @@ void ctrsm_model_own(const ctrsm_own_order& o, int v, int MR, int NR, trsm_i64 m
           }
           const T* rhs = left ? B + 2 * ((D + r) * w + cc) : A + 2 * ((D + cc) * h + r);
           res(r, cc)[0] = rhs[0] - S[0];
-          res(r, cc)[1] = conj && !left && o.conj_right_add ? rhs[1] + (Q[0][0] - P[0][1])
-                                                            : rhs[1] - S[1];
+          res(r, cc)[1] = rhs[1] - S[1];
         }
       for (i64 s = 0; s < e; ++s) {
         const i64 i = forward ? s : e - 1 - s;
