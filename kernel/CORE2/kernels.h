@@ -199,7 +199,7 @@
   LINES_CGEMV_SCALAR(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C(K, false)
 #define CORE2_C_TRI(K)                                              \
   LINES_CTRI_GROUP_E(K, c, float, CORE2_V_c, CORE2_CM, CORE2_CN, \
-                     ctrsm_own::core2_c, cplx_elem<float>)
+                     ctrsm_own::core2_c<CORE2_V_c>, cplx_elem<float>)
 #define CORE2_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, CORE2_CM, CORE2_CN)
 #define CORE2_C_3M(K) LINES_3M(K, c, float, CORE2_V_c, CORE2_C3M_M, CORE2_C3M_N)
 
@@ -242,7 +242,7 @@
   LINES_CGEMM_SSE_GROUP(K, z, double, CORE2_V_z, CORE2_ZM, CORE2_ZN, 1, 2, 0, cgemm_engine::no_hints)
 #define CORE2_Z_TRI(K)                                               \
   LINES_CTRI_GROUP_E(K, z, double, CORE2_V_z, CORE2_ZM, CORE2_ZN, \
-                     ctrsm_own::core2_z, cplx_elem<double>)
+                     ctrsm_own::core2_z<CORE2_V_z>, cplx_elem<double>)
 #define CORE2_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, CORE2_ZM, CORE2_ZN)
 #define CORE2_Z_3M(K) LINES_3M(K, z, double, CORE2_V_z, CORE2_Z3M_M, CORE2_Z3M_N)
 

@@ -145,13 +145,13 @@
 #define NEHALEM_C_GEMM(K) NEHALEM_CPLX_GEMM(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN, 1, 3, 0)
 #define NEHALEM_C_TRI(K)                                               \
   LINES_CTRI_GROUP_E(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN, \
-                     ctrsm_own::nehalem_c, ctrsm_own::nehalem_c)
+                     ctrsm_own::nehalem_c<NEHALEM_V_s>, ctrsm_own::nehalem_c<NEHALEM_V_s>)
 #define NEHALEM_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, NEHALEM_CM, NEHALEM_CN)
 #define NEHALEM_C_3M(K) LINES_3M(K, c, float, NEHALEM_V_s, NEHALEM_C3M_M, NEHALEM_C3M_N)
 #define NEHALEM_Z_GEMM(K) NEHALEM_CPLX_GEMM(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN, 1, 1, 0)
 #define NEHALEM_Z_TRI(K)                                                \
   LINES_CTRI_GROUP_E(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN, \
-                     ctrsm_own::nehalem_z, cplx_elem<double>)
+                     ctrsm_own::nehalem_z<NEHALEM_V_d>, cplx_elem<double>)
 #define NEHALEM_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, NEHALEM_ZM, NEHALEM_ZN)
 #define NEHALEM_Z_3M(K) LINES_3M(K, z, double, NEHALEM_V_d, NEHALEM_Z3M_M, NEHALEM_Z3M_N)
 

@@ -45,7 +45,7 @@
                         prescott::cgemm_hints)
 #define PRESCOTT_C_TRI(K)                                                 \
   LINES_CTRI_GROUP_E(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, \
-                     ctrsm_own::prescott_c, cplx_elem<float>)
+                     ctrsm_own::prescott_c<PRESCOTT_V_c>, cplx_elem<float>)
 #define PRESCOTT_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
 #define PRESCOTT_C_3M(K) \
   LINES_3M(K, c, float, PRESCOTT_V_c, PRESCOTT_C3M_M, PRESCOTT_C3M_N)

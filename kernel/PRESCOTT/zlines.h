@@ -57,7 +57,7 @@
                         prescott::zgemm_hints)
 #define PRESCOTT_Z_TRI(K)                                                  \
   LINES_CTRI_GROUP_E(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, \
-                     ctrsm_own::prescott_z, cplx_elem<double>)
+                     ctrsm_own::prescott_z<PRESCOTT_V_z>, cplx_elem<double>)
 #define PRESCOTT_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
 #define PRESCOTT_Z_3M(K) \
   LINES_3M(K, z, double, PRESCOTT_V_z, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N)

@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "kernel/shared/elem_ops.h"
+#include "kernel/shared/trmm_kernel.h"
 
 #ifndef TESMIRA_KNS
 #error "kernel headers are compiled inside a target namespace (TESMIRA_KNS)"
@@ -51,8 +52,9 @@ struct order {
 };
 
 // The element kind of the walk: cplx_elem<T> with the order's elimination
-// and update. MH x MW is the largest tile.
-template <class T, class O, int MH, int MW>
+// and update, the sums on the 128-bit backend V. MH x MW is the largest
+// tile.
+template <class T, class O, int MH, int MW, class V>
 struct elem : cplx_elem<T> {
   static constexpr bool own_sums = true;
 
@@ -79,49 +81,85 @@ struct elem : cplx_elem<T> {
   template <bool Left, bool Conj>
   static void update(i64 h, i64 w, i64 u0, i64 len, const T* a, const T* b, const T* rhs,
                      T* c, i64 ldc) {
-    T s[2][MW][MH][4] = {};  // rr, ir, ri, ii of the first and second sums
-    const bool split = w == 1 && h <= O::split_rows;
-    const i64 full = split ? len / O::block * O::block : 0;
-    const i64 held = split && O::hold_last && full > 0 ? 1 : 0;
-    auto step = [&](i64 l, int set) __attribute__((always_inline)) {
-      const T* ap = a + 2 * (u0 + l) * h;
-      const T* bp = b + 2 * (u0 + l) * w;
-      for (i64 j = 0; j < w; ++j) {
-        const T br = bp[2 * j], bi = bp[2 * j + 1];
-        for (i64 r = 0; r < h; ++r) {
-          const T ar = ap[2 * r], ai = ap[2 * r + 1];
-          T* e = s[set][j][r];
-          e[0] = e[0] + ar * br;
-          e[1] = e[1] + ai * br;
-          e[2] = e[2] + ar * bi;
-          e[3] = e[3] + ai * bi;
+    tile_any<Left, Conj, MH, MW>(h, w, u0, len, a, b, rhs, c, ldc);
+  }
+
+ private:
+  template <bool Left, bool Conj, int H, int W>
+  static void tile_any(i64 h, i64 w, i64 u0, i64 len, const T* a, const T* b, const T* rhs,
+                       T* c, i64 ldc) {
+    if constexpr (H >= 1 && W >= 1) {
+      if (h != H) return tile_any<Left, Conj, H / 2, W>(h, w, u0, len, a, b, rhs, c, ldc);
+      if (w != W) return tile_any<Left, Conj, H, W / 2>(h, w, u0, len, a, b, rhs, c, ldc);
+      tile<Left, Conj, H, W>(u0, len, a, b, rhs, c, ldc);
+    }
+  }
+
+  // The sums of an H x W tile a register of the tile's H rows at a time:
+  // P += a * (b.re, b.re, ...) holds (rr, ir) of each row, Q += a * (b.im,
+  // b.im, ...) its (ri, ii), lane by lane as the scalar sums.
+  template <bool Left, bool Conj, int H, int W>
+  static void tile(i64 u0, i64 len, const T* a, const T* b, const T* rhs, T* c, i64 ldc) {
+    using R = ctrmm_detail::rows_of<V, H>;
+    using RV = typename R::V;
+    using reg = typename R::reg;
+    constexpr int NV = R::nv, NS = (W == 1 && H <= O::split_rows) ? 2 : 1;
+    reg p[NS][W][NV], q[NS][W][NV];
+    for (int t = 0; t < NS; ++t)
+      for (int j = 0; j < W; ++j)
+        for (int v = 0; v < NV; ++v) p[t][j][v] = q[t][j][v] = RV::zero();
+    const T* ap = a + 2 * u0 * H;
+    const T* bp = b + 2 * u0 * W;
+    auto step = [&](int t) __attribute__((always_inline)) {
+      reg av[NV];
+      for (int v = 0; v < NV; ++v) av[v] = R::load(ap + v * RV::width);
+      for (int j = 0; j < W; ++j) {
+        const reg br = RV::broadcast(bp + 2 * j), bi = RV::broadcast(bp + 2 * j + 1);
+        for (int v = 0; v < NV; ++v) {
+          p[t][j][v] = RV::add(p[t][j][v], RV::mul(av[v], br));
+          q[t][j][v] = RV::add(q[t][j][v], RV::mul(av[v], bi));
         }
       }
+      ap += 2 * H, bp += 2 * W;
     };
-    auto join = [&] {
-      for (i64 j = 0; j < w; ++j)
-        for (i64 r = 0; r < h; ++r)
-          for (int q = 0; q < 4; ++q) s[0][j][r][q] = s[0][j][r][q] + s[1][j][r][q];
+    auto join = [&]() __attribute__((always_inline)) {
+      if constexpr (NS == 2)
+        for (int v = 0; v < NV; ++v) {
+          p[0][0][v] = RV::add(p[0][0][v], p[NS - 1][0][v]);
+          q[0][0][v] = RV::add(q[0][0][v], q[NS - 1][0][v]);
+        }
     };
     i64 l = 0;
-    for (; l < full - held; ++l) step(l, int(l & 1));
-    if (split && O::join_early) join();
-    for (; l < len; ++l) step(l, 0);
-    if (split && !O::join_early) join();
-    for (i64 j = 0; j < w; ++j)
-      for (i64 r = 0; r < h; ++r) {
-        const T* e = s[0][j][r];
-        const T* y = rhs + 2 * (Left ? r * w + j : j * h + r);
+    if constexpr (NS == 2) {
+      const i64 full = len / O::block * O::block;
+      const i64 held = O::hold_last && full > 0 ? 1 : 0;
+      for (; l + 1 < full - held; l += 2) step(0), step(NS - 1);
+      if (l < full - held) step(0), ++l;
+      if constexpr (O::join_early) join();
+    }
+    for (; l < len; ++l) step(0);
+    if constexpr (!O::join_early) join();
+    T sp[W][2 * H], sq[W][2 * H];
+    for (int j = 0; j < W; ++j)
+      for (int v = 0; v < NV; ++v) {
+        R::store(sp[j] + v * RV::width, p[0][j][v]);
+        R::store(sq[j] + v * RV::width, q[0][j][v]);
+      }
+    for (int j = 0; j < W; ++j)
+      for (int r = 0; r < H; ++r) {
+        const T rr = sp[j][2 * r], ir = sp[j][2 * r + 1], ri = sq[j][2 * r],
+                ii = sq[j][2 * r + 1];
+        const T* y = rhs + 2 * (Left ? r * W + j : j * H + r);
         T* x = c + 2 * (r + j * ldc);
         if constexpr (!Conj) {
-          x[0] = y[0] - (e[0] - e[3]);
-          x[1] = y[1] - (e[1] + e[2]);
+          x[0] = y[0] - (rr - ii);
+          x[1] = y[1] - (ir + ri);
         } else if constexpr (Left) {
-          x[0] = y[0] - (e[0] + e[3]);
-          x[1] = y[1] - (e[2] - e[1]);
+          x[0] = y[0] - (rr + ii);
+          x[1] = y[1] - (ri - ir);
         } else {
-          x[0] = y[0] - (e[0] + e[3]);
-          x[1] = y[1] - (e[1] - e[2]);
+          x[0] = y[0] - (rr + ii);
+          x[1] = y[1] - (ir - ri);
         }
       }
   }
@@ -142,13 +180,13 @@ using split1_8_product = order<1, 8, false, false, elim::product_first>;
 // The 1 x 1 tile split over passes of 4 (CORE2 double complex, 2 x 2).
 using split1_4_t_re = order<1, 4, false, false, elim::t_re_first>;
 
-// The sets' element kinds at their tiles.
-using nehalem_c = elem<float, plain_t_re, 2, 4>;
-using nehalem_z = elem<double, split1_4_held, 1, 4>;
-using prescott_c = elem<float, split2_8_x_re, 4, 2>;
-using prescott_z = elem<double, split1_8_product, 2, 2>;
-using core2_c = elem<float, split2_8_x_re, 4, 2>;
-using core2_z = elem<double, split1_4_t_re, 2, 2>;
+// The sets' element kinds at their tiles, on backend V.
+template <class V> using nehalem_c = elem<float, plain_t_re, 2, 4, V>;
+template <class V> using nehalem_z = elem<double, split1_4_held, 1, 4, V>;
+template <class V> using prescott_c = elem<float, split2_8_x_re, 4, 2, V>;
+template <class V> using prescott_z = elem<double, split1_8_product, 2, 2, V>;
+template <class V> using core2_c = elem<float, split2_8_x_re, 4, 2, V>;
+template <class V> using core2_z = elem<double, split1_4_t_re, 2, 2, V>;
 
 }  // namespace ctrsm_own
 }  // namespace TESMIRA_KNS
