@@ -3,7 +3,9 @@
 // double complex, one row per table that binds them (tri_kernel_support.h,
 // kCplxSets): HASWELL and ZEN (8 x 2 and 4 x 2 tiles, fused TRMM steps),
 // SANDYBRIDGE (8 x 2 and 1 x 4), NEHALEM (2 x 4 and 1 x 4), PRESCOTT, CORE2
-// and BARCELONA (4 x 2 and 2 x 2; BARCELONA's kernels in their own orders).
+// and BARCELONA (4 x 2 and 2 x 2; BARCELONA's kernels in their own orders,
+// and the TRSM kernels of NEHALEM, PRESCOTT and CORE2 that sum their solved
+// part themselves: kOwnTrsm).
 // Bit for bit against the TRMM model (support/trmm_tile_model.h) and the
 // complex TRSM models (support/trsm_tile_model.h), which subtract through
 // the tables' own or model GEMM slots, and the copies against their element
