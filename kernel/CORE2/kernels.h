@@ -196,11 +196,14 @@
 // Level 2: the scalar gemv in the eight letters (row blocks of 2048, the
 // conjugated alpha step's imaginary part a difference subtracted), the
 // symmetric, Hermitian and rank-1 kernels through the table's slots. The
-// TRSM and TRMM copies and kernels, the matrix copies and the 3M products
-// at 8 x 4.
+// TRSM and TRMM copies and kernels (the left TRSM kernels summing each
+// tile's solved part themselves, kernel/shared/ctrsm_own.h; the right ones
+// through the GEMM slots), the matrix copies and the 3M products at 8 x 4.
 #define CORE2_C_LEVEL2(K) \
   LINES_CGEMV_SCALAR(K, c, float, 2048, true) LINES_CPLX_SYMV_GER_C(K, false)
-#define CORE2_C_TRI(K) LINES_CTRI_GROUP(K, c, float, CORE2_V_c, CORE2_CM, CORE2_CN)
+#define CORE2_C_TRI(K)                                              \
+  LINES_CTRI_GROUP_E(K, c, float, CORE2_V_c, CORE2_CM, CORE2_CN, \
+                     ctrsm_own::core2_c<CORE2_V_c>, cplx_elem<float>)
 #define CORE2_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, CORE2_CM, CORE2_CN)
 #define CORE2_C_3M(K) LINES_3M(K, c, float, CORE2_V_c, CORE2_C3M_M, CORE2_C3M_N)
 
@@ -235,11 +238,15 @@
 // Level 3: the complex engine at 2 x 2 on 128-bit SSE3 vectors without
 // fused operations, main tiles of two A panels, B read in place, the
 // engine's own prefetches; its copies, beta, small-matrix and SYMM/HEMM
-// copies; the TRSM and TRMM copies and kernels, the matrix copies and the
-// 3M products at 4 x 4.
+// copies; the TRSM and TRMM copies and kernels (the left TRSM kernels
+// summing each tile's solved part themselves, kernel/shared/ctrsm_own.h;
+// the right ones through the GEMM slots), the matrix copies and the 3M
+// products at 4 x 4.
 #define CORE2_Z_GEMM(K) \
   LINES_CGEMM_SSE_GROUP(K, z, double, CORE2_V_z, CORE2_ZM, CORE2_ZN, 1, 2, 0, cgemm_engine::no_hints)
-#define CORE2_Z_TRI(K) LINES_CTRI_GROUP(K, z, double, CORE2_V_z, CORE2_ZM, CORE2_ZN)
+#define CORE2_Z_TRI(K)                                               \
+  LINES_CTRI_GROUP_E(K, z, double, CORE2_V_z, CORE2_ZM, CORE2_ZN, \
+                     ctrsm_own::core2_z<CORE2_V_z>, cplx_elem<double>)
 #define CORE2_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, CORE2_ZM, CORE2_ZN)
 #define CORE2_Z_3M(K) LINES_3M(K, z, double, CORE2_V_z, CORE2_Z3M_M, CORE2_Z3M_N)
 

@@ -129,9 +129,13 @@
 #define NEHALEM_Z_LEVEL2(K) LINES_CGEMV_SCALAR(K, z, double, 1024, false) LINES_CPLX_SYMV_GER_Z(K)
 // Level 3: the complex GEMM engine without fused operations (single 2 x 4,
 // double 1 x 4), one order for every tile, its copies, beta, small-matrix,
-// SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots,
-// the TRMM tiles on the same backend (the shared groups); matrix copies;
-// the 3M products. The micro-kernels take one panel of columns a group (GP
+// SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels summing each tile's
+// solved part themselves (kernel/shared/ctrsm_own.h: single complex every
+// kernel, one set of sums a tile; double complex the left ones, the 1 x 1
+// tile's sums split; the double right ones through the GEMM slots, whose one
+// order keeps a row's bits independent of the tile it falls in), the TRMM
+// tiles on the same backend (the shared groups); matrix copies; the 3M
+// products. The micro-kernels take one panel of columns a group (GP
 // 1) and RT row panels a tile, so that the accumulators stay in the sixteen
 // registers: single 6 x 4 (three A registers share each B value broadcast,
 // a shuffle on this class), double 1 x 4 (its 2 x 4 and 1 x 8 tiles spill).
@@ -139,11 +143,15 @@
   LINES_CGEMM_FULL(K, p, T, V, M, N, false, GP, RT, XK) LINES_CGEMM_COPY(K, p, T, M, N) \
   LINES_CSMALL(K, p, T) LINES_CSYMM_COPIES(K, p, T, M, N)
 #define NEHALEM_C_GEMM(K) NEHALEM_CPLX_GEMM(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN, 1, 3, 0)
-#define NEHALEM_C_TRI(K) LINES_CTRI_GROUP(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN)
+#define NEHALEM_C_TRI(K)                                               \
+  LINES_CTRI_GROUP_E(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN, \
+                     ctrsm_own::nehalem_c<NEHALEM_V_s>, ctrsm_own::nehalem_c<NEHALEM_V_s>)
 #define NEHALEM_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, NEHALEM_CM, NEHALEM_CN)
 #define NEHALEM_C_3M(K) LINES_3M(K, c, float, NEHALEM_V_s, NEHALEM_C3M_M, NEHALEM_C3M_N)
 #define NEHALEM_Z_GEMM(K) NEHALEM_CPLX_GEMM(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN, 1, 1, 0)
-#define NEHALEM_Z_TRI(K) LINES_CTRI_GROUP(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN)
+#define NEHALEM_Z_TRI(K)                                                \
+  LINES_CTRI_GROUP_E(K, z, double, NEHALEM_V_d, NEHALEM_ZM, NEHALEM_ZN, \
+                     ctrsm_own::nehalem_z<NEHALEM_V_d>, cplx_elem<double>)
 #define NEHALEM_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, NEHALEM_ZM, NEHALEM_ZN)
 #define NEHALEM_Z_3M(K) LINES_3M(K, z, double, NEHALEM_V_d, NEHALEM_Z3M_M, NEHALEM_Z3M_N)
 

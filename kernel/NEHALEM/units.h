@@ -26,6 +26,7 @@
 #include "kernel/shared/tri_copy.h"
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/ctrsm_own.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/NEHALEM/gemm_tiles.h"
 #include "kernel/shared/l1_dot_2lane.h"

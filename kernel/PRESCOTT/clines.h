@@ -35,14 +35,17 @@
 // broadcast from memory takes a shuffle on SSE3; the expansion's loads do
 // not), prefetching at the set's own distances (prescott::cgemm_hints,
 // kernel/PRESCOTT/cgemm_hints.h), its copies, beta, small-matrix and
-// SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM kernels through the
-// GEMM slots and the TRMM tiles on the same backend; matrix copies, the
-// negating and row-interchange copies; the 3M products at 8 x 4.
+// SYMM/HEMM copies; the TRSM and TRMM copies, the left TRSM kernels summing
+// each tile's solved part themselves (kernel/shared/ctrsm_own.h), the right
+// ones through the GEMM slots (whose one order keeps a row's bits
+// independent of its row tile), the TRMM tiles on the same backend; matrix
+// copies, the negating and row-interchange copies; the 3M products at 8 x 4.
 #define PRESCOTT_C_GEMM(K)                                                     \
   LINES_CGEMM_SSE_GROUP(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, 1, 1, 128, \
                         prescott::cgemm_hints)
-#define PRESCOTT_C_TRI(K) \
-  LINES_CTRI_GROUP(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN)
+#define PRESCOTT_C_TRI(K)                                                 \
+  LINES_CTRI_GROUP_E(K, c, float, PRESCOTT_V_c, PRESCOTT_CM, PRESCOTT_CN, \
+                     ctrsm_own::prescott_c<PRESCOTT_V_c>, cplx_elem<float>)
 #define PRESCOTT_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, PRESCOTT_CM, PRESCOTT_CN)
 #define PRESCOTT_C_3M(K) \
   LINES_3M(K, c, float, PRESCOTT_V_c, PRESCOTT_C3M_M, PRESCOTT_C3M_N)

@@ -27,6 +27,7 @@
 #include "kernel/shared/tri_copy.h"
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/ctrsm_own.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/PRESCOTT/gemm_tiles.h"
 #include "kernel/shared/dl1_pairs4.h"

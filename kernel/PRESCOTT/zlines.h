@@ -47,15 +47,17 @@
 // order for every tile, one panel of B a column group, main tiles of two A
 // panels (4 x 2), B read in place, prefetching at the set's own distances
 // (prescott::zgemm_hints, kernel/PRESCOTT/cgemm_hints.h); its copies, beta,
-// small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM
-// kernels through the GEMM slots and the TRMM tiles on the same backend;
-// matrix copies, the negating and row-interchange copies; the 3M products
-// at 4 x 4.
+// small-matrix and SYMM/HEMM copies; the TRSM and TRMM copies, the left
+// TRSM kernels summing each tile's solved part themselves
+// (kernel/shared/ctrsm_own.h), the right ones through the GEMM slots, the
+// TRMM tiles on the same backend; matrix copies, the negating and
+// row-interchange copies; the 3M products at 4 x 4.
 #define PRESCOTT_Z_GEMM(K)                                                     \
   LINES_CGEMM_SSE_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, 1, 2, 0, \
                         prescott::zgemm_hints)
-#define PRESCOTT_Z_TRI(K) \
-  LINES_CTRI_GROUP(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN)
+#define PRESCOTT_Z_TRI(K)                                                  \
+  LINES_CTRI_GROUP_E(K, z, double, PRESCOTT_V_z, PRESCOTT_ZM, PRESCOTT_ZN, \
+                     ctrsm_own::prescott_z<PRESCOTT_V_z>, cplx_elem<double>)
 #define PRESCOTT_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, PRESCOTT_ZM, PRESCOTT_ZN)
 #define PRESCOTT_Z_3M(K) \
   LINES_3M(K, z, double, PRESCOTT_V_z, PRESCOTT_Z3M_M, PRESCOTT_Z3M_N)

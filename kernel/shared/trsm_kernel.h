@@ -19,7 +19,9 @@
 // Conj (complex only) solves with the conjugate of the triangle: the left
 // kernels then subtract through GEMM kernel l, the right ones through r.
 // Each may solve its full UM x UN tiles with another element kind EFull
-// (real_elem_fma: fused updates) than the tails.
+// (real_elem_fma: fused updates) than the tails. An element kind with
+// own_sums (kernel/shared/ctrsm_own.h) takes the update itself, from the
+// right-hand sides in the panel of the unknowns, in place of the slot.
 #pragma once
 #include <cstdint>
 
@@ -61,6 +63,13 @@ template <bool Left, bool Conj> struct tri_gemm_sub<cplx_elem<double>, Left, Con
     f(m, n, k, -1.0, 0.0, a, b, c, ldc);
   }
 };
+
+// Whether element kind E sums a tile's solved part itself:
+//   template <bool Left, bool Conj>
+//   static void update(h, w, u0, len, a, b, rhs, c, ldc);
+// C := rhs - the sum over depths [u0, u0 + len) of the panels a and b
+// (at depth 0), rhs the tile's right-hand sides at its diagonal depths.
+template <class E> inline constexpr bool own_sums = requires { E::own_sums; };
 
 // Visits the tiles of an extent in panel order (full tiles of U, then the
 // tails U/2 ... 1) or in the reverse order, as f(start, size).
@@ -262,7 +271,10 @@ int trsm_kernel_LT(std::int64_t m, std::int64_t n, std::int64_t k,
       auto* ct = c + (i0 + j0 * ldc) * e;
       if (!left_update_solve<UM, UN, Batch, true>(h, w, groups, d, a, b, a + d * h * e,
                                                   b + d * w * e, w * k * e, ct, ldc)) {
-        if (d > 0) left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
+        if constexpr (own_sums<E>)
+          E::template update<true, Conj>(h, w, 0, d, a, b, b + d * w * e, ct, ldc);
+        else if (d > 0)
+          left_update<E, Conj, Batch>(h, w, groups, d, k, a, b, ct, ldc);
         left_solves<E, EFull, UM, UN, Conj, Batch, true>(h, w, groups, a + d * h * e,
                                                          b + d * w * e, w * k * e, ct, ldc);
       }
@@ -289,7 +301,9 @@ int trsm_kernel_LN(std::int64_t m, std::int64_t n, std::int64_t k,
       if (!left_update_solve<UM, UN, Batch, false>(h, w, groups, k - d, a + d * h * e,
                                                    b + d * w * e, a + (d - h) * h * e,
                                                    b + (d - h) * w * e, w * k * e, ct, ldc)) {
-        if (k - d > 0)
+        if constexpr (own_sums<E>)
+          E::template update<true, Conj>(h, w, d, k - d, a, b, b + (d - h) * w * e, ct, ldc);
+        else if (k - d > 0)
           left_update<E, Conj, Batch>(h, w, groups, k - d, k, a + d * h * e, b + d * w * e, ct,
                                       ldc);
         left_solves<E, EFull, UM, UN, Conj, Batch, false>(h, w, groups, a + (d - h) * h * e,
@@ -369,7 +383,10 @@ int trsm_kernel_RN(std::int64_t m, std::int64_t n, std::int64_t k,
         Fused::tile(d, a, b, ct, ldc, a + d * h * e, b + d * w * e);
         return;
       }
-      if (d > 0) tri_gemm_sub<E, false, Conj>::run(h, w, d, a, b, ct, ldc);
+      if constexpr (own_sums<E>)
+        E::template update<false, Conj>(h, w, 0, d, a, b, a + d * h * e, ct, ldc);
+      else if (d > 0)
+        tri_gemm_sub<E, false, Conj>::run(h, w, d, a, b, ct, ldc);
       if (h == UM && w == UN)
         tri_solve<EFull, Conj>::template right<true>(h, w, a + d * h * e, b + d * w * e, ct, ldc);
       else
@@ -407,7 +424,9 @@ int trsm_kernel_RT(std::int64_t m, std::int64_t n, std::int64_t k,
           RowBatch::template solve<false>(a + (d - w) * h * e, b + (d - w) * w * e, ct, ldc);
         return;
       }
-      if (k - d > 0)
+      if constexpr (own_sums<E>)
+        E::template update<false, Conj>(h, w, d, k - d, a, b, a + (d - w) * h * e, ct, ldc);
+      else if (k - d > 0)
         tri_gemm_sub<E, false, Conj>::run(h, w, k - d, a + d * h * e, b + d * w * e, ct, ldc);
       if (h == UM && w == UN)
         tri_solve<EFull, Conj>::template right<false>(h, w, a + (d - w) * h * e,

@@ -462,15 +462,19 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
 // left the solved unknowns, on the right the triangle); in the tiles of one
 // column and at most split_rows rows the odd positions of each whole block
 // of `block` depths into second sums, joined to the first after the whole
-// blocks (join_early) or after the rest; S = (P.re - Q.im, P.im + Q.re),
-// with the triangle conjugated (P.re + Q.im, Q.re - P.im) on the left and
-// (P.re + Q.im, P.im - Q.re) on the right; R = rhs - S; the tile's block
-// substituted, x = R q (conj(q)) and R - x t in two rounded subtractions:
-// re_first (R - re(x) (t.re, t.im)) - im(x) (-t.im, t.re), else (R - t.re x)
-// - t.im (-x.im, x.re) (t conjugated in R and C).
+// blocks (join_early) or after the rest; hold_last keeps the last depth of
+// the last whole block out of the split, added after the join (which comes
+// after the whole blocks) and before the rest; S = (P.re - Q.im, P.im +
+// Q.re), with the triangle conjugated (P.re + Q.im, Q.re - P.im) on the
+// left and (P.re + Q.im, P.im - Q.re) on the right; R = rhs - S; the
+// tile's block substituted, x = R q (conj(q)) and R - x t in two rounded
+// subtractions: re_first (R - re(x) (t.re, t.im)) - im(x) (-t.im, t.re),
+// else (R - t.re x) - t.im (-x.im, x.re) (t conjugated in R and C); or with
+// product_first R - (x t), the product rounded first.
 struct ctrsm_own_order {
   int split_rows, block;
   bool join_early, re_first;
+  bool hold_last = false, product_first = false;
 };
 
 template <class T>
@@ -490,6 +494,7 @@ void ctrsm_model_own(const ctrsm_own_order& o, int v, int MR, int NR, trsm_i64 m
       const i64 len = u1 > u0 ? u1 - u0 : 0;
       const bool split = w == 1 && h <= o.split_rows;
       const i64 full = split ? len / o.block * o.block : 0;
+      const i64 held = split && o.hold_last && full > 0 ? 1 : 0;
       std::vector<T> R(static_cast<std::size_t>(2 * h * w));
       auto res = [&](i64 r, i64 cc) { return R.data() + 2 * (cc * h + r); };
       for (i64 cc = 0; cc < w; ++cc)
@@ -506,10 +511,11 @@ void ctrsm_model_own(const ctrsm_own_order& o, int v, int MR, int NR, trsm_i64 m
           auto join = [&] {
             for (int q = 0; q < 2; ++q) P[0][q] = P[0][q] + P[1][q], Q[0][q] = Q[0][q] + Q[1][q];
           };
-          for (i64 s = 0; s < full; ++s) add(s, int(s % 2));
-          if (split && o.join_early) join();
-          for (i64 s = full; s < len; ++s) add(s, 0);
-          if (split && !o.join_early) join();
+          for (i64 s = 0; s < full - held; ++s) add(s, int(s % 2));
+          const bool early = o.join_early || o.hold_last;
+          if (split && early) join();
+          for (i64 s = full - held; s < len; ++s) add(s, 0);
+          if (split && !early) join();
           T S[2];
           if (!conj) {
             S[0] = P[0][0] - Q[0][1], S[1] = P[0][1] + Q[0][0];
@@ -544,7 +550,10 @@ void ctrsm_model_own(const ctrsm_own_order& o, int v, int MR, int NR, trsm_i64 m
             const T* u = left ? A + 2 * ((D + i) * h + l) : B + 2 * ((D + i) * w + l);
             T* y = left ? res(l, cc) : res(r, l);
             const T sr = conj ? -u[1] : u[1];  // the coupling's imaginary part as used
-            if (o.re_first) {
+            if (o.product_first) {
+              y[0] = y[0] - (x[0] * u[0] - x[1] * sr);
+              y[1] = y[1] - (x[0] * sr + x[1] * u[0]);
+            } else if (o.re_first) {
               y[0] = (y[0] - x[0] * u[0]) + x[1] * sr;
               y[1] = (y[1] - x[0] * sr) - x[1] * u[0];
             } else {
@@ -564,12 +573,15 @@ struct ctrsm_shape {
 // The eight complex TRSM kernels of `table` (single complex for float,
 // double complex for double) at inner and outer widths MR and NR against
 // the model over `shapes`, with `kolvane` at `table` (the kernels and the
-// model subtract through its GEMM slots); operands with infinities, NaNs
-// and signed zeros now and then. NaN matches NaN.
+// model subtract through its GEMM slots), or where own_left or own_right
+// is given, that side's kernels against the model of their own sums;
+// operands with infinities, NaNs and signed zeros now and then. NaN matches
+// NaN.
 template <class T>
 void check_ctrsm_table(const char* name, tesmira::target_table& table, int MR, int NR,
                        const std::vector<ctrsm_shape>& shapes,
-                       const ctrsm_own_order* own = nullptr) {
+                       const ctrsm_own_order* own_left = nullptr,
+                       const ctrsm_own_order* own_right = nullptr) {
   using i64 = trsm_i64;
   using kfn = tesmira::tf_ctri_kernel<T>;
   using gfn = tesmira::tf_cgemm_kernel<T>;
@@ -605,6 +617,7 @@ void check_ctrsm_table(const char* name, tesmira::target_table& table, int MR, i
       auto pa = many(2 * s.m * s.k), pb = many(2 * s.n * s.k), c = many(2 * ldc * s.n);
       auto pa2 = pa, pb2 = pb, c2 = c;
       kernels[v](s.m, s.n, s.k, T(5), T(7), pa.data(), pb.data(), c.data(), ldc, off);
+      const ctrsm_own_order* own = left ? own_left : own_right;
       if (own)
         ctrsm_model_own<T>(*own, v, MR, NR, s.m, s.n, s.k, pa2.data(), pb2.data(), c2.data(), ldc,
                            off);

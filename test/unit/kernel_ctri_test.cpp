@@ -3,7 +3,9 @@
 // double complex, one row per table that binds them (tri_kernel_support.h,
 // kCplxSets): HASWELL and ZEN (8 x 2 and 4 x 2 tiles, fused TRMM steps),
 // SANDYBRIDGE (8 x 2 and 1 x 4), NEHALEM (2 x 4 and 1 x 4), PRESCOTT, CORE2
-// and BARCELONA (4 x 2 and 2 x 2; BARCELONA's kernels in their own orders).
+// and BARCELONA (4 x 2 and 2 x 2; BARCELONA's kernels in their own orders,
+// and the TRSM kernels of NEHALEM, PRESCOTT and CORE2 that sum their solved
+// part themselves: kOwnTrsm).
 // Bit for bit against the TRMM model (support/trmm_tile_model.h) and the
 // complex TRSM models (support/trsm_tile_model.h), which subtract through
 // the tables' own or model GEMM slots, and the copies against their element
@@ -188,6 +190,36 @@ template <class T, int MR, int NR> void install_model_gemm(target_table& table) 
   table.*cx<T>::gemm('r') = &dtri::model_cgemm<T, MR, NR, 'r'>;
 }
 
+// The sets whose TRSM kernels sum their solved part themselves
+// (support/trsm_tile_model.h, ctrsm_own_order), per precision: the left
+// kernels, and the right ones where `right` says so (the others subtract
+// through the GEMM slots).
+struct own_trsm_row {
+  const char* set;
+  tesmira_test::ctrsm_own_order order[2];  // single, double complex
+  bool right[2];
+};
+const own_trsm_row kOwnTrsm[] = {
+    // Split tiles up to two rows in passes of 8 (single), the 1 x 1 tile in
+    // blocks of 4 joined before the rest (double).
+    {"BARCELONA", {{2, 8, false, true}, {1, 4, true, false}}, {true, true}},
+    // Single complex one set of sums; double complex the 1 x 1 tile in
+    // passes of 4, the last step of the last pass after the join.
+    {"NEHALEM", {{0, 1, false, false}, {1, 4, true, false, true}}, {true, false}},
+    // Single complex as BARCELONA's; double complex the 1 x 1 tile in passes
+    // of 8, products rounded before they are subtracted.
+    {"PRESCOTT", {{2, 8, false, true}, {1, 8, false, false, false, true}}, {false, false}},
+    // Single complex as PRESCOTT's; double complex the 1 x 1 tile in passes
+    // of 4 joined after the rest.
+    {"CORE2", {{2, 8, false, true}, {1, 4, false, false}}, {false, false}},
+};
+template <class T> const tesmira_test::ctrsm_own_order* own_trsm(const char* set, bool left) {
+  const int p = sizeof(T) == 8;
+  for (const auto& r : kOwnTrsm)
+    if (std::string(r.set) == set && (left || r.right[p])) return &r.order[p];
+  return nullptr;
+}
+
 template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
   for (const auto& set : kCplxSets) {
     // The set's own kernels over a copy of its table whose GEMM slots are
@@ -212,12 +244,8 @@ template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& 
     // through the copy's GEMM slots.
     std::vector<tesmira_test::ctrsm_shape> cs;
     for (const auto& s : shapes) cs.push_back({s.m, s.n, s.k, s.off});
-    // BARCELONA's sum themselves: the single-complex split tiles up to two
-    // rows in passes of 8, the double-complex 1 x 1 tile in blocks of 4.
-    const tesmira_test::ctrsm_own_order own = sizeof(T) == 4
-                                                  ? tesmira_test::ctrsm_own_order{2, 8, false, true}
-                                                  : tesmira_test::ctrsm_own_order{1, 4, true, false};
-    tesmira_test::check_ctrsm_table<T>(set.name, table, MR, NR, cs, set.own ? &own : nullptr);
+    tesmira_test::check_ctrsm_table<T>(set.name, table, MR, NR, cs, own_trsm<T>(set.name, true),
+                                       own_trsm<T>(set.name, false));
   }
 }
 

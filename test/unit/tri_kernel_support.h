@@ -161,11 +161,11 @@ template <class T>
 
 // The tables whose complex TRMM and TRSM kernels, triangular copies and
 // matrix copies run here: panel widths (inner mr, outer nr) of single and
-// double complex, and whether the TRMM steps fuse. BARCELONA's kernels sum
-// in their own order (own): the TRMM model's second sums and single-complex
-// entries (support/trmm_tile_model.h, ctrmm_own_order), and the TRSM
-// kernels' own sums (support/trsm_tile_model.h, ctrsm_own_order) in place
-// of the GEMM slots. HASWELL's TRSM kernels (ZEN's build too) run their
+// double complex, and whether the TRMM steps fuse. BARCELONA's TRMM kernels
+// sum in their own order (own): the TRMM model's second sums and
+// single-complex entries (support/trmm_tile_model.h, ctrmm_own_order); the
+// sets whose TRSM kernels sum themselves are kOwnTrsm's rows in
+// kernel_ctri_test.cpp. HASWELL's TRSM kernels (ZEN's build too) run their
 // GEMM updates on the set's engine, several tiles a call (batched), with
 // the slot's results: the TRSM model subtracts through the table's own GEMM
 // slots for them.

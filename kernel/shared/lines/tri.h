@@ -120,6 +120,9 @@
   LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RT, false, RBN)                           \
   LINES_CTRSM_KERNEL_RN(K, p, T, M, N, RR, true, RBR)                            \
   LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RC, true, RBR)                            \
+  LINES_CTRMM_KERNELS(K, p, T, M, N, V, GC, GR, LP, SP)
+// The eight complex TRMM kernels.
+#define LINES_CTRMM_KERNELS(K, p, T, M, N, V, GC, GR, LP, SP)                    \
   LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, LN, true, false, false) \
   LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, LT, true, true, false) \
   LINES_CTRMM_KERNEL(K, p, T, M, N, V, GC, GR, LP, SP, LR, true, false, true) \
@@ -132,6 +135,25 @@
   K(p##trmm_kernel_##x, ctri_kernel, T,                                          \
     ctrmm_kernel<T, M, left, lower, conj, V, N, V::fused, GC, GR, (left ? LP : 1), \
                  (left ? SP : 1)>)
+// The eight complex TRSM kernels over element kinds EL (left side) and ER
+// (right side): cplx_elem<T> subtracts through the GEMM slots, a kind with
+// own_sums (kernel/shared/ctrsm_own.h) sums in its own order; the TRMM
+// kernels on V one panel a tile.
+#define LINES_CTRSM_KERNEL_E(K, p, T, E, M, N, v, side, conj) \
+  K(p##trsm_kernel_##v, ctri_kernel, T, ctri_entry<&trsm_kernel_##side<E, M, N, conj>, T>)
+#define LINES_CTRI_KERNELS_E(K, p, T, M, N, V, EL, ER)                   \
+  LINES_CTRSM_KERNEL_E(K, p, T, EL, M, N, LN, LN, false)                  \
+  LINES_CTRSM_KERNEL_E(K, p, T, EL, M, N, LT, LT, false)                  \
+  LINES_CTRSM_KERNEL_E(K, p, T, EL, M, N, LR, LN, true)                   \
+  LINES_CTRSM_KERNEL_E(K, p, T, EL, M, N, LC, LT, true)                   \
+  LINES_CTRSM_KERNEL_E(K, p, T, ER, M, N, RN, RN, false)                  \
+  LINES_CTRSM_KERNEL_E(K, p, T, ER, M, N, RT, RT, false)                  \
+  LINES_CTRSM_KERNEL_E(K, p, T, ER, M, N, RR, RN, true)                   \
+  LINES_CTRSM_KERNEL_E(K, p, T, ER, M, N, RC, RT, true)                   \
+  LINES_CTRMM_KERNELS(K, p, T, M, N, V, 1, 1, 1, 1)
+#define LINES_CTRI_GROUP_E(K, p, T, V, M, N, EL, ER) \
+  LINES_CTRI_COPIES(K, p, T, M, N) LINES_CTRI_KERNELS_E(K, p, T, M, N, V, EL, ER)
+
 // At the 256-bit backend with fused steps.
 #define LINES_CTRI_KERNELS(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, simd::avx2<T>)
 
