@@ -179,10 +179,11 @@
 // 2 x 2), one order for every tile, its copies, beta, small-matrix and
 // SYMM/HEMM copies; the TRSM and TRMM copies, the TRMM tiles on the same
 // backend, the TRSM kernels through the GEMM slots but for the full tiles
-// (4 x 2, double 2 x 2) of the plain ones (LN, LT, RN, RT), which take their
+// (4 x 2, double 2 x 2) of the plain left ones (LN, LT), which take their
 // solved part off in their own registers by fused negative multiply-adds
-// (kernel/shared/ctrsm_fnma_tile.h; the policies are declared by
-// BULLDOZER_C_TRSM_POLICIES and BULLDOZER_Z_TRSM_POLICIES in the units);
+// (kernel/shared/ctrsm_fnma_tile.h, which says why the right ones keep the
+// slot; the policies are declared by BULLDOZER_C_TRSM_POLICIES and
+// BULLDOZER_Z_TRSM_POLICIES in the units);
 // matrix copies; the 3M products with every product rounded before its sum
 // (one order for every tile, as every 3M kernel of the library).
 #define BULLDOZER_C_GEMM(K) \

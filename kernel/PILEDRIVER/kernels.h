@@ -177,8 +177,8 @@
 // Level 3: the complex GEMM engine with fused FMA4 steps (single 4 x 2,
 // double 2 x 2), its copies, beta, small-matrix and SYMM/HEMM copies; the
 // TRSM and TRMM copies, the TRMM tiles on the same backend, the TRSM
-// kernels through the GEMM slots but for the plain ones' full tiles, updated
-// in registers by fused negative multiply-adds (BULLDOZER's order,
+// kernels through the GEMM slots but for the plain left ones' full tiles,
+// updated in registers by fused negative multiply-adds (BULLDOZER's order,
 // kernel/shared/ctrsm_fnma_tile.h); matrix copies; the 3M products on the
 // 128-bit backends without fused forms, every product rounded before its
 // sum.

@@ -1,8 +1,8 @@
-// The full-tile update of the plain complex TRSM kernels of the FMA4 sets
-// (LN, LT, RN, RT; kernel/shared/trsm_kernel.h): a full MR x NR tile of C
-// loses the sum over `count` depths of a * b in the tile's own registers,
-// where every other tile, and every tile of the conjugating kernels, goes
-// through the GEMM slot. Per element four sums from +0 in increasing depth,
+// The full-tile update of the plain left complex TRSM kernels of the FMA4
+// sets (LN, LT; kernel/shared/trsm_kernel.h): a full MR x NR tile of C loses
+// the sum over `count` depths of a * b in the tile's own registers, where
+// every other tile, and every tile of the other kernels, goes through the
+// GEMM slot. Per element four sums from +0 in increasing depth,
 // each step one fused negative multiply-add (c - a*b, one rounding): in
 // the lane pair of a row, P = -(sum ar br, sum ai br) and Q = -(sum ar bi,
 // sum ai bi); then t = (Q.im - P.re, Q.re + P.im) (Q's pair exchanged,
@@ -10,10 +10,15 @@
 // C := C + u, that is C - sum a * b with no multiplication by alpha. A
 // count of 0 leaves C untouched.
 //
-// The walk takes the policies below: the left kernels' Batch (one group a
-// call; update_solve takes a full tile from the update to the solution),
-// the right kernels' RowBatch (the full row tiles of a full column group).
-// The solves are tri_solve's, as for the tails.
+// The left kernels (LN, LT) take it through their Batch below (one group a
+// call; update_solve takes a full tile from the update to the solution, the
+// solve tri_solve's, as for the tails). The right kernels (RN, RT) keep the
+// GEMM slot for every tile: with this order for their full tiles an
+// element's bits follow the row tile it falls in, which a right-side
+// solve's first row and its threads' row parts decide (the library's
+// sub-block and thread-count comparison of ctrsm and ztrsm, side R, finds
+// thousands of elements apart), where the slot's engine keeps one order for
+// every tile.
 #pragma once
 #include <cstdint>
 
@@ -80,24 +85,6 @@ struct ctrsm_fnma_left {
     ctrsm_fnma_tile<V, MR, NR>::update(depth, a, b, c, ldc);
     tri_solve<cplx_elem<T>, false>::template left<Forward>(MR, NR, ta, tb, c, ldc);
     return true;
-  }
-};
-
-// The right kernels' RowBatch: each full row tile of a full column group
-// updated by ctrsm_fnma_tile, then solved by tri_solve's right solve (the
-// row tiles of a right solve do not depend on one another).
-template <class V, int MR, int NR>
-struct ctrsm_fnma_rows {
-  using T = typename V::elem;
-  using i64 = std::int64_t;
-  static constexpr bool enabled = true;
-  static void update(i64 tiles, i64 depth, const T* a, i64 stride, const T* b, T* c, i64 ldc) {
-    for (i64 t = 0; t < tiles; ++t)
-      ctrsm_fnma_tile<V, MR, NR>::update(depth, a + t * stride, b, c + 2 * t * MR, ldc);
-  }
-  template <bool Forward>
-  static void solve(T* ta, const T* tb, T* c, i64 ldc) {
-    tri_solve<cplx_elem<T>, false>::template right<Forward>(MR, NR, ta, tb, c, ldc);
   }
 };
 

@@ -402,14 +402,14 @@ template <class T> void check_trsm_row(const trsm_row<T>& r) {
 // stored reciprocal, into C and the panel of the unknowns, and X - x t
 // (conjugated: x conj(t)) off the rest of the tile, products rounded.
 // What a set's complex kernels do otherwise:
-//  - fnma_tiles: the full MR x NR tiles of the plain kernels (LN LT RN RT)
-//    take their solved part off themselves (the FMA4 sets): per element,
+//  - fnma_left_tiles: the full MR x NR tiles of the plain left kernels (LN,
+//    LT) take their solved part off themselves (the FMA4 sets): per element,
 //    from +0 in increasing depth, P = (pr, pi) and Q = (qr, qi) by fused
 //    negative multiply-adds, pr -= ar br, pi -= ai br, qr -= ar bi, qi -= ai
 //    bi; then X += (0 - (qi - pr), 0 + (qr + pi)); no solved depth changes
 //    nothing.
 struct ctrsm_order {
-  bool fnma_tiles = false;
+  bool fnma_left_tiles = false;
 };
 template <class T, class Gemm>
 void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_i64 k, T* pa,
@@ -442,7 +442,7 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
       T* B = pb + 2 * j0 * k;
       T* X = c + 2 * (i0 + j0 * ldc);
       const i64 D = left ? off + i0 : j0 - off, e = left ? h : w;
-      if (order.fnma_tiles && !conj && h == MR && w == NR) {
+      if (order.fnma_left_tiles && left && !conj && h == MR && w == NR) {
         const i64 lo = forward ? 0 : D + e, len = forward ? D : k - (D + e);
         for (i64 j = 0; j < w; ++j)
           for (i64 i = 0; i < h; ++i) {

@@ -139,15 +139,12 @@
 // group.
 #define LINES_CTRI_GROUP(K, p, T, V, M, N) \
   LINES_CTRI_COPIES(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, V)
-// The same with the plain TRSM kernels' full M x N tiles updated by the
-// fused negative multiply-adds of kernel/shared/ctrsm_fnma_tile.h (the
-// conjugating kernels and every tail through the GEMM slots): `name` the
-// prefix of the two policies LINES_CTRSM_FNMA_POLICIES declares in the
+// The same with the plain left TRSM kernels' full M x N tiles updated by
+// the fused negative multiply-adds of kernel/shared/ctrsm_fnma_tile.h (the
+// right and the conjugating kernels and every tail through the GEMM slots):
+// `name` the prefix of the policy LINES_CTRSM_FNMA_POLICIES declares in the
 // set's unit.
-#define LINES_CTRSM_FNMA_POLICIES(name, V, M, N)  \
-  using name##_left = ctrsm_fnma_left<V, M, N>; \
-  using name##_rows = ctrsm_fnma_rows<V, M, N>;
-#define LINES_CTRI_GROUP_FNMA(K, p, T, V, M, N, name)                                  \
-  LINES_CTRI_COPIES(K, p, T, M, N)                                                    \
-  LINES_CTRI_KERNELS_VBGR(K, p, T, M, N, V, name##_left, slot_only, name##_rows,        \
-                          no_row_batch, 1, 1)
+#define LINES_CTRSM_FNMA_POLICIES(name, V, M, N) using name##_left = ctrsm_fnma_left<V, M, N>;
+#define LINES_CTRI_GROUP_FNMA(K, p, T, V, M, N, name) \
+  LINES_CTRI_COPIES(K, p, T, M, N)                   \
+  LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, name##_left, slot_only)

@@ -4,7 +4,7 @@
 // support/cgemm_engine_model.h), the 3M kernels at 8 x 4 and 4 x 4 (every
 // product rounded before its sum, on the 128-bit backends without fused
 // forms), the TRMM tiles over their windows and the TRSM kernels at the GEMM
-// widths: the plain kernels' full tiles by their own fused negative
+// widths: the plain left kernels' full tiles by their own fused negative
 // multiply-adds, every other tile through the table's own complex GEMM
 // slots. The kernels use FMA4: the rows run where the processor has FMA4,
 // and on the emulation build.
@@ -96,14 +96,14 @@ TEST_P(CplxTriTiles, TrmmTilesFollowTheirWindows) {
 }
 
 // The eight TRSM kernels of each complex precision (support/trsm_tile_model.h):
-// the full tiles of LN, LT, RN and RT by the fused negative multiply-adds,
-// the rest through the table's own complex GEMM slots; full tiles and every
+// the full tiles of LN and LT by the fused negative multiply-adds, the rest
+// (RN and RT whole) through the table's own complex GEMM slots; full tiles and every
 // tail, diagonal blocks at depth 0 (an empty update of a full tile) and
 // further in, the solved part before and after the block.
 TEST_P(CplxTriTiles, TrsmKernelsFollowTheirOrder) {
   SKIP_UNLESS_ROW_RUNS(GetParam());
   tesmira::target_table t = *GetParam().t;
-  const tesmira_test::ctrsm_order fnma{.fnma_tiles = true};
+  const tesmira_test::ctrsm_order fnma{.fnma_left_tiles = true};
   tesmira_test::check_ctrsm_table<float>(GetParam().name, t, 4, 2,
                                          {{9, 3, 9, 0}, {11, 4, 16, 5}, {1, 1, 1, 0},
                                           {4, 2, 7, 3}, {8, 5, 8, 0}, {8, 4, 19, 6}},
