@@ -408,8 +408,14 @@ template <class T> void check_trsm_row(const trsm_row<T>& r) {
 //    negative multiply-adds, pr -= ar br, pi -= ai br, qr -= ar bi, qi -= ai
 //    bi; then X += (0 - (qi - pr), 0 + (qr + pi)); no solved depth changes
 //    nothing.
+//  - fused_solve: every product of the substitution one rounded product and
+//    one fused multiply-add a part, p q = (fma(pr, qr, -(pi qi)), fma(pr,
+//    qi, pi qr)) with a conjugated factor's imaginary part negated first:
+//    x = q X on the left, X q on the right, and X - x t the whole product
+//    subtracted part by part (the AVX-512 sets).
 struct ctrsm_order {
   bool fnma_left_tiles = false;
+  bool fused_solve = false;
 };
 template <class T, class Gemm>
 void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_i64 k, T* pa,
@@ -418,8 +424,18 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
   const bool left = v < 4, conj = (v % 4) >= 2;
   const bool forward = (v % 2 == 1) == left;  // LT LC RN RR
   const auto rows = tile_spans(m, MR, left && !forward), cols = tile_spans(n, NR, !left && !forward);
+  // p q, the products of p's real part fused.
+  auto fused = [&](T pr, T pi, T qr, T qi, T* x) {
+    x[0] = trsm_fma(pr, qr, -(pi * qi));
+    x[1] = trsm_fma(pr, qi, pi * qr);
+  };
   auto scale = [&](const T* q, const T* X, T* x) {
-    if (conj) {
+    const T qi = conj ? -q[1] : q[1];
+    if (order.fused_solve && left) {
+      fused(q[0], qi, X[0], X[1], x);
+    } else if (order.fused_solve) {
+      fused(X[0], X[1], q[0], qi, x);
+    } else if (conj) {
       x[0] = q[0] * X[0] + q[1] * X[1];
       x[1] = q[0] * X[1] - q[1] * X[0];
     } else {
@@ -428,7 +444,12 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
     }
   };
   auto update = [&](T* X, const T* x, const T* t) {
-    if (conj) {
+    if (order.fused_solve) {
+      T p[2];
+      fused(x[0], x[1], t[0], conj ? -t[1] : t[1], p);
+      X[0] = X[0] - p[0];
+      X[1] = X[1] - p[1];
+    } else if (conj) {
       X[0] = X[0] - (x[0] * t[0] + x[1] * t[1]);
       X[1] = X[1] - ((-x[0]) * t[1] + x[1] * t[0]);
     } else {
