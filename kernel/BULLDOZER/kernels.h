@@ -145,8 +145,8 @@
 // Single complex: panels 4 (rows of A) and 2 (columns of B) wide, the 3M
 // product's real panels 8 and 4; double complex: panels 2 and 2, the 3M
 // panels 4 and 4. Every complex kernel runs on the 128-bit backends with
-// FMA4 (BULLDOZER_V_s, BULLDOZER_V_d); copy, swap and scal on the ones
-// without fused forms.
+// FMA4 (BULLDOZER_V_s, BULLDOZER_V_d); copy, swap, scal and the 3M products
+// on the ones without fused forms.
 #define BULLDOZER_CM 4
 #define BULLDOZER_CN 2
 #define BULLDOZER_C3M_M 8
@@ -179,23 +179,35 @@
   LINES_CPLX_GEMV(K, z, double, BULLDOZER_V_d, 1024) LINES_CPLX_SYMV_GER_Z_W(K, 16)
 // Level 3: the complex GEMM engine with fused steps (single 4 x 2, double
 // 2 x 2), one order for every tile, its copies, beta, small-matrix and
-// SYMM/HEMM copies; the TRSM and TRMM copies, the TRSM kernels through the
-// GEMM slots and the TRMM tiles on the same backend; matrix copies; the 3M
-// products with fused steps.
+// SYMM/HEMM copies; the TRSM and TRMM copies, the TRMM tiles on the same
+// backend, the TRSM kernels through the GEMM slots but for the full tiles
+// (4 x 2, double 2 x 2) of the plain left ones (LN, LT), which take their
+// solved part off in their own registers by fused negative multiply-adds
+// (kernel/shared/ctrsm_fnma_tile.h, which says why the right ones keep the
+// slot; the policies are declared by BULLDOZER_C_TRSM_POLICIES and
+// BULLDOZER_Z_TRSM_POLICIES in the units);
+// matrix copies; the 3M products with every product rounded before its sum
+// (one order for every tile, as every 3M kernel of the library).
 #define BULLDOZER_C_GEMM(K) \
   LINES_CPLX_GEMM_GROUP(K, c, float, BULLDOZER_V_s, BULLDOZER_CM, BULLDOZER_CN)
-#define BULLDOZER_C_TRI(K) \
-  LINES_CTRI_GROUP(K, c, float, BULLDOZER_V_s, BULLDOZER_CM, BULLDOZER_CN)
+#define BULLDOZER_C_TRI(K)                                            \
+  LINES_CTRI_GROUP_FNMA(K, c, float, BULLDOZER_V_s, BULLDOZER_CM, BULLDOZER_CN, \
+                        bulldozer_ctrsm)
+#define BULLDOZER_C_TRSM_POLICIES \
+  LINES_CTRSM_FNMA_POLICIES(bulldozer_ctrsm, BULLDOZER_V_s, BULLDOZER_CM, BULLDOZER_CN)
 #define BULLDOZER_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, BULLDOZER_CM, BULLDOZER_CN)
 #define BULLDOZER_C_3M(K) \
-  LINES_3M(K, c, float, BULLDOZER_V_s, BULLDOZER_C3M_M, BULLDOZER_C3M_N)
+  LINES_3M(K, c, float, BULLDOZER_V2_s, BULLDOZER_C3M_M, BULLDOZER_C3M_N)
 #define BULLDOZER_Z_GEMM(K) \
   LINES_CPLX_GEMM_GROUP(K, z, double, BULLDOZER_V_d, BULLDOZER_ZM, BULLDOZER_ZN)
-#define BULLDOZER_Z_TRI(K) \
-  LINES_CTRI_GROUP(K, z, double, BULLDOZER_V_d, BULLDOZER_ZM, BULLDOZER_ZN)
+#define BULLDOZER_Z_TRI(K)                                            \
+  LINES_CTRI_GROUP_FNMA(K, z, double, BULLDOZER_V_d, BULLDOZER_ZM, BULLDOZER_ZN, \
+                        bulldozer_ztrsm)
+#define BULLDOZER_Z_TRSM_POLICIES \
+  LINES_CTRSM_FNMA_POLICIES(bulldozer_ztrsm, BULLDOZER_V_d, BULLDOZER_ZM, BULLDOZER_ZN)
 #define BULLDOZER_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, BULLDOZER_ZM, BULLDOZER_ZN)
 #define BULLDOZER_Z_3M(K) \
-  LINES_3M(K, z, double, BULLDOZER_V_d, BULLDOZER_Z3M_M, BULLDOZER_Z3M_N)
+  LINES_3M(K, z, double, BULLDOZER_V2_d, BULLDOZER_Z3M_M, BULLDOZER_Z3M_N)
 
 #define BULLDOZER_LINES_c(K)                                                   \
   BULLDOZER_C_LEVEL1(K) BULLDOZER_C_LEVEL2(K) BULLDOZER_C_GEMM(K) BULLDOZER_C_TRI(K) \

@@ -24,6 +24,7 @@
 #include "kernel/shared/tri_copy.h"
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/ctrsm_fnma_tile.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/shared/gemm_ncopy_tiles.h"
 #include "kernel/shared/gemm_engine_x2.h"
@@ -64,7 +65,7 @@
 // Complex TRSM and TRMM copies and kernels of the BULLDOZER single-complex
 // set (kernels.h).
 #define BULLDOZER_OPTIMIZE_ctri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define BULLDOZER_UNIT_ctri BULLDOZER_C_TRI(TESMIRA_SET_KERNEL)
+#define BULLDOZER_UNIT_ctri BULLDOZER_C_TRSM_POLICIES BULLDOZER_C_TRI(TESMIRA_SET_KERNEL)
 
 // GEMM packing copies and the beta kernel of the BULLDOZER double set
 // (kernels.h): inner panels 8 wide, outer panels 2 wide.
@@ -130,4 +131,4 @@
 // Complex TRSM and TRMM copies and kernels of the BULLDOZER double-complex
 // set (kernels.h).
 #define BULLDOZER_OPTIMIZE_ztri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define BULLDOZER_UNIT_ztri BULLDOZER_Z_TRI(TESMIRA_SET_KERNEL)
+#define BULLDOZER_UNIT_ztri BULLDOZER_Z_TRSM_POLICIES BULLDOZER_Z_TRI(TESMIRA_SET_KERNEL)

@@ -3,9 +3,8 @@
 // kernel/HASWELL/kernels.h, in all four precisions. Most slots hold the
 // shared code the BULLDOZER, SANDYBRIDGE, ZEN and HASWELL sets bind, built
 // again for this class; the double GEMM kernel's first-product rule, the
-// FMA3 dot and axpy blocks, the aligned rotation and scaling, the symmetric
-// products over a copy of alpha * x and the complex 3M products without
-// fused steps are this set's own orders.
+// FMA3 dot and axpy blocks, the aligned rotation and scaling and the
+// symmetric products over a copy of alpha * x are this set's own orders.
 #pragma once
 #include "kernel/shared/lines/fused_128.h"
 #include "kernel/shared/lines/gemm.h"
@@ -179,21 +178,29 @@
   LINES_CPLX_GEMV(K, z, double, PILEDRIVER_V_d, 1024) LINES_CPLX_SYMV_GER_Z_W(K, 16)
 // Level 3: the complex GEMM engine with fused FMA4 steps (single 4 x 2,
 // double 2 x 2), its copies, beta, small-matrix and SYMM/HEMM copies; the
-// TRSM and TRMM copies, the TRSM kernels through the GEMM slots and the
-// TRMM tiles on the same backend; matrix copies; the 3M products on the
+// TRSM and TRMM copies, the TRMM tiles on the same backend, the TRSM
+// kernels through the GEMM slots but for the plain left ones' full tiles,
+// updated in registers by fused negative multiply-adds (BULLDOZER's order,
+// kernel/shared/ctrsm_fnma_tile.h); matrix copies; the 3M products on the
 // 128-bit backends without fused forms, every product rounded before its
 // sum.
 #define PILEDRIVER_C_GEMM(K) \
   LINES_CPLX_GEMM_GROUP(K, c, float, PILEDRIVER_V_s, PILEDRIVER_CM, PILEDRIVER_CN)
-#define PILEDRIVER_C_TRI(K) \
-  LINES_CTRI_GROUP(K, c, float, PILEDRIVER_V_s, PILEDRIVER_CM, PILEDRIVER_CN)
+#define PILEDRIVER_C_TRI(K)                                            \
+  LINES_CTRI_GROUP_FNMA(K, c, float, PILEDRIVER_V_s, PILEDRIVER_CM, PILEDRIVER_CN, \
+                        piledriver_ctrsm)
+#define PILEDRIVER_C_TRSM_POLICIES \
+  LINES_CTRSM_FNMA_POLICIES(piledriver_ctrsm, PILEDRIVER_V_s, PILEDRIVER_CM, PILEDRIVER_CN)
 #define PILEDRIVER_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, PILEDRIVER_CM, PILEDRIVER_CN)
 #define PILEDRIVER_C_3M(K) \
   LINES_3M(K, c, float, PILEDRIVER_V2_s, PILEDRIVER_C3M_M, PILEDRIVER_C3M_N)
 #define PILEDRIVER_Z_GEMM(K) \
   LINES_CPLX_GEMM_GROUP(K, z, double, PILEDRIVER_V_d, PILEDRIVER_ZM, PILEDRIVER_ZN)
-#define PILEDRIVER_Z_TRI(K) \
-  LINES_CTRI_GROUP(K, z, double, PILEDRIVER_V_d, PILEDRIVER_ZM, PILEDRIVER_ZN)
+#define PILEDRIVER_Z_TRI(K)                                            \
+  LINES_CTRI_GROUP_FNMA(K, z, double, PILEDRIVER_V_d, PILEDRIVER_ZM, PILEDRIVER_ZN, \
+                        piledriver_ztrsm)
+#define PILEDRIVER_Z_TRSM_POLICIES \
+  LINES_CTRSM_FNMA_POLICIES(piledriver_ztrsm, PILEDRIVER_V_d, PILEDRIVER_ZM, PILEDRIVER_ZN)
 #define PILEDRIVER_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, PILEDRIVER_ZM, PILEDRIVER_ZN)
 #define PILEDRIVER_Z_3M(K) \
   LINES_3M(K, z, double, PILEDRIVER_VS_d, PILEDRIVER_Z3M_M, PILEDRIVER_Z3M_N)

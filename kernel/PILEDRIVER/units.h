@@ -24,6 +24,7 @@
 #include "kernel/shared/tri_copy.h"
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/ctrsm_fnma_tile.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/shared/gemm_ncopy_tiles.h"
 #include "kernel/shared/gemm_engine_8x3_first.h"
@@ -68,7 +69,7 @@
 // Complex TRSM and TRMM copies and kernels of the PILEDRIVER single-complex
 // set (kernels.h).
 #define PILEDRIVER_OPTIMIZE_ctri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define PILEDRIVER_UNIT_ctri PILEDRIVER_C_TRI(TESMIRA_SET_KERNEL)
+#define PILEDRIVER_UNIT_ctri PILEDRIVER_C_TRSM_POLICIES PILEDRIVER_C_TRI(TESMIRA_SET_KERNEL)
 
 // GEMM packing copies and the beta kernel of the PILEDRIVER double set
 // (kernels.h).
@@ -135,4 +136,4 @@
 // Complex TRSM and TRMM copies and kernels of the PILEDRIVER double-complex
 // set (kernels.h).
 #define PILEDRIVER_OPTIMIZE_ztri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define PILEDRIVER_UNIT_ztri PILEDRIVER_Z_TRI(TESMIRA_SET_KERNEL)
+#define PILEDRIVER_UNIT_ztri PILEDRIVER_Z_TRSM_POLICIES PILEDRIVER_Z_TRI(TESMIRA_SET_KERNEL)

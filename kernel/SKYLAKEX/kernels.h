@@ -267,17 +267,20 @@ static_assert(SKYLAKEX_CM == 8 && SKYLAKEX_CN == 2,
 // and _r name them in SKYLAKEX_UNIT_ctri in kernel/SKYLAKEX/units.h): one
 // tile a slot call waits on the latency of its few chains. The results are
 // those of the slot. The right kernels solve their full tiles in registers,
-// with tri_solve's operations.
+// with tri_solve's operations. Every solve, in registers or not, forms its
+// complex products as a rounded product and a fused multiply-add a part
+// (cplx_elem_fma, kernel/shared/elem_ops.h: x = r * c on the left, c * r on
+// the right, then c - x * t with the product whole), the same in every tile.
 // The TRMM tiles run on 512-bit vectors (an 8-row panel one register),
 // two row panels of three column panels a left tile (each row panel over
 // its own range; 24 sums, two loads of A and twelve broadcasts of B a step,
 // where one row panel's tile loaded 13 values for 12 multiply-adds), four
 // row panels a right one: lane for lane the operations of the 256-bit
 // tiles.
-#define SKYLAKEX_C_TRI_KERNELS(K)                                                   \
-  LINES_CTRI_KERNELS_VBGRL(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, SKYLAKEX_V_c,     \
-                           skx_ctrsm_update_n, skx_ctrsm_update_l, skx_ctrsm_rows_n, \
-                           skx_ctrsm_rows_r, 3, 4, 2)
+#define SKYLAKEX_C_TRI_KERNELS(K)                                                     \
+  LINES_CTRI_KERNELS_VBGRL_E(K, c, float, cplx_elem_fma<float>, SKYLAKEX_CM, SKYLAKEX_CN, \
+                             SKYLAKEX_V_c, skx_ctrsm_update_n, skx_ctrsm_update_l,        \
+                             skx_ctrsm_rows_n, skx_ctrsm_rows_r, 3, 4, 2)
 #define SKYLAKEX_C_MATCOPY(K) LINES_CMATCOPY_F(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, true)
 #define SKYLAKEX_C_3M(K) \
   LINES_3M(K, c, float, SKYLAKEX_V256_c, SKYLAKEX_C3M_M, SKYLAKEX_C3M_N)

@@ -82,10 +82,10 @@
 // 8-row tiles a pass.
 #define SKYLAKEX_OPTIMIZE_ctri "no-tree-vectorize", "no-tree-slp-vectorize"
 #define SKYLAKEX_UNIT_ctri \
-  using skx_ctrsm_update_n = ctrsm_update<SKYLAKEX_V_c, SKYLAKEX_CM, 0, SKYLAKEX_CN, 4, 2, 6>; \
-  using skx_ctrsm_update_l = ctrsm_update<SKYLAKEX_V_c, SKYLAKEX_CM, 1, SKYLAKEX_CN, 4, 2, 6>; \
-  using skx_ctrsm_rows_n = ctrsm_rows<SKYLAKEX_V_c, SKYLAKEX_CM, 0, SKYLAKEX_CN, 4, 2, 4>; \
-  using skx_ctrsm_rows_r = ctrsm_rows<SKYLAKEX_V_c, SKYLAKEX_CM, 2, SKYLAKEX_CN, 4, 2, 4>; \
+  using skx_ctrsm_update_n = ctrsm_update<SKYLAKEX_V_c, SKYLAKEX_CM, 0, SKYLAKEX_CN, 4, 2, 6, true>; \
+  using skx_ctrsm_update_l = ctrsm_update<SKYLAKEX_V_c, SKYLAKEX_CM, 1, SKYLAKEX_CN, 4, 2, 6, true>; \
+  using skx_ctrsm_rows_n = ctrsm_rows<SKYLAKEX_V_c, SKYLAKEX_CM, 0, SKYLAKEX_CN, 4, 2, 4, true>; \
+  using skx_ctrsm_rows_r = ctrsm_rows<SKYLAKEX_V_c, SKYLAKEX_CM, 2, SKYLAKEX_CN, 4, 2, 4, true>; \
   SKYLAKEX_C_TRI(TESMIRA_SET_KERNEL)
 
 // GEMM packing copies and the beta kernel of the SKYLAKEX double set
@@ -193,9 +193,9 @@
 // 4-row tiles a pass.
 #define SKYLAKEX_OPTIMIZE_ztri "no-tree-vectorize", "no-tree-slp-vectorize"
 #define SKYLAKEX_UNIT_ztri \
-  using skx_ztrsm_update_n = ctrsm_update<SKYLAKEX_V_z, SKYLAKEX_ZM, 0, SKYLAKEX_ZN, 3, 2, 6>; \
-  using skx_ztrsm_update_l = ctrsm_update<SKYLAKEX_V_z, SKYLAKEX_ZM, 1, SKYLAKEX_ZN, 3, 2, 6>; \
-  using skx_ztrsm_rows_n = ctrsm_rows<SKYLAKEX_V_z, SKYLAKEX_ZM, 0, SKYLAKEX_ZN, 3, 2, 4>; \
-  using skx_ztrsm_rows_r = ctrsm_rows<SKYLAKEX_V_z, SKYLAKEX_ZM, 2, SKYLAKEX_ZN, 3, 2, 4>; \
+  using skx_ztrsm_update_n = ctrsm_update<SKYLAKEX_V_z, SKYLAKEX_ZM, 0, SKYLAKEX_ZN, 3, 2, 6, true>; \
+  using skx_ztrsm_update_l = ctrsm_update<SKYLAKEX_V_z, SKYLAKEX_ZM, 1, SKYLAKEX_ZN, 3, 2, 6, true>; \
+  using skx_ztrsm_rows_n = ctrsm_rows<SKYLAKEX_V_z, SKYLAKEX_ZM, 0, SKYLAKEX_ZN, 3, 2, 4, true>; \
+  using skx_ztrsm_rows_r = ctrsm_rows<SKYLAKEX_V_z, SKYLAKEX_ZM, 2, SKYLAKEX_ZN, 3, 2, 4, true>; \
   SKYLAKEX_Z_TRI_COPIES(TESMIRA_SET_KERNEL) \
   SKYLAKEX_Z_TRI_KERNELS(TESMIRA_SET_KERNEL)

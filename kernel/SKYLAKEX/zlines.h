@@ -60,15 +60,16 @@
   K(zaxpby_k, caxpby, double, zl1::axpby<double, true>)
 
 // The TRSM and TRMM kernels: the shared complex triangular kernels, the TRSM
-// kernels' GEMM updates batched and the right kernels' full tiles solved in
-// registers as in the single-complex set (skx_ztrsm_update_n and _l,
+// kernels' GEMM updates batched, the right kernels' full tiles solved in
+// registers and every solve's products fused (cplx_elem_fma) as in the
+// single-complex set (skx_ztrsm_update_n and _l,
 // skx_ztrsm_rows_n and _r in SKYLAKEX_UNIT_ztri in kernel/SKYLAKEX/units.h),
 // the TRMM tiles on 512-bit vectors as in the single-complex set: two row
 // panels of three column panels a left tile, four row panels a right one.
-#define SKYLAKEX_Z_TRI_KERNELS(K)                                                    \
-  LINES_CTRI_KERNELS_VBGRL(K, z, double, SKYLAKEX_ZM, SKYLAKEX_ZN, SKYLAKEX_V_z,     \
-                           skx_ztrsm_update_n, skx_ztrsm_update_l, skx_ztrsm_rows_n, \
-                           skx_ztrsm_rows_r, 3, 4, 2)
+#define SKYLAKEX_Z_TRI_KERNELS(K)                                                       \
+  LINES_CTRI_KERNELS_VBGRL_E(K, z, double, cplx_elem_fma<double>, SKYLAKEX_ZM, SKYLAKEX_ZN, \
+                             SKYLAKEX_V_z, skx_ztrsm_update_n, skx_ztrsm_update_l,          \
+                             skx_ztrsm_rows_n, skx_ztrsm_rows_r, 3, 4, 2)
 
 // Level 2: the shared 256-bit gemv, V and M products and rank-1 updates; the
 // symmetric and Hermitian U and L products take four column pairs a pass,

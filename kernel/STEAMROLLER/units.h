@@ -24,6 +24,7 @@
 #include "kernel/shared/tri_copy.h"
 #include "kernel/shared/trmm_kernel.h"
 #include "kernel/shared/trsm_kernel.h"
+#include "kernel/shared/ctrsm_fnma_tile.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/shared/gemm_ncopy_tiles.h"
 #include "kernel/shared/gemm_engine_8x3_first.h"
@@ -66,7 +67,7 @@
 // Complex TRSM and TRMM copies and kernels of the STEAMROLLER single-complex
 // set (kernels.h).
 #define STEAMROLLER_OPTIMIZE_ctri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define STEAMROLLER_UNIT_ctri STEAMROLLER_C_TRI(TESMIRA_SET_KERNEL)
+#define STEAMROLLER_UNIT_ctri STEAMROLLER_C_TRSM_POLICIES STEAMROLLER_C_TRI(TESMIRA_SET_KERNEL)
 
 // GEMM packing copies and the beta kernel of the STEAMROLLER double set
 // (kernels.h): inner panels 8 wide, outer panels 2 wide.
@@ -134,4 +135,4 @@
 // Complex TRSM and TRMM copies and kernels of the STEAMROLLER double-complex
 // set (kernels.h).
 #define STEAMROLLER_OPTIMIZE_ztri "no-tree-vectorize", "no-tree-slp-vectorize"
-#define STEAMROLLER_UNIT_ztri STEAMROLLER_Z_TRI(TESMIRA_SET_KERNEL)
+#define STEAMROLLER_UNIT_ztri STEAMROLLER_Z_TRSM_POLICIES STEAMROLLER_Z_TRI(TESMIRA_SET_KERNEL)

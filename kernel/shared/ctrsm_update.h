@@ -23,15 +23,39 @@ namespace TESMIRA_KNS {
 
 // Complex products in the lane pairs of V with the operations of
 // cplx_elem's mul and sub_mul (kernel/shared/elem_ops.h): each product
-// rounded, then their difference and sum (addsub).
-template <class V>
+// rounded, then their difference and sum (addsub); with Fused those of
+// cplx_elem_fma's mul, mul_right and sub_mul: a rounded product and a fused
+// multiply-add a part (fmaddsub).
+template <class V, bool Fused = false>
 struct cplx_pairs {
   using T = typename V::elem;
   using R = typename V::reg;
   // p * q in every pair q of the register, p = (pr, pi): (pr qr - pi qi,
-  // pr qi + pi qr).
+  // pr qi + pi qr); fused, pr's products are the fused ones.
   __attribute__((always_inline)) static R times(R q, T pr, T pi) {
-    return V::addsub(V::mul(V::set1(pr), q), V::mul(V::set1(pi), V::swap_pairs(q)));
+    if constexpr (Fused)
+      return V::fmaddsub(V::set1(pr), q, V::mul(V::set1(pi), V::swap_pairs(q)));
+    else
+      return V::addsub(V::mul(V::set1(pr), q), V::mul(V::set1(pi), V::swap_pairs(q)));
+  }
+  // q * p in every pair q: the same value; fused, q's real part is the
+  // fused factor (qr pr - qi pi, qr pi + qi pr).
+  __attribute__((always_inline)) static R times_right(R q, T pr, T pi) {
+    if constexpr (Fused) {
+      const T p[2] = {pr, pi}, ps[2] = {pi, pr};
+      return V::fmaddsub(V::dup_even(q), V::broadcast_pair(p),
+                         V::mul(V::dup_odd(q), V::broadcast_pair(ps)));
+    } else {
+      return times(q, pr, pi);
+    }
+  }
+  // x * t for the pairs x of one register and t of another: (xr tr - xi ti,
+  // xr ti + xi tr), ts = t's pairs exchanged.
+  __attribute__((always_inline)) static R times_pairs(R x, R t, R ts) {
+    if constexpr (Fused)
+      return V::fmaddsub(V::dup_even(x), t, V::mul(V::dup_odd(x), ts));
+    else
+      return V::addsub(V::mul(V::dup_even(x), t), V::mul(V::dup_odd(x), ts));
   }
   // The pairs' conjugates (odd lanes negated).
   __attribute__((always_inline)) static R conj(R q) {
@@ -42,14 +66,16 @@ struct cplx_pairs {
 };
 
 // V, MR, Letter, NR, GP, RT: the engine of the set's gemm_kernel slot of
-// that letter (fused steps); G the groups a call.
-template <class V, int MR, int Letter, int NR, int GP, int RT, int G>
+// that letter (fused steps); G the groups a call; FusedSolve: the register
+// solves in cplx_elem_fma's operations (else cplx_elem's), the element kind
+// of the kernels' walk.
+template <class V, int MR, int Letter, int NR, int GP, int RT, int G, bool FusedSolve = false>
 struct ctrsm_update {
   using T = typename V::elem;
   using R = typename V::reg;
   using i64 = std::int64_t;
   using Eng = cgemm_engine::engine<V, MR, Letter, NR, true, GP, RT, 0>;
-  using Pairs = cplx_pairs<V>;
+  using Pairs = cplx_pairs<V, FusedSolve>;
   static constexpr int groups = G;
   static constexpr bool conj = Letter == 1;
 
@@ -95,7 +121,8 @@ struct ctrsm_update {
     width(n / NR, h, depth, a, b, stride / (2 * NR), c, ldc, cf);
   }
 
-  // tri_solve<cplx_elem<T>, conj>::left of the full MR x NR tiles of 1 to G
+  // tri_solve<E, conj>::left (E cplx_elem<T>, or cplx_elem_fma<T> with
+  // FusedSolve) of the full MR x NR tiles of 1 to G
   // groups (tb the first group's right-hand-side rows, the others `stride`
   // reals apart; C's groups NR columns apart) where MR rows fill one
   // register of V, else false (the caller's scalar solve). A column a
@@ -261,7 +288,7 @@ struct ctrsm_update {
                                                   R (&x)[Q * NR]) {
     constexpr unsigned open = open_lanes<Forward>(I), own = 3u << (2 * I);
     const T* r = ta + 2 * (I * MR + I);
-    const R pr = V::set1(r[0]), pi = V::set1(conj ? -r[1] : r[1]);
+    const T pr = r[0], pi = conj ? -r[1] : r[1];
     R t = V::zero(), ts = V::zero();
     if constexpr (open != 0) {
       t = V::loadu(ta + 2 * I * MR);
@@ -270,10 +297,10 @@ struct ctrsm_update {
     }
     for (int q = 0; q < Q * NR; ++q) {
       const R b = V::template dup_pair<I>(x[q]);
-      const R xs = V::addsub(V::mul(pr, b), V::mul(pi, V::swap_pairs(b)));
+      const R xs = Pairs::times(b, pr, pi);
       V::store_first(tb + (q / NR) * stride + 2 * (I * NR + q % NR), xs, 2);
       if constexpr (open != 0) {
-        const R p = V::addsub(V::mul(V::dup_even(xs), t), V::mul(V::dup_odd(xs), ts));
+        const R p = Pairs::times_pairs(xs, t, ts);
         x[q] = V::mask_mov(x[q], typename V::mask(open), V::sub(x[q], p));
       }
       x[q] = V::mask_mov(x[q], typename V::mask(own), xs);
@@ -282,11 +309,12 @@ struct ctrsm_update {
 };
 
 // V, MR, Letter, NR, GP, RT as above (Letter 0 for RN and RT, 2 for their
-// conjugating forms RR and RC); P the row tiles an update pass takes. One
+// conjugating forms RR and RC); P the row tiles an update pass takes;
+// FusedSolve as for ctrsm_update. One
 // MR x NR tile a slot call keeps NR sums in flight for each register of a
 // tile column, each a chain of two dependent operations a step; a pass
 // keeps P times as many. MR rows fill NV registers of V.
-template <class V, int MR, int Letter, int NR, int GP, int RT, int P>
+template <class V, int MR, int Letter, int NR, int GP, int RT, int P, bool FusedSolve = false>
 struct ctrsm_rows {
   using T = typename V::elem;
   using R = typename V::reg;
@@ -309,9 +337,9 @@ struct ctrsm_rows {
     rest(tiles - t, depth, a + t * stride, stride, b, c + 2 * t * MR, ldc, cf);
   }
 
-  // tri_solve<cplx_elem<T>, conj>::right of one full tile, a column in NV
-  // registers: each x = r * c and each c - x * t with its products rounded,
-  // then their difference and sum (addsub), as cplx_elem's mul and sub_mul.
+  // tri_solve<E, conj>::right of one full tile, a column in NV registers:
+  // each x = c * r and each c - x * t as E's mul_right (or mul) and sub_mul
+  // (cplx_pairs' operations).
   // tb: the NR x NR diagonal block (column i, depth i' at tb[i' NR + i]); ta:
   // the tile's rows in the A panel at the block's depths (row j, depth i' at
   // ta[i' MR + j]), where the solution is written as well.
@@ -334,9 +362,10 @@ struct ctrsm_rows {
   }
 
  private:
-  // p * q in every pair q, p = (p[0], p[1]) or its conjugate.
+  // q * p in every pair q, p = (p[0], p[1]) or its conjugate: c times the
+  // reciprocal, and x times the coupling.
   __attribute__((always_inline)) static R times(R q, const T* p) {
-    return cplx_pairs<V>::times(q, p[0], conj ? -p[1] : p[1]);
+    return cplx_pairs<V, FusedSolve>::times_right(q, p[0], conj ? -p[1] : p[1]);
   }
 
   // `count` passes of Q tiles each, in one loop: GCC 12 kept the sums of

@@ -104,4 +104,34 @@ template <class T> struct cplx_elem {
   }
 };
 
+// A complex element whose triangular-solve products are each one rounded
+// product and one fused multiply-add: p * q = (fma(pr, qr, -(pi qi)),
+// fma(pr, qi, pi qr)), the conjugated factor's imaginary part negated
+// first. mul forms p * q (the solve's left side: the reciprocal first),
+// mul_right q * p (the right side: the element first, so that its real
+// part is the fused factor), sub_mul takes the whole product x * t off c
+// part by part.
+template <class T> struct cplx_elem_fma : cplx_elem<T> {
+  template <bool Conj> static void mul(T* x, const T* p, const T* q) {
+    const T pr = p[0], pi = Conj ? -p[1] : p[1];
+    const T qr = q[0], qi = q[1];
+    x[0] = elem_fma(pr, qr, -(pi * qi));
+    x[1] = elem_fma(pr, qi, pi * qr);
+  }
+  // x := q * p, or q * conj(p).
+  template <bool Conj> static void mul_right(T* x, const T* p, const T* q) {
+    const T pr = p[0], pi = Conj ? -p[1] : p[1];
+    const T qr = q[0], qi = q[1];
+    x[0] = elem_fma(qr, pr, -(qi * pi));
+    x[1] = elem_fma(qr, pi, qi * pr);
+  }
+  template <bool Conj> static void sub_mul(T* c, const T* x, const T* t) {
+    const T tr = t[0], ti = Conj ? -t[1] : t[1];
+    const T xr = x[0], xi = x[1];
+    const T pr = elem_fma(xr, tr, -(xi * ti)), pi = elem_fma(xr, ti, xi * tr);
+    c[0] = c[0] - pr;
+    c[1] = c[1] - pi;
+  }
+};
+
 }  // namespace TESMIRA_KNS

@@ -10,7 +10,8 @@
 // precision's GEMM kernel slot of the current table with alpha -1; the tile's
 // own small system is then solved by multiplying with the reciprocals, each
 // update a rounded product followed by a rounded subtraction (one fused
-// multiply-add with the element kind real_elem_fma).
+// multiply-add with the element kind real_elem_fma; with cplx_elem_fma each
+// complex product a rounded product and a fused multiply-add a part).
 //
 //   LT: rows forward,     diagonal of row i at depth i + diag_offset
 //   LN: rows backward,    same placement
@@ -63,6 +64,8 @@ template <bool Left, bool Conj> struct tri_gemm_sub<cplx_elem<double>, Left, Con
     f(m, n, k, -1.0, 0.0, a, b, c, ldc);
   }
 };
+template <class T, bool Left, bool Conj>
+struct tri_gemm_sub<cplx_elem_fma<T>, Left, Conj> : tri_gemm_sub<cplx_elem<T>, Left, Conj> {};
 
 // Whether element kind E sums a tile's solved part itself:
 //   template <bool Left, bool Conj>
@@ -129,7 +132,12 @@ template <class E, bool Conj> struct tri_solve {
       for (i64 j = 0; j < h; ++j) {
         T* cji = c + (j + i * ldc) * n;
         T x[n];
-        E::template mul<Conj>(x, r, cji);
+        // cji times the reciprocal, where the element kind tells the
+        // factors apart.
+        if constexpr (requires { E::template mul_right<Conj>(x, r, cji); })
+          E::template mul_right<Conj>(x, r, cji);
+        else
+          E::template mul<Conj>(x, r, cji);
         E::copy(ta + (i * h + j) * n, x);
         E::copy(cji, x);
         const i64 l0 = Forward ? i + 1 : 0, l1 = Forward ? w : i;

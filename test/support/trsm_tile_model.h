@@ -401,15 +401,41 @@ template <class T> void check_trsm_row(const trsm_row<T>& r) {
 // at alpha (-1, 0); each solution x = q X (conjugated: conj(q) X) with q the
 // stored reciprocal, into C and the panel of the unknowns, and X - x t
 // (conjugated: x conj(t)) off the rest of the tile, products rounded.
+// What a set's complex kernels do otherwise:
+//  - fnma_left_tiles: the full MR x NR tiles of the plain left kernels (LN,
+//    LT) take their solved part off themselves (the FMA4 sets): per element,
+//    from +0 in increasing depth, P = (pr, pi) and Q = (qr, qi) by fused
+//    negative multiply-adds, pr -= ar br, pi -= ai br, qr -= ar bi, qi -= ai
+//    bi; then X += (0 - (qi - pr), 0 + (qr + pi)); no solved depth changes
+//    nothing.
+//  - fused_solve: every product of the substitution one rounded product and
+//    one fused multiply-add a part, p q = (fma(pr, qr, -(pi qi)), fma(pr,
+//    qi, pi qr)) with a conjugated factor's imaginary part negated first:
+//    x = q X on the left, X q on the right, and X - x t the whole product
+//    subtracted part by part (the AVX-512 sets).
+struct ctrsm_order {
+  bool fnma_left_tiles = false;
+  bool fused_solve = false;
+};
 template <class T, class Gemm>
 void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_i64 k, T* pa,
-                 T* pb, T* c, trsm_i64 ldc, trsm_i64 off) {
+                 T* pb, T* c, trsm_i64 ldc, trsm_i64 off, const ctrsm_order& order = {}) {
   using i64 = trsm_i64;
   const bool left = v < 4, conj = (v % 4) >= 2;
   const bool forward = (v % 2 == 1) == left;  // LT LC RN RR
   const auto rows = tile_spans(m, MR, left && !forward), cols = tile_spans(n, NR, !left && !forward);
+  // p q, the products of p's real part fused.
+  auto fused = [&](T pr, T pi, T qr, T qi, T* x) {
+    x[0] = trsm_fma(pr, qr, -(pi * qi));
+    x[1] = trsm_fma(pr, qi, pi * qr);
+  };
   auto scale = [&](const T* q, const T* X, T* x) {
-    if (conj) {
+    const T qi = conj ? -q[1] : q[1];
+    if (order.fused_solve && left) {
+      fused(q[0], qi, X[0], X[1], x);
+    } else if (order.fused_solve) {
+      fused(X[0], X[1], q[0], qi, x);
+    } else if (conj) {
       x[0] = q[0] * X[0] + q[1] * X[1];
       x[1] = q[0] * X[1] - q[1] * X[0];
     } else {
@@ -418,7 +444,12 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
     }
   };
   auto update = [&](T* X, const T* x, const T* t) {
-    if (conj) {
+    if (order.fused_solve) {
+      T p[2];
+      fused(x[0], x[1], t[0], conj ? -t[1] : t[1], p);
+      X[0] = X[0] - p[0];
+      X[1] = X[1] - p[1];
+    } else if (conj) {
       X[0] = X[0] - (x[0] * t[0] + x[1] * t[1]);
       X[1] = X[1] - ((-x[0]) * t[1] + x[1] * t[0]);
     } else {
@@ -432,9 +463,27 @@ void ctrsm_model(int v, int MR, int NR, Gemm gemm, trsm_i64 m, trsm_i64 n, trsm_
       T* B = pb + 2 * j0 * k;
       T* X = c + 2 * (i0 + j0 * ldc);
       const i64 D = left ? off + i0 : j0 - off, e = left ? h : w;
-      if (forward && D > 0) gemm(h, w, D, T(-1), T(0), A, B, X, ldc);
-      if (!forward && k - (D + e) > 0)
-        gemm(h, w, k - (D + e), T(-1), T(0), A + 2 * (D + e) * h, B + 2 * (D + e) * w, X, ldc);
+      if (order.fnma_left_tiles && left && !conj && h == MR && w == NR) {
+        const i64 lo = forward ? 0 : D + e, len = forward ? D : k - (D + e);
+        for (i64 j = 0; j < w; ++j)
+          for (i64 i = 0; i < h; ++i) {
+            if (len <= 0) continue;
+            T pr = 0, pi = 0, qr = 0, qi = 0;
+            for (i64 s = lo; s < lo + len; ++s) {
+              const T* ak = A + 2 * (s * h + i);
+              const T* bk = B + 2 * (s * w + j);
+              pr = trsm_fma(-ak[0], bk[0], pr), pi = trsm_fma(-ak[1], bk[0], pi);
+              qr = trsm_fma(-ak[0], bk[1], qr), qi = trsm_fma(-ak[1], bk[1], qi);
+            }
+            T* x = X + 2 * (i + j * ldc);
+            x[0] = x[0] + (T(0) - (qi - pr));
+            x[1] = x[1] + (T(0) + (qr + pi));
+          }
+      } else {
+        if (forward && D > 0) gemm(h, w, D, T(-1), T(0), A, B, X, ldc);
+        if (!forward && k - (D + e) > 0)
+          gemm(h, w, k - (D + e), T(-1), T(0), A + 2 * (D + e) * h, B + 2 * (D + e) * w, X, ldc);
+      }
       T* tri = left ? A + 2 * D * h : B + 2 * D * w;  // the diagonal block
       T* rhs = left ? B + 2 * D * w : A + 2 * D * h;
       for (i64 s = 0; s < e; ++s) {
@@ -573,15 +622,17 @@ struct ctrsm_shape {
 // The eight complex TRSM kernels of `table` (single complex for float,
 // double complex for double) at inner and outer widths MR and NR against
 // the model over `shapes`, with `kolvane` at `table` (the kernels and the
-// model subtract through its GEMM slots), or where own_left or own_right
-// is given, that side's kernels against the model of their own sums;
+// model subtract through its GEMM slots, in `order`), or where own_left or
+// own_right is given, that side's kernels against the model of their own
+// sums;
 // operands with infinities, NaNs and signed zeros now and then. NaN matches
 // NaN.
 template <class T>
 void check_ctrsm_table(const char* name, tesmira::target_table& table, int MR, int NR,
                        const std::vector<ctrsm_shape>& shapes,
                        const ctrsm_own_order* own_left = nullptr,
-                       const ctrsm_own_order* own_right = nullptr) {
+                       const ctrsm_own_order* own_right = nullptr,
+                       const ctrsm_order& order = {}) {
   using i64 = trsm_i64;
   using kfn = tesmira::tf_ctri_kernel<T>;
   using gfn = tesmira::tf_cgemm_kernel<T>;
@@ -623,7 +674,7 @@ void check_ctrsm_table(const char* name, tesmira::target_table& table, int MR, i
                            off);
       else
         ctrsm_model<T>(v, MR, NR, gemm[conj ? (left ? 1 : 2) : 0], s.m, s.n, s.k, pa2.data(),
-                       pb2.data(), c2.data(), ldc, off);
+                       pb2.data(), c2.data(), ldc, off, order);
       const std::string where = std::string(name) + " " + variants[v] + " m " +
                                 std::to_string(s.m) + " n " + std::to_string(s.n) + " k " +
                                 std::to_string(s.k) + " diag_offset " + std::to_string(off);

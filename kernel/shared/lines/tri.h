@@ -80,10 +80,13 @@
   K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
     ctri_entry<&trsm_kernel_##side<cplx_elem<T>, M, N, conj>, T>)
 // With the left kernels' GEMM update batched by B (kernel/shared/
-// trsm_kernel.h, Batch; a name without commas).
-#define LINES_CTRSM_KERNEL_B(K, p, T, M, N, v, side, conj, B)                     \
+// trsm_kernel.h, Batch; a name without commas); _E on element kind E
+// (cplx_elem<T>, or cplx_elem_fma<T>: the solves' products fused).
+#define LINES_CTRSM_KERNEL_B(K, p, T, M, N, v, side, conj, B) \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, cplx_elem<T>, M, N, v, side, conj, B)
+#define LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, v, side, conj, B)                \
   K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
-    ctri_entry<&trsm_kernel_##side<cplx_elem<T>, M, N, conj, B>, T>)
+    ctri_entry<&trsm_kernel_##side<E, M, N, conj, B>, T>)
 #define LINES_CTRI_KERNELS_V(K, p, T, M, N, V) \
   LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, slot_only, slot_only)
 // BN batches the updates of LN and LT (GEMM kernel n), BL those of LR and LC
@@ -93,12 +96,15 @@
 // The right kernels with the work on full column groups done by row batch
 // RB (kernel/shared/trsm_kernel.h, RowBatch; no_row_batch: the slot and
 // tri_solve), RN (x = RN, RR) or RT (RT, RC).
-#define LINES_CTRSM_KERNEL_RN(K, p, T, M, N, v, conj, RB)                          \
+#define LINES_CTRSM_KERNEL_RN(K, p, T, M, N, v, conj, RB) \
+  LINES_CTRSM_KERNEL_RN_E(K, p, T, cplx_elem<T>, M, N, v, conj, RB)
+#define LINES_CTRSM_KERNEL_RT(K, p, T, M, N, v, conj, RB) \
+  LINES_CTRSM_KERNEL_RT_E(K, p, T, cplx_elem<T>, M, N, v, conj, RB)
+#define LINES_CTRSM_KERNEL_RN_E(K, p, T, E, M, N, v, conj, RB)                     \
   K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
-    ctri_entry<&trsm_kernel_RN<cplx_elem<T>, M, N, conj, no_fused_tile, cplx_elem<T>, RB>, T>)
-#define LINES_CTRSM_KERNEL_RT(K, p, T, M, N, v, conj, RB)                          \
-  K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
-    ctri_entry<&trsm_kernel_RT<cplx_elem<T>, M, N, conj, cplx_elem<T>, RB>, T>)
+    ctri_entry<&trsm_kernel_RN<E, M, N, conj, no_fused_tile, E, RB>, T>)
+#define LINES_CTRSM_KERNEL_RT_E(K, p, T, E, M, N, v, conj, RB)                     \
+  K(p##trsm_kernel_##v, ctri_kernel, T, ctri_entry<&trsm_kernel_RT<E, M, N, conj, E, RB>, T>)
 // GC column panels a left TRMM tile, GR row panels a right one (the same
 // results, kernel/shared/trmm_kernel.h).
 #define LINES_CTRI_KERNELS_VBG(K, p, T, M, N, V, BN, BL, GC, GR) \
@@ -109,17 +115,22 @@
 // LP row panels a left TRMM tile of GC column panels (1, or 2 with GC > 1).
 #define LINES_CTRI_KERNELS_VBGRL(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP) \
   LINES_CTRI_KERNELS_VBGRLS(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, 1)
+// The TRSM kernels on element kind E (LINES_CTRSM_KERNEL_B_E).
+#define LINES_CTRI_KERNELS_VBGRL_E(K, p, T, E, M, N, V, BN, BL, RBN, RBR, GC, GR, LP) \
+  LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, E, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, 1)
 // SP > 1 (with GC > 1): a full left TRMM tile of column panels runs as SP
 // tiles of GC N / SP columns each.
 #define LINES_CTRI_KERNELS_VBGRLS(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP) \
-  LINES_CTRSM_KERNEL_B(K, p, T, M, N, LN, LN, false, BN)                          \
-  LINES_CTRSM_KERNEL_B(K, p, T, M, N, LT, LT, false, BN)                          \
-  LINES_CTRSM_KERNEL_B(K, p, T, M, N, LR, LN, true, BL)                           \
-  LINES_CTRSM_KERNEL_B(K, p, T, M, N, LC, LT, true, BL)                           \
-  LINES_CTRSM_KERNEL_RN(K, p, T, M, N, RN, false, RBN)                           \
-  LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RT, false, RBN)                           \
-  LINES_CTRSM_KERNEL_RN(K, p, T, M, N, RR, true, RBR)                            \
-  LINES_CTRSM_KERNEL_RT(K, p, T, M, N, RC, true, RBR)                            \
+  LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, cplx_elem<T>, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP)
+#define LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, E, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP) \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, LN, LN, false, BN)                      \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, LT, LT, false, BN)                      \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, LR, LN, true, BL)                       \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, LC, LT, true, BL)                       \
+  LINES_CTRSM_KERNEL_RN_E(K, p, T, E, M, N, RN, false, RBN)                       \
+  LINES_CTRSM_KERNEL_RT_E(K, p, T, E, M, N, RT, false, RBN)                       \
+  LINES_CTRSM_KERNEL_RN_E(K, p, T, E, M, N, RR, true, RBR)                        \
+  LINES_CTRSM_KERNEL_RT_E(K, p, T, E, M, N, RC, true, RBR)                        \
   LINES_CTRMM_KERNELS(K, p, T, M, N, V, GC, GR, LP, SP)
 // The eight complex TRMM kernels.
 #define LINES_CTRMM_KERNELS(K, p, T, M, N, V, GC, GR, LP, SP)                    \
@@ -161,3 +172,12 @@
 // group.
 #define LINES_CTRI_GROUP(K, p, T, V, M, N) \
   LINES_CTRI_COPIES(K, p, T, M, N) LINES_CTRI_KERNELS_V(K, p, T, M, N, V)
+// The same with the plain left TRSM kernels' full M x N tiles updated by
+// the fused negative multiply-adds of kernel/shared/ctrsm_fnma_tile.h (the
+// right and the conjugating kernels and every tail through the GEMM slots):
+// `name` the prefix of the policy LINES_CTRSM_FNMA_POLICIES declares in the
+// set's unit.
+#define LINES_CTRSM_FNMA_POLICIES(name, V, M, N) using name##_left = ctrsm_fnma_left<V, M, N>;
+#define LINES_CTRI_GROUP_FNMA(K, p, T, V, M, N, name) \
+  LINES_CTRI_COPIES(K, p, T, M, N)                   \
+  LINES_CTRI_KERNELS_VB(K, p, T, M, N, V, name##_left, slot_only)

@@ -1,12 +1,13 @@
 // The complex Level-3 kernels of the FMA4 sets against the models of their
 // orders, bit for bit, one row per table that binds them: the complex GEMM
 // engine with fused steps (single 4 x 2, double 2 x 2;
-// support/cgemm_engine_model.h), the 3M kernels at 8 x 4 and 4 x 4 (fused on
-// BULLDOZER, every product rounded before its sum on PILEDRIVER's 128-bit
-// backends without fused forms, which STEAMROLLER and EXCAVATOR bind too),
-// the TRMM tiles over their windows and the TRSM kernels at the GEMM widths
-// through the table's own complex GEMM slots. The kernels use FMA4: the
-// rows run where the processor has FMA4, and on the emulation build.
+// support/cgemm_engine_model.h), the 3M kernels at 8 x 4 and 4 x 4 (every
+// product rounded before its sum, on the 128-bit backends without fused
+// forms), the TRMM tiles over their windows and the TRSM kernels at the GEMM
+// widths: the plain left kernels' full tiles by their own fused negative
+// multiply-adds, every other tile through the table's own complex GEMM
+// slots. The kernels use FMA4: the rows run where the processor has FMA4,
+// and on the emulation build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,23 +36,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, CplxEngineFused, ::testing::ValuesIn(kFma4),
                          fma4_test::row_name);
 INSTANTIATE_TEST_SUITE_P(Tables, CplxTriTiles, ::testing::ValuesIn(kFma4), fma4_test::row_name);
 
-// A table and whether its 3M kernels fuse their steps.
-struct gemm3m_row {
-  table_row row;
-  bool fused;
-};
-void PrintTo(const gemm3m_row& g, std::ostream* os) { *os << g.row.name; }
-std::vector<gemm3m_row> gemm3m_rows() {
-  std::vector<gemm3m_row> out;
-  for (const table_row& r : kFma4) out.push_back({r, !std::strcmp(r.name, "BULLDOZER")});
-  return out;
-}
-class Gemm3mKernel128 : public ::testing::TestWithParam<gemm3m_row> {};
-INSTANTIATE_TEST_SUITE_P(Tables, Gemm3mKernel128, ::testing::ValuesIn(gemm3m_rows()),
-                         [](const ::testing::TestParamInfo<gemm3m_row>& info) {
-                           return std::string(info.param.row.name) +
-                                  (info.param.fused ? "_fused" : "_rounded");
-                         });
+class Gemm3mKernel128 : public ::testing::TestWithParam<table_row> {};
+INSTANTIATE_TEST_SUITE_P(Tables, Gemm3mKernel128, ::testing::ValuesIn(kFma4),
+                         fma4_test::row_name);
 
 TEST_P(CplxEngineFused, GemmKernelsFollowTheEngineOrder) {
   SKIP_UNLESS_ROW_RUNS(GetParam());
@@ -87,13 +74,12 @@ template <class T, class F> void check_3m_deep(F kernel, int mr, int nr, bool fu
 }
 
 TEST_P(Gemm3mKernel128, KernelsFollowTheirOrder) {
-  const gemm3m_row& g = GetParam();
-  SKIP_UNLESS_ROW_RUNS(g.row);
-  const tesmira::target_table& t = *g.row.t;
-  cplx_checks::check_3m<float>(t.cgemm3m_kernel, 8, 4, g.fused);
-  cplx_checks::check_3m<double>(t.zgemm3m_kernel, 4, 4, g.fused);
-  check_3m_deep<float>(t.cgemm3m_kernel, 8, 4, g.fused);
-  check_3m_deep<double>(t.zgemm3m_kernel, 4, 4, g.fused);
+  SKIP_UNLESS_ROW_RUNS(GetParam());
+  const tesmira::target_table& t = *GetParam().t;
+  cplx_checks::check_3m<float>(t.cgemm3m_kernel, 8, 4, false);
+  cplx_checks::check_3m<double>(t.zgemm3m_kernel, 4, 4, false);
+  check_3m_deep<float>(t.cgemm3m_kernel, 8, 4, false);
+  check_3m_deep<double>(t.zgemm3m_kernel, 4, 4, false);
 }
 
 // The eight TRMM kernels of each complex precision over each tile's window,
@@ -109,18 +95,23 @@ TEST_P(CplxTriTiles, TrmmTilesFollowTheirWindows) {
   for (const auto& r : z) tesmira_test::check_trmm_row(r);
 }
 
-// The eight TRSM kernels of each complex precision, subtracting through the
-// table's own complex GEMM slots (support/trsm_tile_model.h): full tiles
-// and every tail, diagonal blocks at depth 0 and further in.
+// The eight TRSM kernels of each complex precision (support/trsm_tile_model.h):
+// the full tiles of LN and LT by the fused negative multiply-adds, the rest
+// (RN and RT whole) through the table's own complex GEMM slots; full tiles and every
+// tail, diagonal blocks at depth 0 (an empty update of a full tile) and
+// further in, the solved part before and after the block.
 TEST_P(CplxTriTiles, TrsmKernelsFollowTheirOrder) {
   SKIP_UNLESS_ROW_RUNS(GetParam());
   tesmira::target_table t = *GetParam().t;
+  const tesmira_test::ctrsm_order fnma{.fnma_left_tiles = true};
   tesmira_test::check_ctrsm_table<float>(GetParam().name, t, 4, 2,
                                          {{9, 3, 9, 0}, {11, 4, 16, 5}, {1, 1, 1, 0},
-                                          {4, 2, 7, 3}, {8, 5, 8, 0}});
+                                          {4, 2, 7, 3}, {8, 5, 8, 0}, {8, 4, 19, 6}},
+                                         nullptr, nullptr, fnma);
   tesmira_test::check_ctrsm_table<double>(GetParam().name, t, 2, 2,
                                           {{5, 3, 5, 0}, {5, 3, 10, 5}, {1, 1, 1, 0},
-                                           {2, 2, 7, 4}, {7, 5, 9, 2}});
+                                           {2, 2, 7, 4}, {7, 5, 9, 2}, {6, 4, 13, 3}},
+                                          nullptr, nullptr, fnma);
 }
 
 }  // namespace

@@ -86,14 +86,14 @@ TEST_P(TriCopyAvx512, SymmCopiesPackTheFullMatrix) {
 INSTANTIATE_TEST_SUITE_P(Tables, TriCopyAvx512, ::testing::ValuesIn(kCopyTables),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The complex TRSM kernels of SKYLAKEX and COOPERLAKE: the AVX2 tables'
-// walk, but the left kernels update up to six column groups a call of the
-// set's own GEMM engine and solve their full tiles together in registers,
-// the right ones all full row tiles of a column group, four a call, which
-// must give what the table's GEMM slot gives each tile: the model here
-// subtracts through the table's own slots, one tile at a time, and solves
-// each tile as tri_solve does (the right kernels solve full tiles in
-// registers). Full batches of six, shorter ones of one to five, passes of
+// The complex TRSM kernels of the AVX-512 tables: the AVX2 tables' walk,
+// but the left kernels update up to six column groups a call of the set's
+// own GEMM engine and solve their full tiles together in registers, the
+// right ones all full row tiles of a column group, four a call, which must
+// give what the table's GEMM slot gives each tile: the model here subtracts
+// through the table's own slots, one tile at a time, and solves each tile
+// with fused products (a rounded product and a fused multiply-add a part,
+// in registers and in the tails alike). Full batches of six, shorter ones of one to five, passes of
 // four row tiles with one to three left over, column and row tails, solved
 // steps before and after the diagonal block.
 TEST(CtriKernelAvx512, BatchedTrsmKernelsGiveTheSlotsResults) {
@@ -102,10 +102,12 @@ TEST(CtriKernelAvx512, BatchedTrsmKernelsGiveTheSlotsResults) {
       {19, 13, 27, 3}, {8, 30, 30, 0},  {25, 9, 40, 8},  {11, 13, 17, 2},
       {13, 17, 30, 9}, {77, 7, 90, 3}, {50, 9, 80, 25}, {56, 4, 60, 0},
       {24, 10, 33, 5}, {21, 3, 21, 0}};
+  const tesmira_test::ctrsm_order fused{.fused_solve = true};
   for (const auto& [name, t] : {std::pair{"SKYLAKEX", &kolvane_SKYLAKEX},
-                                std::pair{"COOPERLAKE", &kolvane_COOPERLAKE}}) {
+                                std::pair{"COOPERLAKE", &kolvane_COOPERLAKE},
+                                std::pair{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS}}) {
     tesmira::target_table table = *t;
-    tesmira_test::check_ctrsm_table<float>(name, table, 8, 2, cs);
-    tesmira_test::check_ctrsm_table<double>(name, table, 4, 2, cs);
+    tesmira_test::check_ctrsm_table<float>(name, table, 8, 2, cs, nullptr, nullptr, fused);
+    tesmira_test::check_ctrsm_table<double>(name, table, 4, 2, cs, nullptr, nullptr, fused);
   }
 }

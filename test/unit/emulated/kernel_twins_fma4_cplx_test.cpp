@@ -4,12 +4,13 @@
 // HASWELL set's code (the searches, sums, norms, rotations and axpby, the
 // outer packing copies at width 2, which the double-complex inner copies
 // equal, beta, the small-matrix kernels, the matrix copies and the
-// row-interchange copy); every PILEDRIVER single- and double-complex slot
-// but the 3M kernels, which hold BULLDOZER's code built again for the class
-// (axpy and dot on the FMA3 backends, which round each operation as FMA4
-// does), each run with `kolvane` at its own table. STEAMROLLER's and
-// EXCAVATOR's: kernel_twins_steamroller_cplx_test.cpp and
-// kernel_twins_excavator_test.cpp. The kernels use FMA4: the tests
+// row-interchange copy); every PILEDRIVER single- and double-complex slot,
+// which hold BULLDOZER's code built again for the class (axpy and dot on
+// the FMA3 backends, which round each operation as FMA4 does; the 3M
+// products on both without fused forms), each run with `kolvane` at its
+// own table. STEAMROLLER's and EXCAVATOR's:
+// kernel_twins_steamroller_cplx_test.cpp and kernel_twins_excavator_test.cpp.
+// The kernels use FMA4: the tests
 // run where the processor has FMA4, and on the emulation build.
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ template <class Run> bytes on(const tesmira::target_table& t, Run r) {
   return r();
 }
 
-TEST(PiledriverComplexTwins, EverySlotButThe3mKernelsGivesBulldozersBits) {
+TEST(PiledriverComplexTwins, EverySlotGivesBulldozersBits) {
   SKIP_WITHOUT_FMA4_TABLE();
 #define PD_CTWIN(name, T, fam)                                                       \
   twin{#name, on(pd(), [] { return by_family::fam(pd().name); }),                    \
@@ -173,8 +174,6 @@ TEST(PiledriverComplexTwins, EverySlotButThe3mKernelsGivesBulldozersBits) {
   const twin twins[] = {TT_SLOTS_c(PD_CTWIN) TT_SLOTS_z(PD_CTWIN)};
 #undef PD_CTWIN
   for (const twin& t : twins) {
-    const std::string slot = t.slot;
-    if (slot == "cgemm3m_kernel" || slot == "zgemm3m_kernel") continue;
     EXPECT_FALSE(t.a.empty()) << t.slot;
     EXPECT_TRUE(t.a == t.b) << t.slot;
   }
