@@ -281,11 +281,15 @@ bool complex_slot(const char* name) {
   return p == 'c' || p == 'z';
 }
 
-// The set's own kernels: the dot products and axpy, and the GEMM kernels,
-// whose B expansion holds 256 steps (their model rows are their check).
+// The set's own kernels: the dot products and axpy, the GEMM kernels,
+// whose B expansion holds 256 steps, and the left double-complex TRSM
+// kernels, which sum their solved part in passes of 4 where PRESCOTT's take
+// 8 (their model rows are their check).
 bool own_kernel(const char* name) {
   for (const char* own : {"cdotu_k", "cdotc_k", "caxpy_k", "caxpyc_k", "cgemm_kernel_n",
-                          "cgemm_kernel_l", "cgemm_kernel_r", "cgemm_kernel_b"})
+                          "cgemm_kernel_l", "cgemm_kernel_r", "cgemm_kernel_b",
+                          "ztrsm_kernel_LN", "ztrsm_kernel_LT", "ztrsm_kernel_LR",
+                          "ztrsm_kernel_LC"})
     if (!std::strcmp(name, own)) return true;
   return false;
 }
@@ -343,8 +347,8 @@ TEST(SseTwinSweeps, Core2EveryOtherComplexSlotGivesItsSetsBytes) {
   TESMIRA_TABLE(C2_I, C2_S)
 #undef C2_S
 #undef C2_I
-  // 188 single-complex and 188 double-complex slots, less the eight own ones.
-  EXPECT_EQ(slots, 2 * 188 - 8);
+  // 188 single-complex and 188 double-complex slots, less the twelve own ones.
+  EXPECT_EQ(slots, 2 * 188 - 12);
 }
 
 // The set whose code each single slot holds; null for the set's own
