@@ -174,11 +174,13 @@
 // the 256-bit backends, copy, swap and scal on the 128-bit ones, none fused.
 // The single scal takes the vectors for the first 16*floor(n/16) elements,
 // the rest by element; the double scal forms the full product for every
-// non-zero alpha (a zero imaginary part too meets an infinite part).
+// non-zero alpha (a zero imaginary part too meets an infinite part), its
+// real part re*ar + im*(0 - ai).
 #define SANDYBRIDGE_C_LEVEL1(K) \
   LINES_CPLX_LEVEL1_C_WITH(K, SANDYBRIDGE_V_c, SANDYBRIDGE_V2_c, cl1::scal<SANDYBRIDGE_V2_c, 8>)
-#define SANDYBRIDGE_Z_LEVEL1(K) \
-  LINES_CPLX_LEVEL1_Z_WITH(K, SANDYBRIDGE_V_z, SANDYBRIDGE_V2_z, zl1::scal_full<SANDYBRIDGE_V2_z>)
+#define SANDYBRIDGE_Z_LEVEL1(K)                                 \
+  LINES_CPLX_LEVEL1_Z_WITH(K, SANDYBRIDGE_V_z, SANDYBRIDGE_V2_z, \
+                           zl1::scal_full_from_zero<SANDYBRIDGE_V2_z>)
 
 // Level 2: gemv in row blocks of 2048 (single) and 1024 (double) on the
 // 256-bit backends without fused operations; the symmetric, Hermitian and
