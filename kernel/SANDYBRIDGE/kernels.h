@@ -195,7 +195,9 @@
 // element wide, the outer ones four wide), beta, small-matrix kernels,
 // SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots
 // and the TRMM tiles on the same backend; matrix copies; the 3M products on
-// 128-bit vectors.
+// 128-bit vectors. The single micro-kernels return at once at a zero depth,
+// the double ones compute and store every tile then too; both add 0 times
+// the sums at a zero alpha.
 #define SANDYBRIDGE_C_GEMM(K) \
   LINES_CPLX_GEMM_GROUP(K, c, float, SANDYBRIDGE_V_c, SANDYBRIDGE_CM, SANDYBRIDGE_CN)
 #define SANDYBRIDGE_C_TRI(K) \
@@ -204,7 +206,7 @@
 #define SANDYBRIDGE_C_3M(K) \
   LINES_3M(K, c, float, SANDYBRIDGE_V2_c, SANDYBRIDGE_C3M_M, SANDYBRIDGE_C3M_N)
 #define SANDYBRIDGE_Z_GEMM(K) \
-  LINES_CPLX_GEMM_GROUP(K, z, double, SANDYBRIDGE_V_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
+  LINES_CPLX_GEMM_GROUP_Z(K, z, double, SANDYBRIDGE_V_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN, update)
 #define SANDYBRIDGE_Z_TRI(K) \
   LINES_CTRI_GROUP(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
 #define SANDYBRIDGE_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)

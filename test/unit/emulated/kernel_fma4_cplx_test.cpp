@@ -60,8 +60,9 @@ TEST_P(CplxEngineFused, GemmKernelsFollowTheEngineOrder) {
   using zfn = decltype(t.zgemm_kernel_n);
   const cfn c[4] = {t.cgemm_kernel_n, t.cgemm_kernel_l, t.cgemm_kernel_r, t.cgemm_kernel_b};
   const zfn z[4] = {t.zgemm_kernel_n, t.zgemm_kernel_l, t.zgemm_kernel_r, t.zgemm_kernel_b};
-  cplx_checks::check_engine<float>(c, 4, 2);
-  cplx_checks::check_engine<double>(z, 2, 2);
+  // A zero depth returns at once, a zero alpha adds 0 times the sums.
+  cplx_checks::check_engine<float>(c, 4, 2, tesmira_test::zero_calls::skip_depth);
+  cplx_checks::check_engine<double>(z, 2, 2, tesmira_test::zero_calls::skip_depth);
 }
 
 // Deeper calls than cplx_checks::check_3m's: each real product from +0.0
@@ -90,8 +91,8 @@ TEST_P(Gemm3mKernel128, KernelsFollowTheirOrder) {
   const gemm3m_row& g = GetParam();
   SKIP_UNLESS_ROW_RUNS(g.row);
   const tesmira::target_table& t = *g.row.t;
-  cplx_checks::check_3m<float>(t.cgemm3m_kernel, 8, 4, g.fused);
-  cplx_checks::check_3m<double>(t.zgemm3m_kernel, 4, 4, g.fused);
+  cplx_checks::check_3m<float>(t.cgemm3m_kernel, 8, 4, g.fused, true);
+  cplx_checks::check_3m<double>(t.zgemm3m_kernel, 4, 4, g.fused, true);
   check_3m_deep<float>(t.cgemm3m_kernel, 8, 4, g.fused);
   check_3m_deep<double>(t.zgemm3m_kernel, 4, 4, g.fused);
 }
