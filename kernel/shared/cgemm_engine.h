@@ -39,10 +39,12 @@
 // m or n zero returns before anything is read. A zero depth or a zero
 // alpha (both parts equal to 0.0, either sign; a NaN part is not zero) as
 // the set's rule Z says (zero_calls): return at once for either, only for
-// the zero depth, or for neither. A tile that runs at a zero depth reads no
-// panel and adds alpha * U with U = (+0, +0) signed as above (so alpha (inf,
-// 0) stores NaN); at a zero alpha it forms its sums and adds 0 times them
-// (a NaN or infinity in the panels reaches C).
+// the zero depth, or for neither. Computed, a zero depth reads no panel:
+// every element gains alpha times the zero sum t = (+0, +0), as C + u with
+// u = (0*ar - 0*ai, 0*ar + 0*ai), whatever the letter (alpha (inf, 0)
+// stores NaN; alpha (1, 0) turns a -0.0 part of C into +0.0); a zero alpha
+// forms the sums and adds 0 times them as above (a NaN or infinity in the
+// panels reaches C).
 //
 // Prefetching: each tile asks for its C columns before its depth loop and
 // for A's line 512 bytes ahead at every step. A policy of hooks (Hints) may
@@ -307,7 +309,7 @@ struct engine {
     };
 #pragma GCC unroll 2
     for (i64 kk = 0; kk + 1 < k; ++kk) step(kk, std::false_type{});
-    if (k > 0) step(k - 1, std::true_type{});
+    step(k - 1, std::true_type{});
     const typename Hb::reg far = pattern<Hb>(cf.ar), fai = pattern<Hb>(cf.ai);
     for (int v = 0; v < NB; ++v) {
       update<Hb>(c + 2 * (2 * v) * ldc, B::lo(acc[v]), far, fai);
@@ -413,8 +415,8 @@ struct engine {
                     T* c, i64 ldc) {
     if (m <= 0 || n <= 0) return 0;
     if (k <= 0) {
-      if (Z != zero_calls::update) return 0;
-      k = 0;
+      if constexpr (Z == zero_calls::update) zero_depth(m, n, alpha_r, alpha_i, c, ldc);
+      return 0;
     }
     if (Z == zero_calls::skip && alpha_r == T(0) && alpha_i == T(0)) return 0;
     // ar on (e, o): alpha_r * (sr, si); ai on (o, e): (-alpha_i * si, alpha_i * sr).
@@ -425,6 +427,18 @@ struct engine {
     j += panels(int((n - j) / NR), m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);
     tails(n - j, m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);
     return 0;
+  }
+
+  // A computed zero depth: C + u, u = alpha * (+0, +0) (above).
+  static void zero_depth(i64 m, i64 n, T alpha_r, T alpha_i, T* c, i64 ldc) {
+    const T z = T(0);
+    const T ur = z * alpha_r - z * alpha_i, ui = z * alpha_r + z * alpha_i;
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < m; ++i) {
+        T* e = c + 2 * (i + j * ldc);
+        e[0] = e[0] + ur;
+        e[1] = e[1] + ui;
+      }
   }
 
   // The p < GP whole panels left after the groups, as one group; returns

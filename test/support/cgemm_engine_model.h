@@ -8,7 +8,7 @@
 // mr and outer width nr (support/packed_panel_model.h). A zero depth or a
 // zero alpha (both parts equal to 0) as the set's rule z says: skip returns
 // for either, skip_depth for the zero depth only, update for neither (a
-// zero depth then adds alpha times the +0 sums).
+// zero depth then adds u = (0*ar - 0*ai, 0*ar + 0*ai) to every element).
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -35,6 +35,16 @@ void complex_engine_model(bool fused, int letter, int mr, int nr, std::int64_t m
   using i64 = std::int64_t;
   if (m <= 0 || n <= 0 || (k <= 0 && z != zero_calls::update)) return;
   if (z == zero_calls::skip && ar == T(0) && ai == T(0)) return;
+  if (k <= 0) {
+    const T zero = 0, ur = zero * ar - zero * ai, ui = zero * ar + zero * ai;
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < m; ++i) {
+        T* cc = c + 2 * (i + j * ldc);
+        cc[0] = cc[0] + ur;
+        cc[1] = cc[1] + ui;
+      }
+    return;
+  }
   const bool mirror = letter == 1 || letter == 2;
   for (i64 j = 0; j < n; ++j)
     for (i64 i = 0; i < m; ++i) {

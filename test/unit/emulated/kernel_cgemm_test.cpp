@@ -301,8 +301,21 @@ TEST(ZgemmKernel, SignedZerosSpecialsAndQuietCalls) { on_rows(kernel_specials<do
 //  - alpha (0, 0), A all NaN: NaN in both parts where the sums are formed
 //    (the 3M kernels form them at every weight), C's bits where the call
 //    returns;
-//  - alpha (0, 0), finite panels: C + 0 * sum keeps C's bits.
+//  - alpha (0, 0), finite panels: C + 0 * sum keeps C's bits;
+//  - zero depth, alpha (1, 0) (3M weights (1, 1)) over C of -0.0: +0.0
+//    where the call computes C + 0 (u = (1*0 - 0*0, 1*0 + 0*0)), -0.0
+//    where it returns.
 enum class becomes { kept, nan_both, nan_real };
+
+// The last case: a block of -0.0 and what it holds after the call.
+template <class T, class F> void negative_zeros_at_zero_depth(F kernel, i64 m, i64 n, T ai, bool runs,
+                                                             const char* what) {
+  std::vector<T> c(2 * m * n, -T(0)), pa(64, std::numeric_limits<T>::quiet_NaN()), pb = pa;
+  kernel(m, n, 0, T(1), ai, pa.data(), pb.data(), c.data(), m);
+  const T want = runs ? T(0) : -T(0);
+  for (i64 x = 0; x < i64(c.size()); ++x)
+    ASSERT_EQ(ubits(c[x]), ubits(want)) << what << " m " << m << " n " << n << " at " << x;
+}
 
 template <class T, class F>
 void zero_call(F kernel, bool real_panels, i64 m, i64 n, i64 k, T ar, T ai, T a_value,
@@ -346,6 +359,7 @@ template <class T> void zero_calls_of(const target_table& t) {
         zero_call<T>(kernel, false, m, n, 0, T(1.5), T(-0.5), nan, becomes::kept, what);
         zero_call<T>(kernel, false, m, n, 5, T(0), T(0), nan, alpha_runs ? becomes::nan_both : becomes::kept, what);
         zero_call<T>(kernel, false, m, n, 5, -T(0), T(0), T(1), becomes::kept, what);
+        negative_zeros_at_zero_depth<T>(kernel, m, n, T(0), depth_runs, what);
         if (::testing::Test::HasFatalFailure()) return;
       }
   const bool update_3m = rules_of(&t).update_3m;
@@ -358,6 +372,7 @@ template <class T> void zero_calls_of(const target_table& t) {
       zero_call<T>(kernel, true, m, n, 0, T(1.5), T(-0.5), nan, becomes::kept, what);
       zero_call<T>(kernel, true, m, n, 5, T(0), T(0), nan, becomes::nan_both, what);
       zero_call<T>(kernel, true, m, n, 5, T(0), T(0), T(1), becomes::kept, what);
+      negative_zeros_at_zero_depth<T>(kernel, m, n, T(1), update_3m, what);
       if (::testing::Test::HasFatalFailure()) return;
     }
 }
