@@ -278,7 +278,9 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
                             hsw_ctrsm_left_n, hsw_ctrsm_left_l, hsw_ctrsm_right_n,    \
                             hsw_ctrsm_right_r, 3, 1, 1, 2)
 #define HASWELL_C_MATCOPY(K) LINES_CMATCOPY(K, c, float, HASWELL_CM, HASWELL_CN)
-#define HASWELL_C_3M(K) LINES_3M(K, c, float, HASWELL_V_c, HASWELL_C3M_M, HASWELL_C3M_N)
+// The 3M micro-kernels of both precisions return at once at a zero depth.
+#define HASWELL_C_3M(K) \
+  LINES_3M_ZERO_DEPTH(K, c, float, HASWELL_V_c, HASWELL_C3M_M, HASWELL_C3M_N, false)
 
 #define HASWELL_Z_GEMM_KERNEL(K) LINES_CGEMM(K, z, double, HASWELL_V_z, HASWELL_ZM, 2)
 #define HASWELL_Z_GEMM_COPY(K) HASWELL_CPLX_GEMM_COPY(K, z, double, HASWELL_ZM, HASWELL_ZN)
@@ -290,7 +292,8 @@ static_assert(HASWELL_CN == 2 && HASWELL_ZN == 2, "the complex outer panels are 
                             hsw_ztrsm_left_n, hsw_ztrsm_left_l, hsw_ztrsm_right_n,    \
                             hsw_ztrsm_right_r, 3, 1, 1, 2)
 #define HASWELL_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, HASWELL_ZM, HASWELL_ZN)
-#define HASWELL_Z_3M(K) LINES_3M(K, z, double, HASWELL_V_z, HASWELL_Z3M_M, HASWELL_Z3M_N)
+#define HASWELL_Z_3M(K) \
+  LINES_3M_ZERO_DEPTH(K, z, double, HASWELL_V_z, HASWELL_Z3M_M, HASWELL_Z3M_N, false)
 // The slots the set fills, by precision (the table's TT_SLOTS_<p>), and
 // the unroll widths of each precision block, X(block, m, n, mn): the panel
 // widths and the step of the SYRK diagonal blocks (unroll_mn); the complex

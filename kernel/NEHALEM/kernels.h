@@ -139,8 +139,9 @@
 // 1) and RT row panels a tile, so that the accumulators stay in the sixteen
 // registers: single 6 x 4 (three A registers share each B value broadcast,
 // a shuffle on this class), double 1 x 4 (its 2 x 4 and 1 x 8 tiles spill).
-#define NEHALEM_CPLX_GEMM(K, p, T, V, M, N, GP, RT, XK)                        \
-  LINES_CGEMM_FULL(K, p, T, V, M, N, false, GP, RT, XK) LINES_CGEMM_COPY(K, p, T, M, N) \
+// Every tile is computed and stored at a zero depth or a zero alpha too.
+#define NEHALEM_CPLX_GEMM(K, p, T, V, M, N, GP, RT, XK)                                \
+  LINES_CGEMM_FULL(K, p, T, V, M, N, false, GP, RT, XK, update) LINES_CGEMM_COPY(K, p, T, M, N) \
   LINES_CSMALL(K, p, T) LINES_CSYMM_COPIES(K, p, T, M, N)
 #define NEHALEM_C_GEMM(K) NEHALEM_CPLX_GEMM(K, c, float, NEHALEM_V_s, NEHALEM_CM, NEHALEM_CN, 1, 3, 0)
 #define NEHALEM_C_TRI(K)                                               \

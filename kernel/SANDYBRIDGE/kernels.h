@@ -174,13 +174,14 @@
 // the 256-bit backends, copy, swap and scal on the 128-bit ones, none fused.
 // The single scal takes the vectors for the first 16*floor(n/16) elements,
 // the rest by element; the double scal forms the full product for every
-// non-zero alpha (a zero imaginary part too meets an infinite part). The
-// single dots form their real part once more, the double ones leave it as
-// summed (zl1::cdot_real).
+// non-zero alpha (a zero imaginary part too meets an infinite part), its
+// real part re*ar + im*(0 - ai). The single dots form their real part once
+// more, the double ones leave it as summed (zl1::cdot_real).
 #define SANDYBRIDGE_C_LEVEL1(K) \
   LINES_CPLX_LEVEL1_C_WITH(K, SANDYBRIDGE_V_c, SANDYBRIDGE_V2_c, cl1::scal<SANDYBRIDGE_V2_c, 8>)
-#define SANDYBRIDGE_Z_LEVEL1(K) \
-  LINES_CPLX_LEVEL1_Z_WITH(K, SANDYBRIDGE_V_z, SANDYBRIDGE_V2_z, zl1::scal_full<SANDYBRIDGE_V2_z>)
+#define SANDYBRIDGE_Z_LEVEL1(K)                                 \
+  LINES_CPLX_LEVEL1_Z_WITH(K, SANDYBRIDGE_V_z, SANDYBRIDGE_V2_z, \
+                           zl1::scal_full_from_zero<SANDYBRIDGE_V2_z>)
 
 // Level 2: gemv in row blocks of 2048 (single) and 1024 (double) on the
 // 256-bit backends without fused operations; the symmetric, Hermitian and
@@ -195,7 +196,9 @@
 // element wide, the outer ones four wide), beta, small-matrix kernels,
 // SYMM/HEMM, TRSM and TRMM copies, the TRSM kernels through the GEMM slots
 // and the TRMM tiles on the same backend; matrix copies; the 3M products on
-// 128-bit vectors.
+// 128-bit vectors. The single micro-kernels return at once at a zero depth,
+// the double ones compute and store every tile then too; both add 0 times
+// the sums at a zero alpha.
 #define SANDYBRIDGE_C_GEMM(K) \
   LINES_CPLX_GEMM_GROUP(K, c, float, SANDYBRIDGE_V_c, SANDYBRIDGE_CM, SANDYBRIDGE_CN)
 #define SANDYBRIDGE_C_TRI(K) \
@@ -204,7 +207,7 @@
 #define SANDYBRIDGE_C_3M(K) \
   LINES_3M(K, c, float, SANDYBRIDGE_V2_c, SANDYBRIDGE_C3M_M, SANDYBRIDGE_C3M_N)
 #define SANDYBRIDGE_Z_GEMM(K) \
-  LINES_CPLX_GEMM_GROUP(K, z, double, SANDYBRIDGE_V_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
+  LINES_CPLX_GEMM_GROUP_Z(K, z, double, SANDYBRIDGE_V_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN, update)
 #define SANDYBRIDGE_Z_TRI(K) \
   LINES_CTRI_GROUP(K, z, double, SANDYBRIDGE_V2_z, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)
 #define SANDYBRIDGE_Z_MATCOPY(K) LINES_CMATCOPY(K, z, double, SANDYBRIDGE_ZM, SANDYBRIDGE_ZN)

@@ -282,8 +282,9 @@ static_assert(SKYLAKEX_CM == 8 && SKYLAKEX_CN == 2,
                              SKYLAKEX_V_c, skx_ctrsm_update_n, skx_ctrsm_update_l,        \
                              skx_ctrsm_rows_n, skx_ctrsm_rows_r, 3, 4, 2)
 #define SKYLAKEX_C_MATCOPY(K) LINES_CMATCOPY_F(K, c, float, SKYLAKEX_CM, SKYLAKEX_CN, true)
+// (The 3M micro-kernels of both precisions return at once at a zero depth.)
 #define SKYLAKEX_C_3M(K) \
-  LINES_3M(K, c, float, SKYLAKEX_V256_c, SKYLAKEX_C3M_M, SKYLAKEX_C3M_N)
+  LINES_3M_ZERO_DEPTH(K, c, float, SKYLAKEX_V256_c, SKYLAKEX_C3M_M, SKYLAKEX_C3M_N, false)
 
 // Level 1: the searches, sums, norm, copy, swap, rotation and axpy on the
 // shared complex templates, 256-bit vectors (axpy's scalar steps with

@@ -33,7 +33,7 @@
   LINES_CGEMM_COPY(K, z, double, SKYLAKEX_ZM, SKYLAKEX_ZN)                       \
   LINES_CSYMM_COPIES(K, z, double, SKYLAKEX_ZM, SKYLAKEX_ZN)                     \
   LINES_CSMALL_F(K, z, double, true)                                             \
-  LINES_3M(K, z, double, SKYLAKEX_V256_z, SKYLAKEX_Z3M_M, SKYLAKEX_Z3M_N)
+  LINES_3M_ZERO_DEPTH(K, z, double, SKYLAKEX_V256_z, SKYLAKEX_Z3M_M, SKYLAKEX_Z3M_N, false)
 
 // Level 1: the searches, norm, plain sum, copy, rotation and swap on the
 // shared complex templates; the sum of magnitudes in the set's order, axpy

@@ -36,8 +36,15 @@
 // sign changes), by two multiply-adds a part (fused, or rounded apart):
 //   n, r: re = (Cr + ar*Ur) - ai*Ui, im = (Ci + ar*Ui) + ai*Ur
 //   l, b: re = (Cr - ai*Ui) + ar*Ur, im = (Ci + ai*Ur) + ar*Ui
-// m, n or k zero, or alpha equal to (0, 0) (either zero sign; a NaN part
-// is not zero), return before anything is read.
+// m or n zero returns before anything is read. A zero depth or a zero
+// alpha (both parts equal to 0.0, either sign; a NaN part is not zero) as
+// the set's rule Z says (zero_calls): return at once for either, only for
+// the zero depth, or for neither. Computed, a zero depth reads no panel:
+// every element gains alpha times the zero sum t = (+0, +0), as C + u with
+// u = (0*ar - 0*ai, 0*ar + 0*ai), whatever the letter (alpha (inf, 0)
+// stores NaN; alpha (1, 0) turns a -0.0 part of C into +0.0); a zero alpha
+// forms the sums and adds 0 times them as above (a NaN or infinity in the
+// panels reaches C).
 //
 // Prefetching: each tile asks for its C columns before its depth loop and
 // for A's line 512 bytes ahead at every step. A policy of hooks (Hints) may
@@ -73,6 +80,11 @@ using i64 = std::int64_t;
 // The engine's own prefetches only.
 struct no_hints {};
 
+// What a call with m, n > 0 and a zero depth or a zero alpha does: skip
+// returns at once for either, skip_depth only for the zero depth, update
+// for neither (every tile computed and stored).
+enum class zero_calls { skip, skip_depth, update };
+
 // Where a tile lies, for a tile_start hook (no_at without one).
 template <class T>
 struct tile_at {
@@ -82,7 +94,8 @@ struct tile_at {
 struct no_at {};
 
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints, int RN = 1>
+          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints, int RN = 1,
+          zero_calls Z = zero_calls::skip>
 struct engine {
   using T = typename V::elem;
   static_assert(NR >= 1 && (NR & (NR - 1)) == 0 && GP >= 1 && RT >= 1 && RN >= 1 &&
@@ -389,7 +402,7 @@ struct engine {
         }
         rows_of<engine, W, PS>(m, k, pa, b0, e, c, ldc, cf);
       } else {
-        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0, UK, Hints, RN>;
+        using in_place = engine<V, MR, Letter, NR, Fused, GP, RT, 0, UK, Hints, RN, Z>;
         const typename in_place::coef cf0{{cf.ar[0], cf.ar[1]}, {cf.ai[0], cf.ai[1]}};
         rows_of<in_place, W, PS>(m, k, pa, b0, b0, c, ldc, cf0);
       }
@@ -400,7 +413,12 @@ struct engine {
 
   static int kernel(i64 m, i64 n, i64 k, T alpha_r, T alpha_i, const T* pa, const T* pb,
                     T* c, i64 ldc) {
-    if (m <= 0 || n <= 0 || k <= 0 || (alpha_r == T(0) && alpha_i == T(0))) return 0;
+    if (m <= 0 || n <= 0) return 0;
+    if (k <= 0) {
+      if constexpr (Z == zero_calls::update) zero_depth(m, n, alpha_r, alpha_i, c, ldc);
+      return 0;
+    }
+    if (Z == zero_calls::skip && alpha_r == T(0) && alpha_i == T(0)) return 0;
     // ar on (e, o): alpha_r * (sr, si); ai on (o, e): (-alpha_i * si, alpha_i * sr).
     const coef cf = coef_of(alpha_r, alpha_i);
     constexpr int G = GP * NR;
@@ -409,6 +427,18 @@ struct engine {
     j += panels(int((n - j) / NR), m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);
     tails(n - j, m, k, pa, pb + 2 * j * k, c + 2 * j * ldc, ldc, cf);
     return 0;
+  }
+
+  // A computed zero depth: C + u, u = alpha * (+0, +0) (above).
+  static void zero_depth(i64 m, i64 n, T alpha_r, T alpha_i, T* c, i64 ldc) {
+    const T z = T(0);
+    const T ur = z * alpha_r - z * alpha_i, ui = z * alpha_r + z * alpha_i;
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < m; ++i) {
+        T* e = c + 2 * (i + j * ldc);
+        e[0] = e[0] + ur;
+        e[1] = e[1] + ui;
+      }
   }
 
   // The p < GP whole panels left after the groups, as one group; returns
@@ -448,13 +478,15 @@ struct engine {
 // element's order); XK > 0 expands each column group's B on the stack for
 // depths up to XK (the same bits); UK the unrolling of the depth loop (4, or
 // 1: as written); Hints the set's prefetch hooks (above); RN the row panels
-// a main tile of a group of at most NR columns joins in place of RT's.
+// a main tile of a group of at most NR columns joins in place of RT's; Z
+// what a zero depth or a zero alpha does (zero_calls).
 template <class V, int MR, int Letter, int NR = 2, bool Fused = V::fused, int GP = 3,
-          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints, int RN = 1>
+          int RT = 1, int XK = 0, int UK = 4, class Hints = no_hints, int RN = 1,
+          zero_calls Z = zero_calls::skip>
 int cgemm_kernel(i64 m, i64 n, i64 k, typename V::elem alpha_r, typename V::elem alpha_i,
                  const typename V::elem* pa, const typename V::elem* pb, typename V::elem* c,
                  i64 ldc) {
-  return engine<V, MR, Letter, NR, Fused, GP, RT, XK, UK, Hints, RN>::kernel(
+  return engine<V, MR, Letter, NR, Fused, GP, RT, XK, UK, Hints, RN, Z>::kernel(
       m, n, k, alpha_r, alpha_i, pa, pb, c, ldc);
 }
 

@@ -14,7 +14,10 @@
 // The engine writes P into a block of at most RB x CB reals on the stack
 // (at most stack_copy_bytes) whose elements start as -0.0 (so that adding P to it changes no bit of
 // P), over panel-aligned pieces of the operands; each piece then updates
-// its part of C. m, n or k zero returns at once, C not touched.
+// its part of C. m or n zero returns at once, C not touched; so does a zero
+// k unless ZeroDepthUpdate, with which every element takes its two
+// multiply-adds by P = +0.0 (an infinite or NaN weight makes its part NaN)
+// and no panel is read.
 //
 // With 4-column B panels and MR the backend's width, the bulk goes in
 // MR x 12 tiles of their own (gemm3m_tile): twelve accumulators, one per
@@ -65,8 +68,9 @@ void engine_block(i64 m, i64 n, i64 k, typename V::elem wr, typename V::elem wi,
     const i64 nj = n - j0 < CB ? n - j0 : CB;
     for (i64 i0 = 0; i0 < m; i0 += RB) {
       const i64 mi = m - i0 < RB ? m - i0 : RB;
+      // (A zero depth adds nothing to the block: P is +0.0 then.)
       for (i64 j = 0; j < nj; ++j)
-        for (i64 i = 0; i < mi; ++i) p[i + j * RB] = T(-0.0);
+        for (i64 i = 0; i < mi; ++i) p[i + j * RB] = k > 0 ? T(-0.0) : T(0);
       E::kernel(mi, nj, k, T(1), pa + i0 * k, pb + j0 * k, p, RB);
       for (i64 j = 0; j < nj; ++j) {
         T* cc = c + (i0 + (j0 + j) * ldc) * 2;
@@ -161,12 +165,12 @@ void tiled(i64 m, i64 n, i64 k, typename V::elem wr, typename V::elem wi,
 }
 
 // Fused: one rounding a step and a part of C (else the products rounded
-// apart).
-template <class V, int MR, int NR, bool Fused = V::fused>
+// apart); ZeroDepthUpdate: a zero k still updates C (above).
+template <class V, int MR, int NR, bool Fused = V::fused, bool ZeroDepthUpdate = true>
 int gemm3m_kernel(i64 m, i64 n, i64 k, typename V::elem wr, typename V::elem wi,
                   const typename V::elem* pa, const typename V::elem* pb,
                   typename V::elem* c, i64 ldc) {
-  if (m <= 0 || n <= 0 || k <= 0) return 0;
+  if (m <= 0 || n <= 0 || k < 0 || (k == 0 && !ZeroDepthUpdate)) return 0;
   if constexpr (MR == V::width && MR >= 2 && NR == 4)
     tiled<V, MR, NR, Fused>(m, n, k, wr, wi, pa, pb, c, ldc);
   else

@@ -215,9 +215,13 @@ template <bool Conj, class T, cdot_real Real, class V = simd::avx2<T>, bool Fuse
 // NaN or infinite and the rotated product otherwise; else the full complex
 // product, products rounded apart (with FullProduct the full product for
 // every alpha but zero, so an infinite or NaN part always meets both parts
-// of alpha). Unit increments: the first
+// of alpha). The full product's real part is re*ar - im*ai, or with
+// NegatedFromZero re*ar + im*(0 - ai): -ai formed as a difference from +0,
+// so a zero ai of either sign gives im*(+0), and (-0, 1) times (2, 0) is
+// (+0, 2) where the other form gives (-0, 2). Unit increments: the first
 // E*floor(n/E) elements in vectors of W lanes (E = 2W by default: 8 on 256
 // bits; the full-product formula there also for the zero-real-part case).
+template <bool NegatedFromZero = false>
 inline void scal_one(double ar, double ai, int kind, double* p) {
   const double re = p[0], im = p[1];
   switch (kind) {
@@ -227,11 +231,15 @@ inline void scal_one(double ar, double ai, int kind, double* p) {
       p[0] = not_finite(re) ? __builtin_nan("") : -ai * im;
       p[1] = not_finite(im) ? __builtin_nan("") : ai * re;
       break;
-    default: p[0] = ar * re - ai * im; p[1] = ar * im + ai * re; break;
+    default:
+      p[0] = NegatedFromZero ? re * ar + im * (0.0 - ai) : ar * re - ai * im;
+      p[1] = ar * im + ai * re;
+      break;
   }
 }
 
-template <class V = simd::avx2<double>, int E = 2 * V::width, bool FullProduct = false>
+template <class V = simd::avx2<double>, int E = 2 * V::width, bool FullProduct = false,
+          bool NegatedFromZero = false>
 int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i64, double*,
          i64, double*) {
   constexpr int W = V::width;
@@ -252,6 +260,15 @@ int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i6
         for (i64 i = 0; i < 2 * h; i += 2 * E)
           for (int u = 0; u < U; ++u)
             V::storeu(x + i + W * u, V::mul(V::loadu(x + i + W * u), av));
+      } else if (NegatedFromZero) {
+        // (re*ar + im*(0 - ai), im*ar + re*ai): a sum lane by lane.
+        const auto av = V::set1(ar);
+        const auto bv = V::template blend<V::alternate()>(V::set1(0.0 - ai), V::set1(ai));
+        for (i64 i = 0; i < 2 * h; i += 2 * E)
+          for (int u = 0; u < U; ++u) {
+            const auto v = V::loadu(x + i + W * u);
+            V::storeu(x + i + W * u, V::add(V::mul(v, av), V::mul(V::swap_pairs(v), bv)));
+          }
       } else {
         const auto av = V::set1(ar), bv = V::set1(ai);
         for (i64 i = 0; i < 2 * h; i += 2 * E)
@@ -262,7 +279,7 @@ int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i6
           }
       }
     }
-    for (i64 i = h; i < n; ++i) scal_one(ar, ai, kind, x + 2 * i);
+    for (i64 i = h; i < n; ++i) scal_one<NegatedFromZero>(ar, ai, kind, x + 2 * i);
     return 0;
   }
   // Two elements a step, both read before either is written, then the odd one.
@@ -270,22 +287,29 @@ int scal(i64 n, i64, i64, double ar, double ai, double* x, i64 incx, double*, i6
   i64 i = 0;
   for (; i + 1 < n; i += 2, p += 4 * incx) {
     double a[2] = {p[0], p[1]}, b[2] = {p[2 * incx], p[2 * incx + 1]};
-    scal_one(ar, ai, kind, a);
-    scal_one(ar, ai, kind, b);
+    scal_one<NegatedFromZero>(ar, ai, kind, a);
+    scal_one<NegatedFromZero>(ar, ai, kind, b);
     p[0] = a[0];
     p[1] = a[1];
     p[2 * incx] = b[0];
     p[2 * incx + 1] = b[1];
   }
-  if (i < n) scal_one(ar, ai, kind, p);
+  if (i < n) scal_one<NegatedFromZero>(ar, ai, kind, p);
   return 0;
 }
 
-// scal with the full product for every non-zero alpha.
-template <class V = simd::avx2<double>>
+// scal with the full product for every non-zero alpha; scal_full_from_zero
+// its real part as re*ar + im*(0 - ai) (above).
+template <class V = simd::avx2<double>, bool NegatedFromZero = false>
 int scal_full(i64 n, i64 d1, i64 d2, double ar, double ai, double* x, i64 incx, double* y,
               i64 incy, double* z, i64 flag, double* w) {
-  return scal<V, 2 * V::width, true>(n, d1, d2, ar, ai, x, incx, y, incy, z, flag, w);
+  return scal<V, 2 * V::width, true, NegatedFromZero>(n, d1, d2, ar, ai, x, incx, y, incy, z,
+                                                      flag, w);
+}
+template <class V = simd::avx2<double>>
+int scal_full_from_zero(i64 n, i64 d1, i64 d2, double ar, double ai, double* x, i64 incx,
+                        double* y, i64 incy, double* z, i64 flag, double* w) {
+  return scal_full<V, true>(n, d1, d2, ar, ai, x, incx, y, incy, z, flag, w);
 }
 
 // The copy and the swap move bits only; unit increments run as 2n reals.

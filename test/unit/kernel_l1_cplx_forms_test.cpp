@@ -10,8 +10,9 @@
 // element equal to the extreme is the hit; n when nothing hits. A NaN never
 // replaces a lane; a NaN element 0 is the extreme (position 1). zscal by
 // the full complex product for every non-zero alpha, zeros without reading
-// x for a zero one (zl1::scal_full: PRESCOTT, CORE2, SANDYBRIDGE; and
-// BARCELONA's own in 128-byte blocks with the AMD prefetch).
+// x for a zero one (zl1::scal_full: PRESCOTT, CORE2, and SANDYBRIDGE with
+// the real part's -ai formed as 0 - ai; and BARCELONA's own in 128-byte
+// blocks with the AMD prefetch).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,12 +170,15 @@ TEST_P(CplxSearchHits, DoubleWorkedCases) {
 }
 
 // zscal: (re ar - im ai, im ar + re ai) for every non-zero alpha, on every
-// path (unit stride on and off a 16-byte boundary, strided); a zero alpha
-// stores +0.0 over NaN and infinity.
+// path (unit stride on and off a 16-byte boundary, strided), the real part
+// re ar + im (0 - ai) on SANDYBRIDGE (a zero ai: im (+0) added, so that
+// (2, 0) takes (-0, 1) to (+0, 2) there, to (-0, 2) on the others); a zero
+// alpha stores +0.0 over NaN and infinity.
 TEST(CplxScalFull, DoubleFullProduct) {
   for (const auto& row : l1rows::rows_of({"PRESCOTT", "CORE2", "SANDYBRIDGE", "BARCELONA"})) {
     const tesmira::target_table* t = row.t;
     SCOPED_TRACE(row.name);
+    const bool from_zero = std::strcmp(row.name, "SANDYBRIDGE") == 0;
     tesmira_test::lcg g{3};
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     const double alphas[][2] = {{2, 0}, {0, 1}, {-0.0, 0}, {0, 0}, {1.5, -0.75}, {0, nan}, {nan, 0}, {1, -0.0}};
@@ -194,7 +198,8 @@ TEST(CplxScalFull, DoubleFullProduct) {
               if (al[0] == 0 && al[1] == 0)
                 p[0] = p[1] = 0.0;
               else
-                p[0] = al[0] * re - al[1] * im, p[1] = al[0] * im + al[1] * re;
+                p[0] = from_zero ? re * al[0] + im * (0.0 - al[1]) : al[0] * re - al[1] * im,
+                p[1] = al[0] * im + al[1] * re;
             }
             t->zscal_k(n, 0, 0, al[0], al[1], x, inc, nullptr, 0, nullptr, 0, nullptr);
             bool ok = true;
@@ -202,10 +207,25 @@ TEST(CplxScalFull, DoubleFullProduct) {
               ok = ok && (std::memcmp(&store[k], &want[k], 8) == 0 || (std::isnan(store[k]) && std::isnan(want[k])));
             EXPECT_TRUE(ok) << "zscal n " << n << " inc " << inc << " off " << off << " alpha " << al[0] << "," << al[1];
           }
-    double one[2] = {1, inf};
-    t->zscal_k(1, 0, 0, 2.0, 0.0, one, 1, nullptr, 0, nullptr, 0, nullptr);
-    EXPECT_TRUE(std::isnan(one[0]));
-    EXPECT_EQ(one[1], inf);
+    // The real part's signed zeros by form (re ar - im ai; SANDYBRIDGE's
+    // re ar + im (0 - ai)): one element on the scalar path, nine (all the
+    // same) through the vector steps too.
+    struct fixed {
+      double ar, ai, re, im, want_re, want_re_from_zero, want_im;
+    };
+    for (const fixed& f : {fixed{2, 0, 1, inf, nan, nan, inf}, fixed{2, 0, -0.0, 1, -0.0, 0.0, 2},
+                           fixed{2, -0.0, -0.0, 1, 0.0, 0.0, 2}, fixed{-1, 0, 0.0, -1, 0.0, -0.0, 1}})
+      for (i64 n : {1, 9}) {
+        std::vector<double> x(2 * n);
+        for (i64 i = 0; i < n; ++i) x[2 * i] = f.re, x[2 * i + 1] = f.im;
+        t->zscal_k(n, 0, 0, f.ar, f.ai, x.data(), 1, nullptr, 0, nullptr, 0, nullptr);
+        const double want_re = from_zero ? f.want_re_from_zero : f.want_re;
+        for (i64 i = 0; i < n; ++i)
+          EXPECT_TRUE((std::memcmp(&x[2 * i], &want_re, 8) == 0 || (std::isnan(x[2 * i]) && std::isnan(want_re))) &&
+                      std::memcmp(&x[2 * i + 1], &f.want_im, 8) == 0)
+              << "alpha " << f.ar << "," << f.ai << " on " << f.re << "," << f.im << " n " << n
+              << " at " << i << ": " << x[2 * i] << "," << x[2 * i + 1];
+      }
   }
 }
 

@@ -414,67 +414,79 @@ using tesmira_test::complex_engine_model;
 template <class T>
 using cgemm_fn = int (*)(i64, i64, i64, T, T, const T*, const T*, T*, i64);
 
+using tesmira_test::zero_calls;
+
 template <class T> struct complex_row {
   std::string name;
   cgemm_fn<T> kernel[4];
   int mr, nr;
   bool fused;
   int expansion = 0;  // depth of the B expansion where beyond 128 steps
+  zero_calls zero = zero_calls::skip;  // what a zero depth or alpha does
 };
 
 template <class T> void check_complex_row(const complex_row<T>& r) {
   SCOPED_TRACE(r.name);
   // 130: deeper than a B expansion holds (PRESCOTT's single complex, 128
   // steps), so those kernels read B in place; a deeper expansion (CORE2's
-  // single complex, 256) also at its own depth and two beyond.
-  std::vector<i64> depths = {1, 2, 7, 130};
+  // single complex, 256) also at its own depth and two beyond. A zero
+  // depth, and each depth with alpha (0, 0) too, as the row's rule says.
+  std::vector<i64> depths = {0, 1, 2, 7, 130};
   if (r.expansion != 0) depths.insert(depths.end(), {i64(r.expansion), i64(r.expansion) + 2});
   for (int letter = 0; letter < 4; ++letter)
     for (i64 m : {i64(1), i64(2), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 3})
       for (i64 n : {i64(1), i64(2), i64(3), i64(5), i64(7), i64(11), i64(13), i64(23), i64(25)})
-        for (i64 k : depths) {
-          const unsigned seed = unsigned(letter * 7 + m * 1009 + n * 31 + k);
-          const i64 ldc = m + 1;
-          operands<T> in(2 * m * k, 2 * n * k, 2 * ldc * n, seed);
-          std::vector<T> want = in.c, got = in.c;
-          complex_engine_model(r.fused, letter, r.mr, r.nr, m, n, k, in.alpha, in.beta,
-                               in.a.data(), in.b.data(), want.data(), ldc);
-          r.kernel[letter](m, n, k, in.alpha, in.beta, in.a.data(), in.b.data(), got.data(), ldc);
-          ASSERT_TRUE(same_vec(got, want)) << "letter " << letter << " m " << m << " n " << n
-                                           << " k " << k;
-        }
+        for (i64 k : depths)
+          for (bool zero_alpha : {false, true}) {
+            const unsigned seed = unsigned(letter * 7 + m * 1009 + n * 31 + k);
+            const i64 ldc = m + 1;
+            operands<T> in(2 * m * k, 2 * n * k, 2 * ldc * n, seed);
+            const T ar = zero_alpha ? T(0) : in.alpha, ai = zero_alpha ? T(0) : in.beta;
+            std::vector<T> want = in.c, got = in.c;
+            complex_engine_model(r.fused, letter, r.mr, r.nr, m, n, k, ar, ai, in.a.data(),
+                                 in.b.data(), want.data(), ldc, r.zero);
+            r.kernel[letter](m, n, k, ar, ai, in.a.data(), in.b.data(), got.data(), ldc);
+            ASSERT_TRUE(same_vec(got, want)) << "letter " << letter << " m " << m << " n " << n
+                                             << " k " << k << " alpha " << ar << "," << ai;
+          }
 }
 
 template <class T> std::vector<complex_row<T>> complex_rows() {
   std::vector<complex_row<T>> rows;
   auto table = [&](const char* name, const target_table& t, int mr, int nr = 2,
-                   bool fused = true, int expansion = 0) {
+                   bool fused = true, int expansion = 0, zero_calls zero = zero_calls::skip) {
     if constexpr (sizeof(T) == 8)
       rows.push_back({name, {t.zgemm_kernel_n, t.zgemm_kernel_l, t.zgemm_kernel_r, t.zgemm_kernel_b},
-                      mr, nr, fused, expansion});
+                      mr, nr, fused, expansion, zero});
     else
       rows.push_back({name, {t.cgemm_kernel_n, t.cgemm_kernel_l, t.cgemm_kernel_r, t.cgemm_kernel_b},
-                      mr, nr, fused, expansion});
+                      mr, nr, fused, expansion, zero});
   };
   const int mr = sizeof(T) == 8 ? 4 : 8;
+  constexpr zero_calls update = zero_calls::update, skip_depth = zero_calls::skip_depth;
+  // HASWELL's set returns at a zero depth or alpha, the AVX-512 set at a
+  // zero depth; the others below compute every tile at either, but
+  // SANDYBRIDGE's single kernels, which return at a zero depth.
   table("HASWELL", kolvane_HASWELL, mr);
   table("ZEN", kolvane_ZEN, mr);
   if (native_avx512()) {
-    table("SKYLAKEX", kolvane_SKYLAKEX, mr);
-    table("COOPERLAKE", kolvane_COOPERLAKE, mr);
-    table("SAPPHIRERAPIDS", kolvane_SAPPHIRERAPIDS, mr);
+    table("SKYLAKEX", kolvane_SKYLAKEX, mr, 2, true, 0, skip_depth);
+    table("COOPERLAKE", kolvane_COOPERLAKE, mr, 2, true, 0, skip_depth);
+    table("SAPPHIRERAPIDS", kolvane_SAPPHIRERAPIDS, mr, 2, true, 0, skip_depth);
   }
   // Without fused operations: single 8 x 2, double 1 x 4.
-  table("SANDYBRIDGE", kolvane_SANDYBRIDGE, sizeof(T) == 8 ? 1 : 8, sizeof(T) == 8 ? 4 : 2, false);
+  table("SANDYBRIDGE", kolvane_SANDYBRIDGE, sizeof(T) == 8 ? 1 : 8, sizeof(T) == 8 ? 4 : 2, false,
+        0, sizeof(T) == 8 ? update : skip_depth);
   // NEHALEM on 128-bit vectors without fused operations: single 2 x 4,
   // double 1 x 4.
-  table("NEHALEM", kolvane_NEHALEM, sizeof(T) == 8 ? 1 : 2, 4, false);
+  table("NEHALEM", kolvane_NEHALEM, sizeof(T) == 8 ? 1 : 2, 4, false, 0, update);
   // PRESCOTT, likewise: single 4 x 2, double 2 x 2.
-  table("PRESCOTT", kolvane_PRESCOTT, sizeof(T) == 8 ? 2 : 4, 2, false);
+  table("PRESCOTT", kolvane_PRESCOTT, sizeof(T) == 8 ? 2 : 4, 2, false, 0, update);
   // CORE2: PRESCOTT's engine, single complex's B expanded for 256 steps.
-  table("CORE2", kolvane_CORE2, sizeof(T) == 8 ? 2 : 4, 2, false, sizeof(T) == 8 ? 0 : 256);
+  table("CORE2", kolvane_CORE2, sizeof(T) == 8 ? 2 : 4, 2, false, sizeof(T) == 8 ? 0 : 256, update);
   // BARCELONA: PRESCOTT's engine, single complex's B expanded for 224 steps.
-  table("BARCELONA", kolvane_BARCELONA, sizeof(T) == 8 ? 2 : 4, 2, false, sizeof(T) == 8 ? 0 : 224);
+  table("BARCELONA", kolvane_BARCELONA, sizeof(T) == 8 ? 2 : 4, 2, false, sizeof(T) == 8 ? 0 : 224,
+        update);
   for (const auto& s : engine_sets<T>()) {
     rows.push_back({std::string(s.name) + " 4 x 2",
                     {s.cgemm[0][0], s.cgemm[0][1], s.cgemm[0][2], s.cgemm[0][3]}, 4, 2, s.fused});
@@ -499,6 +511,7 @@ template <class T> struct gemm3m_row {
   cgemm_fn<T> kernel;
   int mr, nr;
   bool fused;
+  bool zero_depth_update = true;  // HASWELL's set returns at a zero depth
 };
 
 TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
@@ -506,14 +519,14 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
     using T = decltype(tag);
     std::vector<gemm3m_row<T>> rows;
     if constexpr (sizeof(T) == 8) {
-      rows.push_back({"HASWELL zgemm3m_kernel", kolvane_HASWELL.zgemm3m_kernel, 4, 4, true});
+      rows.push_back({"HASWELL zgemm3m_kernel", kolvane_HASWELL.zgemm3m_kernel, 4, 4, true, false});
       rows.push_back({"SANDYBRIDGE zgemm3m_kernel", kolvane_SANDYBRIDGE.zgemm3m_kernel, 2, 8, false});
       rows.push_back({"NEHALEM zgemm3m_kernel", kolvane_NEHALEM.zgemm3m_kernel, 2, 8, false});
       rows.push_back({"PRESCOTT zgemm3m_kernel", kolvane_PRESCOTT.zgemm3m_kernel, 4, 4, false});
       rows.push_back({"CORE2 zgemm3m_kernel", kolvane_CORE2.zgemm3m_kernel, 4, 4, false});
       rows.push_back({"BARCELONA zgemm3m_kernel", kolvane_BARCELONA.zgemm3m_kernel, 4, 4, false});
     } else {
-      rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4, true});
+      rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4, true, false});
       rows.push_back({"SANDYBRIDGE cgemm3m_kernel", kolvane_SANDYBRIDGE.cgemm3m_kernel, 4, 8, false});
       rows.push_back({"NEHALEM cgemm3m_kernel", kolvane_NEHALEM.cgemm3m_kernel, 4, 8, false});
       rows.push_back({"PRESCOTT cgemm3m_kernel", kolvane_PRESCOTT.cgemm3m_kernel, 8, 4, false});
@@ -529,12 +542,12 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
       SCOPED_TRACE(r.name);
       for (i64 m : {i64(1), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 1, 16 * i64(r.mr) + 3})
         for (i64 n : {i64(1), i64(3), i64(12), i64(13), i64(25)})
-          for (i64 k : {i64(1), i64(9)}) {
+          for (i64 k : {i64(0), i64(1), i64(9)}) {
             const i64 ldc = m + 1;
             operands<T> in(m * k, n * k, 2 * ldc * n, unsigned(m * 101 + n * 7 + k));
             std::vector<T> want = in.c, got = in.c;
             gemm3m_model(r.fused, r.mr, r.nr, m, n, k, in.alpha, in.beta, in.a.data(),
-                         in.b.data(), want.data(), ldc);
+                         in.b.data(), want.data(), ldc, r.zero_depth_update);
             r.kernel(m, n, k, in.alpha, in.beta, in.a.data(), in.b.data(), got.data(), ldc);
             ASSERT_TRUE(same_vec(got, want)) << "m " << m << " n " << n << " k " << k;
           }

@@ -47,12 +47,17 @@
 // and the depth loop as written (the compiler's unrolling of it spills sums
 // to the stack or copies them between registers on SSE's sixteen), the
 // engine's prefetch hooks HI (cgemm_engine::no_hints: its own prefetches).
-// The grouping sets the tiles only, never an element's order.
-#define LINES_CGEMM_SSE(K, p, T, V, M, N, GP, RT, XK, HI)                      \
-  K(p##gemm_kernel_n, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 0, N, false, GP, RT, XK, 1, HI>) \
-  K(p##gemm_kernel_l, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 1, N, false, GP, RT, XK, 1, HI>) \
-  K(p##gemm_kernel_r, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 2, N, false, GP, RT, XK, 1, HI>) \
-  K(p##gemm_kernel_b, cgemm_kernel, T, cgemm_engine::cgemm_kernel<V, M, 3, N, false, GP, RT, XK, 1, HI>)
+// The grouping sets the tiles only, never an element's order. Every tile is
+// computed and stored at a zero depth or a zero alpha too.
+#define LINES_CGEMM_SSE_LETTER(K, p, x, T, V, M, L, N, GP, RT, XK, HI) \
+  K(p##gemm_kernel_##x, cgemm_kernel, T,                              \
+    cgemm_engine::cgemm_kernel<V, M, L, N, false, GP, RT, XK, 1, HI, 1, \
+                               cgemm_engine::zero_calls::update>)
+#define LINES_CGEMM_SSE(K, p, T, V, M, N, GP, RT, XK, HI)          \
+  LINES_CGEMM_SSE_LETTER(K, p, n, T, V, M, 0, N, GP, RT, XK, HI)   \
+  LINES_CGEMM_SSE_LETTER(K, p, l, T, V, M, 1, N, GP, RT, XK, HI)   \
+  LINES_CGEMM_SSE_LETTER(K, p, r, T, V, M, 2, N, GP, RT, XK, HI)   \
+  LINES_CGEMM_SSE_LETTER(K, p, b, T, V, M, 3, N, GP, RT, XK, HI)
 // The same with their packing copies, beta, small-matrix kernels and
 // SYMM/HEMM copies at widths M and N.
 #define LINES_CGEMM_SSE_GROUP(K, p, T, V, M, N, GP, RT, XK, HI)                \

@@ -10,9 +10,12 @@
 // same wherever it sits in the call's ranges; the packing copies against
 // the panel layout and an integer product through them; the beta kernel's
 // special values; the SYMM/HEMM copies against the full matrix they stand
-// for; the small-matrix kernels and permit on worked cases.
+// for; the small-matrix kernels and permit on worked cases. Then every
+// table this build runs: its complex GEMM and 3M micro-kernels at a zero
+// depth and a zero alpha, each as its set's rule says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +34,7 @@ using i64 = std::int64_t;
 using tesmira::target_table;
 using tesmira_test::complex_engine_model;
 using tesmira_test::packed_offset;
+using tesmira_test::zero_calls;
 
 // The sixteen small-kernel slots of prefix p, letters n t r c on A, each
 // with n t r c on B.
@@ -47,6 +51,11 @@ template <class T> struct prec;
   static constexpr auto kernel_l = &target_table::p##gemm_kernel_l;                  \
   static constexpr auto kernel_r = &target_table::p##gemm_kernel_r;                  \
   static constexpr auto kernel_b = &target_table::p##gemm_kernel_b;                  \
+  static constexpr auto kernel3m = &target_table::p##gemm3m_kernel;                  \
+  static constexpr auto unroll_m = &target_table::p##gemm_unroll_m;                  \
+  static constexpr auto unroll_n = &target_table::p##gemm_unroll_n;                  \
+  static constexpr auto unroll3m_m = &target_table::p##gemm3m_unroll_m;              \
+  static constexpr auto unroll3m_n = &target_table::p##gemm3m_unroll_n;              \
   static constexpr auto beta = &target_table::p##gemm_beta;                          \
   static constexpr auto incopy = &target_table::p##gemm_incopy;                      \
   static constexpr auto itcopy = &target_table::p##gemm_itcopy;                      \
@@ -104,6 +113,37 @@ struct lcg {
   }
 };
 
+// What each table's complex GEMM micro-kernels (single c, double z) do at
+// a zero depth or a zero alpha (support/cgemm_engine_model.h), and whether
+// its 3M micro-kernels still update C at a zero depth.
+struct zero_rules {
+  const char* name;
+  zero_calls c, z;
+  bool update_3m;
+};
+constexpr zero_calls kSkip = zero_calls::skip, kSkipDepth = zero_calls::skip_depth,
+                     kUpdate = zero_calls::update;
+const zero_rules kZeroRules[] = {
+    {"PRESCOTT", kUpdate, kUpdate, true},          {"CORE2", kUpdate, kUpdate, true},
+    {"NEHALEM", kUpdate, kUpdate, true},           {"BARCELONA", kUpdate, kUpdate, true},
+    {"SANDYBRIDGE", kSkipDepth, kUpdate, true},    {"BULLDOZER", kSkipDepth, kSkipDepth, true},
+    {"PILEDRIVER", kSkipDepth, kSkipDepth, true},  {"STEAMROLLER", kSkipDepth, kSkipDepth, true},
+    {"EXCAVATOR", kSkipDepth, kSkipDepth, true},   {"HASWELL", kSkip, kSkip, false},
+    {"ZEN", kSkip, kSkip, false},                  {"SKYLAKEX", kSkipDepth, kSkipDepth, false},
+    {"COOPERLAKE", kSkipDepth, kSkipDepth, false}, {"SAPPHIRERAPIDS", kSkipDepth, kSkipDepth, false},
+};
+const zero_rules& rules_of(const target_table* t) {
+  for (const auto& row : table_rows::kRows)
+    if (row.t == t)
+      for (const zero_rules& r : kZeroRules)
+        if (!std::strcmp(r.name, row.name)) return r;
+  ADD_FAILURE() << "no zero rules for this table";
+  return kZeroRules[0];
+}
+template <class T> zero_calls gemm_rule(const target_table* t) {
+  return sizeof(T) == 4 ? rules_of(t).c : rules_of(t).z;
+}
+
 // The tables that bind the complex engine, copies, beta and SYMM/HEMM
 // copies at these widths (8 x 2 single, 4 x 2 double: the HASWELL set's
 // lines, which ZEN builds too, and the AVX-512 set's engine on 512-bit
@@ -144,7 +184,7 @@ void check_kernel(const target_table& t, int letter, i64 m, i64 n, i64 k, T ar, 
   }
   std::vector<T> want = c;
   complex_engine_model(true, letter, MR, 2, m, n, k, ar, ai, pa.data(), pb.data(), want.data(),
-                       ldc);
+                       ldc, gemm_rule<T>(&t));
   (t.*kernel_slot<T>(letter))(m, n, k, ar, ai, pa.data(), pb.data(), c.data(), ldc);
   for (i64 x = 0; x < i64(c.size()); ++x)
     ASSERT_TRUE(same(c[x], want[x]))
@@ -229,20 +269,123 @@ template <class T> void kernel_specials(const target_table* t) {
       // NaN and infinity in either part of A and B, the TRSM alpha.
       {2 * prec<T>::MR + 3, 13, 12, T(-1), T(0), data::specials},
       {prec<T>::MR + 2, 9, 7, T(0.5), T(2), data::specials},
-      // alpha (0, 0) or (-0, 0) returns at once (NaN in A and C stay out);
-      // (0, NaN) runs the product.
+      // alpha (0, 0) or (-0, 0): HASWELL's sets return at once (NaN in A
+      // and C stay out), the AVX-512 set's add 0 times the sums; (0, NaN)
+      // runs the product. A zero depth: both return (alpha (inf, 0) too).
       {prec<T>::MR + 3, 7, 9, T(0), T(0), data::specials},
+      {prec<T>::MR + 3, 7, 9, T(0), T(0), data::signed_zeros},
       {prec<T>::MR + 3, 7, 9, -T(0), T(0), data::specials},
       {prec<T>::MR + 3, 7, 9, T(0), nan, data::random},
       {0, 5, 4, T(1), T(0), data::random},
       {5, 0, 4, T(1), T(0), data::random},
       {5, 5, 0, T(1), T(0), data::random},
+      {5, 5, 0, std::numeric_limits<T>::infinity(), T(0), data::random},
   };
     for (int letter = 0; letter < 4; ++letter)
       for (const row& r : rows) check_kernel<T>(*t, letter, r.m, r.n, r.k, r.ar, r.ai, r.kind);
 }
 TEST(CgemmKernel, SignedZerosSpecialsAndQuietCalls) { on_rows(kernel_specials<float>); }
 TEST(ZgemmKernel, SignedZerosSpecialsAndQuietCalls) { on_rows(kernel_specials<double>); }
+
+// Every table this build runs, each precision's complex GEMM slots in
+// their four letters and its 3M slot, at a zero depth and a zero alpha as
+// the table's rule says, over row and column counts that reach every tile
+// shape; what an element becomes does not depend on the order of the
+// operations. The cases, one call each, C finite and non-zero, a canary
+// around the block:
+//  - zero depth, alpha (inf, 0): where the tiles run, C + alpha * 0 is NaN
+//    in both parts (3M weights (inf, 1): the real part NaN, the imaginary
+//    part C + 1 * 0, its bits kept); where the call returns, C keeps them;
+//  - zero depth, alpha (1.5, -0.5), panels all NaN: C keeps its bits (the
+//    panels are not read);
+//  - alpha (0, 0), A all NaN: NaN in both parts where the sums are formed
+//    (the 3M kernels form them at every weight), C's bits where the call
+//    returns;
+//  - alpha (0, 0), finite panels: C + 0 * sum keeps C's bits;
+//  - zero depth, alpha (1, 0) (3M weights (1, 1)) over C of -0.0: +0.0
+//    where the call computes C + 0 (u = (1*0 - 0*0, 1*0 + 0*0)), -0.0
+//    where it returns.
+enum class becomes { kept, nan_both, nan_real };
+
+// The last case: a block of -0.0 and what it holds after the call.
+template <class T, class F> void negative_zeros_at_zero_depth(F kernel, i64 m, i64 n, T ai, bool runs,
+                                                             const char* what) {
+  std::vector<T> c(2 * m * n, -T(0)), pa(64, std::numeric_limits<T>::quiet_NaN()), pb = pa;
+  kernel(m, n, 0, T(1), ai, pa.data(), pb.data(), c.data(), m);
+  const T want = runs ? T(0) : -T(0);
+  for (i64 x = 0; x < i64(c.size()); ++x)
+    ASSERT_EQ(ubits(c[x]), ubits(want)) << what << " m " << m << " n " << n << " at " << x;
+}
+
+template <class T, class F>
+void zero_call(F kernel, bool real_panels, i64 m, i64 n, i64 k, T ar, T ai, T a_value,
+               becomes want, const char* what) {
+  const i64 parts = real_panels ? 1 : 2;
+  std::vector<T> pa(std::max<i64>(parts * m * k, 64), a_value), pb(std::max<i64>(parts * n * k, 64));
+  for (i64 x = 0; x < i64(pb.size()); ++x) pb[x] = std::isnan(a_value) && k == 0 ? a_value : T(0.25) * T(x % 5 + 1);
+  if (!std::isnan(a_value))
+    for (i64 x = 0; x < i64(pa.size()); ++x) pa[x] = T(0.5) * T(x % 3 + 1);
+  const i64 ldc = m + 2;
+  std::vector<T> c(2 * ldc * (n + 1));
+  for (i64 x = 0; x < i64(c.size()); ++x) {
+    const i64 i = (x / 2) % ldc, j = (x / 2) / ldc;
+    c[x] = (i < m && j < n) ? T(0.75) * T(x % 11 + 1) * (x % 2 ? T(-1) : T(1)) : sentinel<T>();
+  }
+  const std::vector<T> before = c;
+  kernel(m, n, k, ar, ai, pa.data(), pb.data(), c.data(), ldc);
+  for (i64 x = 0; x < i64(c.size()); ++x) {
+    const i64 i = (x / 2) % ldc, j = (x / 2) / ldc;
+    const bool in = i < m && j < n;
+    const bool nan = in && (want == becomes::nan_both || (want == becomes::nan_real && x % 2 == 0));
+    ASSERT_TRUE(nan ? std::isnan(c[x]) : ubits(c[x]) == ubits(before[x]))
+        << what << " m " << m << " n " << n << " k " << k << " alpha " << ar << "," << ai
+        << " at pair " << x / 2 << " part " << x % 2 << ": " << c[x] << " where " << before[x]
+        << (nan ? " and NaN was due" : " was kept");
+  }
+}
+
+template <class T> void zero_calls_of(const target_table& t) {
+  using P = prec<T>;
+  const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+  const zero_calls rule = gemm_rule<T>(&t);
+  const bool depth_runs = rule == zero_calls::update, alpha_runs = rule != zero_calls::skip;
+  const i64 um = t.*P::unroll_m, un = t.*P::unroll_n;
+  for (int letter = 0; letter < 4; ++letter)
+    for (i64 m : {i64(1), 2 * um + 1})
+      for (i64 n : {i64(1), std::max<i64>(2 * un + 1, 13)}) {
+        const auto kernel = t.*kernel_slot<T>(letter);
+        const char* what = "gemm kernel";
+        zero_call<T>(kernel, false, m, n, 0, inf, T(0), T(1), depth_runs ? becomes::nan_both : becomes::kept, what);
+        zero_call<T>(kernel, false, m, n, 0, T(1.5), T(-0.5), nan, becomes::kept, what);
+        zero_call<T>(kernel, false, m, n, 5, T(0), T(0), nan, alpha_runs ? becomes::nan_both : becomes::kept, what);
+        zero_call<T>(kernel, false, m, n, 5, -T(0), T(0), T(1), becomes::kept, what);
+        negative_zeros_at_zero_depth<T>(kernel, m, n, T(0), depth_runs, what);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+  const bool update_3m = rules_of(&t).update_3m;
+  const i64 m3 = t.*P::unroll3m_m, n3 = t.*P::unroll3m_n;
+  for (i64 m : {i64(1), 2 * m3 + 1})
+    for (i64 n : {i64(1), std::max<i64>(2 * n3 + 1, 13)}) {
+      const auto kernel = t.*P::kernel3m;
+      const char* what = "3M kernel";
+      zero_call<T>(kernel, true, m, n, 0, inf, T(1), T(1), update_3m ? becomes::nan_real : becomes::kept, what);
+      zero_call<T>(kernel, true, m, n, 0, T(1.5), T(-0.5), nan, becomes::kept, what);
+      zero_call<T>(kernel, true, m, n, 5, T(0), T(0), nan, becomes::nan_both, what);
+      zero_call<T>(kernel, true, m, n, 5, T(0), T(0), T(1), becomes::kept, what);
+      negative_zeros_at_zero_depth<T>(kernel, m, n, T(1), update_3m, what);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(CplxGemmZeroCalls, EveryTableAsItsRuleSays) {
+  std::vector<table_rows::table_row> rows;
+  for (const auto& row : table_rows::kRows)
+    if (table_rows::row_runs_here(row.need)) rows.push_back(row);
+  kernel_gemm_rows::for_each_row(rows, [](const target_table& t) {
+    zero_calls_of<float>(t);
+    zero_calls_of<double>(t);
+  });
+}
 
 // The copies write the panel layout (k-major panels of MR or 2, tails by the
 // bits of the width, nothing past the block); a matrix packed in the n form

@@ -47,8 +47,9 @@ TEST_P(CplxEngineFused, GemmKernelsFollowTheEngineOrder) {
   using zfn = decltype(t.zgemm_kernel_n);
   const cfn c[4] = {t.cgemm_kernel_n, t.cgemm_kernel_l, t.cgemm_kernel_r, t.cgemm_kernel_b};
   const zfn z[4] = {t.zgemm_kernel_n, t.zgemm_kernel_l, t.zgemm_kernel_r, t.zgemm_kernel_b};
-  cplx_checks::check_engine<float>(c, 4, 2);
-  cplx_checks::check_engine<double>(z, 2, 2);
+  // A zero depth returns at once, a zero alpha adds 0 times the sums.
+  cplx_checks::check_engine<float>(c, 4, 2, tesmira_test::zero_calls::skip_depth);
+  cplx_checks::check_engine<double>(z, 2, 2, tesmira_test::zero_calls::skip_depth);
 }
 
 // Deeper calls than cplx_checks::check_3m's: each real product from +0.0
@@ -76,8 +77,8 @@ template <class T, class F> void check_3m_deep(F kernel, int mr, int nr, bool fu
 TEST_P(Gemm3mKernel128, KernelsFollowTheirOrder) {
   SKIP_UNLESS_ROW_RUNS(GetParam());
   const tesmira::target_table& t = *GetParam().t;
-  cplx_checks::check_3m<float>(t.cgemm3m_kernel, 8, 4, false);
-  cplx_checks::check_3m<double>(t.zgemm3m_kernel, 4, 4, false);
+  cplx_checks::check_3m<float>(t.cgemm3m_kernel, 8, 4, false, true);
+  cplx_checks::check_3m<double>(t.zgemm3m_kernel, 4, 4, false, true);
   check_3m_deep<float>(t.cgemm3m_kernel, 8, 4, false);
   check_3m_deep<double>(t.zgemm3m_kernel, 4, 4, false);
 }
