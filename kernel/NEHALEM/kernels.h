@@ -115,11 +115,14 @@
 #define NEHALEM_Z3M_N 8
 
 // Level 1: the searches, sums, norms, copy, swap, rotations and axpby of
-// the shared complex templates (double complex's scal too); axpy of both precisions, single complex's scal and
-// the dot products of both in the orders their vectors' places select
-// (kernel/shared/cl1_sse.h; never split among threads).
+// the shared complex templates; double complex's scal SANDYBRIDGE's (the
+// full product for every non-zero alpha, its real part re*ar + im*(0 - ai));
+// axpy of both precisions, single complex's scal and the dot products of
+// both in the orders their vectors' places select (kernel/shared/cl1_sse.h;
+// never split among threads).
 #define NEHALEM_C_LEVEL1(K) LINES_CPLX_LEVEL1_C_SSE(K, NEHALEM_V_s, false)
-#define NEHALEM_Z_LEVEL1(K) LINES_CPLX_LEVEL1_Z_SSE(K, NEHALEM_V_d, false, zl1::scal<NEHALEM_V_d>)
+#define NEHALEM_Z_LEVEL1(K) \
+  LINES_CPLX_LEVEL1_Z_SSE(K, NEHALEM_V_d, false, zl1::scal_full_from_zero<NEHALEM_V_d>)
 // Level 2: the scalar gemv in its eight letters (kernel/shared/
 // cgemv_scalar.h) in row blocks of 2048 (single, the conjugated alpha
 // step's imaginary part a difference subtracted) and 1024 (double); the

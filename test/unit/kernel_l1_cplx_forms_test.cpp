@@ -171,14 +171,16 @@ TEST_P(CplxSearchHits, DoubleWorkedCases) {
 
 // zscal: (re ar - im ai, im ar + re ai) for every non-zero alpha, on every
 // path (unit stride on and off a 16-byte boundary, strided), the real part
-// re ar + im (0 - ai) on SANDYBRIDGE (a zero ai: im (+0) added, so that
-// (2, 0) takes (-0, 1) to (+0, 2) there, to (-0, 2) on the others); a zero
-// alpha stores +0.0 over NaN and infinity.
+// re ar + im (0 - ai) on SANDYBRIDGE and NEHALEM, which binds SANDYBRIDGE's
+// (a zero ai: im (+0) added, so that (2, 0) takes (-0, 1) to (+0, 2) there,
+// to (-0, 2) on the others); a zero alpha stores +0.0 over NaN and infinity.
 TEST(CplxScalFull, DoubleFullProduct) {
-  for (const auto& row : l1rows::rows_of({"PRESCOTT", "CORE2", "SANDYBRIDGE", "BARCELONA"})) {
+  for (const auto& row :
+       l1rows::rows_of({"PRESCOTT", "CORE2", "SANDYBRIDGE", "NEHALEM", "BARCELONA"})) {
     const tesmira::target_table* t = row.t;
     SCOPED_TRACE(row.name);
-    const bool from_zero = std::strcmp(row.name, "SANDYBRIDGE") == 0;
+    const bool from_zero =
+        std::strcmp(row.name, "SANDYBRIDGE") == 0 || std::strcmp(row.name, "NEHALEM") == 0;
     tesmira_test::lcg g{3};
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     const double alphas[][2] = {{2, 0}, {0, 1}, {-0.0, 0}, {0, 0}, {1.5, -0.75}, {0, nan}, {nan, 0}, {1, -0.0}};

@@ -177,10 +177,13 @@ TEST_F(ZCplxDotThreaded, PartsAddInOrder) {
 TEST(ZCplxL1, ScalFollowsTheCasesOfAlpha) {
   rng r(4);
   const std::vector<i64> sizes(std::begin(kSizes), std::end(kSizes));
-  // (SANDYBRIDGE's scal forms the full product for every non-zero alpha:
-  // kernel_l1_cplx_forms_test.cpp.)
+  // (SANDYBRIDGE's scal, which NEHALEM binds too, forms the full product
+  // for every non-zero alpha: kernel_l1_cplx_forms_test.cpp.)
+  const auto full_product = [](const tesmira::target_table* t) {
+    return t == &kolvane_SANDYBRIDGE || t == &kolvane_NEHALEM;
+  };
   for (const auto& tc : kTables)
-    if (tc.t != &kolvane_SANDYBRIDGE)
+    if (!full_product(tc.t))
       cmodel::scal_sweep<double>(tc.name, tc.t->zscal_k, tc.scal_block, sizes, r);
   // Fixed cases: zero alpha clears NaN and infinity; (0, 2) and (2, 0).
   struct ex {
@@ -189,7 +192,7 @@ TEST(ZCplxL1, ScalFollowsTheCasesOfAlpha) {
   for (ex e : {ex{0, 0, kNaN, kInf, 0, 0}, ex{0, 2, 3, 4, -8, 6}, ex{0, 2, kInf, 1, kNaN, kInf},
                ex{0, 2, 1, kNaN, kNaN, kNaN}, ex{2, 0, 1, kInf, 2, kInf}, ex{kNaN, 1, 0, 0, kNaN, kNaN}}) {
     for (const auto& tc : kTables) {
-      if (tc.t == &kolvane_SANDYBRIDGE) continue;
+      if (full_product(tc.t)) continue;
       zvec x(1, 1);
       x.re(0) = e.re;
       x.im(0) = e.im;
