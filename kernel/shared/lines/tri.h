@@ -76,9 +76,6 @@
 #define LINES_CTRI_COPIES(K, p, T, M, N)                                          \
   LINES_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, N, trsm, trsm_copy)               \
   LINES_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, N, trmm, pcopy)
-#define LINES_CTRSM_KERNEL(K, p, T, M, N, v, side, conj)                           \
-  K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
-    ctri_entry<&trsm_kernel_##side<cplx_elem<T>, M, N, conj>, T>)
 // With the left kernels' GEMM update batched by B (kernel/shared/
 // trsm_kernel.h, Batch; a name without commas); _E on element kind E
 // (cplx_elem<T>, or cplx_elem_fma<T>: the solves' products fused).
@@ -117,20 +114,25 @@
   LINES_CTRI_KERNELS_VBGRLS(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, 1)
 // The TRSM kernels on element kind E (LINES_CTRSM_KERNEL_B_E).
 #define LINES_CTRI_KERNELS_VBGRL_E(K, p, T, E, M, N, V, BN, BL, RBN, RBR, GC, GR, LP) \
-  LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, E, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, 1)
+  LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, E, E, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, 1)
 // SP > 1 (with GC > 1): a full left TRMM tile of column panels runs as SP
 // tiles of GC N / SP columns each.
 #define LINES_CTRI_KERNELS_VBGRLS(K, p, T, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP) \
-  LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, cplx_elem<T>, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP)
-#define LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, E, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP) \
-  LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, LN, LN, false, BN)                      \
-  LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, LT, LT, false, BN)                      \
-  LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, LR, LN, true, BL)                       \
-  LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, LC, LT, true, BL)                       \
-  LINES_CTRSM_KERNEL_RN_E(K, p, T, E, M, N, RN, false, RBN)                       \
-  LINES_CTRSM_KERNEL_RT_E(K, p, T, E, M, N, RT, false, RBN)                       \
-  LINES_CTRSM_KERNEL_RN_E(K, p, T, E, M, N, RR, true, RBR)                        \
-  LINES_CTRSM_KERNEL_RT_E(K, p, T, E, M, N, RC, true, RBR)                        \
+  LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, cplx_elem<T>, cplx_elem<T>, M, N, V, BN, BL, RBN, RBR, GC, \
+                              GR, LP, SP)
+// The same on element kinds EL (left kernels) and ER (right kernels):
+// cplx_elem<T> subtracts through the GEMM slots, cplx_elem_fma<T> fuses the
+// solves' products, a kind with own_sums (kernel/shared/ctrsm_own.h) sums
+// in its own order.
+#define LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, EL, ER, M, N, V, BN, BL, RBN, RBR, GC, GR, LP, SP) \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, EL, M, N, LN, LN, false, BN)                     \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, EL, M, N, LT, LT, false, BN)                     \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, EL, M, N, LR, LN, true, BL)                      \
+  LINES_CTRSM_KERNEL_B_E(K, p, T, EL, M, N, LC, LT, true, BL)                      \
+  LINES_CTRSM_KERNEL_RN_E(K, p, T, ER, M, N, RN, false, RBN)                      \
+  LINES_CTRSM_KERNEL_RT_E(K, p, T, ER, M, N, RT, false, RBN)                      \
+  LINES_CTRSM_KERNEL_RN_E(K, p, T, ER, M, N, RR, true, RBR)                       \
+  LINES_CTRSM_KERNEL_RT_E(K, p, T, ER, M, N, RC, true, RBR)                       \
   LINES_CTRMM_KERNELS(K, p, T, M, N, V, GC, GR, LP, SP)
 // The eight complex TRMM kernels.
 #define LINES_CTRMM_KERNELS(K, p, T, M, N, V, GC, GR, LP, SP)                    \
@@ -147,21 +149,11 @@
     ctrmm_kernel<T, M, left, lower, conj, V, N, V::fused, GC, GR, (left ? LP : 1), \
                  (left ? SP : 1)>)
 // The eight complex TRSM kernels over element kinds EL (left side) and ER
-// (right side): cplx_elem<T> subtracts through the GEMM slots, a kind with
-// own_sums (kernel/shared/ctrsm_own.h) sums in its own order; the TRMM
-// kernels on V one panel a tile.
-#define LINES_CTRSM_KERNEL_E(K, p, T, E, M, N, v, side, conj) \
-  K(p##trsm_kernel_##v, ctri_kernel, T, ctri_entry<&trsm_kernel_##side<E, M, N, conj>, T>)
-#define LINES_CTRI_KERNELS_E(K, p, T, M, N, V, EL, ER)                   \
-  LINES_CTRSM_KERNEL_E(K, p, T, EL, M, N, LN, LN, false)                  \
-  LINES_CTRSM_KERNEL_E(K, p, T, EL, M, N, LT, LT, false)                  \
-  LINES_CTRSM_KERNEL_E(K, p, T, EL, M, N, LR, LN, true)                   \
-  LINES_CTRSM_KERNEL_E(K, p, T, EL, M, N, LC, LT, true)                   \
-  LINES_CTRSM_KERNEL_E(K, p, T, ER, M, N, RN, RN, false)                  \
-  LINES_CTRSM_KERNEL_E(K, p, T, ER, M, N, RT, RT, false)                  \
-  LINES_CTRSM_KERNEL_E(K, p, T, ER, M, N, RR, RN, true)                   \
-  LINES_CTRSM_KERNEL_E(K, p, T, ER, M, N, RC, RT, true)                   \
-  LINES_CTRMM_KERNELS(K, p, T, M, N, V, 1, 1, 1, 1)
+// (right side), each tile on its own (no batches), and the TRMM kernels on
+// V one panel a tile.
+#define LINES_CTRI_KERNELS_E(K, p, T, M, N, V, EL, ER)                                    \
+  LINES_CTRI_KERNELS_VBGRLS_E(K, p, T, EL, ER, M, N, V, slot_only, slot_only, no_row_batch, \
+                              no_row_batch, 1, 1, 1, 1)
 #define LINES_CTRI_GROUP_E(K, p, T, V, M, N, EL, ER) \
   LINES_CTRI_COPIES(K, p, T, M, N) LINES_CTRI_KERNELS_E(K, p, T, M, N, V, EL, ER)
 
