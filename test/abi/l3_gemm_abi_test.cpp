@@ -13,6 +13,7 @@
 
 #include "include/public/cblas.h"
 #include "support/naive_blas.h"
+#include "support/test_paths.h"
 
 extern "C" {
 void dgemm_(const char*, const char*, const int*, const int*, const int*,
@@ -50,8 +51,7 @@ void csymm_(const char*, const char*, const int*, const int*, const void*,
 namespace {
 
 void* library() {
-  const char* path = std::getenv("TESMIRA_TEST_LIB");
-  static void* handle = dlopen(path ? path : "libtesmira.so", RTLD_NOW);
+  static void* handle = dlopen(tesmira_test::library_file(), RTLD_NOW);
   return handle;
 }
 

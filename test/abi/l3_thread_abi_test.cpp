@@ -9,12 +9,12 @@
 
 #include "include/public/cblas.h"
 #include "support/naive_blas.h"
+#include "support/test_paths.h"
 
 namespace {
 
 void* library() {
-  const char* path = std::getenv("TESMIRA_TEST_LIB");
-  static void* handle = dlopen(path ? path : "libtesmira.so", RTLD_NOW);
+  static void* handle = dlopen(tesmira_test::library_file(), RTLD_NOW);
   return handle;
 }
 

@@ -45,7 +45,7 @@ void* caller(void* arg) {
 
 // 700 callers on one configured thread while the pool's slots are all held
 // elsewhere: each call takes a buffer of its own and returns it.
-TEST(ManyCallers, SevenHundredAtOnceAllComplete) {
+void seven_hundred_callers() {
   alarm(240);
   tesmira_set_num_threads(1);
   shared_inputs s;
@@ -89,3 +89,19 @@ TEST(ManyCallers, SevenHundredAtOnceAllComplete) {
 }
 
 }  // namespace
+
+// The pool keeps every slot it has mapped until shutdown, and the slots this
+// test holds are about 70 GB of address space, after which the kernel's
+// overcommit rule refuses fork() to the process. So the test runs in a
+// process of its own (the binary started again for this test alone), and
+// the tests after it that fork run the same whether the binary runs whole,
+// by hand, or a test at a time under CTest.
+TEST(ManyCallers, SevenHundredAtOnceAllComplete) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        seven_hundred_callers();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "include/public/tesmira.h"
+#include "support/test_paths.h"
 
 extern "C" {
 extern int blas_server_avail;
@@ -56,8 +57,7 @@ using count_fn = int (*)(void);
 // A private copy of the library (another file, so the loader maps it anew
 // and runs its constructor and destructor), bound to its own symbols.
 TEST(RuntimeLoad, LoadAndUnloadRepeatedly) {
-  const char* lib = std::getenv("TESMIRA_TEST_LIB");
-  ASSERT_NE(lib, nullptr);
+  const char* lib = tesmira_test::library_file();
   char dir[] = "/tmp/tesmira_load_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string copy = std::string(dir) + "/libtesmira_copy.so";

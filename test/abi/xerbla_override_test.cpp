@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/test_paths.h"
+
 extern "C" int __xerbla(const char* name, const int* info, std::size_t len);
 
 namespace {
@@ -111,8 +113,7 @@ TEST(XerblaOverride, TriangularNameLengths) {
 }
 
 TEST(XerblaOverride, LibraryDefinesItWeak) {
-  const char* lib = std::getenv("TESMIRA_TEST_LIB");
-  if (!lib) GTEST_SKIP() << "TESMIRA_TEST_LIB not set";
+  const char* lib = tesmira_test::library_file();
   std::string cmd = std::string("nm -D --defined-only '") + lib + "' 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);

@@ -8,21 +8,14 @@
 #include <string>
 
 #include "runtime/target_table.h"
+#include "support/test_paths.h"
 
 using namespace tesmira;
 
 namespace {
 
 std::string golden_path(const char* file) {
-  const char* dir = std::getenv("TESMIRA_TEST_GOLDEN");
-  return std::string(dir ? dir : "test/golden") + "/" + file;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return std::string(tesmira_test::golden_dir()) + "/" + file;
 }
 
 // "offset name kind" for every member, in record order.
@@ -59,12 +52,18 @@ std::string values_text() {
 
 TEST(TargetTable, LayoutMatchesGolden) {
   EXPECT_EQ(sizeof(target_table), 4712u);
-  EXPECT_EQ(layout_text(), read_file(golden_path("table_layout.txt")))
+  std::string golden, error;
+  ASSERT_TRUE(tesmira_test::read_whole_file(golden_path("table_layout.txt"), golden, error))
+      << error;
+  EXPECT_EQ(layout_text(), golden)
       << "regenerate with TESMIRA_WRITE_GOLDEN=1 only for an intended change";
 }
 
 TEST(TargetTable, StaticValuesMatchGolden) {
-  EXPECT_EQ(values_text(), read_file(golden_path("table_values.txt")));
+  std::string golden, error;
+  ASSERT_TRUE(tesmira_test::read_whole_file(golden_path("table_values.txt"), golden, error))
+      << error;
+  EXPECT_EQ(values_text(), golden);
 }
 
 // Start-up has selected a table and run its set-up, which writes the block
