@@ -190,8 +190,13 @@ void dot_compute(i64 n, const T* x, i64 incx, const T* y, i64 incy, T* out) {
 // or formed once more as re + im*0.0 (a rounded product, then a rounded
 // sum; with FusedTail as fma(im, 0.0, re), the same bits, as the product
 // is exact), so that an infinite or NaN imaginary part makes the real part
-// NaN too; a finite one leaves it as it is (the sums start at +0.0, so the
-// real part is never -0.0, whose sign the step could change).
+// NaN too. A finite one leaves a non-zero real part as it is, but not always
+// the sign of a zero one. The sums start at +0.0, and a rounded product
+// added to them never gives -0.0; a fused step whose exact product is too
+// small for T does (fma(1e-30f, -1e-30f, +0.0f) is -0.0f), so with fused
+// sums the real part can be -0.0: sixteen (1e-30, 0)*(-1e-30, 0) in the
+// vector part of the unconjugated single dot give (-0.0, +0.0). The step
+// makes such a -0.0 +0.0, unless im*0.0 is -0.0 (im negative or -0.0).
 enum class cdot_real { as_summed, once_more };
 
 // The dot product in the slot's form, its real part as Real says.

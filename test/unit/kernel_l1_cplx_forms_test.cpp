@@ -10,9 +10,9 @@
 // element equal to the extreme is the hit; n when nothing hits. A NaN never
 // replaces a lane; a NaN element 0 is the extreme (position 1). zscal by
 // the full complex product for every non-zero alpha, zeros without reading
-// x for a zero one (zl1::scal_full: PRESCOTT, CORE2, and SANDYBRIDGE with
-// the real part's -ai formed as 0 - ai; and BARCELONA's own in 128-byte
-// blocks with the AMD prefetch).
+// x for a zero one (zl1::scal_full: PRESCOTT, CORE2, and SANDYBRIDGE and
+// NEHALEM, which binds SANDYBRIDGE's code, with the real part's -ai formed
+// as 0 - ai; and BARCELONA's own in 128-byte blocks with the AMD prefetch).
 #include <gtest/gtest.h>
 
 #include <cmath>

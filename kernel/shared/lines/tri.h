@@ -77,10 +77,8 @@
   LINES_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, N, trsm, trsm_copy)               \
   LINES_TRI_COPIES_E(K, p, T, cplx_elem<T>, M, N, trmm, pcopy)
 // With the left kernels' GEMM update batched by B (kernel/shared/
-// trsm_kernel.h, Batch; a name without commas); _E on element kind E
+// trsm_kernel.h, Batch; a name without commas), on element kind E
 // (cplx_elem<T>, or cplx_elem_fma<T>: the solves' products fused).
-#define LINES_CTRSM_KERNEL_B(K, p, T, M, N, v, side, conj, B) \
-  LINES_CTRSM_KERNEL_B_E(K, p, T, cplx_elem<T>, M, N, v, side, conj, B)
 #define LINES_CTRSM_KERNEL_B_E(K, p, T, E, M, N, v, side, conj, B)                \
   K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
     ctri_entry<&trsm_kernel_##side<E, M, N, conj, B>, T>)
@@ -92,11 +90,7 @@
   LINES_CTRI_KERNELS_VBG(K, p, T, M, N, V, BN, BL, 1, 1)
 // The right kernels with the work on full column groups done by row batch
 // RB (kernel/shared/trsm_kernel.h, RowBatch; no_row_batch: the slot and
-// tri_solve), RN (x = RN, RR) or RT (RT, RC).
-#define LINES_CTRSM_KERNEL_RN(K, p, T, M, N, v, conj, RB) \
-  LINES_CTRSM_KERNEL_RN_E(K, p, T, cplx_elem<T>, M, N, v, conj, RB)
-#define LINES_CTRSM_KERNEL_RT(K, p, T, M, N, v, conj, RB) \
-  LINES_CTRSM_KERNEL_RT_E(K, p, T, cplx_elem<T>, M, N, v, conj, RB)
+// tri_solve), RN (x = RN, RR) or RT (RT, RC), on element kind E.
 #define LINES_CTRSM_KERNEL_RN_E(K, p, T, E, M, N, v, conj, RB)                     \
   K(p##trsm_kernel_##v, ctri_kernel, T,                                          \
     ctri_entry<&trsm_kernel_RN<E, M, N, conj, no_fused_tile, E, RB>, T>)
