@@ -72,3 +72,21 @@ function(tesmira_table_test_here var)
   endif()
   set(${var} ${here} PARENT_SCOPE)
 endfunction()
+
+# The kernel tables, by the names TESMIRA_CORETYPE gives them.
+set(TESMIRA_TABLE_NAMES Prescott Core2 Nehalem Barcelona Sandybridge Bulldozer Piledriver
+    Steamroller Excavator Haswell Zen SkylakeX Cooperlake SapphireRapids)
+
+# tesmira_place_tests(<binary>): the position-independence test (every
+# precision, test/abi/place_test.cpp) once per table that this build runs,
+# with the table forced; <binary> is a test program linked against this
+# build's library.
+function(tesmira_place_tests binary)
+  foreach(table ${TESMIRA_TABLE_NAMES})
+    tesmira_table_test_here(here TESMIRA_CORETYPE=${table})
+    if(here)
+      add_test(NAME place_${table} COMMAND ${binary} --gtest_filter=Place.*)
+      set_tests_properties(place_${table} PROPERTIES ENVIRONMENT "TESMIRA_CORETYPE=${table}")
+    endif()
+  endforeach()
+endfunction()

@@ -12,12 +12,16 @@
 // count; the regions' elements are compared bit for bit with the full call on
 // one thread. Families whose order of operations is fixed by their kernel's
 // or driver's design in a way that ties bits to the place are listed in
-// `known_place_dependent` with the reason; for them the test reports what it
-// measures instead of failing, and fails when such a family has become place
-// independent, so that the list shows what is left.
+// `known_place_dependent` with the reason and the tables it holds on; for
+// them the test reports what it measures instead of failing, and fails when
+// such a family has become place independent on a table its entry names, so
+// that the list shows what is left. CTest runs it once per table, forced
+// with TESMIRA_CORETYPE, in the build that executes the table's kernels
+// (test/emulation.cmake).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
@@ -508,28 +512,82 @@ template <class E> struct families {
   }
 };
 
-// Families whose bits depend on the place of an element, with the reason:
-// every family whose name starts with an entry's name.
-// Which default selections an entry describes: every table, only the
-// AVX-512 tables (SKYLAKEX and its kin), or only the others (the AVX2
-// tables that HASWELL's and ZEN's kernels fill).
-enum class tables { all, avx512, avx2 };
+// The kernel tables, as bits of a set: an entry of the list below names the
+// tables it holds on.
+enum : unsigned {
+  HASWELL = 1u << 0, ZEN = 1u << 1, SKYLAKEX = 1u << 2, COOPERLAKE = 1u << 3,
+  SAPPHIRERAPIDS = 1u << 4, SANDYBRIDGE = 1u << 5, NEHALEM = 1u << 6, PRESCOTT = 1u << 7,
+  CORE2 = 1u << 8, BARCELONA = 1u << 9, BULLDOZER = 1u << 10, PILEDRIVER = 1u << 11,
+  STEAMROLLER = 1u << 12, EXCAVATOR = 1u << 13,
+};
+constexpr unsigned AVX2_TABLES = HASWELL | ZEN;
+constexpr unsigned AVX512_TABLES = SKYLAKEX | COOPERLAKE | SAPPHIRERAPIDS;
+constexpr unsigned SSE_TABLES = NEHALEM | PRESCOTT | CORE2 | BARCELONA;
+constexpr unsigned FMA4_TABLES = BULLDOZER | PILEDRIVER | STEAMROLLER | EXCAVATOR;
+constexpr unsigned ALL_TABLES = AVX2_TABLES | AVX512_TABLES | SANDYBRIDGE | SSE_TABLES | FMA4_TABLES;
+
+// The names tesmira_get_corename() (and TESMIRA_CORETYPE) gives them.
+constexpr struct {
+  const char* name;
+  unsigned bit;
+} table_names[] = {
+    {"Haswell", HASWELL},         {"Zen", ZEN},           {"SkylakeX", SKYLAKEX},
+    {"Cooperlake", COOPERLAKE},   {"SapphireRapids", SAPPHIRERAPIDS},
+    {"Sandybridge", SANDYBRIDGE}, {"Nehalem", NEHALEM},   {"Prescott", PRESCOTT},
+    {"Core2", CORE2},             {"Barcelona", BARCELONA}, {"Bulldozer", BULLDOZER},
+    {"Piledriver", PILEDRIVER},   {"Steamroller", STEAMROLLER}, {"Excavator", EXCAVATOR},
+};
+
+bool same_name(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const char x = char(std::tolower(static_cast<unsigned char>(*a)));
+    if (x != std::tolower(static_cast<unsigned char>(*b))) return false;
+    if (x == 0) return true;
+  }
+}
+
+// Families whose bits depend on the place of an element, with the reason and
+// the tables: every family whose name starts with an entry's name, on the
+// tables the entry names.
 struct known {
   const char* name;
   const char* reason;
-  tables on = tables::all;
+  unsigned on;
 };
 const char* const gemv_n_reason =
-    "the last m mod 4 rows take the scalar tail (one sum over all columns, then alpha), the "
-    "others add alpha times each group of four columns; threads cut the rows, which moves the "
-    "tail, or for short wide products the columns, whose partial vectors are added into y";
+    "the last m mod 4 rows take the scalar tail (each column's complex product added in turn, "
+    "then alpha), the others sum each group of four columns in real and imaginary cross-term "
+    "chains combined once a group, then alpha times the block's sum; threads cut the rows, "
+    "which moves the tail";
 const char* const gemv_wide_reason =
     "when the rows leave threads idle the threaded driver cuts the columns instead, and the "
     "parts' partial vectors are added into y, so each sum is split by the partition";
 const char* const axpy_reason =
-    "each column goes through the complex axpy kernel, whose first elements run in fused "
-    "vector steps and the rest with products rounded apart, so a row's order follows its "
-    "distance from the call's first row";
+    "each column goes through the complex axpy kernel, whose first elements (whole vector "
+    "steps) add their two products to y one after the other, fused where the table fuses, and "
+    "the rest add the complex product formed first, so a row's order follows its distance from "
+    "the call's first row";
+const char* const axpy_peel_reason =
+    "each column goes through the complex axpy kernel, which takes a column's first element "
+    "alone, its two products summed before y, when it lies 8 bytes past a 16-byte boundary, "
+    "and adds y between the two products everywhere else, so whether a row opens the call "
+    "decides its bits";
+const char* const dgemv_t_sse_reason =
+    "the columns go four at a time (one sum a column over groups of four rows), the last n mod "
+    "4 columns as a pair in two-lane sums and a single column in two two-lane sums; the call's "
+    "first column and the thread parts decide which columns are which";
+const char* const dgemv_t_fma4_reason =
+    "the columns of the 8- and 4-column blocks sum their row pairs in one two-lane "
+    "accumulator, those of the last 2- and 1-column blocks in two; the call's first column "
+    "and the thread parts decide which columns are which";
+const char* const dgemv_n_aligned_reason =
+    "the products go straight into y when y lies on a 16-byte boundary, else into a cleared "
+    "work vector added into y afterwards, so the address of the call's first row and of each "
+    "thread part decides an element's rounding";
+const char* const dtrsv_reason =
+    "blocks along the diagonal from the call's first row: the update by the solved blocks "
+    "goes through the table's dgemv kernels, whose orders follow the place of a column or of "
+    "y (see dgemv), so the block bounds decide an element's bits";
 const char* const symv_reason =
     "with threads each part adds its columns into a vector of its own and the parts are added "
     "into y in order, so the split of every sum follows the partition";
@@ -552,6 +610,32 @@ const char* const tri3_reason =
     "blocks along the triangle from the call's first row or column: each block's partial "
     "product is added into B, so the split of a sum follows the block bounds, and the tiles "
     "of the triangular kernels solve or multiply in an order of their own";
+const char* const tri3_depth_reason =
+    "the depth blocks of these tables are shorter than the test's triangle, so the triangle is "
+    "cut into several blocks from the call's first row: each block's partial product is added "
+    "into B, so the split of a sum follows the block bounds";
+const char* const barcelona_ctri_reason =
+    "BARCELONA's complex TRMM and TRSM kernels take the columns in pairs from the call's first "
+    "column and an odd last column alone, and in that column's tiles of at most two rows "
+    "(single complex) or one row (double complex) the odd depths of each pass go into second "
+    "sums added at the end, so the call's width and the rows of its thread parts decide which "
+    "elements take the split sums";
+const char* const gemm_sse_reason =
+    "the narrow edge tiles (NEHALEM single: the one-row tiles of 4 and 2 columns) keep split "
+    "sums (even and odd depths, or four depth classes) where the other tiles keep one chain, "
+    "so the tile an element falls in, set by the call's range and the thread partition, "
+    "decides its bits";
+const char* const symm_sse_reason =
+    "the symmetric operand is packed and multiplied by the GEMM kernel, whose narrow edge "
+    "tiles keep split sums where the other tiles keep one chain, so the tile an element falls "
+    "in, set by the call's range and the thread partition, decides its bits";
+const char* const strmm_sse_reason =
+    "the TRMM kernels run the GEMM kernel's tiles over each tile's window of depths, and the "
+    "tiles of the row and column tails keep split sums (even and odd depths, or four or eight "
+    "depth classes) where the full tiles keep one chain, so the tile an element falls in, set "
+    "by the call's first row or column and the thread partition, decides its bits; on PRESCOTT "
+    "the depth blocks of 128 also split the sums along the triangle, each block's partial "
+    "product added into B";
 const char* const sgemm_reason =
     "on the AVX2 tables the 8 x 6 tiles that open and close a zig-zag and the 8 x 4 tiles keep "
     "two sums (odd and even depths) where the other tiles keep one chain, so the tile an "
@@ -568,109 +652,156 @@ const known known_place_dependent[] = {
      "the rows of a block go in a 4-row head, an 8-row head (two sums over the even and the "
      "odd columns, then alpha) and 16-row blocks (one fused chain, alpha fused into y), the "
      "last m mod 4 rows in a plain sum; the call's first row and the thread parts decide which "
-     "rows are which"},
+     "rows are which", AVX2_TABLES | AVX512_TABLES},
+    {"sgemv N",
+     "the rows of a block go in a 4-row head, an 8-row head (two sums over the even and the "
+     "odd columns) and 16-row blocks (one sum over each group's columns), every product "
+     "rounded and alpha applied to each group's sum, the last m mod 4 rows in a plain sum; the "
+     "call's first row and the thread parts decide which rows are which", SANDYBRIDGE},
+    {"sgemv N",
+     "in a block of 4 mod 8 rows the first four rows sum the even and the odd columns in two "
+     "fused chains and the other rows each group's columns in one (alpha fused into y in "
+     "both), the last m mod 4 rows in a plain sum; the call's first row and the thread parts "
+     "decide which rows are which", FMA4_TABLES},
+    {"sgemv N",
+     "the last m mod 4 rows take a plain sum over all columns, then alpha; the others add "
+     "alpha times each group of eight columns, the even and the odd columns summed apart; "
+     "threads cut the rows, which moves the tail", NEHALEM},
+    {"sgemv N",
+     "the first m - m mod 16 rows add each group of four columns times alpha x into a cleared "
+     "buffer and then into y, the last m mod 16 rows take a plain sum over all columns, then "
+     "alpha; threads cut the rows, which moves the last rows", PRESCOTT | CORE2 | BARCELONA},
     {"sgemv T",
      "on the AVX-512 tables the columns of a group of four add alpha times their sum unfused "
      "into y (fused for strided y), the last pair and column sum rounded products in 4-lane "
      "vectors, and short gap-free columns take formulas of their own by the step they fall "
-     "in; the call's first column and the thread parts decide which columns are which", tables::avx512},
-    {"cgemv N", gemv_n_reason},
-    {"cgemv R", gemv_n_reason},
-    {"zgemv N", gemv_n_reason},
-    {"zgemv R", gemv_n_reason},
-    {"sgemv wide", gemv_wide_reason},
-    {"dgemv wide", gemv_wide_reason},
-    {"cgemv wide", gemv_wide_reason},
-    {"zgemv wide", gemv_wide_reason},
-    {"cgeru", axpy_reason},
-    {"cgerc", axpy_reason},
-    {"zgeru", axpy_reason},
-    {"zgerc", axpy_reason},
-    {"ssymv", symv_reason},
-    {"dsymv", symv_reason},
-    {"csymv", symv_reason},
-    {"chemv", symv_reason},
-    {"zsymv", symv_reason},
-    {"zhemv", symv_reason},
-    {"strmv", trmv_reason},
-    {"dtrmv", trmv_reason},
-    {"ctrmv", trmv_reason},
-    {"ztrmv", trmv_reason},
-    {"strsv", trsv_reason},
-    {"ctrsv", trsv_reason},
-    {"ztrsv", trsv_reason},
-    {"sgemm ", sgemm_reason},
+     "in; the call's first column and the thread parts decide which columns are which",
+     AVX512_TABLES},
+    {"sgemv T",
+     "the four-column helper sums the second column of each group with its 16-row halves in "
+     "the other accumulator, so where the rows leave a 4- or 8-row head that column's sum is "
+     "split otherwise; the call's first column and the thread parts decide which columns are "
+     "second", SANDYBRIDGE},
+    {"sgemv T",
+     "the last column of an odd column count sums its rows in two 4-lane accumulators "
+     "(alternate halves of each 8 rows) where the other columns keep one; the call's last "
+     "column and the thread parts decide which column that is", NEHALEM},
+    {"cgemv N", gemv_n_reason, ALL_TABLES & ~SSE_TABLES},
+    {"cgemv R", gemv_n_reason, ALL_TABLES & ~SSE_TABLES},
+    {"zgemv N", gemv_n_reason, ALL_TABLES & ~SSE_TABLES},
+    {"zgemv R", gemv_n_reason, ALL_TABLES & ~SSE_TABLES},
+    {"sgemv wide", gemv_wide_reason, ALL_TABLES},
+    {"dgemv wide", gemv_wide_reason, ALL_TABLES},
+    {"cgemv wide", gemv_wide_reason, ALL_TABLES & ~SSE_TABLES},
+    {"zgemv wide", gemv_wide_reason, ALL_TABLES & ~SSE_TABLES},
+    {"cgeru", axpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"cgerc", axpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"cgeru", axpy_peel_reason, SSE_TABLES},
+    {"cgerc", axpy_peel_reason, SSE_TABLES},
+    {"dgemv T", dgemv_t_sse_reason, SSE_TABLES},
+    {"dgemv T", dgemv_t_fma4_reason, BULLDOZER | PILEDRIVER},
+    {"dgemv N", dgemv_n_aligned_reason, SANDYBRIDGE | BULLDOZER | PILEDRIVER},
+    {"dgemv N",
+     "the last m mod 4 rows take a plain sum over all columns, then alpha, the others add "
+     "alpha times each group of four columns (alpha times x for the last pair and column); "
+     "threads cut the rows, which moves the tail", NEHALEM},
+    {"zgeru", axpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"zgerc", axpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"ssymv", symv_reason, ALL_TABLES},
+    {"dsymv", symv_reason, ALL_TABLES},
+    {"csymv", symv_reason, ALL_TABLES},
+    {"chemv", symv_reason, ALL_TABLES},
+    {"zsymv", symv_reason, ALL_TABLES},
+    {"zhemv", symv_reason, ALL_TABLES},
+    {"strmv", trmv_reason, ALL_TABLES},
+    {"dtrmv", trmv_reason, ALL_TABLES},
+    {"ctrmv", trmv_reason, ALL_TABLES},
+    {"ztrmv", trmv_reason, ALL_TABLES},
+    {"strsv", trsv_reason, ALL_TABLES},
+    {"dtrsv", dtrsv_reason, SANDYBRIDGE | SSE_TABLES | BULLDOZER | PILEDRIVER},
+    {"ctrsv", trsv_reason, ALL_TABLES & ~SSE_TABLES},
+    {"ztrsv", trsv_reason, ALL_TABLES & ~SSE_TABLES},
+    {"sgemm ", sgemm_reason, AVX2_TABLES | AVX512_TABLES},
+    {"sgemm ", gemm_sse_reason, SSE_TABLES},
     {"dgemm ",
      "the 4-, 2- and 1-row tiles of the 12-column groups keep split sums (even and odd depths, "
      "or four depth classes) where the other tiles keep one chain; small calls take the "
-     "small-matrix kernels, whose orders are their own"},
-    {"sgemmt", gemmt_reason},
-    {"dgemmt", gemmt_reason},
-    {"cgemmt", gemmt_reason},
-    {"zgemmt", gemmt_reason},
-    {"ssyrk", rank_k_reason},
-    {"dsyrk", rank_k_reason},
-    {"csyrk", rank_k_reason},
-    {"zsyrk", rank_k_reason},
-    {"cherk", rank_k_reason},
-    {"zherk", rank_k_reason},
-    {"ssyr2k", rank_k_reason},
-    {"dsyr2k", rank_k_reason},
-    {"csyr2k", rank_k_reason},
-    {"zsyr2k", rank_k_reason},
-    {"cher2k", rank_k_reason},
-    {"zher2k", rank_k_reason},
-    {"strsm", tri3_reason},
-    {"dtrmm L", tri3_reason},
-    {"dtrsm L", tri3_reason},
-    {"ctrsm L", tri3_reason},
-    {"ztrmm L", tri3_reason, tables::avx512},
-    {"ztrsm L", tri3_reason},
-    // On the AVX2 tables the right-side double TRMM and TRSM blocks follow the
-    // call's first column too, and the SYMM products run through the GEMM
-    // kernel's tiles with their split sums.
-    {"dtrmm R", tri3_reason, tables::avx2},
-    {"dtrsm R", tri3_reason, tables::avx2},
-    {"ssymm", symm_avx2_reason, tables::avx2},
-    {"dsymm", symm_avx2_reason, tables::avx2},
+     "small-matrix kernels, whose orders are their own",
+     AVX2_TABLES | AVX512_TABLES},
+    {"dgemm ", gemm_sse_reason, SSE_TABLES},
+    {"sgemmt", gemmt_reason, ALL_TABLES},
+    {"dgemmt", gemmt_reason, ALL_TABLES},
+    {"cgemmt", gemmt_reason, ALL_TABLES},
+    {"zgemmt", gemmt_reason, ALL_TABLES},
+    {"ssyrk", rank_k_reason, ALL_TABLES & ~SANDYBRIDGE},
+    {"dsyrk", rank_k_reason, ALL_TABLES & ~SANDYBRIDGE},
+    {"csyrk", rank_k_reason, ALL_TABLES},
+    {"zsyrk", rank_k_reason, ALL_TABLES},
+    {"cherk", rank_k_reason, AVX2_TABLES | AVX512_TABLES | FMA4_TABLES},
+    {"zherk", rank_k_reason, AVX2_TABLES | AVX512_TABLES | FMA4_TABLES},
+    {"ssyr2k", rank_k_reason, ALL_TABLES},
+    {"dsyr2k", rank_k_reason, ALL_TABLES},
+    {"csyr2k", rank_k_reason, ALL_TABLES},
+    {"zsyr2k", rank_k_reason, ALL_TABLES},
+    {"cher2k", rank_k_reason, ALL_TABLES},
+    {"zher2k", rank_k_reason, ALL_TABLES},
+    {"strmm", strmm_sse_reason, SSE_TABLES},
+    {"strsm", tri3_reason, ALL_TABLES},
+    {"dtrmm L", tri3_reason, AVX2_TABLES | AVX512_TABLES | SSE_TABLES},
+    {"dtrsm L", tri3_reason, ALL_TABLES},
+    {"ctrmm L", tri3_depth_reason, PRESCOTT | BARCELONA},
+    {"ctrsm L", tri3_reason, ALL_TABLES & ~NEHALEM},
+    {"ztrmm L", tri3_reason, AVX512_TABLES},
+    {"ztrmm L", tri3_depth_reason, PRESCOTT | BARCELONA},
+    {"ztrsm L", tri3_reason, ALL_TABLES & ~SANDYBRIDGE},
+    // The right-side double TRMM and TRSM blocks follow the call's first
+    // column too, and the SYMM products run through the GEMM kernel's tiles
+    // with their split sums.
+    {"dtrmm R", tri3_reason, AVX2_TABLES | SSE_TABLES},
+    {"dtrsm R", tri3_reason, AVX2_TABLES | SSE_TABLES},
+    {"ssymm", symm_avx2_reason, AVX2_TABLES},
+    {"dsymm", symm_avx2_reason, AVX2_TABLES},
+    {"ssymm", symm_sse_reason, SSE_TABLES},
+    {"dsymm", symm_sse_reason, SSE_TABLES},
+    {"ctrmm R", barcelona_ctri_reason, BARCELONA},
+    {"ctrsm R", barcelona_ctri_reason, BARCELONA},
+    {"ztrmm R", barcelona_ctri_reason, BARCELONA},
+    {"ztrsm R", barcelona_ctri_reason, BARCELONA},
 };
 
-// Families that a forced table's blocking makes place dependent where the
-// default selection's list may not have them: the PRESCOTT table's depth
-// blocks (128) are shorter than the test's triangle.
-const known known_on_forced_tables[] = {
-    {"ctrmm L", tri3_reason},
-    {"ztrmm L", tri3_reason},
-};
-
-bool default_table_has_avx512() {
-  const std::string core = tesmira_get_corename();
-  return core == "SkylakeX" || core == "Cooperlake" || core == "SapphireRapids";
+// The table this process runs, as its bit (0 for none of the fourteen).
+unsigned this_table() {
+  const char* core = tesmira_get_corename();
+  for (const auto& t : table_names)
+    if (same_name(core, t.name)) return t.bit;
+  return 0;
 }
 
-bool describes_this_table(const known& k) {
-  if (k.on == tables::all) return true;
-  return (k.on == tables::avx512) == default_table_has_avx512();
-}
-
-const known* known_entry(const std::string& name) {
+const known* known_entry(const std::string& name, unsigned table) {
   for (const known& k : known_place_dependent)
-    if (name.rfind(k.name, 0) == 0 && describes_this_table(k)) return &k;
-  const char* forced = std::getenv("TESMIRA_CORETYPE");
-  if (forced != nullptr && *forced != '\0')
-    for (const known& k : known_on_forced_tables)
-      if (name.rfind(k.name, 0) == 0) return &k;
+    if ((k.on & table) != 0 && name.rfind(k.name, 0) == 0) return &k;
   return nullptr;
 }
 
 template <class E> void same_bits_wherever_computed() {
+  // A table forced with TESMIRA_CORETYPE must be the one that runs: a build
+  // whose library cannot execute it runs a table down its fallback chain,
+  // whose figures are that table's (the emulation build runs the AVX-512 and
+  // FMA4 tables on any AVX2 processor).
+  const char* forced = std::getenv("TESMIRA_CORETYPE");
+  if (forced != nullptr && *forced != '\0')
+    ASSERT_TRUE(same_name(forced, tesmira_get_corename()))
+        << "TESMIRA_CORETYPE=" << forced << " but the " << tesmira_get_corename()
+        << " table runs";
+  const unsigned table = this_table();
+  ASSERT_NE(table, 0u) << "no kernel table of the list runs: " << tesmira_get_corename();
   const int saved = tesmira_get_num_threads();
   families<E> fs;
   std::vector<const known*> entries_seen, entries_dependent;
   for (const family& f : fs.list) {
     const measured got = measure(f);
     const bool dependent = got.sub != 0 || got.threads != 0;
-    const known* k = known_entry(f.name);
+    const known* k = known_entry(f.name, table);
     if (k == nullptr) {
       EXPECT_FALSE(dependent) << f.name << ": " << got.sub << " sub-block and " << got.threads
                               << " thread-count elements differ; first at " << got.first;
@@ -682,15 +813,13 @@ template <class E> void same_bits_wherever_computed() {
       entries_seen.push_back(k);
     if (dependent) entries_dependent.push_back(k);
   }
-  // An entry whose families have all become place independent leaves the
-  // list. The list describes the default selection; on a table forced with
-  // TESMIRA_CORETYPE only the families off the list must be independent.
-  const char* forced = std::getenv("TESMIRA_CORETYPE");
-  if (forced != nullptr && *forced != '\0') entries_seen.clear();
+  // An entry whose families have all become place independent on this table
+  // no longer names it.
   for (const known* k : entries_seen)
     EXPECT_NE(std::find(entries_dependent.begin(), entries_dependent.end(), k),
               entries_dependent.end())
-        << k->name << " is now place independent: take it off the known list";
+        << k->name << " is now place independent on the " << tesmira_get_corename()
+        << " table: take the table off its entry";
   tesmira_set_num_threads(saved);
 }
 

@@ -67,8 +67,10 @@ TEST(TargetTable, StaticValuesMatchGolden) {
 }
 
 // Start-up has selected a table and run its set-up, which writes the block
-// sizes of that table alone.
-TEST(TargetTable, OnlyTheSelectedTableHasBlockSizes) {
+// sizes of that table alone. Other tests of this binary run other tables'
+// set-up, so the check runs in a process of its own (the binary started
+// again for this test alone), whatever ran before it.
+static void only_the_selected_table_has_block_sizes() {
   int blocks = 0;
   for (const table_member& m : table_members) blocks += is_block_size(m.name);
   EXPECT_EQ(blocks, 18);
@@ -83,6 +85,16 @@ TEST(TargetTable, OnlyTheSelectedTableHasBlockSizes) {
       EXPECT_EQ(v, 0) << target_name(t) << ' ' << m.name;
     }
   }
+}
+
+TEST(TargetTable, OnlyTheSelectedTableHasBlockSizes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        only_the_selected_table_has_block_sizes();
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TargetTable, WriteGoldenOnRequest) {
