@@ -1,11 +1,12 @@
 // The CORE2 set's own single-complex axpy (y += alpha*x, or alpha*conj(x)),
 // every product rounded before it is added. Three sums of an element's
 // part, by where the vectors lie:
-//  - unit increments, y on a 16-byte boundary (after the first element is
-//    done alone when y lies 8 or 12 bytes past one): (a + y) + c for every
-//    element, a single last one (an odd count) included;
-//  - unit increments, y 4 bytes past a boundary: (a + c) + y for every
-//    element; the first element done alone takes this order too;
+//  - unit increments, the element's y 0 or 8 bytes past a 16-byte
+//    boundary: (a + y) + c;
+//  - unit increments, the element's y 4 or 12 bytes past one: (a + c) + y;
+//    so an element's order follows from its own address alone (the first
+//    element, done alone when y lies 8 or 12 bytes past a boundary, and a
+//    single last one included), whichever element a call starts at;
 //  - other increments: (y + xr*S) + xi*D, one element at a time in order, so
 //    that a zero incy adds every term to y_0 in turn and a zero incx adds
 //    x_0's terms to every element.
@@ -51,9 +52,17 @@ int caxpy(std::int64_t n, std::int64_t, std::int64_t, float ar, float ai, float*
     const float m = (px[1] * a_im + px[0] * ai) + py[1];
     py[0] = r, py[1] = m;
   };
+  auto one_ayc = [&](const float* px, float* py) {
+    const float r = (px[0] * ar + py[0]) + px[1] * c_re;
+    const float m = (px[1] * a_im + py[1]) + px[0] * ai;
+    py[0] = r, py[1] = m;
+  };
   const unsigned oy = unsigned(reinterpret_cast<std::uintptr_t>(y) & 15u);
   if (oy >= 8) {
-    one_acy(x, y);
+    if (oy == 8)
+      one_ayc(x, y);
+    else
+      one_acy(x, y);
     x += 2, y += 2;
     if (--n == 0) return 0;
   }
@@ -79,13 +88,7 @@ int caxpy(std::int64_t n, std::int64_t, std::int64_t, float ar, float ai, float*
       V::storeu(y + 4 * p, V::add(V::add(V::mul(xv, A), V::loadu(y + 4 * p)),
                                   V::mul(V::swap_pairs(xv), B)));
     }
-    if (n & 1) {
-      const float* px = x + 4 * pairs;
-      float* py = y + 4 * pairs;
-      const float r = (px[0] * ar + py[0]) + px[1] * c_re;
-      const float m = (px[1] * a_im + py[1]) + px[0] * ai;
-      py[0] = r, py[1] = m;
-    }
+    if (n & 1) one_ayc(x + 4 * pairs, y + 4 * pairs);
     return 0;
   }
   i64 p = 0;

@@ -183,10 +183,14 @@
   LINES_CPLX_LEVEL1_Z_WITH(K, SANDYBRIDGE_V_z, SANDYBRIDGE_V2_z, \
                            zl1::scal_full_from_zero<SANDYBRIDGE_V2_z>)
 
-// Level 2: gemv in row blocks of 2048 (single) and 1024 (double) on the
-// 256-bit backends without fused operations; the symmetric, Hermitian and
-// rank-1 kernels are HASWELL's (through the copy, gemv and axpy slots).
-#define SANDYBRIDGE_C_LEVEL2(K) LINES_CPLX_LEVEL2_C(K, SANDYBRIDGE_V_c, 2048)
+// Level 2: gemv in row blocks of 2048 (single) and 1024 (double). Single:
+// every row's or column's sum one rounded product at a time from zero, the
+// column forms on the 256-bit backend, the row forms in scalar code; double:
+// HASWELL's on the 256-bit backend without fused operations. The symmetric,
+// Hermitian and rank-1 kernels are HASWELL's (through the copy, gemv and
+// axpy slots).
+#define SANDYBRIDGE_C_LEVEL2(K) \
+  LINES_CPLX_GEMV_BY_COLUMN(K, c, float, SANDYBRIDGE_V_c, 2048) LINES_CPLX_SYMV_GER_C(K, false)
 #define SANDYBRIDGE_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, SANDYBRIDGE_V_z, 1024)
 
 // Level 3, per precision p over the GEMM backend V, the panel widths M and N,

@@ -16,6 +16,7 @@
 #include "kernel/shared/cl1.h"
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/cgemv_4.h"
+#include "kernel/shared/cgemv_scalar.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/geadd.h"

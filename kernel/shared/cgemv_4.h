@@ -25,6 +25,11 @@
 //     accumulator in `buffer` (cleared for every block). Per block, y +=
 //     alpha*acc (or alpha*conj(acc)) with rounded products. Tail rows: a
 //     scalar sum over all columns in order from zero, then one update of y.
+//     With PerColumn (gemv_n's last switch, FusedScalar off) the blocks'
+//     rows take the tail rows' order: each column's product, its parts
+//     formed from rounded products, is added to the row's accumulator by
+//     itself in column order, so a row's bits do not depend on whether it
+//     falls in a block or among the last m mod 4 rows.
 //   row forms: per column, two accumulators (the real and the imaginary
 //     part of x broadcast) take one fused multiply-add per register of L
 //     rows; lane l collects the rows l, l + L, ... in order. Then the
@@ -168,8 +173,9 @@ TK_SIMD void prefetch_columns(const T* const* ap, i64 at, i64 len, i64 next) {
 // ---- column forms ----------------------------------------------------------
 
 // acc(i) += sum over the K columns ap[k] of op(ap[k](i))*xv(k), rows a
-// multiple of 4.
-template <class V, int K, bool ConjA, class T = typename V::elem>
+// multiple of 4. PerColumn: each column's product formed with rounded
+// products and added to acc(i) by itself, in column order.
+template <class V, int K, bool ConjA, bool PerColumn = false, class T = typename V::elem>
 inline void n_kernel(i64 rows, const T* const* ap, const T* xv, T* acc, i64 next = 0) {
   constexpr int W = V::width;
   constexpr i64 kAhead = kAheadOf<T>;
@@ -181,6 +187,16 @@ inline void n_kernel(i64 rows, const T* const* ap, const T* xv, T* acc, i64 next
   for (i64 i = 0; i < 2 * rows; i += W) {
     if ((i & 7) == 0) {
       prefetch_columns<K>(ap, i + kAhead, 2 * rows, next);
+    }
+    if constexpr (PerColumn) {
+      auto s = V::loadu(acc + i);
+#pragma GCC unroll 4
+      for (int k = 0; k < K; ++k) {
+        const auto ak = V::loadu(ap[k] + i);
+        s = V::add(s, combine<V, ConjA>(V::mul(ak, xr[k]), V::mul(ak, xi[k])));
+      }
+      V::storeu(acc + i, s);
+      continue;
     }
     const auto a0 = V::loadu(ap[0] + i);
     auto r = V::mul(xr[0], a0), im = V::mul(xi[0], a0);
@@ -208,7 +224,7 @@ inline void n_add_y(i64 rows, const T* acc, T* y, i64 incy, T ar, T ai) {
 }
 
 template <class V, i64 NB, bool ConjA, bool ConjS, bool FusedScalar = false,
-          class T = typename V::elem>
+          bool PerColumn = false, class T = typename V::elem>
 inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x,
                   i64 incx, T* y, i64 incy, T* buffer) {
   static_assert(NB % 4 == 0 && 4 % (V::width / 2) == 0,
@@ -222,12 +238,12 @@ inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
     auto advance = [&](i64 cols) { c.advance(cols); };
     if (incx == 1) {
       for (i64 g = 0; g < n4; ++g, advance(4))
-        n_kernel<V, 4, ConjA>(rows, ap, x + 8 * g, buffer, g + 1 < n4 ? 8 * lda : 0);
+        n_kernel<V, 4, ConjA, PerColumn>(rows, ap, x + 8 * g, buffer, g + 1 < n4 ? 8 * lda : 0);
       if (n & 2) {
-        n_kernel<V, 2, ConjA>(rows, ap, x + 8 * n4, buffer);
+        n_kernel<V, 2, ConjA, PerColumn>(rows, ap, x + 8 * n4, buffer);
         advance(2);
       }
-      if (n & 1) n_kernel<V, 1, ConjA>(rows, ap, x + 2 * (n - 1), buffer);
+      if (n & 1) n_kernel<V, 1, ConjA, PerColumn>(rows, ap, x + 2 * (n - 1), buffer);
     } else {
       T xv[8];
       for (i64 g = 0; g < n4; ++g, advance(4)) {
@@ -235,12 +251,12 @@ inline int gemv_n(i64 m, i64 n, i64, T ar, T ai, const T* a, i64 lda, const T* x
           xv[2 * k] = x[2 * (4 * g + k) * incx];
           xv[2 * k + 1] = x[2 * (4 * g + k) * incx + 1];
         }
-        n_kernel<V, 4, ConjA>(rows, ap, xv, buffer, g + 1 < n4 ? 8 * lda : 0);
+        n_kernel<V, 4, ConjA, PerColumn>(rows, ap, xv, buffer, g + 1 < n4 ? 8 * lda : 0);
       }
       for (i64 j = 4 * n4; j < n; ++j, advance(1)) {
         xv[0] = x[2 * j * incx];
         xv[1] = x[2 * j * incx + 1];
-        n_kernel<V, 1, ConjA>(rows, ap, xv, buffer);
+        n_kernel<V, 1, ConjA, PerColumn>(rows, ap, xv, buffer);
       }
     }
     n_add_y<V, ConjS, FusedScalar>(rows, buffer, y + 2 * r0 * incy, incy, ar, ai);

@@ -162,25 +162,15 @@ TEST(Core2Cdot, OneElementIsTheRoundedProduct) {
 // axpy's model, element k's parts from a = x*A, c = swap(x)*B (A = (ar, ar),
 // B = (-ai, ai); conjugated A = (ar, -ar), B = (ai, ai)) and the strided
 // terms xr*S, xi*D (S = (ar, ai), D = (-ai, ar); conjugated D = (ai, -ar)):
-// unit increments with y on a 16-byte boundary (after a first element
-// alone, (a + c) + y, when y lies 8 or 12 bytes past one) (a + y) + c, with
-// y 4 bytes past (a + c) + y; other increments (y + xr*S) + xi*D in element
-// order.
+// unit increments with the element's y on an 8-byte boundary (a + y) + c,
+// 4 bytes past one (a + c) + y, the first element of a call too; other
+// increments (y + xr*S) + xi*D in element order.
 void caxpy_model(bool conj, i64 n, float ar, float ai, const float* x, i64 incx, float* y,
                  i64 incy) {
   const float A[2] = {ar, conj ? -ar : ar}, B[2] = {conj ? ai : -ai, ai};
   const float S[2] = {ar, ai}, D[2] = {conj ? ai : -ai, conj ? -ar : ar};
-  enum { ayc, acy } order = ayc;
-  i64 k = 0;
-  if (incx == 1 && incy == 1) {
-    const unsigned oy = unsigned(reinterpret_cast<std::uintptr_t>(y) & 15u);
-    order = oy == 4 || oy == 12 ? acy : ayc;
-    if (oy >= 8 && n > 0) {
-      for (int p = 0; p < 2; ++p) y[p] = (x[p] * A[p] + x[1 - p] * B[p]) + y[p];
-      k = 1;
-    }
-  }
-  for (; k < n; ++k) {
+  const bool acy = (reinterpret_cast<std::uintptr_t>(y) & 7u) == 4;
+  for (i64 k = 0; k < n; ++k) {
     const float* xe = x + 2 * k * incx;
     float* ye = y + 2 * k * incy;
     float out[2];
@@ -189,7 +179,7 @@ void caxpy_model(bool conj, i64 n, float ar, float ai, const float* x, i64 incx,
       if (incx != 1 || incy != 1)
         out[p] = (ye[p] + xe[0] * S[p]) + xe[1] * D[p];
       else
-        out[p] = order == ayc ? (a + ye[p]) + c : (a + c) + ye[p];
+        out[p] = acy ? (a + c) + ye[p] : (a + ye[p]) + c;
     }
     ye[0] = out[0], ye[1] = out[1];
   }

@@ -1,7 +1,9 @@
 // The complex matrix-vector products of one scalar step at a time
 // (LINES_CGEMV_SCALAR) of both precisions, in the NEHALEM table and in
-// PRESCOTT's single-complex slots (the same code built again), bit for bit
-// against a scalar model of their order: every row sum of the column forms
+// PRESCOTT's single-complex slots (the same code built again), and
+// SANDYBRIDGE's single-complex slots (LINES_CPLX_GEMV_BY_COLUMN: the same
+// order, the column forms on vectors), bit for bit against a scalar model
+// of their order: every row sum of the column forms
 // from zero over the columns in order and one alpha step; the row forms'
 // column sums per row block from zero, one alpha step a block (through a
 // zero w where y is strided), the tail rows' sum from the first tail
@@ -24,13 +26,23 @@ using i64 = std::int64_t;
 using unfused_tile_model::rng;
 using unfused_tile_model::same_bits;
 
-// The tables that hold these kernels: NEHALEM's, and PRESCOTT's, whose
+// The tables that hold these kernels: NEHALEM's; PRESCOTT's, whose
 // single-complex gemv is the same code built again (its double-complex
-// gemv has an order of its own, prescott_zl2_test.cpp).
-const std::pair<const char*, const tesmira::target_table&> kTables[] = {
-    {"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}};
+// gemv has an order of its own, prescott_zl2_test.cpp); SANDYBRIDGE's
+// single-complex gemv (its double-complex one: kernel_cgemv_test.cpp).
+// sub: the single-complex conjugated alpha step's imaginary part a
+// difference subtracted (y - (ar ti - ai tr)); else, as double complex
+// always, y + (ai tr - ar ti).
+struct table_row {
+  const char* name;
+  const tesmira::target_table& t;
+  bool sub;
+};
+const table_row kTables[] = {{"NEHALEM", kolvane_NEHALEM, true},
+                             {"PRESCOTT", kolvane_PRESCOTT, true},
+                             {"SANDYBRIDGE", kolvane_SANDYBRIDGE, false}};
 template <class T> bool holds_this_code(const char* table) {
-  return sizeof(T) == 4 || std::strcmp(table, "PRESCOTT") != 0;
+  return sizeof(T) == 4 || std::strcmp(table, "NEHALEM") == 0;
 }
 
 template <class T> struct letters {
@@ -53,19 +65,19 @@ template <class T> std::vector<letters<T>> gemv_letters(const tesmira::target_ta
             {"u", t.zgemv_u, true, true, true},    {"d", t.zgemv_d, true, false, true}};
 }
 
-// The model's steps: p(a, v) and y := y + alpha (.) t; for conj(t) single
-// complex subtracts (ar ti - ai tr), double complex adds (ai tr - ar ti).
+// The model's steps: p(a, v) and y := y + alpha (.) t; for conj(t) the
+// imaginary part subtracts (ar ti - ai tr) (sub) or adds (ai tr - ar ti).
 template <class T> void prod(bool conj, const T* a, const T* v, T& pr, T& pi) {
   pr = conj ? a[0] * v[0] + a[1] * v[1] : a[0] * v[0] - a[1] * v[1];
   pi = conj ? a[0] * v[1] - a[1] * v[0] : a[0] * v[1] + a[1] * v[0];
 }
-template <class T> void step(bool conj, T* y, T ar, T ai, T tr, T ti) {
+template <class T> void step(bool conj, bool sub, T* y, T ar, T ai, T tr, T ti) {
   if (!conj) {
     y[0] = y[0] + (ar * tr - ai * ti);
     y[1] = y[1] + (ar * ti + ai * tr);
   } else {
     y[0] = y[0] + (ar * tr + ai * ti);
-    if (sizeof(T) == 4)
+    if (sub)
       y[1] = y[1] - (ar * ti - ai * tr);
     else
       y[1] = y[1] + (ai * tr - ar * ti);
@@ -73,9 +85,10 @@ template <class T> void step(bool conj, T* y, T ar, T ai, T tr, T ti) {
 }
 
 template <class T>
-void model(const letters<T>& l, i64 nb, i64 m, i64 n, T ar, T ai, const T* a, i64 lda,
-           const T* x, i64 incx, T* y, i64 incy) {
+void model(const letters<T>& l, bool sub, i64 nb, i64 m, i64 n, T ar, T ai, const T* a,
+           i64 lda, const T* x, i64 incx, T* y, i64 incy) {
   const i64 m4 = m / 4 * 4;
+  auto to_y = [&](T* y, T tr, T ti) { step(l.conj_s, sub && sizeof(T) == 4, y, ar, ai, tr, ti); };
   auto A = [&](i64 i, i64 j) { return a + 2 * (i + j * lda); };
   if (!l.row_form) {
     for (i64 i = 0; i < m; ++i) {
@@ -85,7 +98,7 @@ void model(const letters<T>& l, i64 nb, i64 m, i64 n, T ar, T ai, const T* a, i6
         prod(l.conj_a, A(i, j), x + 2 * j * incx, pr, pi);
         tr = tr + pr, ti = ti + pi;
       }
-      step(l.conj_s, y + 2 * i * incy, ar, ai, tr, ti);
+      to_y(y + 2 * i * incy, tr, ti);
     }
     return;
   }
@@ -99,10 +112,10 @@ void model(const letters<T>& l, i64 nb, i64 m, i64 n, T ar, T ai, const T* a, i6
         tr = tr + pr, ti = ti + pi;
       }
       if (incy == 1) {
-        step(l.conj_s, yj, ar, ai, tr, ti);
+        to_y(yj, tr, ti);
       } else {
         T w[2] = {0, 0};
-        step(l.conj_s, w, ar, ai, tr, ti);
+        to_y(w, tr, ti);
         yj[0] = yj[0] + w[0], yj[1] = yj[1] + w[1];
       }
     }
@@ -114,7 +127,7 @@ void model(const letters<T>& l, i64 nb, i64 m, i64 n, T ar, T ai, const T* a, i6
         prod(l.conj_a, A(i, j), x + 2 * i * incx, pr, pi);
         tr = tr + pr, ti = ti + pi;
       }
-      step(l.conj_s, yj, ar, ai, tr, ti);
+      to_y(yj, tr, ti);
     }
   }
 }
@@ -129,7 +142,7 @@ template <class T> void run_letters(i64 nb) {
   const i64 shapes[][3] = {{1, 1, 1},  {3, 5, 3},  {4, 4, 4},  {7, 6, 9},   {8, 3, 8},
                            {12, 9, 13}, {nb, 2, nb}, {2 * nb + 7, 5, 2 * nb + 7}};
   const i64 incs[][2] = {{1, 1}, {2, 3}, {-1, 1}, {1, -2}, {3, 1}};
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t, sub] : kTables)
     for (const auto& l : gemv_letters<T>(t))
     for (const auto& sh : shapes)
       if (holds_this_code<T>(name))
@@ -144,7 +157,7 @@ template <class T> void run_letters(i64 nb) {
         // element in memory.
         const T* xs = x.data() + (incx < 0 ? 2 * (lx - 1) * -incx : 0);
         std::vector<T> want = y;
-        model(l, nb, m, n, ar, ai, a.data(), lda, xs, incx,
+        model(l, sub, nb, m, n, ar, ai, a.data(), lda, xs, incx,
               want.data() + (incy < 0 ? 2 * (ly - 1) * -incy : 0), incy);
         const i64 m4 = m / 4 * 4;
         const i64 words = (!l.row_form || incx != 1) ? 2 * std::min(m4, nb) : 0;
@@ -167,7 +180,7 @@ TEST(CplxGemvScalar, DoubleLettersFollowTheirOrder) { run_letters<double>(1024);
 TEST(CplxGemvScalar, SumsStartWhereTheirOrderSays) {
   auto check = [](auto zero) {
     using T = decltype(zero);
-    for (const auto& [name, t] : kTables)
+    for (const auto& [name, t, sub] : kTables)
     for (const auto& l : gemv_letters<T>(t))
       for (i64 m : {3, 4, 7})
         if (holds_this_code<T>(name))
@@ -175,7 +188,7 @@ TEST(CplxGemvScalar, SumsStartWhereTheirOrderSays) {
           const i64 n = 2, ly = l.row_form ? n : m;
           std::vector<T> a(2 * m * n, T(-0.0)), x(2 * (l.row_form ? m : n), T(1));
           std::vector<T> y(2 * ly * incy, T(-0.0)), want = y, buf(2 * m + 8);
-          model(l, 4096, m, n, T(1), T(-0.0), a.data(), m, x.data(), 1, want.data(), incy);
+          model(l, sub, 4096, m, n, T(1), T(-0.0), a.data(), m, x.data(), 1, want.data(), incy);
           l.f(m, n, 0, T(1), T(-0.0), a.data(), m, x.data(), 1, y.data(), incy, buf.data());
           for (size_t k = 0; k < y.size(); ++k)
             EXPECT_EQ(std::signbit(y[k]), std::signbit(want[k]))

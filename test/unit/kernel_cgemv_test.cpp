@@ -1,11 +1,11 @@
 // The complex gemv of four-column helpers in its eight forms (cgemv_4,
-// LINES_CPLX_GEMV) in the HASWELL and ZEN tables, and the same lines in the
-// SANDYBRIDGE table (whose vector steps round each product before the sum),
-// in both precisions: bit for bit against scalar models of their order (row
-// blocks of 2048 single, 1024 double, the column groups of the helpers, the
-// lanes of the row forms), the conjugations they name on a 1 x 1 case, and a
-// NaN in A reaching y through a zero alpha. Canaries around every vector, the
-// matrix and the work buffer.
+// LINES_CPLX_GEMV) in the HASWELL and ZEN tables in both precisions, and the
+// same lines in the SANDYBRIDGE table's double complex (whose vector steps
+// round each product before the sum): bit for bit against scalar models of
+// their order (row blocks of 2048 single, 1024 double, the column groups of
+// the helpers, the lanes of the row forms), the conjugations they name on a
+// 1 x 1 case, and a NaN in A reaching y through a zero alpha. Canaries
+// around every vector, the matrix and the work buffer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,9 +31,7 @@ TEST(CplxGemv4, SingleFormsFollowTheirOrderBitForBit) {
                                         {4, 1},    {5, 2},    {8, 3},    {11, 6},  {12, 13},
                                         {2048, 3}, {2049, 5}, {4100, 2}, {4103, 3}};
   const std::pair<i64, i64> incs[] = {{1, 1}, {2, 1}, {1, -2}, {-1, 3}};
-  gemv_cases<float>({{"HASWELL", &kolvane_HASWELL, true},
-                     {"ZEN", &kolvane_ZEN, true},
-                     {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false}},
+  gemv_cases<float>({{"HASWELL", &kolvane_HASWELL, true}, {"ZEN", &kolvane_ZEN, true}},
                     kCForms, shapes, incs, {0.8660254f, -1.25f}, kRowBlock);
 }
 
