@@ -38,9 +38,9 @@
 // The packing copies at width 4 (the same panels as the set's own copies)
 // and the beta that stores a zero or NaN beta.
 #define CORE2_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, CORE2_DM, CORE2_DN)
-// The TRSM kernels (each tile's solved part in the GEMM tile's order, the
-// right-hand sides from the panel) and the TRSM, TRMM and SYMM copies at
-// width 4.
+// The TRSM kernels (each tile's solved part in the set's TRSM order, split
+// sums in the narrow tiles; the right-hand sides from the panel) and the
+// TRSM, TRMM and SYMM copies at width 4.
 #define CORE2_D_TRI(K)                                                         \
   K(dtrsm_kernel_LN, tri_kernel, double, tiles_sse::trsm_kernel_of<CORE2_PT_d, true, false>)   \
   K(dtrsm_kernel_LT, tri_kernel, double, tiles_sse::trsm_kernel_of<CORE2_PT_d, true, true>)    \

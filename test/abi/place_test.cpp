@@ -523,6 +523,9 @@ enum : unsigned {
 constexpr unsigned AVX2_TABLES = HASWELL | ZEN;
 constexpr unsigned AVX512_TABLES = SKYLAKEX | COOPERLAKE | SAPPHIRERAPIDS;
 constexpr unsigned SSE_TABLES = NEHALEM | PRESCOTT | CORE2 | BARCELONA;
+// The SSE tables whose real GEMM and TRMM kernels keep one chain an element
+// in every tile.
+constexpr unsigned ONE_CHAIN_SSE = NEHALEM | CORE2 | BARCELONA;
 constexpr unsigned FMA4_TABLES = BULLDOZER | PILEDRIVER | STEAMROLLER | EXCAVATOR;
 constexpr unsigned ALL_TABLES = AVX2_TABLES | AVX512_TABLES | SANDYBRIDGE | SSE_TABLES | FMA4_TABLES;
 
@@ -621,20 +624,19 @@ const char* const barcelona_ctri_reason =
     "sums added at the end, so the call's width and the rows of its thread parts decide which "
     "elements take the split sums";
 const char* const gemm_sse_reason =
-    "the narrow edge tiles (NEHALEM single: the one-row tiles of 4 and 2 columns) keep split "
-    "sums (even and odd depths, or four depth classes) where the other tiles keep one chain, "
-    "so the tile an element falls in, set by the call's range and the thread partition, "
-    "decides its bits";
+    "the narrow edge tiles keep split sums (even and odd depths, or four depth classes) where "
+    "the other tiles keep one chain, so the tile an element falls in, set by the call's range "
+    "and the thread partition, decides its bits";
 const char* const symm_sse_reason =
     "the symmetric operand is packed and multiplied by the GEMM kernel, whose narrow edge "
     "tiles keep split sums where the other tiles keep one chain, so the tile an element falls "
     "in, set by the call's range and the thread partition, decides its bits";
-const char* const strmm_sse_reason =
+const char* const strmm_prescott_reason =
     "the TRMM kernels run the GEMM kernel's tiles over each tile's window of depths, and the "
     "tiles of the row and column tails keep split sums (even and odd depths, or four or eight "
     "depth classes) where the full tiles keep one chain, so the tile an element falls in, set "
-    "by the call's first row or column and the thread partition, decides its bits; on PRESCOTT "
-    "the depth blocks of 128 also split the sums along the triangle, each block's partial "
+    "by the call's first row or column and the thread partition, decides its bits; the depth "
+    "blocks of 128 also split the sums along the triangle, each block's partial "
     "product added into B";
 const char* const sgemm_reason =
     "on the AVX2 tables the 8 x 6 tiles that open and close a zig-zag and the 8 x 4 tiles keep "
@@ -722,19 +724,19 @@ const known known_place_dependent[] = {
     {"ctrsv", trsv_reason, ALL_TABLES & ~SSE_TABLES & ~SANDYBRIDGE},
     {"ztrsv", trsv_reason, ALL_TABLES & ~SSE_TABLES},
     {"sgemm ", sgemm_reason, AVX2_TABLES | AVX512_TABLES},
-    {"sgemm ", gemm_sse_reason, SSE_TABLES},
+    {"sgemm ", gemm_sse_reason, PRESCOTT},
     {"dgemm ",
      "the 4-, 2- and 1-row tiles of the 12-column groups keep split sums (even and odd depths, "
      "or four depth classes) where the other tiles keep one chain; small calls take the "
      "small-matrix kernels, whose orders are their own",
      AVX2_TABLES | AVX512_TABLES},
-    {"dgemm ", gemm_sse_reason, SSE_TABLES},
+    {"dgemm ", gemm_sse_reason, PRESCOTT},
     {"sgemmt", gemmt_reason, ALL_TABLES},
     {"dgemmt", gemmt_reason, ALL_TABLES},
     {"cgemmt", gemmt_reason, ALL_TABLES},
     {"zgemmt", gemmt_reason, ALL_TABLES},
-    {"ssyrk", rank_k_reason, ALL_TABLES & ~SANDYBRIDGE},
-    {"dsyrk", rank_k_reason, ALL_TABLES & ~SANDYBRIDGE},
+    {"ssyrk", rank_k_reason, ALL_TABLES & ~SANDYBRIDGE & ~ONE_CHAIN_SSE},
+    {"dsyrk", rank_k_reason, ALL_TABLES & ~SANDYBRIDGE & ~ONE_CHAIN_SSE},
     {"csyrk", rank_k_reason, ALL_TABLES},
     {"zsyrk", rank_k_reason, ALL_TABLES},
     {"cherk", rank_k_reason, AVX2_TABLES | AVX512_TABLES | FMA4_TABLES},
@@ -745,10 +747,10 @@ const known known_place_dependent[] = {
     {"zsyr2k", rank_k_reason, ALL_TABLES},
     {"cher2k", rank_k_reason, ALL_TABLES},
     {"zher2k", rank_k_reason, ALL_TABLES},
-    {"strmm", strmm_sse_reason, SSE_TABLES},
+    {"strmm", strmm_prescott_reason, PRESCOTT},
     {"strsm", tri3_reason, ALL_TABLES},
-    {"dtrmm L", tri3_reason, AVX2_TABLES | AVX512_TABLES | SSE_TABLES},
-    {"dtrsm L", tri3_reason, ALL_TABLES},
+    {"dtrmm L", tri3_reason, AVX2_TABLES | AVX512_TABLES | PRESCOTT},
+    {"dtrsm L", tri3_reason, ALL_TABLES & ~NEHALEM},
     {"ctrmm L", tri3_depth_reason, PRESCOTT | BARCELONA},
     {"ctrsm L", tri3_reason, ALL_TABLES & ~NEHALEM},
     {"ztrmm L", tri3_reason, AVX512_TABLES},
@@ -757,12 +759,12 @@ const known known_place_dependent[] = {
     // The right-side double TRMM and TRSM blocks follow the call's first
     // column too, and the SYMM products run through the GEMM kernel's tiles
     // with their split sums.
-    {"dtrmm R", tri3_reason, AVX2_TABLES | SSE_TABLES},
+    {"dtrmm R", tri3_reason, AVX2_TABLES | PRESCOTT},
     {"dtrsm R", tri3_reason, AVX2_TABLES | SSE_TABLES},
     {"ssymm", symm_avx2_reason, AVX2_TABLES},
     {"dsymm", symm_avx2_reason, AVX2_TABLES},
-    {"ssymm", symm_sse_reason, SSE_TABLES},
-    {"dsymm", symm_sse_reason, SSE_TABLES},
+    {"ssymm", symm_sse_reason, PRESCOTT},
+    {"dsymm", symm_sse_reason, PRESCOTT},
     {"ctrmm R", barcelona_ctri_reason, BARCELONA},
     {"ctrsm R", barcelona_ctri_reason, BARCELONA},
     {"ztrmm R", barcelona_ctri_reason, BARCELONA},

@@ -110,6 +110,25 @@ endforeach()
 foreach(p s d c z)
   lapack_program_test(eig_${p}_csd xeigtst${p} csd.in)
 endforeach()
+# On every table, the real eigenvalue programs whose test 5 wants the
+# eigenvalues computed with and without eigenvectors to agree bit for bit,
+# which holds only where the products behind them do not depend on where an
+# element falls in a call (test/abi/place_test.cpp). The single generalized
+# one (sgd) leaves out PRESCOTT, CORE2 and BARCELONA: there one of its 1555
+# ordered Schur cases (order 6, type 22) has the reordering refuse a swap
+# (sgges3 INFO = 9), a decision at LAPACK's threshold that the rounding of
+# the norms and products before it tips (the reference BLAS with only a
+# correctly rounded snrm2 in it tips it the same way on every table).
+foreach(table ${TESMIRA_TABLE_NAMES})
+  foreach(input sed sgd ded dgd)
+    string(SUBSTRING ${input} 0 1 p)
+    if(input STREQUAL "sgd" AND table MATCHES "^(Prescott|Core2|Barcelona)$")
+      continue()
+    endif()
+    lapack_program_test(eig_${p}_${input}_${table} xeigtst${p} ${input}.in
+      ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=${table})
+  endforeach()
+endforeach()
 lapack_program_test(lin_ds xlintstds dstest.in)
 lapack_program_test(lin_zc xlintstzc zctest.in)
 lapack_program_test(lin_d_threads xlintstd dtest.in ENV TESMIRA_NUM_THREADS=4)

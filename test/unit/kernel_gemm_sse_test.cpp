@@ -3,7 +3,9 @@
 // its own policy) and the NEHALEM set's micro-kernels (inner panels 2 and 4
 // rows, outer 8 columns), bit for bit against the unfused tile model
 // (support/unfused_tile_model.h) with each set's sum rule
-// (unit/kernel_gemm_sse_sums.h), one row per (table, precision); and the
+// (unit/kernel_gemm_sse_sums.h: PRESCOTT's split sums in the narrow tiles;
+// CORE2, BARCELONA and NEHALEM one sum in step order in every tile), one
+// row per (table, precision); and the
 // packing copies of the same sets' tables against the packed-panel layout,
 // one row per (table, copy). The unfused AVX engines of SANDYBRIDGE are rows
 // of kernel_gemm_tiles_test.cpp and kernel_model_test.cpp.
@@ -28,6 +30,7 @@ namespace {
 using i64 = std::int64_t;
 using namespace gemm_sse_sums;
 using unfused_tile_model::gemm_rows;
+using unfused_tile_model::in_order;
 
 // ---- micro-kernels -------------------------------------------------------------
 
@@ -62,39 +65,39 @@ const tile_walk_row kTileWalkRows[] = {
      [] {
        gemm_rows<double>(kolvane_CORE2.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
                          {1, 2, 3, 4, 5, 7, 9, 13, 16, 17},
-                         {0, 1, 3, 4, 5, 6, 7, 8, 9, 13, 64, 67, 256}, true, 256, core2_sum{});
+                         {0, 1, 3, 4, 5, 6, 7, 8, 9, 13, 64, 67, 256}, true, 256, in_order{});
      }},
     {"CORE2_sgemm_kernel",
      [] {
        gemm_rows<float>(kolvane_CORE2.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 15, 17},
                         {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 4, 5, 7, 8, 9, 13, 16, 33, 256}, true, 256,
-                        core2_ssum{});
+                        in_order{});
      }},
     {"NEHALEM_dgemm_kernel",
      [] {
        gemm_rows<double>(kolvane_NEHALEM.dgemm_kernel, 2, 8, {1, 2, 3, 4, 5, 7},
                          {1, 2, 3, 4, 7, 8, 9, 15, 17}, {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64}, true, 0,
-                         nehalem_sum{});
+                         in_order{});
      }},
     {"NEHALEM_sgemm_kernel",
      [] {
        gemm_rows<float>(kolvane_NEHALEM.sgemm_kernel, 4, 8, {1, 2, 3, 4, 5, 6, 7, 9, 13},
                         {1, 2, 3, 4, 5, 7, 8, 9, 15, 17},
-                        {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64, 5000}, true, 5000, nehalem_ssum{});
+                        {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64, 5000}, true, 5000, in_order{});
      }},
     // The 4 x 4 tile's groups of 8 with and without single steps.
     {"BARCELONA_dgemm_kernel",
      [] {
        gemm_rows<double>(kolvane_BARCELONA.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
                          {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 4, 5, 6, 8, 9, 12, 13, 21, 67}, true, 0,
-                         barcelona_sum{});
+                         in_order{});
      }},
     // The full tile's group of 4, and one past the depth block of 224.
     {"BARCELONA_sgemm_kernel",
      [] {
        gemm_rows<float>(kolvane_BARCELONA.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 12, 15, 17},
                         {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 7, 8, 10, 12, 13, 16, 19, 33, 224, 225},
-                        true, 224, barcelona_ssum{});
+                        true, 224, in_order{});
      }},
 };
 
