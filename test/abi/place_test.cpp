@@ -527,7 +527,8 @@ constexpr unsigned SSE_TABLES = NEHALEM | PRESCOTT | CORE2 | BARCELONA;
 // in every tile.
 constexpr unsigned ONE_CHAIN_SSE = NEHALEM | CORE2 | BARCELONA;
 constexpr unsigned FMA4_TABLES = BULLDOZER | PILEDRIVER | STEAMROLLER | EXCAVATOR;
-constexpr unsigned ALL_TABLES = AVX2_TABLES | AVX512_TABLES | SANDYBRIDGE | SSE_TABLES | FMA4_TABLES;
+constexpr unsigned ALL_TABLES =
+    AVX2_TABLES | AVX512_TABLES | SANDYBRIDGE | SSE_TABLES | FMA4_TABLES;
 
 // The names tesmira_get_corename() (and TESMIRA_CORETYPE) gives them.
 constexpr struct {
@@ -614,9 +615,9 @@ const char* const tri3_reason =
     "product is added into B, so the split of a sum follows the block bounds, and the tiles "
     "of the triangular kernels solve or multiply in an order of their own";
 const char* const tri3_depth_reason =
-    "the depth blocks of these tables are shorter than the test's triangle, so the triangle is "
-    "cut into several blocks from the call's first row: each block's partial product is added "
-    "into B, so the split of a sum follows the block bounds";
+    "the depth blocks of this table (128) are shorter than the test's triangle, so the "
+    "triangle is cut into several blocks from the call's first row: each block's partial "
+    "product is added into B, so the split of a sum follows the block bounds";
 const char* const barcelona_ctri_reason =
     "BARCELONA's complex TRMM and TRSM kernels take the columns in pairs from the call's first "
     "column and an odd last column alone, and in that column's tiles of at most two rows "
@@ -638,6 +639,11 @@ const char* const strmm_prescott_reason =
     "by the call's first row or column and the thread partition, decides its bits; the depth "
     "blocks of 128 also split the sums along the triangle, each block's partial "
     "product added into B";
+const char* const barcelona_ctrmm_left_reason =
+    "BARCELONA's complex TRMM kernels keep split sums in their one-column tiles of at most two "
+    "rows (single complex) or one row (double complex), the odd depths of each pass in second "
+    "sums added at the end, so the columns and rows a call or thread part starts at decide "
+    "which elements take them";
 const char* const sgemm_reason =
     "on the AVX2 tables the 8 x 6 tiles that open and close a zig-zag and the 8 x 4 tiles keep "
     "two sums (odd and even depths) where the other tiles keep one chain, so the tile an "
@@ -751,10 +757,12 @@ const known known_place_dependent[] = {
     {"strsm", tri3_reason, ALL_TABLES},
     {"dtrmm L", tri3_reason, AVX2_TABLES | AVX512_TABLES | PRESCOTT},
     {"dtrsm L", tri3_reason, ALL_TABLES & ~NEHALEM},
-    {"ctrmm L", tri3_depth_reason, PRESCOTT | BARCELONA},
+    {"ctrmm L", tri3_depth_reason, PRESCOTT},
+    {"ctrmm L", barcelona_ctrmm_left_reason, BARCELONA},
     {"ctrsm L", tri3_reason, ALL_TABLES & ~NEHALEM},
     {"ztrmm L", tri3_reason, AVX512_TABLES},
-    {"ztrmm L", tri3_depth_reason, PRESCOTT | BARCELONA},
+    {"ztrmm L", tri3_depth_reason, PRESCOTT},
+    {"ztrmm L", barcelona_ctrmm_left_reason, BARCELONA},
     {"ztrsm L", tri3_reason, ALL_TABLES & ~SANDYBRIDGE},
     // The right-side double TRMM and TRSM blocks follow the call's first
     // column too, and the SYMM products run through the GEMM kernel's tiles
