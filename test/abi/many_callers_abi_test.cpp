@@ -14,6 +14,7 @@
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
 #include "runtime/memory.h"
+#include "support/own_process.h"
 
 namespace {
 
@@ -97,11 +98,5 @@ void seven_hundred_callers() {
 // the tests after it that fork run the same whether the binary runs whole,
 // by hand, or a test at a time under CTest.
 TEST(ManyCallers, SevenHundredAtOnceAllComplete) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        seven_hundred_callers();
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  tesmira_test::in_own_process(seven_hundred_callers);
 }

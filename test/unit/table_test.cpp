@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/target_table.h"
+#include "support/own_process.h"
 #include "support/test_paths.h"
 
 using namespace tesmira;
@@ -88,13 +89,7 @@ static void only_the_selected_table_has_block_sizes() {
 }
 
 TEST(TargetTable, OnlyTheSelectedTableHasBlockSizes) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        only_the_selected_table_has_block_sizes();
-        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  tesmira_test::in_own_process(only_the_selected_table_has_block_sizes);
 }
 
 TEST(TargetTable, WriteGoldenOnRequest) {
