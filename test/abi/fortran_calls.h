@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
+
 namespace {
 
 struct shape_line {
@@ -180,15 +182,8 @@ bool matches(const char* pattern, const std::string& name) {
   return i == name.size();
 }
 
-// The library as CTest names it, else the file this program loaded it from.
-const char* library_path() {
-  if (const char* path = std::getenv("TESMIRA_TEST_LIB")) return path;
-  Dl_info info{};
-  const void* any = dlsym(RTLD_DEFAULT, "daxpy_");
-  if (any != nullptr && dladdr(any, &info) != 0 && info.dli_fname != nullptr)
-    return info.dli_fname;
-  return "libtesmira.so";
-}
+// The library this build made (support/test_paths.h).
+const char* library_path() { return tesmira_test::library_file(); }
 
 // Defined, exported functions of the library's dynamic symbol table whose
 // names end in '_'.

@@ -10,32 +10,32 @@
 #include <sstream>
 #include <string>
 
+#ifndef TESMIRA_TEST_GOLDEN_DIR
+#define TESMIRA_TEST_GOLDEN_DIR "test/golden"
+#endif
+#ifndef TESMIRA_TEST_LIB_PATH
+#define TESMIRA_TEST_LIB_PATH "libtesmira.so"
+#endif
+
 namespace tesmira_test {
 
-inline const char* golden_dir() {
-  if (const char* dir = std::getenv("TESMIRA_TEST_GOLDEN")) return dir;
-#ifdef TESMIRA_TEST_GOLDEN_DIR
-  return TESMIRA_TEST_GOLDEN_DIR;
-#else
-  return "test/golden";
-#endif
+// The environment variable's value where it is set, else the built-in one.
+inline const char* setting(const char* variable, const char* built_in) {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? value : built_in;
 }
 
-inline const char* library_file() {
-  if (const char* path = std::getenv("TESMIRA_TEST_LIB")) return path;
-#ifdef TESMIRA_TEST_LIB_PATH
-  return TESMIRA_TEST_LIB_PATH;
-#else
-  return "libtesmira.so";
-#endif
+inline const char* golden_dir() {
+  return setting("TESMIRA_TEST_GOLDEN", TESMIRA_TEST_GOLDEN_DIR);
 }
+inline const char* library_file() { return setting("TESMIRA_TEST_LIB", TESMIRA_TEST_LIB_PATH); }
 
 // The whole file, or false with `error` naming the path when it cannot be
 // read (so a missing file is a clear failure, not an empty comparison).
 inline bool read_whole_file(const std::string& path, std::string& text, std::string& error) {
   std::ifstream f(path, std::ios::binary);
   if (!f) {
-    error = "cannot read " + path + " (set TESMIRA_TEST_GOLDEN or TESMIRA_TEST_LIB to override)";
+    error = "cannot read " + path;
     return false;
   }
   std::stringstream s;

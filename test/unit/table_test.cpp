@@ -55,7 +55,7 @@ TEST(TargetTable, LayoutMatchesGolden) {
   EXPECT_EQ(sizeof(target_table), 4712u);
   std::string golden, error;
   ASSERT_TRUE(tesmira_test::read_whole_file(golden_path("table_layout.txt"), golden, error))
-      << error;
+      << error << " (TESMIRA_TEST_GOLDEN names the golden folder)";
   EXPECT_EQ(layout_text(), golden)
       << "regenerate with TESMIRA_WRITE_GOLDEN=1 only for an intended change";
 }
@@ -63,7 +63,7 @@ TEST(TargetTable, LayoutMatchesGolden) {
 TEST(TargetTable, StaticValuesMatchGolden) {
   std::string golden, error;
   ASSERT_TRUE(tesmira_test::read_whole_file(golden_path("table_values.txt"), golden, error))
-      << error;
+      << error << " (TESMIRA_TEST_GOLDEN names the golden folder)";
   EXPECT_EQ(values_text(), golden);
 }
 
