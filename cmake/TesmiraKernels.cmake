@@ -59,6 +59,28 @@ foreach(class ${TESMIRA_ISA_CLASSES})
   set(TESMIRA_ISA_NATIVE_FLAGS_${class} ${TESMIRA_ISA_FLAGS_${class}})
 endforeach()
 
+# What the code of each class asks of the processor: the extensions its
+# flags above let it use, by the names of the isa_need bits (need_<name>,
+# runtime/target_registry.h). This is the one definition: the library's
+# records read it through build/generated/tesmira_isa_needs.h (which also
+# holds what the class asks in a build with TESMIRA_SIMD_EMULATION,
+# cmake/TesmiraSimd.cmake), and test/emulation.cmake decides from it which
+# build registers the tests of each table.
+set(sse_needs sse3 ssse3 sse4_2)
+set(TESMIRA_ISA_NEEDS_sse2)
+set(TESMIRA_ISA_NEEDS_sse3 sse3)
+set(TESMIRA_ISA_NEEDS_ssse3 sse3 ssse3)
+set(TESMIRA_ISA_NEEDS_sse4_2 ${sse_needs})
+set(TESMIRA_ISA_NEEDS_sse4a sse3 sse4a)
+set(TESMIRA_ISA_NEEDS_avx ${sse_needs} avx)
+set(TESMIRA_ISA_NEEDS_avx_fma4 ${sse_needs} avx fma4)
+set(TESMIRA_ISA_NEEDS_avx_fma3_fma4 ${sse_needs} avx fma3 fma4)
+set(TESMIRA_ISA_NEEDS_avx2_fma4 ${sse_needs} avx fma3 avx2 fma4)
+set(TESMIRA_ISA_NEEDS_avx2 ${sse_needs} avx fma3 avx2)
+set(TESMIRA_ISA_NEEDS_avx512 ${sse_needs} avx fma3 avx2 avx512)
+set(TESMIRA_ISA_NEEDS_avx512_bf16 ${sse_needs} avx fma3 avx2 avx512 avx512_bf16)
+unset(sse_needs)
+
 # Reads <T>_ID, <T>_NAME, <T>_ISA, <T>_BASE and <T>_SET_<p> of target t into
 # TESMIRA_ID_<t>, TESMIRA_NAME_<t>, TESMIRA_ISA_<t>, TESMIRA_BASE_<t> and
 # TESMIRA_SET_<p>_<t> (the base where the descriptor names no set of its own

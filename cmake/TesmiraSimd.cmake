@@ -22,14 +22,65 @@ set(TESMIRA_SIMD_FLAGS_sse3 -msse3)
 set(TESMIRA_SIMD_FLAGS_avx2 -mavx2 -mfma)
 set(TESMIRA_SIMD_FLAGS_emulated ${TESMIRA_SIMD_EMULATED_FLAGS})
 set(TESMIRA_SIMD_FLAGS_fma4 -mavx -mfma4)
+# The classes whose kernels that build compiles on the emulation.
+set(TESMIRA_EMULATED_CLASSES avx512 avx512_bf16 avx_fma4 avx_fma3_fma4 avx2_fma4)
 if(TESMIRA_SIMD_EMULATION)
   set(TESMIRA_SIMD_FLAGS_avx512 ${TESMIRA_SIMD_EMULATED_FLAGS})
-  foreach(class avx512 avx512_bf16 avx_fma4 avx_fma3_fma4 avx2_fma4)
+  foreach(class ${TESMIRA_EMULATED_CLASSES})
     set(TESMIRA_ISA_FLAGS_${class} ${TESMIRA_SIMD_EMULATED_FLAGS})
   endforeach()
 else()
   set(TESMIRA_SIMD_FLAGS_avx512 ${TESMIRA_ISA_FLAGS_avx512})
 endif()
+
+# What the code of each class asks of the processor in a build with
+# TESMIRA_SIMD_EMULATION: the classes built on the emulation (with the
+# flags above) ask for AVX2 and FMA3, the emulation's own instructions, in
+# place of FMA4 and AVX-512; the sse4a class (BARCELONA's) asks for SSE3
+# alone, since its kernels hold no SSE4a instruction (the kernels' ISA
+# check holds the class to that in such a build, test/scripts/check_isa.py):
+# beyond SSE3 they use only the MMX registers and the AMD prefetches, so
+# that build runs BARCELONA on processors without SSE4a (Intel's) too. The
+# other classes ask for the same in both builds.
+foreach(class ${TESMIRA_ISA_CLASSES})
+  set(needs ${TESMIRA_ISA_NEEDS_${class}})
+  if(class IN_LIST TESMIRA_EMULATED_CLASSES)
+    list(REMOVE_ITEM needs fma4 avx512 avx512_bf16)
+    list(APPEND needs ${TESMIRA_ISA_NEEDS_avx2})
+    list(REMOVE_DUPLICATES needs)
+  elseif(class STREQUAL "sse4a")
+    list(REMOVE_ITEM needs sse4a)
+  endif()
+  set(TESMIRA_ISA_EMULATED_NEEDS_${class} ${needs})
+endforeach()
+# The build's processor: what an emulation build's own code asks for.
+set(TESMIRA_EMULATION_BUILD_NEEDS ${TESMIRA_ISA_NEEDS_avx2})
+
+# build/generated/tesmira_isa_needs.h: both columns of every class as
+# isa_need bits, for the library's records (kernel/targets.h).
+set(rows)
+foreach(class ${TESMIRA_ISA_CLASSES})
+  set(columns)
+  foreach(column NEEDS EMULATED_NEEDS)
+    set(bits "0u")
+    foreach(n ${TESMIRA_ISA_${column}_${class}})
+      string(APPEND bits " | need_${n}")
+    endforeach()
+    list(APPEND columns "${bits}")
+  endforeach()
+  list(JOIN columns ", " columns)
+  string(APPEND rows " \\
+  X(${class}, ${columns})")
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/tesmira_isa_needs.h CONTENT
+"// Generated from cmake/TesmiraKernels.cmake and cmake/TesmiraSimd.cmake:
+// what the code of each instruction-set class asks of the processor (its
+// isa_need bits), natively and in a build whose AVX-512 and FMA4 classes
+// are built on their exact emulation.
+#pragma once
+#define TESMIRA_ISA_CLASS_NEEDS(X)${rows}
+")
+unset(rows)
 
 # An object library of test sources compiled for one backend class (the
 # layer's own flags above, else the instruction-set class's), in a kernel

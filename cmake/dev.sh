@@ -2,7 +2,8 @@
 # Set-up, build and the two main jobs:
 #   bash cmake/dev.sh test    install what is missing, build, run every test (and
 #                             the emulation build's tests of the tables this
-#                             processor cannot run natively)
+#                             processor cannot run natively, where it has the
+#                             AVX2 and FMA3 that build needs)
 #   bash cmake/dev.sh bench   install what is missing, build, run the benchmark
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,7 +49,13 @@ case "$job" in
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 1200
     # A second copy of the library with the AVX-512 and FMA4 kernels on
     # their exact emulation (over AVX2 and FMA3), with only the tests of the
-    # tables whose instructions this processor lacks (test/emulation.cmake).
+    # tables it makes runnable here and the first build leaves to it
+    # (test/emulation.cmake, which says here whether it runs at all).
+    here="$(cat "$build/emulation_build_here.txt")"
+    if [ "$here" != yes ]; then
+      echo "skipping the emulation build: ${here#no: }"
+      exit 0
+    fi
     emulation="${build}-emulation"
     cmake -S . -B "$emulation" -DCMAKE_BUILD_TYPE=Release -DTESMIRA_SIMD_EMULATION=ON \
       -DTESMIRA_EMULATION_TESTS=ON -DTESMIRA_BUILD_BENCH=OFF

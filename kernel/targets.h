@@ -7,6 +7,7 @@
 // from them (kernel/target_records.h).
 #pragma once
 #include "kernel/target_def.h"
+#include "tesmira_isa_needs.h"
 
 namespace tesmira::targets {
 
@@ -36,47 +37,38 @@ template <class D> constexpr bool held_back() {
 }
 
 // What a target's instruction-set class (<T>_ISA) asks of the processor:
-// the isa_need bits of the extensions that the class's compile flags
-// (cmake/TesmiraKernels.cmake) let its code use. A class this list does
-// not know asks for need_unknown.
+// the isa_need bits of the extensions that the class's compile flags let
+// its code use, natively (emulated = false) and in a build whose AVX-512
+// and FMA4 classes are built on their exact emulation (emulated = true).
+// The rows are generated from the classes' one definition
+// (cmake/TesmiraKernels.cmake, cmake/TesmiraSimd.cmake), which also decides
+// where the tests of each table run. A class the rows do not know asks for
+// need_unknown.
 constexpr bool same_text(const char* a, const char* b) {
   for (; *a == *b; ++a, ++b)
     if (*a == 0) return true;
   return false;
 }
-constexpr unsigned isa_class_needs(const char* isa) {
-  constexpr unsigned sse = need_sse3 | need_ssse3 | need_sse4_2;
-  constexpr unsigned avx = sse | need_avx;
-  constexpr unsigned avx2 = avx | need_fma3 | need_avx2;
-  constexpr unsigned avx512 = avx2 | need_avx512;
+constexpr unsigned isa_class_needs(const char* isa, bool emulated = false) {
   struct row {
     const char* name;
-    unsigned needs;
+    unsigned needs, emulated_needs;
   };
-  constexpr row rows[] = {
-      {"sse2", 0u},
-      {"sse3", need_sse3},
-      {"ssse3", need_sse3 | need_ssse3},
-      {"sse4_2", sse},
-      {"sse4a", need_sse3 | need_sse4a},
-      {"avx", avx},
-      {"avx_fma4", avx | need_fma4},
-      {"avx_fma3_fma4", avx | need_fma3 | need_fma4},
-      {"avx2_fma4", avx2 | need_fma4},
-      {"avx2", avx2},
-      {"avx512", avx512},
-      {"avx512_bf16", avx512 | need_avx512_bf16},
-  };
+#define TT_ISA_ROW(name, needs, emulated_needs) {#name, needs, emulated_needs},
+  constexpr row rows[] = {TESMIRA_ISA_CLASS_NEEDS(TT_ISA_ROW)};
+#undef TT_ISA_ROW
   for (const row& r : rows)
-    if (same_text(isa, r.name)) return r.needs;
+    if (same_text(isa, r.name)) return emulated ? r.emulated_needs : r.needs;
   return need_unknown;
 }
 #define TESMIRA_ISA_NEEDS(t) ::tesmira::targets::isa_class_needs(TESMIRA_STR(t##_ISA))
+#define TESMIRA_ISA_EMULATED_NEEDS(t) \
+  ::tesmira::targets::isa_class_needs(TESMIRA_STR(t##_ISA), true)
 
 // The record of target t, from its descriptor.
 #define TESMIRA_TARGET_RECORD(t)                                                       \
   ::tesmira::targets::target_record {                                                  \
-    TESMIRA_ISA_NEEDS(t), TESMIRA_BUILT_PRECISIONS(t),                                 \
+    TESMIRA_ISA_NEEDS(t), TESMIRA_ISA_EMULATED_NEEDS(t), TESMIRA_BUILT_PRECISIONS(t),  \
         ::tesmira::targets::held_back<::tesmira::targets::def<::tesmira::target_##t>>(), \
         ::tesmira::targets::def<::tesmira::target_##t>::fallback,                      \
         ::tesmira::targets::def<::tesmira::target_##t>::blocking                       \

@@ -338,17 +338,19 @@ unsigned processor_offers(const processor_source& cpu) {
   return n;
 }
 
-unsigned kernel_needs(int target) {
+unsigned kernel_needs_in(int target, bool emulated_kernels) {
   if (target < 0 || target >= filled_target_count) return 0;
-  unsigned n = targets::records[target].isa_needs;
+  const targets::target_record& r = targets::records[target];
+  return emulated_kernels ? r.emulated_needs : r.isa_needs;
+}
+
+unsigned kernel_needs(int target) {
 #if defined(TESMIRA_EMULATED_KERNELS)
   // This build compiles the AVX-512 and FMA4 classes for AVX2 with FMA3.
-  constexpr unsigned emulated =
-      targets::need_fma4 | targets::need_avx512 | targets::need_avx512_bf16;
-  if (n & emulated)
-    n = (n & ~emulated) | targets::need_avx | targets::need_fma3 | targets::need_avx2;
+  return kernel_needs_in(target, true);
+#else
+  return kernel_needs_in(target, false);
 #endif
-  return n;
 }
 
 unsigned missing_instructions(const processor_source& cpu, int target) {

@@ -36,11 +36,15 @@ bool amx_bf16_usable(const processor_source& cpu);
 
 // Whether the processor executes a target's kernels: it offers every
 // extension of the target's instruction-set class (its record's
-// isa_needs, runtime/target_registry.h), with the register state the operating system must enable. In
-// a build whose AVX-512 and FMA4 kernels are their emulation, those classes
-// ask for AVX2 and FMA3 instead.
+// isa_needs, runtime/target_registry.h), with the register state the
+// operating system must enable. In a build whose AVX-512 and FMA4 kernels
+// are their emulation, the record's emulated_needs count instead: those
+// classes ask for AVX2 and FMA3, the sse4a class for SSE3 alone.
+// kernel_needs_in gives either build's answer (the tests compare it with
+// where CTest registers each table's tests), kernel_needs this build's.
 bool fma4_usable(const processor_source& cpu);
 unsigned processor_offers(const processor_source& cpu);      // isa_need bits
+unsigned kernel_needs_in(int target, bool emulated_kernels);  // isa_need bits
 unsigned kernel_needs(int target);                           // isa_need bits
 unsigned missing_instructions(const processor_source& cpu, int target);
 bool kernels_execute(const processor_source& cpu, int target);

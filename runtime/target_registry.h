@@ -60,6 +60,8 @@ struct gemm_blocking {
 // One target's record.
 struct target_record {
   unsigned isa_needs;         // isa_need bits of its class
+  unsigned emulated_needs;    // the same in a build with the AVX-512 and FMA4
+                              // classes on their emulation
   unsigned built_precisions;  // precision_bit of each precision its sets fill
   bool held_back;             // selection treats it as one without kernels
   fallback_chain fallback;

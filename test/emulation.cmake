@@ -1,12 +1,17 @@
 # Which tests of kernel tables run in this build.
 #
-# A table of an AVX-512 class runs on a processor with AVX-512 F, CD, BW, DQ
-# and VL, a table of an FMA4 class on one with FMA4. The production build
-# runs the tests of the tables this processor executes; the second copy of
-# the library that `bash cmake/dev.sh test` builds with
-# -DTESMIRA_SIMD_EMULATION=ON -DTESMIRA_EMULATION_TESTS=ON, whose AVX-512
-# and FMA4 kernels are their exact emulations over AVX2 and FMA3, runs
-# only the tests of the tables the processor lacks the instructions of.
+# Each table runs where the processor offers what its instruction-set class
+# asks for: the classes' one definition (TESMIRA_ISA_NEEDS_<class>,
+# cmake/TesmiraKernels.cmake), which the library's selection reads too. The
+# production build registers the tests of the tables whose classes the
+# processor offers. The second copy of the library that `bash cmake/dev.sh
+# test` builds with -DTESMIRA_SIMD_EMULATION=ON -DTESMIRA_EMULATION_TESTS=ON
+# (its AVX-512 and FMA4 kernels are their exact emulations over AVX2 and
+# FMA3, and its selection asks for what that build's code needs,
+# TESMIRA_ISA_EMULATED_NEEDS_<class>, cmake/TesmiraSimd.cmake) registers
+# the tests of the other tables, those it makes runnable here; it runs only
+# on a processor with AVX2 and FMA3, its own code's instructions. A table
+# that neither build runs here has no test, and the configure step says so.
 #
 # A test names its table by its environment: TESMIRA_CORETYPE=<name> or
 # TESMIRA_TEST_TABLE=<TARGET>.
@@ -22,49 +27,175 @@ endif()
 # line (to see the test sets of another machine).
 set(TESMIRA_HOST_CPU_FLAGS "" CACHE STRING
   "The processor's flags as /proc/cpuinfo lists them (empty: read them there)")
-set(TESMIRA_HOST_RUNS_avx512 FALSE)
-set(TESMIRA_HOST_RUNS_fma4 FALSE)
 set(host_flags "${TESMIRA_HOST_CPU_FLAGS}")
 if(NOT host_flags AND EXISTS /proc/cpuinfo)
   file(STRINGS /proc/cpuinfo host_flags REGEX "^flags" LIMIT_COUNT 1)
+  string(REGEX REPLACE "^flags[ \t]*:" "" host_flags "${host_flags}")
 endif()
-if(host_flags)
-  set(host_flags " ${host_flags} ")
-  set(TESMIRA_HOST_RUNS_avx512 TRUE)
-  foreach(f avx512f avx512cd avx512bw avx512dq avx512vl)
-    if(NOT host_flags MATCHES " ${f} ")
-      set(TESMIRA_HOST_RUNS_avx512 FALSE)
+string(REGEX REPLACE "[ \t]+" ";" host_flags "${host_flags}")
+
+# The /proc/cpuinfo flags that each isa_need bit stands for: the facts the
+# library reads from CPUID (runtime/dynamic.cpp, processor_offers), which
+# the kernel set registration test compares with this reading.
+set(TESMIRA_NEED_FLAGS_sse3 pni)
+set(TESMIRA_NEED_FLAGS_ssse3 ssse3)
+set(TESMIRA_NEED_FLAGS_sse4_2 sse4_1 sse4_2 popcnt)
+set(TESMIRA_NEED_FLAGS_sse4a sse4a)
+set(TESMIRA_NEED_FLAGS_avx avx)
+set(TESMIRA_NEED_FLAGS_fma3 avx fma)
+set(TESMIRA_NEED_FLAGS_avx2 avx avx2)
+set(TESMIRA_NEED_FLAGS_fma4 avx fma4)
+set(TESMIRA_NEED_FLAGS_avx512 avx avx512f avx512cd avx512bw avx512dq avx512vl)
+set(TESMIRA_NEED_FLAGS_avx512_bf16 ${TESMIRA_NEED_FLAGS_avx512} avx512_bf16)
+set(TESMIRA_HOST_OFFERS)
+foreach(need sse3 ssse3 sse4_2 sse4a avx fma3 avx2 fma4 avx512 avx512_bf16)
+  set(offered TRUE)
+  foreach(f ${TESMIRA_NEED_FLAGS_${need}})
+    if(NOT f IN_LIST host_flags)
+      set(offered FALSE)
     endif()
   endforeach()
-  if(host_flags MATCHES " fma4 ")
-    set(TESMIRA_HOST_RUNS_fma4 TRUE)
+  if(offered)
+    list(APPEND TESMIRA_HOST_OFFERS ${need})
   endif()
-endif()
-message(STATUS "Kernel tables this processor runs natively: AVX-512 ${TESMIRA_HOST_RUNS_avx512}, "
-        "FMA4 ${TESMIRA_HOST_RUNS_fma4}")
+endforeach()
 
-# The instructions a table needs beyond AVX2 (avx512, fma4), by the names
-# TESMIRA_CORETYPE and TESMIRA_TEST_TABLE give it.
-set(TESMIRA_TABLE_NEEDS_avx512 SKYLAKEX COOPERLAKE SAPPHIRERAPIDS)
-set(TESMIRA_TABLE_NEEDS_fma4 BULLDOZER PILEDRIVER STEAMROLLER EXCAVATOR)
+# tesmira_host_offers(<var> <needs>...): whether the processor offers them all.
+function(tesmira_host_offers var)
+  set(all TRUE)
+  foreach(n ${ARGN})
+    if(NOT n IN_LIST TESMIRA_HOST_OFFERS)
+      set(all FALSE)
+    endif()
+  endforeach()
+  set(${var} ${all} PARENT_SCOPE)
+endfunction()
+
+# Names of the needs, for the messages.
+set(need_name_sse3 SSE3)
+set(need_name_ssse3 SSSE3)
+set(need_name_sse4_2 SSE4.2)
+set(need_name_sse4a SSE4a)
+set(need_name_avx AVX)
+set(need_name_fma3 FMA3)
+set(need_name_avx2 AVX2)
+set(need_name_fma4 FMA4)
+set(need_name_avx512 AVX-512)
+set(need_name_avx512_bf16 "AVX-512 BF16")
+function(tesmira_missing_names var)
+  set(names)
+  foreach(n ${ARGN})
+    if(NOT n IN_LIST TESMIRA_HOST_OFFERS)
+      list(APPEND names "${need_name_${n}}")
+    endif()
+  endforeach()
+  list(JOIN names ", " names)
+  set(${var} "${names}" PARENT_SCOPE)
+endfunction()
+
+# Whether the emulation build runs here at all: the processor executes its
+# own code (AVX2 and FMA3).
+tesmira_host_offers(TESMIRA_EMULATION_BUILD_RUNS ${TESMIRA_EMULATION_BUILD_NEEDS})
+tesmira_missing_names(emulation_missing ${TESMIRA_EMULATION_BUILD_NEEDS})
+# For `bash cmake/dev.sh test`, which skips the emulation build where it
+# cannot run: "yes", or "no: <why>".
+if(TESMIRA_EMULATION_BUILD_RUNS)
+  set(emulation_here "yes")
+else()
+  set(emulation_here "no: this processor lacks ${emulation_missing}, which the emulation build's code needs")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/emulation_build_here.txt "${emulation_here}\n")
+
+# The kernel tables, by the names TESMIRA_CORETYPE gives them.
+set(TESMIRA_TABLE_NAMES Prescott Core2 Nehalem Barcelona Sandybridge Bulldozer Piledriver
+    Steamroller Excavator Haswell Zen SkylakeX Cooperlake SapphireRapids)
+
+# TESMIRA_TABLE_BUILD_<TARGET>: which build registers the tests of each
+# table here (production, emulation or none), and why not the other.
+set(class_of)
+foreach(entry ${TESMIRA_TARGET_ISAS})
+  string(REPLACE "=" ";" pair ${entry})
+  list(GET pair 0 t)
+  list(GET pair 1 class)
+  set(class_of_${t} ${class})
+endforeach()
+set(tables_production)
+set(tables_emulation)
+set(tables_none)
+foreach(name ${TESMIRA_TABLE_NAMES})
+  string(TOUPPER ${name} t)
+  if(NOT DEFINED class_of_${t})
+    message(FATAL_ERROR "test/emulation.cmake: the table ${name} has no kernels (TESMIRA_TARGET_ISAS)")
+  endif()
+  set(class ${class_of_${t}})
+  tesmira_host_offers(native ${TESMIRA_ISA_NEEDS_${class}})
+  tesmira_host_offers(emulated ${TESMIRA_ISA_EMULATED_NEEDS_${class}})
+  tesmira_missing_names(missing ${TESMIRA_ISA_NEEDS_${class}})
+  if(native)
+    set(TESMIRA_TABLE_BUILD_${t} production)
+    list(APPEND tables_production ${t})
+  elseif(emulated AND TESMIRA_EMULATION_BUILD_RUNS)
+    set(TESMIRA_TABLE_BUILD_${t} emulation)
+    list(APPEND tables_emulation "${t} (lacks ${missing})")
+  else()
+    # (Every class asks for less in the emulation build than that build's
+    # own code does, so a table lands here only where that build cannot run.)
+    set(TESMIRA_TABLE_BUILD_${t} none)
+    list(APPEND tables_none "${t} (lacks ${missing})")
+  endif()
+endforeach()
+list(JOIN tables_production ", " tables_production)
+list(JOIN tables_emulation ", " tables_emulation)
+list(JOIN tables_none ", " tables_none)
+if(NOT tables_emulation)
+  set(tables_emulation "none")
+endif()
+if(NOT tables_none)
+  set(tables_none "none")
+endif()
+message(STATUS "Kernel tables the production build tests here: ${tables_production}")
+message(STATUS "Kernel tables the emulation build tests here: ${tables_emulation}")
+if(NOT TESMIRA_EMULATION_BUILD_RUNS)
+  message(STATUS "The emulation build does not run here: this processor lacks ${emulation_missing}, "
+          "which that build's code needs")
+endif()
+if(NOT tables_none STREQUAL "none")
+  message(STATUS "Kernel tables no build tests on this processor: ${tables_none}")
+endif()
+
+# The build that registers the tests of table <TARGET> here.
+set(this_build production)
+if(TESMIRA_EMULATION_TESTS)
+  set(this_build emulation)
+endif()
+
+# tesmira_table_build_runs(<var> <TARGET>): whether this build registers the
+# tests of that table.
+function(tesmira_table_build_runs var t)
+  string(TOUPPER "${t}" t)
+  if(TESMIRA_TABLE_BUILD_${t} STREQUAL this_build)
+    set(${var} TRUE PARENT_SCOPE)
+  else()
+    set(${var} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
 
 # tesmira_table_test_here(<var> <environment>...): sets <var> to whether
-# this build registers a test run with that environment.
+# this build registers a test run with that environment: a test that names
+# a table where its table's build is this one, any other test in the
+# production build.
 function(tesmira_table_test_here var)
-  set(need)
+  set(table)
   foreach(e ${ARGN})
     if(e MATCHES "^TESMIRA_(CORETYPE|TEST_TABLE)=(.+)$")
       string(TOUPPER "${CMAKE_MATCH_2}" table)
-      foreach(isa avx512 fma4)
-        if(table IN_LIST TESMIRA_TABLE_NEEDS_${isa})
-          set(need ${isa})
-        endif()
-      endforeach()
     endif()
   endforeach()
-  if(need AND NOT TESMIRA_HOST_RUNS_${need})
-    # The processor lacks the table's instructions: the emulation build's.
-    set(here ${TESMIRA_EMULATION_TESTS})
+  if(table)
+    if(NOT DEFINED TESMIRA_TABLE_BUILD_${table})
+      message(FATAL_ERROR "a test names the table ${table}, which is not a kernel table")
+    endif()
+    tesmira_table_build_runs(here ${table})
   elseif(TESMIRA_EMULATION_TESTS)
     set(here FALSE)
   else()
@@ -72,10 +203,6 @@ function(tesmira_table_test_here var)
   endif()
   set(${var} ${here} PARENT_SCOPE)
 endfunction()
-
-# The kernel tables, by the names TESMIRA_CORETYPE gives them.
-set(TESMIRA_TABLE_NAMES Prescott Core2 Nehalem Barcelona Sandybridge Bulldozer Piledriver
-    Steamroller Excavator Haswell Zen SkylakeX Cooperlake SapphireRapids)
 
 # tesmira_place_tests(<binary>): the position-independence test (every
 # precision, test/abi/place_test.cpp) once per table that this build runs,

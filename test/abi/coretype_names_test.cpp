@@ -166,8 +166,10 @@ bool has(std::initializer_list<const char*> features) {
 bool runs_class(const char* isa) {
   const std::string c = isa;
 #if defined(TESMIRA_EMULATED_TABLES)
-  // This build's AVX-512 and FMA4 kernels are AVX2 code with FMA3.
+  // This build's AVX-512 and FMA4 kernels are AVX2 code with FMA3, and it
+  // takes BARCELONA's kernels, which hold no SSE4a instruction, on SSE3.
   if (c.find("avx512") == 0 || c.find("fma4") != std::string::npos) return has({"avx2", "fma"});
+  if (c == "sse4a") return has({"sse3"});
 #endif
   const bool avx512 = has({"avx512f", "avx512cd", "avx512bw", "avx512dq", "avx512vl"});
   if (c == "sse3") return has({"sse3"});

@@ -8,7 +8,8 @@ descriptors kernel/<TARGET>/target.h name). The kernels of an AVX-512 class
 must hold EVEX code, those of an FMA4 class FMA4 code. With --emulated first
 (a build with TESMIRA_SIMD_EMULATION), the AVX-512 and FMA4 classes' kernels
 are built on the vector layer's exact emulation with AVX2 and FMA3 flags, and
-are held to the avx2 class instead: no EVEX and no FMA4 code.
+are held to the avx2 class instead: no EVEX and no FMA4 code; the sse4a
+class, which that build runs on processors without SSE4a, to no SSE4a code.
 
 With --objects KIND=FILE ..., checks objects of the kernels' vector layer
 instead: "emulated" and "avx2" objects must hold no EVEX and no FMA4 code,
@@ -39,6 +40,9 @@ CLASSES = {
 }
 # The classes an emulation build compiles with AVX2 and FMA3 flags.
 EMULATED = {"avx512", "avx512_bf16", "avx_fma4", "avx_fma3_fma4", "avx2_fma4"}
+# An emulation build runs the sse4a class's kernels on processors without
+# SSE4a (cmake/TesmiraSimd.cmake): there they may hold no SSE4a instruction.
+SSE4A_ON_SSE3 = {"sse3", "mmx", "amd_prefetch"}
 
 SSE3 = re.compile(r"^(addsubp[sd]|h(add|sub)p[sd]|movddup|movs[hl]dup|lddqu|fisttp|monitor|mwait)")
 SSSE3 = re.compile(r"^(pshufb|palignr|pabs[bwd]|phadd|phsub|pmaddubsw|pmulhrsw|psign)")
@@ -191,8 +195,14 @@ def main():
     if unknown:
         print("unknown instruction-set class: " + ", ".join(unknown))
         return 1
+    allowed = {t: CLASSES[c] for t, c in classes.items()}
     if emulated:
-        classes = {t: "avx2" if c in EMULATED else c for t, c in classes.items()}
+        for t, c in classes.items():
+            if c in EMULATED:
+                classes[t] = "avx2"
+                allowed[t] = CLASSES["avx2"]
+            elif c == "sse4a":
+                allowed[t] = SSE4A_ON_SSE3
     targets = list(classes)
     current = None
     checked = {t: 0 for t in targets}
@@ -214,14 +224,14 @@ def main():
         enc, mnem, text = item
         evex[current] += enc == "evex"
         fma4[current] += bool(is_fma4(mnem, text))
-        why = violation(CLASSES[classes[current]], enc, mnem, text)
+        why = violation(allowed[current], enc, mnem, text)
         if why:
             errors.append("%s: %s in %s: %s" % (current, why, fn, text))
     for t, n in checked.items():
         if n == 0:
             errors.append("%s: no kernel symbols found" % t)
         else:
-            errors += required(t, CLASSES[classes[t]], evex[t], fma4[t],
+            errors += required(t, allowed[t], evex[t], fma4[t],
                                "its %d kernel functions" % n)
     print("\n".join(errors[:50]) if errors else
           "ok: " + ", ".join("%s (%d functions)" % kv for kv in checked.items()))

@@ -13,9 +13,8 @@
 
 namespace avx512_single {
 
-// Whether the AVX-512 tables can run here (unit/avx512_tables.h).
-inline bool native() { return avx512_tables::run_here(); }
-using avx512_tables::kTables;
+// The AVX-512 tables whose rows this build runs here (unit/avx512_tables.h).
+using avx512_tables::here;
 
 inline float value(std::uint64_t& s) {
   s = s * 6364136223846793005ull + 1442695040888963407ull;

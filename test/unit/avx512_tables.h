@@ -1,27 +1,37 @@
 // The AVX-512 tables whose kernels the unit tests run (SKYLAKEX, COOPERLAKE,
-// SAPPHIRERAPIDS) and whether they run here: on a processor with AVX-512, or
-// anywhere in the emulation build, whose AVX-512 kernels are exact
-// emulations over AVX2.
+// SAPPHIRERAPIDS) and whether they run here, by the library's rule
+// (support/table_runs.h): on a processor with AVX-512 (BF16 too for the
+// latter two), or anywhere the emulation build runs, whose AVX-512 kernels
+// are exact emulations over AVX2.
 #pragma once
 #include <utility>
+#include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 
 namespace avx512_tables {
 
-inline bool run_here() {
-#ifdef TESMIRA_AVX512_TABLES_EMULATED
-  return true;
-#endif
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-}
+inline bool run_here(int target = tesmira::target_SKYLAKEX) { return table_runs::runs_here(target); }
 
-inline const std::pair<const char*, const tesmira::target_table*> kTables[] = {
-    {"SKYLAKEX", &kolvane_SKYLAKEX},
-    {"COOPERLAKE", &kolvane_COOPERLAKE},
-    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS}};
+struct table {
+  const char* name;
+  const tesmira::target_table* t;
+  tesmira::target_id target;
+};
+inline const table kTables[] = {
+    {"SKYLAKEX", &kolvane_SKYLAKEX, tesmira::target_SKYLAKEX},
+    {"COOPERLAKE", &kolvane_COOPERLAKE, tesmira::target_COOPERLAKE},
+    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, tesmira::target_SAPPHIRERAPIDS}};
+
+// The tables of kTables whose rows this build runs here (in the emulation
+// build's own tests, those the production build leaves to it).
+inline std::vector<std::pair<const char*, const tesmira::target_table*>> here() {
+  std::vector<std::pair<const char*, const tesmira::target_table*>> v;
+  for (const table& e : kTables)
+    if (table_runs::rows_run_here(e.target)) v.push_back({e.name, e.t});
+  return v;
+}
 
 }  // namespace avx512_tables
 

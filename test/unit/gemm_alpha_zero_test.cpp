@@ -17,23 +17,14 @@
 #include "include/public/tesmira.h"
 #include "runtime/server_internal.h"
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 
 namespace {
 
 using idx = std::int64_t;
 using tesmira::target_table;
 
-bool runs_here(int target) {
-  __builtin_cpu_init();
-  const std::string name = tesmira::target_name(target);
-  const bool avx512 = name == "SKYLAKEX" || name == "COOPERLAKE" || name == "SAPPHIRERAPIDS";
-  if (avx512)
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vl");
-  const bool fma4 = name == "BULLDOZER" || name == "PILEDRIVER" || name == "STEAMROLLER" ||
-                    name == "EXCAVATOR";
-  return !fma4 || __builtin_cpu_supports("fma4");
-}
+bool runs_here(int target) { return table_runs::runs_here(target); }
 
 // Every GEMM slot of the precision (kernels, copies, beta, small-matrix
 // permit and kernels; not the direct path, which no entry point takes)

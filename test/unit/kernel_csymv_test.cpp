@@ -158,7 +158,7 @@ TEST(CplxSymv, Avx512TablesDoubleUAndLFollowTheScaledOrderBitForBit) {
   std::vector<symv_form_z> scaled;
   for (const auto& f : kSymForms)
     if (f.k != kind::herm_rev) scaled.push_back(f);
-  for (const auto& [name, table] : avx512_tables::kTables) {
+  for (const auto& [name, table] : avx512_tables::here()) {
     SCOPED_TRACE(name);
     symmetric_cases<double>({table}, scaled, {1, 3, 7, 12, 33, 70}, {{1, 1}, {2, -3}},
                             {0.6180339887498949, -1.7320508075688772}, false, scaled_model,

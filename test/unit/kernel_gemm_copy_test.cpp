@@ -18,6 +18,7 @@
 
 #include "runtime/target_table.h"
 #include "support/packed_panel_model.h"
+#include "support/table_runs.h"
 
 namespace {
 
@@ -72,9 +73,7 @@ TEST(GemmCopy, PackedBytesEqualLayoutModel) {
       {"HASWELL dgemm_otcopy", t.dgemm_otcopy, 8, false, false},
       {"HASWELL dneg_tcopy", t.dneg_tcopy, 4, false, true},
   };
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512vl"))
+  if (table_runs::runs_here(tesmira::target_SKYLAKEX))
     cases.insert(cases.end(), {{"SKYLAKEX dgemm_incopy", x.dgemm_incopy, 16, true, false},
                                {"SKYLAKEX dgemm_itcopy", x.dgemm_itcopy, 16, false, false},
                                {"SKYLAKEX dgemm_oncopy", x.dgemm_oncopy, 2, true, false},
@@ -82,8 +81,8 @@ TEST(GemmCopy, PackedBytesEqualLayoutModel) {
   // ZEN's own outer copy (8 x 8 tiles through registers, HASWELL's panels), and
   // the SKYLAKEX copies as the other AVX-512 tables build them.
   cases.push_back({"ZEN dgemm_oncopy", kolvane_ZEN.dgemm_oncopy, 8, true, false});
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512vl")) {
+  if (table_runs::runs_here(tesmira::target_COOPERLAKE) &&
+      table_runs::runs_here(tesmira::target_SAPPHIRERAPIDS)) {
     const tesmira::target_table& cx = kolvane_COOPERLAKE;
     const tesmira::target_table& sr = kolvane_SAPPHIRERAPIDS;
     cases.insert(cases.end(), {{"COOPERLAKE dgemm_incopy", cx.dgemm_incopy, 16, true, false},

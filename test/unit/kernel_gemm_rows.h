@@ -17,7 +17,7 @@ inline std::vector<table_rows::table_row> rows_here(std::initializer_list<const 
   std::vector<table_rows::table_row> out;
   for (const auto& row : table_rows::kRows)
     for (const char* name : names)
-      if (!std::strcmp(row.name, name) && table_rows::row_runs_here(row.need)) out.push_back(row);
+      if (!std::strcmp(row.name, name) && table_rows::row_runs_here(row.target)) out.push_back(row);
   return out;
 }
 

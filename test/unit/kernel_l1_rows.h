@@ -32,7 +32,7 @@ inline std::vector<l1_row> rows_of(std::initializer_list<const char*> names) {
   std::vector<l1_row> v;
   for (const char* n : names)
     for (const auto& r : table_rows::kRows)
-      if (std::string(r.name) == n && table_rows::row_runs_here(r.need)) v.push_back({r.name, r.t});
+      if (std::string(r.name) == n && table_rows::row_runs_here(r.target)) v.push_back({r.name, r.t});
   return v;
 }
 

@@ -28,7 +28,7 @@ using i64 = std::int64_t;
 using tesmira::target_table;
 using tesmira_test::fbits;
 
-using avx512_single::kTables;
+using avx512_single::here;
 using avx512_single::same;
 using avx512_single::value;
 
@@ -141,8 +141,9 @@ struct strided {
 };
 
 TEST(Single512L1, ReductionsMatchModels) {
-  if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
-  for (const auto& [name, t] : kTables) {
+  const auto tables = here();
+  if (tables.empty()) GTEST_SKIP() << "no AVX-512 table runs in this build here";
+  for (const auto& [name, t] : tables) {
     std::uint64_t seed = 5;
     for (const vec_case& c : cases()) {
       strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.yshift, seed);
@@ -172,9 +173,10 @@ TEST(Single512L1, ReductionsMatchModels) {
 // plain products (or +0.0 for a zero alpha unless the flag is 1); a zero
 // increment updates the one element in order.
 TEST(Single512L1, UpdatesMatchModels) {
-  if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  const auto tables = here();
+  if (tables.empty()) GTEST_SKIP() << "no AVX-512 table runs in this build here";
   const float alpha = -1.3125f, beta = 0.7f, cs = 0.6f, sn = -0.8f;
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : tables) {
     std::uint64_t seed = 9;
     for (const vec_case& c : cases()) {
       strided x(c.n, c.incx, c.shift, seed), y(c.n, c.incy, c.yshift, seed);
@@ -210,9 +212,10 @@ TEST(Single512L1, UpdatesMatchModels) {
 
 // Searches, norm, copy and swap: HASWELL's code, HASWELL's bits.
 TEST(Single512L1, SameAsHaswell) {
-  if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  const auto tables = here();
+  if (tables.empty()) GTEST_SKIP() << "no AVX-512 table runs in this build here";
   const target_table& H = kolvane_HASWELL;
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : tables) {
     std::uint64_t seed = 11;
     for (const vec_case& c : cases()) {
       strided x(c.n, c.incx, c.shift, seed);

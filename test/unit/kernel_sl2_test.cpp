@@ -546,7 +546,7 @@ TEST(Sl2, GemvTMatchesModel) {
 }
 
 TEST(Sl2Avx512, GemvMatchesModel) {
-  if (!avx512_single::native()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  if (!avx512_tables::run_here()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
   std::vector<gemv_case> shapes(std::begin(kShapes), std::end(kShapes));
   // Both paths: few columns or not (n 48, 49, 4), few gap-free rows of every
   // count or not (m = lda 1 .. 8 over every step width, m 9), long columns.
@@ -621,7 +621,7 @@ TEST(Sl2, SymvMatchesModel) {
         const float alpha = specials ? -0.7f : 1.25f + 1.0f / 512;
         // The AVX-512 tables' symmetric products are the HASWELL set's code.
         std::vector<sl2_set> sets(std::begin(kSets), std::end(kSets));
-        if (avx512_single::native()) sets.insert(sets.end(), std::begin(kAvx512Sets), std::end(kAvx512Sets));
+        if (avx512_tables::run_here()) sets.insert(sets.end(), std::begin(kAvx512Sets), std::end(kAvx512Sets));
         for (const sl2_set& set : sets) {
           cur = &set;
           const target_table* t = set.t;

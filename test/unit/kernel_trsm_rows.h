@@ -41,13 +41,7 @@ struct set_desc {
 // The AVX-512 tables run where the processor has AVX-512 (SAPPHIRERAPIDS
 // BF16 too), and anywhere in the emulation build.
 inline bool avx512_runs() { return avx512_tables::run_here(); }
-inline bool sapphirerapids_runs() {
-#ifdef TESMIRA_AVX512_TABLES_EMULATED
-  return true;
-#else
-  return avx512_runs() && __builtin_cpu_supports("avx512bf16");
-#endif
-}
+inline bool sapphirerapids_runs() { return avx512_tables::run_here(tesmira::target_SAPPHIRERAPIDS); }
 inline bool always() { return true; }
 
 // Through the table's GEMM slot; the 4 x 8 double sets' RN full tile

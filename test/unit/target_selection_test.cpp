@@ -501,46 +501,56 @@ std::string notices_of(const target_selection& s) {
 
 }  // namespace
 
-// The instruction-set classes against what processors offer.
+// The instruction-set classes against what processors offer, for the
+// production build's library and for the emulation build's, whose AVX-512
+// and FMA4 classes ask for AVX2 and FMA3 and whose sse4a class asks for
+// SSE3 alone; kernels_execute answers for this build.
 TEST(TargetSelection, KernelsExecuteWhereTheProcessorHasTheirClass) {
-#if defined(TESMIRA_AVX512_TABLES_EMULATED)
-  GTEST_SKIP() << "this build's AVX-512 and FMA4 classes are AVX2 code";
-#endif
   // One column per target in table order, 1 where the processor runs it:
   // PRESCOTT CORE2 NEHALEM BARCELONA SANDYBRIDGE, BULLDOZER PILEDRIVER
   // STEAMROLLER EXCAVATOR HASWELL, ZEN SKYLAKEX COOPERLAKE SAPPHIRERAPIDS.
   const struct {
     const char* cpu;
     const char* runs;
+    const char* emulated;
   } rows[] = {
-      {"sse3 only", "10100 00000 0000"},
-      {"ssse3", "11100 00000 0000"},
-      {"sse4.2", "11100 00000 0000"},
-      {"sse4a, no avx", "11110 00000 0000"},
-      {"avx", "11101 00000 0000"},
-      {"avx2 without fma3", "11101 00000 0000"},
-      {"avx2", "11101 00001 1000"},
-      {"zen 3", "11111 00001 1000"},
-      {"avx-512 without BW", "11101 00001 1000"},
-      {"avx-512, zmm state off", "11101 00001 1000"},
-      {"avx-512", "11101 00001 1100"},
-      {"bf16", "11101 00001 1111"},
-      {"amx", "11101 00001 1111"},
-      {"fma4", "11111 10000 0000"},
-      {"fma3 and fma4", "11111 11100 0000"},
-      {"avx2 and fma4", "11111 11111 1000"},
-      {"fma4 without avx state", "11110 00000 0000"},
+      {"sse3 only", "10100 00000 0000", "10110 00000 0000"},
+      {"ssse3", "11100 00000 0000", "11110 00000 0000"},
+      {"sse4.2", "11100 00000 0000", "11110 00000 0000"},
+      {"sse4a, no avx", "11110 00000 0000", "11110 00000 0000"},
+      {"avx", "11101 00000 0000", "11111 00000 0000"},
+      {"avx2 without fma3", "11101 00000 0000", "11111 00000 0000"},
+      {"avx2", "11101 00001 1000", "11111 11111 1111"},
+      {"zen 3", "11111 00001 1000", "11111 11111 1111"},
+      {"avx-512 without BW", "11101 00001 1000", "11111 11111 1111"},
+      {"avx-512, zmm state off", "11101 00001 1000", "11111 11111 1111"},
+      {"avx-512", "11101 00001 1100", "11111 11111 1111"},
+      {"bf16", "11101 00001 1111", "11111 11111 1111"},
+      {"amx", "11101 00001 1111", "11111 11111 1111"},
+      {"fma4", "11111 10000 0000", "11111 00000 0000"},
+      {"fma3 and fma4", "11111 11100 0000", "11111 00000 0000"},
+      {"avx2 and fma4", "11111 11111 1000", "11111 11111 1111"},
+      {"fma4 without avx state", "11110 00000 0000", "11110 00000 0000"},
   };
   ASSERT_EQ(std::size(rows), instruction_mixes().size());
   for (const auto& r : rows) {
     SCOPED_TRACE(r.cpu);
     const fake_cpu c = mix(r.cpu);
-    std::string runs;
+    const unsigned offers = processor_offers(c.source());
+    std::string runs, emulated, here;
     for (int t = 0; t < filled_target_count; ++t) {
-      if (t == target_BULLDOZER || t == target_ZEN) runs += ' ';
-      runs += kernels_execute(c.source(), t) ? '1' : '0';
+      if (t == target_BULLDOZER || t == target_ZEN) runs += ' ', emulated += ' ', here += ' ';
+      runs += (kernel_needs_in(t, false) & ~offers) == 0 ? '1' : '0';
+      emulated += (kernel_needs_in(t, true) & ~offers) == 0 ? '1' : '0';
+      here += kernels_execute(c.source(), t) ? '1' : '0';
     }
     EXPECT_EQ(runs, r.runs);
+    EXPECT_EQ(emulated, r.emulated);
+#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+    EXPECT_EQ(here, r.emulated);
+#else
+    EXPECT_EQ(here, r.runs);
+#endif
   }
 }
 

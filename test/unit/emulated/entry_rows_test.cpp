@@ -37,7 +37,7 @@ using table_rows::table_row;
 template <class F> void on_each_table(F f) {
   int ran = 0;
   for (const table_row& row : table_rows::kRows) {
-    if (!row_runs_here(row.need)) continue;
+    if (!row_runs_here(row.target)) continue;
     ++ran;
     tesmira::ref3::scoped_table use(row.t);
     SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
-// Whether the tests of an FMA4 table run here: on a processor with FMA4
-// (and AVX2 where a test compares the table with AVX2 tables), and always
-// on the emulation build, whose FMA4 kernels are their exact emulation.
+// Whether the tests of the FMA4 tables run here, by the library's rule
+// (support/table_runs.h): on a processor with FMA4 (and AVX2 where a test
+// compares the tables with AVX2 tables), and anywhere the emulation build
+// runs, whose FMA4 kernels are their exact emulation.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,16 +12,14 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 #include "unit/table_rows.h"
 
 inline bool fma4_table_runs_here(bool with_avx2 = false) {
-#if defined(TESMIRA_TEST_EMULATED_TABLES)
-  (void)with_avx2;
-  return true;
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma4") && (!with_avx2 || __builtin_cpu_supports("avx2"));
-#endif
+  using namespace tesmira;
+  for (int t : {target_BULLDOZER, target_PILEDRIVER, target_STEAMROLLER})
+    if (!table_runs::runs_here(t)) return false;
+  return !with_avx2 || (table_runs::runs_here(target_EXCAVATOR) && table_runs::runs_here(target_HASWELL));
 }
 
 #define SKIP_WITHOUT_FMA4_TABLE(...)      \
@@ -63,5 +62,5 @@ struct installed {
 }  // namespace fma4_test
 
 #define SKIP_UNLESS_ROW_RUNS(row)                 \
-  if (!table_rows::row_runs_here((row).need))     \
+  if (!table_rows::row_runs_here((row).target))     \
   GTEST_SKIP() << (row).name << " is not run in this build"

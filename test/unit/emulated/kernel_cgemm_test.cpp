@@ -380,7 +380,7 @@ template <class T> void zero_calls_of(const target_table& t) {
 TEST(CplxGemmZeroCalls, EveryTableAsItsRuleSays) {
   std::vector<table_rows::table_row> rows;
   for (const auto& row : table_rows::kRows)
-    if (table_rows::row_runs_here(row.need)) rows.push_back(row);
+    if (table_rows::row_runs_here(row.target)) rows.push_back(row);
   kernel_gemm_rows::for_each_row(rows, [](const target_table& t) {
     zero_calls_of<float>(t);
     zero_calls_of<double>(t);

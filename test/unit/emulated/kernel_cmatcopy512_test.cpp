@@ -22,7 +22,6 @@ namespace {
 using namespace cplx512;
 using tesmira::target_table;
 
-using avx512_tables::kTables;
 
 // ---- Matrix copies -----------------------------------------------------------
 
@@ -48,7 +47,7 @@ TEST(Cplx512Matcopy, MatrixCopiesFuseTheScaling) {
   const float ar = 0.7f, ai = -1.3f;
   const i64 rows = 5, cols = 4, ld = 7;
   const auto a = values(2 * ld * ld, 23);
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : avx512_tables::here()) {
     for (const ocase& c : outs) {
       std::vector<float> want(2 * ld * ld, 7.0f), got = want;
       const i64 lines = c.row ? rows : cols, len = c.row ? cols : rows;

@@ -32,7 +32,7 @@ std::vector<table_rows::table_row> rows_of(std::initializer_list<const char*> na
   std::vector<table_rows::table_row> out;
   for (const auto& row : table_rows::kRows)
     for (const char* name : names)
-      if (!std::strcmp(row.name, name) && table_rows::row_runs_here(row.need)) out.push_back(row);
+      if (!std::strcmp(row.name, name) && table_rows::row_runs_here(row.target)) out.push_back(row);
   return out;
 }
 const auto kBlocked16 = rows_of({"BARCELONA", "BULLDOZER", "PILEDRIVER", "STEAMROLLER", "EXCAVATOR"});

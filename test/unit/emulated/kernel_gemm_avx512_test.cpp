@@ -31,12 +31,11 @@ namespace {
 
 using namespace gemm_checks;
 namespace view = tesmira_model_view;
-using avx512_tables::kTables;
 
 std::vector<gemm_row<double>> double_rows() {
   using P = view::gemm_engine::policy_16x2<view::simd::sse2<double>>;
   std::vector<gemm_row<double>> rows;
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     rows.push_back(engine_row<P, double>(std::string(name) + " dgemm_kernel", t->dgemm_kernel, t,
                                          false, grid_m_16x2(), grid_n_16x2(), grid_k_16x2(),
                                          {1.0, -0.75}));
@@ -49,7 +48,7 @@ std::vector<gemm_row<double>> double_rows() {
 std::vector<gemm_row<float>> single_rows() {
   using P = view::gemm_engine::policy_16x4_fma<view::simd::sse2<float>>;
   std::vector<gemm_row<float>> rows;
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     rows.push_back(engine_row<P, float>(std::string(name) + " sgemm_kernel", t->sgemm_kernel, t,
                                         true, {1, 2, 3, 5, 8, 15, 16, 31, 32, 48, 64, 65},
                                         {1, 2, 3, 4, 7, 12, 22, 23, 24, 25, 48, 50},
@@ -87,7 +86,7 @@ TEST(GemmEngineAvx512, PackedIntegerProductEqualsNaive) {
 
 TEST(GemmEngineAvx512, DoubleTrmmTilesMatchTheirModel) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : avx512_tables::here()) {
     trmm16x2_sweep({t->dtrmm_kernel_LN, t->dtrmm_kernel_LT, t->dtrmm_kernel_RN,
                     t->dtrmm_kernel_RT},
                    std::string(name) + " dtrmm_kernel");
@@ -104,7 +103,7 @@ TEST(GemmEngineAvx512, SingleTrmmKernelsMatchTheirModel) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   using tesmira_test::trmm_shape;
   const char* kinds[4] = {"LN", "LT", "RN", "RT"};
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : avx512_tables::here()) {
     const tesmira_test::trmm_fn<float> kernels[4] = {t->strmm_kernel_LN, t->strmm_kernel_LT,
                                                       t->strmm_kernel_RN, t->strmm_kernel_RT};
     std::uint64_t seed = 3;

@@ -161,7 +161,7 @@ void run_table(tesmira::target_table& t, const std::string& who) {
 
 TEST(GemmEntryAvx512, DoubleEntryPointsOnEachTable) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : avx512_tables::kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     run_table(*const_cast<tesmira::target_table*>(t), name);
 }
 

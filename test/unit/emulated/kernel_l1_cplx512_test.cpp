@@ -31,7 +31,6 @@ namespace {
 
 using tesmira::target_table;
 
-using avx512_tables::kTables;
 
 // ==== single complex ========================================================
 namespace cplx {
@@ -104,7 +103,7 @@ float asum_model(i64 n, const float* x, i64 incx) {
 TEST(Cplx512Level1, MagnitudeSumFollowsItsOrder) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   const auto x = values(2 * 3 * 700 + 64, 1);
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (i64 off : {0, 1, 2, 5})  // floats past the vector's start: every alignment class
       for (i64 n : {0, 1, 2, 15, 16, 31, 32, 33, 63, 64, 100, 127, 128, 129, 300, 700})
         for (i64 inc : {1, 3, 0, -1}) {
@@ -149,7 +148,7 @@ std::pair<float, float> dot_model(bool conj, i64 n, const float* x, i64 incx, co
 TEST(Cplx512Level1, DotProductsFollowTheirOrder) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   const auto x = values(2 * 2 * 80, 2), y = values(2 * 2 * 80, 3);
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (bool conj : {false, true})
       for (i64 n : {0, 1, 15, 16, 17, 33, 80})
         for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {2, 1}, {1, 0}}) {
@@ -162,7 +161,7 @@ TEST(Cplx512Level1, DotProductsFollowTheirOrder) {
               << name << (conj ? " cdotc" : " cdotu") << " n " << n << " incx " << ix
               << " incy " << iy;
         }
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : avx512_tables::here()) {
     dl::cmodel::check_dot_real_part<float>(name, t->cdotu_k, t->cdotc_k, t == &kolvane_SKYLAKEX);
     dl::cmodel::check_dot_real_part<double>(name, t->zdotu_k, t->zdotc_k, false);
   }
@@ -171,7 +170,7 @@ TEST(Cplx512Level1, DotProductsFollowTheirOrder) {
 TEST(Cplx512Level1, AxpyFollowsItsOrder) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   const auto x = values(2 * 2 * 70, 4);
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (bool conj : {false, true})
       for (i64 n : {1, 31, 32, 40, 70})
         for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {1, 2}, {2, 1}}) {
@@ -187,7 +186,7 @@ TEST(Cplx512Level1, AxpbyFusesEachFirstProduct) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   const float ab[][4] = {{0.5f, -1.5f, 2.0f, 0.25f}, {0, 0, 1.5f, -0.75f}, {1.25f, 1, 0, 0}};
   const auto x = values(2 * 2 * 21, 6);
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (const auto& s : ab)
       for (i64 inc : {1, 2}) {
         std::vector<float> want = values(2 * 2 * 21, 7), got = want;
@@ -223,7 +222,7 @@ TEST(Cplx512Level1, ScalBlocksAndTailsTreatSpecialValuesAsTheirPaths) {
       {0, 1, 2, {inf, 1}, {inf, 1}, {nan, inf}, {nan, inf}},
       {nan, 1, 1, {1, 2}, {1, 2}, {nan, nan}, {nan, nan}},
   };
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (const scal_case& c : cases) {
       std::vector<float> x = values(2 * 20 * c.inc, 8);
       std::memcpy(&x[2 * 3 * c.inc], c.in3, 8);
@@ -237,7 +236,7 @@ TEST(Cplx512Level1, ScalBlocksAndTailsTreatSpecialValuesAsTheirPaths) {
     }
   // Inside a block a zero real part gives the product's signs: (-0, +0)
   // times (0, 1) is (-0, -0) (a subtraction from zero would give +0).
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : avx512_tables::here()) {
     std::vector<float> x = values(2 * 16, 9);
     x[0] = -0.0f, x[1] = 0.0f;
     t->cscal_k(16, 0, 0, 0.0f, 1.0f, x.data(), 1, nullptr, 0, nullptr, 0, nullptr);
@@ -431,7 +430,7 @@ void axpby_model(i64 n, double ar, double ai, const double* x, i64 incx, double 
 TEST(Zcplx512Level1, Level1MatchesItsOrders) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   const std::vector<double> src = values(2 * 3 * 300 + 16, 11), ys = values(2 * 3 * 300 + 16, 12);
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : avx512_tables::here()) {
     SCOPED_TRACE(name);
     // Every size class and boundary of the sum, at each double offset.
     for (i64 n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 131, 200})

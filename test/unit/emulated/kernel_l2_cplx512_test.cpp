@@ -23,7 +23,6 @@ namespace {
 using namespace cplx512;
 using tesmira::target_table;
 
-using avx512_tables::kTables;
 
 // ---- Level 2 --------------------------------------------------------------
 
@@ -63,7 +62,7 @@ const gemv_form kRowForms[] = {{"t", &target_table::cgemv_t, false, false},
 TEST(Cplx512Level2, GemvColumnFormsFuseTheirScalarRows) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   const float ar = 0.8f, ai = -1.1f;
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (const gemv_form& f : kColumnForms)
       for (i64 m : {1, 3, 11})
         for (i64 n : {1, 3, 6})
@@ -102,7 +101,7 @@ TEST(Cplx512Level2, GemvColumnFormsFuseTheStridedUpdate) {
   const float ar = 0.8f, ai = -1.1f;
   const i64 m = 12, n = 5, lda = 13, incy = 2;
   const auto a = values(2 * lda * n, 11), x = values(2 * n, 12);
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (const gemv_form& f : kColumnForms) {
       std::vector<float> sums(2 * m, 0.0f), buf(2 * m + 8);
       (kolvane_HASWELL.*f.slot)(m, n, 0, 1.0f, 0.0f, a.data(), lda, x.data(), 1, sums.data(), 1,
@@ -130,7 +129,7 @@ TEST(Cplx512Level2, GemvColumnFormsFuseTheStridedUpdate) {
 TEST(Cplx512Level2, GemvRowFormsFuseTheirScalarRows) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   const float ar = 0.8f, ai = -1.1f;
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (const gemv_form& f : kRowForms)
       for (i64 m : {1, 3, 11})
         for (i64 n : {1, 3, 6})
@@ -174,7 +173,7 @@ TEST(Cplx512Level2, RankOneUpdatesFuseTheColumnScalar) {
                         {"gerv", &target_table::cgerv_k, false, true},
                         {"gerd", &target_table::cgerd_k, true, true}};
   const float ar = -0.7f, ai = 1.3f;
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (const form& f : forms)
       for (i64 m : {5, 40}) {
         const i64 n = 3, lda = m + 1;

@@ -49,7 +49,7 @@ std::vector<row> rows() {
   out.push_back({"instance on the AVX-512 emulation", e});
 #endif
   if (avx512_tables::run_here())
-    for (const auto& [name, t] : avx512_tables::kTables)
+    for (const auto& [name, t] : avx512_tables::here())
       out.push_back({name, {.dgemv_n = t->dgemv_n, .dgemv_t = t->dgemv_t, .dsymv_U = t->dsymv_U,
                             .dsymv_L = t->dsymv_L, .dlaswp_ncopy = t->dlaswp_ncopy,
                             .dger_k = t->dger_k},

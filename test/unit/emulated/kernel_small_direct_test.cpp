@@ -32,7 +32,7 @@ float value(std::uint64_t& s) {
 TEST(SmallDirect, ProductIsOneFusedChainAnElement) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   std::uint64_t seed = 33;
-  for (const auto& [name, t] : avx512_tables::kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (i64 m : {0, 1, 7, 9})
       for (i64 n : {0, 1, 127, 130})
         for (i64 k : {0, 1, 19}) {

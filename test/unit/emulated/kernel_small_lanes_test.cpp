@@ -138,7 +138,7 @@ template <class T> std::vector<lanes_row<T>> rows() {
     out.push_back({"8 lanes on the AVX-512 emulation", nullptr, &simd_test::small8_emulated});
 #endif
   if (avx512_tables::run_here())
-    for (const auto& [name, t] : avx512_tables::kTables) out.push_back({name, t, nullptr});
+    for (const auto& [name, t] : avx512_tables::here()) out.push_back({name, t, nullptr});
   return out;
 }
 
@@ -251,7 +251,7 @@ TEST(SmallLanes, Permits) {
       {1, 1, 1000001, 1, 1, 0}, {0, 0, 7, 9, 0, 1},       {1, 0, 40, 30, 32, 1},
       {1, 0, 1201, 1, 32, 0},   {1, 0, 40, 30, 31, 0},    {1, 1, 5, 5, 3, 0},
       {1, 1, 5, 5, 4, 1},       {2, 3, 5, 5, 4, 1},       {1, 1, 1 << 20, 1 << 20, 1 << 20, 0}};
-  for (const auto& [name, t] : avx512_tables::kTables) {
+  for (const auto& [name, t] : avx512_tables::here()) {
     for (const row& r : drows) {
       EXPECT_EQ(t->dgemm_small_matrix_permit(r.ta, r.tb, r.m, r.n, r.k, 0.0, __builtin_nan("")),
                 r.want)

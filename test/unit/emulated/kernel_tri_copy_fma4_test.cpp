@@ -16,20 +16,20 @@ namespace {
 
 struct fma4_copy_table {
   tri_copy_rows::copy_table copies;
-  table_rows::isa need;
+  tesmira::target_id target;
 };
 void PrintTo(const fma4_copy_table& r, std::ostream* os) { *os << r.copies.name; }
 const fma4_copy_table kCopyTables[] = {
-    {{"BULLDOZER", &kolvane_BULLDOZER, 8, 2}, table_rows::isa::avx_fma4},
-    {{"PILEDRIVER", &kolvane_PILEDRIVER, 8, 2}, table_rows::isa::fma3_fma4},
-    {{"STEAMROLLER", &kolvane_STEAMROLLER, 8, 2}, table_rows::isa::fma3_fma4},
-    {{"EXCAVATOR", &kolvane_EXCAVATOR, 8, 2}, table_rows::isa::avx2_fma4},
+    {{"BULLDOZER", &kolvane_BULLDOZER, 8, 2}, tesmira::target_BULLDOZER},
+    {{"PILEDRIVER", &kolvane_PILEDRIVER, 8, 2}, tesmira::target_PILEDRIVER},
+    {{"STEAMROLLER", &kolvane_STEAMROLLER, 8, 2}, tesmira::target_STEAMROLLER},
+    {{"EXCAVATOR", &kolvane_EXCAVATOR, 8, 2}, tesmira::target_EXCAVATOR},
 };
 
 class TriCopyFma4 : public ::testing::TestWithParam<fma4_copy_table> {
  protected:
   void SetUp() override {
-    if (!table_rows::row_runs_here(GetParam().need))
+    if (!table_rows::row_runs_here(GetParam().target))
       GTEST_SKIP() << GetParam().copies.name << " does not run in this build here";
   }
 };

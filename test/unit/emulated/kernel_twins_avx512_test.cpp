@@ -29,7 +29,6 @@ using i64 = std::int64_t;
 using idx = std::int64_t;
 using tesmira::target_table;
 using tesmira_test::bits;
-using avx512_tables::kTables;
 using namespace cplx_twins;
 
 // The complex slots that are the HASWELL set's code (Level 1, the GEMM
@@ -60,7 +59,7 @@ std::vector<twin> haswell_twins(const target_table& twin_a) {
 
 TEST(TwinsAvx512, ComplexSlotsOfTheHaswellSetGiveItsBits) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : kTables)
+  for (const auto& [name, t] : avx512_tables::here())
     for (const twin& w : haswell_twins(*t)) {
       ASSERT_FALSE(w.a.empty()) << w.slot;
       EXPECT_TRUE(w.a == w.b) << w.slot << " of " << name << " differs from HASWELL's";
@@ -122,7 +121,7 @@ void same_level1_as_haswell(const target_table& T) {
 
 TEST(TwinsAvx512, DoubleLevel1SameAsHaswell) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
-  for (const auto& [name, t] : kTables) {
+  for (const auto& [name, t] : avx512_tables::here()) {
     SCOPED_TRACE(name);
     same_level1_as_haswell(*t);
   }
@@ -194,7 +193,7 @@ TEST(TwinsAvx512, ComplexScalarArithmeticRoundsAsOnHaswell) {
   SKIP_UNLESS_AVX512_TABLES_RUN();
   for (const twin_case& c : kCases) {
     const std::vector<unsigned char> want = c.run(kolvane_HASWELL);
-    for (const auto& [name, table] : kTables)
+    for (const auto& [name, table] : avx512_tables::here())
       EXPECT_TRUE(c.run(*table) == want) << c.slot << " of " << name << " differs from HASWELL's";
   }
 }

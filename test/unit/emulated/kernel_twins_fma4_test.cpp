@@ -33,6 +33,7 @@
 // kernel_twins_excavator_test.cpp.
 // The FMA4 tables run where the processor has FMA4 (and the tables compared
 // run), and on the emulation build.
+#include "support/table_runs.h"
 #include "unit/emulated/fma4_twins.h"
 
 namespace {
@@ -41,13 +42,8 @@ const tesmira::target_table& pd() { return kolvane_PILEDRIVER; }
 
 // BULLDOZER's double slots are compared with SKYLAKEX's too.
 bool runs_with_avx512() {
-#if defined(TESMIRA_TEST_EMULATED_TABLES)
-  return true;
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma4") && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-#endif
+  return table_runs::runs_here(tesmira::target_BULLDOZER) &&
+         table_runs::runs_here(tesmira::target_SKYLAKEX);
 }
 
 // ---- the slots every precision checked holds --------------------------------------

@@ -66,7 +66,7 @@ std::vector<table_rows::table_row> blocked_rows() {
   std::vector<table_rows::table_row> out;
   for (const auto& row : table_rows::kRows)
     for (const char* name : kBlocked)
-      if (std::string(row.name) == name && table_rows::row_runs_here(row.need)) out.push_back(row);
+      if (std::string(row.name) == name && table_rows::row_runs_here(row.target)) out.push_back(row);
   return out;
 }
 

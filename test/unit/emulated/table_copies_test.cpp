@@ -29,7 +29,6 @@ namespace {
 
 using i64 = std::int64_t;
 using tesmira::target_table;
-using table_rows::isa;
 using table_rows::row_runs_here;
 using table_rows::table_row;
 
@@ -245,7 +244,7 @@ template <class Pr> void laswp_ncopy_rows(const target_table& t, const char* nam
 TEST(TableCopies, NegatingAndRowInterchangeCopiesAtTheTablesWidths) {
   int ran = 0;
   for (const table_row& row : table_rows::kRows) {
-    if (!row_runs_here(row.need)) continue;
+    if (!row_runs_here(row.target)) continue;
     ++ran;
     neg_tcopy_rows<tesmira::prec_s>(*row.t, row.name);
     neg_tcopy_rows<tesmira::prec_d>(*row.t, row.name);
@@ -262,7 +261,7 @@ TEST(TableCopies, NegatingAndRowInterchangeCopiesAtTheTablesWidths) {
 TEST(TableCopies, ThreeMultiplicationCopiesAtTheTablesWidths) {
   int ran = 0;
   for (const table_row& row : table_rows::kRows) {
-    if (!row_runs_here(row.need)) continue;
+    if (!row_runs_here(row.target)) continue;
     ++ran;
     tesmira::ref3::scoped_table use(row.t);  // the models read the table's 3M widths
     l3test::copies3m::gemm_copies<tesmira::prec_c>(*row.t, row.name);
@@ -282,8 +281,10 @@ TEST(TableCopies, ThreeMultiplicationCopiesAtTheTablesWidths) {
 TEST(TableCopies, Avx512DoubleRotationThroughTheTable) {
   int ran = 0;
   for (const table_row& row : table_rows::kRows) {
-    if (row.need != isa::avx512 && row.need != isa::avx512_bf16) continue;
-    if (!row_runs_here(row.need)) continue;
+    if (row.target != tesmira::target_SKYLAKEX && row.target != tesmira::target_COOPERLAKE &&
+        row.target != tesmira::target_SAPPHIRERAPIDS)
+      continue;
+    if (!row_runs_here(row.target)) continue;
     ++ran;
     struct incs {
       i64 x, y;
