@@ -1,12 +1,70 @@
-// The test-support helpers that other tests lean on: finding the files the
+// The test-support helpers that other tests lean on: running checks in a
+// process of their own (support/own_process.h) and finding the files the
 // tests read (support/test_paths.h).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "support/own_process.h"
 #include "support/test_paths.h"
+
+namespace {
+
+bool touched = false;
+
+void passing_checks() {
+  touched = true;
+  EXPECT_EQ(1 + 1, 2);
+}
+
+void failing_checks() {
+  const int got = 2;
+  EXPECT_EQ(got, 3) << "marker";
+}
+
+}  // namespace
+
+// The checks run in another process (what they set stays there) and the
+// binary's death-test style is the same after the call as before.
+TEST(OwnProcess, ChecksRunElsewhereAndLeaveTheStyle) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  tesmira_test::in_own_process(passing_checks);
+  EXPECT_FALSE(touched);
+  EXPECT_EQ(GTEST_FLAG_GET(death_test_style), style);
+}
+
+// A test whose child fails on purpose, run by the test below as a program
+// of its own so that its failure is output to read, not a failure here.
+TEST(OwnProcessChild, FailsOnPurpose) {
+  if (std::getenv("TESMIRA_TEST_FAILING_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
+  tesmira_test::in_own_process(failing_checks);
+}
+
+// The failed check's place, values and message reach the output of the
+// test that ran it in its own process, and that test fails.
+TEST(OwnProcess, AFailedChecksPlaceValuesAndMessageReachTheOutput) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = '\0';
+  const std::string command = std::string("TESMIRA_TEST_FAILING_CHILD=1 '") + exe +
+                              "' --gtest_filter=OwnProcessChild.FailsOnPurpose 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, got);
+  const int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  for (const char* want : {"test_support_test.cpp:", ": Failure", "  got\n", "Which is: 2",
+                           "  3\n", "marker", "[  FAILED  ] OwnProcessChild.FailsOnPurpose"})
+    EXPECT_NE(out.find(want), std::string::npos) << want << " in\n" << out;
+}
 
 // An empty variable counts as unset, and so does an empty built-in value.
 TEST(TestPaths, EmptyMeansUnset) {
