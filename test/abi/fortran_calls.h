@@ -182,18 +182,15 @@ bool matches(const char* pattern, const std::string& name) {
   return i == name.size();
 }
 
-// The library this build made (support/test_paths.h).
-const char* library_path() { return tesmira_test::library_file(); }
-
-// Defined, exported functions of the library's dynamic symbol table whose
-// names end in '_'.
-std::vector<std::string> exported_fortran_names(std::string& error) {
-  std::ifstream in(library_path(), std::ios::binary);
+// Defined, exported functions of the library file's dynamic symbol table
+// whose names end in '_'.
+std::vector<std::string> exported_fortran_names(const std::string& library, std::string& error) {
+  std::ifstream in(library, std::ios::binary);
   const std::vector<char> file((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
   std::vector<std::string> names;
   if (file.size() < sizeof(Elf64_Ehdr)) {
-    error = std::string("cannot read ") + library_path();
+    error = "cannot read " + library;
     return names;
   }
   Elf64_Ehdr eh;
@@ -219,7 +216,7 @@ std::vector<std::string> exported_fortran_names(std::string& error) {
       if (name.size() > 1 && name.back() == '_') names.push_back(name);
     }
   }
-  if (names.empty()) error = std::string("no dynamic symbols in ") + library_path();
+  if (names.empty()) error = "no dynamic symbols in " + library;
   return names;
 }
 

@@ -262,12 +262,13 @@ TEST(FortranCanary, HarnessSeesFaults) {
 }
 
 TEST(FortranCanary, EveryExportedFortranStyleName) {
-  std::string error;
-  const std::vector<std::string> names = exported_fortran_names(error);
+  std::string path, error;
+  ASSERT_TRUE(tesmira_test::library_file(path));
+  const std::vector<std::string> names = exported_fortran_names(path, error);
   ASSERT_TRUE(error.empty()) << error;
   const std::vector<std::string> reference = reference_names(error);
   ASSERT_TRUE(error.empty()) << error;
-  void* lib = dlopen(library_path(), RTLD_NOW);
+  void* lib = dlopen(path.c_str(), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
 
   std::vector<std::string> unlisted, checked;

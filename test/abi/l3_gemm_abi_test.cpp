@@ -50,14 +50,11 @@ void csymm_(const char*, const char*, const int*, const int*, const void*,
 
 namespace {
 
-void* library() {
-  static void* handle = dlopen(tesmira_test::library_file(), RTLD_NOW);
-  return handle;
-}
-
 // Every precision runs on built kernels and is exported with its drivers.
 TEST(L3GemmAbi, ExportedNames) {
-  void* lib = library();
+  std::string path;
+  ASSERT_TRUE(tesmira_test::library_file(path));
+  void* lib = dlopen(path.c_str(), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* name : {"dgemm_", "cblas_dgemm", "dsymm_", "cblas_dsymm",
                            "sgemm_", "cblas_sgemm", "ssymm_", "cblas_ssymm",

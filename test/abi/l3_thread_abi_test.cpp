@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "include/public/cblas.h"
@@ -13,15 +14,12 @@
 
 namespace {
 
-void* library() {
-  static void* handle = dlopen(tesmira_test::library_file(), RTLD_NOW);
-  return handle;
-}
-
 // The threaded twins and the executors of every precision are exported; a
 // batch entry point only with its precision's kernels.
 TEST(L3ThreadAbi, ExportedNames) {
-  void* lib = library();
+  std::string path;
+  ASSERT_TRUE(tesmira_test::library_file(path));
+  void* lib = dlopen(path.c_str(), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   for (const char* name :
        {"dgemm_thread_nn", "sgemm_thread_tt", "cgemm_thread_rc", "zgemm_thread_cc",

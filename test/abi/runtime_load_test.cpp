@@ -57,7 +57,8 @@ using count_fn = int (*)(void);
 // A private copy of the library (another file, so the loader maps it anew
 // and runs its constructor and destructor), bound to its own symbols.
 TEST(RuntimeLoad, LoadAndUnloadRepeatedly) {
-  const char* lib = tesmira_test::library_file();
+  std::string lib;
+  ASSERT_TRUE(tesmira_test::library_file(lib));
   char dir[] = "/tmp/tesmira_load_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string copy = std::string(dir) + "/libtesmira_copy.so";

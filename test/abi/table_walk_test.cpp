@@ -104,9 +104,9 @@ struct call {
   const char* shape;
   const void* fn;
 };
-std::vector<call> every_call(void* lib) {
+std::vector<call> every_call(void* lib, const std::string& path) {
   std::string error;
-  const std::vector<std::string> names = exported_fortran_names(error);
+  const std::vector<std::string> names = exported_fortran_names(path, error);
   EXPECT_TRUE(error.empty()) << error;
   const std::vector<std::string> reference = reference_names(error);
   EXPECT_TRUE(error.empty()) << error;
@@ -194,9 +194,11 @@ class quiet_stdout {
 };
 
 TEST(TableWalk, NoExportedNameReachesATrap) {
-  void* lib = dlopen(library_path(), RTLD_NOW);
+  std::string path;
+  ASSERT_TRUE(tesmira_test::library_file(path));
+  void* lib = dlopen(path.c_str(), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
-  const std::vector<call> calls = every_call(lib);
+  const std::vector<call> calls = every_call(lib, path);
   ASSERT_GT(calls.size(), 20u);
 
   // The recorders run the walked table's kernels: a table of an FMA4 class

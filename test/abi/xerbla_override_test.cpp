@@ -113,7 +113,8 @@ TEST(XerblaOverride, TriangularNameLengths) {
 }
 
 TEST(XerblaOverride, LibraryDefinesItWeak) {
-  const char* lib = tesmira_test::library_file();
+  std::string lib;
+  ASSERT_TRUE(tesmira_test::library_file(lib));
   std::string cmd = std::string("nm -D --defined-only '") + lib + "' 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);

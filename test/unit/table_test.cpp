@@ -15,8 +15,13 @@ using namespace tesmira;
 
 namespace {
 
-std::string golden_path(const char* file) {
-  return std::string(tesmira_test::golden_dir()) + "/" + file;
+// The golden file's path in `path`, or a failure naming the variable that
+// gives the golden folder.
+::testing::AssertionResult golden_path(const char* file, std::string& path) {
+  std::string dir;
+  ::testing::AssertionResult found = tesmira_test::golden_dir(dir);
+  if (found) path = dir + "/" + file;
+  return found;
 }
 
 // "offset name kind" for every member, in record order.
@@ -53,16 +58,18 @@ std::string values_text() {
 
 TEST(TargetTable, LayoutMatchesGolden) {
   EXPECT_EQ(sizeof(target_table), 4712u);
-  std::string golden, error;
-  ASSERT_TRUE(tesmira_test::read_whole_file(golden_path("table_layout.txt"), golden, error))
+  std::string path, golden, error;
+  ASSERT_TRUE(golden_path("table_layout.txt", path));
+  ASSERT_TRUE(tesmira_test::read_whole_file(path, golden, error))
       << error << " (TESMIRA_TEST_GOLDEN names the golden folder)";
   EXPECT_EQ(layout_text(), golden)
       << "regenerate with TESMIRA_WRITE_GOLDEN=1 only for an intended change";
 }
 
 TEST(TargetTable, StaticValuesMatchGolden) {
-  std::string golden, error;
-  ASSERT_TRUE(tesmira_test::read_whole_file(golden_path("table_values.txt"), golden, error))
+  std::string path, golden, error;
+  ASSERT_TRUE(golden_path("table_values.txt", path));
+  ASSERT_TRUE(tesmira_test::read_whole_file(path, golden, error))
       << error << " (TESMIRA_TEST_GOLDEN names the golden folder)";
   EXPECT_EQ(values_text(), golden);
 }
@@ -94,8 +101,11 @@ TEST(TargetTable, OnlyTheSelectedTableHasBlockSizes) {
 
 TEST(TargetTable, WriteGoldenOnRequest) {
   if (!std::getenv("TESMIRA_WRITE_GOLDEN")) GTEST_SKIP();
-  std::ofstream(golden_path("table_layout.txt")) << layout_text();
-  std::ofstream(golden_path("table_values.txt")) << values_text();
+  std::string layout, values;
+  ASSERT_TRUE(golden_path("table_layout.txt", layout));
+  ASSERT_TRUE(golden_path("table_values.txt", values));
+  std::ofstream(layout) << layout_text();
+  std::ofstream(values) << values_text();
 }
 
 TEST(TargetTable, FilledInstancesHaveNoNullSlot) {

@@ -1,0 +1,122 @@
+// The test-support helpers that other tests lean on: running checks in a
+// process of their own (support/own_process.h) and finding the files the
+// tests read (support/test_paths.h).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/own_process.h"
+#include "support/test_paths.h"
+
+namespace {
+
+bool touched = false;
+
+void passing_checks() {
+  touched = true;
+  EXPECT_EQ(1 + 1, 2);
+}
+
+void failing_checks() {
+  const int got = 2;
+  EXPECT_EQ(got, 3) << "marker";
+}
+
+}  // namespace
+
+// The checks run in another process (what they set stays there) and the
+// binary's death-test style is the same after the call as before.
+TEST(OwnProcess, ChecksRunElsewhereAndLeaveTheStyle) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  tesmira_test::in_own_process(passing_checks);
+  EXPECT_FALSE(touched);
+  EXPECT_EQ(GTEST_FLAG_GET(death_test_style), style);
+}
+
+// A test whose child fails on purpose, run by the test below as a program
+// of its own so that its failure is output to read, not a failure here.
+TEST(OwnProcessChild, FailsOnPurpose) {
+  if (std::getenv("TESMIRA_TEST_FAILING_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
+  tesmira_test::in_own_process(failing_checks);
+}
+
+// The failed check's place, values and message reach the output of the
+// test that ran it in its own process, and that test fails.
+TEST(OwnProcess, AFailedChecksPlaceValuesAndMessageReachTheOutput) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = '\0';
+  const std::string command = std::string("TESMIRA_TEST_FAILING_CHILD=1 '") + exe +
+                              "' --gtest_filter=OwnProcessChild.FailsOnPurpose 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, got);
+  const int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  for (const char* want : {"test_support_test.cpp:", ": Failure", "  got\n", "Which is: 2",
+                           "  3\n", "marker", "[  FAILED  ] OwnProcessChild.FailsOnPurpose"})
+    EXPECT_NE(out.find(want), std::string::npos) << want << " in\n" << out;
+}
+
+// An empty variable counts as unset, and so does an empty built-in value.
+TEST(TestPaths, EmptyMeansUnset) {
+  const char* probe = "TESMIRA_TEST_SUPPORT_PROBE";
+  struct row {
+    const char* variable;  // nullptr: unset
+    const char* built_in;
+    const char* want;
+  };
+  const row rows[] = {
+      {nullptr, "/built", "/built"}, {"", "/built", "/built"}, {"/set", "/built", "/set"},
+      {"/set", nullptr, "/set"},     {"", nullptr, nullptr},   {nullptr, "", nullptr},
+      {"", "", nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.variable ? r.variable : "(unset)") + " / " +
+                 (r.built_in ? r.built_in : "(none)"));
+    if (r.variable) setenv(probe, r.variable, 1);
+    else unsetenv(probe);
+    const char* got = tesmira_test::setting_value(probe, r.built_in);
+    EXPECT_STREQ(got, r.want);
+  }
+  unsetenv(probe);
+}
+
+// A path neither the environment nor the build gives is a failed result
+// that names the variable to set and the definition the build gives.
+TEST(TestPaths, AMissingPathNamesTheVariable) {
+  setenv("TESMIRA_TEST_SUPPORT_PROBE", "", 1);
+  const tesmira_test::path_setting missing{"TESMIRA_TEST_SUPPORT_PROBE", "TESMIRA_TEST_PROBE_DIR",
+                                           nullptr, "the probe folder"};
+  std::string path = "untouched";
+  const ::testing::AssertionResult found = tesmira_test::find_path(missing, path);
+  unsetenv("TESMIRA_TEST_SUPPORT_PROBE");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(path, "untouched");
+  for (const char* want :
+       {"the probe folder", "set TESMIRA_TEST_SUPPORT_PROBE", "TESMIRA_TEST_PROBE_DIR"})
+    EXPECT_NE(std::strstr(found.message(), want), nullptr) << found.message();
+}
+
+// This binary is built with its golden folder, which an empty
+// TESMIRA_TEST_GOLDEN leaves in place.
+TEST(TestPaths, EmptyGoldenVariableKeepsTheBuiltInFolder) {
+  const char* old = std::getenv("TESMIRA_TEST_GOLDEN");
+  const std::string saved = old ? old : "";
+  setenv("TESMIRA_TEST_GOLDEN", "", 1);
+  std::string dir;
+  const ::testing::AssertionResult found = tesmira_test::golden_dir(dir);
+  if (old) setenv("TESMIRA_TEST_GOLDEN", saved.c_str(), 1);
+  else unsetenv("TESMIRA_TEST_GOLDEN");
+  ASSERT_TRUE(found);
+  ASSERT_NE(tesmira_test::golden_built_in, nullptr);
+  EXPECT_EQ(dir, tesmira_test::golden_built_in);
+}
