@@ -99,6 +99,14 @@ function(lapack_program_test name program input)
     ENVIRONMENT "${L_ENV}" PROCESSORS ${threads})
 endfunction()
 
+# The runner's match of known cases, on outputs that differ from them in one
+# detail each.
+tesmira_table_test_here(here)
+if(here)
+  add_test(NAME lapack_known_cases
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/test/lapack/known_cases_test.py)
+endif()
+
 foreach(p s d c z)
   lapack_program_test(lin_${p} xlintst${p} ${p}test.in)
   lapack_program_test(lin_rfp_${p} xlintstrf${p} ${p}test_rfp.in)

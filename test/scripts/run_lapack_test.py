@@ -106,6 +106,16 @@ def excused_failures(program, input_path, out):
     return summaries | {lines[i].rstrip("\n") for i in covered}
 
 
+def failing_lines(program, input_path, out):
+    """The lines of a program's output that fail its run, but for accepted known cases."""
+    bad = [l for l in out.splitlines()
+           if re.search(r"fail|\*\*\*|illegal|error exits? (?!passed)|not passed", l, re.I)
+           and "passed" not in l.lower()]
+    bad += [l for l in out.splitlines() if re.search(r"failed to pass|tests failed", l, re.I)]
+    excused = excused_failures(program, input_path, out)
+    return [l for l in bad if l not in excused]
+
+
 def dyn_symbols(path):
     out = subprocess.run(["readelf", "-W", "--dyn-syms", path], capture_output=True, text=True,
                          check=True).stdout
@@ -189,12 +199,7 @@ def main():
         run = subprocess.run([args.program], stdin=inp, capture_output=True, text=True, env=env,
                              timeout=args.timeout, cwd=os.path.dirname(os.path.abspath(args.input)))
     out = run.stdout + run.stderr
-    bad = [l for l in out.splitlines()
-           if re.search(r"fail|\*\*\*|illegal|error exits? (?!passed)|not passed", l, re.I)
-           and "passed" not in l.lower()]
-    bad += [l for l in out.splitlines() if re.search(r"failed to pass|tests failed", l, re.I)]
-    excused = excused_failures(args.program, args.input, out)
-    bad = [l for l in bad if l not in excused]
+    bad = failing_lines(args.program, args.input, out)
     if run.returncode != 0 or "End of tests" not in out or bad:
         print(out[-6000:])
         print("exit status %d; %d failing lines" % (run.returncode, len(bad)))
