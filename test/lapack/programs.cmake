@@ -99,6 +99,14 @@ function(lapack_program_test name program input)
     ENVIRONMENT "${L_ENV}" PROCESSORS ${threads})
 endfunction()
 
+# The runner's match of known cases, on outputs that differ from them in one
+# detail each.
+tesmira_table_test_here(here)
+if(here)
+  add_test(NAME lapack_known_cases
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/test/lapack/known_cases_test.py)
+endif()
+
 foreach(p s d c z)
   lapack_program_test(lin_${p} xlintst${p} ${p}test.in)
   lapack_program_test(lin_rfp_${p} xlintstrf${p} ${p}test_rfp.in)
@@ -110,21 +118,20 @@ endforeach()
 foreach(p s d c z)
   lapack_program_test(eig_${p}_csd xeigtst${p} csd.in)
 endforeach()
-# On every table, the real eigenvalue programs whose test 5 wants the
-# eigenvalues computed with and without eigenvectors to agree bit for bit,
-# which holds only where the products behind them do not depend on where an
-# element falls in a call (test/abi/place_test.cpp). The single generalized
-# one (sgd) leaves out PRESCOTT, CORE2 and BARCELONA: there one of its 1555
-# ordered Schur cases (order 6, type 22) has the reordering refuse a swap
-# (sgges3 INFO = 9), a decision at LAPACK's threshold that the rounding of
-# the norms and products before it tips (the reference BLAS with only a
-# correctly rounded snrm2 in it tips it the same way on every table).
+# On every table, the nonsymmetric and generalized eigenvalue programs of
+# every precision, whose test 5 wants the eigenvalues computed with and
+# without eigenvectors to agree bit for bit, which holds only where the
+# products behind them do not depend on where an element falls in a call
+# (test/abi/place_test.cpp). Two cases are accepted by name where they occur
+# (KNOWN_LAPACK_CASES of test/scripts/run_lapack_test.py): cgd's order-20
+# test 5 of the blocked QZ, and sgd's ordered Schur case of order 6, type 22,
+# whose reordering refuses a swap (sgges3 INFO = 9) on PRESCOTT, CORE2 and
+# BARCELONA, a decision at LAPACK's threshold that the rounding of the norms
+# and products before it tips (the reference BLAS with only a correctly
+# rounded snrm2 in it tips it the same way). Each run takes about 2 s.
 foreach(table ${TESMIRA_TABLE_NAMES})
-  foreach(input sed sgd ded dgd)
+  foreach(input sed sgd ded dgd ced cgd zed zgd)
     string(SUBSTRING ${input} 0 1 p)
-    if(input STREQUAL "sgd" AND table MATCHES "^(Prescott|Core2|Barcelona)$")
-      continue()
-    endif()
     lapack_program_test(eig_${p}_${input}_${table} xeigtst${p} ${input}.in
       ENV TESMIRA_NUM_THREADS=1 TESMIRA_CORETYPE=${table})
   endforeach()

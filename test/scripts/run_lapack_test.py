@@ -23,38 +23,97 @@ LIBDIR = "/usr/lib/x86_64-linux-gnu"
 
 
 # Failing cases of a program's packaged input that are the reference LAPACK's
-# own doing, not the library's: (program, input file, the case's line, why).
-# Such a case is accepted only while it is the only failure of its run (the
-# section's failure count equals the number of accepted cases).
+# own doing, not the library's. A case names the program, the input file, the
+# test routine whose header ("Matrix types (see <routine> for details)") the
+# failing line falls under, the failing line itself (order, type, seed, test
+# and ratio) and the error reports that come with it (the routine's INFO
+# report and the program's error-code line), which must all be there. Such a
+# case is accepted only while the run has no other failure: every failing
+# line and every error report of the run belongs to an accepted case, and the
+# sections' failure counts add up to the accepted lines.
 KNOWN_LAPACK_CASES = [
-    ("xeigtstc", "cgd.in",
-     r"Matrix order=\s+20, type=19, seed=1284,3436,2461,1449, result\s+5 is",
-     "test 5 of the generalized eigenvalue driver with the blocked QZ (cggev3) requires the "
-     "eigenvalues computed with and without eigenvectors to be identical. On this matrix the "
-     "reference claqz0 returns eigenvalue 2 with other bits in its Schur-form mode than in "
-     "its eigenvalues-only mode, from the same Hessenberg-triangular pair, also when every "
-     "BLAS call inside it goes to the reference BLAS (the call replayed in the same process "
-     "on copies, both modes): the difference is the reference routine's, reached because "
-     "the library's roundings before it lead to this pair. Every BLAS call up to claqz0 "
-     "gives the same bits in both runs."),
+    dict(program="xeigtstc", input="cgd.in", routine="CDRGEV3",
+         result=r"Matrix order=\s+20, type=19, seed=1284,3436,2461,1449, result\s+5 is 8\.389E\+06",
+         reports=[],
+         why="test 5 of the generalized eigenvalue driver with the blocked QZ (cggev3) requires "
+         "the eigenvalues computed with and without eigenvectors to be identical. On this "
+         "matrix the reference claqz0 returns eigenvalue 2 with other bits in its Schur-form "
+         "mode than in its eigenvalues-only mode, from the same Hessenberg-triangular pair, "
+         "also when every BLAS call inside it goes to the reference BLAS (the call replayed in "
+         "the same process on copies, both modes): the difference is the reference routine's, "
+         "reached because the library's roundings before it lead to this pair. Every BLAS call "
+         "up to claqz0 gives the same bits in both runs."),
+    dict(program="xeigtsts", input="sgd.in", routine="SDRGES3",
+         result=r"Matrix order=\s+6, type=22, seed=3964,2381,3925,2769, result\s+7 is 8\.389E\+06",
+         reports=[r"SDRGES3: SGGES3 returned INFO=\s+9\.\n\s+N=\s+6, JTYPE=\s+22, "
+                  r"ISEED=\(3964,2381,3925,2769,",
+                  r"\*\*\* Error code from SDRGES3 =\s+9\n"],
+         why="the ordered Schur form of this (large, small) pair: sgges3 returns INFO = N + 3 "
+         "(stgsen's reordering refuses a swap, its stability test on the swapped pair above "
+         "its threshold), and the driver sets test 7 to 1/ulp. The test sits at the threshold "
+         "and the rounding of the norms and products before it tips it: the reference LAPACK "
+         "on the reference BLAS passes, and the same with only snrm2 rounded once (in long "
+         "double, then to single) fails on the same matrix with the same INFO."),
 ]
+# The error reports of the test programs: a routine's "returned INFO=" and
+# the main program's "Error code from".
+ERROR_REPORT = re.compile(r"INFO\s*=|Error code from")
 
 
 def excused_failures(program, input_path, out):
-    """The failing lines that KNOWN_LAPACK_CASES accepts for this run."""
-    patterns = [re.compile(p) for prog, inp, p, _ in KNOWN_LAPACK_CASES
-                if prog == os.path.basename(program) and inp == os.path.basename(input_path)]
-    if not patterns:
+    """The failing lines that KNOWN_LAPACK_CASES accepts for this run: none unless every
+    failure of the run is one of its cases."""
+    known = [k for k in KNOWN_LAPACK_CASES
+             if k["program"] == os.path.basename(program)
+             and k["input"] == os.path.basename(input_path)]
+    if not known:
         return set()
-    cases = [l for l in out.splitlines() if re.search(r"result\s+\d+ is", l)]
-    accepted = [l for l in cases if any(p.search(l) for p in patterns)]
-    summaries = {l for l in out.splitlines() if re.search(r"\d+ out of\s+\d+ tests failed", l)}
+    lines = out.splitlines(keepends=True)
+    spans, offset = [], 0
+    for l in lines:
+        spans.append((offset, offset + len(l)))
+        offset += len(l)
+    routine, cases, accepted = None, [], []
+    for l in lines:
+        m = re.search(r"Matrix types \(see (\w+) for details\)", l)
+        if m:
+            routine = m.group(1)
+        if re.search(r"result\s+\d+ is", l):
+            cases.append(l)
+            k = next((k for k in known if k["routine"] == routine and re.search(k["result"], l)),
+                     None)
+            if k is not None and k not in [a for a, _ in accepted]:
+                accepted.append((k, l))
+    if not accepted or len(accepted) != len(cases):
+        return set()
+    # The lines the accepted cases' error reports cover; each report must be there.
+    covered = set()
+    for k, _ in accepted:
+        for r in k["reports"]:
+            m = re.search(r, out)
+            if not m:
+                return set()
+            covered |= {i for i, (a, b) in enumerate(spans) if a < m.end() and m.start() < b}
+    if any(ERROR_REPORT.search(l) and i not in covered for i, l in enumerate(lines)):
+        return set()
+    summaries = {l.rstrip("\n") for l in lines
+                 if re.search(r"\d+ out of\s+\d+ tests failed", l)}
     failed = sum(int(re.search(r"(\d+) out of", l).group(1)) for l in summaries)
-    if not accepted or len(accepted) != len(cases) or failed != len(accepted):
+    if failed != len(accepted):
         return set()
-    for l in accepted:
+    for _, l in accepted:
         print("accepted (a reference LAPACK case, see KNOWN_LAPACK_CASES): " + l.strip())
-    return summaries
+    return summaries | {lines[i].rstrip("\n") for i in covered}
+
+
+def failing_lines(program, input_path, out):
+    """The lines of a program's output that fail its run, but for accepted known cases."""
+    bad = [l for l in out.splitlines()
+           if re.search(r"fail|\*\*\*|illegal|error exits? (?!passed)|not passed", l, re.I)
+           and "passed" not in l.lower()]
+    bad += [l for l in out.splitlines() if re.search(r"failed to pass|tests failed", l, re.I)]
+    excused = excused_failures(program, input_path, out)
+    return [l for l in bad if l not in excused]
 
 
 def dyn_symbols(path):
@@ -140,12 +199,7 @@ def main():
         run = subprocess.run([args.program], stdin=inp, capture_output=True, text=True, env=env,
                              timeout=args.timeout, cwd=os.path.dirname(os.path.abspath(args.input)))
     out = run.stdout + run.stderr
-    bad = [l for l in out.splitlines()
-           if re.search(r"fail|\*\*\*|illegal|error exits? (?!passed)|not passed", l, re.I)
-           and "passed" not in l.lower()]
-    bad += [l for l in out.splitlines() if re.search(r"failed to pass|tests failed", l, re.I)]
-    excused = excused_failures(args.program, args.input, out)
-    bad = [l for l in bad if l not in excused]
+    bad = failing_lines(args.program, args.input, out)
     if run.returncode != 0 or "End of tests" not in out or bad:
         print(out[-6000:])
         print("exit status %d; %d failing lines" % (run.returncode, len(bad)))
