@@ -700,10 +700,11 @@ const char* const trmv_reason =
     "threads add partial vectors";
 const char* const trsv_reason =
     "blocks along the diagonal from the call's first row (LN, UT) or from its last (UN, LT), "
-    "each solved block updating the rest of the vector through the table's gemv kernel of the "
-    "form (N for the plain forms, T for the transposed ones): the call's range moves the block "
-    "bounds and the rows and columns of those gemv calls, and on this table that kernel's "
-    "order follows a row's or a column's place in its call (see gemv)";
+    "the update between blocks through the table's gemv kernel of the form (N for the plain "
+    "forms, each solved block updating the rows still to solve; T for the transposed ones, "
+    "each block first taking the sum over the rows solved): the call's range sets the rows "
+    "and columns of those gemv calls, and on this table that kernel's order follows a row's "
+    "or a column's place in its call (see gemv)";
 // Level 3.
 const char* const gemmt_reason =
     "the band blocks on the diagonal, cut at multiples of the unroll from the call's first "
