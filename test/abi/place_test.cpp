@@ -6,21 +6,25 @@
 // rely on this: reference LAPACK checks that eigenvalues computed with and
 // without eigenvectors agree exactly.
 //
-// One table of families (every Level-2 family and the Level-3 families, in
+// One table of families (the Level-1 routines that cut a vector among
+// threads, the Level-2 families of full storage and the Level-3 families, in
 // the four precisions), one fixture: each family makes its call over a
 // region of its output (the whole of it, or a sub-block) with a given thread
 // count; the regions' elements are compared bit for bit with the full call on
-// one thread. Families whose order of operations is fixed by their kernel's
-// or driver's design in a way that ties bits to the place are listed in
-// `known_place_dependent` with the reason and the tables it holds on; for
-// them the test reports what it measures instead of failing, and fails when
-// such a family has become place independent on a table its entry names, so
-// that the list shows what is left. CTest runs it once per table, forced
-// with TESMIRA_CORETYPE, in the build that executes the table's kernels
-// (test/emulation.cmake).
+// one thread. The full calls are past the sizes from which their drivers cut
+// the work among threads (the short wide gemv past the one from which its
+// columns are cut). Families whose order of operations is fixed by their
+// kernel's or driver's design in a way that ties bits to the place are
+// listed in `known_place_dependent` with the reason and the tables it holds
+// on; for them the test reports what it measures instead of failing, and
+// fails when such a family is place independent on a table its entry names,
+// so that the list holds family by family and shows what is left. CTest runs
+// it once per table, forced with TESMIRA_CORETYPE, in the build that executes
+// the table's kernels (test/emulation.cmake).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <complex>
 #include <cstdint>
@@ -87,6 +91,15 @@ TT_DECLARE_TRI3(z)
                   const int*);
 TT_DECLARE_COMPLEX(c)
 TT_DECLARE_COMPLEX(z)
+#define TT_DECLARE_LEVEL1(p)                                                                     \
+  void p##axpy_(const int*, const void*, const void*, const int*, void*, const int*);            \
+  void p##scal_(const int*, const void*, void*, const int*);
+TT_DECLARE_LEVEL1(s)
+TT_DECLARE_LEVEL1(d)
+TT_DECLARE_LEVEL1(c)
+TT_DECLARE_LEVEL1(z)
+void srot_(const int*, void*, const int*, void*, const int*, const void*, const void*);
+void drot_(const int*, void*, const int*, void*, const int*, const void*, const void*);
 void sger_(const int*, const int*, const void*, const void*, const int*, const void*, const int*,
            void*, const int*);
 void dger_(const int*, const int*, const void*, const void*, const int*, const void*, const int*,
@@ -101,6 +114,9 @@ using cd = std::complex<double>;
 // The entry points of one precision; null where the precision has none.
 struct entries {
   const char* p;
+  decltype(&daxpy_) axpy;
+  decltype(&dscal_) scal;
+  decltype(&drot_) rot;
   decltype(&dgemv_) gemv;
   decltype(&dger_) ger, geru, gerc;
   decltype(&dsymv_) symv, hemv;
@@ -117,22 +133,26 @@ struct entries {
 
 template <class E> entries entries_of();
 template <> entries entries_of<float>() {
-  return {"s",     sgemv_,  sger_,   nullptr, nullptr, ssymv_,  nullptr, strmv_, strsv_,
+  return {"s", saxpy_, sscal_, srot_,
+          sgemv_,  sger_,   nullptr, nullptr, ssymv_,  nullptr, strmv_, strsv_,
           sgemm_,  nullptr, sgemmt_, ssymm_,  nullptr, ssyrk_,  nullptr, ssyr2k_, nullptr,
           strmm_,  strsm_,  nullptr};
 }
 template <> entries entries_of<double>() {
-  return {"d",     dgemv_,  dger_,   nullptr, nullptr, dsymv_,  nullptr, dtrmv_, dtrsv_,
+  return {"d", daxpy_, dscal_, drot_,
+          dgemv_,  dger_,   nullptr, nullptr, dsymv_,  nullptr, dtrmv_, dtrsv_,
           dgemm_,  nullptr, dgemmt_, dsymm_,  nullptr, dsyrk_,  nullptr, dsyr2k_, nullptr,
           dtrmm_,  dtrsm_,  nullptr};
 }
 template <> entries entries_of<cf>() {
-  return {"c",      cgemv_,  nullptr, cgeru_,  cgerc_, csymv_,  chemv_,  ctrmv_, ctrsv_,
+  return {"c", caxpy_, cscal_, nullptr,
+          cgemv_,  nullptr, cgeru_,  cgerc_, csymv_,  chemv_,  ctrmv_, ctrsv_,
           cgemm_,   cgemm3m_, cgemmt_, csymm_, chemm_, csyrk_,  cherk_,  csyr2k_, cher2k_,
           ctrmm_,   ctrsm_,  cblas_cgemv};
 }
 template <> entries entries_of<cd>() {
-  return {"z",     zgemv_,   nullptr, zgeru_,  zgerc_, zsymv_, zhemv_, ztrmv_, ztrsv_,
+  return {"z", zaxpy_, zscal_, nullptr,
+          zgemv_,   nullptr, zgeru_,  zgerc_, zsymv_, zhemv_, ztrmv_, ztrsv_,
           zgemm_,  zgemm3m_, zgemmt_, zsymm_,  zhemm_, zsyrk_, zherk_, zsyr2k_, zher2k_,
           ztrmm_,  ztrsm_,   cblas_zgemv};
 }
@@ -200,7 +220,9 @@ measured measure(const family& f) {
   };
   auto compare = [&](const std::vector<unsigned char>& got, const std::vector<unsigned char>& want,
                      const region& r, long& count, const std::string& what) {
-    for (int j = r.j0; j < r.j0 + r.nn; ++j)
+    for (int j = r.j0; j < r.j0 + r.nn; ++j) {
+      const std::size_t column = (std::size_t(r.i0) + std::size_t(j) * f.ld) * f.elem;
+      if (std::memcmp(&got[column], &want[column], std::size_t(r.mm) * f.elem) == 0) continue;
       for (int i = r.i0; i < r.i0 + r.mm; ++i) {
         if (!inside(i, j)) continue;
         const std::size_t at = (std::size_t(i) + std::size_t(j) * f.ld) * f.elem;
@@ -208,6 +230,7 @@ measured measure(const family& f) {
         if (count++ == 0 && res.first.empty())
           res.first = what + ": element " + std::to_string(i) + "," + std::to_string(j);
       }
+    }
   };
   const region all{0, 0, f.rows, f.cols};
   const std::vector<unsigned char> whole = run(1, all);
@@ -227,20 +250,27 @@ template <class E> struct families {
   using R = typename real_of<E>::type;
   const entries e = entries_of<E>();
   std::vector<family> list;
-  lcg g{2027};
+  lcg g{0};
 
   std::vector<E> fill(std::size_t n) {
     std::vector<E> v(n);
     for (E& x : v) x = g.value<E>();
     return v;
   }
-  // A triangular matrix that solves stably: a diagonal of about n.
+  // A triangular matrix with a diagonal of about sqrt(n), as large as the
+  // rest of a row's sum: a change in that sum's order then shows in the
+  // result (a diagonal of about n swamps most of them in a solve), and the
+  // solves stay well conditioned.
   std::vector<E> triangular(int n, int lda) {
     std::vector<E> a = fill(std::size_t(lda) * n);
-    for (int i = 0; i < n; ++i) a[i + std::size_t(i) * lda] += E(R(n));
+    const R d = R(std::sqrt(double(n)));
+    for (int i = 0; i < n; ++i) a[i + std::size_t(i) * lda] += E(d);
     return a;
   }
-  template <class V> family make(std::string name, int rows, int cols, int ld, const V& out0) {
+  // A family without its initial output. The operands a family fills next
+  // come from a generator seeded by its name alone, so that they stay as
+  // they are when families are added to the table or moved in it.
+  family make(std::string name, int rows, int cols, int ld) {
     family f;
     f.name = e.p + name;
     f.rows = rows;
@@ -248,9 +278,14 @@ template <class E> struct families {
     f.ld = ld;
     f.triangle = 0;
     f.elem = sizeof(E);
-    f.out0.resize(out0.size() * sizeof(E));
-    std::memcpy(f.out0.data(), out0.data(), f.out0.size());
+    g.s = 14695981039346656037ull;
+    for (unsigned char c : f.name) g.s = (g.s ^ c) * 1099511628211ull;
     return f;
+  }
+  static std::vector<unsigned char> bytes(const std::vector<E>& v) {
+    std::vector<unsigned char> b(v.size() * sizeof(E));
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
   }
   // Row blocks of an n-element output: one row further down, short blocks at
   // offsets, the last rows.
@@ -277,13 +312,57 @@ template <class E> struct families {
   const E alpha = scalar(R(0.75), R(-1.25)), beta = scalar(R(0.5), R(-0.25));
   const R ralpha = R(0.75), rbeta = R(0.5);
 
+  // Level 1: the routines whose driver cuts a long vector into parts among
+  // threads, a slot call on each: axpy above 10000 elements, scal above
+  // 1048576, the real rotations above the table's length (100000 where it
+  // has one). The lengths put the full call and its longest block past the
+  // cut.
+  void axpy() {
+    const int n = 20011;
+    family f = make("axpy", n, 1, n);
+    auto x = fill(n);
+    f.out0 = bytes(fill(n));
+    f.blocks = vector_blocks(n);
+    f.call = [=, this](int, const region& r, void* out) {
+      const int one = 1;
+      e.axpy(&r.mm, &alpha, x.data() + r.i0, &one, static_cast<E*>(out) + r.i0, &one);
+    };
+    list.push_back(std::move(f));
+  }
+  void scal() {
+    const int n = (1 << 20) + 101;
+    family f = make("scal", n, 1, n);
+    f.out0 = bytes(fill(n));
+    f.blocks = {{1, 0, n - 1, 1}, {3, 0, 17, 1}, {n - 5, 0, 5, 1}};
+    f.call = [=, this](int, const region& r, void* out) {
+      const int one = 1;
+      e.scal(&r.mm, &alpha, static_cast<E*>(out) + r.i0, &one);
+    };
+    list.push_back(std::move(f));
+  }
+  // x and y of the rotation are the two columns of the output.
+  void rot() {
+    const int n = 100103;
+    family f = make("rot", n, 2, n);
+    f.out0 = bytes(fill(2 * std::size_t(n)));
+    for (region b : vector_blocks(n)) f.blocks.push_back({b.i0, 0, b.mm, 2});
+    f.call = [=, this](int, const region& r, void* out) {
+      const int one = 1;
+      const R c = R(0.6), s = R(0.8);
+      E* x = static_cast<E*>(out) + r.i0;
+      e.rot(&r.mm, x, &one, x + n, &one, &c, &s);
+    };
+    list.push_back(std::move(f));
+  }
+
   void gemv(char op, bool row_major) {
     // Sizes past the threaded entry's threshold.
     const int m = is_complex<E> ? 101 : 701, n = is_complex<E> ? 90 : 690, lda = m + 3;
     const bool by_rows = op == 'N' || op == 'R';
     const int leny = by_rows ? m : n, lenx = by_rows ? n : m;
-    auto a = fill(std::size_t(lda) * n), x = fill(lenx), y = fill(leny);
-    family f = make(std::string("gemv ") + op, leny, 1, leny, y);
+    family f = make(std::string("gemv ") + op, leny, 1, leny);
+    auto a = fill(std::size_t(lda) * n), x = fill(lenx);
+    f.out0 = bytes(fill(leny));
     f.blocks = vector_blocks(leny);
     f.call = [=, this](int, const region& r, void* out) {
       const E* ap = a.data() + (by_rows ? r.i0 : std::size_t(r.i0) * lda);
@@ -299,11 +378,16 @@ template <class E> struct families {
   }
 
   // A short wide product: the threaded driver cuts the columns when the rows
-  // leave threads idle.
+  // leave threads idle and the product has more than 9216 elements. At 8
+  // threads 10 rows or fewer leave threads idle, at 2 and 3 the rows are cut.
+  // n puts the full call and its blocks past both sizes: the real products
+  // thread from 460800 elements (the blocks of 5 and 9 rows), the complex
+  // ones from 4096 (every block, the one-row block too).
   void gemv_wide() {
-    const int m = 10, n = is_complex<E> ? 500 : 50000, lda = m + 1;
-    auto a = fill(std::size_t(lda) * n), x = fill(n), y = fill(m);
-    family f = make("gemv wide N", m, 1, m, y);
+    const int m = 10, n = is_complex<E> ? 9300 : 92200, lda = m + 1;
+    family f = make("gemv wide N", m, 1, m);
+    auto a = fill(std::size_t(lda) * n), x = fill(n);
+    f.out0 = bytes(fill(m));
     f.blocks = {{1, 0, m - 1, 1}, {3, 0, 5, 1}, {m - 1, 0, 1, 1}};
     f.call = [=, this](int, const region& r, void* out) {
       const int one = 1;
@@ -315,8 +399,9 @@ template <class E> struct families {
 
   void ger(const char* name, decltype(&dger_) fn) {
     const int m = 101, n = 97, lda = m + 2;
-    auto a = fill(std::size_t(lda) * n), x = fill(m), y = fill(n);
-    family f = make(name, m, n, lda, a);
+    family f = make(name, m, n, lda);
+    auto x = fill(m), y = fill(n);
+    f.out0 = bytes(fill(std::size_t(lda) * n));
     f.blocks = matrix_blocks(m, n);
     f.call = [=, this](int, const region& r, void* out) {
       const int one = 1;
@@ -329,8 +414,9 @@ template <class E> struct families {
   // The product sums over the whole matrix, so only the thread count moves.
   void symv(const char* name, decltype(&dsymv_) fn, char uplo) {
     const int n = is_complex<E> ? 373 : 230, lda = n + 1;
-    auto a = fill(std::size_t(lda) * n), x = fill(n), y = fill(n);
-    family f = make(std::string(name) + " " + uplo, n, 1, n, y);
+    family f = make(std::string(name) + " " + uplo, n, 1, n);
+    auto a = fill(std::size_t(lda) * n), x = fill(n);
+    f.out0 = bytes(fill(n));
     f.call = [=, this](int, const region&, void* out) {
       const int one = 1;
       fn(&uplo, &n, &alpha, a.data(), &lda, x.data(), &one, &beta, static_cast<E*>(out), &one);
@@ -343,9 +429,10 @@ template <class E> struct families {
   // the trailing block. Product and solve alike.
   void tri(const char* name, decltype(&dtrmv_) fn, char uplo, char trans) {
     const int n = 150, lda = n + 2;
-    auto a = triangular(n, lda), x = fill(n);
+    family f = make(std::string(name) + " " + uplo + trans, n, 1, n);
+    auto a = triangular(n, lda);
+    f.out0 = bytes(fill(n));
     const bool leading = (uplo == 'L') == (trans == 'N');
-    family f = make(std::string(name) + " " + uplo + trans, n, 1, n, x);
     if (leading)
       f.blocks = {{0, 0, n - 1, 1}, {0, 0, n / 2 + 3, 1}, {0, 0, 9, 1}};
     else
@@ -366,9 +453,9 @@ template <class E> struct families {
     const int m = 200, n = 150;
     const bool ta = ops[0] != 'N', tb = ops[1] != 'N';
     const int lda = ta ? k + 1 : m + 2, ldb = tb ? n + 3 : k + 1, ldc = m + 1;
+    family f = make(std::string(name) + " " + ops + (k == 48 ? "" : " deep"), m, n, ldc);
     auto a = fill(std::size_t(lda) * (ta ? m : k)), b = fill(std::size_t(ldb) * (tb ? k : n));
-    family f = make(std::string(name) + " " + ops + (k == 48 ? "" : " deep"), m, n, ldc,
-                    fill(std::size_t(ldc) * n));
+    f.out0 = bytes(fill(std::size_t(ldc) * n));
     f.blocks = matrix_blocks(m, n);
     f.call = [=, this](int, const region& r, void* out) {
       const E* ap = a.data() + (ta ? std::size_t(r.i0) * lda : r.i0);
@@ -383,8 +470,9 @@ template <class E> struct families {
     const int n = 170, k = 40;
     const bool ta = ops[0] != 'N', tb = ops[1] != 'N';
     const int lda = ta ? k + 1 : n + 2, ldb = tb ? n + 3 : k + 1, ldc = n + 1;
+    family f = make(std::string("gemmt ") + uplo + ops, n, n, ldc);
     auto a = fill(std::size_t(lda) * (ta ? n : k)), b = fill(std::size_t(ldb) * (tb ? k : n));
-    family f = make(std::string("gemmt ") + uplo + ops, n, n, ldc, fill(std::size_t(ldc) * n));
+    f.out0 = bytes(fill(std::size_t(ldc) * n));
     f.triangle = uplo;
     f.blocks = diagonal_blocks(n);
     f.call = [=, this](int, const region& r, void* out) {
@@ -403,9 +491,9 @@ template <class E> struct families {
     const int n = 170, k = 40;
     const bool t = trans != 'N';
     const int lda = t ? k + 1 : n + 2, ldc = n + 1;
+    family f = make(std::string(name) + " " + uplo + trans, n, n, ldc);
     auto a = fill(std::size_t(lda) * (t ? n : k)), b = fill(std::size_t(lda) * (t ? n : k));
-    family f = make(std::string(name) + " " + uplo + trans, n, n, ldc,
-                    fill(std::size_t(ldc) * n));
+    f.out0 = bytes(fill(std::size_t(ldc) * n));
     f.triangle = uplo;
     f.blocks = diagonal_blocks(n);
     f.call = [=, this](int, const region& r, void* out) {
@@ -426,9 +514,9 @@ template <class E> struct families {
   void symm(const char* name, decltype(&dsymm_) fn, char side, char uplo) {
     const int m = 160, n = 130, ldc = m + 1, ldb = m + 2;
     const int na = side == 'L' ? m : n, lda = na + 1;
+    family f = make(std::string(name) + " " + side + uplo, m, n, ldc);
     auto a = fill(std::size_t(lda) * na), b = fill(std::size_t(ldb) * n);
-    family f = make(std::string(name) + " " + side + uplo, m, n, ldc,
-                    fill(std::size_t(ldc) * n));
+    f.out0 = bytes(fill(std::size_t(ldc) * n));
     if (side == 'L')
       f.blocks = {{0, 1, m, n - 1}, {0, 5, m, 9}, {0, n - 1, m, 1}, {0, n / 2, m, n / 3}};
     else
@@ -446,11 +534,11 @@ template <class E> struct families {
   void tri3(const char* name, decltype(&dtrmm_) fn, char side, char uplo, char trans) {
     const int m = 150, n = 120, ldb = m + 1;
     const int na = side == 'L' ? m : n, lda = na + 2;
+    family f = make(std::string(name) + " " + side + uplo + trans, m, n, ldb);
     auto a = triangular(na, lda);
+    f.out0 = bytes(fill(std::size_t(ldb) * n));
     const bool upper_op = (uplo == 'U') == (trans == 'N');
     const bool leading = side == 'L' ? !upper_op : upper_op;
-    family f = make(std::string(name) + " " + side + uplo + trans, m, n, ldb,
-                    fill(std::size_t(ldb) * n));
     if (side == 'L') {
       f.blocks = {{0, 1, m, n - 1}, {0, 5, m, 9}, {0, n - 1, m, 1}};
       f.blocks.push_back(leading ? region{0, 0, m - 7, n} : region{7, 0, m - 7, n});
@@ -470,6 +558,9 @@ template <class E> struct families {
   }
 
   families() {
+    axpy();
+    scal();
+    if (e.rot) rot();
     for (char op : std::string(is_complex<E> ? "NTC" : "NT")) gemv(op, false);
     if constexpr (is_complex<E>) gemv('R', true);
     gemv_wide();
@@ -551,13 +642,29 @@ bool same_name(const char* a, const char* b) {
 }
 
 // Families whose bits depend on the place of an element, with the reason and
-// the tables: every family whose name starts with an entry's name, on the
-// tables the entry names.
+// the tables it holds on. `families` is a family name's first word (its
+// routine), then the rest of the names it covers, separated by '|', each the
+// whole rest of a name or, ending in '*', the start of it ("dtrsv UN|LT",
+// "dtrmm L*"); the routine alone covers all of its families. An entry holds
+// for every family it covers on every table it names: each of them must
+// depend on the place there.
 struct known {
-  const char* name;
+  const char* families;
   const char* reason;
   unsigned on;
 };
+// Level 1.
+const char* const caxpy_reason =
+    "the complex axpy kernel's first elements (whole vector steps) add their two products to y "
+    "one after the other, fused where the table fuses, and the rest add the complex product "
+    "formed first, so an element's order follows its distance from the first element of its "
+    "call; the threaded driver's parts are calls of their own";
+const char* const caxpy_peel_reason =
+    "the complex axpy kernel takes a vector's first element alone, its two products summed "
+    "before y, when it lies 8 bytes past a 16-byte boundary, and adds y between the two "
+    "products everywhere else, so whether an element opens the call or a thread's part "
+    "decides its bits";
+// Level 2.
 const char* const gemv_n_reason =
     "the last m mod 4 rows take the scalar tail (each column's complex product added in turn, "
     "then alpha), the others sum each group of four columns in real and imaginary cross-term "
@@ -566,16 +673,12 @@ const char* const gemv_n_reason =
 const char* const gemv_wide_reason =
     "when the rows leave threads idle the threaded driver cuts the columns instead, and the "
     "parts' partial vectors are added into y, so each sum is split by the partition";
-const char* const axpy_reason =
-    "each column goes through the complex axpy kernel, whose first elements (whole vector "
-    "steps) add their two products to y one after the other, fused where the table fuses, and "
-    "the rest add the complex product formed first, so a row's order follows its distance from "
-    "the call's first row";
-const char* const axpy_peel_reason =
-    "each column goes through the complex axpy kernel, which takes a column's first element "
-    "alone, its two products summed before y, when it lies 8 bytes past a 16-byte boundary, "
-    "and adds y between the two products everywhere else, so whether a row opens the call "
-    "decides its bits";
+const char* const ger_axpy_reason =
+    "each column goes through the complex axpy kernel (see caxpy), so a row's order follows "
+    "its distance from the call's first row";
+const char* const ger_axpy_peel_reason =
+    "each column goes through the complex axpy kernel (see caxpy), so whether a row opens the "
+    "call decides its bits";
 const char* const dgemv_t_sse_reason =
     "the columns go four at a time (one sum a column over groups of four rows), the last n mod "
     "4 columns as a pair in two-lane sums and a single column in two two-lane sums; the call's "
@@ -588,10 +691,6 @@ const char* const dgemv_n_aligned_reason =
     "the products go straight into y when y lies on a 16-byte boundary, else into a cleared "
     "work vector added into y afterwards, so the address of the call's first row and of each "
     "thread part decides an element's rounding";
-const char* const dtrsv_reason =
-    "blocks along the diagonal from the call's first row: the update by the solved blocks "
-    "goes through the table's dgemv kernels, whose orders follow the place of a column or of "
-    "y (see dgemv), so the block bounds decide an element's bits";
 const char* const symv_reason =
     "with threads each part adds its columns into a vector of its own and the parts are added "
     "into y in order, so the split of every sum follows the partition";
@@ -600,8 +699,13 @@ const char* const trmv_reason =
     "gemv, its triangle column by column, so the split of a sum follows the block bounds; "
     "threads add partial vectors";
 const char* const trsv_reason =
-    "blocks along the diagonal from the call's first row: the update by the solved blocks "
-    "goes through gemv, so the split of a sum follows the block bounds";
+    "blocks along the diagonal from the call's first row (LN, UT) or from its last (UN, LT), "
+    "the update between blocks through the table's gemv kernel of the form (N for the plain "
+    "forms, each solved block updating the rows still to solve; T for the transposed ones, "
+    "each block first taking the sum over the rows solved): the call's range sets the rows "
+    "and columns of those gemv calls, and on this table that kernel's order follows a row's "
+    "or a column's place in its call (see gemv)";
+// Level 3.
 const char* const gemmt_reason =
     "the band blocks on the diagonal, cut at multiples of the unroll from the call's first "
     "column, are computed into a scratch block and added into the beta-scaled C, the rest "
@@ -610,6 +714,10 @@ const char* const rank_k_reason =
     "the band blocks on the diagonal, cut at multiples of the unroll from the call's first "
     "row, are computed into a scratch block and added, the rest fused into C by the GEMM "
     "kernel";
+const char* const dsyrk_avx2_reason =
+    "the blocks off the diagonal band go through the GEMM kernel, whose 4 x 1 tiles (see "
+    "dgemm) take the last column of a call of odd width: in the upper triangle that column's "
+    "rows above the band";
 const char* const tri3_reason =
     "blocks along the triangle from the call's first row or column: each block's partial "
     "product is added into B, so the split of a sum follows the block bounds, and the tiles "
@@ -650,20 +758,38 @@ const char* const sgemm_reason =
     "element falls in, set by the call's range and the thread partition, decides its bits; on "
     "the AVX-512 tables (one chain an element in every tile) small calls take the small-matrix "
     "kernels, whose transposed-A products and short row tails sum in sixteen lane chains";
+const char* const dgemm_avx2_reason =
+    "the 4 x 1 tiles, the last column of a call of odd width, keep four partial sums over "
+    "groups of eight depths where the other tiles keep one chain, so the call's columns decide "
+    "which elements take them";
+const char* const dgemm_avx512_reason =
+    "small calls take the small-matrix kernels, whose orders are their own";
 const char* const symm_avx2_reason =
     "the symmetric operand is packed and multiplied by the GEMM kernel, whose 8 x 4 single "
-    "tiles and 4-, 2- and 1-row double tiles keep split sums where the other tiles keep one "
-    "chain, so the tile an element falls in, set by the call's range and the thread "
-    "partition, decides its bits";
+    "tiles (see sgemm) and 4 x 1 double tiles (see dgemm) keep split sums where the other "
+    "tiles keep one chain, so the tile an element falls in, set by the call's range and the "
+    "thread partition, decides its bits; with the symmetric operand on the right the double "
+    "calls keep all columns, and with them the tiles of each";
+
+// An entry names families of one routine that depend on the place on the
+// tables it names, for one reason. Families of a routine that depend on
+// other tables, or on another table for another reason, take entries of
+// their own: a kernel change that moves a family onto or off a table edits
+// the tables of its entry, or gives the family an entry apart.
 const known known_place_dependent[] = {
+    // Level 1.
+    {"caxpy", caxpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"caxpy", caxpy_peel_reason, SSE_TABLES & ~CORE2},
+    {"zaxpy", caxpy_reason, ALL_TABLES & ~SSE_TABLES},
+    // Level 2.
     {"sgemv N",
-     "the rows of a block go in a 4-row head, an 8-row head (two sums over the even and the "
-     "odd columns, then alpha) and 16-row blocks (one fused chain, alpha fused into y), the "
+     "the rows of a block go in a 4-row and an 8-row head (both summing the even and the odd "
+     "columns apart, then alpha) and 16-row blocks (one fused chain, alpha fused into y), the "
      "last m mod 4 rows in a plain sum; the call's first row and the thread parts decide which "
      "rows are which", AVX2_TABLES | AVX512_TABLES},
     {"sgemv N",
-     "the rows of a block go in a 4-row head, an 8-row head (two sums over the even and the "
-     "odd columns) and 16-row blocks (one sum over each group's columns), every product "
+     "the rows of a block go in a 4-row and an 8-row head (both summing the even and the odd "
+     "columns apart) and 16-row blocks (one sum over each group's columns), every product "
      "rounded and alpha applied to each group's sum, the last m mod 4 rows in a plain sum; the "
      "call's first row and the thread parts decide which rows are which", SANDYBRIDGE},
     {"sgemv N",
@@ -694,18 +820,8 @@ const known known_place_dependent[] = {
      "the last column of an odd column count sums its rows in two 4-lane accumulators "
      "(alternate halves of each 8 rows) where the other columns keep one; the call's last "
      "column and the thread parts decide which column that is", NEHALEM},
-    {"cgemv N", gemv_n_reason, ALL_TABLES & ~SSE_TABLES & ~SANDYBRIDGE},
-    {"cgemv R", gemv_n_reason, ALL_TABLES & ~SSE_TABLES & ~SANDYBRIDGE},
-    {"zgemv N", gemv_n_reason, ALL_TABLES & ~SSE_TABLES},
-    {"zgemv R", gemv_n_reason, ALL_TABLES & ~SSE_TABLES},
-    {"sgemv wide", gemv_wide_reason, ALL_TABLES},
-    {"dgemv wide", gemv_wide_reason, ALL_TABLES},
-    {"cgemv wide", gemv_wide_reason, ALL_TABLES & ~SSE_TABLES & ~SANDYBRIDGE},
-    {"zgemv wide", gemv_wide_reason, ALL_TABLES & ~SSE_TABLES},
-    {"cgeru", axpy_reason, ALL_TABLES & ~SSE_TABLES},
-    {"cgerc", axpy_reason, ALL_TABLES & ~SSE_TABLES},
-    {"cgeru", axpy_peel_reason, SSE_TABLES & ~CORE2},
-    {"cgerc", axpy_peel_reason, SSE_TABLES & ~CORE2},
+    {"cgemv N|R", gemv_n_reason, ALL_TABLES & ~SSE_TABLES & ~SANDYBRIDGE},
+    {"zgemv N|R", gemv_n_reason, ALL_TABLES & ~SSE_TABLES},
     {"dgemv T", dgemv_t_sse_reason, SSE_TABLES},
     {"dgemv T", dgemv_t_fma4_reason, BULLDOZER | PILEDRIVER},
     {"dgemv N", dgemv_n_aligned_reason, SANDYBRIDGE | BULLDOZER | PILEDRIVER},
@@ -713,8 +829,16 @@ const known known_place_dependent[] = {
      "the last m mod 4 rows take a plain sum over all columns, then alpha, the others add "
      "alpha times each group of four columns (alpha times x for the last pair and column); "
      "threads cut the rows, which moves the tail", NEHALEM},
-    {"zgeru", axpy_reason, ALL_TABLES & ~SSE_TABLES},
-    {"zgerc", axpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"sgemv wide N", gemv_wide_reason, ALL_TABLES},
+    {"dgemv wide N", gemv_wide_reason, ALL_TABLES},
+    {"cgemv wide N", gemv_wide_reason, ALL_TABLES},
+    {"zgemv wide N", gemv_wide_reason, ALL_TABLES},
+    {"cgeru", ger_axpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"cgerc", ger_axpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"cgeru", ger_axpy_peel_reason, SSE_TABLES & ~CORE2},
+    {"cgerc", ger_axpy_peel_reason, SSE_TABLES & ~CORE2},
+    {"zgeru", ger_axpy_reason, ALL_TABLES & ~SSE_TABLES},
+    {"zgerc", ger_axpy_reason, ALL_TABLES & ~SSE_TABLES},
     {"ssymv", symv_reason, ALL_TABLES},
     {"dsymv", symv_reason, ALL_TABLES},
     {"csymv", symv_reason, ALL_TABLES},
@@ -725,24 +849,28 @@ const known known_place_dependent[] = {
     {"dtrmv", trmv_reason, ALL_TABLES},
     {"ctrmv", trmv_reason, ALL_TABLES},
     {"ztrmv", trmv_reason, ALL_TABLES},
-    {"strsv", trsv_reason, ALL_TABLES},
-    {"dtrsv", dtrsv_reason, SANDYBRIDGE | SSE_TABLES | BULLDOZER | PILEDRIVER},
-    {"ctrsv", trsv_reason, ALL_TABLES & ~SSE_TABLES & ~SANDYBRIDGE},
-    {"ztrsv", trsv_reason, ALL_TABLES & ~SSE_TABLES},
-    {"sgemm ", sgemm_reason, AVX2_TABLES | AVX512_TABLES},
-    {"sgemm ", gemm_sse_reason, PRESCOTT},
-    {"dgemm ",
-     "the 4-, 2- and 1-row tiles of the 12-column groups keep split sums (even and odd depths, "
-     "or four depth classes) where the other tiles keep one chain; small calls take the "
-     "small-matrix kernels, whose orders are their own",
-     AVX2_TABLES | AVX512_TABLES},
-    {"dgemm ", gemm_sse_reason, PRESCOTT},
+    {"strsv UN|LN", trsv_reason, ALL_TABLES},
+    {"strsv UT", trsv_reason, NEHALEM},
+    {"strsv LT", trsv_reason, AVX512_TABLES},
+    {"dtrsv UN", trsv_reason, SANDYBRIDGE | NEHALEM | BULLDOZER | PILEDRIVER},
+    {"dtrsv UT", trsv_reason, CORE2 | BARCELONA | BULLDOZER | PILEDRIVER},
+    {"dtrsv LT", trsv_reason, SSE_TABLES},
+    {"ctrsv UN", trsv_reason, AVX2_TABLES | AVX512_TABLES | FMA4_TABLES},
+    {"ctrsv LN", trsv_reason, AVX2_TABLES | FMA4_TABLES},
+    {"ztrsv UN|LN", trsv_reason, ALL_TABLES & ~SSE_TABLES},
+    // Level 3.
+    {"sgemm", sgemm_reason, AVX2_TABLES | AVX512_TABLES},
+    {"sgemm", gemm_sse_reason, PRESCOTT},
+    {"dgemm", dgemm_avx2_reason, AVX2_TABLES},
+    {"dgemm", dgemm_avx512_reason, AVX512_TABLES},
+    {"dgemm", gemm_sse_reason, PRESCOTT},
     {"sgemmt", gemmt_reason, ALL_TABLES},
     {"dgemmt", gemmt_reason, ALL_TABLES},
     {"cgemmt", gemmt_reason, ALL_TABLES},
     {"zgemmt", gemmt_reason, ALL_TABLES},
     {"ssyrk", rank_k_reason, ALL_TABLES & ~SANDYBRIDGE & ~ONE_CHAIN_SSE},
-    {"dsyrk", rank_k_reason, ALL_TABLES & ~SANDYBRIDGE & ~ONE_CHAIN_SSE},
+    {"dsyrk", rank_k_reason, AVX512_TABLES | FMA4_TABLES | PRESCOTT},
+    {"dsyrk UN", dsyrk_avx2_reason, AVX2_TABLES},
     {"csyrk", rank_k_reason, ALL_TABLES},
     {"zsyrk", rank_k_reason, ALL_TABLES},
     {"cherk", rank_k_reason, AVX2_TABLES | AVX512_TABLES | FMA4_TABLES},
@@ -753,30 +881,30 @@ const known known_place_dependent[] = {
     {"zsyr2k", rank_k_reason, ALL_TABLES},
     {"cher2k", rank_k_reason, ALL_TABLES},
     {"zher2k", rank_k_reason, ALL_TABLES},
-    {"strmm", strmm_prescott_reason, PRESCOTT},
-    {"strsm", tri3_reason, ALL_TABLES},
-    {"dtrmm L", tri3_reason, AVX2_TABLES | AVX512_TABLES | PRESCOTT},
-    {"dtrsm L", tri3_reason, ALL_TABLES & ~NEHALEM},
-    {"ctrmm L", tri3_depth_reason, PRESCOTT},
-    {"ctrmm L", barcelona_ctrmm_left_reason, BARCELONA},
-    {"ctrsm L", tri3_reason, ALL_TABLES & ~NEHALEM},
-    {"ztrmm L", tri3_reason, AVX512_TABLES},
-    {"ztrmm L", tri3_depth_reason, PRESCOTT},
-    {"ztrmm L", barcelona_ctrmm_left_reason, BARCELONA},
-    {"ztrsm L", tri3_reason, ALL_TABLES & ~SANDYBRIDGE},
-    // The right-side double TRMM and TRSM blocks follow the call's first
-    // column too, and the SYMM products run through the GEMM kernel's tiles
-    // with their split sums.
-    {"dtrmm R", tri3_reason, AVX2_TABLES | PRESCOTT},
-    {"dtrsm R", tri3_reason, AVX2_TABLES | SSE_TABLES},
     {"ssymm", symm_avx2_reason, AVX2_TABLES},
-    {"dsymm", symm_avx2_reason, AVX2_TABLES},
+    {"dsymm LU", symm_avx2_reason, AVX2_TABLES},
     {"ssymm", symm_sse_reason, PRESCOTT},
     {"dsymm", symm_sse_reason, PRESCOTT},
-    {"ctrmm R", barcelona_ctri_reason, BARCELONA},
-    {"ctrsm R", barcelona_ctri_reason, BARCELONA},
-    {"ztrmm R", barcelona_ctri_reason, BARCELONA},
-    {"ztrsm R", barcelona_ctri_reason, BARCELONA},
+    // The TRMM and TRSM families by side: the blocks along the triangle
+    // follow the call's first row (left) or column (right).
+    {"strmm", strmm_prescott_reason, PRESCOTT},
+    {"strsm L*", tri3_reason, ALL_TABLES},
+    {"strsm R*", tri3_reason, ALL_TABLES & ~AVX512_TABLES & ~SANDYBRIDGE},
+    {"dtrmm L*", tri3_reason, AVX2_TABLES | AVX512_TABLES | PRESCOTT},
+    {"dtrmm R*", tri3_reason, AVX2_TABLES | PRESCOTT},
+    {"dtrsm L*", tri3_reason, ALL_TABLES & ~NEHALEM},
+    {"dtrsm R*", tri3_reason, AVX2_TABLES | SSE_TABLES},
+    {"ctrmm L*", tri3_depth_reason, PRESCOTT},
+    {"ctrmm L*", barcelona_ctrmm_left_reason, BARCELONA},
+    {"ctrsm L*", tri3_reason, ALL_TABLES & ~NEHALEM},
+    {"ztrmm L*", tri3_reason, AVX512_TABLES},
+    {"ztrmm L*", tri3_depth_reason, PRESCOTT},
+    {"ztrmm L*", barcelona_ctrmm_left_reason, BARCELONA},
+    {"ztrsm L*", tri3_reason, ALL_TABLES & ~SANDYBRIDGE},
+    {"ctrmm R*", barcelona_ctri_reason, BARCELONA},
+    {"ctrsm R*", barcelona_ctri_reason, BARCELONA},
+    {"ztrmm R*", barcelona_ctri_reason, BARCELONA},
+    {"ztrsm R*", barcelona_ctri_reason, BARCELONA},
 };
 
 // The table this process runs, as its bit (0 for none of the fourteen).
@@ -787,10 +915,24 @@ unsigned this_table() {
   return 0;
 }
 
-const known* known_entry(const std::string& name, unsigned table) {
-  for (const known& k : known_place_dependent)
-    if ((k.on & table) != 0 && name.rfind(k.name, 0) == 0) return &k;
-  return nullptr;
+// Whether the entry covers the family `name` ("dtrsv UN", "cgeru").
+bool covers(const known& k, const std::string& name) {
+  const std::string spec = k.families;
+  const std::size_t space = spec.find(' ');
+  const std::string routine = spec.substr(0, space);
+  const std::size_t name_space = name.find(' ');
+  if (name.substr(0, name_space) != routine) return false;
+  if (space == std::string::npos) return true;
+  const std::string rest = name_space == std::string::npos ? "" : name.substr(name_space + 1);
+  for (std::size_t from = space + 1;;) {
+    const std::size_t bar = spec.find('|', from);
+    const std::string v = spec.substr(from, bar == std::string::npos ? bar : bar - from);
+    if (!v.empty() && v.back() == '*' ? rest.rfind(v.substr(0, v.size() - 1), 0) == 0
+                                       : rest == v)
+      return true;
+    if (bar == std::string::npos) return false;
+    from = bar + 1;
+  }
 }
 
 template <class E> void same_bits_wherever_computed() {
@@ -807,29 +949,40 @@ template <class E> void same_bits_wherever_computed() {
   ASSERT_NE(table, 0u) << "no kernel table of the list runs: " << tesmira_get_corename();
   const int saved = tesmira_get_num_threads();
   families<E> fs;
-  std::vector<const known*> entries_seen, entries_dependent;
+  std::vector<const known*> entries_used;
   for (const family& f : fs.list) {
     const measured got = measure(f);
     const bool dependent = got.sub != 0 || got.threads != 0;
-    const known* k = known_entry(f.name, table);
+    const known* k = nullptr;
+    for (const known& c : known_place_dependent) {
+      if ((c.on & table) == 0 || !covers(c, f.name)) continue;
+      if (k != nullptr)
+        ADD_FAILURE() << f.name << " is covered on the " << tesmira_get_corename()
+                      << " table by two entries: \"" << k->families << "\" and \""
+                      << c.families << "\"";
+      else
+        k = &c;
+    }
     if (k == nullptr) {
       EXPECT_FALSE(dependent) << f.name << ": " << got.sub << " sub-block and " << got.threads
                               << " thread-count elements differ; first at " << got.first;
       continue;
     }
-    std::printf("known place-dependent %-12s sub-block elements %5ld, thread counts %5ld\n",
+    std::printf("known place-dependent %-14s sub-block elements %5ld, thread counts %5ld\n",
                 f.name.c_str(), got.sub, got.threads);
-    if (std::find(entries_seen.begin(), entries_seen.end(), k) == entries_seen.end())
-      entries_seen.push_back(k);
-    if (dependent) entries_dependent.push_back(k);
+    entries_used.push_back(k);
+    EXPECT_TRUE(dependent) << f.name << " is place independent on the "
+                           << tesmira_get_corename() << " table, which the entry \""
+                           << k->families << "\" names: take the family or the table off it";
   }
-  // An entry whose families have all become place independent on this table
-  // no longer names it.
-  for (const known* k : entries_seen)
-    EXPECT_NE(std::find(entries_dependent.begin(), entries_dependent.end(), k),
-              entries_dependent.end())
-        << k->name << " is now place independent on the " << tesmira_get_corename()
-        << " table: take the table off its entry";
+  // An entry of this precision that names this table covers one of its
+  // families at least (a misspelt name covers none).
+  for (const known& k : known_place_dependent) {
+    if ((k.on & table) == 0 || k.families[0] != fs.e.p[0]) continue;
+    const bool used = std::find(entries_used.begin(), entries_used.end(), &k) != entries_used.end();
+    EXPECT_TRUE(used) << "the entry \"" << k.families << "\" names the "
+                      << tesmira_get_corename() << " table but covers none of the families";
+  }
   tesmira_set_num_threads(saved);
 }
 
