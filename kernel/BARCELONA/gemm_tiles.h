@@ -2,10 +2,11 @@
 // (kernel/shared/gemm_tiles_sse.h): every product rounded, then added;
 // each element's sum over its tile's steps from the window's first step.
 //
-// GEMM and TRMM, both sets: one sum in step order in every tile, whatever
-// its shape, so an element's bits do not depend on which tile covers it (a
+// GEMM, both sets: one sum in step order in every tile, whatever its
+// shape, so an element's bits do not depend on which tile covers it (a
 // sub-block call or another thread partition gives the same bits).
-// The TRSM updates (Trsm) keep split sums in the narrow tiles:
+// The TRMM kernels and the TRSM updates (Tri) keep split sums in the narrow
+// tiles:
 // policy_4x4 (double): chunks of 4 steps, then the k mod 4 single steps:
 //   4 x 4, 2 x 4, 4 x 2: one sum in step order;
 //   1 x 4, 2 x 2, 4 x 1: even and odd steps of the chunks apart, the single
@@ -42,10 +43,10 @@ namespace barcelona {
 
 using i64 = std::int64_t;
 
-template <class Backend, bool Trsm = false>
+template <class Backend, bool Tri = false>
 struct policy_4x4 : tiles_sse::policy_4x4<Backend> {
   static constexpr int splits(int h, int w) {
-    if (!Trsm || h * w >= 8) return 1;
+    if (!Tri || h * w >= 8) return 1;
     return h * w == 4 ? 2 : 4;
   }
   static constexpr int split_group = 4;
@@ -97,10 +98,10 @@ struct policy_4x4 : tiles_sse::policy_4x4<Backend> {
   };
 };
 
-template <class Backend, bool Trsm = false>
+template <class Backend, bool Tri = false>
 struct policy_8x4 : tiles_sse::policy_8x4<Backend> {
   static constexpr int splits(int h, int w) {
-    if (!Trsm || w == 4 || h == 8) return 1;
+    if (!Tri || w == 4 || h == 8) return 1;
     return w == 1 && h != 2 ? 4 : 2;
   }
   static constexpr int split_group_of(int, int) { return 8; }

@@ -26,10 +26,12 @@
 #define BARCELONA_V_d simd::sse<double>
 
 // GEMM: the 4 x 4 micro-kernel in the set's tile orders
-// (kernel/BARCELONA/gemm_tiles.h) and its TRMM forms.
+// (kernel/BARCELONA/gemm_tiles.h: one sum in every tile) and its TRMM forms
+// in the split orders of the triangular kernels.
 #define BARCELONA_D_POLICY barcelona::policy_4x4<BARCELONA_V_d>
 #define BARCELONA_DT_POLICY barcelona::policy_4x4<BARCELONA_V_d, true>
-#define BARCELONA_D_GEMM_KERNEL(K) LINES_TILES_SSE_GEMM(K, d, double, BARCELONA_D_POLICY)
+#define BARCELONA_D_GEMM_KERNEL(K) \
+  LINES_TILES_SSE_GEMM_TRMM(K, d, double, BARCELONA_D_POLICY, BARCELONA_DT_POLICY)
 // The packing copies through the MMX registers (kernel/BARCELONA/mmx_copy.h;
 // the inner copies are the same code) and the beta that stores a zero
 // beta without reading C.
@@ -39,9 +41,9 @@
   K(dgemm_oncopy, gcopy, double, barcelona::ncopy_mmx<double>)                 \
   K(dgemm_otcopy, gcopy, double, barcelona::tcopy_mmx<double>)                 \
   K(dgemm_beta, beta, double, gemm_beta_fill<double>)
-// The TRSM kernels on the tile walk in the set's TRSM tile orders (split
-// sums in the narrow tiles; the right-hand sides from the panel of the
-// unknowns) and the TRSM, TRMM and SYMM copies at width 4.
+// The TRSM kernels on the tile walk in the same split orders (the
+// right-hand sides from the panel of the unknowns) and the TRSM, TRMM and
+// SYMM copies at width 4.
 #define BARCELONA_D_TRI(K) \
   LINES_TRI_SSE(K, d, double, BARCELONA_DM, BARCELONA_DN, BARCELONA_DT_POLICY)
 // The float dot product in double (also exported as sdsdot_k_<target>).
@@ -95,10 +97,12 @@
 
 // GEMM: the 8 x 4 micro-kernel in the set's tile orders
 // (kernel/BARCELONA/gemm_tiles.h; the full tiles read B from a copy on the
-// stack with every value in all four lanes) and its TRMM forms.
+// stack with every value in all four lanes: one sum in every tile) and its
+// TRMM forms in the split orders of the triangular kernels.
 #define BARCELONA_S_POLICY barcelona::policy_8x4<BARCELONA_V_s>
 #define BARCELONA_ST_POLICY barcelona::policy_8x4<BARCELONA_V_s, true>
-#define BARCELONA_S_GEMM_KERNEL(K) LINES_TILES_SSE_GEMM(K, s, float, BARCELONA_S_POLICY)
+#define BARCELONA_S_GEMM_KERNEL(K) \
+  LINES_TILES_SSE_GEMM_TRMM(K, s, float, BARCELONA_S_POLICY, BARCELONA_ST_POLICY)
 // The B-side copies through the MMX registers, the plain A-side copies at
 // width 8, the beta that stores a zero beta without reading C, and the
 // direct product that does nothing and its shared predicate.
@@ -110,8 +114,8 @@
   K(sgemm_beta, beta, float, gemm_beta_fill<float>)                            \
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
-// The TRSM kernels on the tile walk in the set's TRSM tile orders and the
-// TRSM, TRMM and SYMM copies at widths 8 and 4.
+// The TRSM kernels on the tile walk in the same split orders and the TRSM,
+// TRMM and SYMM copies at widths 8 and 4.
 #define BARCELONA_S_TRI(K) \
   LINES_TRI_SSE(K, s, float, BARCELONA_SM, BARCELONA_SN, BARCELONA_ST_POLICY)
 // Level 1: the shared searches, norm, sum of absolute values, copy,

@@ -4,20 +4,27 @@
 // CORE2's orders, and the TRSM kernels on the same walk (kernel/shared/
 // gemm_tiles_sse_trsm.h) in their own orders for each tile's solved part.
 //
-// Order of operations of the GEMM and TRMM kernels of both sets: every
-// product rounded, then added, from +0.0; each element one sum over its
-// tile's steps from the window's first step, in step order, whatever the
-// tile's shape, so an element's bits do not depend on which tile covers it
-// (a sub-block call or another thread partition gives the same bits).
-// The TRSM updates (the Trsm policies) keep split sums in the narrow tiles:
-// double, passes of 4 steps and then the k mod 4 single steps: one sum in
-// every 4-column tile and in 4 x 2; the even and odd steps of the passes
-// apart in 2 x 2, 1 x 2 and 4 x 1, the single steps into the even sum,
-// even + odd; four sums by step mod 4 in 2 x 1 and 1 x 1, the single steps
-// into s0, (s0 + s2) + (s1 + s3) in 1 x 1 and (s0 + s1) + (s2 + s3) in 2 x 1;
-// single, passes of 8 steps: one sum in every 4-column tile and every 8-row
-// one; two in 4 x 2, 2 x 2, 1 x 2 and 2 x 1; four (steps mod 4 of the
-// passes) in 4 x 1 and 1 x 1, (s0 + s1) + (s2 + s3).
+// Order of operations: every product rounded, then added, from +0.0; each
+// element's sum over its tile's steps from the window's first step. The
+// GEMM kernels (policy kernels::gemm) keep one sum in step order in every
+// tile, whatever its shape, so an element's bits do not depend on which
+// tile covers it (a sub-block call or another thread partition gives the
+// same bits). The TRMM kernels (kernels::trmm), double, in passes of 4 and
+// then the k mod 4 single steps:
+//   4 x 4, 2 x 4, 1 x 4, 4 x 2: one sum in step order;
+//   2 x 2, 1 x 2, 4 x 1: the even and odd steps of the passes apart, the
+//                 single steps into the even sum; even + odd;
+//   2 x 1, 1 x 1: four sums by step mod 4, the single steps into s0;
+//                 (s0 + s2) + (s1 + s3);
+// single, passes of 4 steps likewise:
+//   8 x 4, 4 x 4, 2 x 4, 1 x 4, 8 x 2: one sum in step order;
+//   4 x 2, 2 x 2, 1 x 2, 8 x 1: the even and odd steps apart;
+//   4 x 1, 2 x 1, 1 x 1: four sums, (s0 + s2) + (s1 + s3).
+// The TRSM updates (kernels::trsm): double, the TRMM kernels' sums but for
+// the 2 x 1 tile's join, (s0 + s1) + (s2 + s3); single, passes of 8 steps:
+// one sum in every 4-column tile and every 8-row one; two in 4 x 2, 2 x 2,
+// 1 x 2 and 2 x 1; four (steps mod 4 of the passes) in 4 x 1 and 1 x 1,
+// (s0 + s1) + (s2 + s3).
 // Then C + alpha * sum (the product rounded), or alpha * sum for TRMM. A
 // depth of zero still updates C with alpha * +0.0.
 #pragma once
@@ -30,17 +37,18 @@ namespace core2 {
 
 using i64 = std::int64_t;
 
-// Trsm: the TRSM updates' split sums (the 2 x 1 tile joins its four as
-// (s0 + s1) + (s2 + s3)); else one sum in every tile.
-template <class Backend, bool Trsm = false>
+// The kernels a policy serves (their orders above).
+enum class kernels { gemm, trmm, trsm };
+
+template <class Backend, kernels K = kernels::gemm>
 struct policy_4x4 : tiles_sse::policy_4x4<Backend> {
   static constexpr int splits(int h, int w) {
-    if (!Trsm || w == 4 || (h == 4 && w == 2)) return 1;
+    if (K == kernels::gemm || w == 4 || (h == 4 && w == 2)) return 1;
     if ((h == 2 && w == 2) || (h == 1 && w == 2) || (h == 4 && w == 1)) return 2;
     return 4;
   }
   static constexpr int split_group = 4;
-  static constexpr bool sums_apart(int h, int w) { return !Trsm || h * w == 1; }
+  static constexpr bool sums_apart(int h, int w) { return K != kernels::trsm || h * w == 1; }
   // Prefetching of the tiles of 4 rows (no result depends on it): A into
   // the first cache level 1000 and 1064 bytes past the A values of every
   // fourth step; C into the first level before the depth loop, 24 bytes
@@ -68,15 +76,17 @@ struct policy_4x4 : tiles_sse::policy_4x4<Backend> {
   }
 };
 
-template <class Backend, bool Trsm = false>
+template <class Backend, kernels K = kernels::gemm>
 struct policy_8x4 : tiles_sse::policy_8x4<Backend> {
   static constexpr int splits(int h, int w) {
-    if (!Trsm || w == 4 || h == 8) return 1;
-    return w == 2 || h == 2 ? 2 : 4;
+    if (K == kernels::gemm || w == 4) return 1;
+    if (K == kernels::trsm) return h == 8 ? 1 : w == 2 || h == 2 ? 2 : 4;
+    if (w == 2) return h == 8 ? 1 : 2;
+    return h == 8 ? 2 : 4;
   }
-  static constexpr int split_group = Trsm ? 8 : 4;
+  static constexpr int split_group = K == kernels::trsm ? 8 : 4;
   static constexpr int split_group_of(int, int) { return split_group; }
-  static constexpr bool sums_apart(int, int) { return !Trsm; }
+  static constexpr bool sums_apart(int, int) { return K != kernels::trsm; }
   // Prefetching of the tiles of 8 rows (no result depends on it): A into
   // the first cache level 1000 and 1064 bytes past the A values of every
   // fourth step; C into the first level 28 bytes into each column before
@@ -111,8 +121,8 @@ struct policy_8x4 : tiles_sse::policy_8x4<Backend> {
 // depth block of 256) stay in the first cache level over the row tiles;
 // the second half reads the A lines the first brought in. Then the pair's
 // 2- and 1-row tiles and the columns after the last pair as in the tile
-// walk. Every element is still one sum in step order (the rule of every
-// tile), and each element of C is updated once: the bits are
+// walk. Every element is still one sum in step order (the GEMM rule of
+// every tile), and each element of C is updated once: the bits are
 // those of the 4 x 4 walk. Prefetching (no result depends on it): the
 // policy's A hints every fourth step of the first half, its C hints for
 // both groups before the first half, and the next pair's B panels into

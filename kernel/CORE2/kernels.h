@@ -23,18 +23,20 @@
 #define CORE2_DM 4
 #define CORE2_DN 4
 
-// The 128-bit backends (SSE3; SSE2 alone for axpy) and the set's GEMM and
-// TRSM orders on them.
+// The 128-bit backends (SSE3; SSE2 alone for axpy) and the set's GEMM,
+// TRMM and TRSM orders on them.
 #define CORE2_V_d simd::sse<double>
 #define CORE2_V2_d simd::sse2<double>
 #define CORE2_P_d core2::policy_4x4<CORE2_V_d>
-#define CORE2_PT_d core2::policy_4x4<CORE2_V_d, true>
+#define CORE2_PM_d core2::policy_4x4<CORE2_V_d, core2::kernels::trmm>
+#define CORE2_PT_d core2::policy_4x4<CORE2_V_d, core2::kernels::trsm>
 
 // GEMM: the 4 x 4 micro-kernel in passes of four steps (the full tiles of
-// two column groups together, as halves of 2 x 8) and its TRMM forms.
+// two column groups together, as halves of 2 x 8) and its TRMM forms in
+// the TRMM order.
 #define CORE2_D_GEMM_KERNEL(K)                                                 \
   K(dgemm_kernel, gemm_kernel, double, core2::gemm_pairs_of<CORE2_P_d>)      \
-  LINES_TILES_SSE_TRMM(K, d, double, CORE2_P_d)
+  LINES_TILES_SSE_TRMM(K, d, double, CORE2_PM_d)
 // The packing copies at width 4 (the same panels as the set's own copies)
 // and the beta that stores a zero or NaN beta.
 #define CORE2_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, CORE2_DM, CORE2_DN)
@@ -98,16 +100,18 @@
 #define CORE2_SM 8
 #define CORE2_SN 4
 
-// The 128-bit backend (SSE3) and the set's GEMM and TRSM orders on it.
+// The 128-bit backend (SSE3) and the set's GEMM, TRMM and TRSM orders on
+// it.
 #define CORE2_V_s simd::sse<float>
 #define CORE2_P_s core2::policy_8x4<CORE2_V_s>
-#define CORE2_PT_s core2::policy_8x4<CORE2_V_s, true>
+#define CORE2_PM_s core2::policy_8x4<CORE2_V_s, core2::kernels::trmm>
+#define CORE2_PT_s core2::policy_8x4<CORE2_V_s, core2::kernels::trsm>
 
-// GEMM: the 8 x 4 micro-kernel in passes of four steps and its TRMM forms;
-// the packing copies at widths 8 and 4 (the outer ones the same panels as
-// the set's own copies), the beta that stores a zero or NaN beta, the
-// direct product that does nothing and its shared predicate.
-#define CORE2_S_GEMM_KERNEL(K) LINES_TILES_SSE_GEMM(K, s, float, CORE2_P_s)
+// GEMM: the 8 x 4 micro-kernel in passes of four steps and its TRMM forms
+// in the TRMM order; the packing copies at widths 8 and 4 (the outer ones
+// the same panels as the set's own copies), the beta that stores a zero or
+// NaN beta, the direct product that does nothing and its shared predicate.
+#define CORE2_S_GEMM_KERNEL(K) LINES_TILES_SSE_GEMM_TRMM(K, s, float, CORE2_P_s, CORE2_PM_s)
 #define CORE2_S_GEMM_COPY(K)                                                   \
   LINES_GEMM_COPY_FILL(K, s, float, CORE2_SM, CORE2_SN)                        \
   K(sgemm_direct, direct, float, direct::none)                                 \

@@ -7,11 +7,30 @@
 // 4 x 8, both on 128-bit vectors.
 //
 // Order of operations: every product is rounded, then added. Each element's
-// sum over the tile's steps s = 0, 1, ..., len - 1 is one sum from +0.0 in
-// step order, in every tile shape, so an element's bits do not depend on
-// which tile covers it (a sub-block call or another thread partition gives
-// the same bits). Then C + alpha * sum (the product rounded), or alpha * sum
-// for TRMM. A depth of zero still updates C with alpha * +0.0.
+// sum over the tile's steps s = 0, 1, ..., len - 1 (U = floor(len / 4)
+// unrolled groups of four, then the len mod 4 leftover steps) follows the
+// rule its policy gives the tile's shape:
+//   in_order:     one sum from +0.0 in step order;
+//   split_late:   sum E of the steps 4t, 4t + 2 and sum O of the steps
+//                 4t + 1, 4t + 3, both from +0.0 in step order, without the
+//                 last unrolled step 4U - 1; then O + E, then that step's
+//                 product, then the leftover steps in order;
+//   split_rest:   sum E of the steps 4t, 4t + 2 and then the leftover steps,
+//                 sum O of the steps 4t + 1, 4t + 3; E + O;
+//   four_classes: (one row, one column, two lanes a register) four sums of
+//                 the steps 4t, 4t + 1, 4t + 2, 4t + 3; q0 = s0 + s2,
+//                 q1 = s1 + s3, the leftover steps added to q0 in order;
+//                 q0 + q1.
+// Then C + alpha * sum (the product rounded), or alpha * sum for TRMM. A
+// depth of zero still updates C with alpha * +0.0.
+//
+// The GEMM kernels keep one sum in step order in every tile shape, so an
+// element's bits do not depend on which tile covers it (a sub-block call or
+// another thread partition gives the same bits). The TRMM kernels and the
+// TRSM updates (the Split policies) keep the split sums of the narrow
+// tiles: double, 2 x 8, 2 x 4 and 1 x 8 in_order, 2 x 2 and 2 x 1
+// split_late, 1 x 4 and 1 x 2 split_rest, 1 x 1 four_classes; single, 1 x 4
+// and 1 x 2 split_late, every other shape in_order.
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -30,7 +49,9 @@ namespace nehalem {
 
 using i64 = std::int64_t;
 
-// P: V (a 128-bit backend), MR, NR.
+enum class sum_rule { in_order, split_late, split_rest, four_classes };
+
+// P: V (a 128-bit backend), MR, NR, rule(h, w).
 template <class P>
 struct gemm_tiles {
   using V = typename P::V;
@@ -43,24 +64,62 @@ struct gemm_tiles {
     *c = over ? alpha * v : *c + alpha * v;
   }
 
-  // The N sums of a tile over len steps, each from +0.0 in step order;
-  // prod(kk, q) is the product register of step kk for accumulator q. Pf:
-  // prefetch the A panel 160 bytes ahead of each group of four steps (a
-  // holds H values a step).
-  template <class A, int N, int H, bool Pf, class Prod>
+  // The N sums of a tile by rule R over len steps; prod(kk, q) is the
+  // product register of step kk for accumulator q. Pf: prefetch the A panel
+  // 160 bytes ahead of each group of four steps (a holds H values a step).
+  template <sum_rule R, class A, int N, int H, bool Pf, class Prod>
   TK_N_INLINE static void sums(i64 len, const T* a, Prod prod, typename A::reg (&s)[N]) {
+    using reg = typename A::reg;
     auto pf = [&](i64 kk) __attribute__((always_inline)) {
       if constexpr (Pf) simd::prefetch(reinterpret_cast<const char*>(a + H * kk) + 160);
     };
-    for (int q = 0; q < N; ++q) s[q] = A::zero();
-    i64 kk = 0;
-    for (; kk + 4 <= len; kk += 4) {
-      pf(kk);
-      for (int d = 0; d < 4; ++d)
-        for (int q = 0; q < N; ++q) s[q] = A::add(s[q], prod(kk + d, q));
+    const i64 u = len / 4;
+    if constexpr (R == sum_rule::in_order) {
+      for (int q = 0; q < N; ++q) s[q] = A::zero();
+      i64 kk = 0;
+      for (; kk + 4 <= len; kk += 4) {
+        pf(kk);
+        for (int d = 0; d < 4; ++d)
+          for (int q = 0; q < N; ++q) s[q] = A::add(s[q], prod(kk + d, q));
+      }
+      for (; kk < len; ++kk)
+        for (int q = 0; q < N; ++q) s[q] = A::add(s[q], prod(kk, q));
+    } else if constexpr (R == sum_rule::split_late) {
+      reg e[N], o[N];
+      for (int q = 0; q < N; ++q) e[q] = o[q] = A::zero();
+      for (i64 t = 0; t < u; ++t) {
+        const i64 kk = 4 * t;
+        pf(kk);
+        for (int q = 0; q < N; ++q) {
+          e[q] = A::add(e[q], prod(kk, q));
+          o[q] = A::add(o[q], prod(kk + 1, q));
+          e[q] = A::add(e[q], prod(kk + 2, q));
+          if (t + 1 < u) o[q] = A::add(o[q], prod(kk + 3, q));
+        }
+      }
+      for (int q = 0; q < N; ++q) {
+        reg r = A::add(o[q], e[q]);
+        if (u > 0) r = A::add(r, prod(4 * u - 1, q));
+        for (i64 kk = 4 * u; kk < len; ++kk) r = A::add(r, prod(kk, q));
+        s[q] = r;
+      }
+    } else {
+      static_assert(R == sum_rule::split_rest);
+      reg e[N], o[N];
+      for (int q = 0; q < N; ++q) e[q] = o[q] = A::zero();
+      for (i64 kk = 0; kk < 4 * u; kk += 4) {
+        pf(kk);
+        for (int q = 0; q < N; ++q) {
+          e[q] = A::add(e[q], prod(kk, q));
+          o[q] = A::add(o[q], prod(kk + 1, q));
+          e[q] = A::add(e[q], prod(kk + 2, q));
+          o[q] = A::add(o[q], prod(kk + 3, q));
+        }
+      }
+      for (i64 kk = 4 * u; kk < len; ++kk)
+        for (int q = 0; q < N; ++q) e[q] = A::add(e[q], prod(kk, q));
+      for (int q = 0; q < N; ++q) s[q] = A::add(e[q], o[q]);
     }
-    for (; kk < len; ++kk)
-      for (int q = 0; q < N; ++q) s[q] = A::add(s[q], prod(kk, q));
   }
 
   // One H x W tile over len steps: a holds H values a step, b W values a
@@ -70,7 +129,20 @@ struct gemm_tiles {
   // columns (A broadcast). The layout never changes a sum.
   template <int H, int W, bool Over>
   TK_N_INLINE static void tile(i64 len, T alpha, const T* a, const T* b, T* c, i64 ldc) {
-    if constexpr (H == 4 && VW == 4 && W % 2 == 0) {
+    constexpr sum_rule R = P::rule(H, W);
+    if constexpr (R == sum_rule::four_classes) {
+      static_assert(H == 1 && W == 1 && VW == 2);
+      typename V::reg x = V::zero(), y = V::zero();
+      const i64 u = len / 4;
+      for (i64 kk = 0; kk < 4 * u; kk += 4) {
+        x = V::add(x, V::mul(V::loadu(a + kk), V::loadu(b + kk)));
+        y = V::add(y, V::mul(V::loadu(a + kk + 2), V::loadu(b + kk + 2)));
+      }
+      const auto v = V::spill(V::add(x, y));
+      T q0 = v.t[0];
+      for (i64 kk = 4 * u; kk < len; ++kk) q0 = q0 + a[kk] * b[kk];
+      put(c, q0 + v.t[1], alpha, Over);
+    } else if constexpr (H == 4 && VW == 4 && W % 2 == 0) {
       // Four rows of floats, columns in pairs: a step's A quad taken as
       // (a0, a0, a2, a2) and (a1, a1, a3, a3) by two duplicating loads
       // (aligned, as the panels are), each column pair's B values as (b0,
@@ -79,6 +151,7 @@ struct gemm_tiles {
       // rows 0 and 2 of columns 2p and 2p + 1 as (r0 c0, r0 c1, r2 c0,
       // r2 c1), accumulator 2p + 1 rows 1 and 3; each lane is still one sum
       // in step order, put back in column order after the loop.
+      static_assert(R == sum_rule::in_order);
       using reg = typename V::reg;
       reg s[W];
       for (int q = 0; q < W; ++q) s[q] = V::zero();
@@ -113,7 +186,7 @@ struct gemm_tiles {
       typename A::reg s[W];
       if constexpr (H == MR)
         for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc + H);
-      sums<A, W, H, H == MR>(len, a, [&](i64 kk, int j) __attribute__((always_inline)) {
+      sums<R, A, W, H, H == MR>(len, a, [&](i64 kk, int j) __attribute__((always_inline)) {
         return A::mul(A::loadu(a + H * kk), A::broadcast(b + W * kk + j));
       }, s);
       const auto va = A::set1(alpha);
@@ -126,7 +199,7 @@ struct gemm_tiles {
       constexpr int CW = W < VW ? W : VW, N = W / CW;
       using A = vec<CW>;
       typename A::reg s[N];
-      sums<A, N, 1, false>(len, a, [&](i64 kk, int q) __attribute__((always_inline)) {
+      sums<R, A, N, 1, false>(len, a, [&](i64 kk, int q) __attribute__((always_inline)) {
         return A::mul(A::broadcast(a + kk), A::loadu(b + W * kk + CW * q));
       }, s);
       for (int q = 0; q < N; ++q) {
@@ -134,6 +207,7 @@ struct gemm_tiles {
         for (int l = 0; l < CW; ++l) put(c + (CW * q + l) * ldc, v.t[l], alpha, Over);
       }
     } else {
+      static_assert(R == sum_rule::in_order);
       T s = T(0);
       for (i64 kk = 0; kk < len; ++kk) s = s + a[kk] * b[kk];
       put(c, s, alpha, Over);
@@ -217,19 +291,33 @@ struct gemm_tiles {
   }
 };
 
-// The double set: 2 x 8.
-template <class B>
+// The double set: 2 x 8; Split: the TRMM kernels' and TRSM updates' rules,
+// else one sum in step order in every tile (GEMM).
+template <class B, bool Split = false>
 struct rules_2x8 {
   using V = B;
   static constexpr int MR = 2, NR = 8;
+  static constexpr sum_rule rule(int h, int w) {
+    if (!Split) return sum_rule::in_order;
+    if (h == 2) return w >= 4 ? sum_rule::in_order : sum_rule::split_late;
+    if (w == 8) return sum_rule::in_order;
+    return w >= 2 ? sum_rule::split_rest : sum_rule::four_classes;
+  }
 };
 
-// The single set: 4 x 8.
-template <class B>
+// The single set: 4 x 8, Split likewise.
+template <class B, bool Split = false>
 struct rules_4x8 {
   using V = B;
   static constexpr int MR = 4, NR = 8;
+  static constexpr sum_rule rule(int h, int w) {
+    return Split && h == 1 && (w == 4 || w == 2) ? sum_rule::split_late : sum_rule::in_order;
+  }
 };
+
+// The split rules by one name each (the binding lines pass them on).
+template <class B> using split_2x8 = rules_2x8<B, true>;
+template <class B> using split_4x8 = rules_4x8<B, true>;
 
 template <class P>
 inline int gemm_kernel_of(i64 m, i64 n, i64 k, typename P::V::elem alpha,

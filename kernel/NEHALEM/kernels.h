@@ -26,21 +26,23 @@
 #define NEHALEM_V_s simd::sse<float>
 
 // Per precision p (scalar T, panel widths M and N):
-// GEMM: the micro-kernel of the order R (kernel/NEHALEM/gemm_tiles.h) and
-// its TRMM forms. The packing copies at widths M and N and the scalar beta
-// that stores a zero or NaN beta: LINES_GEMM_COPY_FILL.
-#define NEHALEM_GEMM_KERNEL(K, p, T, R)                                             \
+// GEMM: the micro-kernel of the rules R (one sum in every tile,
+// kernel/NEHALEM/gemm_tiles.h); its TRMM forms with the split rules RS. The
+// packing copies at widths M and N and the scalar beta that stores a zero
+// or NaN beta: LINES_GEMM_COPY_FILL.
+#define NEHALEM_GEMM_KERNEL(K, p, T, R, RS)                                          \
   K(p##gemm_kernel, gemm_kernel, T, nehalem::gemm_kernel_of<R>)                     \
-  K(p##trmm_kernel_LN, tri_kernel, T, nehalem::trmm_kernel_of<R, true, true>)       \
-  K(p##trmm_kernel_LT, tri_kernel, T, nehalem::trmm_kernel_of<R, true, false>)      \
-  K(p##trmm_kernel_RN, tri_kernel, T, nehalem::trmm_kernel_of<R, false, true>)      \
-  K(p##trmm_kernel_RT, tri_kernel, T, nehalem::trmm_kernel_of<R, false, false>)
-// TRSM kernels on M x N tiles (the solved part subtracted through the
-// gemm_kernel slot of the current table, the tile's triangle solved in
+  K(p##trmm_kernel_LN, tri_kernel, T, nehalem::trmm_kernel_of<RS, true, true>)      \
+  K(p##trmm_kernel_LT, tri_kernel, T, nehalem::trmm_kernel_of<RS, true, false>)     \
+  K(p##trmm_kernel_RN, tri_kernel, T, nehalem::trmm_kernel_of<RS, false, true>)     \
+  K(p##trmm_kernel_RT, tri_kernel, T, nehalem::trmm_kernel_of<RS, false, false>)
+// TRSM kernels on M x N tiles (each tile's solved part summed by the split
+// rules RS and taken off the right-hand sides from the panel of the
+// unknowns, kernel/NEHALEM/trsm_update.h; the tile's triangle solved in
 // scalar code); the TRSM, TRMM and SYMM packing copies at widths M and N.
-#define NEHALEM_TRI(K, p, T, M, N)                                             \
-  LINES_TRSM_KERNELS_3(K, p, T, real_elem<T>, M, N)                            \
-  LINES_TRSM_KERNEL(K, p, T, real_elem<T>, M, N, RN)                           \
+#define NEHALEM_TRI(K, p, T, M, N, RS)                                         \
+  LINES_TRSM_KERNELS_3(K, p, T, nehalem::trsm_elem<RS>, M, N)                  \
+  LINES_TRSM_KERNEL(K, p, T, nehalem::trsm_elem<RS>, M, N, RN)                 \
   LINES_TRI_COPIES(K, p, T, M, N, trsm, trsm_copy)                             \
   LINES_TRI_COPIES(K, p, T, M, N, trmm, pcopy)                                 \
   LINES_SYMM_COPIES(K, p, T, M, N)
@@ -70,9 +72,11 @@
   K(dscal_k, l1, double, update::scal_kv<NEHALEM_V2_d, 8>)                      \
   K(daxpby_k, axpby, double, update::axpby_t<double>)
 #define NEHALEM_D_LEVEL2(K) NEHALEM_LEVEL2(K, d, double, NEHALEM_V_d, l2_sse::order_d)
-#define NEHALEM_D_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, d, double, nehalem::rules_2x8<NEHALEM_V_d>)
+#define NEHALEM_D_RULES nehalem::rules_2x8<NEHALEM_V_d>
+#define NEHALEM_D_SPLIT nehalem::split_2x8<NEHALEM_V_d>
+#define NEHALEM_D_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, d, double, NEHALEM_D_RULES, NEHALEM_D_SPLIT)
 #define NEHALEM_D_GEMM_COPY(K) LINES_GEMM_COPY_FILL(K, d, double, NEHALEM_DM, NEHALEM_DN)
-#define NEHALEM_D_TRI(K) NEHALEM_TRI(K, d, double, NEHALEM_DM, NEHALEM_DN)
+#define NEHALEM_D_TRI(K) NEHALEM_TRI(K, d, double, NEHALEM_DM, NEHALEM_DN, NEHALEM_D_SPLIT)
 // Small-matrix permit (it always declines) and kernels; matrix copy,
 // transpose and add; the negating copy at the inner width and the
 // row-interchange copy at the outer width.
@@ -89,14 +93,16 @@
   K(saxpy_k, l1, float, update::axpy_kv<NEHALEM_V_s>)                           \
   K(saxpby_k, axpby, float, update::axpby_t<float>)
 #define NEHALEM_S_LEVEL2(K) NEHALEM_LEVEL2(K, s, float, NEHALEM_V_s, l2_sse::order_s)
-#define NEHALEM_S_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, s, float, nehalem::rules_4x8<NEHALEM_V_s>)
+#define NEHALEM_S_RULES nehalem::rules_4x8<NEHALEM_V_s>
+#define NEHALEM_S_SPLIT nehalem::split_4x8<NEHALEM_V_s>
+#define NEHALEM_S_GEMM_KERNEL(K) NEHALEM_GEMM_KERNEL(K, s, float, NEHALEM_S_RULES, NEHALEM_S_SPLIT)
 // The copies and beta; the direct product does nothing and its predicate is
 // the shared one.
 #define NEHALEM_S_GEMM_COPY(K)                                                 \
   LINES_GEMM_COPY_FILL(K, s, float, NEHALEM_SM, NEHALEM_SN)                       \
   K(sgemm_direct, direct, float, direct::none)                                 \
   K(sgemm_direct_performant, direct_perf, float, direct::performant)
-#define NEHALEM_S_TRI(K) NEHALEM_TRI(K, s, float, NEHALEM_SM, NEHALEM_SN)
+#define NEHALEM_S_TRI(K) NEHALEM_TRI(K, s, float, NEHALEM_SM, NEHALEM_SN, NEHALEM_S_SPLIT)
 #define NEHALEM_S_MATCOPY(K) LINES_SMALL(K, s, float) LINES_MATCOPY(K, s, float, NEHALEM_SM, NEHALEM_SN)
 
 // ---------------------------------------------------------------- complex

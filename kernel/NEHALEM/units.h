@@ -29,6 +29,7 @@
 #include "kernel/shared/ctrsm_own.h"
 #include "kernel/shared/gemm_beta_fill.h"
 #include "kernel/NEHALEM/gemm_tiles.h"
+#include "kernel/NEHALEM/trsm_update.h"
 #include "kernel/shared/l1_dot_2lane.h"
 #include "kernel/shared/asum_sse2.h"
 #include "kernel/shared/l1_reduce.h"

@@ -614,8 +614,8 @@ enum : unsigned {
 constexpr unsigned AVX2_TABLES = HASWELL | ZEN;
 constexpr unsigned AVX512_TABLES = SKYLAKEX | COOPERLAKE | SAPPHIRERAPIDS;
 constexpr unsigned SSE_TABLES = NEHALEM | PRESCOTT | CORE2 | BARCELONA;
-// The SSE tables whose real GEMM and TRMM kernels keep one chain an element
-// in every tile.
+// The SSE tables whose real GEMM kernels keep one chain an element in every
+// tile (their TRMM kernels and NEHALEM's TRSM updates keep split sums).
 constexpr unsigned ONE_CHAIN_SSE = NEHALEM | CORE2 | BARCELONA;
 constexpr unsigned FMA4_TABLES = BULLDOZER | PILEDRIVER | STEAMROLLER | EXCAVATOR;
 constexpr unsigned ALL_TABLES =
@@ -747,6 +747,17 @@ const char* const strmm_prescott_reason =
     "by the call's first row or column and the thread partition, decides its bits; the depth "
     "blocks of 128 also split the sums along the triangle, each block's partial "
     "product added into B";
+const char* const trmm_split_reason =
+    "the TRMM kernels sum each tile over its window of depths, and the narrow tiles of the "
+    "row and column tails keep split sums (even and odd depths, or four depth classes) where "
+    "the full tiles and every tile of the GEMM kernel keep one chain, so the tile an element "
+    "falls in, set by the call's first row or column and the thread partition, decides its "
+    "bits";
+const char* const nehalem_trsm_reason =
+    "NEHALEM's TRSM kernels sum each tile's solved part in the split rules of its TRMM "
+    "kernels (split sums in the one-row tiles and in the two-row tiles of one or two columns) "
+    "where its GEMM kernel keeps one chain, so the tile an element falls in, set by the "
+    "call's first row and the thread partition, decides its bits";
 const char* const barcelona_ctrmm_left_reason =
     "BARCELONA's complex TRMM kernels keep split sums in their one-column tiles of at most two "
     "rows (single complex) or one row (double complex), the odd depths of each pass in second "
@@ -894,6 +905,9 @@ const known known_place_dependent[] = {
     {"dtrmm R*", tri3_reason, AVX2_TABLES | PRESCOTT},
     {"dtrsm L*", tri3_reason, ALL_TABLES & ~NEHALEM},
     {"dtrsm R*", tri3_reason, AVX2_TABLES | SSE_TABLES},
+    {"strmm", trmm_split_reason, ONE_CHAIN_SSE},
+    {"dtrmm", trmm_split_reason, ONE_CHAIN_SSE},
+    {"dtrsm L*", nehalem_trsm_reason, NEHALEM},
     {"ctrmm L*", tri3_depth_reason, PRESCOTT},
     {"ctrmm L*", barcelona_ctrmm_left_reason, BARCELONA},
     {"ctrsm L*", tri3_reason, ALL_TABLES & ~NEHALEM},

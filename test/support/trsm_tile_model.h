@@ -34,7 +34,9 @@
 // step t of the whole passes of chain_pass steps into sum t mod chains, the
 // rest into sum 0, joined (S0 + S1) + (S2 + S3) (a 1 x 1 tile with
 // apart_1x1: (S0 + S2) + (S1 + S3)) and subtracted once; the substitution
-// rounded.
+// rounded. With rule_d / rule_s (the NEHALEM sets) likewise, the solved part
+// of an h x w tile being rule(h, w, p, len) of its products p[0 .. len) in
+// step order.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -92,7 +94,17 @@ struct trsm_policy {
   int (*chains)(int h, int w) = nullptr;
   bool apart_1x1 = false;
   bool register_groups = false;
+  double (*rule_d)(int h, int w, const double* p, trsm_i64 len) = nullptr;
+  float (*rule_s)(int h, int w, const float* p, trsm_i64 len) = nullptr;
 };
+
+// The policy's own sum rule of precision T, or null.
+template <class T> auto trsm_rule(const trsm_policy& p) {
+  if constexpr (sizeof(T) == 8)
+    return p.rule_d;
+  else
+    return p.rule_s;
+}
 
 // The column groups of register_groups, in the order they are solved.
 inline std::vector<tile_span> register_group_spans(trsm_i64 n, bool rt) {
@@ -141,7 +153,8 @@ void trsm_model(const trsm_policy& p, trsm_kind kd, trsm_i64 m, trsm_i64 n, trsm
   if (m <= 0 || n <= 0) return;
   const bool left = trsm_left(kd), fwd = trsm_forward(kd);
   const bool own = fwd && p.own_forward;
-  const bool panel_rhs = own || p.chain_pass > 0;
+  const auto rule = trsm_rule<T>(p);
+  const bool panel_rhs = own || p.chain_pass > 0 || rule;
   i64 d = left ? 0 : (fwd ? -doff : n - doff);
   const auto groups = p.register_groups ? register_group_spans(n, !left && !fwd)
                                         : tile_spans(n, p.nr, !left && !fwd);
@@ -218,6 +231,14 @@ void trsm_model(const trsm_policy& p, trsm_kind kd, trsm_i64 m, trsm_i64 n, trsm
       if (hi > lo) {
         if (p.gemm_slot) {
           trsm_gemm_slot(h, w, hi - lo, a + lo * h, b + lo * w, ct, ldc);
+        } else if (rule) {
+          std::vector<T> prod(std::size_t(hi - lo));
+          for (i64 j = 0; j < w; ++j)
+            for (i64 i = 0; i < h; ++i) {
+              for (i64 q = lo; q < hi; ++q)
+                prod[std::size_t(q - lo)] = a[q * h + i] * b[q * w + j];
+              C(i, j) = C(i, j) - rule(int(h), int(w), prod.data(), hi - lo);
+            }
         } else if (p.chain_pass > 0) {
           const int S = p.chains(int(h), int(w));
           const i64 len = hi - lo, split = S > 1 ? len / p.chain_pass * p.chain_pass : 0;

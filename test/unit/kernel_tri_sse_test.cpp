@@ -2,13 +2,13 @@
 // the 128-bit tile walk, NEHALEM's own walk) and of the unfused AVX engines
 // (SANDYBRIDGE's 8 x 4 and 16 x 4) against the unfused tile model
 // (support/unfused_tile_model.h: C := alpha * the sum over each tile's
-// window) with each set's sum rule (unit/kernel_gemm_sse_sums.h; CORE2,
-// BARCELONA, NEHALEM and the AVX engines sum every tile in step order), one
-// row per (table, precision); and the TRSM
+// window) with each set's sum rule (unit/kernel_gemm_sse_sums.h: the SSE
+// sets' split sums in the narrow tiles; the AVX engines sum every tile in
+// step order), one row per (table, precision); and the TRSM
 // kernels on the tile walk whose solved part follows the CORE2 chains,
 // against the TRSM order model (support/trsm_tile_model.h). The other
-// tables' TRSM kernels on the walk (PRESCOTT's, BARCELONA's) and the
-// SANDYBRIDGE and NEHALEM TRSM kernels over their GEMM slot are rows of
+// tables' TRSM kernels on the walk (PRESCOTT's, BARCELONA's), NEHALEM's in
+// its split rules and SANDYBRIDGE's over its GEMM slot are rows of
 // kernel_trsm_test.cpp.
 #include <gtest/gtest.h>
 
@@ -73,34 +73,34 @@ const trmm_row kTrmmRows[] = {
     {"CORE2_d",
      [] {
        trmm_sweep<double>(kolvane_CORE2, 4, 4, {{7, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {7, 21}},
-                          {0, 2, 3, 4, 9}, in_order{});
+                          {0, 2, 3, 4, 9}, core2_sum{});
      }},
     {"CORE2_s",
      [] {
        trmm_sweep<float>(kolvane_CORE2, 8, 4, {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}},
-                         {0, 3, 4, 8, 9}, in_order{});
+                         {0, 3, 4, 8, 9}, core2_ssum{});
      }},
     {"NEHALEM_d",
      [] {
        trmm_sweep<double>(kolvane_NEHALEM, 2, 8, {{5, 3}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 20}},
-                          {0, 3, 6}, in_order{});
+                          {0, 3, 6}, nehalem_sum{});
      }},
     {"NEHALEM_s",
      [] {
        trmm_sweep<float>(kolvane_NEHALEM, 4, 8, {{7, 3}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 20}},
-                         {0, 3, 8}, in_order{});
+                         {0, 3, 8}, nehalem_ssum{});
      }},
     {"BARCELONA_d",
      [] {
        trmm_sweep<double>(kolvane_BARCELONA, 4, 4,
                           {{7, 7}, {6, 2}, {3, 5}, {16, 9}, {1, 1}, {7, 21}}, {0, 2, 4, 8},
-                          in_order{});
+                          barcelona_sum{});
      }},
     {"BARCELONA_s",
      [] {
        trmm_sweep<float>(kolvane_BARCELONA, 8, 4,
                          {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}}, {0, 4, 8},
-                         in_order{});
+                         barcelona_ssum{});
      }},
     {"SANDYBRIDGE_d",
      [] {

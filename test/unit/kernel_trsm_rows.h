@@ -16,6 +16,7 @@
 
 #include "support/trsm_tile_model.h"
 #include "unit/avx512_tables.h"
+#include "unit/kernel_gemm_sse_sums.h"
 #include "unit/tri_kernel_support.h"
 
 namespace trsm_rows {
@@ -71,6 +72,21 @@ constexpr int barcelona_d_chains(int h, int w) { return h * w >= 8 ? 1 : h * w =
 constexpr int barcelona_s_chains(int h, int w) {
   return w == 4 || h == 8 ? 1 : w == 1 && h != 2 ? 4 : 2;
 }
+// The NEHALEM kernels call no slot either: each tile's solved part in its
+// TRMM kernels' split rules (unit/kernel_gemm_sse_sums.h), the right-hand
+// sides from the panel of the unknowns.
+inline double nehalem_d_rule(int h, int w, const double* p, i64 len) {
+  return gemm_sse_sums::nehalem_sum{}(h, w, len, [p](i64 l) { return p[l]; });
+}
+inline float nehalem_s_rule(int h, int w, const float* p, i64 len) {
+  return gemm_sse_sums::nehalem_ssum{}(h, w, len, [p](i64 l) { return p[l]; });
+}
+constexpr trsm_policy in_rules(int mr, int nr) {
+  trsm_policy p{mr, nr, false, false, false, false, false};
+  p.rule_d = &nehalem_d_rule;
+  p.rule_s = &nehalem_s_rule;
+  return p;
+}
 // The AVX2 single kernels: groups of 12, 8 or 4 columns with their fused
 // chains in registers, the edges through the slot.
 constexpr trsm_policy register_groups(int mr, int nr) {
@@ -94,7 +110,7 @@ inline const set_desc kSapphirerapids{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
                                       &sapphirerapids_runs};
 inline const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(8, 4), &always,
                                    &always};
-inline const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, through_gemm(2, 8), &always, &always};
+inline const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, in_rules(2, 8), &always, &always};
 inline const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT,
                                 in_chains(4, 4, 8, prescott_d_chains, true), &always, &always};
 inline const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA,
@@ -112,7 +128,7 @@ inline const set_desc kSapphirerapidsSingle{"SAPPHIRERAPIDS", &kolvane_SAPPHIRER
                                             &sapphirerapids_runs};
 inline const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(16, 4),
                                          &always, &always};
-inline const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, through_gemm(4, 8), &always,
+inline const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, in_rules(4, 8), &always,
                                      &always};
 inline const set_desc kPrescottSingle{
     "PRESCOTT", &kolvane_PRESCOTT, in_chains(8, 4, 8, prescott_s_chains, false), &always, &always};

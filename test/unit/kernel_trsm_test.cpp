@@ -3,11 +3,11 @@
 // GEMM calls and solves each tile in scalar code; kernel and model must
 // agree bit for bit in C and in both panels. The rows and their policies
 // (kernel_trsm_rows.h): the 4 x 8 double tiles (HASWELL, ZEN; the full RN
-// tile fused), 8 x 4 double and 16 x 4 single (SANDYBRIDGE), 2 x 8 double
-// and 4 x 8 single (NEHALEM), the AVX2 single kernels' column groups
-// (HASWELL, ZEN, 8 x 4), and the SSE tile orders of PRESCOTT and BARCELONA
-// (4 x 4 double, 8 x 4 single), which sum each tile's solved part
-// themselves in their tile orders. The others subtract the solved part
+// tile fused), 8 x 4 double and 16 x 4 single (SANDYBRIDGE), the AVX2
+// single kernels' column groups (HASWELL, ZEN, 8 x 4), the SSE tile orders
+// of PRESCOTT and BARCELONA (4 x 4 double, 8 x 4 single) and NEHALEM's
+// split rules (2 x 8 double, 4 x 8 single); these last sum each tile's
+// solved part themselves in their tile orders. The others subtract it
 // through the table's GEMM slot: the double rows run under a copy of the
 // table whose dgemm_kernel slot is a scalar model of the GEMM contract and
 // again under the table's own GEMM kernel; the single rows under the
@@ -29,13 +29,13 @@ using namespace trsm_rows;
 
 namespace {
 
-// The PRESCOTT and BARCELONA kernels call no GEMM slot: one row under the
-// table itself.
+// The PRESCOTT, BARCELONA and NEHALEM kernels call no GEMM slot: one row
+// under the table itself.
 const model_row kModelRows[] = {
     {&kHaswell, false, false},        {&kHaswell, false, true},
     {&kZen, false, false},            {&kZen, false, true},
     {&kSandybridge, false, false},    {&kSandybridge, false, true},
-    {&kNehalem, false, false},        {&kNehalem, false, true},
+    {&kNehalem, false, true},
     {&kPrescott, false, true},        {&kBarcelona, false, true},
     {&kHaswellSingle, true, true},    {&kZenSingle, true, true},
     {&kSandybridgeSingle, true, true}, {&kNehalemSingle, true, true},

@@ -25,6 +25,11 @@
 #define LINES_TILES_SSE_GEMM(K, p, T, ...)                                     \
   K(p##gemm_kernel, gemm_kernel, T, tiles_sse::gemm_kernel_of<__VA_ARGS__>)   \
   LINES_TILES_SSE_TRMM(K, p, T, __VA_ARGS__)
+// The same with the TRMM kernels on a policy PM of their own (P and PM
+// names without commas).
+#define LINES_TILES_SSE_GEMM_TRMM(K, p, T, P, PM)                              \
+  K(p##gemm_kernel, gemm_kernel, T, tiles_sse::gemm_kernel_of<P>)             \
+  LINES_TILES_SSE_TRMM(K, p, T, PM)
 
 // The TRSM kernels on the tile walk with the policy given, each with the
 // policy's prefetches for that kernel (tiles_sse::trsm_policy): every
