@@ -140,13 +140,73 @@ struct gemm_tiles {
     }
   }
 
+  // G tiles of MR rows one below the other (their A panels at a, a + MR k,
+  // ...) in one column block W wide, all over the same len steps, side by
+  // side: a step's B values are taken once for the G tiles, and the G x W
+  // sums (one register of MR rows each) are independent chains, so a narrow
+  // block no longer waits out the add latency on its few chains. Each
+  // element is still one sum from +0.0 in step order: the bits are those of
+  // the G tiles one after another.
+  template <int G, int W, bool Over>
+  TK_N_INLINE static void side_by_side(i64 len, i64 k, T alpha, const T* a, const T* b, T* c,
+                                       i64 ldc) {
+    using A = vec<MR>;
+    using reg = typename A::reg;
+    reg s[G][W];
+    for (int g = 0; g < G; ++g)
+      for (int j = 0; j < W; ++j) {
+        s[g][j] = A::zero();
+        simd::prefetch(c + j * ldc + g * MR + MR);
+      }
+    auto step = [&](i64 kk) __attribute__((always_inline)) {
+      reg bj[W];
+      for (int j = 0; j < W; ++j) bj[j] = A::broadcast(b + W * kk + j);
+      for (int g = 0; g < G; ++g) {
+        const reg ag = A::loadu(a + g * MR * k + MR * kk);
+        for (int j = 0; j < W; ++j) s[g][j] = A::add(s[g][j], A::mul(ag, bj[j]));
+      }
+    };
+    i64 kk = 0;
+    for (; kk + 4 <= len; kk += 4) {
+      for (int g = 0; g < G; ++g)
+        simd::prefetch(reinterpret_cast<const char*>(a + g * MR * k + MR * kk) + 160);
+      for (int d = 0; d < 4; ++d) step(kk + d);
+    }
+    for (; kk < len; ++kk) step(kk);
+    const auto va = A::set1(alpha);
+    for (int g = 0; g < G; ++g)
+      for (int j = 0; j < W; ++j) {
+        const auto t = A::mul(s[g][j], va);
+        T* cc = c + j * ldc + g * MR;
+        A::storeu(cc, Over ? t : A::add(A::loadu(cc), t));
+      }
+  }
+
+  // Tiles of MR rows from row i on, N at a time side by side while N fit,
+  // then N / 2 at a time, ..., down to pairs; a is the A block at the
+  // window's first step, b the B panel likewise.
+  template <int N, int W, bool Over>
+  TK_N_INLINE static void side_groups(i64& i, i64 m, i64 len, i64 k, T alpha, const T* a,
+                                      const T* b, T* c, i64 ldc) {
+    for (; i + N * MR <= m; i += N * MR)
+      side_by_side<N, W, Over>(len, k, alpha, a + i * k, b, c + i, ldc);
+    if constexpr (N / 2 >= 2) side_groups<N / 2, W, Over>(i, m, len, k, alpha, a, b, c, ldc);
+  }
+
   // The row tiles of one column block W wide whose tile at row i of h rows
   // takes the steps [lo, hi) that win(i, h, lo, hi) gives: MR-row tiles,
-  // then one of each narrower height the bits of m call for.
-  template <int W, bool Over, class Win>
+  // then one of each narrower height the bits of m call for. G > 1 (only
+  // where every tile takes the same window, as in GEMM): the MR-row tiles
+  // G at a time side by side first (side_groups).
+  template <int W, bool Over, int G = 1, class Win>
   __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const T* pb,
                                              T* c, i64 ldc, Win win) {
     i64 i = 0;
+    if constexpr (G > 1) {
+      i64 lo, hi;
+      win(0, MR, lo, hi);
+      side_groups<G, W, Over>(i, m, hi - lo, k, alpha, pa + MR * lo, pb + W * lo, c, ldc);
+    }
     auto one = [&](auto height) __attribute__((always_inline)) {
       constexpr int H = decltype(height)::value;
       i64 lo, hi;
@@ -164,10 +224,20 @@ struct gemm_tiles {
     if (m & 1) one(std::integral_constant<int, 1>{});
   }
 
+  // The MR-row tiles a column block W wide runs side by side where every
+  // tile takes the same window: enough chains of sums (G x W) to cover the
+  // add latency, few enough registers to hold them with a step's operands.
+  static constexpr int side_tiles(int w) {
+    if (MR != 2 || w >= 8) return 1;
+    return w == 4 ? 2 : 4;
+  }
+
   // Column blocks of NR, then one of each narrower width the bits of n call
-  // for; win(i, h, j, w, lo, hi) gives a tile's window. The upper halves'
-  // in-use mark is cleared first (simd/upper_state.h).
-  template <bool Over, class Win>
+  // for; win(i, h, j, w, lo, hi) gives a tile's window. Side: every tile
+  // takes the same window (GEMM), so the narrow blocks run their tiles side
+  // by side (side_tiles). The upper halves' in-use mark is cleared first
+  // (simd/upper_state.h).
+  template <bool Over, bool Side = false, class Win>
   static int walk(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
                   Win win) {
     if (m <= 0 || n <= 0) return 0;
@@ -176,8 +246,9 @@ struct gemm_tiles {
     auto block = [&](auto width) {
       constexpr int W = decltype(width)::value;
       const i64 j0 = j;
-      rows<W, Over>(m, k, alpha, pa, pb + j0 * k, c + j0 * ldc, ldc,
-                    [&](i64 i, int h, i64& lo, i64& hi) { win(i, h, j0, W, lo, hi); });
+      rows<W, Over, Side ? side_tiles(W) : 1>(
+          m, k, alpha, pa, pb + j0 * k, c + j0 * ldc, ldc,
+          [&](i64 i, int h, i64& lo, i64& hi) { win(i, h, j0, W, lo, hi); });
       j += W;
     };
     while (j + NR <= n) block(std::integral_constant<int, NR>{});
@@ -190,8 +261,8 @@ struct gemm_tiles {
 
   static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
     if (k < 0) k = 0;
-    return walk<false>(m, n, k, alpha, pa, pb, c, ldc,
-                       [k](i64, int, i64, int, i64& lo, i64& hi) { lo = 0, hi = k; });
+    return walk<false, true>(m, n, k, alpha, pa, pb, c, ldc,
+                             [k](i64, int, i64, int, i64& lo, i64& hi) { lo = 0, hi = k; });
   }
 
   // TRMM. Left (A the triangle, row i meets the diagonal at step i + d): a
