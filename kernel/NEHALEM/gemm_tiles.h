@@ -158,21 +158,19 @@ struct gemm_tiles {
         s[g][j] = A::zero();
         simd::prefetch(c + j * ldc + g * MR + MR);
       }
-    auto step = [&](i64 kk) __attribute__((always_inline)) {
-      reg bj[W];
-      for (int j = 0; j < W; ++j) bj[j] = A::broadcast(b + W * kk + j);
-      for (int g = 0; g < G; ++g) {
-        const reg ag = A::loadu(a + g * MR * k + MR * kk);
-        for (int j = 0; j < W; ++j) s[g][j] = A::add(s[g][j], A::mul(ag, bj[j]));
+    // One step a pass (unrolled, GCC hoists the operands of four steps and
+    // spills the sums), the A prefetches once every four steps.
+    for (i64 kk = 0; kk < len; ++kk) {
+      if ((kk & 3) == 0)
+        for (int g = 0; g < G; ++g)
+          simd::prefetch(reinterpret_cast<const char*>(a + g * MR * k + MR * kk) + 160);
+      reg ag[G];
+      for (int g = 0; g < G; ++g) ag[g] = A::loadu(a + g * MR * k + MR * kk);
+      for (int j = 0; j < W; ++j) {
+        const reg bj = A::broadcast(b + W * kk + j);
+        for (int g = 0; g < G; ++g) s[g][j] = A::add(s[g][j], A::mul(ag[g], bj));
       }
-    };
-    i64 kk = 0;
-    for (; kk + 4 <= len; kk += 4) {
-      for (int g = 0; g < G; ++g)
-        simd::prefetch(reinterpret_cast<const char*>(a + g * MR * k + MR * kk) + 160);
-      for (int d = 0; d < 4; ++d) step(kk + d);
     }
-    for (; kk < len; ++kk) step(kk);
     const auto va = A::set1(alpha);
     for (int g = 0; g < G; ++g)
       for (int j = 0; j < W; ++j) {
