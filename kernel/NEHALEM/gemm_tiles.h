@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "kernel/shared/gemm_side_tiles.h"
 #include "kernel/shared/simd/simd.h"
 #include "kernel/shared/simd/upper_state.h"
 
@@ -140,70 +141,28 @@ struct gemm_tiles {
     }
   }
 
-  // G tiles of MR rows one below the other (their A panels at a, a + MR k,
-  // ...) in one column block W wide, all over the same len steps, side by
-  // side: a step's B values are taken once for the G tiles, and the G x W
-  // sums (one register of MR rows each) are independent chains, so a narrow
-  // block no longer waits out the add latency on its few chains. Each
-  // element is still one sum from +0.0 in step order: the bits are those of
-  // the G tiles one after another.
-  template <int G, int W, bool Over>
-  TK_N_INLINE static void side_by_side(i64 len, i64 k, T alpha, const T* a, const T* b, T* c,
-                                       i64 ldc) {
-    using A = vec<MR>;
-    using reg = typename A::reg;
-    reg s[G][W];
-    for (int g = 0; g < G; ++g)
-      for (int j = 0; j < W; ++j) {
-        s[g][j] = A::zero();
-        simd::prefetch(c + j * ldc + g * MR + MR);
-      }
-    // One step a pass (unrolled, GCC hoists the operands of four steps and
-    // spills the sums), the A prefetches once every four steps.
-    for (i64 kk = 0; kk < len; ++kk) {
-      if ((kk & 3) == 0)
-        for (int g = 0; g < G; ++g)
-          simd::prefetch(reinterpret_cast<const char*>(a + g * MR * k + MR * kk) + 160);
-      reg ag[G];
-      for (int g = 0; g < G; ++g) ag[g] = A::loadu(a + g * MR * k + MR * kk);
-      for (int j = 0; j < W; ++j) {
-        const reg bj = A::broadcast(b + W * kk + j);
-        for (int g = 0; g < G; ++g) s[g][j] = A::add(s[g][j], A::mul(ag[g], bj));
-      }
-    }
-    const auto va = A::set1(alpha);
-    for (int g = 0; g < G; ++g)
-      for (int j = 0; j < W; ++j) {
-        const auto t = A::mul(s[g][j], va);
-        T* cc = c + j * ldc + g * MR;
-        A::storeu(cc, Over ? t : A::add(A::loadu(cc), t));
-      }
-  }
-
-  // Tiles of MR rows from row i on, N at a time side by side while N fit,
-  // then N / 2 at a time, ..., down to pairs; a is the A block at the
-  // window's first step, b the B panel likewise.
-  template <int N, int W, bool Over>
-  TK_N_INLINE static void side_groups(i64& i, i64 m, i64 len, i64 k, T alpha, const T* a,
-                                      const T* b, T* c, i64 ldc) {
-    for (; i + N * MR <= m; i += N * MR)
-      side_by_side<N, W, Over>(len, k, alpha, a + i * k, b, c + i, ldc);
-    if constexpr (N / 2 >= 2) side_groups<N / 2, W, Over>(i, m, len, k, alpha, a, b, c, ldc);
-  }
-
   // The row tiles of one column block W wide whose tile at row i of h rows
   // takes the steps [lo, hi) that win(i, h, lo, hi) gives: MR-row tiles,
   // then one of each narrower height the bits of m call for. G > 1 (only
   // where every tile takes the same window, as in GEMM): the MR-row tiles
-  // G at a time side by side first (side_groups).
+  // G at a time side by side first (kernel/shared/gemm_side_tiles.h).
   template <int W, bool Over, int G = 1, class Win>
   __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const T* pb,
                                              T* c, i64 ldc, Win win) {
     i64 i = 0;
     if constexpr (G > 1) {
+      static_assert(!Over);
       i64 lo, hi;
       win(0, MR, lo, hi);
-      side_groups<G, W, Over>(i, m, hi - lo, k, alpha, pa + MR * lo, pb + W * lo, c, ldc);
+      struct {
+        i64 ldc;
+        void a(const T* p) const { simd::prefetch(reinterpret_cast<const char*>(p) + 160); }
+        void c(const T* p) const {
+          for (int j = 0; j < W; ++j) simd::prefetch(p + j * ldc + MR);
+        }
+      } hint{ldc};
+      side_tiles::groups<vec<MR>, G, MR, W>(i, m, hi - lo, k, alpha, pa + MR * lo, pb + W * lo,
+                                            c, ldc, hint);
     }
     auto one = [&](auto height) __attribute__((always_inline)) {
       constexpr int H = decltype(height)::value;
