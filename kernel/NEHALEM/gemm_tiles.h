@@ -184,7 +184,7 @@ struct gemm_tiles {
   // The MR-row tiles a column block W wide runs side by side where every
   // tile takes the same window: enough chains of sums (G x W) to cover the
   // add latency, few enough registers to hold them with a step's operands.
-  static constexpr int side_tiles(int w) {
+  static constexpr int side_count(int w) {
     if (MR != 2 || w >= 8) return 1;
     return w == 4 ? 2 : 4;
   }
@@ -192,7 +192,7 @@ struct gemm_tiles {
   // Column blocks of NR, then one of each narrower width the bits of n call
   // for; win(i, h, j, w, lo, hi) gives a tile's window. Side: every tile
   // takes the same window (GEMM), so the narrow blocks run their tiles side
-  // by side (side_tiles). The upper halves' in-use mark is cleared first
+  // by side (side_count). The upper halves' in-use mark is cleared first
   // (simd/upper_state.h).
   template <bool Over, bool Side = false, class Win>
   static int walk(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
@@ -203,7 +203,7 @@ struct gemm_tiles {
     auto block = [&](auto width) {
       constexpr int W = decltype(width)::value;
       const i64 j0 = j;
-      rows<W, Over, Side ? side_tiles(W) : 1>(
+      rows<W, Over, Side ? side_count(W) : 1>(
           m, k, alpha, pa, pb + j0 * k, c + j0 * ldc, ldc,
           [&](i64 i, int h, i64& lo, i64& hi) { win(i, h, j0, W, lo, hi); });
       j += W;
