@@ -30,6 +30,7 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/shared/gemm_side_tiles.h"
 #include "kernel/shared/gemm_tiles_sse.h"
 
 namespace TESMIRA_KNS {
@@ -196,9 +197,39 @@ struct gemm_pairs {
               m, k, alpha, pa, b + g * NR * k, cj + g * NR * ldc, ldc,
               [k](i64, int, i64& lo, i64& hi) { lo = 0, hi = k; }, i);
     }
-    Tiles::template walk<false>(m, n, k, alpha, pa, pb, c, ldc,
-                                [k](i64, int, i64, int, i64& lo, i64& hi) { lo = 0, hi = k; }, j);
+    narrow(m, n, k, alpha, pa, pb, c, ldc, j);
     return 0;
+  }
+
+  // The columns from j on, fewer than two groups: a 4-column block as in
+  // the tile walk, then the 2- and 1-column blocks with their 4-row tiles
+  // side by side (kernel/shared/gemm_side_tiles.h: two and four at a time,
+  // 8 chains of sums where one tile has 4 or 2), the tiles and rows left as
+  // in the tile walk. The policy's A hints every fourth step and C hints
+  // for each tile, as the walk's tiles take them.
+  static void narrow(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
+                     i64 j) {
+    const auto win = [k](i64, int, i64& lo, i64& hi) { lo = 0, hi = k; };
+    if (j + NR <= n) {
+      Tiles::template rows<NR, false>(m, k, alpha, pa, pb + j * k, c + j * ldc, ldc, win);
+      j += NR;
+    }
+    auto block = [&](auto width) __attribute__((always_inline)) {
+      constexpr int W = decltype(width)::value;
+      struct {
+        i64 ldc;
+        void a(const T* p) const { P::a_hint(reinterpret_cast<const char*>(p)); }
+        void c(T* p) const { P::template c_hint<W>(p, ldc); }
+      } hint{ldc};
+      const T* b = pb + j * k;
+      T* cj = c + j * ldc;
+      i64 i = 0;
+      side_tiles::groups<V, W == 2 ? 2 : 4, MR, W>(i, m, k, k, alpha, pa, b, cj, ldc, hint);
+      Tiles::template rows<W, false>(m, k, alpha, pa, b, cj, ldc, win, i);
+      j += W;
+    };
+    if (n & 2) block(std::integral_constant<int, 2>{});
+    if (n & 1) block(std::integral_constant<int, 1>{});
   }
 };
 

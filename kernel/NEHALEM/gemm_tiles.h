@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "kernel/shared/gemm_side_tiles.h"
 #include "kernel/shared/simd/simd.h"
 #include "kernel/shared/simd/upper_state.h"
 
@@ -216,11 +217,27 @@ struct gemm_tiles {
 
   // The row tiles of one column block W wide whose tile at row i of h rows
   // takes the steps [lo, hi) that win(i, h, lo, hi) gives: MR-row tiles,
-  // then one of each narrower height the bits of m call for.
-  template <int W, bool Over, class Win>
+  // then one of each narrower height the bits of m call for. G > 1 (only
+  // where every tile takes the same window, as in GEMM): the MR-row tiles
+  // G at a time side by side first (kernel/shared/gemm_side_tiles.h).
+  template <int W, bool Over, int G = 1, class Win>
   __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const T* pb,
                                              T* c, i64 ldc, Win win) {
     i64 i = 0;
+    if constexpr (G > 1) {
+      static_assert(!Over);
+      i64 lo, hi;
+      win(0, MR, lo, hi);
+      struct {
+        i64 ldc;
+        void a(const T* p) const { simd::prefetch(reinterpret_cast<const char*>(p) + 160); }
+        void c(const T* p) const {
+          for (int j = 0; j < W; ++j) simd::prefetch(p + j * ldc + MR);
+        }
+      } hint{ldc};
+      side_tiles::groups<vec<MR>, G, MR, W>(i, m, hi - lo, k, alpha, pa + MR * lo, pb + W * lo,
+                                            c, ldc, hint);
+    }
     auto one = [&](auto height) __attribute__((always_inline)) {
       constexpr int H = decltype(height)::value;
       i64 lo, hi;
@@ -238,10 +255,20 @@ struct gemm_tiles {
     if (m & 1) one(std::integral_constant<int, 1>{});
   }
 
+  // The MR-row tiles a column block W wide runs side by side where every
+  // tile takes the same window: enough chains of sums (G x W) to cover the
+  // add latency, few enough registers to hold them with a step's operands.
+  static constexpr int side_count(int w) {
+    if (MR != 2 || w >= 8) return 1;
+    return w == 4 ? 2 : 4;
+  }
+
   // Column blocks of NR, then one of each narrower width the bits of n call
-  // for; win(i, h, j, w, lo, hi) gives a tile's window. The upper halves'
-  // in-use mark is cleared first (simd/upper_state.h).
-  template <bool Over, class Win>
+  // for; win(i, h, j, w, lo, hi) gives a tile's window. Side: every tile
+  // takes the same window (GEMM), so the narrow blocks run their tiles side
+  // by side (side_count). The upper halves' in-use mark is cleared first
+  // (simd/upper_state.h).
+  template <bool Over, bool Side = false, class Win>
   static int walk(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc,
                   Win win) {
     if (m <= 0 || n <= 0) return 0;
@@ -250,8 +277,9 @@ struct gemm_tiles {
     auto block = [&](auto width) {
       constexpr int W = decltype(width)::value;
       const i64 j0 = j;
-      rows<W, Over>(m, k, alpha, pa, pb + j0 * k, c + j0 * ldc, ldc,
-                    [&](i64 i, int h, i64& lo, i64& hi) { win(i, h, j0, W, lo, hi); });
+      rows<W, Over, Side ? side_count(W) : 1>(
+          m, k, alpha, pa, pb + j0 * k, c + j0 * ldc, ldc,
+          [&](i64 i, int h, i64& lo, i64& hi) { win(i, h, j0, W, lo, hi); });
       j += W;
     };
     while (j + NR <= n) block(std::integral_constant<int, NR>{});
@@ -264,8 +292,8 @@ struct gemm_tiles {
 
   static int kernel(i64 m, i64 n, i64 k, T alpha, const T* pa, const T* pb, T* c, i64 ldc) {
     if (k < 0) k = 0;
-    return walk<false>(m, n, k, alpha, pa, pb, c, ldc,
-                       [k](i64, int, i64, int, i64& lo, i64& hi) { lo = 0, hi = k; });
+    return walk<false, true>(m, n, k, alpha, pa, pb, c, ldc,
+                             [k](i64, int, i64, int, i64& lo, i64& hi) { lo = 0, hi = k; });
   }
 
   // TRMM. Left (A the triangle, row i meets the diagonal at step i + d): a

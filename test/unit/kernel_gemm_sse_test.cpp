@@ -60,10 +60,12 @@ const tile_walk_row kTileWalkRows[] = {
                         256, prescott_ssum{});
      }},
     // One and two pairs of full column groups (n = 9, 13, 16, 17) beside the
-    // groups and tails after them.
+    // groups and tails after them; the 2- and 1-column blocks' row tiles two
+    // and four side by side, and the tiles and rows after them (m = 11, 13,
+    // 16, 19, 27).
     {"CORE2_dgemm_kernel",
      [] {
-       gemm_rows<double>(kolvane_CORE2.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
+       gemm_rows<double>(kolvane_CORE2.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11, 13, 16, 19, 27},
                          {1, 2, 3, 4, 5, 7, 9, 13, 16, 17},
                          {0, 1, 3, 4, 5, 6, 7, 8, 9, 13, 64, 67, 256}, true, 256, in_order{});
      }},
@@ -73,9 +75,11 @@ const tile_walk_row kTileWalkRows[] = {
                         {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 4, 5, 7, 8, 9, 13, 16, 33, 256}, true, 256,
                         in_order{});
      }},
+    // The narrow column blocks' row tiles four and two side by side, and the
+    // tiles and row after them (m = 8, 11, 13, 17).
     {"NEHALEM_dgemm_kernel",
      [] {
-       gemm_rows<double>(kolvane_NEHALEM.dgemm_kernel, 2, 8, {1, 2, 3, 4, 5, 7},
+       gemm_rows<double>(kolvane_NEHALEM.dgemm_kernel, 2, 8, {1, 2, 3, 4, 5, 7, 8, 11, 13, 17},
                          {1, 2, 3, 4, 7, 8, 9, 15, 17}, {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64}, true, 0,
                          in_order{});
      }},
