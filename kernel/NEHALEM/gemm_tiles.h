@@ -258,8 +258,10 @@ struct gemm_tiles {
   // The MR-row tiles a column block W wide runs side by side where every
   // tile takes the same window: enough chains of sums (G x W) to cover the
   // add latency, few enough registers to hold them with a step's operands.
+  // Only tiles that keep one sum an element in step order are grouped (the
+  // groups sum so); the split rules' tiles run one at a time.
   static constexpr int side_count(int w) {
-    if (MR != 2 || w >= 8) return 1;
+    if (MR != 2 || w >= 8 || P::rule(MR, w) != sum_rule::in_order) return 1;
     return w == 4 ? 2 : 4;
   }
 
