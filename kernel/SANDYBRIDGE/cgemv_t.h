@@ -9,19 +9,19 @@
 // from their first product, one step more.
 //
 // Eight or four columns a pass share the loads of x. A register holds the
-// sums of four columns, each part of each column in a lane of its own:
-// (re0, im1, im0, re1 | re2, im3, im2, re3). Two rows at a time, the 128-bit
+// sums of four columns, (re, im) of columns 0 and 1 in the lower 128-bit
+// half, of columns 2 and 3 in the upper one. Two rows at a time, the 128-bit
 // halves of columns 0 and 2 (and of 1 and 3) at those rows are put side by
-// side, swapped pairwise, and interleaved (unpacklo for the first row,
-// unpackhi for the second), so that one register holds, lane by lane, the
-// part of a that multiplies xr and another the part that multiplies xi:
-//   re lane   ar*xr + ai*(-xi)     conjugated  ar*xr + ai*xi
-//   im lane   ai*xr + ar*xi        conjugated  ai*(-xr) + ar*xi
-// These are the scalar parts ar xr - ai xi, ar xi + ai xr (conjugated
-// ar xr + ai xi, ar xi - ai xr) to the bit: negating a factor negates the
-// rounded product, and u + (-v) is u - v. Each lane then adds its product
-// part to its sum by itself, rows in order. The columns past the last group
-// of four, and the tail rows, go through the scalar code itself.
+// side, and one shuffle each gathers a row's four entries as they are (e)
+// and with each entry's parts exchanged (h): (ar, ai) and (ai, ar) per
+// column. Then, lane by lane, with xr and xi broadcast:
+//   a*x        addsub(e*xr, h*xi) = (ar*xr - ai*xi, ai*xr + ar*xi)
+//   conj(a)*x  e*(xr, -xr) + h*xi = (ar*xr + ai*xi, ai*(-xr) + ar*xi)
+// which are the scalar parts ar xr -/+ ai xi and ar xi +/- ai xr to the
+// bit: negating a factor negates the rounded product, and u + (-v) is
+// u - v. Each lane adds its part to its sum by itself, rows in order. The
+// columns past the last group of four, and the tail rows, go through the
+// scalar code itself.
 //
 // Work buffer: a contiguous copy of the block's x when incx != 1 (min(m4,
 // NB) complex values), as the scalar row forms; m < 4 touches none.
@@ -42,12 +42,9 @@ namespace sandybridge {
 
 using i64 = std::int64_t;
 
-// The lanes whose x factor is negated: the real lanes' xi (a*x) or the
-// imaginary lanes' xr (conj(a)*x), in the lane order above.
-alignas(32) inline constexpr float kNegRe[8] = {-0.0f, 0.0f, 0.0f, -0.0f,
-                                                -0.0f, 0.0f, 0.0f, -0.0f};
-alignas(32) inline constexpr float kNegIm[8] = {0.0f, -0.0f, -0.0f, 0.0f,
-                                                0.0f, -0.0f, -0.0f, 0.0f};
+// The imaginary lanes, whose xr is negated in conj(a)*x.
+alignas(32) inline constexpr float kNegIm[8] = {0.0f, -0.0f, 0.0f, -0.0f,
+                                                0.0f, -0.0f, 0.0f, -0.0f};
 
 // The sums over `rows` rows (a multiple of 2) of the K = 4 or 8 columns at
 // c[0..K) (each at the block's first row) with the contiguous x, from +0.0:
@@ -57,40 +54,34 @@ inline void column_sums(i64 rows, const float* const* c, const float* x, float* 
   using R = typename V::reg;
   using H = typename V::half;
   constexpr int G = K / 4;
-  const R neg = V::load(ConjA ? kNegIm : kNegRe);
+  const R neg = V::load(kNegIm);
   R acc[G];
   for (int g = 0; g < G; ++g) acc[g] = V::zero();
   for (i64 i = 0; i < rows; i += 2) {
-    // The factors of rows i and i + 1: xr and xi in every lane, one of the
-    // two negated in the lanes `neg` names.
+    // The factors of rows i and i + 1.
     R fr[2], fi[2];
     for (int r = 0; r < 2; ++r) {
-      const R br = V::broadcast(x + 2 * (i + r)), bi = V::broadcast(x + 2 * (i + r) + 1);
+      const R br = V::broadcast(x + 2 * (i + r));
       fr[r] = ConjA ? V::xor_(br, neg) : br;
-      fi[r] = ConjA ? bi : V::xor_(bi, neg);
+      fi[r] = V::broadcast(x + 2 * (i + r) + 1);
     }
 #pragma GCC unroll 2
     for (int g = 0; g < G; ++g) {
       const float* const* cg = c + 4 * g;
-      // (a_i, a_i+1) of columns 0 and 2, and of columns 1 and 3.
+      // Rows i and i + 1 of columns 0 and 2, and of columns 1 and 3.
       const R u0 = V::combine(H::loadu(cg[0] + 2 * i), H::loadu(cg[2] + 2 * i));
       const R u1 = V::combine(H::loadu(cg[1] + 2 * i), H::loadu(cg[3] + 2 * i));
-      const R v0 = V::swap_pairs(u0), v1 = V::swap_pairs(u1);
-      acc[g] = V::add(acc[g], V::add(V::mul(V::unpacklo(u0, v1), fr[0]),
-                                     V::mul(V::unpacklo(v0, u1), fi[0])));
-      acc[g] = V::add(acc[g], V::add(V::mul(V::unpackhi(u0, v1), fr[1]),
-                                     V::mul(V::unpackhi(v0, u1), fi[1])));
+      for (int r = 0; r < 2; ++r) {
+        // Row i + r: its entries (e) and their parts exchanged (h).
+        const R e = r ? V::template shuffle<0xEE>(u0, u1) : V::template shuffle<0x44>(u0, u1);
+        const R h = r ? V::template shuffle<0xBB>(u0, u1) : V::template shuffle<0x11>(u0, u1);
+        const R p = ConjA ? V::add(V::mul(e, fr[r]), V::mul(h, fi[r]))
+                          : V::addsub(V::mul(e, fr[r]), V::mul(h, fi[r]));
+        acc[g] = V::add(acc[g], p);
+      }
     }
   }
-  for (int g = 0; g < G; ++g) {
-    alignas(32) float t[8];
-    V::store(t, acc[g]);
-    float* sg = s + 8 * g;
-    sg[0] = t[0], sg[1] = t[2];  // column 0
-    sg[2] = t[3], sg[3] = t[1];  // column 1
-    sg[4] = t[4], sg[5] = t[6];  // column 2
-    sg[6] = t[7], sg[7] = t[5];  // column 3
-  }
+  for (int g = 0; g < G; ++g) V::storeu(s + 8 * g, acc[g]);
 }
 
 template <class V, i64 NB, bool ConjA, bool ConjS>
@@ -99,34 +90,16 @@ inline int cgemv_t(i64 m, i64 n, i64, float ar, float ai, const float* a, i64 ld
   static_assert(NB % 4 == 0, "blocks of whole row groups");
   if (m <= 0 || n <= 0) return 0;
   const i64 m4 = m & ~i64(3);
-  // The step of column j's sum into y.
-  auto put = [&](i64 j, float tr, float ti) {
-    float* yj = y + 2 * j * incy;
-    if (incy == 1) {
-      cgemv_scalar::cstep<ConjS, false>(yj, ar, ai, tr, ti);
-    } else {
-      float w[2] = {0.0f, 0.0f};
-      cgemv_scalar::cstep<ConjS, false>(w, ar, ai, tr, ti);
-      yj[0] = yj[0] + w[0];
-      yj[1] = yj[1] + w[1];
-    }
-  };
-  for (i64 r0 = 0; r0 < m4; r0 += NB) {
-    const i64 rows = m4 - r0 < NB ? m4 - r0 : NB;
-    const float* xv = x + 2 * r0 * incx;
-    if (incx != 1) {
-      for (i64 i = 0; i < rows; ++i) {
-        buffer[2 * i] = xv[2 * i * incx];
-        buffer[2 * i + 1] = xv[2 * i * incx + 1];
-      }
-      xv = buffer;
-    }
+  cgemv_scalar::cgemv_blocks<NB>(m, [&](i64 r0, i64 rows) {
+    const float* xv = cgemv_scalar::block_x(rows, x + 2 * r0 * incx, incx, buffer);
     auto group = [&]<int K>(i64 j) {
       const float* c[K];
       for (int k = 0; k < K; ++k) c[k] = a + 2 * (r0 + (j + k) * lda);
       float s[2 * K];
       column_sums<V, K, ConjA>(rows, c, xv, s);
-      for (int k = 0; k < K; ++k) put(j + k, s[2 * k], s[2 * k + 1]);
+      for (int k = 0; k < K; ++k)
+        cgemv_scalar::put_sum<ConjS, false>(y + 2 * (j + k) * incy, incy, ar, ai, s[2 * k],
+                                            s[2 * k + 1]);
     };
     i64 j = 0;
     for (; j + 8 <= n; j += 8) group.template operator()<8>(j);
@@ -137,7 +110,7 @@ inline int cgemv_t(i64 m, i64 n, i64, float ar, float ai, const float* a, i64 ld
       cgemv_scalar::cgemv_t<float, NB, ConjA, ConjS, false>(
           rows, n - j, 0, ar, ai, a + 2 * (r0 + j * lda), lda, xv, 1, y + 2 * j * incy, incy,
           nullptr);
-  }
+  });
   // The tail rows: fewer than four, so the scalar code forms no block.
   if (m4 < m)
     cgemv_scalar::cgemv_t<float, NB, ConjA, ConjS, false>(m - m4, n, 0, ar, ai, a + 2 * m4, lda,
