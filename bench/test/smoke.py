@@ -112,8 +112,9 @@ def reference(bench, work, faulty):
     expect(code == 0, "exit code %d" % code)
     ref = by(rows, library="reference")
     # The reference BLAS holds no LAPACK routine and no extension: the
-    # factorization and GEMMT rows are absent for it.
-    not_held = lambda r: r["routine"][1:].startswith(("getrf", "potrf", "trtri", "lauum", "gemmt"))
+    # factorization, GEMMT and complex symmetric product rows are absent for it.
+    not_held = lambda r: (r["routine"][1:].startswith(("getrf", "potrf", "trtri", "lauum", "gemmt"))
+                          or r["routine"].startswith("csymv"))
     expect(ref and all(r["status"] == "ok" or (not_held(r) and r["status"] == "absent") for r in ref),
            "reference results not all verified: %s" % [r for r in ref if r["status"] != "ok"])
     routines = {r["routine"] for r in ref}

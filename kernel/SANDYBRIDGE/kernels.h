@@ -184,13 +184,26 @@
                            zl1::scal_full_from_zero<SANDYBRIDGE_V2_z>)
 
 // Level 2: gemv in row blocks of 2048 (single) and 1024 (double). Single:
-// every row's or column's sum one rounded product at a time from zero, the
-// column forms on the 256-bit backend, the row forms in scalar code; double:
-// HASWELL's on the 256-bit backend without fused operations. The symmetric,
-// Hermitian and rank-1 kernels are HASWELL's (through the copy, gemv and
-// axpy slots).
+// every row's or column's sum one rounded product at a time from zero over
+// the columns or rows in order, alpha once on the finished sum, on the
+// 256-bit backend: the column forms those of kernel/shared/cgemv_4.h with
+// each column's product added by itself (in a block as among the last
+// rows), the row forms the set's own (cgemv_t.h: several columns' sums in
+// the lanes of a register, in the scalar row forms' order; the conjugated
+// alpha step's imaginary part ai tr - ar ti). Double: HASWELL's on the
+// 256-bit backend without fused operations. The symmetric, Hermitian and
+// rank-1 kernels are HASWELL's (through the copy, gemv and axpy slots).
+#define SANDYBRIDGE_C_GEMV(K, V)                                                  \
+  K(cgemv_n, cgemv, float, cgemv::gemv_n<V, 2048, false, false, false, true>)   \
+  K(cgemv_t, cgemv, float, sandybridge::cgemv_t<V, 2048, false, false>)         \
+  K(cgemv_r, cgemv, float, cgemv::gemv_n<V, 2048, true, false, false, true>)    \
+  K(cgemv_c, cgemv, float, sandybridge::cgemv_t<V, 2048, true, false>)          \
+  K(cgemv_o, cgemv, float, cgemv::gemv_n<V, 2048, true, true, false, true>)     \
+  K(cgemv_u, cgemv, float, sandybridge::cgemv_t<V, 2048, true, true>)           \
+  K(cgemv_s, cgemv, float, cgemv::gemv_n<V, 2048, false, true, false, true>)    \
+  K(cgemv_d, cgemv, float, sandybridge::cgemv_t<V, 2048, false, true>)
 #define SANDYBRIDGE_C_LEVEL2(K) \
-  LINES_CPLX_GEMV_BY_COLUMN(K, c, float, SANDYBRIDGE_V_c, 2048) LINES_CPLX_SYMV_GER_C(K, false)
+  SANDYBRIDGE_C_GEMV(K, SANDYBRIDGE_V_c) LINES_CPLX_SYMV_GER_C(K, false)
 #define SANDYBRIDGE_Z_LEVEL2(K) LINES_CPLX_LEVEL2_Z(K, SANDYBRIDGE_V_z, 1024)
 
 // Level 3, per precision p over the GEMM backend V, the panel widths M and N,

@@ -17,6 +17,7 @@
 #include "kernel/shared/zl1.h"
 #include "kernel/shared/cgemv_4.h"
 #include "kernel/shared/cgemv_scalar.h"
+#include "kernel/SANDYBRIDGE/cgemv_t.h"
 #include "kernel/shared/csymv.h"
 #include "kernel/shared/ger.h"
 #include "kernel/shared/geadd.h"

@@ -72,6 +72,30 @@ inline void cgemv_blocks(std::int64_t m, F&& f) {
   const std::int64_t m4 = m & ~std::int64_t(3);
   for (std::int64_t r0 = 0; r0 < m4; r0 += NB) f(r0, m4 - r0 < NB ? m4 - r0 : NB);
 }
+// The row forms' x of a block of `rows` rows at xv: in place when incx = 1,
+// else copied to `buffer`.
+template <class T>
+inline const T* block_x(std::int64_t rows, const T* xv, std::int64_t incx, T* buffer) {
+  if (incx == 1) return xv;
+  for (std::int64_t i = 0; i < rows; ++i) {
+    buffer[2 * i] = xv[2 * i * incx];
+    buffer[2 * i + 1] = xv[2 * i * incx + 1];
+  }
+  return buffer;
+}
+// The row forms' step of a column's sum t into its y element yj: in place
+// when incy = 1, else into a zero w first, then y := y + w part by part.
+template <bool ConjS, bool Sub, class T>
+inline void put_sum(T* yj, std::int64_t incy, T ar, T ai, T tr, T ti) {
+  if (incy == 1) {
+    cstep<ConjS, Sub>(yj, ar, ai, tr, ti);
+  } else {
+    T w[2] = {T(0), T(0)};
+    cstep<ConjS, Sub>(w, ar, ai, tr, ti);
+    yj[0] = yj[0] + w[0];
+    yj[1] = yj[1] + w[1];
+  }
+}
 
 template <class T, std::int64_t NB, bool ConjA, bool ConjS, bool Sub>
 inline int cgemv_n(std::int64_t m, std::int64_t n, std::int64_t, T ar, T ai, const T* a,
@@ -123,25 +147,10 @@ inline int cgemv_t(std::int64_t m, std::int64_t n, std::int64_t, T ar, T ai, con
   if (m <= 0 || n <= 0) return 0;
   // The step of column j's sum into y.
   auto put = [&](i64 j, T tr, T ti) {
-    T* yj = y + 2 * j * incy;
-    if (incy == 1) {
-      cstep<ConjS, Sub>(yj, ar, ai, tr, ti);
-    } else {
-      T w[2] = {T(0), T(0)};
-      cstep<ConjS, Sub>(w, ar, ai, tr, ti);
-      yj[0] = yj[0] + w[0];
-      yj[1] = yj[1] + w[1];
-    }
+    put_sum<ConjS, Sub>(y + 2 * j * incy, incy, ar, ai, tr, ti);
   };
   cgemv_blocks<NB>(m, [&](i64 r0, i64 rows) {
-    const T* xv = x + 2 * r0 * incx;
-    if (incx != 1) {
-      for (i64 i = 0; i < rows; ++i) {
-        buffer[2 * i] = xv[2 * i * incx];
-        buffer[2 * i + 1] = xv[2 * i * incx + 1];
-      }
-      xv = buffer;
-    }
+    const T* xv = block_x(rows, x + 2 * r0 * incx, incx, buffer);
     i64 j = 0;
     for (; j + 4 <= n; j += 4) {
       const T* c0 = a + 2 * (r0 + j * lda);

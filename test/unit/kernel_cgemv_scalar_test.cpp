@@ -1,13 +1,12 @@
 // The complex matrix-vector products of one scalar step at a time
 // (LINES_CGEMV_SCALAR) of both precisions, in the NEHALEM table and in
 // PRESCOTT's single-complex slots (the same code built again), and
-// SANDYBRIDGE's single-complex slots (LINES_CPLX_GEMV_BY_COLUMN: the same
-// order, the column forms on vectors), bit for bit against a scalar model
-// of their order: every row sum of the column forms
-// from zero over the columns in order and one alpha step; the row forms'
-// column sums per row block from zero, one alpha step a block (through a
-// zero w where y is strided), the tail rows' sum from the first tail
-// product. The model is compiled without contraction, so every product is
+// SANDYBRIDGE's single-complex slots (the same order on vectors: the
+// column forms of cgemv_4.h, the set's own row forms), bit for bit against
+// a scalar model of their order: every row sum of the column forms from
+// zero over the columns in order and one alpha step; the row forms' column
+// sums per row block from zero, one alpha step a block (through a zero w
+// where y is strided), the tail rows' sum from the first tail product. The model is compiled without contraction, so every product is
 // rounded before it is added, as the kernels do.
 #include <gtest/gtest.h>
 
@@ -134,13 +133,15 @@ void model(const letters<T>& l, bool sub, i64 nb, i64 m, i64 n, T ar, T ai, cons
 
 // Every letter on shapes across the row blocks (NB 2048 single, 1024
 // double), with tails of one to three rows, four-column groups and their
-// rest, unit, strided and negative increments; y and the work buffer (its
+// rest (SANDYBRIDGE's row forms: groups of eight, then four, then one to
+// three columns), unit, strided and negative increments; y and the work buffer (its
 // documented size) are checked to the last bit and for writes past them.
 template <class T> void run_letters(i64 nb) {
   rng r(11);
   const T canary = T(-7.25);
   const i64 shapes[][3] = {{1, 1, 1},  {3, 5, 3},  {4, 4, 4},  {7, 6, 9},   {8, 3, 8},
-                           {12, 9, 13}, {nb, 2, nb}, {2 * nb + 7, 5, 2 * nb + 7}};
+                           {12, 9, 13}, {nb, 2, nb}, {2 * nb + 7, 5, 2 * nb + 7},
+                           {10, 12, 11}, {16, 15, 17}, {nb + 6, 13, nb + 9}};
   const i64 incs[][2] = {{1, 1}, {2, 3}, {-1, 1}, {1, -2}, {3, 1}};
   for (const auto& [name, t, sub] : kTables)
     for (const auto& l : gemv_letters<T>(t))
@@ -184,15 +185,17 @@ TEST(CplxGemvScalar, SumsStartWhereTheirOrderSays) {
     for (const auto& l : gemv_letters<T>(t))
       for (i64 m : {3, 4, 7})
         if (holds_this_code<T>(name))
+        for (i64 n : {2, 12})
         for (i64 incy : {1, 2}) {
-          const i64 n = 2, ly = l.row_form ? n : m;
+          const i64 ly = l.row_form ? n : m;
           std::vector<T> a(2 * m * n, T(-0.0)), x(2 * (l.row_form ? m : n), T(1));
           std::vector<T> y(2 * ly * incy, T(-0.0)), want = y, buf(2 * m + 8);
           model(l, sub, 4096, m, n, T(1), T(-0.0), a.data(), m, x.data(), 1, want.data(), incy);
           l.f(m, n, 0, T(1), T(-0.0), a.data(), m, x.data(), 1, y.data(), incy, buf.data());
           for (size_t k = 0; k < y.size(); ++k)
             EXPECT_EQ(std::signbit(y[k]), std::signbit(want[k]))
-                << name << " " << l.name << " m " << m << " incy " << incy << " at " << k;
+                << name << " " << l.name << " m " << m << " n " << n << " incy " << incy
+                << " at " << k;
         }
   };
   check(0.0f);

@@ -116,6 +116,12 @@ std::vector<T> battery_model(int W, bool fused, const T* a, const T* b, const T*
     lanes([&](int l) { return a[1 + (l & 1)]; });
     lanes([&](int l) { return a[W - 2 + (l & 1)]; });
   }
+  if (sizeof(T) == 4 && W % 4 == 0)
+    for (unsigned m : {0x1Bu, 0xB4u})
+      lanes([&](int l) {
+        const int in = l % 4, from = l / 4 * 4 + int((m >> (2 * in)) & 3u);
+        return in < 2 ? a[from] : b[from];
+      });
   if (fused) {
     lanes([&](int l) { return fma_(a[l], b[l], c[l]); });
     lanes([&](int l) { return fma_(a[l], b[l], -c[l]); });

@@ -22,21 +22,6 @@
   K(p##gemv_s, cgemv, T, cgemv::gemv_n<V, NB, false, true, F>)           \
   K(p##gemv_d, cgemv, T, cgemv::gemv_t<V, NB, false, true, F>)
 #define LINES_CPLX_GEMV(K, p, T, V, NB) LINES_CPLX_GEMV_F(K, p, T, V, NB, false)
-// Complex gemv whose every sum takes one product at a time, each rounded:
-// the column forms of kernel/shared/cgemv_4.h on V with each column's
-// product added by itself (every row's sum from zero over the columns in
-// order, in a block as among the last rows), the row forms the scalar ones
-// of kernel/shared/cgemv_scalar.h; the conjugated alpha step's imaginary
-// part ai tr - ar ti added.
-#define LINES_CPLX_GEMV_BY_COLUMN(K, p, T, V, NB)                            \
-  K(p##gemv_n, cgemv, T, cgemv::gemv_n<V, NB, false, false, false, true>)   \
-  K(p##gemv_t, cgemv, T, cgemv_scalar::cgemv_t<T, NB, false, false, false>) \
-  K(p##gemv_r, cgemv, T, cgemv::gemv_n<V, NB, true, false, false, true>)    \
-  K(p##gemv_c, cgemv, T, cgemv_scalar::cgemv_t<T, NB, true, false, false>)  \
-  K(p##gemv_o, cgemv, T, cgemv::gemv_n<V, NB, true, true, false, true>)     \
-  K(p##gemv_u, cgemv, T, cgemv_scalar::cgemv_t<T, NB, true, true, false>)   \
-  K(p##gemv_s, cgemv, T, cgemv::gemv_n<V, NB, false, true, false, true>)    \
-  K(p##gemv_d, cgemv, T, cgemv_scalar::cgemv_t<T, NB, false, true, false>)
 
 // A blocked complex symmetric or Hermitian product (kernel/shared/csymv.h)
 // through the copy and gemv slots of the current table in blocks of 8 (_W:

@@ -112,6 +112,19 @@ struct generic {
   }
   template <class R> TK_SIMD R unpacklo(R a, R b) { return unpack(a, b, false); }
   template <class R> TK_SIMD R unpackhi(R a, R b) { return unpack(a, b, true); }
+  // Floats, per 128-bit block of four lanes (shufps): lanes 0 and 1 from
+  // a's lanes M & 3 and (M >> 2) & 3 of the block, lanes 2 and 3 from b's
+  // lanes (M >> 4) & 3 and (M >> 6) & 3.
+  template <unsigned M, class R> TK_SIMD R shuffle(R a, R b) {
+    static_assert(sizeof(T) == 4 && W % 4 == 0, "blocks of four floats");
+    const lanes x = spill(a), y = spill(b);
+    lanes d;
+    for (int l = 0; l < W; ++l) {
+      const int in = l % 4, from = l / 4 * 4 + int((M >> (2 * in)) & 3u);
+      d.t[l] = in < 2 ? x.t[from] : y.t[from];
+    }
+    return V::loadu(d.t);
+  }
   template <unsigned M, class R> TK_SIMD R blend(R a, R b) {
     const lanes x = spill(a), y = spill(b);
     lanes d;

@@ -55,6 +55,9 @@
 //   dup_even(v) dup_odd(v) [lane 2i (2i+1) into both of a pair]
 //   dup_pair<I>(v) [lanes 2I and 2I+1 into every pair]
 //   unpacklo(a, b) unpackhi(a, b) [per 128-bit block, as the instructions]
+//   shuffle<M>(a, b) [floats, per 128-bit block of four lanes, as shufps:
+//   lanes 0 and 1 from a's lanes M & 3 and (M >> 2) & 3 of the block, lanes
+//   2 and 3 from b's lanes (M >> 4) & 3 and (M >> 6) & 3]
 //   blend<M>(a, b) [lane l from b when bit l of M is set]
 //   transpose(r) [r: width registers, a width x width block in place]
 // Free functions over any backend, the multiply-add forms:

@@ -181,6 +181,7 @@ struct avx<float> : generic<avx<float>, float, 8> {
   TK_SIMD reg dup_odd(reg v) { return _mm256_movehdup_ps(v); }
   TK_SIMD reg unpacklo(reg a, reg b) { return _mm256_unpacklo_ps(a, b); }
   TK_SIMD reg unpackhi(reg a, reg b) { return _mm256_unpackhi_ps(a, b); }
+  template <unsigned M> TK_SIMD reg shuffle(reg a, reg b) { return _mm256_shuffle_ps(a, b, M); }
   TK_SIMD reg lo_halves(reg a, reg b) { return _mm256_permute2f128_ps(a, b, 0x20); }
   TK_SIMD reg hi_halves(reg a, reg b) { return _mm256_permute2f128_ps(a, b, 0x31); }
   // Pairs of rows interleaved, then 4 x 4 blocks of each 128-bit half

@@ -121,6 +121,7 @@ struct sse2<float> : generic<sse2<float>, float, 4> {
   TK_SIMD reg dup_odd(reg v) { return _mm_shuffle_ps(v, v, 0xF5); }
   TK_SIMD reg unpacklo(reg a, reg b) { return _mm_unpacklo_ps(a, b); }
   TK_SIMD reg unpackhi(reg a, reg b) { return _mm_unpackhi_ps(a, b); }
+  template <unsigned M> TK_SIMD reg shuffle(reg a, reg b) { return _mm_shuffle_ps(a, b, M); }
   // (l0 + l2) + (l1 + l3).
   TK_SIMD float hsum_fold(reg v) {
     const reg h = _mm_add_ps(v, _mm_movehl_ps(v, v));

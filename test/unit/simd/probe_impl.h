@@ -49,6 +49,10 @@ int battery(const T* a, const T* b, const T* c, T* out) {
     put(V::broadcast_pair(a + 1));
     put(V::template dup_pair<W / 2 - 1>(va));
   }
+  if constexpr (sizeof(T) == 4 && W % 4 == 0) {
+    put(V::template shuffle<0x1B>(va, vb));
+    put(V::template shuffle<0xB4>(va, vb));
+  }
   if constexpr (V::fused) {
     put(V::fma(va, vb, vc));
     put(V::fms(va, vb, vc));
