@@ -357,6 +357,10 @@ unsigned missing_instructions(const processor_source& cpu, int target) {
   return kernel_needs(target) & ~processor_offers(cpu);
 }
 
+bool kernels_execute_in(const processor_source& cpu, int target, bool emulated_kernels) {
+  return (kernel_needs_in(target, emulated_kernels) & ~processor_offers(cpu)) == 0;
+}
+
 bool kernels_execute(const processor_source& cpu, int target) {
   return missing_instructions(cpu, target) == 0;
 }

@@ -40,13 +40,15 @@ bool amx_bf16_usable(const processor_source& cpu);
 // operating system must enable. In a build whose AVX-512 and FMA4 kernels
 // are their emulation, the record's emulated_needs count instead: those
 // classes ask for AVX2 and FMA3, the sse4a class for SSE3 alone.
-// kernel_needs_in gives either build's answer (the tests compare it with
-// where CTest registers each table's tests), kernel_needs this build's.
+// kernel_needs_in and kernels_execute_in give either build's answer (the
+// tests compare it with where CTest registers each table's tests),
+// kernel_needs and kernels_execute this build's.
 bool fma4_usable(const processor_source& cpu);
 unsigned processor_offers(const processor_source& cpu);      // isa_need bits
 unsigned kernel_needs_in(int target, bool emulated_kernels);  // isa_need bits
 unsigned kernel_needs(int target);                           // isa_need bits
 unsigned missing_instructions(const processor_source& cpu, int target);
+bool kernels_execute_in(const processor_source& cpu, int target, bool emulated_kernels);
 bool kernels_execute(const processor_source& cpu, int target);
 
 // Whether a target's kernel set is built: its kernel sets fill every slot of

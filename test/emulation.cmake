@@ -112,7 +112,6 @@ set(TESMIRA_TABLE_NAMES Prescott Core2 Nehalem Barcelona Sandybridge Bulldozer P
 
 # TESMIRA_TABLE_BUILD_<TARGET>: which build registers the tests of each
 # table here (production, emulation or none), and why not the other.
-set(class_of)
 foreach(entry ${TESMIRA_TARGET_ISAS})
   string(REPLACE "=" ";" pair ${entry})
   list(GET pair 0 t)

@@ -21,8 +21,7 @@ inline bool runs_here(int target) {
 
 // Whether the production build's library runs it here (its kernels native).
 inline bool production_runs_here(int target) {
-  const unsigned offers = tesmira::processor_offers(tesmira::native_processor());
-  return (tesmira::kernel_needs_in(target, false) & ~offers) == 0;
+  return tesmira::kernels_execute_in(tesmira::native_processor(), target, false);
 }
 
 // Whether this build's tests of a table's rows run here: every table it runs,

@@ -4,7 +4,7 @@
 //   <TABLE> <production 0|1> <emulation 0|1>
 // by the library's own reading: the processor is described to the runtime
 // bit by bit as CPUID and XGETBV would report it, and the runtime's
-// processor_offers and kernel_needs_in decide, for the build whose AVX-512
+// kernels_execute_in decides, for the build whose AVX-512
 // and FMA4 kernels are native and for the one where they are emulated. The
 // emulation build itself runs where the processor offers its own code's
 // class (avx2). test/scripts/check_registration.py compares this with where
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   const bool emulation_runs = (emulation_build_needs & ~offers) == 0;
   std::printf("emulation-build %d\n", emulation_runs ? 1 : 0);
   for (int t = 0; t < tesmira::filled_target_count; ++t) {
-    const bool production = (tesmira::kernel_needs_in(t, false) & ~offers) == 0;
-    const bool emulation = (tesmira::kernel_needs_in(t, true) & ~offers) == 0;
+    const bool production = tesmira::kernels_execute_in(cpu.source(), t, false);
+    const bool emulation = tesmira::kernels_execute_in(cpu.source(), t, true);
     std::printf("%s %d %d\n", tesmira::target_name(t), production ? 1 : 0, emulation ? 1 : 0);
   }
   return 0;

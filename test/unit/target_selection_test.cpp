@@ -536,12 +536,11 @@ TEST(TargetSelection, KernelsExecuteWhereTheProcessorHasTheirClass) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.cpu);
     const fake_cpu c = mix(r.cpu);
-    const unsigned offers = processor_offers(c.source());
     std::string runs, emulated, here;
     for (int t = 0; t < filled_target_count; ++t) {
       if (t == target_BULLDOZER || t == target_ZEN) runs += ' ', emulated += ' ', here += ' ';
-      runs += (kernel_needs_in(t, false) & ~offers) == 0 ? '1' : '0';
-      emulated += (kernel_needs_in(t, true) & ~offers) == 0 ? '1' : '0';
+      runs += kernels_execute_in(c.source(), t, false) ? '1' : '0';
+      emulated += kernels_execute_in(c.source(), t, true) ? '1' : '0';
       here += kernels_execute(c.source(), t) ? '1' : '0';
     }
     EXPECT_EQ(runs, r.runs);
