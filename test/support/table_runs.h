@@ -8,6 +8,9 @@
 // processor without BF16, BARCELONA on a processor without SSE4a).
 // For the unit tests, which link the library's internals.
 #pragma once
+#include <gtest/gtest.h>
+
+#include "kernel/targets.h"
 #include "runtime/cpu_probe.h"
 #include "runtime/dynamic.h"
 #include "runtime/target_table.h"
@@ -35,4 +38,35 @@ inline bool rows_run_here(int target) {
 #endif
 }
 
+// Whether this processor executes code compiled for an instruction-set class
+// ("sse3", "avx2", "avx512", ...: cmake/TesmiraKernels.cmake) as this build
+// compiles it: the rule of runs_here for code that belongs to no table (the
+// vector layer's objects, a kernel set's templates built per class).
+inline bool class_runs_here(const char* isa) {
+#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+  const bool emulated = true;
+#else
+  const bool emulated = false;
+#endif
+  const unsigned needs = tesmira::targets::isa_class_needs(isa, emulated);
+  return (needs & ~tesmira::processor_offers(tesmira::native_processor())) == 0;
+}
+
 }  // namespace table_runs
+
+// Skips the running test where this build does not run a table's rows here
+// (table_runs::rows_run_here); `name` names the table in the reason.
+#define SKIP_UNLESS_TABLE_RUNS(target, name)        \
+  if (!::table_runs::rows_run_here(target))          \
+  GTEST_SKIP() << (name) << "'s code does not run in this build here"
+
+// The same for code of an instruction-set class (table_runs::class_runs_here).
+#define SKIP_UNLESS_CLASS_RUNS(isa)                 \
+  if (!::table_runs::class_runs_here(isa))           \
+  GTEST_SKIP() << "this processor does not execute " << (isa) << " code"
+
+// For a test that loops over the tables or sets that run here: where none
+// ran, it skips (it checked nothing) instead of passing.
+#define SKIP_IF_NONE_RAN(count)                     \
+  if ((count) == 0)                                  \
+  GTEST_SKIP() << "none of this test's tables runs in this build here"
