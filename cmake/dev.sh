@@ -14,6 +14,7 @@ packages=(g++ cmake make gfortran libgfortran5 libgtest-dev libbenchmark-dev
           python3 binutils patchelf libblas-dev libblas-test liblapack-dev
           liblapack-test liblapacke-dev libtmglib-dev)
 if [ "$job" = bench ]; then packages+=(gnuplot-nox); fi  # the benchmark's plot
+if [ "$job" = test ]; then packages+=(qemu-user); fi      # older processors' runs
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -47,6 +48,14 @@ build_tree "$build"
 case "$job" in
   test)
     ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 1200
+    # The production build's test binaries as processors without AVX2 run
+    # them (Sandy Bridge: AVX; Penryn: SSSE3 without SSE4.2), one test a
+    # process under qemu-user, with each place test per table the library
+    # runs there; test/emulator_leave_out.txt names what is left out, and why.
+    leave_out=test/emulator_leave_out.txt
+    python3 test/scripts/run_as_cpu.py --cpu SandyBridge,Penryn --jobs "$jobs" \
+      --leave-out "$leave_out" --place "$build/test/abi_tests" \
+      "$build/test/unit_tests" "$build/test/abi_tests"
     # A second copy of the library with the AVX-512 and FMA4 kernels on
     # their exact emulation (over AVX2 and FMA3), with only the tests of the
     # tables it makes runnable here and the first build leaves to it
@@ -61,6 +70,12 @@ case "$job" in
       -DTESMIRA_EMULATION_TESTS=ON -DTESMIRA_BUILD_BENCH=OFF
     build_tree "$emulation"
     ctest --test-dir "$emulation" -j "$jobs" --output-on-failure --timeout 1200
+    # Its tests as an AVX2 processor without AVX-512, FMA4 or SSE4a runs
+    # them (Haswell), with the place tests of the tables the production build
+    # leaves to it there.
+    python3 test/scripts/run_as_cpu.py --cpu Haswell-v4 --jobs "$jobs" \
+      --leave-out "$leave_out" --place "$emulation/test/place_tests" \
+      --place-left-by "$build/test/abi_tests" "$emulation/test/emulated_unit_tests"
     ;;
   bench)
     if [ -x "$build/bench/tesmira_bench" ]; then

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "abi/table_taken.h"
 #include "include/public/cblas.h"
 #include "runtime/dynamic.h"
 #include "runtime/target_table.h"
@@ -88,9 +89,8 @@ TEST(ComplexDotAbi, EntriesReturnTheTablesValue) {
   EXPECT_TRUE(same(__real__ cu, ck.re) && same(__imag__ cu, ck.im) && __imag__ cu == INFINITY);
   EXPECT_TRUE(same(__real__ zu, zk.re) && same(__imag__ zu, zk.im) && __imag__ zu == inf);
   EXPECT_TRUE(same(zs[0], zk.re) && same(zs[1], zk.im));
-  // HASWELL's kernels need AVX2 and FMA3.
-  if (!support_avx2() || !__builtin_cpu_supports("fma"))
-    GTEST_SKIP() << "this processor does not execute HASWELL's kernels";
+  if (!tesmira_test::library_runs("Haswell", kolvane_HASWELL))
+    GTEST_SKIP() << "the library does not run HASWELL's kernels on this processor";
   tesmira::target_table* const selected = kolvane;
   kolvane = &kolvane_HASWELL;
   const __complex__ float hu = cdotu_(&one, cx, &one, cx, &one);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "abi/fortran_calls.h"
+#include "abi/table_taken.h"
 #include "runtime/dynamic.h"
 #include "runtime/target_table.h"
 
@@ -201,24 +202,14 @@ TEST(TableWalk, NoExportedNameReachesATrap) {
   const std::vector<call> calls = every_call(lib, path);
   ASSERT_GT(calls.size(), 20u);
 
-  // The recorders run the walked table's kernels: a table of an FMA4 class
-  // is walked only where the processor has FMA4, one of an AVX-512 class
-  // only where it has AVX-512 (their tests run on the emulation build
-  // elsewhere).
-  __builtin_cpu_init();
-  const bool fma4 = __builtin_cpu_supports("fma4");
-  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
-                      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-                      __builtin_cpu_supports("avx512vl");
-  const auto avx512_table = [](int r) {
-    const std::string name = target_of(r);
-    return name == "SKYLAKEX" || name == "COOPERLAKE" || name == "SAPPHIRERAPIDS";
-  };
+  // The recorders run the walked table's kernels: a table is walked where
+  // the library runs it on this processor (its tests run on the emulation
+  // build elsewhere).
   std::vector<int> tables;
   for (int t = 0; t < filled_target_count; ++t) {
     const int r = table_for(t);
-    if (r >= 0 && (fma4 || !targets::fma4_target(r)) && (avx512 || !avx512_table(r)) &&
-        std::find(tables.begin(), tables.end(), r) == tables.end())
+    if (r >= 0 && std::find(tables.begin(), tables.end(), r) == tables.end() &&
+        tesmira_test::library_runs(target_of(r), *instance(r)))
       tables.push_back(r);
   }
   ASSERT_FALSE(tables.empty());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "abi/table_taken.h"
 #include "runtime/dynamic.h"
 
 TEST(TargetSelectionAbi, TheTableInUseIsBuiltAndNamed) {
@@ -35,9 +36,15 @@ TEST(TargetSelectionAbi, ForcedHaswell) {
     kolvane_dynamic_quit();
     if (std::strcmp(kolvane_corename(), "Unknown") != 0) _exit(1);
     kolvane_dynamic_init();
-    if (kolvane != &kolvane_HASWELL) _exit(2);
-    if (std::strcmp(kolvane_corename(), "Haswell") != 0) _exit(3);
-    if (kolvane_HASWELL.dgemm_block_n != 65008) _exit(4);
+    if (kolvane == &kolvane_HASWELL) {
+      if (std::strcmp(kolvane_corename(), "Haswell") != 0) _exit(3);
+      if (kolvane_HASWELL.dgemm_block_n != 65008) _exit(4);
+    } else {
+      // A processor without HASWELL's instructions: the library refuses the
+      // name and takes a table down HASWELL's chain, under that table's name.
+      if (!tesmira_test::down_the_chain(tesmira::target_HASWELL, kolvane)) _exit(2);
+      if (std::strcmp(kolvane_corename(), "Haswell") == 0) _exit(5);
+    }
     _exit(0);
   }
   int status = 0;

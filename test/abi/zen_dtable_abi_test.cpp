@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/table_taken.h"
 #include "runtime/dynamic.h"
 
 namespace {
@@ -52,7 +53,9 @@ TEST(ZenDoubleTableAbi, ForcedZenRunsOnTheZenTable) {
     setenv("TESMIRA_CORETYPE", "Zen", 1);
     kolvane_dynamic_quit();
     kolvane_dynamic_init();
-    if (kolvane != &kolvane_ZEN) _exit(1);
+    // Without ZEN's instructions the library takes a table down its chain.
+    if (kolvane != &kolvane_ZEN)
+      _exit(tesmira_test::down_the_chain(tesmira::target_ZEN, kolvane) ? 0 : 1);
     if (std::strcmp(kolvane_corename(), "Zen") != 0) _exit(2);
     if (kolvane->dgemm_block_m != 512 || kolvane->dgemm_block_k != 256 ||
         kolvane->dgemm_block_n != 65008)

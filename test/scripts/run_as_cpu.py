@@ -1,25 +1,29 @@
 #!/usr/bin/env python3
-"""Runs gtest binaries as an older processor would, under qemu-user.
+"""Runs gtest binaries as older processors would, under qemu-user.
 
-    run_as_cpu.py --cpu SandyBridge [--jobs N] [--leave-out FILE]
-                  [--place BINARY] BINARY...
+    run_as_cpu.py --cpu SandyBridge,Penryn [--jobs N] [--leave-out FILE]
+                  [--place BINARY] [--filter GLOB] [--times FILE] BINARY...
 
 Each test of each binary runs in a process of its own under
 `qemu-x86_64 -cpu <model>`, which reports that model's CPUID to the library
-and to the tests and refuses the instructions the model lacks (a test that
-runs code the processor lacks dies of SIGILL). The tests are listed under
-the emulator too, since some binaries instantiate their rows by what the
-processor runs.
+and to the tests and refuses the instructions the model lacks: a test that
+runs code the processor lacks dies of SIGILL. The tests are listed under the
+emulator too, as the binaries instantiate them there. All models' tests
+share one pool of processes, the longest-running kinds first.
 
 --place BINARY runs that binary's position-independence tests (`Place.*`)
 once per kernel table the library runs on the model, with the table forced
-as CTest does: a table runs where the library, loaded under the model with
-TESMIRA_CORETYPE=<name>, takes that table rather than one down its chain.
+as CTest does: a table runs there when the library, loaded under the model
+with TESMIRA_CORETYPE=<name>, takes that table rather than one down its
+chain. With --place-left-by PRODUCTION_BINARY only the tables that
+binary's library does not take there (the emulation build's share).
 
---leave-out FILE names the tests this stage leaves out, one line each:
-`<model>|* <binary> <gtest pattern> <reason>`; the summary prints each with
-its reason. A test that fails, dies or times out fails the run; a test that
-skips is counted with the reason gtest gives.
+--leave-out FILE (test/emulator_leave_out.txt) names the tests the emulator
+cannot run or that take minutes there while calling only entry points on the
+selected table, with the reason, and the tests to start first; the summary
+prints each left-out test with its reason. A test that fails, dies or times
+out fails the run; a test that skips is counted under the reason gtest
+prints for it.
 """
 import argparse
 import concurrent.futures
@@ -35,29 +39,40 @@ TABLES = ["Prescott", "Core2", "Nehalem", "Barcelona", "Sandybridge", "Bulldozer
           "Cooperlake", "SapphireRapids"]
 
 
-def qemu_cmd(args, binary, extra):
-    return [args.qemu, "-cpu", args.cpu, binary] + extra
+class Run:
+    def __init__(self, cpu, binary, name, env):
+        self.cpu, self.binary, self.name, self.env = cpu, binary, name, env
+
+    def label(self):
+        table = self.env.get("TESMIRA_CORETYPE")
+        return (f"{self.cpu}: {os.path.basename(self.binary)} {self.name}"
+                + (f" [{table}]" if table else ""))
 
 
-def run(cmd, env=None, timeout=None):
+def run(args, cpu, binary, extra, env=None, timeout=None):
     full_env = dict(os.environ)
     full_env.update(env or {})
+    cmd = [args.qemu, "-cpu", cpu, binary] + extra
     try:
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                            env=full_env, timeout=timeout, stdin=subprocess.DEVNULL)
         return p.returncode, p.stdout.decode(errors="replace")
     except subprocess.TimeoutExpired as e:
-        out = e.stdout.decode(errors="replace") if e.stdout else ""
-        return None, out
+        return None, e.stdout.decode(errors="replace") if e.stdout else ""
 
 
-def list_tests(args, binary, env):
-    rc, out = run(qemu_cmd(args, binary, ["--gtest_list_tests"]), env, 600)
+def without_emulator_notes(out):
+    # The emulator warns of CPUID bits its models name that it does not emulate.
+    return "\n".join(l for l in out.splitlines() if "TCG doesn't support" not in l)
+
+
+def list_tests(args, cpu, binary, env):
+    rc, out = run(args, cpu, binary, ["--gtest_list_tests"], env, 600)
     if rc != 0:
-        sys.exit(f"{binary}: listing its tests under -cpu {args.cpu} failed ({rc}):\n{out}")
+        sys.exit(f"{binary}: listing its tests under -cpu {cpu} failed ({rc}):\n{out}")
     names, suite = [], None
-    for line in out.splitlines():
-        if line.startswith("qemu-x86_64:") or not line.strip():
+    for line in without_emulator_notes(out).splitlines():
+        if not line.strip() or line.startswith("Running main()"):
             continue
         if not line.startswith(" "):
             suite = line.split("#")[0].strip()
@@ -66,36 +81,47 @@ def list_tests(args, binary, env):
     return names
 
 
-def core_name(args, binary, table):
+def table_taken(args, cpu, binary, table):
     """The table the library takes under the model when `table` is forced."""
     env = {"TESMIRA_CORETYPE": table, "TESMIRA_VERBOSE": "2"}
-    rc, out = run(qemu_cmd(args, binary, ["--gtest_list_tests"]), env, 600)
+    rc, out = run(args, cpu, binary, ["--gtest_list_tests"], env, 600)
     m = re.search(r"^Core: (\S+)", out, re.M)
     return m.group(1) if m else None
 
 
-def read_leave_out(path, model):
-    rules = []
+def takes(args, cpu, binary, table):
+    got = table_taken(args, cpu, binary, table)
+    return got is not None and got.lower() == table.lower()
+
+
+def read_list(path):
+    """(leave-out rules, start-first rules) of the list file."""
+    leave, first = [], []
     if not path:
-        return rules
+        return leave, first
     with open(path) as f:
-        for raw in f:
-            line = raw.split("#", 1)[0].strip() if raw.lstrip().startswith("#") else raw.strip()
-            if not line:
+        for n, raw in enumerate(f, 1):
+            line = raw.strip()
+            if not line or line.startswith("#"):
                 continue
             parts = line.split(None, 3)
-            if len(parts) < 4:
-                sys.exit(f"{path}: a line needs <models> <binary> <pattern> <reason>: {raw!r}")
-            models, binary, pattern, reason = parts
-            if models == "*" or model in models.split(","):
-                rules.append((binary, pattern, reason))
-    return rules
+            if parts[0] == "first" and len(parts) == 3:
+                first.append((parts[1], parts[2]))
+            elif len(parts) == 4:
+                leave.append((parts[0].split(","), parts[1], parts[2], parts[3]))
+            else:
+                sys.exit(f"{path}:{n}: want `<models|*> <binary> <pattern> <reason>` "
+                         f"or `first <binary> <pattern>`")
+    return leave, first
 
 
-def left_out(rules, binary, name):
-    base = os.path.basename(binary)
-    for b, pattern, reason in rules:
-        if b == base and fnmatch.fnmatchcase(name, pattern):
+def matches(binary, pattern_binary, pattern, name):
+    return os.path.basename(binary) == pattern_binary and fnmatch.fnmatchcase(name, pattern)
+
+
+def left_out(rules, r):
+    for models, b, pattern, reason in rules:
+        if ("*" in models or r.cpu in models) and matches(r.binary, b, pattern, r.name):
             return reason
     return None
 
@@ -107,13 +133,10 @@ def outcome(rc, out):
         return "signal", f"died of signal {-rc}"
     if rc != 0:
         return "failed", ""
-    m = re.search(r"^\[  SKIPPED \] 1 test", out, re.M)
-    if m:
-        reason = ""
-        r = re.search(r"Skipped\n(.*)", out)
-        if r:
-            reason = r.group(1).strip()
-        return "skipped", reason
+    if re.search(r"^\[  SKIPPED \] 1 test", out, re.M):
+        r = re.search(r"^\[  SKIPPED \] [^\n]*\n(?:.*: )?Skipped\n(.*)", out, re.M)
+        r = r or re.search(r"Skipped\n(.*)", out)
+        return "skipped", r.group(1).strip() if r else ""
     if re.search(r"^\[  PASSED  \] 1 test", out, re.M):
         return "passed", ""
     return "failed", "ran no test"
@@ -121,87 +144,83 @@ def outcome(rc, out):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--cpu", required=True)
+    ap.add_argument("--cpu", required=True, help="qemu models, comma-separated")
     ap.add_argument("--qemu", default="qemu-x86_64")
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
     ap.add_argument("--timeout", type=int, default=900, help="seconds a test")
     ap.add_argument("--leave-out")
     ap.add_argument("--place", action="append", default=[])
-    ap.add_argument("--filter", default="*", help="gtest-style glob on test names")
+    ap.add_argument("--place-left-by", help="with --place: only the tables that this binary's "
+                    "library does not take under the model (the emulation build's place runs, "
+                    "left to it by the production build)")
+    ap.add_argument("--filter", default="*", help="glob on the tests' full names")
     ap.add_argument("--times", help="write each test's seconds and outcome to this file")
     ap.add_argument("binaries", nargs="*")
     args = ap.parse_args()
+    cpus = [c for c in args.cpu.split(",") if c]
+    leave, first = read_list(args.leave_out)
 
-    rules = read_leave_out(args.leave_out, args.cpu)
-    runs = []  # (binary, name, env)
-    for binary in args.binaries:
-        for name in list_tests(args, binary, {}):
-            runs.append((binary, name, {}))
-    for binary in args.place:
-        for table in TABLES:
-            got = core_name(args, binary, table)
-            if got is not None and got.lower() == table.lower():
-                for name in list_tests(args, binary, {"TESMIRA_CORETYPE": table}):
-                    if name.startswith("Place."):
-                        runs.append((binary, name, {"TESMIRA_CORETYPE": table}))
-    runs = [r for r in runs if fnmatch.fnmatchcase(r[1], args.filter)]
+    runs = []
+    for cpu in cpus:
+        for binary in args.binaries:
+            # A binary whose place tests run per table leaves them out here.
+            runs += [Run(cpu, binary, n, {}) for n in list_tests(args, cpu, binary, {})
+                     if binary not in args.place or not n.startswith("Place.")]
+        for binary in args.place:
+            for table in TABLES:
+                if not takes(args, cpu, binary, table):
+                    continue
+                if args.place_left_by and takes(args, cpu, args.place_left_by, table):
+                    continue
+                env = {"TESMIRA_CORETYPE": table}
+                runs += [Run(cpu, binary, n, env) for n in list_tests(args, cpu, binary, env)
+                         if n.startswith("Place.")]
+    runs = [r for r in runs if fnmatch.fnmatchcase(r.name, args.filter)]
 
-    todo, skipped_by_list = [], []
+    todo, not_run = [], []
     for r in runs:
-        reason = left_out(rules, r[0], r[1])
-        if reason is None:
-            todo.append(r)
-        else:
-            skipped_by_list.append((r, reason))
-
-    start = time.time()
-    results = []
+        reason = left_out(leave, r)
+        (todo if reason is None else not_run).append((r, reason))
+    # The kinds that take longest start first, so the pool ends together.
+    todo = [r for r, _ in todo]
+    todo.sort(key=lambda r: not any(matches(r.binary, b, p, r.name) for b, p in first))
 
     def one(r):
-        binary, name, env = r
         t0 = time.time()
-        rc, out = run(qemu_cmd(args, binary, [f"--gtest_filter={name}"]), env, args.timeout)
+        rc, out = run(args, r.cpu, r.binary, [f"--gtest_filter={r.name}"], r.env, args.timeout)
         kind, why = outcome(rc, out)
-        return r, kind, why, out, time.time() - t0
+        return r, kind, why, without_emulator_notes(out), time.time() - t0
 
+    start = time.time()
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for res in pool.map(one, todo):
-            results.append(res)
-
-    def label(r):
-        binary, name, env = r
-        table = env.get("TESMIRA_CORETYPE")
-        return f"{os.path.basename(binary)} {name}" + (f" [{table}]" if table else "")
+        results = list(pool.map(one, todo))
+    wall = time.time() - start
 
     if args.times:
         with open(args.times, "w") as f:
             for r, kind, why, out, secs in sorted(results, key=lambda x: -x[4]):
-                f.write(f"{secs:8.1f} {kind:8s} {label(r)}\n")
-
+                f.write(f"{secs:8.1f} {kind:8s} {r.label()}\n")
     bad = [x for x in results if x[1] not in ("passed", "skipped")]
-    counts = {}
-    for x in results:
-        counts[x[1]] = counts.get(x[1], 0) + 1
     for r, kind, why, out, secs in bad:
-        print(f"=== {kind.upper()}: {label(r)} {why}")
-        print("\n".join(l for l in out.splitlines() if not l.startswith("qemu-x86_64: warning"))[-4000:])
+        print(f"=== {kind.upper()}: {r.label()} {why}")
+        print(out[-4000:])
     skips = {}
     for r, kind, why, out, secs in results:
         if kind == "skipped":
-            skips.setdefault(why or "(no reason given)", []).append(label(r))
-    print(f"-- -cpu {args.cpu}: tests skipped, by reason:")
-    for why, names in sorted(skips.items(), key=lambda kv: -len(kv[1])):
-        print(f"   {len(names):4d}  {why}")
-    if skipped_by_list:
-        print(f"-- -cpu {args.cpu}: left out by {os.path.basename(args.leave_out)}:")
-        for r, reason in skipped_by_list:
-            print(f"   {label(r)}: {reason}")
+            skips.setdefault(why or "(no reason printed)", []).append(r)
+    print("-- skipped, by reason:")
+    for why, rs in sorted(skips.items(), key=lambda kv: (-len(kv[1]), kv[0])):
+        print(f"   {len(rs):4d}  {why}")
+    if not_run:
+        print(f"-- left out ({os.path.basename(args.leave_out)}):")
+        for r, reason in not_run:
+            print(f"   {r.label()}: {reason}")
     slow = sorted(results, key=lambda x: -x[4])[:5]
-    print(f"-- -cpu {args.cpu}: slowest: " + ", ".join(f"{label(x[0])} {x[4]:.0f} s" for x in slow))
-    passed, skipped = counts.get("passed", 0), counts.get("skipped", 0)
-    print(f"-- -cpu {args.cpu}: {len(results)} tests in {time.time() - start:.0f} s, "
-          f"{len(skipped_by_list)} left out")
-    print(f"{args.cpu}: {passed} passed, {len(bad)} failed, {skipped} skipped")
+    print("-- slowest: " + ", ".join(f"{x[0].label()} {x[4]:.0f} s" for x in slow))
+    counts = {k: sum(1 for x in results if x[1] == k) for k in ("passed", "skipped")}
+    print(f"-- {len(results)} tests under -cpu {','.join(cpus)} in {wall:.0f} s "
+          f"({len(not_run)} left out)")
+    print(f"emulated: {counts['passed']} passed, {len(bad)} failed, {counts['skipped']} skipped")
     return 1 if bad else 0
 
 

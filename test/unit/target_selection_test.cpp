@@ -806,8 +806,13 @@ TEST_F(Selection, CorenameFollowsTheTableInUse) {
 }
 
 TEST_F(Selection, SecondInitRunsNoSetUp) {
+  // On a described processor that runs HASWELL (with a 1 MB L2), so that the
+  // selection takes the forced table wherever the test runs; the set-up is
+  // the runtime's own code.
+  use_fake_cpu guard(intel(5, 5, has_avx2));
   setenv("TESMIRA_CORETYPE", "Haswell", 1);
   kolvane_dynamic_init();
+  ASSERT_EQ(kolvane, &kolvane_HASWELL);
   EXPECT_EQ(kolvane_HASWELL.dgemm_block_m, 512);
   EXPECT_EQ(kolvane_HASWELL.dgemm_block_n, 65008);
   kolvane_HASWELL.dgemm_block_m = -7;   // the set-up would write 512 again
