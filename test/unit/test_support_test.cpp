@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/own_process.h"
 #include "support/test_paths.h"
@@ -38,32 +39,49 @@ TEST(OwnProcess, ChecksRunElsewhereAndLeaveTheStyle) {
   EXPECT_EQ(GTEST_FLAG_GET(death_test_style), style);
 }
 
-// A test whose child fails on purpose, run by the test below as a program
-// of its own so that its failure is output to read, not a failure here.
+void skipping_checks() { GTEST_SKIP() << "skip marker"; }
+
+// Tests whose child fails or skips on purpose, run by the test below as
+// programs of their own so that their outcome is output to read.
 TEST(OwnProcessChild, FailsOnPurpose) {
-  if (std::getenv("TESMIRA_TEST_FAILING_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
+  if (std::getenv("TESMIRA_TEST_OWN_PROCESS_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
   tesmira_test::in_own_process(failing_checks);
+}
+TEST(OwnProcessChild, SkipsOnPurpose) {
+  if (std::getenv("TESMIRA_TEST_OWN_PROCESS_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
+  tesmira_test::in_own_process(skipping_checks);
 }
 
 // The failed check's place, values and message reach the output of the
-// test that ran it in its own process, and that test fails.
-TEST(OwnProcess, AFailedChecksPlaceValuesAndMessageReachTheOutput) {
+// test that ran it in its own process, and that test fails; checks that
+// skip there skip the test with their message (neither pass it).
+TEST(OwnProcess, AChildsFailureOrSkipIsTheTests) {
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
   exe[n] = '\0';
-  const std::string command = std::string("TESMIRA_TEST_FAILING_CHILD=1 '") + exe +
-                              "' --gtest_filter=OwnProcessChild.FailsOnPurpose 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, got);
-  const int status = pclose(p);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-  for (const char* want : {"test_support_test.cpp:", ": Failure", "  got\n", "Which is: 2",
-                           "  3\n", "marker", "[  FAILED  ] OwnProcessChild.FailsOnPurpose"})
-    EXPECT_NE(out.find(want), std::string::npos) << want << " in\n" << out;
+  const struct {
+    const char* test;
+    int status;
+    std::vector<const char*> wanted;
+  } rows[] = {
+      {"FailsOnPurpose", 1, {"test_support_test.cpp:", ": Failure", "  got\n", "Which is: 2", "  3\n",
+                             "marker", "[  FAILED  ] OwnProcessChild.FailsOnPurpose"}},
+      {"SkipsOnPurpose", 0, {"skip marker", "[  SKIPPED ] OwnProcessChild.SkipsOnPurpose"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.test);
+    const std::string command = std::string("TESMIRA_TEST_OWN_PROCESS_CHILD=1 '") + exe +
+                                "' --gtest_filter=OwnProcessChild." + r.test + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, got);
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == r.status) << "status " << status;
+    for (const char* want : r.wanted) EXPECT_NE(out.find(want), std::string::npos) << want << " in\n" << out;
+  }
 }
 
 // An empty variable counts as unset, and so does an empty built-in value.
