@@ -618,8 +618,11 @@ template <class E> struct families {
       symm("symm", e.symm, su[0], su[1]);
       if (e.hemm) symm("hemm", e.hemm, su[0], su[1]);
     }
-    // Every form of each side; past the depth block one form a side, a
-    // leading one on the left and a trailing one on the right.
+    // Every form of each side; past the depth block one form a side. The
+    // driver counts the depth blocks from the call's first column on the
+    // right, which a leading block keeps, so there a trailing form moves
+    // them; on the left every form does (a lower op(A) counts from the last
+    // row).
     for (char side : {'L', 'R'})
       for (char uplo : {'U', 'L'})
         for (char trans : std::string(is_complex<E> ? "NTC" : "NT")) {
@@ -950,7 +953,7 @@ const known known_place_dependent[] = {
     {"dtrsm L*|deep LLN", tri3_reason, ALL_TABLES & ~NEHALEM},
     {"dtrsm L*|deep LLN", nehalem_trsm_reason, NEHALEM},
     {"dtrsm R*|deep RUT", tri3_reason, AVX2_TABLES | SSE_TABLES},
-    {"dtrsm RUT|RLN|deep RUT", tri3_reason, AVX512_TABLES | SANDYBRIDGE},
+    {"dtrsm RUT|RLN|deep RUT", tri3_reason, AVX512_TABLES | SANDYBRIDGE | FMA4_TABLES},
     {"ctrmm L*", tri3_depth_reason, PRESCOTT},
     {"ctrmm LUT|LUC|LLN", barcelona_ctrmm_left_reason, BARCELONA},
     {"ctrmm RUN|RLT|RLC", barcelona_ctri_reason, BARCELONA},
@@ -964,8 +967,9 @@ const known known_place_dependent[] = {
     {"ztrmm LUT|LUC|LLN", barcelona_ctrmm_left_reason, BARCELONA},
     {"ztrmm RUN|RLT|RLC", barcelona_ctri_reason, BARCELONA},
     {"ztrmm deep*", tri3_depth_reason, ALL_TABLES},
-    {"ztrsm L*", tri3_reason, ALL_TABLES & ~SANDYBRIDGE},
-    {"ztrsm deep LLN", tri3_reason, SSE_TABLES},
+    {"ztrsm L*", tri3_reason, ALL_TABLES & ~SANDYBRIDGE & ~FMA4_TABLES},
+    {"ztrsm LUN|LUT|LLN|LLT|LLC", tri3_reason, FMA4_TABLES},
+    {"ztrsm deep LLN", tri3_reason, SSE_TABLES | FMA4_TABLES},
     {"ztrsm RUT|RUC|RLN|deep RUT", tri3_reason, ALL_TABLES & ~BARCELONA},
     {"ztrsm R*|deep RUT", barcelona_ctri_reason, BARCELONA},
 };
