@@ -752,10 +752,25 @@ const char* const dsyrk_avx2_reason =
     "the blocks off the diagonal band go through the GEMM kernel, whose 4 x 1 tiles (see "
     "dgemm) take the last column of a call of odd width: in the upper triangle that column's "
     "rows above the band";
-const char* const tri3_reason =
-    "blocks along the triangle from the call's first row or column: each block's partial "
-    "product is added into B, so the split of a sum follows the block bounds, and the tiles "
-    "of the triangular kernels solve or multiply in an order of their own";
+const char* const trsm_tiles_reason =
+    "the TRSM kernels cut B's rows (side L) or columns (side R) into tiles counted from the "
+    "call's first, the narrower tiles at its end, and solve the tiles in turn, each first "
+    "taking off the sum over the unknowns solved before it (through the GEMM kernel, or in "
+    "sums of its own) and then solving its own small system one unknown at a time, so the "
+    "tile bounds split each element's sum; sets that solve their full tiles otherwise than "
+    "the narrower ones (fused, or in registers) let the tile an element falls in decide its "
+    "bits across B's other dimension too; the call's range and the thread partition set the "
+    "tiles";
+const char* const dtrmm_avx2_reason =
+    "the TRMM kernels sum the full 4 x 8 tiles with one fused multiply-add a product and "
+    "every other tile with each product and each addition rounded, so the tile an element "
+    "falls in, set by the call's range and the thread partition, decides its bits";
+const char* const dtrmm_avx512_left_reason =
+    "the left TRMM kernels walk B's columns in the GEMM kernel's 12-column blocks, whose "
+    "4-row tails keep two partial sums (pairs of steps) and 2- and 1-row tails four (groups "
+    "of four steps) where the 16-row tiles, the narrower column blocks and the single column "
+    "keep one fused chain, so the rows and columns of a call or thread part decide which "
+    "elements take the split sums";
 const char* const tri3_depth_reason =
     "the triangle is deeper than the table's depth block, so the driver cuts it into depth "
     "blocks counted from the call's first row or column (from its last row on the left over a "
@@ -775,13 +790,13 @@ const char* const symm_sse_reason =
     "the symmetric operand is packed and multiplied by the GEMM kernel, whose narrow edge "
     "tiles keep split sums where the other tiles keep one chain, so the tile an element falls "
     "in, set by the call's range and the thread partition, decides its bits";
-const char* const strmm_prescott_reason =
+const char* const prescott_trmm_reason =
     "the TRMM kernels run the GEMM kernel's tiles over each tile's window of depths, and the "
-    "tiles of the row and column tails keep split sums (even and odd depths, or four or eight "
-    "depth classes) where the full tiles keep one chain, so the tile an element falls in, set "
-    "by the call's first row or column and the thread partition, decides its bits; the depth "
-    "blocks of 128 also split the sums along the triangle, each block's partial "
-    "product added into B";
+    "tiles of the row and column tails keep split sums (even and odd depths, or four depth "
+    "classes; eight in the single 2 x 1 tiles) where the full tiles keep one chain, so the "
+    "tile an element falls in, set by the call's first row or column and the thread "
+    "partition, decides its bits; the depth blocks of 128 also split the sums along the "
+    "triangle, each block's partial product added into B";
 const char* const trmm_split_reason =
     "the TRMM kernels sum each tile over its window of depths, and the narrow tiles of the "
     "row and column tails keep split sums (even and odd depths, or four depth classes) where "
@@ -936,41 +951,40 @@ const known known_place_dependent[] = {
     // triangle follow the call's first or last row (left) or column (right);
     // the deep families (past the depth block) by entries of their own where
     // the depth blocks alone set them apart.
-    {"strmm L*|R*", strmm_prescott_reason, PRESCOTT},
+    {"strmm L*|R*", prescott_trmm_reason, PRESCOTT},
     {"strmm LUT|LLN|RUN|RLT", trmm_split_reason, ONE_CHAIN_SSE},
     {"strmm LUN|LLT", trmm_split_reason, CORE2},
     {"strmm RLN", trmm_split_reason, NEHALEM},
     {"strmm deep*", tri3_depth_reason, ALL_TABLES},
-    {"strsm L*|RUT|RLN|deep*", tri3_reason, ALL_TABLES},
-    {"strsm RUN|RLT", tri3_reason, ALL_TABLES & ~AVX512_TABLES & ~SANDYBRIDGE},
-    {"dtrmm L*", tri3_reason, AVX2_TABLES | AVX512_TABLES | PRESCOTT},
-    {"dtrmm R*", tri3_reason, AVX2_TABLES},
-    {"dtrmm RUN|RLT", tri3_reason, PRESCOTT},
+    {"strsm L*|RUT|RLN|deep*", trsm_tiles_reason, ALL_TABLES},
+    {"strsm RUN|RLT", trsm_tiles_reason, ALL_TABLES & ~AVX512_TABLES & ~SANDYBRIDGE},
+    {"dtrmm L*|R*", dtrmm_avx2_reason, AVX2_TABLES},
+    {"dtrmm L*", dtrmm_avx512_left_reason, AVX512_TABLES},
+    {"dtrmm L*|RUN|RLT", prescott_trmm_reason, PRESCOTT},
     {"dtrmm L*|RUN|RLT", trmm_split_reason, ONE_CHAIN_SSE},
     {"dtrmm RLN", trmm_split_reason, NEHALEM | BARCELONA},
     {"dtrmm RUT", trmm_split_reason, BARCELONA},
     {"dtrmm deep*", tri3_depth_reason, ALL_TABLES},
-    {"dtrsm L*|deep LLN", tri3_reason, ALL_TABLES & ~NEHALEM},
+    {"dtrsm L*|deep LLN", trsm_tiles_reason, ALL_TABLES & ~NEHALEM},
     {"dtrsm L*|deep LLN", nehalem_trsm_reason, NEHALEM},
-    {"dtrsm R*|deep RUT", tri3_reason, AVX2_TABLES | SSE_TABLES},
-    {"dtrsm RUT|RLN|deep RUT", tri3_reason, AVX512_TABLES | SANDYBRIDGE | FMA4_TABLES},
+    {"dtrsm R*|deep RUT", trsm_tiles_reason, AVX2_TABLES | SSE_TABLES},
+    {"dtrsm RUT|RLN|deep RUT", trsm_tiles_reason, AVX512_TABLES | SANDYBRIDGE | FMA4_TABLES},
     {"ctrmm L*", tri3_depth_reason, PRESCOTT},
     {"ctrmm LUT|LUC|LLN", barcelona_ctrmm_left_reason, BARCELONA},
     {"ctrmm RUN|RLT|RLC", barcelona_ctri_reason, BARCELONA},
     {"ctrmm deep*", tri3_depth_reason, ALL_TABLES},
-    {"ctrsm L*|deep LLN", tri3_reason, ALL_TABLES & ~NEHALEM},
-    {"ctrsm LUN|LLT|LLC", tri3_reason, NEHALEM},
-    {"ctrsm RUT|RUC|RLN|deep RUT", tri3_reason, ALL_TABLES & ~BARCELONA},
+    {"ctrsm L*|deep LLN", trsm_tiles_reason, ALL_TABLES & ~NEHALEM},
+    {"ctrsm LUN|LLT|LLC", trsm_tiles_reason, NEHALEM},
+    {"ctrsm RUT|RUC|RLN|deep RUT", trsm_tiles_reason, ALL_TABLES & ~BARCELONA},
     {"ctrsm R*|deep RUT", barcelona_ctri_reason, BARCELONA},
-    {"ztrmm L*", tri3_reason, AVX512_TABLES},
-    {"ztrmm L*", tri3_depth_reason, PRESCOTT},
+    {"ztrmm L*", tri3_depth_reason, AVX512_TABLES | PRESCOTT},
     {"ztrmm LUT|LUC|LLN", barcelona_ctrmm_left_reason, BARCELONA},
     {"ztrmm RUN|RLT|RLC", barcelona_ctri_reason, BARCELONA},
     {"ztrmm deep*", tri3_depth_reason, ALL_TABLES},
-    {"ztrsm L*", tri3_reason, ALL_TABLES & ~SANDYBRIDGE & ~FMA4_TABLES},
-    {"ztrsm LUN|LUT|LLN|LLT|LLC", tri3_reason, FMA4_TABLES},
-    {"ztrsm deep LLN", tri3_reason, SSE_TABLES | FMA4_TABLES},
-    {"ztrsm RUT|RUC|RLN|deep RUT", tri3_reason, ALL_TABLES & ~BARCELONA},
+    {"ztrsm L*", trsm_tiles_reason, ALL_TABLES & ~SANDYBRIDGE & ~FMA4_TABLES},
+    {"ztrsm LUN|LUT|LLN|LLT|LLC", trsm_tiles_reason, FMA4_TABLES},
+    {"ztrsm deep LLN", trsm_tiles_reason, SSE_TABLES | FMA4_TABLES},
+    {"ztrsm RUT|RUC|RLN|deep RUT", trsm_tiles_reason, ALL_TABLES & ~BARCELONA},
     {"ztrsm R*|deep RUT", barcelona_ctri_reason, BARCELONA},
 };
 
