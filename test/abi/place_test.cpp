@@ -947,10 +947,11 @@ const known known_place_dependent[] = {
     {"dsymm LU", symm_avx2_reason, AVX2_TABLES},
     {"ssymm", symm_sse_reason, PRESCOTT},
     {"dsymm", symm_sse_reason, PRESCOTT},
-    // The TRMM and TRSM families by side and form: the blocks along the
-    // triangle follow the call's first or last row (left) or column (right);
-    // the deep families (past the depth block) by entries of their own where
-    // the depth blocks alone set them apart.
+    // The TRMM and TRSM families by side and form: the tiles and blocks
+    // along the triangle follow the call's first or last row (left) or
+    // column (right). The deep TRMM families, which the depth blocks set
+    // apart on every table, take entries of their own; the deep TRSM ones
+    // go with their side's forms.
     {"strmm L*|R*", prescott_trmm_reason, PRESCOTT},
     {"strmm LUT|LLN|RUN|RLT", trmm_split_reason, ONE_CHAIN_SSE},
     {"strmm LUN|LLT", trmm_split_reason, CORE2},
