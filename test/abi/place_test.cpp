@@ -37,6 +37,7 @@
 
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
+#include "runtime/target_table.h"
 
 extern "C" {
 #define TT_DECLARE(p)                                                                            \
@@ -155,6 +156,15 @@ template <> entries entries_of<cd>() {
           zgemv_,   nullptr, zgeru_,  zgerc_, zsymv_, zhemv_, ztrmv_, ztrsv_,
           zgemm_,  zgemm3m_, zgemmt_, zsymm_,  zhemm_, zsyrk_, zherk_, zsyr2k_, zher2k_,
           ztrmm_,  ztrsm_,   cblas_zgemv};
+}
+
+// The depth block of the running table's GEMM in precision E, which the
+// TRMM and TRSM drivers cut the triangle by.
+template <class E> int depth_block() {
+  if constexpr (std::is_same_v<E, float>) return kolvane->sgemm_block_k;
+  if constexpr (std::is_same_v<E, double>) return kolvane->dgemm_block_k;
+  if constexpr (std::is_same_v<E, cf>) return kolvane->cgemm_block_k;
+  return kolvane->zgemm_block_k;
 }
 
 template <class E> constexpr bool is_complex = !std::is_floating_point_v<E>;
@@ -382,17 +392,23 @@ template <class E> struct families {
   // threads 10 rows or fewer leave threads idle, at 2 and 3 the rows are cut.
   // n puts the full call and its blocks past both sizes: the real products
   // thread from 460800 elements (the blocks of 5 and 9 rows), the complex
-  // ones from 4096 (every block, the one-row block too).
-  void gemv_wide() {
+  // ones from 4096 (every block, the one-row block too). The complex R form
+  // (conj(A) x) is reached as for gemv.
+  void gemv_wide(char op) {
     const int m = 10, n = is_complex<E> ? 9300 : 92200, lda = m + 1;
-    family f = make("gemv wide N", m, 1, m);
+    family f = make(std::string("gemv wide ") + op, m, 1, m);
     auto a = fill(std::size_t(lda) * n), x = fill(n);
     f.out0 = bytes(fill(m));
     f.blocks = {{1, 0, m - 1, 1}, {3, 0, 5, 1}, {m - 1, 0, 1, 1}};
     f.call = [=, this](int, const region& r, void* out) {
       const int one = 1;
-      e.gemv("N", &r.mm, &n, &alpha, a.data() + r.i0, &lda, x.data(), &one, &beta,
-             static_cast<E*>(out) + r.i0, &one);
+      const E* ap = a.data() + r.i0;
+      E* yp = static_cast<E*>(out) + r.i0;
+      if (op == 'R')
+        e.gemv_row_major(CblasRowMajor, CblasConjTrans, n, r.mm, &alpha, ap, lda, x.data(), 1,
+                         &beta, yp, 1);
+      else
+        e.gemv("N", &r.mm, &n, &alpha, ap, &lda, x.data(), &one, &beta, yp, &one);
     };
     list.push_back(std::move(f));
   }
@@ -530,11 +546,17 @@ template <class E> struct families {
   }
 
   // trmm/trsm: B's columns (side L) or rows (side R) each on their own, and
-  // along the triangle the leading or trailing block, as for trmv.
-  void tri3(const char* name, decltype(&dtrmm_) fn, char side, char uplo, char trans) {
-    const int m = 150, n = 120, ldb = m + 1;
-    const int na = side == 'L' ? m : n, lda = na + 2;
-    family f = make(std::string(name) + " " + side + uplo + trans, m, n, ldb);
+  // along the triangle the leading or trailing block, as for trmv. A deep
+  // case takes a triangle of `order`, past the table's depth block, beside
+  // 32 columns (side L) or rows (side R) of B: the full call then cuts the
+  // triangle into depth blocks, its sub-problem of order - 7 at other bounds.
+  void tri3(const char* name, decltype(&dtrmm_) fn, char side, char uplo, char trans,
+            int order = 0) {
+    const bool deep = order != 0;
+    const int m = side == 'L' ? (deep ? order : 150) : (deep ? 32 : 150);
+    const int n = side == 'R' ? (deep ? order : 120) : (deep ? 32 : 120);
+    const int ldb = m + 1, na = side == 'L' ? m : n, lda = na + 2;
+    family f = make(std::string(name) + (deep ? " deep " : " ") + side + uplo + trans, m, n, ldb);
     auto a = triangular(na, lda);
     f.out0 = bytes(fill(std::size_t(ldb) * n));
     const bool upper_op = (uplo == 'U') == (trans == 'N');
@@ -563,7 +585,8 @@ template <class E> struct families {
     if (e.rot) rot();
     for (char op : std::string(is_complex<E> ? "NTC" : "NT")) gemv(op, false);
     if constexpr (is_complex<E>) gemv('R', true);
-    gemv_wide();
+    gemv_wide('N');
+    if constexpr (is_complex<E>) gemv_wide('R');
     if (e.ger) ger("ger", e.ger);
     if (e.geru) ger("geru", e.geru);
     if (e.gerc) ger("gerc", e.gerc);
@@ -595,11 +618,22 @@ template <class E> struct families {
       symm("symm", e.symm, su[0], su[1]);
       if (e.hemm) symm("hemm", e.hemm, su[0], su[1]);
     }
-    if (e.trmm)
-      for (const char* sut : {"LLN", "LUT", "RUN", "RLT"}) {
-        tri3("trmm", e.trmm, sut[0], sut[1], sut[2]);
-        tri3("trsm", e.trsm, sut[0], sut[1], sut[2]);
-      }
+    // Every form of each side; past the depth block one form a side. The
+    // driver counts the depth blocks from the call's first column on the
+    // right, which a leading block keeps, so there a trailing form moves
+    // them; on the left every form does (a lower op(A) counts from the last
+    // row).
+    for (char side : {'L', 'R'})
+      for (char uplo : {'U', 'L'})
+        for (char trans : std::string(is_complex<E> ? "NTC" : "NT")) {
+          tri3("trmm", e.trmm, side, uplo, trans);
+          tri3("trsm", e.trsm, side, uplo, trans);
+        }
+    const int past_depth_block = depth_block<E>() + 9;
+    for (const char* sut : {"LLN", "RUT"}) {
+      tri3("trmm", e.trmm, sut[0], sut[1], sut[2], past_depth_block);
+      tri3("trsm", e.trsm, sut[0], sut[1], sut[2], past_depth_block);
+    }
   }
 };
 
@@ -718,14 +752,30 @@ const char* const dsyrk_avx2_reason =
     "the blocks off the diagonal band go through the GEMM kernel, whose 4 x 1 tiles (see "
     "dgemm) take the last column of a call of odd width: in the upper triangle that column's "
     "rows above the band";
-const char* const tri3_reason =
-    "blocks along the triangle from the call's first row or column: each block's partial "
-    "product is added into B, so the split of a sum follows the block bounds, and the tiles "
-    "of the triangular kernels solve or multiply in an order of their own";
+const char* const trsm_tiles_reason =
+    "the TRSM kernels cut B's rows (side L) or columns (side R) into tiles counted from the "
+    "call's first, the narrower tiles at its end, and solve the tiles in turn, each first "
+    "taking off the sum over the unknowns solved before it (through the GEMM kernel, or in "
+    "sums of its own) and then solving its own small system one unknown at a time, so the "
+    "tile bounds split each element's sum; sets that solve their full tiles otherwise than "
+    "the narrower ones (fused, or in registers) let the tile an element falls in decide its "
+    "bits across B's other dimension too; the call's range and the thread partition set the "
+    "tiles";
+const char* const dtrmm_avx2_reason =
+    "the TRMM kernels sum the full 4 x 8 tiles with one fused multiply-add a product and "
+    "every other tile with each product and each addition rounded, so the tile an element "
+    "falls in, set by the call's range and the thread partition, decides its bits";
+const char* const dtrmm_avx512_left_reason =
+    "the left TRMM kernels walk B's columns in the GEMM kernel's 12-column blocks, whose "
+    "4-row tails keep two partial sums (pairs of steps) and 2- and 1-row tails four (groups "
+    "of four steps) where the 16-row tiles, the narrower column blocks and the single column "
+    "keep one fused chain, so the rows and columns of a call or thread part decide which "
+    "elements take the split sums";
 const char* const tri3_depth_reason =
-    "the depth blocks of this table (128) are shorter than the test's triangle, so the "
-    "triangle is cut into several blocks from the call's first row: each block's partial "
-    "product is added into B, so the split of a sum follows the block bounds";
+    "the triangle is deeper than the table's depth block, so the driver cuts it into depth "
+    "blocks counted from the call's first row or column (from its last row on the left over a "
+    "lower op(A)), each block's partial product added into B: the split of a sum follows the "
+    "block bounds, which the call's range moves";
 const char* const barcelona_ctri_reason =
     "BARCELONA's complex TRMM and TRSM kernels take the columns in pairs from the call's first "
     "column and an odd last column alone, and in that column's tiles of at most two rows "
@@ -740,13 +790,13 @@ const char* const symm_sse_reason =
     "the symmetric operand is packed and multiplied by the GEMM kernel, whose narrow edge "
     "tiles keep split sums where the other tiles keep one chain, so the tile an element falls "
     "in, set by the call's range and the thread partition, decides its bits";
-const char* const strmm_prescott_reason =
+const char* const prescott_trmm_reason =
     "the TRMM kernels run the GEMM kernel's tiles over each tile's window of depths, and the "
-    "tiles of the row and column tails keep split sums (even and odd depths, or four or eight "
-    "depth classes) where the full tiles keep one chain, so the tile an element falls in, set "
-    "by the call's first row or column and the thread partition, decides its bits; the depth "
-    "blocks of 128 also split the sums along the triangle, each block's partial "
-    "product added into B";
+    "tiles of the row and column tails keep split sums (even and odd depths, or four depth "
+    "classes; eight in the single 2 x 1 tiles) where the full tiles keep one chain, so the "
+    "tile an element falls in, set by the call's first row or column and the thread "
+    "partition, decides its bits; the depth blocks of 128 also split the sums along the "
+    "triangle, each block's partial product added into B";
 const char* const trmm_split_reason =
     "the TRMM kernels sum each tile over its window of depths, and the narrow tiles of the "
     "row and column tails keep split sums (even and odd depths, or four depth classes) where "
@@ -755,8 +805,9 @@ const char* const trmm_split_reason =
     "bits";
 const char* const nehalem_trsm_reason =
     "NEHALEM's TRSM kernels sum each tile's solved part in the split rules of its TRMM "
-    "kernels (split sums in the one-row tiles and in the two-row tiles of one or two columns) "
-    "where its GEMM kernel keeps one chain, so the tile an element falls in, set by the "
+    "kernels (split sums in the one-row tiles of four columns or fewer and in the two-row "
+    "tiles of one or two columns; the 1 x 8 tile keeps one sum, as the wider two-row tiles "
+    "do) where its GEMM kernel keeps one chain, so the tile an element falls in, set by the "
     "call's first row and the thread partition, decides its bits";
 const char* const barcelona_ctrmm_left_reason =
     "BARCELONA's complex TRMM kernels keep split sums in their one-column tiles of at most two "
@@ -842,8 +893,8 @@ const known known_place_dependent[] = {
      "threads cut the rows, which moves the tail", NEHALEM},
     {"sgemv wide N", gemv_wide_reason, ALL_TABLES},
     {"dgemv wide N", gemv_wide_reason, ALL_TABLES},
-    {"cgemv wide N", gemv_wide_reason, ALL_TABLES},
-    {"zgemv wide N", gemv_wide_reason, ALL_TABLES},
+    {"cgemv wide N|wide R", gemv_wide_reason, ALL_TABLES},
+    {"zgemv wide N|wide R", gemv_wide_reason, ALL_TABLES},
     {"cgeru", ger_axpy_reason, ALL_TABLES & ~SSE_TABLES},
     {"cgerc", ger_axpy_reason, ALL_TABLES & ~SSE_TABLES},
     {"cgeru", ger_axpy_peel_reason, SSE_TABLES & ~CORE2},
@@ -896,29 +947,46 @@ const known known_place_dependent[] = {
     {"dsymm LU", symm_avx2_reason, AVX2_TABLES},
     {"ssymm", symm_sse_reason, PRESCOTT},
     {"dsymm", symm_sse_reason, PRESCOTT},
-    // The TRMM and TRSM families by side: the blocks along the triangle
-    // follow the call's first row (left) or column (right).
-    {"strmm", strmm_prescott_reason, PRESCOTT},
-    {"strsm L*", tri3_reason, ALL_TABLES},
-    {"strsm R*", tri3_reason, ALL_TABLES & ~AVX512_TABLES & ~SANDYBRIDGE},
-    {"dtrmm L*", tri3_reason, AVX2_TABLES | AVX512_TABLES | PRESCOTT},
-    {"dtrmm R*", tri3_reason, AVX2_TABLES | PRESCOTT},
-    {"dtrsm L*", tri3_reason, ALL_TABLES & ~NEHALEM},
-    {"dtrsm R*", tri3_reason, AVX2_TABLES | SSE_TABLES},
-    {"strmm", trmm_split_reason, ONE_CHAIN_SSE},
-    {"dtrmm", trmm_split_reason, ONE_CHAIN_SSE},
-    {"dtrsm L*", nehalem_trsm_reason, NEHALEM},
+    // The TRMM and TRSM families by side and form: the tiles and blocks
+    // along the triangle follow the call's first or last row (left) or
+    // column (right). The deep TRMM families, which the depth blocks set
+    // apart on every table, take entries of their own; the deep TRSM ones
+    // go with their side's forms.
+    {"strmm L*|R*", prescott_trmm_reason, PRESCOTT},
+    {"strmm LUT|LLN|RUN|RLT", trmm_split_reason, ONE_CHAIN_SSE},
+    {"strmm LUN|LLT", trmm_split_reason, CORE2},
+    {"strmm RLN", trmm_split_reason, NEHALEM},
+    {"strmm deep*", tri3_depth_reason, ALL_TABLES},
+    {"strsm L*|RUT|RLN|deep*", trsm_tiles_reason, ALL_TABLES},
+    {"strsm RUN|RLT", trsm_tiles_reason, ALL_TABLES & ~AVX512_TABLES & ~SANDYBRIDGE},
+    {"dtrmm L*|R*", dtrmm_avx2_reason, AVX2_TABLES},
+    {"dtrmm L*", dtrmm_avx512_left_reason, AVX512_TABLES},
+    {"dtrmm L*|RUN|RLT", prescott_trmm_reason, PRESCOTT},
+    {"dtrmm L*|RUN|RLT", trmm_split_reason, ONE_CHAIN_SSE},
+    {"dtrmm RLN", trmm_split_reason, NEHALEM | BARCELONA},
+    {"dtrmm RUT", trmm_split_reason, BARCELONA},
+    {"dtrmm deep*", tri3_depth_reason, ALL_TABLES},
+    {"dtrsm L*|deep LLN", trsm_tiles_reason, ALL_TABLES & ~NEHALEM},
+    {"dtrsm L*|deep LLN", nehalem_trsm_reason, NEHALEM},
+    {"dtrsm R*|deep RUT", trsm_tiles_reason, AVX2_TABLES | SSE_TABLES},
+    {"dtrsm RUT|RLN|deep RUT", trsm_tiles_reason, AVX512_TABLES | SANDYBRIDGE | FMA4_TABLES},
     {"ctrmm L*", tri3_depth_reason, PRESCOTT},
-    {"ctrmm L*", barcelona_ctrmm_left_reason, BARCELONA},
-    {"ctrsm L*", tri3_reason, ALL_TABLES & ~NEHALEM},
-    {"ztrmm L*", tri3_reason, AVX512_TABLES},
-    {"ztrmm L*", tri3_depth_reason, PRESCOTT},
-    {"ztrmm L*", barcelona_ctrmm_left_reason, BARCELONA},
-    {"ztrsm L*", tri3_reason, ALL_TABLES & ~SANDYBRIDGE},
-    {"ctrmm R*", barcelona_ctri_reason, BARCELONA},
-    {"ctrsm R*", barcelona_ctri_reason, BARCELONA},
-    {"ztrmm R*", barcelona_ctri_reason, BARCELONA},
-    {"ztrsm R*", barcelona_ctri_reason, BARCELONA},
+    {"ctrmm LUT|LUC|LLN", barcelona_ctrmm_left_reason, BARCELONA},
+    {"ctrmm RUN|RLT|RLC", barcelona_ctri_reason, BARCELONA},
+    {"ctrmm deep*", tri3_depth_reason, ALL_TABLES},
+    {"ctrsm L*|deep LLN", trsm_tiles_reason, ALL_TABLES & ~NEHALEM},
+    {"ctrsm LUN|LLT|LLC", trsm_tiles_reason, NEHALEM},
+    {"ctrsm RUT|RUC|RLN|deep RUT", trsm_tiles_reason, ALL_TABLES & ~BARCELONA},
+    {"ctrsm R*|deep RUT", barcelona_ctri_reason, BARCELONA},
+    {"ztrmm L*", tri3_depth_reason, AVX512_TABLES | PRESCOTT},
+    {"ztrmm LUT|LUC|LLN", barcelona_ctrmm_left_reason, BARCELONA},
+    {"ztrmm RUN|RLT|RLC", barcelona_ctri_reason, BARCELONA},
+    {"ztrmm deep*", tri3_depth_reason, ALL_TABLES},
+    {"ztrsm L*", trsm_tiles_reason, ALL_TABLES & ~SANDYBRIDGE & ~FMA4_TABLES},
+    {"ztrsm LUN|LUT|LLN|LLT|LLC", trsm_tiles_reason, FMA4_TABLES},
+    {"ztrsm deep LLN", trsm_tiles_reason, SSE_TABLES | FMA4_TABLES},
+    {"ztrsm RUT|RUC|RLN|deep RUT", trsm_tiles_reason, ALL_TABLES & ~BARCELONA},
+    {"ztrsm R*|deep RUT", barcelona_ctri_reason, BARCELONA},
 };
 
 // The table this process runs, as its bit (0 for none of the fourteen).
@@ -931,16 +999,16 @@ unsigned this_table() {
 
 // Whether the entry covers the family `name` ("dtrsv UN", "cgeru").
 bool covers(const known& k, const std::string& name) {
-  const std::string spec = k.families;
-  const std::size_t space = spec.find(' ');
-  const std::string routine = spec.substr(0, space);
+  const std::string family_list = k.families;
+  const std::size_t space = family_list.find(' ');
+  const std::string routine = family_list.substr(0, space);
   const std::size_t name_space = name.find(' ');
   if (name.substr(0, name_space) != routine) return false;
   if (space == std::string::npos) return true;
   const std::string rest = name_space == std::string::npos ? "" : name.substr(name_space + 1);
   for (std::size_t from = space + 1;;) {
-    const std::size_t bar = spec.find('|', from);
-    const std::string v = spec.substr(from, bar == std::string::npos ? bar : bar - from);
+    const std::size_t bar = family_list.find('|', from);
+    const std::string v = family_list.substr(from, bar == std::string::npos ? bar : bar - from);
     if (!v.empty() && v.back() == '*' ? rest.rfind(v.substr(0, v.size() - 1), 0) == 0
                                        : rest == v)
       return true;
