@@ -54,7 +54,9 @@ class Double512Entry : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     SKIP_UNLESS_TABLE_RUNS(tesmira::target_SKYLAKEX, "SKYLAKEX");
-    SKIP_UNLESS_TABLE_RUNS(tesmira::target_HASWELL, "HASWELL");
+    // The rest of the table is HASWELL's (in either build's tests).
+    if (!table_runs::runs_here(tesmira::target_HASWELL))
+      GTEST_SKIP() << "HASWELL's code, which the table takes its other slots from, does not run here";
   }
 };
 
