@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ const letter kLetters[] = {{"cdotu_k", &tesmira::target_table::cdotu_k, false},
                            {"cdotc_k", &tesmira::target_table::cdotc_k, true}};
 
 TEST(Core2Cdot, UnitIncrementsAtEveryPlaceFollowTheModel) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_CORE2, "CORE2");
   // x and y start 0, 4, 8 or 12 bytes past a 16-byte boundary.
   constexpr std::size_t room = 2 * 300 + 16;
   const auto xs = values(room, 1), ys = values(room, 2);
@@ -122,6 +124,7 @@ TEST(Core2Cdot, UnitIncrementsAtEveryPlaceFollowTheModel) {
 }
 
 TEST(Core2Cdot, OtherIncrementsFollowTheModel) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_CORE2, "CORE2");
   const struct {
     i64 incx, incy;
   } incs[] = {{2, 1}, {1, 2}, {0, 1}, {1, 0}, {1, -1}, {-2, 3}, {3, 3}, {-1, -1}};
@@ -139,6 +142,7 @@ TEST(Core2Cdot, OtherIncrementsFollowTheModel) {
 }
 
 TEST(Core2Cdot, NoElementsReadNothingAndGivePositiveZeros) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_CORE2, "CORE2");
   for (const letter& l : kLetters)
     for (i64 n : {0, -1, -100}) {
       const auto r = l.f(n, nullptr, 1, nullptr, 1);
@@ -148,6 +152,7 @@ TEST(Core2Cdot, NoElementsReadNothingAndGivePositiveZeros) {
 
 // One element: the product's parts each rounded once, at every place.
 TEST(Core2Cdot, OneElementIsTheRoundedProduct) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_CORE2, "CORE2");
   alignas(16) float xb[8], yb[8];
   for (int i = 0; i < 8; ++i) xb[i] = 1.0f + 0.1f * float(i), yb[i] = -0.7f + 0.3f * float(i);
   for (int ox = 0; ox < 4; ++ox)
@@ -202,6 +207,7 @@ bool same_floats(const float* a, const float* b, std::size_t n) {
 // their bits. Other increments, zero and negative ones included, in element
 // order.
 TEST(Core2Caxpy, EveryPlaceAndIncrementFollowsTheModel) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_CORE2, "CORE2");
   constexpr std::size_t room = 2 * 3 * 140 + 32;
   const auto xs = values(room, 5), ys = values(room, 6);
   alignas(16) static float xb[room], yb[room], want[room];
@@ -237,6 +243,7 @@ TEST(Core2Caxpy, EveryPlaceAndIncrementFollowsTheModel) {
 // y NaN); no elements leave y as it was; conj with alpha (0, 1) adds
 // (xi, xr).
 TEST(Core2Caxpy, ZeroAlphaAndNoElements) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_CORE2, "CORE2");
   const float inf = std::numeric_limits<float>::infinity();
   alignas(16) float x[8] = {inf, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
   for (const axpy_letter& l : kAxpyLetters) {

@@ -175,8 +175,9 @@ TEST_P(CplxSearchHits, DoubleWorkedCases) {
 // (a zero ai: im (+0) added, so that (2, 0) takes (-0, 1) to (+0, 2) there,
 // to (-0, 2) on the others); a zero alpha stores +0.0 over NaN and infinity.
 TEST(CplxScalFull, DoubleFullProduct) {
-  for (const auto& row :
-       l1rows::rows_of({"PRESCOTT", "CORE2", "SANDYBRIDGE", "NEHALEM", "BARCELONA"})) {
+  const auto rows = l1rows::here({"PRESCOTT", "CORE2", "SANDYBRIDGE", "NEHALEM", "BARCELONA"});
+  SKIP_IF_NONE_RAN(rows.size());
+  for (const auto& row : rows) {
     const tesmira::target_table* t = row.t;
     SCOPED_TRACE(row.name);
     const bool from_zero =

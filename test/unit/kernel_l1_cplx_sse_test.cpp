@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -24,22 +25,29 @@
 #include "runtime/target_table_list.h"
 #include "support/unfused_tile_model.h"
 #include "unit/kernel_cplx_vectors.h"
+#include "unit/kernel_l1_rows.h"
 
 namespace {
 
 using i64 = std::int64_t;
 using unfused_tile_model::rng;
 using unfused_tile_model::same_bits;
-// The tables that hold these orders: NEHALEM's, PRESCOTT's, whose complex
-// Level 1 is the same code built again, and BARCELONA's; CORE2's double dot
-// and axpy and single scal.
+// The tables that hold these orders and run here: NEHALEM's, PRESCOTT's,
+// whose complex Level 1 is the same code built again, and BARCELONA's;
+// CORE2's double dot and axpy and single scal.
 using row = std::pair<const char*, const tesmira::target_table&>;
-const row kTables[] = {
-    {"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}, {"BARCELONA", kolvane_BARCELONA}};
-const row kWithCore2[] = {{"NEHALEM", kolvane_NEHALEM},
-                          {"PRESCOTT", kolvane_PRESCOTT},
-                          {"BARCELONA", kolvane_BARCELONA},
-                          {"CORE2", kolvane_CORE2}};
+std::vector<row> here(std::initializer_list<row> rows) {
+  std::vector<row> v;
+  for (const row& r : rows)
+    if (l1rows::row_runs_here(r.first)) v.push_back(r);
+  return v;
+}
+const std::vector<row> kTables = here(
+    {{"NEHALEM", kolvane_NEHALEM}, {"PRESCOTT", kolvane_PRESCOTT}, {"BARCELONA", kolvane_BARCELONA}});
+const std::vector<row> kWithCore2 = here({{"NEHALEM", kolvane_NEHALEM},
+                                          {"PRESCOTT", kolvane_PRESCOTT},
+                                          {"BARCELONA", kolvane_BARCELONA},
+                                          {"CORE2", kolvane_CORE2}});
 
 // n complex elements at increment inc, starting `off` bytes past a 64-byte
 // boundary, in a buffer with room before and after; p() is where a kernel
@@ -87,6 +95,7 @@ std::uint32_t fbits_of(float v) {
 }
 
 TEST(CplxSseL1, DoubleDotFollowsItsPlacementOrder) {
+  SKIP_IF_NONE_RAN(kWithCore2.size());
   for (const auto& [name, nh] : kWithCore2) {
     SCOPED_TRACE(name);
     rng r(3);
@@ -155,6 +164,7 @@ tesmira::cpair<float> cdot_model(i64 n, const float* x, i64 incx, const float* y
 bool same_f(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(CplxSseL1, SingleDotFollowsItsPlacementOrder) {
+  SKIP_IF_NONE_RAN(kTables.size());
   for (const auto& [name, nh] : kTables) {
     SCOPED_TRACE(name);
     rng r(4);
@@ -217,6 +227,7 @@ void zaxpy_model(i64 n, double ar, double ai, const double* x, i64 incx, double*
 // imaginary part leaves it as its sums give it (CORE2's single dot, its own,
 // included).
 TEST(CplxSseL1, DotsLeaveTheRealPartAsSummed) {
+  SKIP_IF_NONE_RAN(kWithCore2.size());
   for (const auto& [name, nh] : kWithCore2) {
     dl::cmodel::check_dot_real_part<float>(name, nh.cdotu_k, nh.cdotc_k, false);
     dl::cmodel::check_dot_real_part<double>(name, nh.zdotu_k, nh.zdotc_k, false);
@@ -224,6 +235,7 @@ TEST(CplxSseL1, DotsLeaveTheRealPartAsSummed) {
 }
 
 TEST(CplxSseL1, DoubleAxpyFollowsItsPlacementOrder) {
+  SKIP_IF_NONE_RAN(kWithCore2.size());
   for (const auto& [name, nh] : kWithCore2) {
     SCOPED_TRACE(name);
     rng r(4);
@@ -288,6 +300,7 @@ void caxpy_model(i64 n, float ar, float ai, const float* x, i64 incx, float* y, 
 }
 
 TEST(CplxSseL1, SingleAxpyFollowsItsPlacementOrder) {
+  SKIP_IF_NONE_RAN(kTables.size());
   for (const auto& [name, nh] : kTables) {
     SCOPED_TRACE(name);
     rng r(5);
@@ -317,6 +330,7 @@ TEST(CplxSseL1, SingleAxpyFollowsItsPlacementOrder) {
 // The named cases: alpha i on (1, 2) gives (-2, 1), conjugated (2, 1); a
 // zero alpha still multiplies, so an infinite x part makes NaN.
 TEST(CplxSseL1, AxpyNamedCases) {
+  SKIP_IF_NONE_RAN(kTables.size());
   for (const auto& [name, nh] : kTables) {
     SCOPED_TRACE(name);
     float x[2] = {1, 2}, y[2] = {0, 0};
@@ -336,6 +350,7 @@ TEST(CplxSseL1, AxpyNamedCases) {
 // Single complex scal: a zero alpha (either zero sign) stores +0.0 without
 // reading, a NaN part is not zero; else (ar xr + xi (0 - ai), ar xi + xr ai).
 TEST(CplxSseL1, SingleScalFollowsItsOrder) {
+  SKIP_IF_NONE_RAN(kWithCore2.size());
   for (const auto& [name, nh] : kWithCore2) {
     SCOPED_TRACE(name);
     rng r(6);

@@ -49,15 +49,16 @@ struct table_case {
   bool real_once = false;
 };
 // The tables of the vector axpy, dot and scal (zl1::axpy, zl1::dot_serial,
-// cl1::scal).
-const std::vector<table_case> kTables = {{"HASWELL", &kolvane_HASWELL, true, 16, true},
+// cl1::scal) that run here.
+const std::vector<table_case> kTables =
+    l1rows::here(std::vector<table_case>{{"HASWELL", &kolvane_HASWELL, true, 16, true},
                                          {"ZEN", &kolvane_ZEN, true, 16, false},
-                                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 16, true}};
+                                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 16, true}});
 // The rows of the targets named that run here (their axpy and dot not
 // under test).
 std::vector<table_case> rows_of(std::initializer_list<const char*> names) {
   std::vector<table_case> v;
-  for (const auto& r : l1rows::rows_of(names)) v.push_back({r.name, r.t, false, 0});
+  for (const auto& r : l1rows::here(names)) v.push_back({r.name, r.t, false, 0});
   return v;
 }
 // The tables of LINES_CPLX_LEVEL1_C_REST_HITS: sums, norm, copy, swap,
@@ -94,6 +95,7 @@ bool off_by(const void* p, unsigned mod, unsigned rest) {
 }  // namespace
 
 TEST(CplxL1, AxpyFusesTwiceInUnitBlocksOf32) {
+  SKIP_IF_NONE_RAN(kTables.size());
   const std::pair<float, float> alphas[] = {{1.7320508f, -0.6180339f}, {0.0f, 0.0f}, {-0.5f, 2.25f}};
   for (bool conj : {false, true})
     for (auto [ar, ai] : alphas)
@@ -106,6 +108,7 @@ TEST(CplxL1, AxpyFusesTwiceInUnitBlocksOf32) {
         w.check();
       });
   // alpha is not tested: an infinity in x reaches y; the conjugate adds (1, -2).
+  if (!l1rows::row_runs_here("HASWELL")) return;
   cvec x(2, 1), y(2, 1);
   x.re(0) = 1, x.im(0) = 2, x.re(1) = kInf;
   kolvane_HASWELL.caxpy_k(2, 0, 0, 0.0f, 0.0f, x.ptr(), 1, y.ptr(), 1, nullptr, 0, nullptr);
@@ -117,6 +120,7 @@ TEST(CplxL1, AxpyFusesTwiceInUnitBlocksOf32) {
 
 
 TEST(CplxL1, DotsSumFourPartialsInTheirOrder) {
+  SKIP_IF_NONE_RAN(kTables.size());
   for (bool conj : {false, true})
     for_all(kTables, 2, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
       twin w(n, ix, iy, ox, oy, r);
@@ -149,12 +153,14 @@ TEST(CplxL1, DotsSumFourPartialsInTheirOrder) {
 }
 
 TEST(CplxL1, ScalFollowsTheCasesOfAlphaAndPosition) {
+  SKIP_IF_NONE_RAN(kTables.size());
   dl::rng r(4);
   const std::vector<i64> sizes(std::begin(kSizes), std::end(kSizes));
   for (const auto& tc : kTables)
     dl::cmodel::scal_sweep<float>(tc.name, tc.t->cscal_k, tc.scal_block, sizes, r);
-  // Worked cases: (inf, 1) scaled by (0, 1) at the start and the end of 20
-  // contiguous elements and strided; by (2, 0) in the vector part.
+  // Worked cases on HASWELL: (inf, 1) scaled by (0, 1) at the start and the
+  // end of 20 contiguous elements and strided; by (2, 0) in the vector part.
+  if (!l1rows::row_runs_here("HASWELL")) return;
   cvec x(20, 1), s(3, 2);
   x.re(0) = x.re(19) = s.re(1) = kInf;
   x.im(0) = x.im(19) = s.im(1) = 1;
@@ -168,6 +174,7 @@ TEST(CplxL1, ScalFollowsTheCasesOfAlphaAndPosition) {
 }
 
 TEST(CplxL1, AxpbyOverwritesAndSkipsZeroFactors) {
+  SKIP_IF_NONE_RAN(kRestTables.size());
   const std::pair<float, float> factors[] = {{0, 0}, {-0.0f, 0}, {1.25f, -0.5f}, {0, 3}, {kNaN, 0}};
   for (auto [ar, ai] : factors)
     for (auto [br, bi] : factors)
@@ -183,6 +190,7 @@ TEST(CplxL1, AxpbyOverwritesAndSkipsZeroFactors) {
 }
 
 TEST(CplxL1, CopySwapRotMoveWholeElements) {
+  SKIP_IF_NONE_RAN(kRestTables.size());
   for_all(kRestTables, 6, [&](const table_case& tc, i64 n, i64 ix, i64 iy, int ox, int oy, dl::rng& r) {
     twin w(n, ix, iy, ox, oy, r);
     tc.t->ccopy_k(n, w.gx.ptr(), ix, w.gy.ptr(), iy);
@@ -204,6 +212,7 @@ TEST(CplxL1, CopySwapRotMoveWholeElements) {
       w.check();
     });
   // A zero increment exchanges in order: x0 = d, y = (a, b, c).
+  if (!l1rows::row_runs_here("HASWELL")) return;
   cvec x(1, 1), y(3, 1);
   x.re(0) = 1, y.re(0) = 2, y.re(1) = 3, y.re(2) = 4;
   kolvane_HASWELL.cswap_k(3, 0, 0, 0, 0, x.ptr(), 0, y.ptr(), 1, nullptr, 0, nullptr);
@@ -232,6 +241,7 @@ float value_model(bool mx, cvec& x, i64 n) {
 }  // namespace
 
 TEST(CplxL1, SearchesKeepLanesAndTakeTheFirstIndex) {
+  SKIP_IF_NONE_RAN(kSearchTables.size());
   dl::rng r(9);
   for (const auto& tc : kSearchTables)
     for (i64 n : kSizes)
@@ -351,6 +361,7 @@ float nrm2_model(cvec& x, i64 n, i64 inc) {
 }  // namespace
 
 TEST(CplxL1, SumsAndNormFollowTheirPartials) {
+  SKIP_IF_NONE_RAN(kRestTables.size());
   dl::rng r(10);
   for (const auto& tc : kRestTables)
     for (i64 n : kSizes)

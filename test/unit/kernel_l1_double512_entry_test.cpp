@@ -4,7 +4,7 @@
 // double Level-1 and Level-2 slots are SKYLAKEX's, the Fortran-style entry
 // points (serial and split among threads) give the naive reference's results on
 // integer-valued data (exact in any order of operations) and write nothing
-// outside their outputs. Native only: the kernels are AVX-512 code.
+// outside their outputs. Where this build runs both tables here.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,8 +53,10 @@ class skylakex_level12 {
 class Double512Entry : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (!skx::native_avx512())
-      GTEST_SKIP() << "no AVX-512 on this processor: the native kernels are not run";
+    SKIP_UNLESS_TABLE_RUNS(tesmira::target_SKYLAKEX, "SKYLAKEX");
+    // The rest of the table is HASWELL's (in either build's tests).
+    if (!table_runs::runs_here(tesmira::target_HASWELL))
+      GTEST_SKIP() << "HASWELL's code, which the table takes its other slots from, does not run here";
   }
 };
 

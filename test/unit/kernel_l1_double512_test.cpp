@@ -194,7 +194,7 @@ using Double512Threaded = threads_fixture;
 // Each part's own serial sum (with its own 64-byte peel), added in part
 // order from +0.0; asum splits only into parts of at least 100000.
 TEST_F(Double512Threaded, SplitSumsAddPartsInOrder) {
-  if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernels are not run";
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_SKYLAKEX, "SKYLAKEX");
   const auto& t = kolvane_SKYLAKEX;
   rng r(3);
   const i64 n = 430001;
@@ -412,7 +412,8 @@ TEST(Double512Update, RotationPairRule) {
 
 // A split rotation equals the serial one; a zero increment stays serial.
 TEST_F(Double512Threaded, SplitRotationEqualsSerial) {
-  if (!native_avx512()) GTEST_SKIP() << "no AVX-512 on this processor: the native kernels are not run";
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_SKYLAKEX, "SKYLAKEX");
+  SKIP_UNLESS_CLASS_RUNS("avx2");
   rng r(8);
   for (int threads : {1, 3, 8})
     for (auto [ix, iy] : {std::pair<i64, i64>{1, 1}, {1, -1}, {2, 1}, {1, 0}}) {

@@ -109,7 +109,7 @@ struct dreduce_row {
 
 void PrintTo(const dreduce_row& r, std::ostream* os) { *os << r.name; }
 
-class DReduce256 : public ::testing::TestWithParam<dreduce_row> {
+class DReduce256 : public l1rows::row_test<dreduce_row> {
  protected:
   const target_table& table() const { return *GetParam().t; }
 };
@@ -250,6 +250,10 @@ double threaded_dot_model(i64 n, const double* x, i64 incx, const double* y, i64
 
 class DReduce256Threaded : public threads_fixture, public ::testing::WithParamInterface<l1_row> {
  protected:
+  void SetUp() override {
+    threads_fixture::SetUp();
+    SKIP_UNLESS_TABLE_RUNS(l1rows::target_of(GetParam().name), GetParam().name);
+  }
   const target_table& table() const { return *GetParam().t; }
 };
 // The tables whose dasum is the shared one and splits.
@@ -521,7 +525,7 @@ struct groups_row {
 
 void PrintTo(const groups_row& r, std::ostream* os) { *os << r.name; }
 
-class SDotGroups : public ::testing::TestWithParam<groups_row> {};
+class SDotGroups : public l1rows::row_test<groups_row> {};
 
 INSTANTIATE_TEST_SUITE_P(Tables, SDotGroups,
                          ::testing::Values(groups_row{"PRESCOTT", &kolvane_PRESCOTT, sdsdot_k_PRESCOTT},

@@ -40,9 +40,9 @@ using l1rows::L1Rows;
 using l1rows::row_name;
 using l1rows::rows_of;
 
-// A table and a parameter of its row's order (fused or the lanes), among
-// the named tables that run here. The FMA4 sets that bind the same
-// templates (BULLDOZER, PILEDRIVER, STEAMROLLER) are not rows here.
+// A table and a parameter of its row's order (fused or the lanes), one
+// row per named table. The FMA4 sets that bind the same templates
+// (BULLDOZER, PILEDRIVER, STEAMROLLER) are not rows here.
 struct param_row {
   const char* name;
   const tesmira::target_table* t;
@@ -58,11 +58,11 @@ std::vector<param_row> param_rows(std::initializer_list<std::pair<const char*, i
 }
 
 // The unfused dot products: 2 the two-lane order, 4 the 256-bit one.
-class DDotUnfused : public ::testing::TestWithParam<param_row> {};
+class DDotUnfused : public l1rows::row_test<param_row> {};
 INSTANTIATE_TEST_SUITE_P(Tables, DDotUnfused,
                          ::testing::ValuesIn(param_rows({{"NEHALEM", 2}, {"SANDYBRIDGE", 4}})),
                          param_row_name);
-class DSdotLanes : public ::testing::TestWithParam<param_row> {};
+class DSdotLanes : public l1rows::row_test<param_row> {};
 INSTANTIATE_TEST_SUITE_P(Tables, DSdotLanes,
                          ::testing::ValuesIn(param_rows({{"NEHALEM", 2}, {"SANDYBRIDGE", 4}})),
                          param_row_name);
@@ -269,6 +269,7 @@ TEST_P(DUpdatesUnfused, AreElementByElementAtEveryPlacement) {
 // increment that those take; a negative increment walks to lower addresses,
 // the elements reaching the partial extremes as on any strided path.
 TEST_P(DSearchSse2, ValueSearchesWalkEveryIncrement) {
+  SKIP_UNLESS_TWIN_RUNS(tesmira::target_HASWELL, "HASWELL");
   const tesmira::target_table& sb = table();
   const tesmira::target_table& hw = kolvane_HASWELL;
   const std::pair<tesmira::tf_reduce<double>*, tesmira::tf_reduce<double>*> pairs[] = {

@@ -66,7 +66,7 @@ struct sdot_row {
   int lanes;
 };
 void PrintTo(const sdot_row& r, std::ostream* os) { *os << r.name; }
-class SDotUnfused : public ::testing::TestWithParam<sdot_row> {};
+class SDotUnfused : public l1rows::row_test<sdot_row> {};
 INSTANTIATE_TEST_SUITE_P(Tables, SDotUnfused,
                          ::testing::Values(sdot_row{"NEHALEM", &kolvane_NEHALEM, 4},
                                            sdot_row{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8}),

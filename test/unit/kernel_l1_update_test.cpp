@@ -250,6 +250,10 @@ namespace {
 
 class DUpdate256Threaded : public threads_fixture, public ::testing::WithParamInterface<l1_row> {
  protected:
+  void SetUp() override {
+    threads_fixture::SetUp();
+    SKIP_UNLESS_TABLE_RUNS(l1rows::target_of(GetParam().name), GetParam().name);
+  }
   const target_table& table() const { return *GetParam().t; }
 };
 INSTANTIATE_TEST_SUITE_P(Tables, DUpdate256Threaded,

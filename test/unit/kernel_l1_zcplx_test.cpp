@@ -45,20 +45,21 @@ struct table_case {
   i64 scal_block;
 };
 // The tables of the vector axpy and dot (zl1::axpy, zl1::dot_serial) and
-// scal (zl1::scal; SANDYBRIDGE's is the full product).
-const table_case kTables[] = {{"HASWELL", &kolvane_HASWELL, true, 8},
-                              {"ZEN", &kolvane_ZEN, true, 8},
-                              {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 4}};
-// The tables whose dot splits among threads.
-const l1rows::l1_row kSplitTables[] = {{"HASWELL", &kolvane_HASWELL}, {"ZEN", &kolvane_ZEN}};
+// scal (zl1::scal; SANDYBRIDGE's is the full product) that run here.
+const std::vector<table_case> kTables =
+    l1rows::here(std::vector<table_case>{{"HASWELL", &kolvane_HASWELL, true, 8},
+                                         {"ZEN", &kolvane_ZEN, true, 8},
+                                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 4}});
+// Those whose dot splits among threads.
+const std::vector<l1rows::l1_row> kSplitTables = l1rows::here({"HASWELL", "ZEN"});
 // The tables of zl1::axpby, copy, swap, rot and nrm2 that run here.
 const std::vector<l1rows::l1_row> kRestTables =
-    l1rows::rows_of({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM", "CORE2", "PRESCOTT", "BARCELONA"});
+    l1rows::here({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM", "CORE2", "PRESCOTT", "BARCELONA"});
 // Those of zl1::sum (BARCELONA's own sums take the same order).
 const std::vector<l1rows::l1_row>& kSumTables = kRestTables;
 // Those of the searches without the strided pair in the upper lanes.
 const std::vector<l1rows::l1_row> kSearchTables =
-    l1rows::rows_of({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM"});
+    l1rows::here({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM"});
 
 template <class F> void for_all(std::uint64_t seed, F f) {
   rng r(seed);
@@ -77,6 +78,7 @@ double abs1(zvec& v, i64 i) { return std::fabs(v.re(i)) + std::fabs(v.im(i)); }
 }  // namespace
 
 TEST(ZCplxL1, AxpyFusesTwiceInUnitBlocksOf16) {
+  SKIP_IF_NONE_RAN(kTables.size());
   const std::pair<double, double> alphas[] = {{1.7320508075688772, -0.6180339887}, {0.0, 0.0}, {-0.5, 2.25}};
   for (const auto& tc : kTables)
     for (bool conj : {false, true})
@@ -108,6 +110,7 @@ std::pair<double, double> dot_model(bool conj, i64 n, const double* x, i64 incx,
 }  // namespace
 
 TEST(ZCplxL1, DotsSumFourPartialsInTheirOrder) {
+  SKIP_IF_NONE_RAN(kTables.size());
   for (const auto& tc : kTables)
     for (bool conj : {false, true})
       for_all(2, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
@@ -141,6 +144,7 @@ using ZCplxDotThreaded = threads_fixture;
 }  // namespace
 
 TEST_F(ZCplxDotThreaded, PartsAddInOrder) {
+  SKIP_IF_NONE_RAN(kSplitTables.size());
   rng r(3);
   for (const auto& row : kSplitTables)
   for (int threads : {1, 2, 4, 16})
@@ -182,6 +186,9 @@ TEST(ZCplxL1, ScalFollowsTheCasesOfAlpha) {
   const auto full_product = [](const tesmira::target_table* t) {
     return t == &kolvane_SANDYBRIDGE || t == &kolvane_NEHALEM;
   };
+  int swept = 0;
+  for (const auto& tc : kTables) swept += !full_product(tc.t);
+  SKIP_IF_NONE_RAN(swept);
   for (const auto& tc : kTables)
     if (!full_product(tc.t))
       cmodel::scal_sweep<double>(tc.name, tc.t->zscal_k, tc.scal_block, sizes, r);
@@ -205,6 +212,7 @@ TEST(ZCplxL1, ScalFollowsTheCasesOfAlpha) {
 }
 
 TEST(ZCplxL1, AxpbyOverwritesAndSkipsZeroFactors) {
+  SKIP_IF_NONE_RAN(kRestTables.size());
   const std::pair<double, double> factors[] = {{0.0, 0.0}, {-0.0, 0.0}, {1.25, -0.5}, {0.0, 3.0}, {kNaN, 0.0}};
   for (const auto& row : kRestTables)
   for (auto [ar, ai] : factors)
@@ -221,6 +229,7 @@ TEST(ZCplxL1, AxpbyOverwritesAndSkipsZeroFactors) {
 }
 
 TEST(ZCplxL1, CopySwapRotMoveWholeElements) {
+  SKIP_IF_NONE_RAN(kRestTables.size());
   for (const auto& tc : kRestTables) {
     SCOPED_TRACE(tc.name);
     for_all(6, [&](i64 n, i64 ix, i64 iy, int ox, int oy, rng& r) {
@@ -270,6 +279,7 @@ double value_model(bool mx, zvec& x, i64 n, bool unit) {
 }  // namespace
 
 TEST(ZCplxL1, SearchesKeepLanesAndTakeTheFirstIndex) {
+  SKIP_IF_NONE_RAN(kSearchTables.size());
   for (const auto& row : kSearchTables) {
     SCOPED_TRACE(row.name);
     const tesmira::target_table& T = *row.t;
@@ -319,6 +329,7 @@ TEST(ZCplxL1, SearchesKeepLanesAndTakeTheFirstIndex) {
 }
 
 TEST(ZCplxL1, SumsAndNormFollowTheirAccumulators) {
+  SKIP_IF_NONE_RAN(kRestTables.size());
   rng r(10);
   for (i64 n : kSizes)
     for (i64 inc : {1, 2, 3, -1})

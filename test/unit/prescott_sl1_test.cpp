@@ -20,6 +20,7 @@
 #include "runtime/target_table_list.h"
 #include "support/float_bits.h"
 #include "support/model_operands.h"
+#include "support/table_runs.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ void check_searches(tesmira::tf_reduce<float>* value, tesmira::tf_ireduce<float>
 }
 
 TEST(PrescottSingle, SearchesFollowTheirLaneRouting) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_PRESCOTT, "PRESCOTT");
   check_searches<true, true>(pr.samax_k, pr.isamax_k, "amax");
   check_searches<false, true>(pr.samin_k, pr.isamin_k, "amin");
   check_searches<true, false>(pr.smax_k, pr.ismax_k, "max");
@@ -207,6 +209,7 @@ TEST(PrescottSingle, SearchesFollowTheirLaneRouting) {
 // Worked cases: which lane an element reaches decides which signed zero or
 // NaN survives.
 TEST(PrescottSingle, SearchesWorkedExamples) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_PRESCOTT, "PRESCOTT");
   placed p(64);
   float* x = p.base;  // on a 16-byte boundary
   auto set = [&](std::initializer_list<float> v) {

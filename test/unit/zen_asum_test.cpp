@@ -14,6 +14,7 @@
 #include "driver/level1/level1.h"
 #include "runtime/counts.h"
 #include "runtime/thread_server.h"
+#include "support/table_runs.h"
 #include "unit/kernel_l1_single.h"
 #include "unit/kernel_vectors.h"
 
@@ -67,6 +68,7 @@ double zen_asum(i64 n, const double* x, i64 incx) {
 }  // namespace
 
 TEST(ZenDasum, MatchesModelAtEveryTailAlignmentAndStride) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_ZEN, "ZEN");
   rng r(11);
   std::vector<i64> lengths;
   for (i64 n = 1; n <= 48; ++n) lengths.push_back(n);
@@ -82,6 +84,7 @@ TEST(ZenDasum, MatchesModelAtEveryTailAlignmentAndStride) {
 }
 
 TEST(ZenDasum, WorkedOrders) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_ZEN, "ZEN");
   // 1 + u rounds back to 1, u + u + 1 does not: the order shows in the bits.
   const double u = std::ldexp(1.0, -53);
   alignas(16) double x[8] = {};
@@ -106,12 +109,14 @@ TEST(ZenDasum, WorkedOrders) {
 }
 
 TEST(ZenDasum, EmptyOrNonPositiveIncrementReadsNothing) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_ZEN, "ZEN");
   // x is null: any read would crash.
   for (i64 n : {0, -1, -100}) EXPECT_EQ(bits(zen_asum(n, nullptr, 1)), bits(0.0));
   for (i64 inc : {0, -1, -3}) EXPECT_EQ(bits(zen_asum(5, nullptr, inc)), bits(0.0));
 }
 
 TEST(ZenDasum, SpecialValues) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_ZEN, "ZEN");
   std::vector<double> nan_in_block(20, 1.0);
   nan_in_block[13] = -kNaN;
   struct row {
@@ -141,6 +146,7 @@ TEST(ZenDasum, SpecialValues) {
 }
 
 TEST(ZenDasum, LongVectorsStaySerial) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_ZEN, "ZEN");
   // A split would add per-part sums in another order and change the bits.
   blas_get_cpu_number();
   const int saved = blas_cpu_number;
@@ -201,12 +207,14 @@ float zen_asum_model(i64 n, const float* x, i64 incx) {
 }  // namespace
 
 TEST(ZenSasum, MatchesModel) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_ZEN, "ZEN");
   sl1t::sweep_vectors(9, [&](fvec& v, i64 n, i64 inc) {
     ASSERT_TRUE(sl1t::same(kolvane_ZEN.sasum_k(n, v.ptr(), inc), zen_asum_model(n, v.ptr(), inc)));
   });
 }
 
 TEST(ZenSasum, WorkedOrders) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_ZEN, "ZEN");
   // Four values at each address modulo 16: with u = 2^-24, 1 + u rounds
   // back to 1, so which pairs meet first shows in the bits.
   const float u = std::ldexp(1.0f, -24);
@@ -224,6 +232,7 @@ TEST(ZenSasum, WorkedOrders) {
 
 // Through the Level-1 driver: the serial result whatever the thread count.
 TEST(ZenSasum, DriverNeverSplits) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_ZEN, "ZEN");
   blas_get_cpu_number();
   const int saved = blas_cpu_number;
   blas_thread_init();

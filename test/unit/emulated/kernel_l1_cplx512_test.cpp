@@ -101,7 +101,7 @@ float asum_model(i64 n, const float* x, i64 incx) {
 }
 
 TEST(Cplx512Level1, MagnitudeSumFollowsItsOrder) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   const auto x = values(2 * 3 * 700 + 64, 1);
   for (const auto& [name, t] : avx512_tables::here())
     for (i64 off : {0, 1, 2, 5})  // floats past the vector's start: every alignment class
@@ -146,7 +146,7 @@ std::pair<float, float> dot_model(bool conj, i64 n, const float* x, i64 incx, co
 }
 
 TEST(Cplx512Level1, DotProductsFollowTheirOrder) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   const auto x = values(2 * 2 * 80, 2), y = values(2 * 2 * 80, 3);
   for (const auto& [name, t] : avx512_tables::here())
     for (bool conj : {false, true})
@@ -168,7 +168,7 @@ TEST(Cplx512Level1, DotProductsFollowTheirOrder) {
 }
 
 TEST(Cplx512Level1, AxpyFollowsItsOrder) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   const auto x = values(2 * 2 * 70, 4);
   for (const auto& [name, t] : avx512_tables::here())
     for (bool conj : {false, true})
@@ -183,7 +183,7 @@ TEST(Cplx512Level1, AxpyFollowsItsOrder) {
 }
 
 TEST(Cplx512Level1, AxpbyFusesEachFirstProduct) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   const float ab[][4] = {{0.5f, -1.5f, 2.0f, 0.25f}, {0, 0, 1.5f, -0.75f}, {1.25f, 1, 0, 0}};
   const auto x = values(2 * 2 * 21, 6);
   for (const auto& [name, t] : avx512_tables::here())
@@ -207,7 +207,7 @@ TEST(Cplx512Level1, AxpbyFusesEachFirstProduct) {
 
 // scal: blocks of 16 elements, the special values as each path treats them.
 TEST(Cplx512Level1, ScalBlocksAndTailsTreatSpecialValuesAsTheirPaths) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   const float inf = INFINITY, nan = NAN;
   struct scal_case {
     float ar, ai;
@@ -428,7 +428,7 @@ void axpby_model(i64 n, double ar, double ai, const double* x, i64 incx, double 
 }
 
 TEST(Zcplx512Level1, Level1MatchesItsOrders) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   const std::vector<double> src = values(2 * 3 * 300 + 16, 11), ys = values(2 * 3 * 300 + 16, 12);
   for (const auto& [name, t] : avx512_tables::here()) {
     SCOPED_TRACE(name);
