@@ -1,7 +1,9 @@
 // Whether the tests of the FMA4 tables run here, by the library's rule
-// (support/table_runs.h): on a processor with FMA4 (and AVX2 where a test
-// compares the tables with AVX2 tables), and anywhere the emulation build
-// runs, whose FMA4 kernels are their exact emulation.
+// (support/table_runs.h), each asking for exactly the tables whose code it
+// runs: a row of one table where this build runs its table
+// (SKIP_UNLESS_ROW_RUNS, below); a test that runs the code of several
+// tables (one table's slots against another's) where this build runs every
+// one of them (SKIP_UNLESS_TWIN_TABLES_RUN, below).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,17 +16,6 @@
 #include "runtime/target_table.h"
 #include "support/table_runs.h"
 #include "unit/table_rows.h"
-
-inline bool fma4_table_runs_here(bool with_avx2 = false) {
-  using namespace tesmira;
-  for (int t : {target_BULLDOZER, target_PILEDRIVER, target_STEAMROLLER})
-    if (!table_runs::runs_here(t)) return false;
-  return !with_avx2 || (table_runs::runs_here(target_EXCAVATOR) && table_runs::runs_here(target_HASWELL));
-}
-
-#define SKIP_WITHOUT_FMA4_TABLE(...)      \
-  if (!fma4_table_runs_here(__VA_ARGS__)) \
-  GTEST_SKIP() << "no FMA4 on this processor: the table is not run"
 
 // The rows of the family tests of the FMA4 sets' shared code: one per
 // table that binds a family (unit/table_rows.h), run where the build runs
@@ -59,7 +50,43 @@ struct installed {
   ~installed() { kolvane = saved; }
 };
 
+// Whether a test that runs the code of the named tables runs in this build
+// here: where this build runs every one of them, and in the emulation
+// build's own tests only where the production build does not run them all
+// (so that it runs in one build at most). A name that is no table fails
+// the test.
+inline bool tables_run_here(std::initializer_list<const char*> names) {
+  const std::vector<table_row> found = rows(names);
+  if (found.size() != names.size()) {
+    ADD_FAILURE() << "a name of the list is no kernel table";
+    return false;
+  }
+  bool all = true, all_production = true;
+  for (const table_row& r : found) {
+    all = all && table_runs::runs_here(r.target);
+    all_production = all_production && table_runs::production_runs_here(r.target);
+  }
+#if defined(TESMIRA_TEST_EMULATED_TABLES)
+  return all && !all_production;
+#else
+  return all;
+#endif
+}
+inline std::string names_of(std::initializer_list<const char*> names) {
+  std::string out;
+  for (const char* n : names) out += (out.empty() ? "" : ", ") + std::string(n);
+  return out;
+}
+
 }  // namespace fma4_test
+
+// Skips the running test unless this build runs the code of every table
+// named (fma4_test::tables_run_here): a test of twin slots of two tables
+// or more.
+#define SKIP_UNLESS_TWIN_TABLES_RUN(...)                                   \
+  if (!::fma4_test::tables_run_here({__VA_ARGS__}))                         \
+  GTEST_SKIP() << "not every one of " << ::fma4_test::names_of({__VA_ARGS__}) \
+               << " runs in this build here"
 
 #define SKIP_UNLESS_ROW_RUNS(row)                 \
   if (!table_rows::row_runs_here((row).target))     \

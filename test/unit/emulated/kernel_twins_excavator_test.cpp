@@ -13,7 +13,7 @@ bool excavators_own(const char* name) {
 }
 
 TEST_F(ExcavatorTwins, EverySlotGivesSteamrollersBytes) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
+  SKIP_UNLESS_TWIN_TABLES_RUN("EXCAVATOR", "STEAMROLLER", "PILEDRIVER");
   const tesmira::target_table& ex = kolvane_EXCAVATOR;
   const tesmira::target_table& sr = kolvane_STEAMROLLER;
   const tesmira::target_table& pd = kolvane_PILEDRIVER;

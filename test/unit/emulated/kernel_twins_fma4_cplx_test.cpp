@@ -10,8 +10,8 @@
 // products on both without fused forms), each run with `kolvane` at its
 // own table. STEAMROLLER's and EXCAVATOR's:
 // kernel_twins_steamroller_cplx_test.cpp and kernel_twins_excavator_test.cpp.
-// The kernels use FMA4: the tests
-// run where the processor has FMA4, and on the emulation build.
+// Each test runs where this build runs both tables it compares
+// (fma4_table.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,7 +42,7 @@ const tesmira::target_table& twin_b = kolvane_HASWELL;
   TW2(z##k##_iltucopy, z##k##_oltucopy) TW2(z##k##_iltncopy, z##k##_oltncopy)
 
 TEST(BulldozerComplexTwins, SlotsOfTheHaswellSetGiveItsBits) {
-  SKIP_WITHOUT_FMA4_TABLE();
+  SKIP_UNLESS_TWIN_TABLES_RUN("BULLDOZER", "HASWELL");
   installed on(kolvane_BULLDOZER);
   const twin twins[] = {
       // Single complex.
@@ -167,7 +167,7 @@ template <class Run> bytes on(const tesmira::target_table& t, Run r) {
 }
 
 TEST(PiledriverComplexTwins, EverySlotGivesBulldozersBits) {
-  SKIP_WITHOUT_FMA4_TABLE();
+  SKIP_UNLESS_TWIN_TABLES_RUN("PILEDRIVER", "BULLDOZER");
 #define PD_CTWIN(name, T, fam)                                                       \
   twin{#name, on(pd(), [] { return by_family::fam(pd().name); }),                    \
        on(kolvane_BULLDOZER, [] { return by_family::fam(kolvane_BULLDOZER.name); })},

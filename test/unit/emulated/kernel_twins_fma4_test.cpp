@@ -31,20 +31,14 @@
 // STEAMROLLER's: kernel_twins_steamroller_test.cpp (double, scal, sdsdot) and
 // kernel_twins_steamroller_cplx_test.cpp (single and complex); EXCAVATOR's:
 // kernel_twins_excavator_test.cpp.
-// The FMA4 tables run where the processor has FMA4 (and the tables compared
-// run), and on the emulation build.
-#include "support/table_runs.h"
+// Each test runs where this build runs every table it compares
+// (fma4_table.h): natively on a processor with FMA4 and the compared
+// tables' instructions, else on the emulation build.
 #include "unit/emulated/fma4_twins.h"
 
 namespace {
 
 const tesmira::target_table& pd() { return kolvane_PILEDRIVER; }
-
-// BULLDOZER's double slots are compared with SKYLAKEX's too.
-bool runs_with_avx512() {
-  return table_runs::runs_here(tesmira::target_BULLDOZER) &&
-         table_runs::runs_here(tesmira::target_SKYLAKEX);
-}
 
 // ---- the slots every precision checked holds --------------------------------------
 
@@ -64,7 +58,7 @@ TEST(Fma4Tables, EverySlotOfTheCheckedPrecisionsHoldsAKernel) {
 // ---- BULLDOZER -------------------------------------------------------------------
 
 TEST(BulldozerDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  if (!runs_with_avx512()) GTEST_SKIP() << "no FMA4 or AVX-512 on this processor: the tables are not run";
+  SKIP_UNLESS_TWIN_TABLES_RUN("BULLDOZER", "SANDYBRIDGE", "ZEN", "HASWELL", "SKYLAKEX");
   blas_get_cpu_number();
   blas_thread_init();
   int slots = 0;
@@ -94,7 +88,7 @@ TEST(BulldozerDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
 // code it is (with `kolvane` at the BULLDOZER table, so that the rank-1
 // update and the matrix add reach the same copy, axpy, scal and axpby).
 TEST(BulldozerSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  SKIP_WITHOUT_FMA4_TABLE();
+  SKIP_UNLESS_TWIN_TABLES_RUN("BULLDOZER", "HASWELL", "ZEN", "SANDYBRIDGE");
   installed on(kolvane_BULLDOZER);
 #define BD_TW(slot, other) real_twins::twin{#slot " / " #other, real_twins::run(kolvane_BULLDOZER.slot), real_twins::run(kolvane_##other.slot)},
 #define BD_HW(slot) BD_TW(slot, HASWELL)
@@ -122,7 +116,7 @@ TEST(BulldozerSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
 // ---- PILEDRIVER ------------------------------------------------------------------
 
 TEST(PiledriverDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
+  SKIP_UNLESS_TWIN_TABLES_RUN("PILEDRIVER", "BULLDOZER", "HASWELL", "ZEN", "SANDYBRIDGE");
   blas_get_cpu_number();
   blas_thread_init();
   tz = &kolvane_PILEDRIVER;
@@ -156,7 +150,7 @@ TEST(PiledriverDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
 // `kolvane` at the PILEDRIVER table, so that the rank-1 update and the
 // matrix add reach its copy, axpy, scal and axpby).
 TEST(PiledriverSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  SKIP_WITHOUT_FMA4_TABLE();
+  SKIP_UNLESS_TWIN_TABLES_RUN("PILEDRIVER", "HASWELL", "BULLDOZER", "ZEN", "SANDYBRIDGE");
   installed on(pd());
 #define PD_TW(slot, other) real_twins::twin{#slot " / " #other, real_twins::run(pd().slot), real_twins::run(kolvane_##other.slot)},
 #define PD_HW(slot) PD_TW(slot, HASWELL)
@@ -214,7 +208,7 @@ template <class T> real_twins::bytes run_symv(tesmira::tf_symv<T>* f) {
 }
 
 TEST(BarcelonaTwins, SymmetricProductsArePiledriversCode) {
-  SKIP_WITHOUT_FMA4_TABLE();
+  SKIP_UNLESS_TWIN_TABLES_RUN("BARCELONA", "PILEDRIVER");
   const tesmira::target_table& b = kolvane_BARCELONA;
   const tesmira::target_table& p = kolvane_PILEDRIVER;
   const real_twins::twin twins[] = {

@@ -67,7 +67,7 @@ bool haswells_too(const char* name) {
 // all run with `kolvane` at the STEAMROLLER table, so that those that call
 // other slots (the rank-1 updates, the matrix adds) reach the same kernels.
 TEST_F(SteamrollerCplxTwins, SingleAndComplexSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
+  SKIP_UNLESS_TWIN_TABLES_RUN("STEAMROLLER", "PILEDRIVER", "BULLDOZER", "HASWELL");
   const tesmira::target_table& sr = kolvane_STEAMROLLER;
   const tesmira::target_table& pd = kolvane_PILEDRIVER;
   const tesmira::target_table& bd = kolvane_BULLDOZER;

@@ -22,7 +22,7 @@ const tesmira::target_table& origin_of(const char* name) {
 }
 
 TEST_F(SteamrollerTwins, DoubleSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
+  SKIP_UNLESS_TWIN_TABLES_RUN("STEAMROLLER", "PILEDRIVER", "BULLDOZER", "HASWELL");
   tz = &kolvane_STEAMROLLER;
   int slots = 0;
 #define SR_I(name)
@@ -62,7 +62,7 @@ template <class T, class F> cplx_twins::bytes scal_bytes(F* f) {
 }
 
 TEST_F(SteamrollerTwins, ComplexScalIsHaswellsComputation) {
-  SKIP_WITHOUT_FMA4_TABLE(true);
+  SKIP_UNLESS_TWIN_TABLES_RUN("STEAMROLLER", "HASWELL", "BULLDOZER");
   EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
               scal_bytes<float>(kolvane_HASWELL.cscal_k));
   EXPECT_TRUE(scal_bytes<double>(kolvane_STEAMROLLER.zscal_k) ==
@@ -75,7 +75,7 @@ TEST_F(SteamrollerTwins, ComplexScalIsHaswellsComputation) {
 
 // sdsdot_k, which no slot holds, is the dsdot_k slot's code on both tables.
 TEST_F(SteamrollerTwins, SdsdotIsTheDsdotSlotsCode) {
-  SKIP_WITHOUT_FMA4_TABLE();
+  SKIP_UNLESS_TWIN_TABLES_RUN("STEAMROLLER", "EXCAVATOR");
   const cplx_twins::bytes want = real_twins::run(kolvane_STEAMROLLER.dsdot_k);
   EXPECT_FALSE(want.empty());
   EXPECT_TRUE(real_twins::run(&sdsdot_k_STEAMROLLER) == want);

@@ -5,9 +5,10 @@
 // or with one thread, one call of the table's serial slot; above it
 // near-equal consecutive parts (wider first), the slot on each, their
 // results added in part order to a sum from +0.0 (real and imaginary parts
-// apart); a rotation split equals the serial one element for element. The
-// rows of the AVX-512 and FMA4 tables run where the processor has the
-// instructions, and on the emulation build, which runs only those rows.
+// apart); a rotation split equals the serial one element for element. A
+// table's row runs where this build runs the table (support/table_runs.h,
+// rows_run_here): in the emulation build's own tests only the tables the
+// production build leaves to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +23,7 @@
 #include "runtime/level1_splits.h"
 #include "runtime/target_table.h"
 #include "runtime/thread_server.h"
-#include "unit/avx512_tables.h"
-#include "unit/emulated/fma4_table.h"
+#include "support/table_runs.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ using tesmira::level1_split_lengths;
 struct table_row {
   const char* name;
   tesmira::target_table* t;
-  int isa;  // 0: run by this build's processor class, 1: AVX-512, 2: FMA4
+  tesmira::target_id target;
   level1_split_lengths splits;
 };
 
@@ -41,30 +41,29 @@ constexpr level1_split_lengths kAvx512 = {.asum_s = 100000, .asum_d = 100000, .a
                                           .asum_z = 10000, .dot_d = 10000, .dot_z = 10000,
                                           .rot_s = 100000, .rot_d = 100000};
 const table_row kRows[] = {
-    {"PRESCOTT", &kolvane_PRESCOTT, 0, {}},
-    {"CORE2", &kolvane_CORE2, 0, {}},
-    {"NEHALEM", &kolvane_NEHALEM, 0, {.dot_d = 10000}},
-    {"BARCELONA", &kolvane_BARCELONA, 0, {}},
-    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 0, {.dot_d = 10000, .dot_z = 10000}},
-    {"BULLDOZER", &kolvane_BULLDOZER, 2, {.dot_z = 10000}},
-    {"PILEDRIVER", &kolvane_PILEDRIVER, 2, {.dot_d = 10000, .dot_z = 10000}},
-    {"STEAMROLLER", &kolvane_STEAMROLLER, 2, {.dot_d = 10000, .dot_z = 10000}},
-    {"EXCAVATOR", &kolvane_EXCAVATOR, 2, {.dot_d = 10000, .dot_z = 10000}},
-    {"HASWELL", &kolvane_HASWELL, 0,
+    {"PRESCOTT", &kolvane_PRESCOTT, tesmira::target_PRESCOTT, {}},
+    {"CORE2", &kolvane_CORE2, tesmira::target_CORE2, {}},
+    {"NEHALEM", &kolvane_NEHALEM, tesmira::target_NEHALEM, {.dot_d = 10000}},
+    {"BARCELONA", &kolvane_BARCELONA, tesmira::target_BARCELONA, {}},
+    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, tesmira::target_SANDYBRIDGE,
+     {.dot_d = 10000, .dot_z = 10000}},
+    {"BULLDOZER", &kolvane_BULLDOZER, tesmira::target_BULLDOZER, {.dot_z = 10000}},
+    {"PILEDRIVER", &kolvane_PILEDRIVER, tesmira::target_PILEDRIVER,
+     {.dot_d = 10000, .dot_z = 10000}},
+    {"STEAMROLLER", &kolvane_STEAMROLLER, tesmira::target_STEAMROLLER,
+     {.dot_d = 10000, .dot_z = 10000}},
+    {"EXCAVATOR", &kolvane_EXCAVATOR, tesmira::target_EXCAVATOR, {.dot_d = 10000, .dot_z = 10000}},
+    {"HASWELL", &kolvane_HASWELL, tesmira::target_HASWELL,
      {.asum_s = 100000, .asum_d = 100000, .dot_d = 10000, .dot_z = 10000, .rot_s = 100000,
       .rot_d = 100000}},
-    {"ZEN", &kolvane_ZEN, 0, {.dot_d = 10000, .dot_z = 10000, .rot_s = 100000, .rot_d = 100000}},
-    {"SKYLAKEX", &kolvane_SKYLAKEX, 1, kAvx512},
-    {"COOPERLAKE", &kolvane_COOPERLAKE, 1, kAvx512},
-    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, 1, kAvx512},
+    {"ZEN", &kolvane_ZEN, tesmira::target_ZEN,
+     {.dot_d = 10000, .dot_z = 10000, .rot_s = 100000, .rot_d = 100000}},
+    {"SKYLAKEX", &kolvane_SKYLAKEX, tesmira::target_SKYLAKEX, kAvx512},
+    {"COOPERLAKE", &kolvane_COOPERLAKE, tesmira::target_COOPERLAKE, kAvx512},
+    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, tesmira::target_SAPPHIRERAPIDS, kAvx512},
 };
 
-bool runs_here(const table_row& r) {
-#ifdef TESMIRA_TEST_EMULATED_TABLES
-  if (r.isa == 0) return false;  // run by the production build
-#endif
-  return r.isa == 0 || (r.isa == 1 ? avx512_tables::run_here() : fma4_table_runs_here());
-}
+bool runs_here(const table_row& r) { return table_runs::rows_run_here(r.target); }
 
 template <class T> bool same_bits(T a, T b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -125,11 +124,15 @@ std::vector<i64> lengths_around(i64 L) {
 
 }  // namespace
 
+// The words are data, read in every build: the production build checks
+// every table's, the emulation build those of the tables left to it.
 TEST(L1SplitWords, EveryTableCarriesItsListedLengths) {
+  int checked = 0;
   for (const table_row& row : kRows) {
 #ifdef TESMIRA_TEST_EMULATED_TABLES
-    if (row.isa == 0) continue;
+    if (!runs_here(row)) continue;
 #endif
+    ++checked;
     SCOPED_TRACE(row.name);
     const int w = row.t->spare_int_3;
     const level1_split_lengths& s = row.splits;
@@ -137,6 +140,7 @@ TEST(L1SplitWords, EveryTableCarriesItsListedLengths) {
     const i64 want[] = {s.asum_s, s.asum_d, s.asum_c, s.asum_z, s.dot_d, s.dot_z, s.rot_s, s.rot_d};
     for (int f = 0; f < 8; ++f) EXPECT_EQ(tesmira::level1_split_length(w, f), want[f]) << f;
   }
+  SKIP_IF_NONE_RAN(checked);
 }
 
 // Sums of absolute values in all four precisions.
@@ -176,7 +180,7 @@ TEST_P(L1SplitTables, AsumAddsThePartsInOrder) {
     check_asum<tesmira::prec_c>(row, row.splits.asum_c, threads(), r);
     check_asum<tesmira::prec_z>(row, row.splits.asum_z, threads(), r);
   }
-  if (ran == 0) GTEST_SKIP() << "no table of this build runs on this processor";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // The double dot product and the double-complex dotu and dotc.
@@ -239,7 +243,7 @@ TEST_P(L1SplitTables, DotsAddThePartsInOrder) {
         }
       }
   }
-  if (ran == 0) GTEST_SKIP() << "no table of this build runs on this processor";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // The real rotations: split or not, every element as the serial slot gives.
@@ -273,7 +277,7 @@ TEST_P(L1SplitTables, RotationsEqualTheSerialSlot) {
     check_rot<tesmira::prec_s>(row, row.splits.rot_s, r);
     check_rot<tesmira::prec_d>(row, row.splits.rot_d, r);
   }
-  if (ran == 0) GTEST_SKIP() << "no table of this build runs on this processor";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, L1SplitTables, ::testing::Values(1, 2, 7, 15));

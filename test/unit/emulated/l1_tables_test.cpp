@@ -8,9 +8,9 @@
 // it, so a NaN first element stays and a later NaN never wins), at lengths
 // and alignments that reach every vector path and tail; the FMA4 tables'
 // complex axpy and dot against the models of their orders across the ends
-// of their vector parts. The rows of the
-// AVX-512 and FMA4 tables run where the processor has the instructions, and
-// on the emulation build, which runs only those rows.
+// of their vector parts. A table's row runs where this build runs the table
+// (support/table_runs.h, rows_run_here): in the emulation build's own tests
+// only the tables the production build leaves to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,17 +25,16 @@
 #include "include/public/cblas.h"
 #include "runtime/target_table.h"
 #include "support/l1_models.h"
-#include "unit/avx512_tables.h"
+#include "support/table_runs.h"
 #include "unit/kernel_cplx_vectors.h"
-#include "unit/emulated/fma4_table.h"
 
 namespace {
 
 using i64 = std::int64_t;
 using dsdot_fn = double (*)(i64, const float*, i64, const float*, i64);
 
-// X(table, instruction class (0: run by this build's processor class, 1:
-// AVX-512, 2: FMA4), double lanes of its dsdot order (0: groups of four))
+// X(table, instruction class (1: AVX-512, 2: FMA4, 0: the others), double
+// lanes of its dsdot order (0: groups of four))
 #define TT_L1_TABLES(X)                                                                    \
   X(PRESCOTT, 0, 0) X(CORE2, 0, 0) X(NEHALEM, 0, 2) X(BARCELONA, 0, 0) X(SANDYBRIDGE, 0, 4) \
   X(BULLDOZER, 2, 2) X(PILEDRIVER, 2, 2) X(STEAMROLLER, 2, 2) X(EXCAVATOR, 2, 2)           \
@@ -60,20 +59,16 @@ namespace {
 struct table_row {
   const char* name;
   tesmira::target_table* t;
+  tesmira::target_id target;
   int isa;
   int dsdot_w;
   dsdot_fn sdsdot;
 };
 
-#define TT_ROW(T, isa, w) {#T, &kolvane_##T, isa, w, &sdsdot_k_##T},
+#define TT_ROW(T, isa, w) {#T, &kolvane_##T, tesmira::target_##T, isa, w, &sdsdot_k_##T},
 const table_row kRows[] = {TT_L1_TABLES(TT_ROW)};
 
-bool runs_here(const table_row& r) {
-#ifdef TESMIRA_TEST_EMULATED_TABLES
-  if (r.isa == 0) return false;  // run by the production build
-#endif
-  return r.isa == 0 || (r.isa == 1 ? avx512_tables::run_here() : fma4_table_runs_here());
-}
+bool runs_here(const table_row& r) { return table_runs::rows_run_here(r.target); }
 
 // kolvane points at the table while alive.
 struct installed {
@@ -124,7 +119,7 @@ TEST(L1Tables, DsdotFollowsItsDoubleOrderOnEveryTable) {
         ASSERT_TRUE(same_bits(row.sdsdot(n, x.data(), ix, y.data(), iy), got)) << "sdsdot_k n " << n;
       }
   }
-  if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // x = y = 1 + 2^-12: each product 1 + 2^-11 + 2^-24 needs 25 bits (float
@@ -155,7 +150,7 @@ TEST(L1Tables, DsdotKeepsEveryProductBitOnEveryTable) {
     EXPECT_EQ(cblas_sdsdot(33, 0.0f, x.data(), 1, x.data(), 1), 33.0161171f);
     EXPECT_EQ(cblas_sdsdot(40, 0.25f, x.data(), 1, x.data(), 1), float(0.25 + 40.0 * p));
   }
-  if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // ---- searches ---------------------------------------------------------------
@@ -284,7 +279,7 @@ TEST(L1Tables, SearchesGiveTheReferenceIndexWithNaNOnEveryTable) {
     searches_follow_the_reference<float, true>(row);
     searches_follow_the_reference<double, true>(row);
   }
-  if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // The worked cases through the Fortran-style entry points.
@@ -319,7 +314,7 @@ TEST(L1Tables, IamaxEntryPointsSkipNaNOnEveryTable) {
       EXPECT_EQ(icamax_(&n, alls.data(), &one), 1) << "n " << n;
     }
   }
-  if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // ---- complex axpy and dot of the FMA4 tables -----------------------------------
@@ -377,7 +372,7 @@ TEST(L1Tables, Fma4ComplexAxpyAndDotEndTheirVectorsAtTheirMultiples) {
     axpy_dot_follow<double>(row.name, t.zaxpy_k, t.zaxpyc_k, t.zdotu_k, t.zdotc_k, 16, 8,
                             z_dot_real_once(row.t));
   }
-  if (ran == 0) GTEST_SKIP() << "no FMA4 table runs here";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // ---- complex scal with infinite and NaN parts --------------------------------
@@ -457,7 +452,7 @@ TEST(L1Tables, ComplexScalKeepsItsInfinityAndNaNRules) {
     cblas_zdscal(2, 2.0, x.data(), 1);
     EXPECT_TRUE(std::isnan(x[0]) && x[1] == kInf && std::isnan(x[2]) && x[3] == kInf);
   }
-  if (ran == 0) GTEST_SKIP() << "no table of this build runs here";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // The FMA4 tables' double-complex scal takes the vectors on the first
@@ -471,7 +466,7 @@ TEST(L1Tables, Fma4ZscalEndsItsVectorsAtMultiplesOfEight) {
     ++ran;
     scal_follows<double>(row.name, row.t->zscal_k, k, 8);
   }
-  if (ran == 0) GTEST_SKIP() << "no FMA4 table runs here";
+  SKIP_IF_NONE_RAN(ran);
 }
 
 }  // namespace
