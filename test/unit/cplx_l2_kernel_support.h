@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 #include "unit/kernel_cplx_vectors.h"
+#include "unit/table_rows.h"
 
 namespace dl {
 
@@ -74,6 +76,13 @@ inline const char* table_name(const tesmira::target_table* t) {
          : t == &kolvane_SANDYBRIDGE ? "SANDYBRIDGE"
          : t == &kolvane_PRESCOTT    ? "PRESCOTT"
                                      : "HASWELL";
+}
+
+// Whether this build runs the table's rows here (support/table_runs.h).
+inline bool table_runs_here(const tesmira::target_table* t) {
+  for (const auto& row : table_rows::kRows)
+    if (row.t == t) return table_rows::row_runs_here(row.target);
+  return false;
 }
 
 // Points `kolvane` at a table for the scope (kernels that call other slots
@@ -241,13 +250,17 @@ struct gemv_table {
   bool fused;
 };
 
-// Every table, form, shape and increment pair (gemv_case).
+// Every table, form, shape and increment pair (gemv_case), on the tables
+// this build runs here; the test skips where none of them runs.
 template <class T, std::size_t F, std::size_t S, std::size_t I>
 void gemv_cases(std::initializer_list<gemv_table> tables, const gemv_form<T> (&forms)[F],
                 const std::pair<i64, i64> (&shapes)[S], const std::pair<i64, i64> (&incs)[I],
                 cplx_t<T> alpha, i64 NB) {
   rng r(23);
-  for (const auto& table : tables)
+  int ran = 0;
+  for (const auto& table : tables) {
+    if (!table_runs_here(table.t)) continue;
+    ++ran;
     for (const auto& f : forms)
       for (auto [m, n] : shapes)
         for (auto [ix, iy] : incs) {
@@ -257,6 +270,8 @@ void gemv_cases(std::initializer_list<gemv_table> tables, const gemv_form<T> (&f
                     16 / int(sizeof(T)), r);
           if (::testing::Test::HasFatalFailure()) return;
         }
+  }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // ---- symmetric and Hermitian -----------------------------------------------
@@ -369,7 +384,8 @@ template <class T> struct ger_form {
 // Each form against the per-column axpy it is made of (t = alpha*y_j or
 // alpha*conj(y_j), rounded products, x made contiguous), on random and
 // integer data; on integer data one entry against the conjugations the
-// form's name says; the buffer untouched for unit x and never beyond m.
+// form's name says; the buffer untouched for unit x and never beyond m. On
+// the tables this build runs here; the test skips where none of them runs.
 template <class T, std::size_t N>
 void rank_one_cases(std::initializer_list<const tesmira::target_table*> tables,
                     const ger_form<T> (&forms)[N], cplx_t<T> alpha) {
@@ -378,7 +394,10 @@ void rank_one_cases(std::initializer_list<const tesmira::target_table*> tables,
   const std::pair<i64, i64> shapes[] = {{0, 2}, {1, 1}, {5, 0}, {5, 3}, {17, 4}, {33, 2}, {40, 3}};
   const std::pair<i64, i64> incs[] = {{1, 1}, {2, 3}, {-1, -2}};
   rng r(5);
+  int ran = 0;
   for (const auto* table : tables) {
+    if (!table_runs_here(table)) continue;
+    ++ran;
     table_scope scope(table);
     for (const auto& f : forms)
       for (auto [m, n] : shapes)
@@ -425,19 +444,24 @@ void rank_one_cases(std::initializer_list<const tesmira::target_table*> tables,
               ASSERT_EQ(elem_bits(buffer[k]), elem_bits(canary)) << "buffer beyond m";
           }
   }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // Every table, form, size, caller offset and increment pair: the kernel's y
 // against model(form, m, offset, alpha, A, x, y) on a copy; written(form,
 // m) is the number of reals of the work buffer the kernel may write (a
-// negative value: not checked), the rest must keep their canaries.
+// negative value: not checked), the rest must keep their canaries. On the
+// tables this build runs here; the test skips where none of them runs.
 template <class T, class Model, class Written>
 void symmetric_cases(std::initializer_list<const tesmira::target_table*> tables,
                      const std::vector<symv_form<T>>& forms, std::initializer_list<i64> sizes,
                      std::initializer_list<std::pair<i64, i64>> incs, cplx_t<T> alpha,
                      bool integers, Model model, Written written) {
   rng r(integers ? 7 : 11);
+  int ran = 0;
   for (const auto* table : tables) {
+    if (!table_runs_here(table)) continue;
+    ++ran;
     table_scope scope(table);
     for (const auto& f : forms)
       for (i64 m : sizes)
@@ -462,6 +486,7 @@ void symmetric_cases(std::initializer_list<const tesmira::target_table*> tables,
                   << "buffer beyond its layout";
           }
   }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 }  // namespace dl

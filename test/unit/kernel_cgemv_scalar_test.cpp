@@ -17,6 +17,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
+#include "support/table_runs.h"
 #include "support/unfused_tile_model.h"
 
 namespace {
@@ -35,13 +36,22 @@ using unfused_tile_model::same_bits;
 struct table_row {
   const char* name;
   const tesmira::target_table& t;
+  tesmira::target_id target;
   bool sub;
 };
-const table_row kTables[] = {{"NEHALEM", kolvane_NEHALEM, true},
-                             {"PRESCOTT", kolvane_PRESCOTT, true},
-                             {"SANDYBRIDGE", kolvane_SANDYBRIDGE, false}};
+const table_row kTables[] = {{"NEHALEM", kolvane_NEHALEM, tesmira::target_NEHALEM, true},
+                             {"PRESCOTT", kolvane_PRESCOTT, tesmira::target_PRESCOTT, true},
+                             {"SANDYBRIDGE", kolvane_SANDYBRIDGE, tesmira::target_SANDYBRIDGE, false}};
 template <class T> bool holds_this_code(const char* table) {
   return sizeof(T) == 4 || std::strcmp(table, "NEHALEM") == 0;
+}
+// The rows of kTables that hold the code of precision T and that this build
+// runs here (support/table_runs.h).
+template <class T> std::vector<const table_row*> rows_here() {
+  std::vector<const table_row*> out;
+  for (const table_row& row : kTables)
+    if (holds_this_code<T>(row.name) && table_runs::rows_run_here(row.target)) out.push_back(&row);
+  return out;
 }
 
 template <class T> struct letters {
@@ -143,10 +153,11 @@ template <class T> void run_letters(i64 nb) {
                            {12, 9, 13}, {nb, 2, nb}, {2 * nb + 7, 5, 2 * nb + 7},
                            {10, 12, 11}, {16, 15, 17}, {nb + 6, 13, nb + 9}};
   const i64 incs[][2] = {{1, 1}, {2, 3}, {-1, 1}, {1, -2}, {3, 1}};
-  for (const auto& [name, t, sub] : kTables)
-    for (const auto& l : gemv_letters<T>(t))
+  const auto rows = rows_here<T>();
+  SKIP_IF_NONE_RAN(rows.size());
+  for (const table_row* row : rows)
+    for (const auto& l : gemv_letters<T>(row->t))
     for (const auto& sh : shapes)
-      if (holds_this_code<T>(name))
       for (const auto& in : incs) {
         const i64 m = sh[0], n = sh[1], lda = sh[2], incx = in[0], incy = in[1];
         const i64 lx = l.row_form ? m : n, ly = l.row_form ? n : m;
@@ -158,7 +169,7 @@ template <class T> void run_letters(i64 nb) {
         // element in memory.
         const T* xs = x.data() + (incx < 0 ? 2 * (lx - 1) * -incx : 0);
         std::vector<T> want = y;
-        model(l, sub, nb, m, n, ar, ai, a.data(), lda, xs, incx,
+        model(l, row->sub, nb, m, n, ar, ai, a.data(), lda, xs, incx,
               want.data() + (incy < 0 ? 2 * (ly - 1) * -incy : 0), incy);
         const i64 m4 = m / 4 * 4;
         const i64 words = (!l.row_form || incx != 1) ? 2 * std::min(m4, nb) : 0;
@@ -166,7 +177,7 @@ template <class T> void run_letters(i64 nb) {
         l.f(m, n, 0, ar, ai, a.data(), lda, xs, incx,
             y.data() + (incy < 0 ? 2 * (ly - 1) * -incy : 0), incy, buf.data());
         EXPECT_TRUE(same_bits(y, want))
-            << name << " " << l.name << " " << m << "x" << n << " incx " << incx << " incy " << incy;
+            << row->name << " " << l.name << " " << m << "x" << n << " incx " << incx << " incy " << incy;
         for (i64 k = words; k < words + 8; ++k)
           ASSERT_EQ(buf[k], canary) << l.name << " wrote past the buffer at " << m << "x" << n;
       }
@@ -181,25 +192,26 @@ TEST(CplxGemvScalar, DoubleLettersFollowTheirOrder) { run_letters<double>(1024);
 TEST(CplxGemvScalar, SumsStartWhereTheirOrderSays) {
   auto check = [](auto zero) {
     using T = decltype(zero);
-    for (const auto& [name, t, sub] : kTables)
-    for (const auto& l : gemv_letters<T>(t))
+    const auto rows = rows_here<T>();
+    for (const table_row* row : rows)
+    for (const auto& l : gemv_letters<T>(row->t))
       for (i64 m : {3, 4, 7})
-        if (holds_this_code<T>(name))
         for (i64 n : {2, 12})
         for (i64 incy : {1, 2}) {
           const i64 ly = l.row_form ? n : m;
           std::vector<T> a(2 * m * n, T(-0.0)), x(2 * (l.row_form ? m : n), T(1));
           std::vector<T> y(2 * ly * incy, T(-0.0)), want = y, buf(2 * m + 8);
-          model(l, sub, 4096, m, n, T(1), T(-0.0), a.data(), m, x.data(), 1, want.data(), incy);
+          model(l, row->sub, 4096, m, n, T(1), T(-0.0), a.data(), m, x.data(), 1, want.data(), incy);
           l.f(m, n, 0, T(1), T(-0.0), a.data(), m, x.data(), 1, y.data(), incy, buf.data());
           for (size_t k = 0; k < y.size(); ++k)
             EXPECT_EQ(std::signbit(y[k]), std::signbit(want[k]))
-                << name << " " << l.name << " m " << m << " n " << n << " incy " << incy
+                << row->name << " " << l.name << " m " << m << " n " << n << " incy " << incy
                 << " at " << k;
         }
+    return rows.size();
   };
-  check(0.0f);
-  check(0.0);
+  const std::size_t ran = check(0.0f) + check(0.0);
+  SKIP_IF_NONE_RAN(ran);
 }
 
 }  // namespace

@@ -51,7 +51,10 @@ TEST(CplxGemv4, SingleFormsConjugateWhatTheyName) {
   // and a tail row) with the same entry at (4, 4) and (0, 0).
   const float want[] = {-1, -1, 1, 1, 1, 1, -1, -1};  // n t r c o u s d
   const char order[] = "ntrcousd";
-  for (const auto* table : kFusedTables)
+  int ran = 0;
+  for (const auto* table : kFusedTables) {
+    if (!table_runs_here(table)) continue;
+    ++ran;
     for (const auto& f : kCForms) {
       const float w = want[std::find(order, order + 8, f.name[0]) - order];
       for (i64 m : {1, 5}) {
@@ -65,9 +68,12 @@ TEST(CplxGemv4, SingleFormsConjugateWhatTheyName) {
             << f.name << " m " << m << ": " << y.re(0) << "," << y.im(0);
       }
     }
+  }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 TEST(CplxGemv4, DoubleZeroAlphaStillCarriesNaN) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_HASWELL, "HASWELL");
   for (const auto& f : kZForms) {
     SCOPED_TRACE(f.name);
     cmat_t<double> A(6, 5, 6);

@@ -16,7 +16,9 @@
 #include <tuple>
 #include <vector>
 
+#include "support/table_runs.h"
 #include "tri_kernel_support.h"
+#include "unit/table_rows.h"
 
 using tesmira::target_table;
 using dtri::i64;
@@ -31,6 +33,16 @@ namespace {
 
 using tesmira::tf_comatcopy;
 using tesmira::tf_cimatcopy;
+
+// The sets of kCplxSets whose tables this build runs here
+// (support/table_runs.h).
+std::vector<dtri::cplx_set> sets_here() {
+  std::vector<dtri::cplx_set> out;
+  for (const auto& set : kCplxSets)
+    for (const auto& row : table_rows::kRows)
+      if (row.t == set.table && table_rows::row_runs_here(row.target)) out.push_back(set);
+  return out;
+}
 
 // The copy slots by [row][trans][conj].
 #define TT_MAT_SLOTS(p)                                                            \
@@ -70,7 +82,7 @@ template <class T> void model_scale(const T* al, bool conj, const T* z, T* d) {
 template <class T> void matrix_copies_match_model() {
   const T alphas[][2] = {{1, 0}, {0, 0}, {T(0.5), T(-2)}, {T(-1.25), 0}};
   const i64 shapes[][2] = {{1, 1}, {2, 3}, {5, 4}, {4, 4}};
-  for (const auto& set : kCplxSets)
+  for (const auto& set : sets_here())
     for (int row = 0; row < 2; ++row)
       for (int tr = 0; tr < 2; ++tr)
         for (int cj = 0; cj < 2; ++cj)
@@ -114,15 +126,18 @@ template <class T> void matrix_copies_match_model() {
 }
 
 TEST(CplxMatcopy, MatrixCopiesMatchTheirFormulas) {
+  SKIP_IF_NONE_RAN(sets_here().size());
   matrix_copies_match_model<float>();
   matrix_copies_match_model<double>();
   // (1, inf) times (1, 0): only the column-major copy without conjugation
-  // skips the product.
-  double z[2] = {1, INFINITY};
-  kolvane_HASWELL.zimatcopy_k_cn(1, 1, 1.0, 0.0, z, 1);
-  EXPECT_TRUE(z[0] == 1 && z[1] == INFINITY);
-  kolvane_HASWELL.zimatcopy_k_rn(1, 1, 1.0, 0.0, z, 1);
-  EXPECT_TRUE(std::isnan(z[0]) && z[1] == INFINITY);
+  // skips the product (HASWELL's, where this build runs it here).
+  if (table_runs::rows_run_here(tesmira::target_HASWELL)) {
+    double z[2] = {1, INFINITY};
+    kolvane_HASWELL.zimatcopy_k_cn(1, 1, 1.0, 0.0, z, 1);
+    EXPECT_TRUE(z[0] == 1 && z[1] == INFINITY);
+    kolvane_HASWELL.zimatcopy_k_rn(1, 1, 1.0, 0.0, z, 1);
+    EXPECT_TRUE(std::isnan(z[0]) && z[1] == INFINITY);
+  }
 }
 
 // The add kernel's slot calls: with alpha zero only scal (never reading
@@ -148,7 +163,7 @@ int record_axpby(i64 n, T ar, T ai, const T* x, i64 incx, T br, T bi, T* y, i64 
 
 template <class T, class S, class A, class G>
 void geadd_calls(S target_table::*scal, A target_table::*axpby, G target_table::*geadd) {
-  for (const auto& set : kCplxSets) {
+  for (const auto& set : sets_here()) {
     target_table table = *set.table;
     table.*scal = &record_scal<T>;
     table.*axpby = &record_axpby<T>;
@@ -180,6 +195,7 @@ void geadd_calls(S target_table::*scal, A target_table::*axpby, G target_table::
 }
 
 TEST(CplxMatcopy, MatrixAddCallsScalOrAxpbyPerColumn) {
+  SKIP_IF_NONE_RAN(sets_here().size());
   geadd_calls<float>(&target_table::cscal_k, &target_table::caxpby_k, &target_table::cgeadd_k);
   geadd_calls<double>(&target_table::zscal_k, &target_table::zaxpby_k, &target_table::zgeadd_k);
 }
@@ -240,7 +256,8 @@ void packing_copies(tesmira::tf_gcopy<T>* neg, tesmira::tf_laswp<T>* laswp,
 }
 
 TEST(CplxMatcopy, NegatingAndRowInterchangeCopies) {
-  for (const auto& set : kCplxSets) {
+  SKIP_IF_NONE_RAN(sets_here().size());
+  for (const auto& set : sets_here()) {
     // Every tail of the negating copy's panels (15 lines at width 8).
     const int cm = set.MR<float>(), zm = set.MR<double>();
     packing_copies<float>(set.table->cneg_tcopy, set.table->claswp_ncopy, cm, set.NR<float>(),

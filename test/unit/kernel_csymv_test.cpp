@@ -154,11 +154,12 @@ TEST(CplxSymv, DoubleUAndLFollowTheScaledOrderBitForBit) {
 // The AVX-512 tables' U and L kernels (their own wider passes, or HASWELL's
 // code built again with the AVX-512 flags) keep the same order.
 TEST(CplxSymv, Avx512TablesDoubleUAndLFollowTheScaledOrderBitForBit) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  const auto tables = avx512_tables::here();
+  SKIP_IF_NONE_RAN(tables.size());
   std::vector<symv_form_z> scaled;
   for (const auto& f : kSymForms)
     if (f.k != kind::herm_rev) scaled.push_back(f);
-  for (const auto& [name, table] : avx512_tables::here()) {
+  for (const auto& [name, table] : tables) {
     SCOPED_TRACE(name);
     symmetric_cases<double>({table}, scaled, {1, 3, 7, 12, 33, 70}, {{1, 1}, {2, -3}},
                             {0.6180339887498949, -1.7320508075688772}, false, scaled_model,

@@ -21,6 +21,7 @@
 #include "runtime/target_table_list.h"
 #include "support/l2_order_models.h"
 #include "support/model_operands.h"
+#include "support/table_runs.h"
 #include "unit/kernel_vectors.h"
 #include "unit/l2_svec_support.h"
 
@@ -151,16 +152,21 @@ void check_against_model(bool trans, const std::vector<shape>& shapes, Kernel ke
 struct gemv_row {
   const char* name;
   const tesmira::target_table* t;
+  tesmira::target_id target;
 };
 
+// Each row runs where this build runs its table here (support/table_runs.h).
 class DGemv4 : public ::testing::TestWithParam<gemv_row> {
  protected:
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name); }
   const tesmira::target_table& table() const { return *GetParam().t; }
 };
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Tables, DGemv4, ::testing::Values(gemv_row{"HASWELL", &kolvane_HASWELL}),
+INSTANTIATE_TEST_SUITE_P(Tables, DGemv4,
+                         ::testing::Values(gemv_row{"HASWELL", &kolvane_HASWELL,
+                                                    tesmira::target_HASWELL}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(DGemv4, NoTransposeMatchesRowModel) {
@@ -248,11 +254,13 @@ using l2_svec::same;
 
 class GemvSeqBuffered : public ::testing::TestWithParam<gemv_row> {
  protected:
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name); }
   const tesmira::target_table& table() const { return *GetParam().t; }
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, GemvSeqBuffered,
-                         ::testing::Values(gemv_row{"PRESCOTT", &kolvane_PRESCOTT}),
+                         ::testing::Values(gemv_row{"PRESCOTT", &kolvane_PRESCOTT,
+                                                    tesmira::target_PRESCOTT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(GemvSeqBuffered, RowSumsOfTheGeneralProducts) {
@@ -348,8 +356,9 @@ namespace gemv_seq {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(SseTables, GemvSeqBuffered,
-                         ::testing::Values(gemv_row{"CORE2", &kolvane_CORE2},
-                                           gemv_row{"BARCELONA", &kolvane_BARCELONA}),
+                         ::testing::Values(gemv_row{"CORE2", &kolvane_CORE2, tesmira::target_CORE2},
+                                           gemv_row{"BARCELONA", &kolvane_BARCELONA,
+                                                    tesmira::target_BARCELONA}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

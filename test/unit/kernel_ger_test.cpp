@@ -4,6 +4,7 @@
 // table that binds it.
 #include <string>
 
+#include "support/table_runs.h"
 #include "unit/kernel_vectors.h"
 
 using namespace dl;
@@ -13,14 +14,16 @@ namespace {
 struct ger_row {
   const char* name;
   tesmira::target_table* t;
+  tesmira::target_id target;
 };
 
 // The rank-1 update calls the slots of the selected table: select the row's
-// table for the test.
+// table for the test, where this build runs it here (support/table_runs.h).
 class DGerLines : public ::testing::TestWithParam<ger_row> {
  protected:
   void SetUp() override {
     saved_ = kolvane;
+    SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name);
     kolvane = GetParam().t;
   }
   void TearDown() override { kolvane = saved_; }
@@ -29,7 +32,9 @@ class DGerLines : public ::testing::TestWithParam<ger_row> {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Tables, DGerLines, ::testing::Values(ger_row{"HASWELL", &kolvane_HASWELL}),
+INSTANTIATE_TEST_SUITE_P(Tables, DGerLines,
+                         ::testing::Values(ger_row{"HASWELL", &kolvane_HASWELL,
+                                                   tesmira::target_HASWELL}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(DGerLines, EachColumnIsOneAxpy) {

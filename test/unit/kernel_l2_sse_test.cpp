@@ -29,6 +29,7 @@
 #include "runtime/target_table.h"
 #include "support/float_bits.h"
 #include "support/l2_order_models.h"
+#include "support/table_runs.h"
 #include "support/unfused_tile_model.h"
 #include "unit/emulated/sse_single_checks.h"
 #include "unit/emulated/symv_xcopy_model.h"
@@ -211,41 +212,46 @@ namespace {
 struct l2_row {
   const char* name;
   const tesmira::target_table* t;
+  tesmira::target_id target;
 };
 void PrintTo(const l2_row& r, std::ostream* os) { *os << r.name; }
 std::string row_name(const ::testing::TestParamInfo<l2_row>& info) { return info.param.name; }
 
-const l2_row kNehalem{"NEHALEM", &kolvane_NEHALEM};
+const l2_row kNehalem{"NEHALEM", &kolvane_NEHALEM, tesmira::target_NEHALEM};
+const l2_row kPrescott{"PRESCOTT", &kolvane_PRESCOTT, tesmira::target_PRESCOTT};
+const l2_row kCore2{"CORE2", &kolvane_CORE2, tesmira::target_CORE2};
+const l2_row kBarcelona{"BARCELONA", &kolvane_BARCELONA, tesmira::target_BARCELONA};
+
+// A row runs where this build runs its table here (support/table_runs.h).
+class l2_row_test : public ::testing::TestWithParam<l2_row> {
+ protected:
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name); }
+};
 
 // The NEHALEM orders that only NEHALEM's table binds.
-class L2SseNehalemOrder : public ::testing::TestWithParam<l2_row> {};
+class L2SseNehalemOrder : public l2_row_test {};
 INSTANTIATE_TEST_SUITE_P(Tables, L2SseNehalemOrder, ::testing::Values(kNehalem), row_name);
 
 // The double gemv_t of l2_sse in the double order.
-class L2SseDgemvT : public ::testing::TestWithParam<l2_row> {};
+class L2SseDgemvT : public l2_row_test {};
 INSTANTIATE_TEST_SUITE_P(Tables, L2SseDgemvT,
-                         ::testing::Values(kNehalem, l2_row{"PRESCOTT", &kolvane_PRESCOTT},
-                                           l2_row{"CORE2", &kolvane_CORE2},
-                                           l2_row{"BARCELONA", &kolvane_BARCELONA}),
-                         row_name);
+                         ::testing::Values(kNehalem, kPrescott, kCore2, kBarcelona), row_name);
 
 // gemv_n with every row's sum formed apart from y.
-class L2SseGemvNRowSums : public ::testing::TestWithParam<l2_row> {};
-INSTANTIATE_TEST_SUITE_P(Tables, L2SseGemvNRowSums,
-                         ::testing::Values(l2_row{"PRESCOTT", &kolvane_PRESCOTT},
-                                           l2_row{"CORE2", &kolvane_CORE2},
-                                           l2_row{"BARCELONA", &kolvane_BARCELONA}),
+class L2SseGemvNRowSums : public l2_row_test {};
+INSTANTIATE_TEST_SUITE_P(Tables, L2SseGemvNRowSums, ::testing::Values(kPrescott, kCore2, kBarcelona),
                          row_name);
 
 // SANDYBRIDGE's sequential gemv and its symmetric products.
-class L2SseSequential : public ::testing::TestWithParam<l2_row> {};
+class L2SseSequential : public l2_row_test {};
 INSTANTIATE_TEST_SUITE_P(Tables, L2SseSequential,
-                         ::testing::Values(l2_row{"SANDYBRIDGE", &kolvane_SANDYBRIDGE}), row_name);
+                         ::testing::Values(l2_row{"SANDYBRIDGE", &kolvane_SANDYBRIDGE,
+                                                  tesmira::target_SANDYBRIDGE}),
+                         row_name);
 
 // The symmetric products over the scaled copy of x.
-class L2SseSymvX : public ::testing::TestWithParam<l2_row> {};
-INSTANTIATE_TEST_SUITE_P(Tables, L2SseSymvX, ::testing::Values(l2_row{"CORE2", &kolvane_CORE2}),
-                         row_name);
+class L2SseSymvX : public l2_row_test {};
+INSTANTIATE_TEST_SUITE_P(Tables, L2SseSymvX, ::testing::Values(kCore2), row_name);
 
 // ---- double ----------------------------------------------------------------------
 

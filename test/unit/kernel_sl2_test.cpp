@@ -15,6 +15,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/table_runs.h"
 #include "unit/avx512_single_support.h"
 #include "unit/kernel_vectors.h"
 
@@ -34,16 +35,27 @@ bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || fbits(a
 struct sl2_set {
   const char* name;
   const target_table* t;
+  tesmira::target_id target;
   bool fused;       // the helpers fuse their multiply-adds
   bool pq;          // gemv_t: two accumulators a column (P, Q) over 16-row blocks
   bool wide_lower;  // symv_L: 8-row vectors where the rows below are a multiple of 8
   bool avx512 = false;  // gemv: the short paths, last columns and tail rows of the AVX-512 sets
 };
-const sl2_set kSets[] = {{"HASWELL", &kolvane_HASWELL, true, false, false},
-                         {"ZEN", &kolvane_ZEN, true, false, false},
-                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, true, true}};
+const sl2_set kSets[] = {{"HASWELL", &kolvane_HASWELL, tesmira::target_HASWELL, true, false, false},
+                         {"ZEN", &kolvane_ZEN, tesmira::target_ZEN, true, false, false},
+                         {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, tesmira::target_SANDYBRIDGE, false,
+                          true, true}};
 const sl2_set* cur = &kSets[0];
-const target_table* const kFusedTables[] = {&kolvane_HASWELL, &kolvane_ZEN};
+const sl2_set* const kFusedSets[] = {&kSets[0], &kSets[1]};
+
+// Whether this build runs a set's table here (support/table_runs.h), and
+// how many of a list's sets it runs.
+bool runs_here(const sl2_set& set) { return table_runs::rows_run_here(set.target); }
+template <class Sets> std::size_t count_here(const Sets& sets) {
+  std::size_t n = 0;
+  for (const sl2_set& set : sets) n += runs_here(set);
+  return n;
+}
 
 // a*b + c, fused where the set fuses, else the product rounded first.
 float fmaf_(float a, float b, float c) { return cur->fused ? std::fma(a, b, c) : c + a * b; }
@@ -246,9 +258,11 @@ void gemv_t_model(const matrix& A, float alpha, fvec& x, fvec& y) {
 }
 
 // ----------------------------------------------- gemv of the AVX-512 tables
-const sl2_set kAvx512Sets[] = {{"SKYLAKEX", &kolvane_SKYLAKEX, true, false, false, true},
-                               {"COOPERLAKE", &kolvane_COOPERLAKE, true, false, false, true},
-                               {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, true, false, false, true}};
+const sl2_set kAvx512Sets[] = {
+    {"SKYLAKEX", &kolvane_SKYLAKEX, tesmira::target_SKYLAKEX, true, false, false, true},
+    {"COOPERLAKE", &kolvane_COOPERLAKE, tesmira::target_COOPERLAKE, true, false, false, true},
+    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, tesmira::target_SAPPHIRERAPIDS, true, false, false,
+     true}};
 
 // gemv_t: short columns without gaps (m = lda <= 8, n <= 16384) by the
 // formula of the step width the column falls in; else row blocks of 4096
@@ -476,8 +490,8 @@ struct gemv_case {
   i64 m, n, lda_extra, incx, incy;
 };
 
-// Runs one gemv kernel against its model on a buffer of exactly `buf` floats
-// followed by canaries.
+// Runs one gemv kernel of each set this build runs here against its model
+// on a buffer of exactly `buf` floats followed by canaries.
 template <class Model, class Sets = decltype(kSets)>
 void check_gemv(bool trans, const gemv_case& c, float alpha, bool specials, Model model,
                 const Sets& sets = kSets) {
@@ -491,6 +505,7 @@ void check_gemv(bool trans, const gemv_case& c, float alpha, bool specials, Mode
   // The short paths of the AVX-512 tables keep copies of x and y.
   if (&sets[0] != &kSets[0]) buf = std::max<i64>(buf, c.m + c.n);
   for (const sl2_set& set : sets) {
+    if (!runs_here(set)) continue;
     cur = &set;
     const target_table* t = set.t;
     fvec x(lx, c.incx), y(ly, c.incy), want(ly, c.incy);
@@ -529,6 +544,7 @@ const gemv_case kShapes[] = {
 };
 
 TEST(Sl2, GemvNMatchesModel) {
+  SKIP_IF_NONE_RAN(count_here(kSets));
   for (const auto& c : kShapes) {
     check_gemv(false, c, 0.75f + 1.0f / 1024, false, gemv_n_model);
     check_gemv(false, c, -1.3f, true, gemv_n_model);
@@ -536,6 +552,7 @@ TEST(Sl2, GemvNMatchesModel) {
 }
 
 TEST(Sl2, GemvTMatchesModel) {
+  SKIP_IF_NONE_RAN(count_here(kSets));
   for (const auto& c : kShapes) {
     check_gemv(true, c, 0.75f + 1.0f / 1024, false, gemv_t_model);
     check_gemv(true, c, -1.3f, true, gemv_t_model);
@@ -546,7 +563,7 @@ TEST(Sl2, GemvTMatchesModel) {
 }
 
 TEST(Sl2Avx512, GemvMatchesModel) {
-  if (!avx512_tables::run_here()) GTEST_SKIP() << "no AVX-512 on this processor: the tables are not run";
+  SKIP_IF_NONE_RAN(count_here(kAvx512Sets));
   std::vector<gemv_case> shapes(std::begin(kShapes), std::end(kShapes));
   // Both paths: few columns or not (n 48, 49, 4), few gap-free rows of every
   // count or not (m = lda 1 .. 8 over every step width, m 9), long columns.
@@ -573,7 +590,11 @@ TEST(Sl2Avx512, GemvMatchesModel) {
 }
 
 TEST(Sl2, GemvEdgeCases) {
-  for (const target_table* t : kFusedTables) {
+  int ran = 0;
+  for (const sl2_set* set : kFusedSets) {
+    if (!runs_here(*set)) continue;
+    ++ran;
+    const target_table* t = set->t;
     // Nothing is read or written for an empty product.
     float y[4] = {1, 2, 3, 4};
     EXPECT_EQ(t->sgemv_n(0, 5, 0, 1.0f, nullptr, 1, nullptr, 1, y, 1, nullptr), 0);
@@ -601,6 +622,7 @@ TEST(Sl2, GemvEdgeCases) {
     EXPECT_EQ(y12[0], 0x1p-21f);
     EXPECT_EQ(y16[0], 3 * 0x1p-23f);
   }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 struct symv_case {
@@ -613,6 +635,7 @@ TEST(Sl2, SymvMatchesModel) {
       {37, 37, 1}, {13, 13, 1}, {12, 12, 1}, {16, 7, 1},  {40, 33, 1}, {70, 70, 1},
       {69, 23, 1}, {24, 24, 2}, {21, 17, -1}, {30, 30, 3},
   };
+  SKIP_IF_NONE_RAN(count_here(kSets) + count_here(kAvx512Sets));
   for (const auto& c : cases) {
     for (bool upper : {true, false}) {
       for (bool specials : {false, true}) {
@@ -621,8 +644,9 @@ TEST(Sl2, SymvMatchesModel) {
         const float alpha = specials ? -0.7f : 1.25f + 1.0f / 512;
         // The AVX-512 tables' symmetric products are the HASWELL set's code.
         std::vector<sl2_set> sets(std::begin(kSets), std::end(kSets));
-        if (avx512_tables::run_here()) sets.insert(sets.end(), std::begin(kAvx512Sets), std::end(kAvx512Sets));
+        sets.insert(sets.end(), std::begin(kAvx512Sets), std::end(kAvx512Sets));
         for (const sl2_set& set : sets) {
+          if (!runs_here(set)) continue;
           cur = &set;
           const target_table* t = set.t;
           fvec x(c.m, c.inc), y(c.m, c.inc), want(c.m, c.inc);
@@ -650,7 +674,9 @@ TEST(Sl2, SymvBandsAddUp) {
   std::vector<float> a(m * m), x(m);
   for (float& v : a) v = float(r.below(9) - 4);
   for (float& v : x) v = float(r.below(7) - 3);
+  SKIP_IF_NONE_RAN(count_here(kSets));
   for (const sl2_set& set : kSets) {
+    if (!runs_here(set)) continue;
     const target_table* t = set.t;
     for (i64 k : {0, 5, 16, 20, 41}) {
       std::vector<float> whole(m, 1.0f), parts(m, 1.0f);

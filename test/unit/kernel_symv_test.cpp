@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/table_runs.h"
 #include "unit/kernel_vectors.h"
 
 using namespace dl;
@@ -32,11 +33,12 @@ struct sym {
 struct symv_set {
   const char* name;
   const tesmira::target_table* t;
+  tesmira::target_id target;
   bool fused, seq_rows;
 };
 const symv_set kSymvRows[] = {
-    {"HASWELL", &kolvane_HASWELL, true, false},
-    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, true},
+    {"HASWELL", &kolvane_HASWELL, tesmira::target_HASWELL, true, false},
+    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, tesmira::target_SANDYBRIDGE, false, true},
 };
 const symv_set* cur = &kSymvRows[0];
 
@@ -176,7 +178,11 @@ void models_of_both_rules(const symv_set& set) {
   cur = &kSymvRows[0];
 }
 
-class DSymv4 : public ::testing::TestWithParam<symv_set> {};
+// Each row runs where this build runs its table here (support/table_runs.h).
+class DSymv4 : public ::testing::TestWithParam<symv_set> {
+ protected:
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name); }
+};
 
 }  // namespace
 
@@ -189,6 +195,7 @@ TEST_P(DSymv4, MatchesModelsOfBothRules) { models_of_both_rules(GetParam()); }
 // the stored elements of the column range, each off-diagonal element at its
 // own and at its mirrored place.
 TEST(DSymv4Integers, EqualsNaiveContributionOnIntegersHaswell) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_HASWELL, "HASWELL");
   rng r(42);
   for (bool upper : {true, false})
     for (i64 m : {5, 16, 37})

@@ -16,6 +16,7 @@
 #include "runtime/target_table_list.h"
 #include "support/l2_order_models.h"
 #include "support/model_operands.h"
+#include "support/table_runs.h"
 #include "unit/l2_svec_support.h"
 
 namespace {
@@ -69,6 +70,7 @@ std::vector<symv_case> symv_cases(bool upper) {
 }
 
 TEST(PrescottLevel2, SymmetricProductsFollowTheirLaneOrder) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_PRESCOTT, "PRESCOTT");
   unsigned seed = 1;
   for (bool upper : {true, false})
     for (const symv_case& c : symv_cases(upper)) {

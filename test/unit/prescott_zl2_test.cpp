@@ -20,6 +20,7 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/model_operands.h"
+#include "support/table_runs.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
 // some operands (the sums' +0.0 starts and the sign flips show there) and
 // an infinity in A in others. Everything around y keeps its bits.
 TEST(PrescottZgemv, LettersFollowTheirOrder) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_PRESCOTT, "PRESCOTT");
   const i64 shapes[][3] = {{1, 1, 1}, {2, 3, 2}, {3, 5, 4}, {4, 4, 4}, {7, 6, 9}, {9, 7, 9}, {16, 2, 17}};
   const i64 incs[][2] = {{1, 1}, {2, 3}, {-1, 1}, {1, -2}};
   unsigned seed = 1;
@@ -120,6 +122,7 @@ TEST(PrescottZgemv, LettersFollowTheirOrder) {
 // The row forms give y one update per block of 2^19 rows; no columns leave
 // y and the buffer untouched.
 TEST(PrescottZgemv, RowBlocksAndEmptyShapes) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_PRESCOTT, "PRESCOTT");
   const i64 m = (i64(1) << 19) + 3;
   tesmira_test::operands<double> op(2 * m, 2 * m, 4, 7);
   for (const letter& l : kLetters) {
@@ -219,6 +222,7 @@ void symv_model(bool upper, bool herm, i64 m, i64 offset, double ar, double ai, 
 }
 
 TEST(PrescottZsymv, ProductsFollowTheirOrder) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_PRESCOTT, "PRESCOTT");
   unsigned seed = 3;
   for (bool upper : {true, false})
     for (bool herm : {false, true})
@@ -246,6 +250,7 @@ TEST(PrescottZsymv, ProductsFollowTheirOrder) {
 // Small integers: the whole matrix's product exactly, the stored triangle
 // mirrored (conjugated for the Hermitian forms, their diagonal real).
 TEST(PrescottZsymv, WholeMatrixProductOnIntegers) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_PRESCOTT, "PRESCOTT");
   for (bool upper : {true, false})
     for (bool herm : {false, true})
       for (i64 m : {1, 6, 9}) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 #include "unit/avx512_tables.h"
 #include "unit/emulated/kernel_l1_cplx512_models.h"
 
@@ -34,7 +35,8 @@ void scaled(bool conj, float ar, float ai, const float* s, float* d) {
 }
 
 TEST(Cplx512Matcopy, MatrixCopiesFuseTheScaling) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  const auto tables = avx512_tables::here();
+  SKIP_IF_NONE_RAN(tables.size());
   struct ocase {
     const char* name;
     decltype(&target_table::comatcopy_k_cn) slot;
@@ -47,7 +49,7 @@ TEST(Cplx512Matcopy, MatrixCopiesFuseTheScaling) {
   const float ar = 0.7f, ai = -1.3f;
   const i64 rows = 5, cols = 4, ld = 7;
   const auto a = values(2 * ld * ld, 23);
-  for (const auto& [name, t] : avx512_tables::here()) {
+  for (const auto& [name, t] : tables) {
     for (const ocase& c : outs) {
       std::vector<float> want(2 * ld * ld, 7.0f), got = want;
       const i64 lines = c.row ? rows : cols, len = c.row ? cols : rows;

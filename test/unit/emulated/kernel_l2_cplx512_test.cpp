@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 #include "unit/avx512_tables.h"
 #include "unit/emulated/kernel_l1_cplx512_models.h"
 
@@ -23,6 +24,11 @@ namespace {
 using namespace cplx512;
 using tesmira::target_table;
 
+// The gemv tests take the block rows' results from HASWELL's kernels (the
+// same code): they run where HASWELL's code runs too.
+#define SKIP_UNLESS_HASWELL_RUNS()                     \
+  if (!table_runs::runs_here(tesmira::target_HASWELL)) \
+  GTEST_SKIP() << "HASWELL's code does not run in this build here"
 
 // ---- Level 2 --------------------------------------------------------------
 
@@ -60,9 +66,11 @@ const gemv_form kRowForms[] = {{"t", &target_table::cgemv_t, false, false},
 // Column forms: the rows in blocks are the HASWELL set's helpers (the same
 // code), the last m mod 4 rows one fused sum over the columns, then alpha.
 TEST(Cplx512Level2, GemvColumnFormsFuseTheirScalarRows) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  const auto tables = avx512_tables::here();
+  SKIP_IF_NONE_RAN(tables.size());
+  SKIP_UNLESS_HASWELL_RUNS();
   const float ar = 0.8f, ai = -1.1f;
-  for (const auto& [name, t] : avx512_tables::here())
+  for (const auto& [name, t] : tables)
     for (const gemv_form& f : kColumnForms)
       for (i64 m : {1, 3, 11})
         for (i64 n : {1, 3, 6})
@@ -97,11 +105,13 @@ TEST(Cplx512Level2, GemvColumnFormsFuseTheirScalarRows) {
 // HASWELL's kernel with alpha (1, 0) into zeros) scaled into y in fused
 // scalar steps.
 TEST(Cplx512Level2, GemvColumnFormsFuseTheStridedUpdate) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  const auto tables = avx512_tables::here();
+  SKIP_IF_NONE_RAN(tables.size());
+  SKIP_UNLESS_HASWELL_RUNS();
   const float ar = 0.8f, ai = -1.1f;
   const i64 m = 12, n = 5, lda = 13, incy = 2;
   const auto a = values(2 * lda * n, 11), x = values(2 * n, 12);
-  for (const auto& [name, t] : avx512_tables::here())
+  for (const auto& [name, t] : tables)
     for (const gemv_form& f : kColumnForms) {
       std::vector<float> sums(2 * m, 0.0f), buf(2 * m + 8);
       (kolvane_HASWELL.*f.slot)(m, n, 0, 1.0f, 0.0f, a.data(), lda, x.data(), 1, sums.data(), 1,
@@ -127,9 +137,11 @@ TEST(Cplx512Level2, GemvColumnFormsFuseTheStridedUpdate) {
 // Row forms: the block rows are HASWELL's helpers; the last m mod 4 rows
 // add their fused products in row order, then one fused alpha step.
 TEST(Cplx512Level2, GemvRowFormsFuseTheirScalarRows) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  const auto tables = avx512_tables::here();
+  SKIP_IF_NONE_RAN(tables.size());
+  SKIP_UNLESS_HASWELL_RUNS();
   const float ar = 0.8f, ai = -1.1f;
-  for (const auto& [name, t] : avx512_tables::here())
+  for (const auto& [name, t] : tables)
     for (const gemv_form& f : kRowForms)
       for (i64 m : {1, 3, 11})
         for (i64 n : {1, 3, 6})
@@ -162,7 +174,8 @@ TEST(Cplx512Level2, GemvRowFormsFuseTheirScalarRows) {
 // Rank-1 updates: the column scalar alpha*y_j (or alpha*conj(y_j)) with
 // fused parts, then the table's axpy (or axpyc) on the column.
 TEST(Cplx512Level2, RankOneUpdatesFuseTheColumnScalar) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  const auto tables = avx512_tables::here();
+  SKIP_IF_NONE_RAN(tables.size());
   struct form {
     const char* name;
     decltype(&target_table::cgeru_k) slot;
@@ -173,7 +186,7 @@ TEST(Cplx512Level2, RankOneUpdatesFuseTheColumnScalar) {
                         {"gerv", &target_table::cgerv_k, false, true},
                         {"gerd", &target_table::cgerd_k, true, true}};
   const float ar = -0.7f, ai = 1.3f;
-  for (const auto& [name, t] : avx512_tables::here())
+  for (const auto& [name, t] : tables)
     for (const form& f : forms)
       for (i64 m : {5, 40}) {
         const i64 n = 3, lda = m + 1;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 #include "unit/avx512_tables.h"
 #include "unit/kernel_vectors.h"
 #include "unit/simd/dl12.h"
@@ -40,27 +41,29 @@ struct row {
   tesmira::target_table* t = nullptr;
 };
 
-// The rows this build runs: the emulated instance (production build) and
-// the tables where they run.
+// The rows this build runs here: the emulated instance (production build;
+// code built with the emulation's AVX2 and FMA3 flags) where the processor
+// executes that code, and the tables where they run (support/table_runs.h).
 std::vector<row> rows() {
   std::vector<row> out;
 #ifndef TESMIRA_TEST_EMULATED_TABLES
-  const auto& e = simd_test::dl12_emulated();
-  out.push_back({"instance on the AVX-512 emulation", e});
+  if (table_runs::class_runs_here("avx2")) {
+    const auto& e = simd_test::dl12_emulated();
+    out.push_back({"instance on the AVX-512 emulation", e});
+  }
 #endif
-  if (avx512_tables::run_here())
-    for (const auto& [name, t] : avx512_tables::here())
-      out.push_back({name, {.dgemv_n = t->dgemv_n, .dgemv_t = t->dgemv_t, .dsymv_U = t->dsymv_U,
-                            .dsymv_L = t->dsymv_L, .dlaswp_ncopy = t->dlaswp_ncopy,
-                            .dger_k = t->dger_k},
-                        const_cast<tesmira::target_table*>(t)});
+  for (const auto& [name, t] : avx512_tables::here())
+    out.push_back({name, {.dgemv_n = t->dgemv_n, .dgemv_t = t->dgemv_t, .dsymv_U = t->dsymv_U,
+                          .dsymv_L = t->dsymv_L, .dlaswp_ncopy = t->dlaswp_ncopy,
+                          .dger_k = t->dger_k},
+                      const_cast<tesmira::target_table*>(t)});
   return out;
 }
 
 template <class F>
 void for_each_set(F f) {
   const std::vector<row> rs = rows();
-  if (rs.empty()) GTEST_SKIP() << "no row runs in this build";
+  SKIP_IF_NONE_RAN(rs.size());
   for (const row& r : rs) {
     SCOPED_TRACE(r.name);
     tesmira::target_table* const saved = kolvane;
@@ -259,6 +262,7 @@ TEST(Double512Gemv, ColumnsInFewCacheSetsKeepTheirOrders) {
 // columns' first lines fall into (a helper of the emulated instance).
 #ifndef TESMIRA_TEST_EMULATED_TABLES
 TEST(Double512Gemv, ColumnsPerSetCountsTheColumnsOfTheFullestSet) {
+  SKIP_UNLESS_CLASS_RUNS("avx2");
   const auto count = simd_test::dl12_emulated().columns_per_set;
   for (i64 lda = 1; lda <= 8192 + 64; ++lda)
     for (int c : {1, 4, 8, 12, 16, 33}) {
