@@ -9,8 +9,8 @@ runnable, but it compiles only unit/emulated/*.cpp and the sources that
 unit/emulated_rows.txt lists with their tables. The tables named here are
 those the production build can leave to the emulation build (their class
 asks for less there). A source outside unit/emulated/ that names one of them
-(`kolvane_<T>`, `target_<T>`, `"<T>"`, or the row lists that hold them all,
-in the source or a header of unit/ it includes) must be listed with it, or
+(`kolvane_<T>`, `target_<T>`, `"<T>"`, or the AVX-512 tables' row list, in
+the source or a header of unit/ it includes) must be listed with it, or
 listed with `none` where it names the table without running its code (a
 selection or a layout test).
 """
@@ -19,10 +19,10 @@ import re
 import sys
 
 GENERIC = {
-    # Row lists of several tables: a source that takes rows from them runs
-    # the tables they hold.
-    "table_rows::kRows": None,  # every table
-    "avx512_tables::": ["SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS"],
+    # The AVX-512 tables' row list: a source that takes rows from it runs
+    # the tables it holds.
+    "avx512_tables::kTables": ["SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS"],
+    "avx512_tables::here": ["SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS"],
 }
 
 
