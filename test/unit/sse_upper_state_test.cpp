@@ -12,6 +12,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
+#include "support/table_runs.h"
 
 namespace {
 
@@ -59,10 +60,14 @@ const struct {
 
 TEST(SseUpperState, GemmKernelsReturnWithTheUpperHalvesFree) {
   if (!in_use_readable()) GTEST_SKIP() << "no AVX state on this processor";
+  int ran = 0;
   for (const auto& s : kSets) {
+    if (!table_runs::rows_run_here(s.id)) continue;
+    ++ran;
     expect_free_after<double>(s.name, s.t->dgemm_kernel);
     expect_free_after<float>(s.name, s.t->sgemm_kernel);
   }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // A call with every argument zero or null: no work, and nothing touched.
@@ -78,7 +83,10 @@ void call_empty(R (*f)(A...)) {
 // free. The table's set-up slot is not a kernel.
 TEST(SseUpperState, EveryKernelSlotReturnsWithTheUpperHalvesFree) {
   if (!in_use_readable()) GTEST_SKIP() << "no AVX state on this processor";
+  int ran = 0;
   for (const auto& s : kSets) {
+    if (!table_runs::rows_run_here(s.id)) continue;
+    ++ran;
     int called = 0;
     std::string kept;
 #define SWEEP_I(name)
@@ -95,6 +103,7 @@ TEST(SseUpperState, EveryKernelSlotReturnsWithTheUpperHalvesFree) {
     EXPECT_GT(called, 400) << s.name;
     EXPECT_EQ(kept, "") << s.name << ": slots that left the mark set";
   }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 }  // namespace
