@@ -1,37 +1,42 @@
 // The engines' instances on every backend of the vector layer (SSE2, SSE3,
 // AVX without FMA, AVX2/FMA3, the FMA4 and AVX-512 emulations, native
-// AVX-512 where the CPU has it), as rows for the engines' model tests.
+// AVX-512 where the CPU has it), as rows for the engines' model tests: each
+// backend's where the processor executes the code of the class it is built
+// for (support/table_runs.h).
 #pragma once
 #include <vector>
 
+#include "support/table_runs.h"
 #include "unit/simd/engine_table.h"
 
 namespace tesmira_test {
 
-inline bool native_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-}
-
-// Every backend's engine sets, the native AVX-512 ones where the CPU runs them.
+// Every backend's engine sets whose code runs here: each list is built for
+// one class (unit/simd/objects.txt; the emulations with AVX2 flags, the
+// AVX-512 backend for its class, which an emulation build builds on the
+// emulation). The emulation build's own tests (TESMIRA_TEST_EMULATED_TABLES)
+// hold only the tables the production build leaves to it, not these
+// instances: none there.
 template <class T> std::vector<simd_test::engine_set<T>> engine_sets() {
-  using list = simd_test::engine_list<T> (*)();
-  std::vector<list> lists;
-  if constexpr (sizeof(T) == 8)
-    lists = {&simd_test::engines_sse2_d, &simd_test::engines_sse3_d, &simd_test::engines_avx_d,
-             &simd_test::engines_avx2_d, &simd_test::engines_emulated_d};
-  else
-    lists = {&simd_test::engines_sse2_f, &simd_test::engines_sse3_f, &simd_test::engines_avx_f,
-             &simd_test::engines_avx2_f, &simd_test::engines_emulated_f};
   std::vector<simd_test::engine_set<T>> v;
-  for (list l : lists) v.insert(v.end(), l().p, l().p + l().n);
-  if (native_avx512()) {
-    if constexpr (sizeof(T) == 8)
-      v.push_back(simd_test::engines_avx512_d().p[0]);
-    else
-      v.push_back(simd_test::engines_avx512_f().p[0]);
-  }
+#if !defined(TESMIRA_TEST_EMULATED_TABLES)
+  using list = simd_test::engine_list<T> (*)();
+  struct backend {
+    const char* isa;
+    list sets;
+  };
+  std::vector<backend> backends;
+  if constexpr (sizeof(T) == 8)
+    backends = {{"sse2", &simd_test::engines_sse2_d},   {"sse3", &simd_test::engines_sse3_d},
+                {"avx", &simd_test::engines_avx_d},     {"avx2", &simd_test::engines_avx2_d},
+                {"avx2", &simd_test::engines_emulated_d}, {"avx512", &simd_test::engines_avx512_d}};
+  else
+    backends = {{"sse2", &simd_test::engines_sse2_f},   {"sse3", &simd_test::engines_sse3_f},
+                {"avx", &simd_test::engines_avx_f},     {"avx2", &simd_test::engines_avx2_f},
+                {"avx2", &simd_test::engines_emulated_f}, {"avx512", &simd_test::engines_avx512_f}};
+  for (const backend& b : backends)
+    if (table_runs::class_runs_here(b.isa)) v.insert(v.end(), b.sets().p, b.sets().p + b.sets().n);
+#endif
   return v;
 }
 }  // namespace tesmira_test

@@ -52,6 +52,13 @@ inline bool class_runs_here(const char* isa) {
   return (needs & ~tesmira::processor_offers(tesmira::native_processor())) == 0;
 }
 
+// Whether this build's tests compare two tables' code here (a slot of one
+// giving the bits of the other's): both run, and in the emulation build's
+// own tests at least one of them is left to it.
+inline bool twins_run_here(int a, int b) {
+  return runs_here(a) && runs_here(b) && (rows_run_here(a) || rows_run_here(b));
+}
+
 }  // namespace table_runs
 
 // Skips the running test where this build does not run a table's rows here
@@ -64,6 +71,11 @@ inline bool class_runs_here(const char* isa) {
 #define SKIP_UNLESS_CLASS_RUNS(isa)                 \
   if (!::table_runs::class_runs_here(isa))           \
   GTEST_SKIP() << "this processor does not execute " << (isa) << " code"
+
+// The same for a test that compares two tables (table_runs::twins_run_here).
+#define SKIP_UNLESS_TWINS_RUN(a, b, names)          \
+  if (!::table_runs::twins_run_here(a, b))           \
+  GTEST_SKIP() << (names) << ": not both tables' code runs in this build here"
 
 // For a test that loops over the tables or sets that run here: where none
 // ran, it skips (it checked nothing) instead of passing.

@@ -18,6 +18,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
+#include "support/table_runs.h"
 #include "support/l1_models.h"
 #include "unit/kernel_vectors.h"
 
@@ -50,6 +51,7 @@ const std::vector<i64> kL1Sizes = {-1, 0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 
 // NaN (alpha is not examined); scal with alpha 0 stores +0.0 without
 // reading x unless the flag is 1.
 TEST(BarcelonaDouble, UpdatesAreThoseOfThePlainLoop) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_BARCELONA, "BARCELONA");
   rng r(5);
   for (i64 n : kL1Sizes)
     for (const l1_case& c : kL1Cases)
@@ -112,6 +114,7 @@ double dot_model(i64 n, const double* x, i64 incx, const double* y, i64 incy) {
 }
 
 TEST(BarcelonaDouble, DotFollowsItsOrder) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_BARCELONA, "BARCELONA");
   rng r(7);
   for (i64 n : kL1Sizes)
     for (const l1_case& c : kL1Cases) {
@@ -132,6 +135,7 @@ TEST(BarcelonaDouble, DotFollowsItsOrder) {
 // a copy of each kind (every panel width and tail, both precisions) still
 // finds an empty x87 stack.
 TEST(Barcelona, CopiesLeaveTheX87UnitUsable) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_BARCELONA, "BARCELONA");
   const double v[2] = {3.0, 4.0};
   std::vector<double> a(7 * 9), b(7 * 9);
   std::vector<float> af(7 * 9), bf(7 * 9);

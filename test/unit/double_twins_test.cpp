@@ -12,6 +12,7 @@
 //    of those widths (inner and outer exchanged).
 #include <cstring>
 
+#include "support/table_runs.h"
 #include "unit/double_twin_runners.h"
 
 namespace {
@@ -39,6 +40,8 @@ class ZenDoubleTwins : public ::testing::Test {
 // beta) and the width-4 copies and matrix kernels of
 // the shared templates, against NEHALEM's and HASWELL's (inner width 4).
 TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_PRESCOTT, tesmira::target_NEHALEM, "PRESCOTT and NEHALEM");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_PRESCOTT, tesmira::target_HASWELL, "PRESCOTT and HASWELL");
 #define PR_TWIN(slot, other, oslot) DOUBLE_TWIN(PRESCOTT, slot, other, oslot)
 #define PR_NH(slot) PR_TWIN(slot, NEHALEM, slot)
 #define PR_HW(slot) PR_TWIN(slot, HASWELL, slot)
@@ -72,6 +75,9 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
 // product has PRESCOTT's order, so both give PRESCOTT's bits too. (The
 // symmetric products, PILEDRIVER's code: emulated/kernel_twins_fma4_test.cpp.)
 TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_NEHALEM, "BARCELONA and NEHALEM");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_ZEN, "BARCELONA and ZEN");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_PRESCOTT, "BARCELONA and PRESCOTT");
 #define BC_TWIN(slot, other, oslot) DOUBLE_TWIN(BARCELONA, slot, other, oslot)
 #define BC_NH(slot) BC_TWIN(slot, NEHALEM, slot)
 #define BC_PR(slot) BC_TWIN(slot, PRESCOTT, slot)
@@ -101,6 +107,10 @@ TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
 // copy the outer one of its letters); ZEN's beta; NEHALEM's plain sum,
 // axpy, copy, axpby, gemv_t and rank-1 update.
 TEST_F(ZenDoubleTwins, Core2SlotsOfOtherSetsGiveTheirBits) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_HASWELL, "CORE2 and HASWELL");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_PRESCOTT, "CORE2 and PRESCOTT");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_ZEN, "CORE2 and ZEN");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_NEHALEM, "CORE2 and NEHALEM");
 #define C2_TWIN(slot, other, oslot) DOUBLE_TWIN(CORE2, slot, other, oslot)
 #define C2_HW(slot) C2_TWIN(slot, HASWELL, slot)
 #define C2_PR(slot) C2_TWIN(slot, PRESCOTT, slot)
@@ -140,6 +150,7 @@ TEST_F(ZenDoubleTwins, Core2SlotsOfOtherSetsGiveTheirBits) {
 }  // namespace
 
 TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_ZEN, tesmira::target_HASWELL, "ZEN and HASWELL");
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
   int slots = 0;
@@ -162,6 +173,8 @@ TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {
 // The SANDYBRIDGE double slots that are other tables' code: (its slot, the
 // other table, that table's slot).
 TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_SANDYBRIDGE, tesmira::target_HASWELL, "SANDYBRIDGE and HASWELL");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_SANDYBRIDGE, tesmira::target_ZEN, "SANDYBRIDGE and ZEN");
 #define SB_TWIN(slot, other, oslot) DOUBLE_TWIN(SANDYBRIDGE, slot, other, oslot)
 #define SB_SAME(slot) SB_TWIN(slot, HASWELL, slot)
   // Searches, norm, copy, swap, axpby; sum of absolute values and beta of ZEN.
@@ -193,6 +206,9 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
 // small-matrix and matrix-copy kernels of the sets whose templates it
 // instantiates, and its width-8 packing copies against HASWELL's outer ones.
 TEST_F(ZenDoubleTwins, NehalemSlotsOfOtherSetsGiveTheirBits) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_NEHALEM, tesmira::target_SANDYBRIDGE, "NEHALEM and SANDYBRIDGE");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_NEHALEM, tesmira::target_ZEN, "NEHALEM and ZEN");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_NEHALEM, tesmira::target_HASWELL, "NEHALEM and HASWELL");
 #define NH_TWIN(slot, other, oslot) DOUBLE_TWIN(NEHALEM, slot, other, oslot)
 #define NH_SB(slot) NH_TWIN(slot, SANDYBRIDGE, slot)
 #define NH_HW(slot) NH_TWIN(slot, HASWELL, slot)

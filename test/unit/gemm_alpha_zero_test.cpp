@@ -24,7 +24,9 @@ namespace {
 using idx = std::int64_t;
 using tesmira::target_table;
 
-bool runs_here(int target) { return table_runs::runs_here(target); }
+// Whether this build's tests run the table here (in the emulation build's own
+// tests, the tables the production build leaves to it).
+bool runs_here(int target) { return table_runs::rows_run_here(target); }
 
 // Every GEMM slot of the precision (kernels, copies, beta, small-matrix
 // permit and kernels; not the direct path, which no entry point takes)
@@ -134,8 +136,9 @@ void check_table(const std::string& who, bool batch) {
         }
 }
 
+// The number of tables checked.
 template <class T>
-void every_table(int threads) {
+int every_table(int threads) {
   const int saved = tesmira_get_num_threads();
   tesmira_set_num_threads(threads);
   int tables = 0;
@@ -149,7 +152,7 @@ void every_table(int threads) {
     ++tables;
   }
   tesmira_set_num_threads(saved);
-  EXPECT_GT(tables, 0);
+  return tables;
 }
 
 template <class T> class GemmAlphaZero : public ::testing::Test {
@@ -161,8 +164,8 @@ using Precisions = ::testing::Types<float, double, std::complex<float>, std::com
 TYPED_TEST_SUITE(GemmAlphaZero, Precisions);
 
 TYPED_TEST(GemmAlphaZero, NeitherAnorBReachesC) {
-  every_table<TypeParam>(1);
-  every_table<TypeParam>(4);
+  const int tables = every_table<TypeParam>(1) + every_table<TypeParam>(4);
+  SKIP_IF_NONE_RAN(tables);
 }
 
 }  // namespace

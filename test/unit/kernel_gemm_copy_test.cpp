@@ -1,6 +1,7 @@
 // The GEMM packing copies against the packed-panel layout model, one row per
 // (table, copy): the double 4 x 8 AVX2 tables' (HASWELL), the 16 x 2
-// AVX-512 tables' (SKYLAKEX) where the processor runs them, and the complex
+// AVX-512 tables' (SKYLAKEX, and as COOPERLAKE and SAPPHIRERAPIDS build
+// them), each where this build runs its table, and the complex
 // copies of the AVX2 tables (pairs of reals as one element):
 // every width up to two panels and a tail (and past two 32-column steps),
 // several depths (past the AVX-512 inner copy's 64-step look-ahead too),
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
@@ -64,36 +66,38 @@ TEST(GemmCopy, LayoutModelMatchesDocumentedExamples) {
 }
 
 TEST(GemmCopy, PackedBytesEqualLayoutModel) {
-  const tesmira::target_table& t = kolvane_HASWELL;
-  const tesmira::target_table& x = kolvane_SKYLAKEX;
-  std::vector<copy_case> cases = {
-      {"HASWELL dgemm_incopy", t.dgemm_incopy, 4, true, false},
-      {"HASWELL dgemm_itcopy", t.dgemm_itcopy, 4, false, false},
-      {"HASWELL dgemm_oncopy", t.dgemm_oncopy, 8, true, false},
-      {"HASWELL dgemm_otcopy", t.dgemm_otcopy, 8, false, false},
-      {"HASWELL dneg_tcopy", t.dneg_tcopy, 4, false, true},
+  using tesmira::target_table;
+  // The cases of the tables whose rows this build runs here: HASWELL's, ZEN's
+  // own outer copy (8 x 8 tiles through registers, HASWELL's panels), and
+  // the SKYLAKEX copies as each AVX-512 table builds them.
+  std::vector<copy_case> cases;
+  auto add = [&](tesmira::target_id target, std::initializer_list<copy_case> more) {
+    if (table_runs::rows_run_here(target)) cases.insert(cases.end(), more);
   };
-  if (table_runs::runs_here(tesmira::target_SKYLAKEX))
-    cases.insert(cases.end(), {{"SKYLAKEX dgemm_incopy", x.dgemm_incopy, 16, true, false},
-                               {"SKYLAKEX dgemm_itcopy", x.dgemm_itcopy, 16, false, false},
-                               {"SKYLAKEX dgemm_oncopy", x.dgemm_oncopy, 2, true, false},
-                               {"SKYLAKEX dgemm_otcopy", x.dgemm_otcopy, 2, false, false}});
-  // ZEN's own outer copy (8 x 8 tiles through registers, HASWELL's panels), and
-  // the SKYLAKEX copies as the other AVX-512 tables build them.
-  cases.push_back({"ZEN dgemm_oncopy", kolvane_ZEN.dgemm_oncopy, 8, true, false});
-  if (table_runs::runs_here(tesmira::target_COOPERLAKE) &&
-      table_runs::runs_here(tesmira::target_SAPPHIRERAPIDS)) {
-    const tesmira::target_table& cx = kolvane_COOPERLAKE;
-    const tesmira::target_table& sr = kolvane_SAPPHIRERAPIDS;
-    cases.insert(cases.end(), {{"COOPERLAKE dgemm_incopy", cx.dgemm_incopy, 16, true, false},
-                               {"COOPERLAKE dgemm_itcopy", cx.dgemm_itcopy, 16, false, false},
-                               {"COOPERLAKE dgemm_oncopy", cx.dgemm_oncopy, 2, true, false},
-                               {"COOPERLAKE dgemm_otcopy", cx.dgemm_otcopy, 2, false, false},
-                               {"SAPPHIRERAPIDS dgemm_incopy", sr.dgemm_incopy, 16, true, false},
-                               {"SAPPHIRERAPIDS dgemm_itcopy", sr.dgemm_itcopy, 16, false, false},
-                               {"SAPPHIRERAPIDS dgemm_oncopy", sr.dgemm_oncopy, 2, true, false},
-                               {"SAPPHIRERAPIDS dgemm_otcopy", sr.dgemm_otcopy, 2, false, false}});
-  }
+  const target_table& t = kolvane_HASWELL;
+  add(tesmira::target_HASWELL, {{"HASWELL dgemm_incopy", t.dgemm_incopy, 4, true, false},
+                                {"HASWELL dgemm_itcopy", t.dgemm_itcopy, 4, false, false},
+                                {"HASWELL dgemm_oncopy", t.dgemm_oncopy, 8, true, false},
+                                {"HASWELL dgemm_otcopy", t.dgemm_otcopy, 8, false, false},
+                                {"HASWELL dneg_tcopy", t.dneg_tcopy, 4, false, true}});
+  add(tesmira::target_ZEN, {{"ZEN dgemm_oncopy", kolvane_ZEN.dgemm_oncopy, 8, true, false}});
+  const target_table& x = kolvane_SKYLAKEX;
+  add(tesmira::target_SKYLAKEX, {{"SKYLAKEX dgemm_incopy", x.dgemm_incopy, 16, true, false},
+                                 {"SKYLAKEX dgemm_itcopy", x.dgemm_itcopy, 16, false, false},
+                                 {"SKYLAKEX dgemm_oncopy", x.dgemm_oncopy, 2, true, false},
+                                 {"SKYLAKEX dgemm_otcopy", x.dgemm_otcopy, 2, false, false}});
+  const target_table& cx = kolvane_COOPERLAKE;
+  add(tesmira::target_COOPERLAKE, {{"COOPERLAKE dgemm_incopy", cx.dgemm_incopy, 16, true, false},
+                                   {"COOPERLAKE dgemm_itcopy", cx.dgemm_itcopy, 16, false, false},
+                                   {"COOPERLAKE dgemm_oncopy", cx.dgemm_oncopy, 2, true, false},
+                                   {"COOPERLAKE dgemm_otcopy", cx.dgemm_otcopy, 2, false, false}});
+  const target_table& sr = kolvane_SAPPHIRERAPIDS;
+  add(tesmira::target_SAPPHIRERAPIDS,
+      {{"SAPPHIRERAPIDS dgemm_incopy", sr.dgemm_incopy, 16, true, false},
+       {"SAPPHIRERAPIDS dgemm_itcopy", sr.dgemm_itcopy, 16, false, false},
+       {"SAPPHIRERAPIDS dgemm_oncopy", sr.dgemm_oncopy, 2, true, false},
+       {"SAPPHIRERAPIDS dgemm_otcopy", sr.dgemm_otcopy, 2, false, false}});
+  SKIP_IF_NONE_RAN(cases.size());
   const i64 depths[] = {0, 1, 2, 3, 4, 5, 8, 9, 17, 63, 65, 130};
   for (const copy_case& cc : cases) {
     // Past two panels and a tail, and past two 32-column steps and a tail
@@ -182,9 +186,12 @@ void check_complex_copies(const std::vector<ccopy_case<T>>& cases) {
 }
 
 TEST(GemmCopy, ComplexPackedPairsEqualLayoutModel) {
+  int ran = 0;
   for (const tesmira::target_table* t : {&kolvane_HASWELL, &kolvane_ZEN}) {
-    const char* n = t == &kolvane_ZEN ? "ZEN " : "HASWELL ";
-    SCOPED_TRACE(n);
+    const bool zen = t == &kolvane_ZEN;
+    if (!table_runs::rows_run_here(zen ? tesmira::target_ZEN : tesmira::target_HASWELL)) continue;
+    ++ran;
+    SCOPED_TRACE(zen ? "ZEN " : "HASWELL ");
     check_complex_copies<float>({{"cgemm_incopy", t->cgemm_incopy, 8, true},
                                  {"cgemm_itcopy", t->cgemm_itcopy, 8, false},
                                  {"cgemm_oncopy", t->cgemm_oncopy, 2, true},
@@ -194,6 +201,7 @@ TEST(GemmCopy, ComplexPackedPairsEqualLayoutModel) {
                                   {"zgemm_oncopy", t->zgemm_oncopy, 2, true},
                                   {"zgemm_otcopy", t->zgemm_otcopy, 2, false}});
   }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 }  // namespace

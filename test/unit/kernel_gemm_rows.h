@@ -13,15 +13,27 @@
 
 namespace kernel_gemm_rows {
 
-inline std::vector<table_rows::table_row> rows_here(std::initializer_list<const char*> names) {
+// The rows of the tables named, and those of them this build runs here.
+inline std::vector<table_rows::table_row> rows_named(std::initializer_list<const char*> names) {
   std::vector<table_rows::table_row> out;
   for (const auto& row : table_rows::kRows)
     for (const char* name : names)
-      if (!std::strcmp(row.name, name) && table_rows::row_runs_here(row.target)) out.push_back(row);
+      if (!std::strcmp(row.name, name)) out.push_back(row);
+  return out;
+}
+inline std::vector<table_rows::table_row> rows_here(std::initializer_list<const char*> names) {
+  std::vector<table_rows::table_row> out;
+  for (const auto& row : rows_named(names))
+    if (table_rows::row_runs_here(row.target)) out.push_back(row);
   return out;
 }
 
-// The tables of the HASWELL set (HASWELL, ZEN) and of the AVX-512 set.
+// The tables of the HASWELL set (HASWELL, ZEN) and of the AVX-512 set:
+// all of them (the rows of a parameterized test, each skipped where it
+// does not run), and those this build runs here.
+inline std::vector<table_rows::table_row> avx_rows() {
+  return rows_named({"HASWELL", "ZEN", "SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS"});
+}
 inline std::vector<table_rows::table_row> avx_rows_here() {
   return rows_here({"HASWELL", "ZEN", "SKYLAKEX", "COOPERLAKE", "SAPPHIRERAPIDS"});
 }

@@ -22,6 +22,7 @@
 #include "runtime/target_table.h"
 #include "support/float_bits.h"
 #include "support/packed_panel_model.h"
+#include "support/table_runs.h"
 #include "support/unfused_tile_model.h"
 #include "unit/kernel_gemm_sse_sums.h"
 
@@ -42,18 +43,19 @@ using unfused_tile_model::in_order;
 // which the full tiles read B expanded, NEHALEM's single depth far above Q).
 struct tile_walk_row {
   const char* name;
+  tesmira::target_id target;
   void (*run)();
 };
 void PrintTo(const tile_walk_row& r, std::ostream* os) { *os << r.name; }
 
 const tile_walk_row kTileWalkRows[] = {
-    {"PRESCOTT_dgemm_kernel",
+    {"PRESCOTT_dgemm_kernel", tesmira::target_PRESCOTT,
      [] {
        gemm_rows<double>(kolvane_PRESCOTT.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
                          {1, 2, 3, 4, 5, 7, 9, 13}, {0, 1, 3, 7, 8, 9, 15, 16, 21, 64, 67}, true, 0,
                          prescott_sum{});
      }},
-    {"PRESCOTT_sgemm_kernel",
+    {"PRESCOTT_sgemm_kernel", tesmira::target_PRESCOTT,
      [] {
        gemm_rows<float>(kolvane_PRESCOTT.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 15, 17},
                         {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 7, 8, 10, 15, 16, 19, 20, 33, 256}, true,
@@ -63,13 +65,13 @@ const tile_walk_row kTileWalkRows[] = {
     // groups and tails after them; the 2- and 1-column blocks' row tiles two
     // and four side by side, and the tiles and rows after them (m = 11, 13,
     // 16, 19, 27).
-    {"CORE2_dgemm_kernel",
+    {"CORE2_dgemm_kernel", tesmira::target_CORE2,
      [] {
        gemm_rows<double>(kolvane_CORE2.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11, 13, 16, 19, 27},
                          {1, 2, 3, 4, 5, 7, 9, 13, 16, 17},
                          {0, 1, 3, 4, 5, 6, 7, 8, 9, 13, 64, 67, 256}, true, 256, in_order{});
      }},
-    {"CORE2_sgemm_kernel",
+    {"CORE2_sgemm_kernel", tesmira::target_CORE2,
      [] {
        gemm_rows<float>(kolvane_CORE2.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 9, 15, 17},
                         {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 4, 5, 7, 8, 9, 13, 16, 33, 256}, true, 256,
@@ -77,27 +79,27 @@ const tile_walk_row kTileWalkRows[] = {
      }},
     // The narrow column blocks' row tiles four and two side by side, and the
     // tiles and row after them (m = 8, 11, 13, 17).
-    {"NEHALEM_dgemm_kernel",
+    {"NEHALEM_dgemm_kernel", tesmira::target_NEHALEM,
      [] {
        gemm_rows<double>(kolvane_NEHALEM.dgemm_kernel, 2, 8, {1, 2, 3, 4, 5, 7, 8, 11, 13, 17},
                          {1, 2, 3, 4, 7, 8, 9, 15, 17}, {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64}, true, 0,
                          in_order{});
      }},
-    {"NEHALEM_sgemm_kernel",
+    {"NEHALEM_sgemm_kernel", tesmira::target_NEHALEM,
      [] {
        gemm_rows<float>(kolvane_NEHALEM.sgemm_kernel, 4, 8, {1, 2, 3, 4, 5, 6, 7, 9, 13},
                         {1, 2, 3, 4, 5, 7, 8, 9, 15, 17},
                         {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 64, 5000}, true, 5000, in_order{});
      }},
     // The 4 x 4 tile's groups of 8 with and without single steps.
-    {"BARCELONA_dgemm_kernel",
+    {"BARCELONA_dgemm_kernel", tesmira::target_BARCELONA,
      [] {
        gemm_rows<double>(kolvane_BARCELONA.dgemm_kernel, 4, 4, {1, 2, 3, 4, 5, 7, 11},
                          {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 4, 5, 6, 8, 9, 12, 13, 21, 67}, true, 0,
                          in_order{});
      }},
     // The full tile's group of 4, and one past the depth block of 224.
-    {"BARCELONA_sgemm_kernel",
+    {"BARCELONA_sgemm_kernel", tesmira::target_BARCELONA,
      [] {
        gemm_rows<float>(kolvane_BARCELONA.sgemm_kernel, 8, 4, {1, 2, 3, 4, 7, 8, 12, 15, 17},
                         {1, 2, 3, 4, 5, 7, 9}, {0, 1, 3, 7, 8, 10, 12, 13, 16, 19, 33, 224, 225},
@@ -109,7 +111,10 @@ class GemmTileWalk : public ::testing::TestWithParam<tile_walk_row> {};
 INSTANTIATE_TEST_SUITE_P(Tables, GemmTileWalk, ::testing::ValuesIn(kTileWalkRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(GemmTileWalk, KernelSumsEachTileInItsSetsOrder) { GetParam().run(); }
+TEST_P(GemmTileWalk, KernelSumsEachTileInItsSetsOrder) {
+  SKIP_UNLESS_TABLE_RUNS(GetParam().target, tesmira::target_name(GetParam().target));
+  GetParam().run();
+}
 
 // ---- packing copies ------------------------------------------------------------
 
@@ -166,9 +171,11 @@ template <class T> void check_copy_rows(const std::vector<copy_row<T>>& rows) {
 // width 4, outer 8) and on PRESCOTT's and CORE2's (inner 8, outer 4).
 TEST(GemmSseCopies, SinglePanelsOfTheNehalemCode) {
   std::vector<copy_row<float>> rows;
-  for (auto [name, t, inner] : {std::tuple{"NEHALEM", &kolvane_NEHALEM, 4},
-                                std::tuple{"PRESCOTT", &kolvane_PRESCOTT, 8},
-                                std::tuple{"CORE2", &kolvane_CORE2, 8}}) {
+  for (auto [name, t, inner, target] :
+       {std::tuple{"NEHALEM", &kolvane_NEHALEM, 4, tesmira::target_NEHALEM},
+        std::tuple{"PRESCOTT", &kolvane_PRESCOTT, 8, tesmira::target_PRESCOTT},
+        std::tuple{"CORE2", &kolvane_CORE2, 8, tesmira::target_CORE2}}) {
+    if (!table_runs::rows_run_here(target)) continue;
     const std::string n = name;
     rows.push_back({n + " sgemm_incopy", t->sgemm_incopy, inner, true, false});
     rows.push_back({n + " sgemm_itcopy", t->sgemm_itcopy, inner, false, false});
@@ -176,12 +183,14 @@ TEST(GemmSseCopies, SinglePanelsOfTheNehalemCode) {
     rows.push_back({n + " sgemm_otcopy", t->sgemm_otcopy, 12 - inner, false, false});
     rows.push_back({n + " sneg_tcopy", t->sneg_tcopy, inner, false, true});
   }
+  SKIP_IF_NONE_RAN(rows.size());
   check_copy_rows(rows);
 }
 
 // SANDYBRIDGE: the single inner copies (width 16) and the negating copies
 // of both precisions (width 16 and 8).
 TEST(GemmSseCopies, SandybridgeInnerAndNegatingPanels) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_SANDYBRIDGE, "SANDYBRIDGE");
   const tesmira::target_table& sb = kolvane_SANDYBRIDGE;
   check_copy_rows<float>({{"SANDYBRIDGE sgemm_incopy", sb.sgemm_incopy, 16, true, false},
                           {"SANDYBRIDGE sgemm_itcopy", sb.sgemm_itcopy, 16, false, false},

@@ -4,19 +4,21 @@
 // policy): the production slots of the tables (the unfused 8 x 4 and
 // 16 x 4 AVX engines of SANDYBRIDGE, the 4 x 8 AVX2 engine of HASWELL and
 // ZEN, the 16 x 2 and 16 x 4 AVX-512 engines of SKYLAKEX, COOPERLAKE and
-// SAPPHIRERAPIDS where the CPU runs them) and the engines' instances on
-// every backend of the vector layer (support/engine_backends.h).
+// SAPPHIRERAPIDS), each where this build runs its table, and the engines'
+// instances on every backend of the vector layer (support/engine_backends.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "runtime/target_table.h"
 #include "support/engine_backends.h"
 #include "support/gemm_engine_model.h"
 #include "support/model_operands.h"
+#include "support/table_runs.h"
 #include "unit/simd/engine_table.h"
 #include "unit/simd/gemm16x2.h"
 #include "unit/simd/gemm16x4.h"
@@ -36,7 +38,6 @@ using i64 = std::int64_t;
 namespace view = tesmira_model_view;
 using tesmira_test::engine_model;
 using tesmira_test::engine_sets;
-using tesmira_test::native_avx512;
 using tesmira_test::operands;
 using tesmira_test::same_vec;
 
@@ -93,35 +94,52 @@ using view::gemm_engine::policy_test;
 using any_d = view::simd::sse2<double>;
 using any_f = view::simd::sse2<float>;
 
+// The rows whose code runs here: a table's where this build runs its rows,
+// an instance on the emulation (AVX2 code) where the processor executes
+// AVX2, and the backends' (support/engine_backends.h).
 template <class T> std::vector<gemm_row<T>> gemm_rows() {
   using A = std::conditional_t<sizeof(T) == 8, any_d, any_f>;
+  using tesmira::target_COOPERLAKE;
+  using tesmira::target_SAPPHIRERAPIDS;
+  using tesmira::target_SKYLAKEX;
   std::vector<gemm_row<T>> rows;
+  auto add = [&](int target, gemm_row<T> r) {
+    if (target < 0 ? table_runs::class_runs_here("avx2") : table_runs::rows_run_here(target))
+      rows.push_back(std::move(r));
+  };
   // SANDYBRIDGE, without fused operations: double 8 x 4 (k = 0 updating C),
   // single 16 x 4 (B copied to the stack up to depth 512).
   if constexpr (sizeof(T) == 8)
-    rows.push_back(row<policy_8x4<A>, T>("SANDYBRIDGE dgemm_kernel", kolvane_SANDYBRIDGE.dgemm_kernel));
+    add(tesmira::target_SANDYBRIDGE,
+        row<policy_8x4<A>, T>("SANDYBRIDGE dgemm_kernel", kolvane_SANDYBRIDGE.dgemm_kernel));
   else
-    rows.push_back(row<policy_16x4<A>, T>("SANDYBRIDGE sgemm_kernel", kolvane_SANDYBRIDGE.sgemm_kernel));
+    add(tesmira::target_SANDYBRIDGE,
+        row<policy_16x4<A>, T>("SANDYBRIDGE sgemm_kernel", kolvane_SANDYBRIDGE.sgemm_kernel));
   if constexpr (sizeof(T) == 8) {
-    rows.push_back(row<policy_4x8<A>, T>("HASWELL dgemm_kernel", kolvane_HASWELL.dgemm_kernel));
-    rows.push_back(row<policy_4x8<A>, T>("ZEN dgemm_kernel", kolvane_ZEN.dgemm_kernel));
-    rows.push_back(row<policy_16x2<A>, T>("16x2 on the AVX-512 emulation", &simd_test::gemm16x2_emulated));
-    if (native_avx512()) {
-      rows.push_back(row<policy_16x2<A>, T>("SKYLAKEX dgemm_kernel", kolvane_SKYLAKEX.dgemm_kernel));
-      rows.push_back(row<policy_16x2<A>, T>("COOPERLAKE dgemm_kernel", kolvane_COOPERLAKE.dgemm_kernel));
-    }
+    add(tesmira::target_HASWELL,
+        row<policy_4x8<A>, T>("HASWELL dgemm_kernel", kolvane_HASWELL.dgemm_kernel));
+    add(tesmira::target_ZEN, row<policy_4x8<A>, T>("ZEN dgemm_kernel", kolvane_ZEN.dgemm_kernel));
+#if !defined(TESMIRA_TEST_EMULATED_TABLES)
+    add(-1, row<policy_16x2<A>, T>("16x2 on the AVX-512 emulation", &simd_test::gemm16x2_emulated));
+#endif
+    add(target_SKYLAKEX,
+        row<policy_16x2<A>, T>("SKYLAKEX dgemm_kernel", kolvane_SKYLAKEX.dgemm_kernel));
+    add(target_COOPERLAKE,
+        row<policy_16x2<A>, T>("COOPERLAKE dgemm_kernel", kolvane_COOPERLAKE.dgemm_kernel));
   } else {
     // The single 16 x 4 kernel of the AVX-512 tables, written out as its own
-    // tiles, in the order of its engine policy: on the emulation everywhere,
-    // natively where the CPU runs it.
-    rows.push_back(row<policy_16x4_fma<A>, T>("16x4 on the AVX-512 emulation",
-                                              &simd_test::gemm16x4_emulated));
-    if (native_avx512()) {
-      rows.push_back(row<policy_16x4_fma<A>, T>("SKYLAKEX sgemm_kernel", kolvane_SKYLAKEX.sgemm_kernel));
-      rows.push_back(row<policy_16x4_fma<A>, T>("COOPERLAKE sgemm_kernel", kolvane_COOPERLAKE.sgemm_kernel));
-      rows.push_back(row<policy_16x4_fma<A>, T>("SAPPHIRERAPIDS sgemm_kernel",
-                                                kolvane_SAPPHIRERAPIDS.sgemm_kernel));
-    }
+    // tiles, in the order of its engine policy: on the emulation, and as each
+    // AVX-512 table builds it.
+#if !defined(TESMIRA_TEST_EMULATED_TABLES)
+    add(-1, row<policy_16x4_fma<A>, T>("16x4 on the AVX-512 emulation",
+                                       &simd_test::gemm16x4_emulated));
+#endif
+    add(target_SKYLAKEX,
+        row<policy_16x4_fma<A>, T>("SKYLAKEX sgemm_kernel", kolvane_SKYLAKEX.sgemm_kernel));
+    add(target_COOPERLAKE,
+        row<policy_16x4_fma<A>, T>("COOPERLAKE sgemm_kernel", kolvane_COOPERLAKE.sgemm_kernel));
+    add(target_SAPPHIRERAPIDS, row<policy_16x4_fma<A>, T>("SAPPHIRERAPIDS sgemm_kernel",
+                                                          kolvane_SAPPHIRERAPIDS.sgemm_kernel));
   }
   for (const auto& s : engine_sets<T>()) {
     if (s.fused) {
@@ -136,8 +154,11 @@ template <class T> std::vector<gemm_row<T>> gemm_rows() {
 }
 
 TEST(GemmTiles, EngineFollowsItsPolicyOnEveryRow) {
-  for (const auto& r : gemm_rows<double>()) check_gemm_row(r);
-  for (const auto& r : gemm_rows<float>()) check_gemm_row(r);
+  const auto drows = gemm_rows<double>();
+  const auto srows = gemm_rows<float>();
+  SKIP_IF_NONE_RAN(drows.size() + srows.size());
+  for (const auto& r : drows) check_gemm_row(r);
+  for (const auto& r : srows) check_gemm_row(r);
 }
 
 }  // namespace

@@ -30,9 +30,11 @@
 #include "support/model_operands.h"
 #include "support/packed_panel_model.h"
 #include "support/trmm_tile_model.h"
+#include "support/table_runs.h"
 #include "support/trsm_tile_model.h"
 #include "unit/cplx_l2_kernel_support.h"
 #include "unit/simd/engine_table.h"
+#include "unit/table_rows.h"
 
 namespace {
 
@@ -47,7 +49,14 @@ using tesmira_test::operands;
 using tesmira_test::same;
 using tesmira_test::same_vec;
 using tesmira_test::engine_sets;
-using tesmira_test::native_avx512;
+using table_runs::rows_run_here;
+
+// The table of a kernel table's row (unit/table_rows.h).
+tesmira::target_id table_rows_target(const target_table& t) {
+  for (const table_rows::table_row& r : table_rows::kRows)
+    if (r.t == &t) return r.target;
+  return tesmira::target_id(-1);
+}
 
 // ---- The TRMM tiles -------------------------------------------------------
 
@@ -78,20 +87,27 @@ template <class T> std::vector<trmm_row<T>> trmm_rows() {
       rows.push_back({name + " trmm " + names[v], k[v], nullptr,
                       trmm_shape{v < 2, v == 0 || v == 3, tile, mr, nr}, false, fused});
   };
+  // Each table's rows where this build runs them.
+  const bool haswell = rows_run_here(tesmira::target_HASWELL);
+  const bool zen = rows_run_here(tesmira::target_ZEN);
+  const bool sandybridge = rows_run_here(tesmira::target_SANDYBRIDGE);
   if constexpr (sizeof(T) == 4) {
     // Each element over its own row's or column's window.
-    real_table("HASWELL s", real_of(kolvane_HASWELL), false, 8, 4, true);
-    real_table("ZEN s", real_of(kolvane_ZEN), false, 8, 4, true);
+    if (haswell) real_table("HASWELL s", real_of(kolvane_HASWELL), false, 8, 4, true);
+    if (zen) real_table("ZEN s", real_of(kolvane_ZEN), false, 8, 4, true);
   }
   // The 8 x 4 (double) and 16 x 4 (single) GEMM engine's tiles over each
   // tile's window.
-  real_table("SANDYBRIDGE", real_of(kolvane_SANDYBRIDGE), true, dbl ? 8 : 16, 4, false);
+  if (sandybridge)
+    real_table("SANDYBRIDGE", real_of(kolvane_SANDYBRIDGE), true, dbl ? 8 : 16, 4, false);
   const int mr = dbl ? 4 : 8;
-  complex_table("HASWELL", kolvane_HASWELL, mr, 2, true);
-  complex_table("ZEN", kolvane_ZEN, mr, 2, true);
-  complex_table("SANDYBRIDGE", kolvane_SANDYBRIDGE, dbl ? 1 : 8, dbl ? 4 : 2, false);
+  if (haswell) complex_table("HASWELL", kolvane_HASWELL, mr, 2, true);
+  if (zen) complex_table("ZEN", kolvane_ZEN, mr, 2, true);
+  if (sandybridge)
+    complex_table("SANDYBRIDGE", kolvane_SANDYBRIDGE, dbl ? 1 : 8, dbl ? 4 : 2, false);
   // Left tiles of two row panels, each over its own window.
-  if (native_avx512()) complex_table("SKYLAKEX", kolvane_SKYLAKEX, mr, 2, true);
+  if (rows_run_here(tesmira::target_SKYLAKEX))
+    complex_table("SKYLAKEX", kolvane_SKYLAKEX, mr, 2, true);
   for (const auto& s : engine_sets<T>()) {
     const std::string n = s.name;
     rows.push_back({n + " trmm LN 4 x 4", s.trmm[0], nullptr, {true, true, false, 4, 4}, false,
@@ -110,8 +126,11 @@ template <class T> std::vector<trmm_row<T>> trmm_rows() {
 }
 
 TEST(KernelModels, TrmmTilesFollowTheirWindowsOnEveryRow) {
-  for (const auto& r : trmm_rows<double>()) check_trmm_row(r);
-  for (const auto& r : trmm_rows<float>()) check_trmm_row(r);
+  const auto drows = trmm_rows<double>();
+  const auto srows = trmm_rows<float>();
+  SKIP_IF_NONE_RAN(drows.size() + srows.size());
+  for (const auto& r : drows) check_trmm_row(r);
+  for (const auto& r : srows) check_trmm_row(r);
 }
 
 // ---- The x2 panel TRSM kernels --------------------------------------------
@@ -130,6 +149,7 @@ TEST(KernelModels, BulldozerOwnTrsmFollowsItsOrderOnEveryFusedBackend) {
                                           {nullptr, s.trsm_own[0], s.trsm_own[1], nullptr},
                                           {8, 2, false, true, false, true, false}});
   }
+  SKIP_IF_NONE_RAN(rows);
   EXPECT_GE(rows, 4);
 }
 
@@ -229,8 +249,11 @@ template <class T> void check_gemv(const simd_test::engine_set<T>& s) {
 }
 
 TEST(KernelModels, GemvFollowsItsOrderOnEveryBackend) {
-  for (const auto& s : engine_sets<double>()) check_gemv(s);
-  for (const auto& s : engine_sets<float>()) check_gemv(s);
+  const auto dsets = engine_sets<double>();
+  const auto fsets = engine_sets<float>();
+  SKIP_IF_NONE_RAN(dsets.size() + fsets.size());
+  for (const auto& s : dsets) check_gemv(s);
+  for (const auto& s : fsets) check_gemv(s);
 }
 
 // ---- Complex Level 1 and gemv ---------------------------------------------
@@ -297,8 +320,11 @@ template <class T> void check_complex_level12(const simd_test::engine_set<T>& s)
 }
 
 TEST(KernelModels, ComplexLevel1AndGemvFollowTheirOrderOnEveryBackend) {
-  for (const auto& s : engine_sets<double>()) check_complex_level12(s);
-  for (const auto& s : engine_sets<float>()) check_complex_level12(s);
+  const auto dsets = engine_sets<double>();
+  const auto fsets = engine_sets<float>();
+  SKIP_IF_NONE_RAN(dsets.size() + fsets.size());
+  for (const auto& s : dsets) check_complex_level12(s);
+  for (const auto& s : fsets) check_complex_level12(s);
 }
 
 // ---- Real Level 1 ----------------------------------------------------------
@@ -402,8 +428,11 @@ template <class T> void check_real_level1(const simd_test::engine_set<T>& s) {
 }
 
 TEST(KernelModels, RealLevel1FollowsItsOrderOnEveryBackend) {
-  for (const auto& s : engine_sets<double>()) check_real_level1(s);
-  for (const auto& s : engine_sets<float>()) check_real_level1(s);
+  const auto dsets = engine_sets<double>();
+  const auto fsets = engine_sets<float>();
+  SKIP_IF_NONE_RAN(dsets.size() + fsets.size());
+  for (const auto& s : dsets) check_real_level1(s);
+  for (const auto& s : fsets) check_real_level1(s);
 }
 
 // ---- The complex GEMM engine ----------------------------------------------
@@ -453,8 +482,10 @@ template <class T> void check_complex_row(const complex_row<T>& r) {
 
 template <class T> std::vector<complex_row<T>> complex_rows() {
   std::vector<complex_row<T>> rows;
+  // A table's row where this build runs it.
   auto table = [&](const char* name, const target_table& t, int mr, int nr = 2,
                    bool fused = true, int expansion = 0, zero_calls zero = zero_calls::skip) {
+    if (!rows_run_here(table_rows_target(t))) return;
     if constexpr (sizeof(T) == 8)
       rows.push_back({name, {t.zgemm_kernel_n, t.zgemm_kernel_l, t.zgemm_kernel_r, t.zgemm_kernel_b},
                       mr, nr, fused, expansion, zero});
@@ -469,11 +500,9 @@ template <class T> std::vector<complex_row<T>> complex_rows() {
   // SANDYBRIDGE's single kernels, which return at a zero depth.
   table("HASWELL", kolvane_HASWELL, mr);
   table("ZEN", kolvane_ZEN, mr);
-  if (native_avx512()) {
-    table("SKYLAKEX", kolvane_SKYLAKEX, mr, 2, true, 0, skip_depth);
-    table("COOPERLAKE", kolvane_COOPERLAKE, mr, 2, true, 0, skip_depth);
-    table("SAPPHIRERAPIDS", kolvane_SAPPHIRERAPIDS, mr, 2, true, 0, skip_depth);
-  }
+  table("SKYLAKEX", kolvane_SKYLAKEX, mr, 2, true, 0, skip_depth);
+  table("COOPERLAKE", kolvane_COOPERLAKE, mr, 2, true, 0, skip_depth);
+  table("SAPPHIRERAPIDS", kolvane_SAPPHIRERAPIDS, mr, 2, true, 0, skip_depth);
   // Without fused operations: single 8 x 2, double 1 x 4.
   table("SANDYBRIDGE", kolvane_SANDYBRIDGE, sizeof(T) == 8 ? 1 : 8, sizeof(T) == 8 ? 4 : 2, false,
         0, sizeof(T) == 8 ? update : skip_depth);
@@ -497,8 +526,11 @@ template <class T> std::vector<complex_row<T>> complex_rows() {
 }
 
 TEST(KernelModels, ComplexEngineFollowsItsOrderOnEveryRow) {
-  for (const auto& r : complex_rows<double>()) check_complex_row(r);
-  for (const auto& r : complex_rows<float>()) check_complex_row(r);
+  const auto drows = complex_rows<double>();
+  const auto frows = complex_rows<float>();
+  SKIP_IF_NONE_RAN(drows.size() + frows.size());
+  for (const auto& r : drows) check_complex_row(r);
+  for (const auto& r : frows) check_complex_row(r);
 }
 
 // ---- The 3M kernel --------------------------------------------------------
@@ -512,32 +544,51 @@ template <class T> struct gemm3m_row {
   int mr, nr;
   bool fused;
   bool zero_depth_update = true;  // HASWELL's set returns at a zero depth
+  int target = -1;                // the table's (-1: a backend's instance)
 };
 
 TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
-  auto run = [](auto tag) {
+  std::size_t ran = 0;
+  auto run = [&ran](auto tag) {
     using T = decltype(tag);
     std::vector<gemm3m_row<T>> rows;
     if constexpr (sizeof(T) == 8) {
-      rows.push_back({"HASWELL zgemm3m_kernel", kolvane_HASWELL.zgemm3m_kernel, 4, 4, true, false});
-      rows.push_back({"SANDYBRIDGE zgemm3m_kernel", kolvane_SANDYBRIDGE.zgemm3m_kernel, 2, 8, false});
-      rows.push_back({"NEHALEM zgemm3m_kernel", kolvane_NEHALEM.zgemm3m_kernel, 2, 8, false});
-      rows.push_back({"PRESCOTT zgemm3m_kernel", kolvane_PRESCOTT.zgemm3m_kernel, 4, 4, false});
-      rows.push_back({"CORE2 zgemm3m_kernel", kolvane_CORE2.zgemm3m_kernel, 4, 4, false});
-      rows.push_back({"BARCELONA zgemm3m_kernel", kolvane_BARCELONA.zgemm3m_kernel, 4, 4, false});
+      rows.push_back({"HASWELL zgemm3m_kernel", kolvane_HASWELL.zgemm3m_kernel, 4, 4,
+                      true, false, tesmira::target_HASWELL});
+      rows.push_back({"SANDYBRIDGE zgemm3m_kernel", kolvane_SANDYBRIDGE.zgemm3m_kernel, 2, 8,
+                      false, true, tesmira::target_SANDYBRIDGE});
+      rows.push_back({"NEHALEM zgemm3m_kernel", kolvane_NEHALEM.zgemm3m_kernel, 2, 8,
+                      false, true, tesmira::target_NEHALEM});
+      rows.push_back({"PRESCOTT zgemm3m_kernel", kolvane_PRESCOTT.zgemm3m_kernel, 4, 4,
+                      false, true, tesmira::target_PRESCOTT});
+      rows.push_back({"CORE2 zgemm3m_kernel", kolvane_CORE2.zgemm3m_kernel, 4, 4,
+                      false, true, tesmira::target_CORE2});
+      rows.push_back({"BARCELONA zgemm3m_kernel", kolvane_BARCELONA.zgemm3m_kernel, 4, 4,
+                      false, true, tesmira::target_BARCELONA});
     } else {
-      rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4, true, false});
-      rows.push_back({"SANDYBRIDGE cgemm3m_kernel", kolvane_SANDYBRIDGE.cgemm3m_kernel, 4, 8, false});
-      rows.push_back({"NEHALEM cgemm3m_kernel", kolvane_NEHALEM.cgemm3m_kernel, 4, 8, false});
-      rows.push_back({"PRESCOTT cgemm3m_kernel", kolvane_PRESCOTT.cgemm3m_kernel, 8, 4, false});
-      rows.push_back({"CORE2 cgemm3m_kernel", kolvane_CORE2.cgemm3m_kernel, 8, 4, false});
-      rows.push_back({"BARCELONA cgemm3m_kernel", kolvane_BARCELONA.cgemm3m_kernel, 8, 4, false});
+      rows.push_back({"HASWELL cgemm3m_kernel", kolvane_HASWELL.cgemm3m_kernel, 8, 4,
+                      true, false, tesmira::target_HASWELL});
+      rows.push_back({"SANDYBRIDGE cgemm3m_kernel", kolvane_SANDYBRIDGE.cgemm3m_kernel, 4, 8,
+                      false, true, tesmira::target_SANDYBRIDGE});
+      rows.push_back({"NEHALEM cgemm3m_kernel", kolvane_NEHALEM.cgemm3m_kernel, 4, 8,
+                      false, true, tesmira::target_NEHALEM});
+      rows.push_back({"PRESCOTT cgemm3m_kernel", kolvane_PRESCOTT.cgemm3m_kernel, 8, 4,
+                      false, true, tesmira::target_PRESCOTT});
+      rows.push_back({"CORE2 cgemm3m_kernel", kolvane_CORE2.cgemm3m_kernel, 8, 4,
+                      false, true, tesmira::target_CORE2});
+      rows.push_back({"BARCELONA cgemm3m_kernel", kolvane_BARCELONA.cgemm3m_kernel, 8, 4,
+                      false, true, tesmira::target_BARCELONA});
     }
     for (const auto& s : engine_sets<T>()) {
       rows.push_back({std::string(s.name) + " wide", s.gemm3m[0], s.width >= 2 ? s.width : 2, 4,
                       s.fused});
       rows.push_back({std::string(s.name) + " 2 x 2", s.gemm3m[1], 2, 2, s.fused});
     }
+    // Each table's row where this build runs it.
+    std::erase_if(rows, [](const gemm3m_row<T>& r) {
+      return r.target >= 0 && !rows_run_here(r.target);
+    });
+    ran += rows.size();
     for (const auto& r : rows) {
       SCOPED_TRACE(r.name);
       for (i64 m : {i64(1), i64(3), i64(r.mr), i64(r.mr) + 1, 2 * i64(r.mr) + 1, 16 * i64(r.mr) + 3})
@@ -555,6 +606,7 @@ TEST(KernelModels, Gemm3mFollowsItsOrderOnEveryRow) {
   };
   run(double());
   run(float());
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // The shared float dot product in double follows its order on every double
@@ -575,7 +627,9 @@ TEST(KernelModels, SharedDsdotFollowsItsOrder) {
         EXPECT_TRUE(same(s.dsdot(n, x.data(), inc, y.data(), inc), want)) << "n " << n << " inc " << inc;
       }
   }
-  EXPECT_GE(built, 3);
+  // The 128-bit backends, and from AVX on the 256-bit ones.
+  SKIP_IF_NONE_RAN(built);
+  EXPECT_GE(built, table_runs::class_runs_here("avx") ? 3 : 2);
 }
 
 }  // namespace

@@ -32,10 +32,12 @@
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
 #include "support/float_bits.h"
+#include "support/table_runs.h"
 #include "support/unfused_tile_model.h"
 #include "unit/cplx_twin_runners.h"
 #include "unit/emulated/table_twin_runners.h"
 #include "unit/kernel_twins_sse_single.h"
+#include "unit/table_rows.h"
 #include "unit/kernel_vectors.h"
 
 namespace cplx_twins {
@@ -233,24 +235,42 @@ std::vector<twin> barcelona_single() {
 #undef TW_COPIES_SO
 #undef TW_TRI_SO
 
+// The lists compare table a's slots with those of the tables in b (the
+// BARCELONA list with NEHALEM's, PRESCOTT's and ZEN's).
 struct twin_pair {
   const char* name;
   std::vector<twin> (*twins)();
+  tesmira::target_id a;
+  std::vector<tesmira::target_id> b;
 };
 void PrintTo(const twin_pair& p, std::ostream* os) { *os << p.name; }
 
 class SseTwinLists : public ::testing::TestWithParam<twin_pair> {};
 INSTANTIATE_TEST_SUITE_P(Tables, SseTwinLists,
-                         ::testing::Values(twin_pair{"PRESCOTT_NEHALEM", &prescott_nehalem},
-                                           twin_pair{"PRESCOTT_HASWELL", &prescott_haswell},
-                                           twin_pair{"NEHALEM_SANDYBRIDGE", &nehalem_sandybridge},
-                                           twin_pair{"SANDYBRIDGE_HASWELL", &sandybridge_haswell},
-                                           twin_pair{"BARCELONA_single", &barcelona_single}),
+                         ::testing::Values(twin_pair{"PRESCOTT_NEHALEM", &prescott_nehalem,
+                                                     tesmira::target_PRESCOTT,
+                                                     {tesmira::target_NEHALEM}},
+                                           twin_pair{"PRESCOTT_HASWELL", &prescott_haswell,
+                                                     tesmira::target_PRESCOTT,
+                                                     {tesmira::target_HASWELL}},
+                                           twin_pair{"NEHALEM_SANDYBRIDGE", &nehalem_sandybridge,
+                                                     tesmira::target_NEHALEM,
+                                                     {tesmira::target_SANDYBRIDGE}},
+                                           twin_pair{"SANDYBRIDGE_HASWELL", &sandybridge_haswell,
+                                                     tesmira::target_SANDYBRIDGE,
+                                                     {tesmira::target_HASWELL}},
+                                           twin_pair{"BARCELONA_single", &barcelona_single,
+                                                     tesmira::target_BARCELONA,
+                                                     {tesmira::target_NEHALEM,
+                                                      tesmira::target_PRESCOTT,
+                                                      tesmira::target_ZEN}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each slot runs on the same data in both tables, over a small table of
 // shapes; the outputs agree byte for byte.
 TEST_P(SseTwinLists, SlotsGiveTheirTwinsBytes) {
+  for (tesmira::target_id b : GetParam().b)
+    SKIP_UNLESS_TWINS_RUN(GetParam().a, b, GetParam().name);
   for (const twin& t : GetParam().twins()) {
     EXPECT_FALSE(t.a.empty()) << t.slot;
     EXPECT_TRUE(t.a == t.b) << t.slot << " differs from its twin";
@@ -326,6 +346,8 @@ template <class T> bool same_values(const cplx_twins::bytes& a, const cplx_twins
 }
 
 TEST(SseTwinSweeps, Core2EveryOtherComplexSlotGivesItsSetsBytes) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_PRESCOTT, "CORE2 and PRESCOTT");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_NEHALEM, "CORE2 and NEHALEM");
   const tesmira::target_table& c2 = kolvane_CORE2;
   const tesmira::target_table& pr = kolvane_PRESCOTT;
   int slots = 0;
@@ -386,6 +408,10 @@ const tesmira::target_table* single_twin(std::string_view name) {
 // boundaries, PRESCOTT's as well; sse_single_checks.h compares them with
 // their model on every placement.)
 TEST(SseTwinSweeps, Core2SingleSlotsOfOtherSetsGiveTheirBytes) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_HASWELL, "CORE2 and HASWELL");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_ZEN, "CORE2 and ZEN");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_NEHALEM, "CORE2 and NEHALEM");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_PRESCOTT, "CORE2 and PRESCOTT");
   const tesmira::target_table& c2 = kolvane_CORE2;
   int slots = 0;
 #define C2_S(name, T, fam)                                                      \
@@ -446,6 +472,8 @@ const tesmira::target_table& twin_of(const char* name) {
 }
 
 TEST(SseTwinSweeps, BarcelonaEveryComplexSlotGivesItsSetsBytes) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_NEHALEM, "BARCELONA and NEHALEM");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_PRESCOTT, "BARCELONA and PRESCOTT");
   const tesmira::target_table& bc = kolvane_BARCELONA;
   for (char p : {'c', 'z'}) {
     int slots = 0;
@@ -474,6 +502,7 @@ TEST(SseTwinSweeps, BarcelonaEveryComplexSlotGivesItsSetsBytes) {
 // sdsdot_k_BARCELONA, which no slot holds, is dsdot_k's code: the same
 // results, products that cancel in single precision included.
 TEST(SseTwinSweeps, BarcelonaSdsdotIsDsdotsCode) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_BARCELONA, "BARCELONA");
   const tesmira::target_table& bc = kolvane_BARCELONA;
   const float c[3] = {1.0e8f, 1.0f, -1.0e8f}, ones[3] = {1.0f, 1.0f, 1.0f};
   EXPECT_EQ(sdsdot_k_BARCELONA(3, c, 1, ones, 1), 1.0);
@@ -539,6 +568,13 @@ void expect_same_beta(tesmira::tf_beta<float>* a, tesmira::tf_beta<float>* b,
     }
 }
 
+// The table of a row, by its name.
+tesmira::target_id target_of(const single_code& c) {
+  for (const table_rows::table_row& r : table_rows::kRows)
+    if (!std::strcmp(r.name, c.name)) return r.target;
+  return tesmira::target_id(-1);
+}
+
 class SseNehalemSingleCode : public ::testing::TestWithParam<single_code> {};
 INSTANTIATE_TEST_SUITE_P(Tables, SseNehalemSingleCode, ::testing::ValuesIn(tables()), row_name);
 
@@ -548,6 +584,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, SseNehalemSingleCode, ::testing::ValuesIn(table
 // small-matrix, matrix-copy and direct-product kernels, and its width-8
 // inner copies (the outer ones here).
 TEST_P(SseNehalemSingleCode, SlotsOfOtherSetsGiveTheirBits) {
+  for (auto [b, name] : {std::pair{tesmira::target_SANDYBRIDGE, " and SANDYBRIDGE"},
+                         std::pair{tesmira::target_ZEN, " and ZEN"},
+                         std::pair{tesmira::target_HASWELL, " and HASWELL"}})
+    SKIP_UNLESS_TWINS_RUN(target_of(GetParam()), b, GetParam().name + std::string(name));
   const tesmira::target_table& nh = *GetParam().table;
   rng r(6);
   std::vector<reduce_pair> reduces = {
@@ -617,6 +657,8 @@ int always_scaled_rt(i64 rows, i64 cols, float alpha, const float* a, i64 lda, f
 // their bits here, but for the row-major transposing copy, which multiplies
 // every element where HASWELL's clears B for a zero alpha.
 TEST_P(SseNehalemSingleCode, SmallAndMatrixCopySlotsGiveHaswellBits) {
+  SKIP_UNLESS_TWINS_RUN(target_of(GetParam()), tesmira::target_HASWELL,
+                        GetParam().name + std::string(" and HASWELL"));
   const tesmira::target_table& nh = *GetParam().table;
   rng r(9);
   const i64 shapes[][3] = {{1, 1, 1}, {3, 5, 4}, {7, 2, 9}, {16, 8, 3}, {0, 3, 2}};
@@ -672,6 +714,8 @@ TEST_P(SseNehalemSingleCode, SmallAndMatrixCopySlotsGiveHaswellBits) {
 // norm HASWELL's, the sum of absolute values ZEN's, the beta ZEN's, the
 // outer copies (width 4) HASWELL's.
 TEST(SseSingleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_SANDYBRIDGE, tesmira::target_HASWELL, "SANDYBRIDGE and HASWELL");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_SANDYBRIDGE, tesmira::target_ZEN, "SANDYBRIDGE and ZEN");
   rng r(6);
   expect_same_reductions({{sb.samax_k, hw.samax_k}, {sb.samin_k, hw.samin_k}, {sb.smax_k, hw.smax_k},
                           {sb.smin_k, hw.smin_k}, {sb.snrm2_k, hw.snrm2_k}, {sb.sasum_k, zen.sasum_k}},

@@ -19,6 +19,7 @@
 #include "l3_gemm_support.h"
 #include "runtime/memory.h"
 #include "runtime/setparam.h"
+#include "support/table_runs.h"
 
 extern "C" {
 void dgemm_(const char*, const char*, const int*, const int*, const int*,
@@ -445,6 +446,7 @@ inline target_table haswell_small_single_blocks() {
 
 // The single entry points on the HASWELL single kernels, both layouts.
 TEST(L3GemmEntry, SingleOnHaswellKernels) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_HASWELL, "HASWELL");
   target_table t = haswell_small_single_blocks();
   ref3::scoped_table use(&t);
   const i64 shapes[][3] = {{1, 1, 1}, {37, 29, 41}, {64, 23, 7}, {9, 50, 45}};
@@ -533,6 +535,7 @@ template <class Pr, bool Hermitian, class Call>
 }
 
 TEST(L3SymmEntry, SingleOnHaswellKernels) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_HASWELL, "HASWELL");
   target_table t = haswell_small_single_blocks();
   ref3::scoped_table use(&t);
   for (char side : {'L', 'R'})

@@ -15,6 +15,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
+#include "support/table_runs.h"
 #include "support/l1_models.h"
 #include "unit/kernel_vectors.h"
 
@@ -32,6 +33,7 @@ double nrm2_model(i64 n, const double* x, i64 incx) { return tesmira_test::nrm2_
 // both signs; a NaN and an infinity reach the sums they meet; the norm of
 // values far beyond the double range's square root stays finite.
 TEST(PrescottDouble, NormFollowsItsOrder) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_PRESCOTT, "PRESCOTT");
   rng r(11);
   for (i64 n : {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 30, 31, 33, 47, 100, 1001})
     for (i64 incx : {1, 2, -1, 3, 0})

@@ -15,6 +15,7 @@
 
 #include "runtime/target_table.h"
 #include "runtime/target_table_list.h"
+#include "support/table_runs.h"
 #include "unit/kernel_vectors.h"
 
 using namespace dl;
@@ -26,6 +27,7 @@ const tesmira::target_table& sb = kolvane_SANDYBRIDGE;
 // The row-interchange copy: groups of 4, 2, 1 columns, rows in pairs with
 // both values and both pivot rows read first.
 TEST(SandybridgeDouble, LaswpCopyTakesRowsInPairs) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_SANDYBRIDGE, "SANDYBRIDGE");
   const i64 lda = 4;
   auto matrix = [&](i64 n) {
     std::vector<double> a(lda * n);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 #include "unit/simd/probe_table.h"
 
 namespace {
@@ -44,12 +45,6 @@ template <class T> bool same(T a, T b) {
 template <class T> T fma_(T a, T b, T c) {
   if constexpr (sizeof(T) == 8) return std::fma(a, b, c);
   else return std::fmaf(a, b, c);
-}
-
-bool native_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
 }
 
 // Operands with full significands, signed zeros, infinities, NaNs, equal
@@ -170,23 +165,33 @@ std::vector<T> battery_model(int W, bool fused, const T* a, const T* b, const T*
 }
 
 // Every backend this machine runs: the SSE2, SSE3, AVX and AVX2 ones and
-// their narrow halves, the emulations, and the native AVX-512 backend where
-// the CPU has it.
+// their narrow halves, the emulations (AVX2 code), and the AVX-512 backend,
+// each where the processor executes the code of the class it is built for
+// (unit/simd/objects.txt, support/table_runs.h).
 template <class T> std::vector<probe<T>> all_probes() {
   using list = probe_list<T> (*)();
-  list sources[4], avx512;
+  struct source {
+    const char* isa;
+    list probes;
+  };
+  source sources[5];
   if constexpr (sizeof(T) == 8) {
-    sources[0] = &simd_test::probes_sse2_d, sources[1] = &simd_test::probes_sse3_d;
-    sources[2] = &simd_test::probes_avx2_d, sources[3] = &simd_test::probes_emulated_d;
-    avx512 = &simd_test::probes_avx512_d;
+    sources[0] = {"sse2", &simd_test::probes_sse2_d};
+    sources[1] = {"sse3", &simd_test::probes_sse3_d};
+    sources[2] = {"avx2", &simd_test::probes_avx2_d};
+    sources[3] = {"avx2", &simd_test::probes_emulated_d};
+    sources[4] = {"avx512", &simd_test::probes_avx512_d};
   } else {
-    sources[0] = &simd_test::probes_sse2_f, sources[1] = &simd_test::probes_sse3_f;
-    sources[2] = &simd_test::probes_avx2_f, sources[3] = &simd_test::probes_emulated_f;
-    avx512 = &simd_test::probes_avx512_f;
+    sources[0] = {"sse2", &simd_test::probes_sse2_f};
+    sources[1] = {"sse3", &simd_test::probes_sse3_f};
+    sources[2] = {"avx2", &simd_test::probes_avx2_f};
+    sources[3] = {"avx2", &simd_test::probes_emulated_f};
+    sources[4] = {"avx512", &simd_test::probes_avx512_f};
   }
   std::vector<probe<T>> v;
-  for (list s : sources) v.insert(v.end(), s().p, s().p + s().n);
-  if (native_avx512()) v.push_back(avx512().p[0]);
+  for (const source& s : sources)
+    if (table_runs::class_runs_here(s.isa))
+      v.insert(v.end(), s.probes().p, s.probes().p + s.probes().n);
   return v;
 }
 
@@ -290,6 +295,7 @@ TEST(SimdLayer, StridedLoadsAndStores) {
 }
 
 TEST(SimdLayer, MaskedFormsOfTheEmulationMatchTheInstructions) {
+  SKIP_UNLESS_CLASS_RUNS("avx2");
   operands<double> in(8, 2);
   // The model: merge-masking keeps the first operand's lane, zero-masking
   // clears it, a masked load reads only the mask's lanes.
@@ -310,7 +316,7 @@ TEST(SimdLayer, MaskedFormsOfTheEmulationMatchTheInstructions) {
     }
     want.push_back(lt), want.push_back(le), want.push_back(eq);
     EXPECT_TRUE(same_vec(emu, want)) << "mask " << m;
-    if (native_avx512()) {
+    if (table_runs::class_runs_here("avx512")) {
       std::vector<double> nat(43);
       simd_test::avx512_masked_native(in.a.data(), in.b.data(), in.c.data(), m, nat.data());
       EXPECT_TRUE(same_vec(nat, emu)) << "mask " << m;
@@ -409,6 +415,7 @@ void check_gemm(const std::vector<probe<T>>& probes, Ref reference) {
 }
 
 TEST(SimdLayer, GemmEngineInstanceGivesTheHaswellKernelsBits) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_HASWELL, "HASWELL");
   check_gemm<double>(all_probes<double>(), [](i64 m, i64 n, i64 k, double alpha, const double* a,
                                               const double* b, double* c, i64 ldc) {
     kolvane_HASWELL.dgemm_kernel(m, n, k, alpha, a, b, c, ldc);

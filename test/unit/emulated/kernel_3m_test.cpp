@@ -69,18 +69,21 @@ class Kernel3m : public ::testing::TestWithParam<table_rows::table_row> {
 };
 
 TEST_P(Kernel3m, KernelMatchesModel) {
+  SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name);
   ref3::scoped_table use(&table());  // the model reads the set's widths
   kernel_grid<prec_c>(table(), name());
   kernel_grid<prec_z>(table(), name());
 }
 
 TEST_P(Kernel3m, GemmCopiesMatchModel) {
+  SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name);
   ref3::scoped_table use(&table());
   gemm_copies<prec_c>(table(), name());
   gemm_copies<prec_z>(table(), name());
 }
 
 TEST_P(Kernel3m, SymmAndHemmCopiesMatchModel) {
+  SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name);
   ref3::scoped_table use(&table());
   symm_copies<prec_c, false>(table(), name());
   symm_copies<prec_c, true>(table(), name());
@@ -88,9 +91,9 @@ TEST_P(Kernel3m, SymmAndHemmCopiesMatchModel) {
   symm_copies<prec_z, true>(table(), name());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, Kernel3m, ::testing::ValuesIn(kernel_gemm_rows::avx_rows_here()),
+// Every row, each skipped where this build does not run its table.
+INSTANTIATE_TEST_SUITE_P(Tables, Kernel3m, ::testing::ValuesIn(kernel_gemm_rows::avx_rows()),
                          [](const auto& info) { return std::string(info.param.name); });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Kernel3m);
 
 }  // namespace
 

@@ -57,7 +57,7 @@ std::vector<gemm_row<float>> single_rows() {
 }
 
 TEST(GemmEngineAvx512, DoubleRowsMatchTheirModelOverGrid) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const auto& r : double_rows()) {
     grid(r);
     if (HasFatalFailure()) return;
@@ -65,7 +65,7 @@ TEST(GemmEngineAvx512, DoubleRowsMatchTheirModelOverGrid) {
 }
 
 TEST(GemmEngineAvx512, SingleRowsMatchTheirModelOverGrid) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const auto& r : single_rows()) {
     grid(r);
     if (HasFatalFailure()) return;
@@ -73,19 +73,19 @@ TEST(GemmEngineAvx512, SingleRowsMatchTheirModelOverGrid) {
 }
 
 TEST(GemmEngineAvx512, SpecialDataAndEmptyExtents) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const auto& r : double_rows()) specials(r);
   for (const auto& r : single_rows()) specials(r);
 }
 
 TEST(GemmEngineAvx512, PackedIntegerProductEqualsNaive) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const auto& r : double_rows()) packed_integer_product(r);
   for (const auto& r : single_rows()) packed_integer_product(r);
 }
 
 TEST(GemmEngineAvx512, DoubleTrmmTilesMatchTheirModel) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const auto& [name, t] : avx512_tables::here()) {
     trmm16x2_sweep({t->dtrmm_kernel_LN, t->dtrmm_kernel_LT, t->dtrmm_kernel_RN,
                     t->dtrmm_kernel_RT},
@@ -100,7 +100,7 @@ TEST(GemmEngineAvx512, DoubleTrmmTilesMatchTheirModel) {
 // left with the diagonal 0, 4 and 12 steps in, right with the call starting
 // 0, 4 and 12 columns into the block; places no window reads hold NaN.
 TEST(GemmEngineAvx512, SingleTrmmKernelsMatchTheirModel) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   using tesmira_test::trmm_shape;
   const char* kinds[4] = {"LN", "LT", "RN", "RT"};
   for (const auto& [name, t] : avx512_tables::here()) {

@@ -160,7 +160,7 @@ void run_table(tesmira::target_table& t, const std::string& who) {
 }
 
 TEST(GemmEntryAvx512, DoubleEntryPointsOnEachTable) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const auto& [name, t] : avx512_tables::here())
     run_table(*const_cast<tesmira::target_table*>(t), name);
 }

@@ -30,7 +30,7 @@ float value(std::uint64_t& s) {
 // over every row block (4, 2, 1) and column block (64 down to 1); M or N
 // not positive writes nothing; K = 0 stores +0.0.
 TEST(SmallDirect, ProductIsOneFusedChainAnElement) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   std::uint64_t seed = 33;
   for (const auto& [name, t] : avx512_tables::here())
     for (i64 m : {0, 1, 7, 9})

@@ -134,11 +134,12 @@ int call(const lanes_row<T>& r, int f, bool with_beta, i64 m, i64 n, i64 k, cons
 template <class T> std::vector<lanes_row<T>> rows() {
   std::vector<lanes_row<T>> out;
 #ifndef TESMIRA_TEST_EMULATED_TABLES
+  // The instance on the emulation is AVX2 code.
   if constexpr (sizeof(T) == 8)
-    out.push_back({"8 lanes on the AVX-512 emulation", nullptr, &simd_test::small8_emulated});
+    if (table_runs::class_runs_here("avx2"))
+      out.push_back({"8 lanes on the AVX-512 emulation", nullptr, &simd_test::small8_emulated});
 #endif
-  if (avx512_tables::run_here())
-    for (const auto& [name, t] : avx512_tables::here()) out.push_back({name, t, nullptr});
+  for (const auto& [name, t] : avx512_tables::here()) out.push_back({name, t, nullptr});
   return out;
 }
 
@@ -233,7 +234,7 @@ TEST(SmallLanes, ZeroAlphaAndBetaAreNotTested) {
 }
 
 TEST(SmallLanes, Permits) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   struct row {
     int ta, tb;
     i64 m, n, k;

@@ -58,7 +58,7 @@ std::vector<twin> haswell_twins(const target_table& twin_a) {
 }
 
 TEST(TwinsAvx512, ComplexSlotsOfTheHaswellSetGiveItsBits) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const auto& [name, t] : avx512_tables::here())
     for (const twin& w : haswell_twins(*t)) {
       ASSERT_FALSE(w.a.empty()) << w.slot;
@@ -120,7 +120,7 @@ void same_level1_as_haswell(const target_table& T) {
 
 
 TEST(TwinsAvx512, DoubleLevel1SameAsHaswell) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const auto& [name, t] : avx512_tables::here()) {
     SCOPED_TRACE(name);
     same_level1_as_haswell(*t);
@@ -190,7 +190,7 @@ const twin_case kCases[] = {
 };
 
 TEST(TwinsAvx512, ComplexScalarArithmeticRoundsAsOnHaswell) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  SKIP_IF_NONE_RAN(avx512_tables::here().size());
   for (const twin_case& c : kCases) {
     const std::vector<unsigned char> want = c.run(kolvane_HASWELL);
     for (const auto& [name, table] : avx512_tables::here())
