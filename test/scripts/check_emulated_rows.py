@@ -26,12 +26,16 @@ GENERIC = {
 }
 
 
+LOOKUPS = ("table_rows.h", "avx512_tables.h", "kernel_gemm_rows.h")
+
+
 def local_headers(unit, path, seen):
     text = open(path).read()
     out = [text]
     for inc in re.findall(r'#include "unit/([^"]+\.h)"', text):
         h = os.path.join(unit, inc)
-        if inc in ("table_rows.h", "avx512_tables.h") or h in seen or not os.path.exists(h):
+        # Headers that look rows up by name: the source's own names count.
+        if inc in LOOKUPS or h in seen or not os.path.exists(h):
             continue
         seen.add(h)
         out += local_headers(unit, h, seen)
