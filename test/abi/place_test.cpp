@@ -546,15 +546,18 @@ template <class E> struct families {
   }
 
   // trmm/trsm: B's columns (side L) or rows (side R) each on their own, and
-  // along the triangle the leading or trailing block, as for trmv. A deep
-  // case takes a triangle of `order`, past the table's depth block, beside
-  // 32 columns (side L) or rows (side R) of B: the full call then cuts the
-  // triangle into depth blocks, its sub-problem of order - 7 at other bounds.
+  // along the triangle the leading or trailing block, as for trmv. The
+  // triangle is of order 150 beside 120 columns (side L) or rows (side R)
+  // of B: its sub-problem of order 143 (7 mod 8) ends in every narrower tile
+  // of 8, 4 or 2 along it, where the full call's tiles there are whole. A
+  // deep case takes a triangle of `order`, past the table's depth block,
+  // beside 32 columns or rows of B: the full call then cuts the triangle
+  // into depth blocks, its sub-problem of order - 7 at other bounds.
   void tri3(const char* name, decltype(&dtrmm_) fn, char side, char uplo, char trans,
             int order = 0) {
     const bool deep = order != 0;
-    const int m = side == 'L' ? (deep ? order : 150) : (deep ? 32 : 150);
-    const int n = side == 'R' ? (deep ? order : 120) : (deep ? 32 : 120);
+    const int tri = deep ? order : 150, other = deep ? 32 : 120;
+    const int m = side == 'L' ? tri : other, n = side == 'R' ? tri : other;
     const int ldb = m + 1, na = side == 'L' ? m : n, lda = na + 2;
     family f = make(std::string(name) + (deep ? " deep " : " ") + side + uplo + trans, m, n, ldb);
     auto a = triangular(na, lda);
@@ -761,6 +764,15 @@ const char* const trsm_tiles_reason =
     "the narrower ones (fused, or in registers) let the tile an element falls in decide its "
     "bits across B's other dimension too; the call's range and the thread partition set the "
     "tiles";
+const char* const trsm_right_width_reason =
+    "the right TRSM kernels cut B's columns into tiles of four from the call's first column, "
+    "the last n mod 4 columns into a tile of two and one of one, and each tile takes off the "
+    "sum over the columns solved before it (through the GEMM kernel, or in sums of its own) "
+    "before solving its own columns one at a time; a call of 3 mod 4 columns solves its last "
+    "column alone, the two columns before it inside that sum, where a wider call from the "
+    "same first column holds it in a tile of four and takes them off one at a time in the "
+    "tile's solve, so the call's width decides the bits of its last column (the other "
+    "widths' narrower tiles start where a tile of four does and keep its order)";
 const char* const dtrmm_avx2_reason =
     "the TRMM kernels sum the full 4 x 8 tiles with one fused multiply-add a product and "
     "every other tile with each product and each addition rounded, so the tile an element "
@@ -951,7 +963,10 @@ const known known_place_dependent[] = {
     // along the triangle follow the call's first or last row (left) or
     // column (right). The deep TRMM families, which the depth blocks set
     // apart on every table, take entries of their own; the deep TRSM ones
-    // go with their side's forms.
+    // go with their side's forms. Where a table's depth block is shorter
+    // than the triangle of order 150 (PRESCOTT's, the AVX-512 tables'
+    // double complex one) the forms whose sub-calls move the depth blocks
+    // take the depth blocks' reason too.
     {"strmm L*|R*", prescott_trmm_reason, PRESCOTT},
     {"strmm LUT|LLN|RUN|RLT", trmm_split_reason, ONE_CHAIN_SSE},
     {"strmm LUN|LLT", trmm_split_reason, CORE2},
@@ -959,26 +974,28 @@ const known known_place_dependent[] = {
     {"strmm deep*", tri3_depth_reason, ALL_TABLES},
     {"strsm L*|RUT|RLN|deep*", trsm_tiles_reason, ALL_TABLES},
     {"strsm RUN|RLT", trsm_tiles_reason, ALL_TABLES & ~AVX512_TABLES & ~SANDYBRIDGE},
+    {"strsm RUN|RLT", trsm_right_width_reason, AVX512_TABLES | SANDYBRIDGE},
     {"dtrmm L*|R*", dtrmm_avx2_reason, AVX2_TABLES},
     {"dtrmm L*", dtrmm_avx512_left_reason, AVX512_TABLES},
-    {"dtrmm L*|RUN|RLT", prescott_trmm_reason, PRESCOTT},
+    {"dtrmm L*|R*", prescott_trmm_reason, PRESCOTT},
     {"dtrmm L*|RUN|RLT", trmm_split_reason, ONE_CHAIN_SSE},
-    {"dtrmm RLN", trmm_split_reason, NEHALEM | BARCELONA},
-    {"dtrmm RUT", trmm_split_reason, BARCELONA},
+    {"dtrmm RUT|RLN", trmm_split_reason, NEHALEM | BARCELONA},
     {"dtrmm deep*", tri3_depth_reason, ALL_TABLES},
     {"dtrsm L*|deep LLN", trsm_tiles_reason, ALL_TABLES & ~NEHALEM},
     {"dtrsm L*|deep LLN", nehalem_trsm_reason, NEHALEM},
     {"dtrsm R*|deep RUT", trsm_tiles_reason, AVX2_TABLES | SSE_TABLES},
     {"dtrsm RUT|RLN|deep RUT", trsm_tiles_reason, AVX512_TABLES | SANDYBRIDGE | FMA4_TABLES},
-    {"ctrmm L*", tri3_depth_reason, PRESCOTT},
+    {"dtrsm RUN|RLT", trsm_right_width_reason, SANDYBRIDGE},
+    {"ctrmm L*|RUT|RUC|RLN", tri3_depth_reason, PRESCOTT},
     {"ctrmm LUT|LUC|LLN", barcelona_ctrmm_left_reason, BARCELONA},
     {"ctrmm RUN|RLT|RLC", barcelona_ctri_reason, BARCELONA},
     {"ctrmm deep*", tri3_depth_reason, ALL_TABLES},
     {"ctrsm L*|deep LLN", trsm_tiles_reason, ALL_TABLES & ~NEHALEM},
     {"ctrsm LUN|LLT|LLC", trsm_tiles_reason, NEHALEM},
     {"ctrsm RUT|RUC|RLN|deep RUT", trsm_tiles_reason, ALL_TABLES & ~BARCELONA},
+    {"ctrsm RUN|RLT|RLC", trsm_right_width_reason, NEHALEM},
     {"ctrsm R*|deep RUT", barcelona_ctri_reason, BARCELONA},
-    {"ztrmm L*", tri3_depth_reason, AVX512_TABLES | PRESCOTT},
+    {"ztrmm L*|RUT|RUC|RLN", tri3_depth_reason, AVX512_TABLES | PRESCOTT},
     {"ztrmm LUT|LUC|LLN", barcelona_ctrmm_left_reason, BARCELONA},
     {"ztrmm RUN|RLT|RLC", barcelona_ctri_reason, BARCELONA},
     {"ztrmm deep*", tri3_depth_reason, ALL_TABLES},
@@ -986,6 +1003,7 @@ const known known_place_dependent[] = {
     {"ztrsm LUN|LUT|LLN|LLT|LLC", trsm_tiles_reason, FMA4_TABLES},
     {"ztrsm deep LLN", trsm_tiles_reason, SSE_TABLES | FMA4_TABLES},
     {"ztrsm RUT|RUC|RLN|deep RUT", trsm_tiles_reason, ALL_TABLES & ~BARCELONA},
+    {"ztrsm RUN|RLT|RLC", trsm_right_width_reason, SANDYBRIDGE | NEHALEM},
     {"ztrsm R*|deep RUT", barcelona_ctri_reason, BARCELONA},
 };
 
