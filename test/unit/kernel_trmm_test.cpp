@@ -26,8 +26,8 @@
 
 #include "tri_kernel_support.h"
 #include "support/model_operands.h"
-#include "support/table_runs.h"
 #include "support/packed_panel_model.h"
+#include "support/table_runs.h"
 #include "support/trmm_tile_model.h"
 
 using namespace dtri;

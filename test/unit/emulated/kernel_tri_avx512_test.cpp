@@ -52,9 +52,7 @@ const avx512_copy_table kCopyTables[] = {
 class TrsmKernelAvx512 : public ::testing::TestWithParam<model_row> {};
 class TrsmKernelAvx512Double : public ::testing::TestWithParam<const set_desc*> {
  protected:
-  void SetUp() override {
-    if (!GetParam()->runs()) GTEST_SKIP() << GetParam()->name << "'s code does not run here";
-  }
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam()->target, GetParam()->name); }
 };
 class TriCopyAvx512 : public ::testing::TestWithParam<avx512_copy_table> {
  protected:
