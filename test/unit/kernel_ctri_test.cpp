@@ -49,8 +49,9 @@ namespace {
 
 // ------------------------------------------------------------ the sets
 
-// The rows: dtri::kCplxSets (tri_kernel_support.h).
-using dtri::kCplxSets;
+// The rows: dtri::kCplxSets (tri_kernel_support.h), those this build runs
+// here.
+using dtri::cplx_sets_here;
 using kernel_set = dtri::cplx_set;
 
 // BARCELONA's TRMM order: second sums in its single-complex tiles of one
@@ -120,7 +121,7 @@ struct trmm_shape {
 template <class T> void trmm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
   const T alphas[][2] = {{1, 0}, {T(0.75), T(-1.5)}, {0, 0}, {0, 2}};
   int seed = 1;
-  for (const auto& set : kCplxSets)
+  for (const auto& set : cplx_sets_here())
     for (int v = 0; v < 8; ++v)
       for (const auto& s : shapes)
         for (const auto& al : alphas) {
@@ -145,6 +146,7 @@ template <class T> void trmm_kernels_match_model(const std::vector<trmm_shape>& 
 }
 
 TEST(CtriKernel, TrmmKernelsMatchTheirOrder) {
+  SKIP_IF_NONE_RAN(cplx_sets_here().size());
   // Every tile shape, ranges of fewer than 8, exactly 8 or 16 and longer
   // depths, diagonal blocks away from depth 0, and the deepest call; the
   // wider ones give HASWELL's left tiles of three column panels (split in
@@ -159,7 +161,8 @@ TEST(CtriKernel, TrmmKernelsMatchTheirOrder) {
 }
 
 TEST(CtriKernel, TrmmKernelsEdgeValues) {
-  for (const auto& set : kCplxSets) {
+  SKIP_IF_NONE_RAN(cplx_sets_here().size());
+  for (const auto& set : cplx_sets_here()) {
     // m = n = k = 1: i times 1 and 1 times i through the plain and the
     // conjugating kernels.
     float i1[2] = {0, 1}, one[2] = {1, 0}, c[2];
@@ -221,7 +224,7 @@ template <class T> const tesmira_test::ctrsm_own_order* own_trsm(const char* set
 }
 
 template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& shapes) {
-  for (const auto& set : kCplxSets) {
+  for (const auto& set : cplx_sets_here()) {
     // The set's own kernels over a copy of its table whose GEMM slots are
     // the model (a batched set's: its own slots).
     target_table table = *set.table;
@@ -250,6 +253,7 @@ template <class T> void trsm_kernels_match_model(const std::vector<trmm_shape>& 
 }
 
 TEST(CtriKernel, TrsmKernelsMatchTheirOrder) {
+  SKIP_IF_NONE_RAN(cplx_sets_here().size());
   // Full tiles and every tail, diagonal blocks at depth 0 and further in
   // (with solved steps before and after them).
   // The wider shapes batch (HASWELL, ZEN): three column groups a call and
@@ -263,10 +267,11 @@ TEST(CtriKernel, TrsmKernelsMatchTheirOrder) {
 }
 
 TEST(CtriKernel, TrsmUnitDiagonalMultipliesInfinity) {
+  SKIP_IF_NONE_RAN(cplx_sets_here().size());
   // (1, 0) times (1, inf): 0 * inf reaches the real part. The right-hand
   // side stands in C and in the panel of the unknowns (the sets read it
   // from one or the other).
-  for (const auto& set : kCplxSets) {
+  for (const auto& set : cplx_sets_here()) {
     double tri[2] = {1, 0}, rhs[2] = {1, INFINITY}, c[2] = {1, INFINITY};
     (set.table->*cx<double>::trsm[1])(1, 1, 1, -1, 0, tri, rhs, c, 1, 0);
     EXPECT_TRUE(std::isnan(c[0]) && c[1] == INFINITY) << set.name;
@@ -345,7 +350,7 @@ struct copy_case {
 // f(set, outer, upper, trans, unit, case) for every set, panel kind,
 // triangle, source form, diagonal and case.
 template <class F> void each_copy(const std::vector<copy_case>& cases, F f) {
-  for (const auto& set : kCplxSets)
+  for (const auto& set : cplx_sets_here())
     for (int outer = 0; outer < 2; ++outer)
       for (int upper = 0; upper < 2; ++upper)
         for (int trans = 0; trans < 2; ++trans)
@@ -392,6 +397,7 @@ template <class T> void trmm_copies_match_model(const std::vector<copy_case>& ca
 }
 
 TEST(CtriCopy, TrmmCopiesMatchTheElementRule) {
+  SKIP_IF_NONE_RAN(cplx_sets_here().size());
   // Panel widths and tails, short last blocks (diagonal ones too), windows
   // beside the diagonal and wholly on its zero side; pos_k - pos_w a
   // multiple of 8 (so of 2 as well).
@@ -452,6 +458,7 @@ template <class T> void trsm_copies_match_model(const std::vector<copy_case>& ca
 }
 
 TEST(CtriCopy, TrsmCopiesMatchTheElementRule) {
+  SKIP_IF_NONE_RAN(cplx_sets_here().size());
   // diag_offset 0, a multiple of 8 (the drivers' row blocks), and 3 (the
   // element rule holds for any offset); every panel and depth tail.
   const std::vector<copy_case> cases = {{8, 8, 0, 0},   {15, 15, 0, 0}, {6, 6, 0, 0},
@@ -462,7 +469,8 @@ TEST(CtriCopy, TrsmCopiesMatchTheElementRule) {
 }
 
 TEST(CtriCopy, TrsmCopyReciprocals) {
-  for (const auto& set : kCplxSets) {
+  SKIP_IF_NONE_RAN(cplx_sets_here().size());
+  for (const auto& set : cplx_sets_here()) {
     float a[2] = {3, 4}, r[2];
     set.table->ctrsm_iunncopy(1, 1, a, 1, 0, r);
     EXPECT_NEAR(r[0], 0.12f, 1e-7f);

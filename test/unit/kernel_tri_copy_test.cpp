@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/table_runs.h"
 #include "unit/kernel_tri_copy_rows.h"
 
 #define TESMIRA_KNS tesmira_k_unit_test
@@ -28,29 +29,31 @@ using namespace tri_copy_rows;
 
 namespace {
 
-// A table's copies of one precision at that precision's panel widths.
+// A table's copies of one precision at that precision's panel widths, and
+// the table's target.
 struct copy_row {
   copy_table copies;
   bool single;
+  tesmira::target_id target;
   std::string name() const { return std::string(copies.name) + (single ? "_single" : ""); }
 };
 void PrintTo(const copy_row& r, std::ostream* os) { *os << r.name(); }
 
 const copy_row kCopyRows[] = {
-    {{"HASWELL", &kolvane_HASWELL, 4, 8}, false},
-    {{"ZEN", &kolvane_ZEN, 4, 8}, false},
-    {{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4}, false},
-    {{"NEHALEM", &kolvane_NEHALEM, 2, 8}, false},
-    {{"CORE2", &kolvane_CORE2, 4, 4}, false},
-    {{"PRESCOTT", &kolvane_PRESCOTT, 4, 4}, false},
-    {{"BARCELONA", &kolvane_BARCELONA, 4, 4}, false},
-    {{"HASWELL", &kolvane_HASWELL, 8, 4}, true},
-    {{"ZEN", &kolvane_ZEN, 8, 4}, true},
-    {{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4}, true},
-    {{"NEHALEM", &kolvane_NEHALEM, 4, 8}, true},
-    {{"CORE2", &kolvane_CORE2, 8, 4}, true},
-    {{"PRESCOTT", &kolvane_PRESCOTT, 8, 4}, true},
-    {{"BARCELONA", &kolvane_BARCELONA, 8, 4}, true},
+    {{"HASWELL", &kolvane_HASWELL, 4, 8}, false, tesmira::target_HASWELL},
+    {{"ZEN", &kolvane_ZEN, 4, 8}, false, tesmira::target_ZEN},
+    {{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 8, 4}, false, tesmira::target_SANDYBRIDGE},
+    {{"NEHALEM", &kolvane_NEHALEM, 2, 8}, false, tesmira::target_NEHALEM},
+    {{"CORE2", &kolvane_CORE2, 4, 4}, false, tesmira::target_CORE2},
+    {{"PRESCOTT", &kolvane_PRESCOTT, 4, 4}, false, tesmira::target_PRESCOTT},
+    {{"BARCELONA", &kolvane_BARCELONA, 4, 4}, false, tesmira::target_BARCELONA},
+    {{"HASWELL", &kolvane_HASWELL, 8, 4}, true, tesmira::target_HASWELL},
+    {{"ZEN", &kolvane_ZEN, 8, 4}, true, tesmira::target_ZEN},
+    {{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, 16, 4}, true, tesmira::target_SANDYBRIDGE},
+    {{"NEHALEM", &kolvane_NEHALEM, 4, 8}, true, tesmira::target_NEHALEM},
+    {{"CORE2", &kolvane_CORE2, 8, 4}, true, tesmira::target_CORE2},
+    {{"PRESCOTT", &kolvane_PRESCOTT, 8, 4}, true, tesmira::target_PRESCOTT},
+    {{"BARCELONA", &kolvane_BARCELONA, 8, 4}, true, tesmira::target_BARCELONA},
 };
 
 // Runs f.template operator()<T>(copies) at the row's element type T.
@@ -61,7 +64,10 @@ template <class F> void at_precision(const copy_row& r, F f) {
     f.template operator()<double>(r.copies);
 }
 
-class TriCopy : public ::testing::TestWithParam<copy_row> {};
+class TriCopy : public ::testing::TestWithParam<copy_row> {
+ protected:
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().copies.name); }
+};
 
 }  // namespace
 
@@ -89,8 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Tables, TriCopy, ::testing::ValuesIn(kCopyRows),
 // unwritten and stores reciprocals), and an outer unit n copy of order 10,
 // at widths 4 and 8.
 TEST(TriCopy4x8, WorkedExamples) {
+  int ran = 0;
   for (const tesmira::target_table* t : {&kolvane_HASWELL, &kolvane_ZEN}) {
-    SCOPED_TRACE(t == &kolvane_HASWELL ? "HASWELL" : "ZEN");
+    const bool haswell = t == &kolvane_HASWELL;
+    if (!table_runs::rows_run_here(haswell ? tesmira::target_HASWELL : tesmira::target_ZEN))
+      continue;
+    ++ran;
+    SCOPED_TRACE(haswell ? "HASWELL" : "ZEN");
     const i64 L = 7;
     std::vector<double> a(std::size_t(L * 10));
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0 + double(i);
@@ -133,6 +144,7 @@ TEST(TriCopy4x8, WorkedExamples) {
     EXPECT_TRUE(same(buf[98], kUnwritten));
     EXPECT_EQ(buf[99], 1.0);
   }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // ---- The templates at complex element types -----------------------------

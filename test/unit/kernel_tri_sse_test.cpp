@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 #include "support/trsm_tile_model.h"
 #include "support/unfused_tile_model.h"
 #include "unit/kernel_gemm_sse_sums.h"
@@ -50,71 +51,76 @@ void trmm_sweep(const tesmira::target_table& t, int MR, int NR,
                                       MR, NR, shapes, shifts, sum);
 }
 
+// A row: its name, its table's target and the sweep.
 struct trmm_row {
   const char* name;
+  tesmira::target_id target;
   void (*run)();
 };
 void PrintTo(const trmm_row& r, std::ostream* os) { *os << r.name; }
 
 using unfused_tile_model::in_order;
 const trmm_row kTrmmRows[] = {
-    {"PRESCOTT_d",
+    {"PRESCOTT_d", tesmira::target_PRESCOTT,
      [] {
        trmm_sweep<double>(kolvane_PRESCOTT, 4, 4,
                           {{5, 3}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {7, 21}}, {0, 4, 8},
                           prescott_sum{});
      }},
-    {"PRESCOTT_s",
+    {"PRESCOTT_s", tesmira::target_PRESCOTT,
      [] {
        trmm_sweep<float>(kolvane_PRESCOTT, 8, 4,
                          {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}}, {0, 4, 8},
                          prescott_ssum{});
      }},
-    {"CORE2_d",
+    {"CORE2_d", tesmira::target_CORE2,
      [] {
        trmm_sweep<double>(kolvane_CORE2, 4, 4, {{7, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {7, 21}},
                           {0, 2, 3, 4, 9}, core2_sum{});
      }},
-    {"CORE2_s",
+    {"CORE2_s", tesmira::target_CORE2,
      [] {
        trmm_sweep<float>(kolvane_CORE2, 8, 4, {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}},
                          {0, 3, 4, 8, 9}, core2_ssum{});
      }},
-    {"NEHALEM_d",
+    {"NEHALEM_d", tesmira::target_NEHALEM,
      [] {
        trmm_sweep<double>(kolvane_NEHALEM, 2, 8, {{5, 3}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 20}},
                           {0, 3, 6}, nehalem_sum{});
      }},
-    {"NEHALEM_s",
+    {"NEHALEM_s", tesmira::target_NEHALEM,
      [] {
        trmm_sweep<float>(kolvane_NEHALEM, 4, 8, {{7, 3}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 20}},
                          {0, 3, 8}, nehalem_ssum{});
      }},
-    {"BARCELONA_d",
+    {"BARCELONA_d", tesmira::target_BARCELONA,
      [] {
        trmm_sweep<double>(kolvane_BARCELONA, 4, 4,
                           {{7, 7}, {6, 2}, {3, 5}, {16, 9}, {1, 1}, {7, 21}}, {0, 2, 4, 8},
                           barcelona_sum{});
      }},
-    {"BARCELONA_s",
+    {"BARCELONA_s", tesmira::target_BARCELONA,
      [] {
        trmm_sweep<float>(kolvane_BARCELONA, 8, 4,
                          {{15, 7}, {5, 15}, {3, 7}, {16, 9}, {1, 1}, {9, 21}}, {0, 4, 8},
                          barcelona_ssum{});
      }},
-    {"SANDYBRIDGE_d",
+    {"SANDYBRIDGE_d", tesmira::target_SANDYBRIDGE,
      [] {
        trmm_sweep<double>(kolvane_SANDYBRIDGE, 8, 4, {{13, 4}, {3, 7}, {16, 9}, {1, 1}, {9, 3}},
                           {0, 5}, in_order{});
      }},
-    {"SANDYBRIDGE_s",
+    {"SANDYBRIDGE_s", tesmira::target_SANDYBRIDGE,
      [] {
        trmm_sweep<float>(kolvane_SANDYBRIDGE, 16, 4, {{29, 4}, {3, 7}, {32, 9}, {1, 1}}, {0, 16},
                          in_order{});
      }},
 };
 
-class TrmmSseKernels : public ::testing::TestWithParam<trmm_row> {};
+class TrmmSseKernels : public ::testing::TestWithParam<trmm_row> {
+ protected:
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name); }
+};
 INSTANTIATE_TEST_SUITE_P(Tables, TrmmSseKernels, ::testing::ValuesIn(kTrmmRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -135,6 +141,7 @@ int core2_strsm_chains(int h, int w) {
 // chains but for the 2 x 1 tile's join, (S0 + S1) + (S2 + S3); CORE2 single
 // in its own chains.
 TEST(TrsmSseKernels, Core2FollowsItsChains) {
+  SKIP_UNLESS_TABLE_RUNS(tesmira::target_CORE2, "CORE2");
   const tesmira::target_table& c2 = kolvane_CORE2;
   tesmira_test::trsm_policy pd{4, 4, false, false, false, false, false};
   pd.chain_pass = 4;

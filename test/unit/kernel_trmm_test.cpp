@@ -27,6 +27,7 @@
 #include "tri_kernel_support.h"
 #include "support/model_operands.h"
 #include "support/packed_panel_model.h"
+#include "support/table_runs.h"
 #include "support/trmm_tile_model.h"
 
 using namespace dtri;
@@ -38,13 +39,15 @@ using tesmira_test::trmm_fn;
 using tesmira_test::trmm_shape;
 using tesmira_test::trmm_window;
 
-// A table whose TRMM kernels are rows here.
+// A table whose TRMM kernels are rows here, and its target.
 struct trmm_table {
   const char* name;
   const tesmira::target_table* t;
+  tesmira::target_id target;
 };
 void PrintTo(const trmm_table& r, std::ostream* os) { *os << r.name; }
-const trmm_table kAvx2Tables[] = {{"HASWELL", &kolvane_HASWELL}, {"ZEN", &kolvane_ZEN}};
+const trmm_table kAvx2Tables[] = {{"HASWELL", &kolvane_HASWELL, tesmira::target_HASWELL},
+                                  {"ZEN", &kolvane_ZEN, tesmira::target_ZEN}};
 auto table_name = [](const auto& info) { return std::string(info.param.name); };
 
 // The four kernels of a precision: LN and RT take their windows from the
@@ -67,8 +70,13 @@ const trmm_kernel_case<float> kSingleKernels[] = {
     {"RT", false, true, [](const tesmira::target_table& t) { return t.strmm_kernel_RT; }},
 };
 
-class TrmmKernel4x8 : public ::testing::TestWithParam<trmm_table> {};
-class TrmmKernel8x4Single : public ::testing::TestWithParam<trmm_table> {};
+// A row runs where this build runs its table's rows.
+class TrmmKernelRow : public ::testing::TestWithParam<trmm_table> {
+ protected:
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().name); }
+};
+class TrmmKernel4x8 : public TrmmKernelRow {};
+class TrmmKernel8x4Single : public TrmmKernelRow {};
 
 }  // namespace
 

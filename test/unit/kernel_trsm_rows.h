@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/table_runs.h"
 #include "support/trsm_tile_model.h"
-#include "unit/avx512_tables.h"
 #include "unit/kernel_gemm_sse_sums.h"
 #include "unit/tri_kernel_support.h"
 
@@ -26,24 +26,22 @@ using namespace dtri;
 using kind = tesmira_test::trsm_kind;
 using tesmira_test::trsm_policy;
 
-// A kernel set under test: its table, the policy of its order
-// (support/trsm_tile_model.h), whether its code runs here and whether its
-// own GEMM kernel does.
+// A kernel set under test: its table and target, the policy of its order
+// (support/trsm_tile_model.h) and, where the table may hold a stand-in for
+// it, whether its dgemm_kernel is the target's own. Its rows run where this
+// build runs the table's rows (support/table_runs.h); so does its own GEMM
+// kernel, which is the table's.
 struct set_desc {
   const char* name;
   const tesmira::target_table* t;
+  tesmira::target_id target;
   trsm_policy policy;
-  bool (*runs)();
-  bool (*own_gemm_runs)();
+  bool (*own_gemm_built)() = nullptr;  // null: the table's dgemm_kernel is its own
   int um() const { return policy.mr; }
   int un() const { return policy.nr; }
+  bool runs() const { return table_runs::rows_run_here(target); }
+  bool own_gemm_runs() const { return runs() && (!own_gemm_built || own_gemm_built()); }
 };
-
-// The AVX-512 tables run where the processor has AVX-512 (SAPPHIRERAPIDS
-// BF16 too), and anywhere in the emulation build.
-inline bool avx512_runs() { return avx512_tables::run_here(); }
-inline bool sapphirerapids_runs() { return avx512_tables::run_here(tesmira::target_SAPPHIRERAPIDS); }
-inline bool always() { return true; }
 
 // Through the table's GEMM slot; the 4 x 8 double sets' RN full tile
 // fused, the AVX-512 tile solves fused, the others rounded.
@@ -97,44 +95,45 @@ constexpr trsm_policy register_groups(int mr, int nr) {
 
 // The double sets (ZEN builds HASWELL's set again with its own flags,
 // COOPERLAKE and SAPPHIRERAPIDS SKYLAKEX's).
-inline const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, through_gemm(4, 8, false, true),
-                               &always, &haswell_dgemm_built};
-inline const set_desc kZen{"ZEN", &kolvane_ZEN, through_gemm(4, 8, false, true), &always,
-                           &haswell_dgemm_built};
-inline const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 2, true),
-                                &avx512_runs, &avx512_runs};
-inline const set_desc kCooperlake{"COOPERLAKE", &kolvane_COOPERLAKE, through_gemm(16, 2, true),
-                                  &avx512_runs, &avx512_runs};
+inline const set_desc kHaswell{"HASWELL", &kolvane_HASWELL, tesmira::target_HASWELL,
+                               through_gemm(4, 8, false, true), &haswell_dgemm_built};
+inline const set_desc kZen{"ZEN", &kolvane_ZEN, tesmira::target_ZEN,
+                           through_gemm(4, 8, false, true), &haswell_dgemm_built};
+inline const set_desc kSkylakex{"SKYLAKEX", &kolvane_SKYLAKEX, tesmira::target_SKYLAKEX,
+                                through_gemm(16, 2, true)};
+inline const set_desc kCooperlake{"COOPERLAKE", &kolvane_COOPERLAKE,
+                                  tesmira::target_COOPERLAKE, through_gemm(16, 2, true)};
 inline const set_desc kSapphirerapids{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
-                                      through_gemm(16, 2, true), &sapphirerapids_runs,
-                                      &sapphirerapids_runs};
-inline const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(8, 4), &always,
-                                   &always};
-inline const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, in_rules(2, 8), &always, &always};
-inline const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT,
-                                in_chains(4, 4, 8, prescott_d_chains, true), &always, &always};
-inline const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA,
-                                 in_chains(4, 4, 4, barcelona_d_chains, true), &always, &always};
+                                      tesmira::target_SAPPHIRERAPIDS, through_gemm(16, 2, true)};
+inline const set_desc kSandybridge{"SANDYBRIDGE", &kolvane_SANDYBRIDGE,
+                                   tesmira::target_SANDYBRIDGE, through_gemm(8, 4)};
+inline const set_desc kNehalem{"NEHALEM", &kolvane_NEHALEM, tesmira::target_NEHALEM,
+                               in_rules(2, 8)};
+inline const set_desc kPrescott{"PRESCOTT", &kolvane_PRESCOTT, tesmira::target_PRESCOTT,
+                                in_chains(4, 4, 8, prescott_d_chains, true)};
+inline const set_desc kBarcelona{"BARCELONA", &kolvane_BARCELONA, tesmira::target_BARCELONA,
+                                 in_chains(4, 4, 4, barcelona_d_chains, true)};
 // The single sets.
-inline const set_desc kHaswellSingle{"HASWELL", &kolvane_HASWELL, register_groups(8, 4), &always,
-                                     &always};
-inline const set_desc kZenSingle{"ZEN", &kolvane_ZEN, register_groups(8, 4), &always, &always};
-inline const set_desc kSkylakexSingle{"SKYLAKEX", &kolvane_SKYLAKEX, through_gemm(16, 4, true),
-                                      &avx512_runs, &avx512_runs};
+inline const set_desc kHaswellSingle{"HASWELL", &kolvane_HASWELL, tesmira::target_HASWELL,
+                                     register_groups(8, 4)};
+inline const set_desc kZenSingle{"ZEN", &kolvane_ZEN, tesmira::target_ZEN,
+                                 register_groups(8, 4)};
+inline const set_desc kSkylakexSingle{"SKYLAKEX", &kolvane_SKYLAKEX, tesmira::target_SKYLAKEX,
+                                      through_gemm(16, 4, true)};
 inline const set_desc kCooperlakeSingle{"COOPERLAKE", &kolvane_COOPERLAKE,
-                                        through_gemm(16, 4, true), &avx512_runs, &avx512_runs};
+                                        tesmira::target_COOPERLAKE, through_gemm(16, 4, true)};
 inline const set_desc kSapphirerapidsSingle{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS,
-                                            through_gemm(16, 4, true), &sapphirerapids_runs,
-                                            &sapphirerapids_runs};
-inline const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE, through_gemm(16, 4),
-                                         &always, &always};
-inline const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, in_rules(4, 8), &always,
-                                     &always};
-inline const set_desc kPrescottSingle{
-    "PRESCOTT", &kolvane_PRESCOTT, in_chains(8, 4, 8, prescott_s_chains, false), &always, &always};
+                                            tesmira::target_SAPPHIRERAPIDS,
+                                            through_gemm(16, 4, true)};
+inline const set_desc kSandybridgeSingle{"SANDYBRIDGE", &kolvane_SANDYBRIDGE,
+                                         tesmira::target_SANDYBRIDGE, through_gemm(16, 4)};
+inline const set_desc kNehalemSingle{"NEHALEM", &kolvane_NEHALEM, tesmira::target_NEHALEM,
+                                     in_rules(4, 8)};
+inline const set_desc kPrescottSingle{"PRESCOTT", &kolvane_PRESCOTT, tesmira::target_PRESCOTT,
+                                      in_chains(8, 4, 8, prescott_s_chains, false)};
 inline const set_desc kBarcelonaSingle{"BARCELONA", &kolvane_BARCELONA,
-                                       in_chains(8, 4, 8, barcelona_s_chains, false), &always,
-                                       &always};
+                                       tesmira::target_BARCELONA,
+                                       in_chains(8, 4, 8, barcelona_s_chains, false)};
 
 inline void PrintTo(const set_desc* sd, std::ostream* os) { *os << sd->name; }
 
@@ -316,7 +315,7 @@ inline void PrintTo(const model_row& r, std::ostream* os) { *os << r.name(); }
 
 // A row's four kernels against the model, where they run.
 inline void check_model_row(const model_row& r) {
-  if (!r.set->runs()) GTEST_SKIP() << r.set->name << "'s code does not run on this processor";
+  if (!r.set->runs()) GTEST_SKIP() << r.set->name << "'s code does not run in this build here";
   if (r.own_gemm && !r.set->own_gemm_runs())
     GTEST_SKIP() << r.set->name << "'s own GEMM kernel is not built or does not run here";
   if (r.single)

@@ -48,7 +48,13 @@ class TrsmKernelModel : public ::testing::TestWithParam<model_row> {};
 const set_desc* const kDoubleSets[] = {&kHaswell,     &kZen,      &kSandybridge,
                                        &kNehalem,     &kPrescott, &kBarcelona};
 
-class TrsmKernelDouble : public ::testing::TestWithParam<const set_desc*> {};
+class TrsmKernelDouble : public ::testing::TestWithParam<const set_desc*> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()->runs())
+      GTEST_SKIP() << GetParam()->name << "'s code does not run in this build here";
+  }
+};
 
 }  // namespace
 
@@ -63,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, TrsmKernelModel, ::testing::ValuesIn(kModelRows
 // and a 1-wide edge, k the block alone (the first unknown solved has no
 // update), unit diagonal.
 TEST(TrsmKernelAvx2Single, FullGroupsAddTheEmptyChainEdgesDoNot) {
-  for (const set_desc* sd : {&kHaswellSingle, &kZenSingle})
+  int ran = 0;
+  for (const set_desc* sd : {&kHaswellSingle, &kZenSingle}) {
+    if (!sd->runs()) continue;
+    ++ran;
     for (kind kd : {kind::LN, kind::LT, kind::RN, kind::RT}) {
       SCOPED_TRACE(std::string(sd->name) + " " + tesmira_test::trsm_name(kd));
       const bool left = is_left(kd), fwd = tesmira_test::trsm_forward(kd);
@@ -90,6 +99,8 @@ TEST(TrsmKernelAvx2Single, FullGroupsAddTheEmptyChainEdgesDoNot) {
         for (i64 i = 0; i < m; ++i)
           EXPECT_FALSE(std::signbit(c[std::size_t(i + j * ldc)])) << i << ", " << j;
     }
+  }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 TEST_P(TrsmKernelDouble, CopiesAndKernelsSolveExactly) { solve_exactly(*GetParam()); }

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "include/public/cblas.h"
 #include "interface/trsm_entry.h"
 #include "l1_entry_support.h"
 #include "l3_tri_support.h"
+#include "support/table_runs.h"
 
 extern "C" {
 void dtrsm_(const char*, const char*, const char*, const char*, const int*,
@@ -270,16 +272,22 @@ template <class Pr> void members_on_kernels(const target_table& set, ref3::ref_d
 }
 
 TEST(L3TriEntry, SingleOnHaswellKernels) {
+  SKIP_UNLESS_TABLE_RUNS(target_HASWELL, "HASWELL");
   members_on_kernels<prec_s>(kolvane_HASWELL, {24, 20, 48, 8, 4});
 }
 
 // Both complex precisions on the HASWELL and ZEN kernels (the conjugated
 // letters included).
 TEST(L3TriEntry, ComplexOnHaswellAndZenKernels) {
-  for (const target_table* set : {&kolvane_HASWELL, &kolvane_ZEN}) {
+  int ran = 0;
+  for (auto [set, target] : {std::pair{&kolvane_HASWELL, target_HASWELL},
+                             std::pair{&kolvane_ZEN, target_ZEN}}) {
+    if (!table_runs::rows_run_here(target)) continue;
+    ++ran;
     members_on_kernels<prec_c>(*set, {24, 20, 48, 8, 2});
     members_on_kernels<prec_z>(*set, {24, 20, 48, 4, 2});
   }
+  SKIP_IF_NONE_RAN(ran);
 }
 
 // m = 0 or n = 0 returns without reading alpha, A or B; alpha = 0 clears B

@@ -14,6 +14,7 @@
 
 #include "runtime/target_table.h"
 #include "support/packed_panel_model.h"
+#include "support/table_runs.h"
 
 namespace dtri {
 
@@ -160,7 +161,8 @@ template <class T>
 
 
 // The tables whose complex TRMM and TRSM kernels, triangular copies and
-// matrix copies run here: panel widths (inner mr, outer nr) of single and
+// matrix copies are rows (each run where this build runs the table's rows,
+// runs()): their targets, panel widths (inner mr, outer nr) of single and
 // double complex, and whether the TRMM steps fuse. BARCELONA's TRMM kernels
 // sum in their own order (own): the TRMM model's second sums and
 // single-complex entries (support/trmm_tile_model.h, ctrmm_own_order); the
@@ -172,21 +174,31 @@ template <class T>
 struct cplx_set {
   const char* name;
   const tesmira::target_table* table;
+  tesmira::target_id target;
   int mr[2], nr[2];  // [0] single, [1] double complex
   bool fused;
   bool own = false;
   bool batched = false;
   template <class T> int MR() const { return mr[sizeof(T) == 8]; }
   template <class T> int NR() const { return nr[sizeof(T) == 8]; }
+  // Whether this build runs the set's rows here (support/table_runs.h).
+  bool runs() const { return table_runs::rows_run_here(target); }
 };
 inline const cplx_set kCplxSets[] = {
-    {"HASWELL", &kolvane_HASWELL, {8, 4}, {2, 2}, true, false, true},
-    {"ZEN", &kolvane_ZEN, {8, 4}, {2, 2}, true, false, true},
-    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, {8, 1}, {2, 4}, false},
-    {"NEHALEM", &kolvane_NEHALEM, {2, 1}, {4, 4}, false},
-    {"PRESCOTT", &kolvane_PRESCOTT, {4, 2}, {2, 2}, false},
-    {"CORE2", &kolvane_CORE2, {4, 2}, {2, 2}, false},
-    {"BARCELONA", &kolvane_BARCELONA, {4, 2}, {2, 2}, false, true}};
+    {"HASWELL", &kolvane_HASWELL, tesmira::target_HASWELL, {8, 4}, {2, 2}, true, false, true},
+    {"ZEN", &kolvane_ZEN, tesmira::target_ZEN, {8, 4}, {2, 2}, true, false, true},
+    {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, tesmira::target_SANDYBRIDGE, {8, 1}, {2, 4}, false},
+    {"NEHALEM", &kolvane_NEHALEM, tesmira::target_NEHALEM, {2, 1}, {4, 4}, false},
+    {"PRESCOTT", &kolvane_PRESCOTT, tesmira::target_PRESCOTT, {4, 2}, {2, 2}, false},
+    {"CORE2", &kolvane_CORE2, tesmira::target_CORE2, {4, 2}, {2, 2}, false},
+    {"BARCELONA", &kolvane_BARCELONA, tesmira::target_BARCELONA, {4, 2}, {2, 2}, false, true}};
+// Those of them this build runs here.
+inline std::vector<cplx_set> cplx_sets_here() {
+  std::vector<cplx_set> v;
+  for (const cplx_set& s : kCplxSets)
+    if (s.runs()) v.push_back(s);
+  return v;
+}
 
 // While alive, `kolvane` points at a copy of a set's table (HASWELL unless
 // named, with its double widths um and un) whose double and double-complex

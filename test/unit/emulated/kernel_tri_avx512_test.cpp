@@ -8,8 +8,10 @@
 // double TRMM, TRSM and SYMM copies at widths 16 and 2 against their
 // content model (kernel_tri_copy_rows.h); and the complex TRSM kernels,
 // whose left kernels batch their updates, against the complex TRSM model
-// (support/trsm_tile_model.h). They run where the processor has AVX-512,
-// and on the emulation build (TESMIRA_TEST_EMULATED_TABLES).
+// (support/trsm_tile_model.h). A table's rows run where this build runs
+// them (support/table_runs.h): natively where the processor has the
+// table's instructions, in the emulation build's own tests only where the
+// production build leaves the table to it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,22 +37,26 @@ const model_row kModelRows[] = {
 };
 const set_desc* const kDoubleSets[] = {&trsm_rows::kSkylakex, &trsm_rows::kCooperlake,
                                        &trsm_rows::kSapphirerapids};
-const tri_copy_rows::copy_table kCopyTables[] = {
-    {"SKYLAKEX", &kolvane_SKYLAKEX, 16, 2},
-    {"COOPERLAKE", &kolvane_COOPERLAKE, 16, 2},
-    {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, 16, 2},
+// A table's copies and its target.
+struct avx512_copy_table {
+  tri_copy_rows::copy_table copies;
+  tesmira::target_id target;
+};
+void PrintTo(const avx512_copy_table& r, std::ostream* os) { *os << r.copies.name; }
+const avx512_copy_table kCopyTables[] = {
+    {{"SKYLAKEX", &kolvane_SKYLAKEX, 16, 2}, tesmira::target_SKYLAKEX},
+    {{"COOPERLAKE", &kolvane_COOPERLAKE, 16, 2}, tesmira::target_COOPERLAKE},
+    {{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, 16, 2}, tesmira::target_SAPPHIRERAPIDS},
 };
 
 class TrsmKernelAvx512 : public ::testing::TestWithParam<model_row> {};
 class TrsmKernelAvx512Double : public ::testing::TestWithParam<const set_desc*> {
  protected:
-  void SetUp() override {
-    if (!GetParam()->runs()) GTEST_SKIP() << GetParam()->name << "'s code does not run here";
-  }
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam()->target, GetParam()->name); }
 };
-class TriCopyAvx512 : public ::testing::TestWithParam<tri_copy_rows::copy_table> {
+class TriCopyAvx512 : public ::testing::TestWithParam<avx512_copy_table> {
  protected:
-  void SetUp() override { SKIP_UNLESS_AVX512_TABLES_RUN(); }
+  void SetUp() override { SKIP_UNLESS_TABLE_RUNS(GetParam().target, GetParam().copies.name); }
 };
 
 }  // namespace
@@ -72,19 +78,22 @@ INSTANTIATE_TEST_SUITE_P(Tables, TrsmKernelAvx512Double, ::testing::ValuesIn(kDo
                          [](const auto& info) { return std::string(info.param->name); });
 
 TEST_P(TriCopyAvx512, TrmmCopiesMatchContentModel) {
-  for (const auto& cs : tri_copy_rows::trmm_copies(GetParam())) tri_copy_rows::sweep(cs, false);
+  for (const auto& cs : tri_copy_rows::trmm_copies(GetParam().copies))
+    tri_copy_rows::sweep(cs, false);
 }
 
 TEST_P(TriCopyAvx512, TrsmCopiesMatchContentModel) {
-  for (const auto& cs : tri_copy_rows::trsm_copies(GetParam())) tri_copy_rows::sweep(cs, true);
+  for (const auto& cs : tri_copy_rows::trsm_copies(GetParam().copies))
+    tri_copy_rows::sweep(cs, true);
 }
 
 TEST_P(TriCopyAvx512, SymmCopiesPackTheFullMatrix) {
-  tri_copy_rows::symm_sweep(*GetParam().t, GetParam().um, GetParam().un);
+  const auto& r = GetParam().copies;
+  tri_copy_rows::symm_sweep(*r.t, r.um, r.un);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, TriCopyAvx512, ::testing::ValuesIn(kCopyTables),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.copies.name); });
 
 // The complex TRSM kernels of the AVX-512 tables: the AVX2 tables' walk,
 // but the left kernels update up to six column groups a call of the set's
@@ -97,15 +106,14 @@ INSTANTIATE_TEST_SUITE_P(Tables, TriCopyAvx512, ::testing::ValuesIn(kCopyTables)
 // four row tiles with one to three left over, column and row tails, solved
 // steps before and after the diagonal block.
 TEST(CtriKernelAvx512, BatchedTrsmKernelsGiveTheSlotsResults) {
-  SKIP_UNLESS_AVX512_TABLES_RUN();
+  const auto tables = avx512_tables::here();
+  SKIP_IF_NONE_RAN(tables.size());
   const std::vector<tesmira_test::ctrsm_shape> cs = {
       {19, 13, 27, 3}, {8, 30, 30, 0},  {25, 9, 40, 8},  {11, 13, 17, 2},
       {13, 17, 30, 9}, {77, 7, 90, 3}, {50, 9, 80, 25}, {56, 4, 60, 0},
       {24, 10, 33, 5}, {21, 3, 21, 0}};
   const tesmira_test::ctrsm_order fused{.fused_solve = true};
-  for (const auto& [name, t] : {std::pair{"SKYLAKEX", &kolvane_SKYLAKEX},
-                                std::pair{"COOPERLAKE", &kolvane_COOPERLAKE},
-                                std::pair{"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS}}) {
+  for (const auto& [name, t] : tables) {
     tesmira::target_table table = *t;
     tesmira_test::check_ctrsm_table<float>(name, table, 8, 2, cs, nullptr, nullptr, fused);
     tesmira_test::check_ctrsm_table<double>(name, table, 4, 2, cs, nullptr, nullptr, fused);
