@@ -21,6 +21,17 @@ template <class B, int W> struct narrow;
 // The backend of the lower half of a 128-bit backend B of W lanes.
 template <class B, int W> using narrow_half = narrow<B, W / 2>;
 
+// Holds the vector registers r as they are at this point: an empty asm
+// that reads and writes each of them and clobbers memory, so the code that
+// computes them stays before it and no load after it moves above it. No
+// result depends on it. A loop of several steps a pass holds its sums after
+// each step, where GCC would otherwise load the operands of every step
+// first and spill the sums.
+template <class R, int N>
+__attribute__((always_inline)) inline void hold(R (&r)[N]) {
+  for (int i = 0; i < N; ++i) __asm__ volatile("" : "+x"(r[i]) : : "memory");
+}
+
 template <>
 struct sse2<double> : generic<sse2<double>, double, 2> {
   using reg = __m128d;
