@@ -132,6 +132,10 @@ struct sse2<float> : generic<sse2<float>, float, 4> {
   TK_SIMD reg dup_odd(reg v) { return _mm_shuffle_ps(v, v, 0xF5); }
   TK_SIMD reg unpacklo(reg a, reg b) { return _mm_unpacklo_ps(a, b); }
   TK_SIMD reg unpackhi(reg a, reg b) { return _mm_unpackhi_ps(a, b); }
+  // The 4 x 4 block by the shuffles of _MM_TRANSPOSE4_PS (generic's goes
+  // through memory).
+  using generic<sse2<float>, float, 4>::transpose;
+  TK_SIMD void transpose(reg (&r)[4]) { _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]); }
   template <unsigned M> TK_SIMD reg shuffle(reg a, reg b) { return _mm_shuffle_ps(a, b, M); }
   // (l0 + l2) + (l1 + l3).
   TK_SIMD float hsum_fold(reg v) {
