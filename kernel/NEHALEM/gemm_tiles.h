@@ -157,11 +157,7 @@ struct gemm_tiles {
       reg s[W];
       for (int q = 0; q < W; ++q) s[q] = V::zero();
       for (int j = 0; j < W; ++j) simd::prefetch(c + j * ldc + H);
-      // One step a pass (GCC keeps this loop in registers; unrolled, it
-      // hoists the loads of four steps and spills), the A prefetch once
-      // every four steps as in the other tiles.
-      for (i64 kk = 0; kk < len; ++kk) {
-        if ((kk & 3) == 0) simd::prefetch(reinterpret_cast<const char*>(a + H * kk) + 160);
+      auto step = [&](i64 kk) __attribute__((always_inline)) {
         const reg av = V::load(a + H * kk);
         const reg lo = V::dup_even(av), hi = V::dup_odd(av);
         for (int p = 0; p < W / 2; ++p) {
@@ -169,6 +165,36 @@ struct gemm_tiles {
           s[2 * p] = V::add(s[2 * p], V::mul(lo, bp));
           s[2 * p + 1] = V::add(s[2 * p + 1], V::mul(hi, bp));
         }
+      };
+      auto pf = [&](i64 kk) __attribute__((always_inline)) {
+        simd::prefetch(reinterpret_cast<const char*>(a + H * kk) + 160);
+      };
+      i64 kk = 0;
+      if constexpr (W < NR) {
+        // The narrow tiles: four steps a pass, the sums held after each
+        // (simd::hold), the A prefetch at the head of the pass, then the
+        // steps left, their first prefetched as the fourth steps are. A
+        // loop of one step whose prefetch is a branch inside ran up to a
+        // fifth slower in the 4-column block where it sat badly across the
+        // processor's 64-byte fetch lines, and where it sits moves with
+        // any other code of the library; the four steps a pass run at the
+        // same speed wherever they sit.
+        for (; kk + 4 <= len; kk += 4) {
+          pf(kk);
+          for (int d = 0; d < 4; ++d) {
+            step(kk + d);
+            simd::hold(s);
+          }
+        }
+      }
+      // One step a pass (in the full tile, whose eight sums keep the loop
+      // busy, the four-step pass above ran a few percent slower; GCC
+      // keeps this loop in registers, while unrolled without the holds it
+      // hoists the loads of four steps and spills), the A prefetch once
+      // every four steps as in the other tiles.
+      for (; kk < len; ++kk) {
+        if ((kk & 3) == 0) pf(kk);
+        step(kk);
       }
       const auto va = V::set1(alpha);
       for (int p = 0; p < W / 2; ++p) {

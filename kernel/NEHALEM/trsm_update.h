@@ -25,7 +25,22 @@ struct trsm_elem : real_elem<typename P::V::elem> {
   template <bool Left, bool Conj>
   static void update(i64 h, i64 w, i64 u0, i64 len, const T* a, const T* b, const T* rhs, T* c,
                      i64 ldc) {
-    for (i64 j = 0; j < w; ++j)
+    // The right-hand sides into C: a tile of a register's height by
+    // columns, on the left a block of as many columns at a time turned
+    // (rows of the outer panel to columns of C); the rest one by one.
+    using V = typename P::V;
+    constexpr int L = V::width;
+    i64 j = 0;
+    if (h == L) {
+      for (; Left && j + L <= w; j += L) {
+        typename V::reg q[L];
+        for (int r = 0; r < L; ++r) q[r] = V::loadu(rhs + r * w + j);
+        V::transpose(q);
+        for (int t = 0; t < L; ++t) V::storeu(c + (j + t) * ldc, q[t]);
+      }
+      for (; !Left && j < w; ++j) V::storeu(c + j * ldc, V::loadu(rhs + j * h));
+    }
+    for (; j < w; ++j)
       for (i64 r = 0; r < h; ++r) c[r + j * ldc] = Left ? rhs[r * w + j] : rhs[j * h + r];
     if (len > 0) gemm_tiles<P>::kernel(h, w, len, T(-1), a + u0 * h, b + u0 * w, c, ldc);
   }

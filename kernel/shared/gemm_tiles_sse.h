@@ -338,19 +338,20 @@ struct tiles {
   __attribute__((noinline)) static void rows(i64 m, i64 k, T alpha, const T* pa, const T* pb,
                                              T* c, i64 ldc, Win win, i64 i = 0) {
     // The full tiles of a full column block expand its B steps once (on
-    // the stack while the copy fits, else on the heap: copy_area.h).
+    // the stack while the copy fits, else on the heap: copy_area.h) where
+    // two or more of them read the copy; a block of one full tile (each
+    // tile of the TRSM kernels' updates) reads B as it is, since writing
+    // the copy costs more than the tile saves reading it once. The sums
+    // are the same either way.
     constexpr i64 stack_count =
         stack_copy_elements<T>(expands && H == MR && W == NR ? ES * expand_cap : 1);
     alignas(16) T on_stack[stack_count];
-    const copy_area<T> area(on_stack, stack_count,
-                            expands && H == MR && W == NR && m >= MR && k <= expand_cap
-                                ? ES * k
-                                : 0,
-                            16);
+    const bool expand = expands && H == MR && W == NR && m >= 2 * MR && k <= expand_cap;
+    const copy_area<T> area(on_stack, stack_count, expand ? ES * k : 0, 16);
     T* const ex = area.data();
     const T* e = nullptr;
     if constexpr (expands && H == MR && W == NR) {
-      if (m >= MR && k <= expand_cap && ex != nullptr) {
+      if (expand && ex != nullptr) {
         for (i64 kk = 0; kk < k; ++kk) {
           const T* q = pb + NR * kk;
           T* x = ex + ES * kk;

@@ -60,6 +60,9 @@
 //   2 and 3 from b's lanes (M >> 4) & 3 and (M >> 6) & 3]
 //   blend<M>(a, b) [lane l from b when bit l of M is set]
 //   transpose(r) [r: width registers, a width x width block in place]
+// hold(r) [x86_sse.h: the vector registers of the array r held at that
+//   point by an empty asm, so a loop's later loads stay after it and its
+//   sums in registers; speed only]
 // Free functions over any backend, the multiply-add forms:
 //   madd<V, Fused>(a, b, c) = a*b + c, msub = a*b - c, nmadd = c - a*b,
 //   maddsub = a*b - c in even lanes and a*b + c in odd ones, msubadd the

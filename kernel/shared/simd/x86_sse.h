@@ -21,6 +21,17 @@ template <class B, int W> struct narrow;
 // The backend of the lower half of a 128-bit backend B of W lanes.
 template <class B, int W> using narrow_half = narrow<B, W / 2>;
 
+// Holds the vector registers r as they are at this point: an empty asm
+// that reads and writes each of them and clobbers memory, so the code that
+// computes them stays before it and no load after it moves above it. No
+// result depends on it. A loop of several steps a pass holds its sums after
+// each step, where GCC would otherwise load the operands of every step
+// first and spill the sums.
+template <class R, int N>
+__attribute__((always_inline)) inline void hold(R (&r)[N]) {
+  for (int i = 0; i < N; ++i) __asm__ volatile("" : "+x"(r[i]) : : "memory");
+}
+
 template <>
 struct sse2<double> : generic<sse2<double>, double, 2> {
   using reg = __m128d;
@@ -121,6 +132,10 @@ struct sse2<float> : generic<sse2<float>, float, 4> {
   TK_SIMD reg dup_odd(reg v) { return _mm_shuffle_ps(v, v, 0xF5); }
   TK_SIMD reg unpacklo(reg a, reg b) { return _mm_unpacklo_ps(a, b); }
   TK_SIMD reg unpackhi(reg a, reg b) { return _mm_unpackhi_ps(a, b); }
+  // The 4 x 4 block by the shuffles of _MM_TRANSPOSE4_PS (generic's goes
+  // through memory).
+  using generic<sse2<float>, float, 4>::transpose;
+  TK_SIMD void transpose(reg (&r)[4]) { _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]); }
   template <unsigned M> TK_SIMD reg shuffle(reg a, reg b) { return _mm_shuffle_ps(a, b, M); }
   // (l0 + l2) + (l1 + l3).
   TK_SIMD float hsum_fold(reg v) {
