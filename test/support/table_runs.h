@@ -52,11 +52,22 @@ inline bool class_runs_here(const char* isa) {
   return (needs & ~tesmira::processor_offers(tesmira::native_processor())) == 0;
 }
 
-// Whether this build's tests compare two tables' code here (a slot of one
-// giving the bits of the other's): both run, and in the emulation build's
-// own tests at least one of them is left to it.
+// Whether this build's tests run code of several tables together here (a
+// slot of one giving the bits of another's): every one runs, and in the
+// emulation build's own tests at least one of them is left to it, so that
+// such a test runs in one build at most. A target that is no table never
+// runs.
+template <class Targets> bool all_run_here(const Targets& targets) {
+  bool all = true, any_row = false;
+  for (const int t : targets) {
+    all = all && t >= 0 && runs_here(t);
+    any_row = any_row || (t >= 0 && rows_run_here(t));
+  }
+  return all && any_row;
+}
 inline bool twins_run_here(int a, int b) {
-  return runs_here(a) && runs_here(b) && (rows_run_here(a) || rows_run_here(b));
+  const int both[] = {a, b};
+  return all_run_here(both);
 }
 
 }  // namespace table_runs

@@ -78,12 +78,7 @@ inline const char* table_name(const tesmira::target_table* t) {
                                      : "HASWELL";
 }
 
-// Whether this build runs the table's rows here (support/table_runs.h).
-inline bool table_runs_here(const tesmira::target_table* t) {
-  for (const auto& row : table_rows::kRows)
-    if (row.t == t) return table_rows::row_runs_here(row.target);
-  return false;
-}
+using table_rows::table_runs_here;
 
 // Points `kolvane` at a table for the scope (kernels that call other slots
 // reach the table under test).

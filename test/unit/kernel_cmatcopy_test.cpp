@@ -34,16 +34,6 @@ namespace {
 using tesmira::tf_comatcopy;
 using tesmira::tf_cimatcopy;
 
-// The sets of kCplxSets whose tables this build runs here
-// (support/table_runs.h).
-std::vector<dtri::cplx_set> sets_here() {
-  std::vector<dtri::cplx_set> out;
-  for (const auto& set : kCplxSets)
-    for (const auto& row : table_rows::kRows)
-      if (row.t == set.table && table_rows::row_runs_here(row.target)) out.push_back(set);
-  return out;
-}
-
 // The copy slots by [row][trans][conj].
 #define TT_MAT_SLOTS(p)                                                            \
   static constexpr tf_comatcopy<real>* target_table::*out[2][2][2] = {            \
@@ -82,7 +72,7 @@ template <class T> void model_scale(const T* al, bool conj, const T* z, T* d) {
 template <class T> void matrix_copies_match_model() {
   const T alphas[][2] = {{1, 0}, {0, 0}, {T(0.5), T(-2)}, {T(-1.25), 0}};
   const i64 shapes[][2] = {{1, 1}, {2, 3}, {5, 4}, {4, 4}};
-  for (const auto& set : sets_here())
+  for (const auto& set : dtri::cplx_sets_here())
     for (int row = 0; row < 2; ++row)
       for (int tr = 0; tr < 2; ++tr)
         for (int cj = 0; cj < 2; ++cj)
@@ -126,7 +116,7 @@ template <class T> void matrix_copies_match_model() {
 }
 
 TEST(CplxMatcopy, MatrixCopiesMatchTheirFormulas) {
-  SKIP_IF_NONE_RAN(sets_here().size());
+  SKIP_IF_NONE_RAN(dtri::cplx_sets_here().size());
   matrix_copies_match_model<float>();
   matrix_copies_match_model<double>();
   // (1, inf) times (1, 0): only the column-major copy without conjugation
@@ -163,7 +153,7 @@ int record_axpby(i64 n, T ar, T ai, const T* x, i64 incx, T br, T bi, T* y, i64 
 
 template <class T, class S, class A, class G>
 void geadd_calls(S target_table::*scal, A target_table::*axpby, G target_table::*geadd) {
-  for (const auto& set : sets_here()) {
+  for (const auto& set : dtri::cplx_sets_here()) {
     target_table table = *set.table;
     table.*scal = &record_scal<T>;
     table.*axpby = &record_axpby<T>;
@@ -195,7 +185,7 @@ void geadd_calls(S target_table::*scal, A target_table::*axpby, G target_table::
 }
 
 TEST(CplxMatcopy, MatrixAddCallsScalOrAxpbyPerColumn) {
-  SKIP_IF_NONE_RAN(sets_here().size());
+  SKIP_IF_NONE_RAN(dtri::cplx_sets_here().size());
   geadd_calls<float>(&target_table::cscal_k, &target_table::caxpby_k, &target_table::cgeadd_k);
   geadd_calls<double>(&target_table::zscal_k, &target_table::zaxpby_k, &target_table::zgeadd_k);
 }
@@ -256,8 +246,8 @@ void packing_copies(tesmira::tf_gcopy<T>* neg, tesmira::tf_laswp<T>* laswp,
 }
 
 TEST(CplxMatcopy, NegatingAndRowInterchangeCopies) {
-  SKIP_IF_NONE_RAN(sets_here().size());
-  for (const auto& set : sets_here()) {
+  SKIP_IF_NONE_RAN(dtri::cplx_sets_here().size());
+  for (const auto& set : dtri::cplx_sets_here()) {
     // Every tail of the negating copy's panels (15 lines at width 8).
     const int cm = set.MR<float>(), zm = set.MR<double>();
     packing_copies<float>(set.table->cneg_tcopy, set.table->claswp_ncopy, cm, set.NR<float>(),

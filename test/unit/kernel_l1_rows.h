@@ -36,9 +36,9 @@ inline std::string row_name(const ::testing::TestParamInfo<l1_row>& info) {
 
 // The target a row's name names.
 inline int target_of(const std::string& name) {
-  for (const auto& r : table_rows::kRows)
-    if (name == r.name) return r.target;
-  throw std::invalid_argument(name + " names no kernel table");
+  const int t = table_rows::target_named(name.c_str());
+  if (t < 0) throw std::invalid_argument(name + " names no kernel table");
+  return t;
 }
 
 // Whether this build runs the named table's rows here.

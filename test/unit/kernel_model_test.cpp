@@ -51,13 +51,6 @@ using tesmira_test::same_vec;
 using tesmira_test::engine_sets;
 using table_runs::rows_run_here;
 
-// The table of a kernel table's row (unit/table_rows.h).
-tesmira::target_id table_rows_target(const target_table& t) {
-  for (const table_rows::table_row& r : table_rows::kRows)
-    if (r.t == &t) return r.target;
-  return tesmira::target_id(-1);
-}
-
 // ---- The TRMM tiles -------------------------------------------------------
 
 // The TRMM kernels' order: support/trmm_tile_model.h.
@@ -485,7 +478,7 @@ template <class T> std::vector<complex_row<T>> complex_rows() {
   // A table's row where this build runs it.
   auto table = [&](const char* name, const target_table& t, int mr, int nr = 2,
                    bool fused = true, int expansion = 0, zero_calls zero = zero_calls::skip) {
-    if (!rows_run_here(table_rows_target(t))) return;
+    if (!table_rows::table_runs_here(&t)) return;
     if constexpr (sizeof(T) == 8)
       rows.push_back({name, {t.zgemm_kernel_n, t.zgemm_kernel_l, t.zgemm_kernel_r, t.zgemm_kernel_b},
                       mr, nr, fused, expansion, zero});

@@ -569,11 +569,7 @@ void expect_same_beta(tesmira::tf_beta<float>* a, tesmira::tf_beta<float>* b,
 }
 
 // The table of a row, by its name.
-tesmira::target_id target_of(const single_code& c) {
-  for (const table_rows::table_row& r : table_rows::kRows)
-    if (!std::strcmp(r.name, c.name)) return r.target;
-  return tesmira::target_id(-1);
-}
+int target_of(const single_code& c) { return table_rows::target_named(c.name); }
 
 class SseNehalemSingleCode : public ::testing::TestWithParam<single_code> {};
 INSTANTIATE_TEST_SUITE_P(Tables, SseNehalemSingleCode, ::testing::ValuesIn(tables()), row_name);

@@ -3,6 +3,8 @@
 // runs natively; the emulation build (TESMIRA_TEST_EMULATED_TABLES) the
 // tables it leaves to their exact emulation.
 #pragma once
+#include <cstring>
+
 #include "runtime/target_table.h"
 #include "support/table_runs.h"
 
@@ -36,5 +38,23 @@ inline const table_row kRows[] = {
     {"COOPERLAKE", &kolvane_COOPERLAKE, tesmira::target_COOPERLAKE},
     {"SAPPHIRERAPIDS", &kolvane_SAPPHIRERAPIDS, tesmira::target_SAPPHIRERAPIDS},
 };
+
+// The target of a table by its instance, or by its name; -1 for none.
+inline int target_of(const target_table* t) {
+  for (const table_row& r : kRows)
+    if (r.t == t) return r.target;
+  return -1;
+}
+inline int target_named(const char* name) {
+  for (const table_row& r : kRows)
+    if (!std::strcmp(r.name, name)) return r.target;
+  return -1;
+}
+
+// Whether this build runs the rows of the table (by its instance) here.
+inline bool table_runs_here(const target_table* t) {
+  const int target = target_of(t);
+  return target >= 0 && row_runs_here(target);
+}
 
 }  // namespace table_rows

@@ -51,26 +51,15 @@ struct installed {
 };
 
 // Whether a test that runs the code of the named tables runs in this build
-// here: where this build runs every one of them, and in the emulation
-// build's own tests only where the production build does not run them all
-// (so that it runs in one build at most). A name that is no table fails
-// the test.
+// here (table_runs::all_run_here). A name that is no table fails the test.
 inline bool tables_run_here(std::initializer_list<const char*> names) {
-  const std::vector<table_row> found = rows(names);
-  if (found.size() != names.size()) {
+  std::vector<int> targets;
+  for (const table_row& r : rows(names)) targets.push_back(r.target);
+  if (targets.size() != names.size()) {
     ADD_FAILURE() << "a name of the list is no kernel table";
     return false;
   }
-  bool all = true, all_production = true;
-  for (const table_row& r : found) {
-    all = all && table_runs::runs_here(r.target);
-    all_production = all_production && table_runs::production_runs_here(r.target);
-  }
-#if defined(TESMIRA_TEST_EMULATED_TABLES)
-  return all && !all_production;
-#else
-  return all;
-#endif
+  return table_runs::all_run_here(targets);
 }
 inline std::string names_of(std::initializer_list<const char*> names) {
   std::string out;
