@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
 
@@ -124,11 +125,15 @@ child_result run_child(const char* coretype) {
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::string filter = "--gtest_filter=CoretypeNameChild.Run";
-  char exe[] = "/proc/self/exe";
-  char* argv[] = {exe, filter.data(), nullptr};
+  // This binary again, as the same processor (under an emulator, through it).
+  std::vector<std::string> words = tesmira_test::self_command();
+  words.push_back(filter);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   pid_t pid;
   child_result r{-1, "", ""};
-  if (posix_spawn(&pid, exe, &fa, nullptr, argv, envp.data()) == 0) {
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
     waitpid(pid, &r.status, 0);
     auto slurp = [](const std::string& p) {
       std::ifstream in(p);

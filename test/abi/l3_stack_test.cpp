@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
 #include "small_stack.h"
@@ -248,7 +249,7 @@ std::vector<family> families() {
 class Level3SmallStack : public ::testing::TestWithParam<family> {};
 
 TEST_P(Level3SmallStack, RunsOn24KiB) {
-  alarm(300);
+  const tesmira_test::hang_guard guard(300);
   for (int threads : {1, 4})
     for (int n : {8, 24, 150}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, n = " + std::to_string(n));
@@ -264,7 +265,6 @@ TEST_P(Level3SmallStack, RunsOn24KiB) {
                      std::to_string(u.below));
     }
   tesmira_set_num_threads(8);
-  alarm(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, Level3SmallStack, ::testing::ValuesIn(families()),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
 #include "runtime/memory.h"
@@ -47,7 +48,7 @@ void* caller(void* arg) {
 // 700 callers on one configured thread while the pool's slots are all held
 // elsewhere: each call takes a buffer of its own and returns it.
 void seven_hundred_callers() {
-  alarm(240);
+  const tesmira_test::hang_guard guard(240);
   tesmira_set_num_threads(1);
   shared_inputs s;
   s.a.resize(order * order);
@@ -86,7 +87,6 @@ void seven_hundred_callers() {
   std::vector<double> c;
   product(s, c);
   EXPECT_EQ(c, s.expect);
-  alarm(0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "include/public/tesmira.h"
+#include "support/emulated_run.h"
 #include "support/test_paths.h"
 
 extern "C" {
@@ -115,10 +116,14 @@ int run_child(const char* what, const std::vector<std::string>& vars) {
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string filter = "--gtest_filter=RuntimeChild.Report";
-  char exe[] = "/proc/self/exe";
-  char* argv[] = {exe, filter.data(), nullptr};
+  // This binary again, as the same processor (under an emulator, through it).
+  std::vector<std::string> words = tesmira_test::self_command();
+  words.push_back(filter);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
 #include "small_stack.h"
@@ -257,7 +258,7 @@ const family families[] = {
 class SmallStack : public ::testing::TestWithParam<family> {};
 
 TEST_P(SmallStack, RunsOn64KiB) {
-  alarm(120);
+  const tesmira_test::hang_guard guard(120);
   tesmira_set_num_threads(8);
   const double expect = GetParam().run();
   double result = 0;
@@ -268,7 +269,6 @@ TEST_P(SmallStack, RunsOn64KiB) {
   std::printf("%s: deepest stack use %zu bytes of %zu\n", GetParam().name, u.depth,
               small_stack_bytes);
   RecordProperty("stack_bytes", std::to_string(u.depth));
-  alarm(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SmallStack, ::testing::ValuesIn(families),

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs gtest binaries as older processors would, under qemu-user.
 
-    run_as_cpu.py --cpu SandyBridge,Penryn [--jobs N] [--leave-out FILE]
+    run_as_cpu.py --cpu SandyBridge,Penryn [--jobs N] [--timeout S] [--leave-out FILE]
                   [--place BINARY] [--filter GLOB] [--times FILE] BINARY...
 
 Each test of each binary runs in a process of its own under
@@ -11,12 +11,23 @@ runs code the processor lacks dies of SIGILL. The tests are listed under the
 emulator too, as the binaries instantiate them there. All models' tests
 share one pool of processes, the longest-running kinds first.
 
+Each test is told the emulator's command in TESMIRA_TEST_EMULATOR: the
+children it starts by exec (death tests, checks in a process of their own,
+spawned copies of the binary) go through it and so run as the same model,
+since the emulator runs an exec'd program on the real processor; and its
+hang guards set no alarm, the test running tens of times slower there.
+This runner's per-test timeout (--timeout) is the hang guard instead: long
+enough for the slowest healthy test on a small machine that other work
+keeps busy, and still an end for a test that hangs.
+
 --place BINARY runs that binary's position-independence tests (`Place.*`)
 once per kernel table the library runs on the model, with the table forced
 as CTest does: a table runs there when the library, loaded under the model
 with TESMIRA_CORETYPE=<name>, takes that table rather than one down its
 chain. With --place-left-by PRODUCTION_BINARY only the tables that
-binary's library does not take there (the emulation build's share).
+binary's library does not take there (the emulation build's share). A
+model under which the library names no table it takes, or which leaves
+no table to place-test, fails the run: the place tests would be lost.
 
 --leave-out FILE (test/emulator_leave_out.txt) names the tests the emulator
 cannot run or that take minutes there while calling only entry points on the
@@ -30,9 +41,15 @@ import concurrent.futures
 import fnmatch
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
+
+# A test's limit under the emulator: the slowest healthy test takes a few
+# minutes with the machine to itself, and several times that on four cores
+# with other work beside it.
+TIMEOUT = 3600
 
 TABLES = ["Prescott", "Core2", "Nehalem", "Barcelona", "Sandybridge", "Bulldozer",
           "Piledriver", "Steamroller", "Excavator", "Haswell", "Zen", "SkylakeX",
@@ -50,9 +67,11 @@ class Run:
 
 
 def run(args, cpu, binary, extra, env=None, timeout=None):
+    emulator = [args.qemu, "-cpu", cpu]
     full_env = dict(os.environ)
     full_env.update(env or {})
-    cmd = [args.qemu, "-cpu", cpu, binary] + extra
+    full_env["TESMIRA_TEST_EMULATOR"] = " ".join(emulator)
+    cmd = emulator + [binary] + extra
     try:
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                            env=full_env, timeout=timeout, stdin=subprocess.DEVNULL)
@@ -86,12 +105,14 @@ def table_taken(args, cpu, binary, table):
     env = {"TESMIRA_CORETYPE": table, "TESMIRA_VERBOSE": "2"}
     rc, out = run(args, cpu, binary, ["--gtest_list_tests"], env, 600)
     m = re.search(r"^Core: (\S+)", out, re.M)
-    return m.group(1) if m else None
+    if rc != 0 or not m:
+        sys.exit(f"{binary}: loaded under -cpu {cpu} with TESMIRA_CORETYPE={table}, the "
+                 f"library named no table it takes (rc {rc}, no `Core:` line):\n{out}")
+    return m.group(1)
 
 
 def takes(args, cpu, binary, table):
-    got = table_taken(args, cpu, binary, table)
-    return got is not None and got.lower() == table.lower()
+    return table_taken(args, cpu, binary, table).lower() == table.lower()
 
 
 def read_list(path):
@@ -143,11 +164,13 @@ def outcome(rc, out):
 
 
 def main():
-    ap = argparse.ArgumentParser()
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--cpu", required=True, help="qemu models, comma-separated")
-    ap.add_argument("--qemu", default="qemu-x86_64")
+    ap.add_argument("--qemu", default="qemu-x86_64", help="the emulator (a name on PATH or a path)")
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
-    ap.add_argument("--timeout", type=int, default=900, help="seconds a test")
+    ap.add_argument("--timeout", type=int, default=TIMEOUT,
+                    help=f"seconds a test may take, the hang guard (default {TIMEOUT})")
     ap.add_argument("--leave-out")
     ap.add_argument("--place", action="append", default=[])
     ap.add_argument("--place-left-by", help="with --place: only the tables that this binary's "
@@ -157,6 +180,11 @@ def main():
     ap.add_argument("--times", help="write each test's seconds and outcome to this file")
     ap.add_argument("binaries", nargs="*")
     args = ap.parse_args()
+    # The children's exec needs the emulator's full path.
+    qemu = shutil.which(args.qemu)
+    if qemu is None:
+        sys.exit(f"{args.qemu}: not found (Debian's qemu-user)")
+    args.qemu = os.path.abspath(qemu)
     cpus = [c for c in args.cpu.split(",") if c]
     leave, first = read_list(args.leave_out)
 
@@ -167,14 +195,22 @@ def main():
             runs += [Run(cpu, binary, n, {}) for n in list_tests(args, cpu, binary, {})
                      if binary not in args.place or not n.startswith("Place.")]
         for binary in args.place:
+            placed = 0
             for table in TABLES:
                 if not takes(args, cpu, binary, table):
                     continue
                 if args.place_left_by and takes(args, cpu, args.place_left_by, table):
                     continue
                 env = {"TESMIRA_CORETYPE": table}
-                runs += [Run(cpu, binary, n, env) for n in list_tests(args, cpu, binary, env)
-                         if n.startswith("Place.")]
+                names = [n for n in list_tests(args, cpu, binary, env) if n.startswith("Place.")]
+                if not names:
+                    sys.exit(f"{binary}: no Place.* tests listed under -cpu {cpu} "
+                             f"with TESMIRA_CORETYPE={table}")
+                runs += [Run(cpu, binary, n, env) for n in names]
+                placed += 1
+            if placed == 0:
+                sys.exit(f"{binary}: no table to place-test under -cpu {cpu}"
+                         + (f" that {args.place_left_by} leaves to it" if args.place_left_by else ""))
     runs = [r for r in runs if fnmatch.fnmatchcase(r.name, args.filter)]
 
     todo, not_run = [], []

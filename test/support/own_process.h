@@ -12,7 +12,8 @@
 // style (fork and exec of the binary, a fresh process); the "fast" style
 // would fork this process with all it holds. The style is set for this call
 // alone and put back after it, so the binary's other death tests keep the
-// style they were given.
+// style they were given. Under an emulator the child runs as the same
+// emulated processor (support/test_main.cpp).
 #pragma once
 
 #include <fcntl.h>
@@ -95,11 +96,19 @@ inline void run_and_report(void (*checks)()) {
 
 // Runs the checks in a child; where they skip there, the test skips here
 // with their message (a skip in the child alone would pass the test). Call
-// it last in a test: a skip returns from it, not from the test.
+// it last in a test, or once after another: a skip returns from it, not
+// from the test.
+//
+// The child runs the test again from its start, passing over the death
+// tests before its own: there every call of this function finds the
+// parent's file named in the environment and leaves the environment and
+// the file as they are, so that the checks the child runs report to the
+// file this call's parent reads.
 inline void in_own_process(void (*checks)()) {
-  // The child runs the test again up to here: it keeps the parent's file.
+  // Not set: this is the parent. Set: the child (or a child's own child).
+  const bool parent = std::getenv(own_process_detail::kSkipFileVariable) == nullptr;
   char skip_file[] = "/tmp/tesmira_own_process_XXXXXX";
-  if (std::getenv(own_process_detail::kSkipFileVariable) == nullptr) {
+  if (parent) {
     const int fd = mkstemp(skip_file);
     ASSERT_GE(fd, 0) << "no file for the child's skip";
     close(fd);
@@ -107,8 +116,10 @@ inline void in_own_process(void (*checks)()) {
   }
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // One statement for both sides: the child finds its own by this line.
   EXPECT_EXIT(own_process_detail::run_and_report(checks), ::testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
+  if (!parent) return;
   unsetenv(own_process_detail::kSkipFileVariable);
   std::string skipped;
   if (FILE* f = std::fopen(skip_file, "r")) {

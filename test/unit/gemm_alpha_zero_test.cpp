@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
 #include "runtime/server_internal.h"
@@ -157,8 +158,8 @@ int every_table(int threads) {
 
 template <class T> class GemmAlphaZero : public ::testing::Test {
  protected:
-  void SetUp() override { alarm(300); }
-  void TearDown() override { alarm(0); }
+  void SetUp() override { tesmira_test::hang_guard::arm(300); }
+  void TearDown() override { tesmira_test::hang_guard::disarm(); }
 };
 using Precisions = ::testing::Types<float, double, std::complex<float>, std::complex<double>>;
 TYPED_TEST_SUITE(GemmAlphaZero, Precisions);

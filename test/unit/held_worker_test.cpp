@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "driver/level3/gemm_thread.h"
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
@@ -92,7 +93,7 @@ results run_all() {
 class HeldWorker : public testing::Test {
  protected:
   void SetUp() override {
-    alarm(300);
+    tesmira_test::hang_guard::arm(300);
     saved_ = tesmira_get_num_threads();
     tesmira_set_num_threads(8);
     // Worker 0 takes parts whatever else runs on the machine.
@@ -101,7 +102,7 @@ class HeldWorker : public testing::Test {
   void TearDown() override {
     tesmira::set_leaving_out(true);
     tesmira_set_num_threads(saved_);
-    alarm(0);
+    tesmira_test::hang_guard::disarm();
   }
   int saved_ = 1;
 };

@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "support/emulated_run.h"
 #include "l1_entry_support.h"
 
 using namespace l1test;
@@ -222,7 +223,7 @@ TEST(L1EntryRotmg, EndsOnInfiniteNanAndDegenerateInput) {
   // instead of hanging it.
   ASSERT_EXIT(
       {
-        alarm(20);
+        tesmira_test::hang_guard::arm(20);
         run_endless_cases<double>(false);
         run_endless_cases<float>(false);
         std::exit(0);

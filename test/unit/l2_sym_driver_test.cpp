@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "driver/level2/sym_common.h"
 #include "driver/level2/sym_drivers.h"
 #include "driver/level2/sym_products.h"
@@ -226,7 +227,7 @@ template <class Pr> elem<Pr> test_alpha(bool real_only) {
 class L2Sym : public ::testing::Test {
  protected:
   void SetUp() override {
-    alarm(240);
+    tesmira_test::hang_guard::arm(240);
     current_table();
     saved_ = tesmira_get_num_threads();
     tesmira_set_num_threads(16);
@@ -236,7 +237,7 @@ class L2Sym : public ::testing::Test {
   void TearDown() override {
     tesmira_set_num_threads(saved_);
     set_server_thread_timeout(saved_timeout_);
-    alarm(0);
+    tesmira_test::hang_guard::disarm();
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "support/emulated_run.h"
 #include "driver/level3/gemm_thread.h"
 #include "include/public/tesmira.h"
 #include "l3_gemm_support.h"
@@ -55,7 +56,7 @@ inline void record_job(const tesmira::level3::gemm_job& job) {
 class ThreadedL3 : public ::testing::Test {
  protected:
   void SetUp() override {
-    alarm(240);  // a hang ends the process with SIGALRM
+    tesmira_test::hang_guard::arm(240);  // a hang ends the process with SIGALRM
     tesmira::current_table();
     saved_threads_ = tesmira_get_num_threads();
     tesmira_set_num_threads(16);
@@ -74,7 +75,7 @@ class ThreadedL3 : public ::testing::Test {
     tesmira_set_num_threads(saved_threads_);
     tesmira::set_server_thread_timeout(saved_timeout_);
     tesmira::set_leaving_out(true);
-    alarm(0);
+    tesmira_test::hang_guard::disarm();
   }
 
  private:

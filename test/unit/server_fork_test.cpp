@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "driver/level3/gemm_thread.h"
 
 #include "include/public/cblas.h"
@@ -63,12 +64,14 @@ int nested_part(void*) {
   return 0;
 }
 
-// Waits for a child for at most `seconds`; kills it if it hangs.
+// Waits for a child for at most `seconds` (under an emulator for as long
+// as it takes: the runner's timeout holds there); kills it if it hangs.
 int wait_child(pid_t pid, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const bool limited = !tesmira_test::under_emulator();
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (limited && std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       return -1;
@@ -79,7 +82,7 @@ int wait_child(pid_t pid, int seconds) {
 }
 
 TEST(ServerFork, ForkDuringRunningJobs) {
-  alarm(120);
+  const tesmira_test::hang_guard guard(120);
   set_server_thread_timeout(1u << 14);
   pelk_set_num_threads(8);
   std::atomic<bool> stop{false};
@@ -122,7 +125,6 @@ TEST(ServerFork, ForkDuringRunningJobs) {
   int expect = blas_num_threads - 1;
   if (expect > max_workers) expect = max_workers;
   EXPECT_EQ(server_live_workers(), expect) << "the parent restarts its workers";
-  alarm(0);
 }
 
 // Threaded GEMM and SYMM calls from several threads while the main thread
@@ -156,7 +158,7 @@ struct l3_problem {
 };
 
 TEST(ServerFork, ForksDuringThreadedGemmAndSymmFromSeveralThreads) {
-  alarm(240);
+  const tesmira_test::hang_guard guard(240);
   set_server_thread_timeout(1u << 14);
   pelk_set_num_threads(8);
   const l3_problem prob;
@@ -195,7 +197,6 @@ TEST(ServerFork, ForksDuringThreadedGemmAndSymmFromSeveralThreads) {
   EXPECT_EQ(hung, 0);
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(wrong.load(), 0);
-  alarm(0);
 }
 
 // In the child the buffers other threads held are free again, while those
@@ -207,7 +208,7 @@ int small_unmap(void* p, std::size_t) {
 }
 
 TEST(ServerFork, ChildKeepsOnlyTheForkingThreadsBuffers) {
-  alarm(60);
+  const tesmira_test::hang_guard guard(60);
   // Small stand-ins for the 128 MiB buffers (so many mapped buffers would
   // not let the fork commit its copy), on an empty pool.
   blas_shutdown();
@@ -242,7 +243,6 @@ TEST(ServerFork, ChildKeepsOnlyTheForkingThreadsBuffers) {
   EXPECT_EQ(pool_slots_in_use(), 0);
   blas_shutdown();
   pool_set_system(nullptr);
-  alarm(0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "test/support/emulated_run.h"
 #include "include/public/tesmira.h"
 #include "include/tesmira_records.h"
 #include "runtime/counts.h"
@@ -39,10 +40,7 @@ extern "C" int omp_in_parallel(void) { return in_parallel_region.load(); }
 namespace {
 
 // Ends the process if a test hangs, so a deadlock fails fast.
-struct watchdog {
-  explicit watchdog(unsigned seconds) { alarm(seconds); }
-  ~watchdog() { alarm(0); }
-};
+using watchdog = tesmira_test::hang_guard;
 
 // What one part saw.
 struct part_record {

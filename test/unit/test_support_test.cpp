@@ -1,6 +1,7 @@
 // The test-support helpers that other tests lean on: running checks in a
 // process of their own (support/own_process.h) and finding the files the
 // tests read (support/test_paths.h).
+#include <cpuid.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/emulated_run.h"
 #include "support/own_process.h"
 #include "support/test_paths.h"
 
@@ -51,15 +53,16 @@ TEST(OwnProcessChild, SkipsOnPurpose) {
   if (std::getenv("TESMIRA_TEST_OWN_PROCESS_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
   tesmira_test::in_own_process(skipping_checks);
 }
+TEST(OwnProcessChild, SecondSkipsOnPurpose) {
+  if (std::getenv("TESMIRA_TEST_OWN_PROCESS_CHILD") == nullptr) GTEST_SKIP() << "runs only as a child";
+  tesmira_test::in_own_process(passing_checks);
+  tesmira_test::in_own_process(skipping_checks);
+}
 
 // The failed check's place, values and message reach the output of the
 // test that ran it in its own process, and that test fails; checks that
 // skip there skip the test with their message (neither pass it).
 TEST(OwnProcess, AChildsFailureOrSkipIsTheTests) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = '\0';
   const struct {
     const char* test;
     int status;
@@ -68,11 +71,14 @@ TEST(OwnProcess, AChildsFailureOrSkipIsTheTests) {
       {"FailsOnPurpose", 1, {"test_support_test.cpp:", ": Failure", "  got\n", "Which is: 2", "  3\n",
                              "marker", "[  FAILED  ] OwnProcessChild.FailsOnPurpose"}},
       {"SkipsOnPurpose", 0, {"skip marker", "[  SKIPPED ] OwnProcessChild.SkipsOnPurpose"}},
+      {"SecondSkipsOnPurpose", 0,
+       {"skip marker", "[  SKIPPED ] OwnProcessChild.SecondSkipsOnPurpose"}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.test);
-    const std::string command = std::string("TESMIRA_TEST_OWN_PROCESS_CHILD=1 '") + exe +
-                                "' --gtest_filter=OwnProcessChild." + r.test + " 2>&1";
+    const std::string command = "TESMIRA_TEST_OWN_PROCESS_CHILD=1 " +
+                                tesmira_test::self_command_line() +
+                                " --gtest_filter=OwnProcessChild." + r.test + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
@@ -82,6 +88,39 @@ TEST(OwnProcess, AChildsFailureOrSkipIsTheTests) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == r.status) << "status " << status;
     for (const char* want : r.wanted) EXPECT_NE(out.find(want), std::string::npos) << want << " in\n" << out;
   }
+}
+
+// The processor a process is shown: CPUID's feature words (leaves 1 and 7).
+std::string processor_seen() {
+  unsigned a = 0, b = 0, c = 0, d = 0, b7 = 0, c7 = 0, d7 = 0;
+  __get_cpuid(1, &a, &b, &c, &d);
+  __get_cpuid_count(7, 0, &a, &b7, &c7, &d7);
+  char words[64];
+  std::snprintf(words, sizeof words, "%08x %08x %08x %08x %08x", c, d, b7, c7, d7);
+  return words;
+}
+
+const char* const kParentProcessor = "TESMIRA_TEST_PARENT_PROCESSOR";
+
+void sees_the_parents_processor() {
+  const char* parent = std::getenv(kParentProcessor);
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(processor_seen(), parent) << "the child ran on another processor than its parent";
+}
+
+// The children that run a test's checks, a "threadsafe" death test's and
+// in_own_process's, are shown the processor the test is: under an emulator
+// (which runs a program started with exec on the real processor) they are
+// started through the emulator as well.
+TEST(OwnProcess, ChildrenRunAsTheParentsProcessor) {
+  setenv(kParentProcessor, processor_seen().c_str(), 0);  // a child keeps its parent's
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(processor_seen() == std::getenv(kParentProcessor) ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  tesmira_test::in_own_process(sees_the_parents_processor);
+  unsetenv(kParentProcessor);
 }
 
 // An empty variable counts as unset, and so does an empty built-in value.
