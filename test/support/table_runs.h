@@ -10,6 +10,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "kernel/targets.h"
 #include "runtime/cpu_probe.h"
 #include "runtime/dynamic.h"
@@ -70,6 +73,26 @@ inline bool twins_run_here(int a, int b) {
   return all_run_here(both);
 }
 
+// The pairs of tables a test compares, each checked where it runs here
+// (twins_run_here) and left out where it does not: the test runs a pair's
+// checks under `if (pairs.runs(a, b))`, which counts the pair the first
+// time it runs, and skips only where none ran (SKIP_IF_NONE_RAN(pairs.ran())).
+class twin_pairs {
+ public:
+  bool runs(int a, int b) {
+    if (!twins_run_here(a, b)) return false;
+    for (const auto& p : ran_)
+      if (p.first == a && p.second == b) return true;
+    ran_.emplace_back(a, b);
+    return true;
+  }
+  // How many pairs ran.
+  int ran() const { return int(ran_.size()); }
+
+ private:
+  std::vector<std::pair<int, int>> ran_;
+};
+
 }  // namespace table_runs
 
 // Skips the running test where this build does not run a table's rows here
@@ -83,7 +106,8 @@ inline bool twins_run_here(int a, int b) {
   if (!::table_runs::class_runs_here(isa))           \
   GTEST_SKIP() << "this processor does not execute " << (isa) << " code"
 
-// The same for a test that compares two tables (table_runs::twins_run_here).
+// The same for a test that compares two tables (table_runs::twins_run_here);
+// a test of several pairs checks those that run (table_runs::twin_pairs).
 #define SKIP_UNLESS_TWINS_RUN(a, b, names)          \
   if (!::table_runs::twins_run_here(a, b))           \
   GTEST_SKIP() << (names) << ": not both tables' code runs in this build here"

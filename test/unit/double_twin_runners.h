@@ -16,6 +16,7 @@
 #include "runtime/counts.h"
 #include "runtime/target_table.h"
 #include "runtime/thread_server.h"
+#include "support/table_runs.h"
 #include "unit/kernel_vectors.h"
 
 using namespace dl;
@@ -461,6 +462,12 @@ bool double_slot(const char* name) {
     ASSERT_NE(kolvane_##A.slot, nullptr);                                     \
     twin(#slot, kolvane_##A.slot, kolvane_##B.oslot);                         \
   }
+
+// DOUBLE_TWIN where the two tables' code runs here together, the pair
+// counted in `pairs` (a table_runs::twin_pairs); left out elsewhere.
+#define DOUBLE_TWIN_IF_RUN(pairs, A, slot, B, oslot)                         \
+  if ((pairs).runs(tesmira::target_##A, tesmira::target_##B))                \
+  DOUBLE_TWIN(A, slot, B, oslot)
 
 // The slots that several sets bind as HASWELL's code: the small-matrix
 // permit and kernels, the matrix copies and the matrix add, each as X(slot).

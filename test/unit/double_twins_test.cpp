@@ -10,6 +10,8 @@
 //  - SANDYBRIDGE: the slots that are HASWELL's or ZEN's code at the same
 //    widths, the copies of width 8 and 4 against HASWELL's and ZEN's copies
 //    of those widths (inner and outer exchanged).
+// A test of several pairs of tables compares those whose code runs here
+// (table_runs::twin_pairs) and skips only where none does.
 #include <cstring>
 
 #include "support/table_runs.h"
@@ -40,9 +42,8 @@ class ZenDoubleTwins : public ::testing::Test {
 // beta) and the width-4 copies and matrix kernels of
 // the shared templates, against NEHALEM's and HASWELL's (inner width 4).
 TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_PRESCOTT, tesmira::target_NEHALEM, "PRESCOTT and NEHALEM");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_PRESCOTT, tesmira::target_HASWELL, "PRESCOTT and HASWELL");
-#define PR_TWIN(slot, other, oslot) DOUBLE_TWIN(PRESCOTT, slot, other, oslot)
+  table_runs::twin_pairs pairs;
+#define PR_TWIN(slot, other, oslot) DOUBLE_TWIN_IF_RUN(pairs, PRESCOTT, slot, other, oslot)
 #define PR_NH(slot) PR_TWIN(slot, NEHALEM, slot)
 #define PR_HW(slot) PR_TWIN(slot, HASWELL, slot)
   PR_NH(damax_k) PR_NH(damin_k) PR_NH(dmax_k) PR_NH(dmin_k)
@@ -64,6 +65,7 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
 #undef PR_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 // The BARCELONA double slots that are other sets' code built again: the
@@ -75,10 +77,8 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
 // product has PRESCOTT's order, so both give PRESCOTT's bits too. (The
 // symmetric products, PILEDRIVER's code: emulated/kernel_twins_fma4_test.cpp.)
 TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_NEHALEM, "BARCELONA and NEHALEM");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_ZEN, "BARCELONA and ZEN");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_PRESCOTT, "BARCELONA and PRESCOTT");
-#define BC_TWIN(slot, other, oslot) DOUBLE_TWIN(BARCELONA, slot, other, oslot)
+  table_runs::twin_pairs pairs;
+#define BC_TWIN(slot, other, oslot) DOUBLE_TWIN_IF_RUN(pairs, BARCELONA, slot, other, oslot)
 #define BC_NH(slot) BC_TWIN(slot, NEHALEM, slot)
 #define BC_PR(slot) BC_TWIN(slot, PRESCOTT, slot)
   BC_NH(damax_k) BC_NH(damin_k) BC_NH(dmax_k) BC_NH(dmin_k)
@@ -98,6 +98,7 @@ TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
 #undef BC_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 // The CORE2 double slots that are other sets' code built again: HASWELL's
@@ -107,11 +108,8 @@ TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
 // copy the outer one of its letters); ZEN's beta; NEHALEM's plain sum,
 // axpy, copy, axpby, gemv_t and rank-1 update.
 TEST_F(ZenDoubleTwins, Core2SlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_HASWELL, "CORE2 and HASWELL");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_PRESCOTT, "CORE2 and PRESCOTT");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_ZEN, "CORE2 and ZEN");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_NEHALEM, "CORE2 and NEHALEM");
-#define C2_TWIN(slot, other, oslot) DOUBLE_TWIN(CORE2, slot, other, oslot)
+  table_runs::twin_pairs pairs;
+#define C2_TWIN(slot, other, oslot) DOUBLE_TWIN_IF_RUN(pairs, CORE2, slot, other, oslot)
 #define C2_HW(slot) C2_TWIN(slot, HASWELL, slot)
 #define C2_PR(slot) C2_TWIN(slot, PRESCOTT, slot)
 #define C2_NH(slot) C2_TWIN(slot, NEHALEM, slot)
@@ -145,6 +143,7 @@ TEST_F(ZenDoubleTwins, Core2SlotsOfOtherSetsGiveTheirBits) {
 #undef C2_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 }  // namespace
@@ -173,9 +172,8 @@ TEST_F(ZenDoubleTwins, EverySharedSlotMatchesHaswellBitForBit) {
 // The SANDYBRIDGE double slots that are other tables' code: (its slot, the
 // other table, that table's slot).
 TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_SANDYBRIDGE, tesmira::target_HASWELL, "SANDYBRIDGE and HASWELL");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_SANDYBRIDGE, tesmira::target_ZEN, "SANDYBRIDGE and ZEN");
-#define SB_TWIN(slot, other, oslot) DOUBLE_TWIN(SANDYBRIDGE, slot, other, oslot)
+  table_runs::twin_pairs pairs;
+#define SB_TWIN(slot, other, oslot) DOUBLE_TWIN_IF_RUN(pairs, SANDYBRIDGE, slot, other, oslot)
 #define SB_SAME(slot) SB_TWIN(slot, HASWELL, slot)
   // Searches, norm, copy, swap, axpby; sum of absolute values and beta of ZEN.
   // (The value searches also walk negative increments, which HASWELL's
@@ -199,6 +197,7 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
 #undef SB_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 // The NEHALEM double slots that are other tables' code: the thirteen Level-1
@@ -206,10 +205,8 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
 // small-matrix and matrix-copy kernels of the sets whose templates it
 // instantiates, and its width-8 packing copies against HASWELL's outer ones.
 TEST_F(ZenDoubleTwins, NehalemSlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_NEHALEM, tesmira::target_SANDYBRIDGE, "NEHALEM and SANDYBRIDGE");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_NEHALEM, tesmira::target_ZEN, "NEHALEM and ZEN");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_NEHALEM, tesmira::target_HASWELL, "NEHALEM and HASWELL");
-#define NH_TWIN(slot, other, oslot) DOUBLE_TWIN(NEHALEM, slot, other, oslot)
+  table_runs::twin_pairs pairs;
+#define NH_TWIN(slot, other, oslot) DOUBLE_TWIN_IF_RUN(pairs, NEHALEM, slot, other, oslot)
 #define NH_SB(slot) NH_TWIN(slot, SANDYBRIDGE, slot)
 #define NH_HW(slot) NH_TWIN(slot, HASWELL, slot)
   NH_SB(damax_k) NH_SB(damin_k) NH_SB(dmax_k) NH_SB(dmin_k)
@@ -226,4 +223,5 @@ TEST_F(ZenDoubleTwins, NehalemSlotsOfOtherSetsGiveTheirBits) {
 #undef NH_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
+  SKIP_IF_NONE_RAN(pairs.ran());
 }

@@ -13,6 +13,8 @@
 //    CORE2's tables and SANDYBRIDGE's single slots of the HASWELL and ZEN
 //    sets, compared value for value (a NaN matching any NaN).
 // Each slot runs with `kolvane` at its own table where it calls other slots.
+// A test of several pairs of tables compares those whose code runs here
+// (table_runs::twin_pairs) and skips only where none does.
 // The double twins: double_twins_test.cpp.
 #include <gtest/gtest.h>
 
@@ -192,34 +194,37 @@ std::vector<twin> sandybridge_haswell() {
 // SYMM copies,
 // small-matrix and matrix-copy kernels; the B-side copies through the MMX
 // registers write PRESCOTT's layout. (The symmetric products, PILEDRIVER's
-// code: emulated/kernel_twins_fma4_test.cpp.)
-std::vector<twin> barcelona_single() {
+// code: emulated/kernel_twins_fma4_test.cpp.) Those of one set, twin_b, at
+// a time: a row for each pair of tables.
+std::vector<twin> barcelona_single(const target_table& twin_b) {
   const target_table& bc = kolvane_BARCELONA;
   on_table on(bc);
   using real_twins::run;
-#define BC_TW(slot, other) cplx_twins::twin{#slot " / " #other, run(bc.slot), run(kolvane_##other.slot)},
+  std::vector<cplx_twins::twin> twins;
+#define BC_TW_RUN(slot, other, runner)                                        \
+  if (&kolvane_##other == &twin_b)                                            \
+    twins.push_back({#slot " / " #other, runner(bc.slot), runner(kolvane_##other.slot)});
+#define BC_TW(slot, other) BC_TW_RUN(slot, other, run)
 #define BC_NH(slot) BC_TW(slot, NEHALEM)
 #define BC_PR(slot) BC_TW(slot, PRESCOTT)
-#define BC_GEMV(slot) \
-  cplx_twins::twin{#slot " / PRESCOTT", real_twins::run_gemv(bc.slot), real_twins::run_gemv(kolvane_PRESCOTT.slot)},
+#define BC_GEMV(slot) BC_TW_RUN(slot, PRESCOTT, real_twins::run_gemv)
 #define BC_SMALL(x, y) BC_PR(sgemm_small_kernel_##x##y) BC_PR(sgemm_small_kernel_b0_##x##y)
 #define BC_TRI(op, l) BC_PR(s##op##_i##l##copy) BC_PR(s##op##_o##l##copy)
 #define BC_TRI_ALL(op)                                                        \
   BC_TRI(op, unu) BC_TRI(op, unn) BC_TRI(op, utu) BC_TRI(op, utn)             \
   BC_TRI(op, lnu) BC_TRI(op, lnn) BC_TRI(op, ltu) BC_TRI(op, ltn)
-  std::vector<cplx_twins::twin> twins = {
-      BC_NH(samax_k) BC_NH(samin_k) BC_NH(smax_k) BC_NH(smin_k) BC_NH(isamax_k)
-      BC_NH(isamin_k) BC_NH(ismax_k) BC_NH(ismin_k) BC_NH(snrm2_k) BC_NH(sasum_k)
-      BC_NH(ssum_k) BC_NH(scopy_k) BC_NH(sswap_k) BC_NH(srot_k) BC_NH(sscal_k) BC_NH(saxpy_k)
-      BC_NH(saxpby_k) BC_PR(sdot_k) BC_NH(sger_k) BC_GEMV(sgemv_n) BC_GEMV(sgemv_t)
-      BC_TW(sgemm_beta, ZEN) BC_PR(sgemm_incopy) BC_PR(sgemm_itcopy) BC_PR(sgemm_oncopy)
-      BC_PR(sgemm_otcopy) BC_PR(sneg_tcopy) BC_PR(slaswp_ncopy)
-      BC_PR(sgemm_small_matrix_permit) BC_SMALL(n, n) BC_SMALL(n, t) BC_SMALL(t, n)
-      BC_SMALL(t, t)
-      BC_PR(somatcopy_k_cn) BC_PR(somatcopy_k_ct) BC_PR(somatcopy_k_rn) BC_PR(somatcopy_k_rt)
-      BC_PR(simatcopy_k_cn) BC_PR(simatcopy_k_ct) BC_PR(simatcopy_k_rn) BC_PR(simatcopy_k_rt)
-      BC_PR(sgeadd_k)
-      BC_TRI_ALL(trsm) BC_TRI_ALL(trmm) BC_TRI(symm, ut) BC_TRI(symm, lt)};
+  BC_NH(samax_k) BC_NH(samin_k) BC_NH(smax_k) BC_NH(smin_k) BC_NH(isamax_k)
+  BC_NH(isamin_k) BC_NH(ismax_k) BC_NH(ismin_k) BC_NH(snrm2_k) BC_NH(sasum_k)
+  BC_NH(ssum_k) BC_NH(scopy_k) BC_NH(sswap_k) BC_NH(srot_k) BC_NH(sscal_k) BC_NH(saxpy_k)
+  BC_NH(saxpby_k) BC_PR(sdot_k) BC_NH(sger_k) BC_GEMV(sgemv_n) BC_GEMV(sgemv_t)
+  BC_TW(sgemm_beta, ZEN) BC_PR(sgemm_incopy) BC_PR(sgemm_itcopy) BC_PR(sgemm_oncopy)
+  BC_PR(sgemm_otcopy) BC_PR(sneg_tcopy) BC_PR(slaswp_ncopy)
+  BC_PR(sgemm_small_matrix_permit) BC_SMALL(n, n) BC_SMALL(n, t) BC_SMALL(t, n)
+  BC_SMALL(t, t)
+  BC_PR(somatcopy_k_cn) BC_PR(somatcopy_k_ct) BC_PR(somatcopy_k_rn) BC_PR(somatcopy_k_rt)
+  BC_PR(simatcopy_k_cn) BC_PR(simatcopy_k_ct) BC_PR(simatcopy_k_rn) BC_PR(simatcopy_k_rt)
+  BC_PR(sgeadd_k)
+  BC_TRI_ALL(trsm) BC_TRI_ALL(trmm) BC_TRI(symm, ut) BC_TRI(symm, lt)
 #undef BC_TRI_ALL
 #undef BC_TRI
 #undef BC_SMALL
@@ -227,51 +232,54 @@ std::vector<twin> barcelona_single() {
 #undef BC_PR
 #undef BC_NH
 #undef BC_TW
+#undef BC_TW_RUN
   return twins;
 }
+std::vector<twin> barcelona_nehalem() { return barcelona_single(kolvane_NEHALEM); }
+std::vector<twin> barcelona_prescott() { return barcelona_single(kolvane_PRESCOTT); }
+std::vector<twin> barcelona_zen() { return barcelona_single(kolvane_ZEN); }
 
 #undef TW_3M
 #undef TW_3M_KIND
 #undef TW_COPIES_SO
 #undef TW_TRI_SO
 
-// The lists compare table a's slots with those of the tables in b (the
-// BARCELONA list with NEHALEM's, PRESCOTT's and ZEN's).
+// The lists compare table a's slots with table b's.
 struct twin_pair {
   const char* name;
   std::vector<twin> (*twins)();
-  tesmira::target_id a;
-  std::vector<tesmira::target_id> b;
+  tesmira::target_id a, b;
 };
 void PrintTo(const twin_pair& p, std::ostream* os) { *os << p.name; }
 
 class SseTwinLists : public ::testing::TestWithParam<twin_pair> {};
 INSTANTIATE_TEST_SUITE_P(Tables, SseTwinLists,
                          ::testing::Values(twin_pair{"PRESCOTT_NEHALEM", &prescott_nehalem,
-                                                     tesmira::target_PRESCOTT,
-                                                     {tesmira::target_NEHALEM}},
+                                                     tesmira::target_PRESCOTT, tesmira::target_NEHALEM},
                                            twin_pair{"PRESCOTT_HASWELL", &prescott_haswell,
-                                                     tesmira::target_PRESCOTT,
-                                                     {tesmira::target_HASWELL}},
+                                                     tesmira::target_PRESCOTT, tesmira::target_HASWELL},
                                            twin_pair{"NEHALEM_SANDYBRIDGE", &nehalem_sandybridge,
                                                      tesmira::target_NEHALEM,
-                                                     {tesmira::target_SANDYBRIDGE}},
+                                                     tesmira::target_SANDYBRIDGE},
                                            twin_pair{"SANDYBRIDGE_HASWELL", &sandybridge_haswell,
                                                      tesmira::target_SANDYBRIDGE,
-                                                     {tesmira::target_HASWELL}},
-                                           twin_pair{"BARCELONA_single", &barcelona_single,
+                                                     tesmira::target_HASWELL},
+                                           twin_pair{"BARCELONA_NEHALEM_single", &barcelona_nehalem,
+                                                     tesmira::target_BARCELONA, tesmira::target_NEHALEM},
+                                           twin_pair{"BARCELONA_PRESCOTT_single", &barcelona_prescott,
                                                      tesmira::target_BARCELONA,
-                                                     {tesmira::target_NEHALEM,
-                                                      tesmira::target_PRESCOTT,
-                                                      tesmira::target_ZEN}}),
+                                                     tesmira::target_PRESCOTT},
+                                           twin_pair{"BARCELONA_ZEN_single", &barcelona_zen,
+                                                     tesmira::target_BARCELONA, tesmira::target_ZEN}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each slot runs on the same data in both tables, over a small table of
 // shapes; the outputs agree byte for byte.
 TEST_P(SseTwinLists, SlotsGiveTheirTwinsBytes) {
-  for (tesmira::target_id b : GetParam().b)
-    SKIP_UNLESS_TWINS_RUN(GetParam().a, b, GetParam().name);
-  for (const twin& t : GetParam().twins()) {
+  SKIP_UNLESS_TWINS_RUN(GetParam().a, GetParam().b, GetParam().name);
+  const std::vector<twin> twins = GetParam().twins();
+  EXPECT_FALSE(twins.empty());
+  for (const twin& t : twins) {
     EXPECT_FALSE(t.a.empty()) << t.slot;
     EXPECT_TRUE(t.a == t.b) << t.slot << " differs from its twin";
   }
@@ -346,10 +354,9 @@ template <class T> bool same_values(const cplx_twins::bytes& a, const cplx_twins
 }
 
 TEST(SseTwinSweeps, Core2EveryOtherComplexSlotGivesItsSetsBytes) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_PRESCOTT, "CORE2 and PRESCOTT");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_NEHALEM, "CORE2 and NEHALEM");
   const tesmira::target_table& c2 = kolvane_CORE2;
   const tesmira::target_table& pr = kolvane_PRESCOTT;
+  table_runs::twin_pairs pairs;
   int slots = 0;
 #define C2_I(name)
 #define C2_S(name, T, fam)                                                      \
@@ -357,20 +364,23 @@ TEST(SseTwinSweeps, Core2EveryOtherComplexSlotGivesItsSetsBytes) {
     SCOPED_TRACE(#name);                                                        \
     ++slots;                                                                    \
     EXPECT_NE(c2.name, pr.name); /* built for CORE2, not borrowed */            \
-    const cplx_twins::bytes a = bytes_on(c2, #name, c2.name);                   \
-    EXPECT_FALSE(a.empty());                                                    \
     const tesmira::target_table& tw = twin_of(#name, pr);                       \
-    const cplx_twins::bytes b = bytes_on(reaches_axpy(#name) ? c2 : tw, #name, tw.name); \
-    if (std::strstr(#name, "trsm_kernel"))                                      \
-      EXPECT_TRUE(same_values<T>(a, b));                                        \
-    else                                                                        \
-      EXPECT_TRUE(a == b);                                                      \
+    if (pairs.runs(tesmira::target_CORE2, table_rows::target_of(&tw))) {        \
+      const cplx_twins::bytes a = bytes_on(c2, #name, c2.name);                 \
+      EXPECT_FALSE(a.empty());                                                  \
+      const cplx_twins::bytes b = bytes_on(reaches_axpy(#name) ? c2 : tw, #name, tw.name); \
+      if (std::strstr(#name, "trsm_kernel"))                                    \
+        EXPECT_TRUE(same_values<T>(a, b));                                      \
+      else                                                                      \
+        EXPECT_TRUE(a == b);                                                    \
+    }                                                                           \
   }
   TESMIRA_TABLE(C2_I, C2_S)
 #undef C2_S
 #undef C2_I
   // 188 single-complex and 188 double-complex slots, less the twelve own ones.
   EXPECT_EQ(slots, 2 * 188 - 12);
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 // The set whose code each single slot holds; null for the set's own
@@ -408,29 +418,31 @@ const tesmira::target_table* single_twin(std::string_view name) {
 // boundaries, PRESCOTT's as well; sse_single_checks.h compares them with
 // their model on every placement.)
 TEST(SseTwinSweeps, Core2SingleSlotsOfOtherSetsGiveTheirBytes) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_HASWELL, "CORE2 and HASWELL");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_ZEN, "CORE2 and ZEN");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_NEHALEM, "CORE2 and NEHALEM");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_CORE2, tesmira::target_PRESCOTT, "CORE2 and PRESCOTT");
   const tesmira::target_table& c2 = kolvane_CORE2;
+  table_runs::twin_pairs pairs;
   int slots = 0;
 #define C2_S(name, T, fam)                                                      \
   if (const tesmira::target_table* other = single_twin(#name)) {                \
     SCOPED_TRACE(#name);                                                        \
     ++slots;                                                                    \
     EXPECT_NE(c2.name, other->name); /* built for CORE2, not borrowed */        \
-    const cplx_twins::bytes a = bytes_on(c2, #name, c2.name);                   \
-    EXPECT_FALSE(a.empty());                                                    \
-    EXPECT_TRUE(a == bytes_on(*other, #name, other->name));                     \
+    if (pairs.runs(tesmira::target_CORE2, table_rows::target_of(other))) {      \
+      const cplx_twins::bytes a = bytes_on(c2, #name, c2.name);                 \
+      EXPECT_FALSE(a.empty());                                                  \
+      EXPECT_TRUE(a == bytes_on(*other, #name, other->name));                   \
+    }                                                                           \
   }
   TT_SLOTS_s(C2_S)
   TT_SLOTS_OPEN_s(C2_S)
 #undef C2_S
   EXPECT_GT(slots, 60);
   // The float dot in double under its second name, which no slot holds.
-  const cplx_twins::bytes d = bytes_on(c2, "sdsdot_k", &sdsdot_k_CORE2);
-  EXPECT_TRUE(d == bytes_on(kolvane_PRESCOTT, "sdsdot_k", &sdsdot_k_PRESCOTT));
-  EXPECT_TRUE(d == bytes_on(c2, "dsdot_k", c2.dsdot_k));
+  if (pairs.runs(tesmira::target_CORE2, tesmira::target_PRESCOTT)) {
+    const cplx_twins::bytes d = bytes_on(c2, "sdsdot_k", &sdsdot_k_CORE2);
+    EXPECT_TRUE(d == bytes_on(kolvane_PRESCOTT, "sdsdot_k", &sdsdot_k_PRESCOTT));
+    EXPECT_TRUE(d == bytes_on(c2, "dsdot_k", c2.dsdot_k));
+  }
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 }  // namespace core2_sweeps
@@ -472,9 +484,8 @@ const tesmira::target_table& twin_of(const char* name) {
 }
 
 TEST(SseTwinSweeps, BarcelonaEveryComplexSlotGivesItsSetsBytes) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_NEHALEM, "BARCELONA and NEHALEM");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_PRESCOTT, "BARCELONA and PRESCOTT");
   const tesmira::target_table& bc = kolvane_BARCELONA;
+  table_runs::twin_pairs pairs;
   for (char p : {'c', 'z'}) {
     int slots = 0;
 #define BC_I(name)
@@ -484,9 +495,11 @@ TEST(SseTwinSweeps, BarcelonaEveryComplexSlotGivesItsSetsBytes) {
     ++slots;                                                                    \
     const tesmira::target_table& tw = twin_of(#name);                           \
     ASSERT_NE(bc.name, tw.name);                                                \
-    const cplx_twins::bytes a = bytes_on(bc, #name, bc.name);                   \
-    EXPECT_FALSE(a.empty());                                                    \
-    EXPECT_TRUE(a == bytes_on(tw, #name, tw.name));                             \
+    if (pairs.runs(tesmira::target_BARCELONA, table_rows::target_of(&tw))) {    \
+      const cplx_twins::bytes a = bytes_on(bc, #name, bc.name);                 \
+      EXPECT_FALSE(a.empty());                                                  \
+      EXPECT_TRUE(a == bytes_on(tw, #name, tw.name));                           \
+    }                                                                           \
   }
     TESMIRA_TABLE(BC_I, BC_S)
 #undef BC_S
@@ -496,6 +509,7 @@ TEST(SseTwinSweeps, BarcelonaEveryComplexSlotGivesItsSetsBytes) {
     // 16 (six of single complex, two of double complex).
     EXPECT_EQ(slots, p == 'c' ? 166 : 170) << p;
   }
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 
@@ -580,64 +594,73 @@ INSTANTIATE_TEST_SUITE_P(Tables, SseNehalemSingleCode, ::testing::ValuesIn(table
 // small-matrix, matrix-copy and direct-product kernels, and its width-8
 // inner copies (the outer ones here).
 TEST_P(SseNehalemSingleCode, SlotsOfOtherSetsGiveTheirBits) {
-  for (auto [b, name] : {std::pair{tesmira::target_SANDYBRIDGE, " and SANDYBRIDGE"},
-                         std::pair{tesmira::target_ZEN, " and ZEN"},
-                         std::pair{tesmira::target_HASWELL, " and HASWELL"}})
-    SKIP_UNLESS_TWINS_RUN(target_of(GetParam()), b, GetParam().name + std::string(name));
   const tesmira::target_table& nh = *GetParam().table;
+  const int self = target_of(GetParam());
+  const std::string name = GetParam().name;
+  table_runs::twin_pairs pairs;
   rng r(6);
-  std::vector<reduce_pair> reduces = {
-      {nh.samax_k, sb.samax_k}, {nh.samin_k, sb.samin_k}, {nh.smax_k, sb.smax_k},
-      {nh.smin_k, sb.smin_k},   {nh.snrm2_k, sb.snrm2_k}, {nh.sasum_k, sb.sasum_k},
-      {nh.ssum_k, sb.ssum_k}};
-  std::vector<ireduce_pair> ireduces = {{nh.isamax_k, sb.isamax_k}, {nh.isamin_k, sb.isamin_k},
-                                        {nh.ismax_k, sb.ismax_k},   {nh.ismin_k, sb.ismin_k}};
-  // The first four reductions are searches.
-  if (GetParam().own_l1) reduces.erase(reduces.begin(), reduces.begin() + 4), ireduces.clear();
-  expect_same_reductions(reduces, ireduces, {0, 1, 3, 8, 9, 37, 100, 300}, r);
-  for (i64 n : {0, 1, 7, 33, 70})
-    for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {3, 1}}) {
-      const i64 ax = incx < 0 ? -incx : incx, ay = incy < 0 ? -incy : incy;
-      const std::vector<float> x = randoms(n * ax + 2, r), y = randoms(n * ay + 2, r);
-      auto both = [&](auto&& call) {
-        std::vector<float> x1 = x, y1 = y, x2 = x, y2 = y;
-        call(nh, x1, y1);
-        call(sb, x2, y2);
-        return same_vec(x1, x2) && same_vec(y1, y2);
-      };
-      EXPECT_TRUE(both([&](const tesmira::target_table& t, std::vector<float>& xx, std::vector<float>& yy) {
-        t.scopy_k(n, xx.data(), incx, yy.data(), incy);
-      })) << "scopy " << n;
-      EXPECT_TRUE(both([&](const tesmira::target_table& t, std::vector<float>& xx, std::vector<float>& yy) {
-        t.sswap_k(n, 0, 0, 0.0f, xx.data(), incx, yy.data(), incy, nullptr, 0, nullptr);
-      })) << "sswap " << n;
-      EXPECT_TRUE(both([&](const tesmira::target_table& t, std::vector<float>& xx, std::vector<float>& yy) {
-        t.srot_k(n, xx.data(), incx, yy.data(), incy, 0.8125f, -0.59375f);
-      })) << "srot " << n;
-      for (float a : {1.375f, 0.0f, kNaN})
-        for (i64 flag : {0, 1})
-          EXPECT_TRUE(both([&](const tesmira::target_table& t, std::vector<float>& xx, std::vector<float>&) {
-            t.sscal_k(n, 0, 0, a, xx.data(), incx, nullptr, 0, nullptr, flag, nullptr);
-          })) << "sscal " << n << " alpha " << a << " flag " << flag;
-    }
-  expect_same_beta(nh.sgemm_beta, zen.sgemm_beta, {{7, 3}, {16, 5}, {9, 1}, {0, 2}}, r);
-  for (auto [m, n, k] : {std::tuple<i64, i64, i64>{70, 80, 64}, {100, 100, 100}, {128, 127, 129},
-                         {200, 200, 200}, {1, 1, 1}})
-    EXPECT_EQ(nh.sgemm_direct_performant(m, n, k), hw.sgemm_direct_performant(m, n, k));
-  nh.sgemm_direct(3, 3, 3, nullptr, 3, nullptr, 3, nullptr, 3);  // reads and writes nothing
-  using gcopy = tesmira::tf_gcopy<float>;
-  const bool inner8 = GetParam().inner == 8;
-  const std::pair<gcopy*, gcopy*> gcopies[] = {
-      {inner8 ? nh.sgemm_incopy : nh.sgemm_oncopy, hw.sgemm_incopy},
-      {inner8 ? nh.sgemm_itcopy : nh.sgemm_otcopy, hw.sgemm_itcopy}};
-  const std::vector<float> a = randoms(70 * 64, r);
-  for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {16, 8}, {3, 29}, {0, 3}})
-    for (auto [s, h] : gcopies) {
-      std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
-      s(k, w, a.data(), 70, b1.data());
-      h(k, w, a.data(), 70, b2.data());
-      EXPECT_TRUE(same_vec(b1, b2)) << "outer copy " << k << "x" << w;
-    }
+  if (pairs.runs(self, tesmira::target_SANDYBRIDGE)) {
+    SCOPED_TRACE(name + " and SANDYBRIDGE");
+    std::vector<reduce_pair> reduces = {
+        {nh.samax_k, sb.samax_k}, {nh.samin_k, sb.samin_k}, {nh.smax_k, sb.smax_k},
+        {nh.smin_k, sb.smin_k},   {nh.snrm2_k, sb.snrm2_k}, {nh.sasum_k, sb.sasum_k},
+        {nh.ssum_k, sb.ssum_k}};
+    std::vector<ireduce_pair> ireduces = {{nh.isamax_k, sb.isamax_k}, {nh.isamin_k, sb.isamin_k},
+                                          {nh.ismax_k, sb.ismax_k},   {nh.ismin_k, sb.ismin_k}};
+    // The first four reductions are searches.
+    if (GetParam().own_l1) reduces.erase(reduces.begin(), reduces.begin() + 4), ireduces.clear();
+    expect_same_reductions(reduces, ireduces, {0, 1, 3, 8, 9, 37, 100, 300}, r);
+    for (i64 n : {0, 1, 7, 33, 70})
+      for (auto [incx, incy] : {std::pair<i64, i64>{1, 1}, {2, 3}, {3, 1}}) {
+        const i64 ax = incx < 0 ? -incx : incx, ay = incy < 0 ? -incy : incy;
+        const std::vector<float> x = randoms(n * ax + 2, r), y = randoms(n * ay + 2, r);
+        auto both = [&](auto&& call) {
+          std::vector<float> x1 = x, y1 = y, x2 = x, y2 = y;
+          call(nh, x1, y1);
+          call(sb, x2, y2);
+          return same_vec(x1, x2) && same_vec(y1, y2);
+        };
+        EXPECT_TRUE(both([&](const tesmira::target_table& t, std::vector<float>& xx, std::vector<float>& yy) {
+          t.scopy_k(n, xx.data(), incx, yy.data(), incy);
+        })) << "scopy " << n;
+        EXPECT_TRUE(both([&](const tesmira::target_table& t, std::vector<float>& xx, std::vector<float>& yy) {
+          t.sswap_k(n, 0, 0, 0.0f, xx.data(), incx, yy.data(), incy, nullptr, 0, nullptr);
+        })) << "sswap " << n;
+        EXPECT_TRUE(both([&](const tesmira::target_table& t, std::vector<float>& xx, std::vector<float>& yy) {
+          t.srot_k(n, xx.data(), incx, yy.data(), incy, 0.8125f, -0.59375f);
+        })) << "srot " << n;
+        for (float a : {1.375f, 0.0f, kNaN})
+          for (i64 flag : {0, 1})
+            EXPECT_TRUE(both([&](const tesmira::target_table& t, std::vector<float>& xx, std::vector<float>&) {
+              t.sscal_k(n, 0, 0, a, xx.data(), incx, nullptr, 0, nullptr, flag, nullptr);
+            })) << "sscal " << n << " alpha " << a << " flag " << flag;
+      }
+  }
+  if (pairs.runs(self, tesmira::target_ZEN)) {
+    SCOPED_TRACE(name + " and ZEN");
+    expect_same_beta(nh.sgemm_beta, zen.sgemm_beta, {{7, 3}, {16, 5}, {9, 1}, {0, 2}}, r);
+  }
+  if (pairs.runs(self, tesmira::target_HASWELL)) {
+    SCOPED_TRACE(name + " and HASWELL");
+    for (auto [m, n, k] : {std::tuple<i64, i64, i64>{70, 80, 64}, {100, 100, 100}, {128, 127, 129},
+                           {200, 200, 200}, {1, 1, 1}})
+      EXPECT_EQ(nh.sgemm_direct_performant(m, n, k), hw.sgemm_direct_performant(m, n, k));
+    nh.sgemm_direct(3, 3, 3, nullptr, 3, nullptr, 3, nullptr, 3);  // reads and writes nothing
+    using gcopy = tesmira::tf_gcopy<float>;
+    const bool inner8 = GetParam().inner == 8;
+    const std::pair<gcopy*, gcopy*> gcopies[] = {
+        {inner8 ? nh.sgemm_incopy : nh.sgemm_oncopy, hw.sgemm_incopy},
+        {inner8 ? nh.sgemm_itcopy : nh.sgemm_otcopy, hw.sgemm_itcopy}};
+    const std::vector<float> a = randoms(70 * 64, r);
+    for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {16, 8}, {3, 29}, {0, 3}})
+      for (auto [s, h] : gcopies) {
+        std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
+        s(k, w, a.data(), 70, b1.data());
+        h(k, w, a.data(), 70, b2.data());
+        EXPECT_TRUE(same_vec(b1, b2)) << "outer copy " << k << "x" << w;
+      }
+  }
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 // The row-major transposing copy of these sets: every element multiplied,
@@ -710,54 +733,61 @@ TEST_P(SseNehalemSingleCode, SmallAndMatrixCopySlotsGiveHaswellBits) {
 // norm HASWELL's, the sum of absolute values ZEN's, the beta ZEN's, the
 // outer copies (width 4) HASWELL's.
 TEST(SseSingleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_SANDYBRIDGE, tesmira::target_HASWELL, "SANDYBRIDGE and HASWELL");
-  SKIP_UNLESS_TWINS_RUN(tesmira::target_SANDYBRIDGE, tesmira::target_ZEN, "SANDYBRIDGE and ZEN");
+  table_runs::twin_pairs pairs;
   rng r(6);
-  expect_same_reductions({{sb.samax_k, hw.samax_k}, {sb.samin_k, hw.samin_k}, {sb.smax_k, hw.smax_k},
-                          {sb.smin_k, hw.smin_k}, {sb.snrm2_k, hw.snrm2_k}, {sb.sasum_k, zen.sasum_k}},
-                         {{sb.isamax_k, hw.isamax_k}, {sb.isamin_k, hw.isamin_k},
-                          {sb.ismax_k, hw.ismax_k}, {sb.ismin_k, hw.ismin_k}},
-                         {0, 1, 3, 8, 9, 37, 100}, r);
-  expect_same_beta(sb.sgemm_beta, zen.sgemm_beta, {{7, 3}, {16, 5}, {0, 2}}, r);
-  using gcopy = tesmira::tf_gcopy<float>;
-  using tcopy = tesmira::tf_trsm_copy<float>;
-  using pcopy = tesmira::tf_pcopy<float>;
-  const std::pair<gcopy*, gcopy*> gcopies[] = {{sb.sgemm_oncopy, hw.sgemm_oncopy},
-                                               {sb.sgemm_otcopy, hw.sgemm_otcopy}};
-  const std::vector<float> a = randoms(70 * 64, r);
-  for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {16, 4}, {3, 13}, {0, 3}}) {
-    for (auto [s, h] : gcopies) {
-      std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
-      s(k, w, a.data(), 70, b1.data());
-      h(k, w, a.data(), 70, b2.data());
-      EXPECT_TRUE(same_vec(b1, b2)) << "gemm copy " << k << "x" << w;
-    }
-#define SB_O(op) {sb.strsm_##op, hw.strsm_##op}
-    const std::pair<tcopy*, tcopy*> tcopies[] = {
-        SB_O(ounucopy), SB_O(ounncopy), SB_O(outucopy), SB_O(outncopy),
-        SB_O(olnucopy), SB_O(olnncopy), SB_O(oltucopy), SB_O(oltncopy)};
-#undef SB_O
-    for (auto [s, h] : tcopies)
-      for (i64 off : {0, 4, 8}) {
-        std::vector<float> b1((k + off) * w + 8, kCanary), b2 = b1;
-        s(k + off, w, a.data(), 70, off, b1.data());
-        h(k + off, w, a.data(), 70, off, b2.data());
-        EXPECT_TRUE(same_vec(b1, b2)) << "trsm copy " << k << "x" << w << " offset " << off;
-      }
-#define SB_O(op) {sb.strmm_##op, hw.strmm_##op}
-    const std::pair<pcopy*, pcopy*> pcopies[] = {
-        SB_O(ounucopy), SB_O(ounncopy), SB_O(outucopy), SB_O(outncopy),
-        SB_O(olnucopy), SB_O(olnncopy), SB_O(oltucopy), SB_O(oltncopy),
-        {sb.ssymm_outcopy, hw.ssymm_outcopy}, {sb.ssymm_oltcopy, hw.ssymm_oltcopy}};
-#undef SB_O
-    for (auto [s, h] : pcopies)
-      for (auto [p1, p2] : {std::pair<i64, i64>{0, 0}, {8, 0}, {0, 8}, {20, 24}}) {
-        std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
-        s(k, w, a.data(), 70, p1, p2, b1.data());
-        h(k, w, a.data(), 70, p1, p2, b2.data());
-        EXPECT_TRUE(same_vec(b1, b2)) << "pcopy " << k << "x" << w << " at " << p1 << "," << p2;
-      }
+  if (pairs.runs(tesmira::target_SANDYBRIDGE, tesmira::target_ZEN)) {
+    SCOPED_TRACE("SANDYBRIDGE and ZEN");
+    expect_same_reductions({{sb.sasum_k, zen.sasum_k}}, {}, {0, 1, 3, 8, 9, 37, 100}, r);
+    expect_same_beta(sb.sgemm_beta, zen.sgemm_beta, {{7, 3}, {16, 5}, {0, 2}}, r);
   }
+  if (pairs.runs(tesmira::target_SANDYBRIDGE, tesmira::target_HASWELL)) {
+    SCOPED_TRACE("SANDYBRIDGE and HASWELL");
+    expect_same_reductions({{sb.samax_k, hw.samax_k}, {sb.samin_k, hw.samin_k}, {sb.smax_k, hw.smax_k},
+                            {sb.smin_k, hw.smin_k}, {sb.snrm2_k, hw.snrm2_k}},
+                           {{sb.isamax_k, hw.isamax_k}, {sb.isamin_k, hw.isamin_k},
+                            {sb.ismax_k, hw.ismax_k}, {sb.ismin_k, hw.ismin_k}},
+                           {0, 1, 3, 8, 9, 37, 100}, r);
+    using gcopy = tesmira::tf_gcopy<float>;
+    using tcopy = tesmira::tf_trsm_copy<float>;
+    using pcopy = tesmira::tf_pcopy<float>;
+    const std::pair<gcopy*, gcopy*> gcopies[] = {{sb.sgemm_oncopy, hw.sgemm_oncopy},
+                                                 {sb.sgemm_otcopy, hw.sgemm_otcopy}};
+    const std::vector<float> a = randoms(70 * 64, r);
+    for (auto [k, w] : {std::pair<i64, i64>{5, 7}, {16, 4}, {3, 13}, {0, 3}}) {
+      for (auto [s, h] : gcopies) {
+        std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
+        s(k, w, a.data(), 70, b1.data());
+        h(k, w, a.data(), 70, b2.data());
+        EXPECT_TRUE(same_vec(b1, b2)) << "gemm copy " << k << "x" << w;
+      }
+#define SB_O(op) {sb.strsm_##op, hw.strsm_##op}
+      const std::pair<tcopy*, tcopy*> tcopies[] = {
+          SB_O(ounucopy), SB_O(ounncopy), SB_O(outucopy), SB_O(outncopy),
+          SB_O(olnucopy), SB_O(olnncopy), SB_O(oltucopy), SB_O(oltncopy)};
+#undef SB_O
+      for (auto [s, h] : tcopies)
+        for (i64 off : {0, 4, 8}) {
+          std::vector<float> b1((k + off) * w + 8, kCanary), b2 = b1;
+          s(k + off, w, a.data(), 70, off, b1.data());
+          h(k + off, w, a.data(), 70, off, b2.data());
+          EXPECT_TRUE(same_vec(b1, b2)) << "trsm copy " << k << "x" << w << " offset " << off;
+        }
+#define SB_O(op) {sb.strmm_##op, hw.strmm_##op}
+      const std::pair<pcopy*, pcopy*> pcopies[] = {
+          SB_O(ounucopy), SB_O(ounncopy), SB_O(outucopy), SB_O(outncopy),
+          SB_O(olnucopy), SB_O(olnncopy), SB_O(oltucopy), SB_O(oltncopy),
+          {sb.ssymm_outcopy, hw.ssymm_outcopy}, {sb.ssymm_oltcopy, hw.ssymm_oltcopy}};
+#undef SB_O
+      for (auto [s, h] : pcopies)
+        for (auto [p1, p2] : {std::pair<i64, i64>{0, 0}, {8, 0}, {0, 8}, {20, 24}}) {
+          std::vector<float> b1(k * w + 8, kCanary), b2 = b1;
+          s(k, w, a.data(), 70, p1, p2, b1.data());
+          h(k, w, a.data(), 70, p1, p2, b2.data());
+          EXPECT_TRUE(same_vec(b1, b2)) << "pcopy " << k << "x" << w << " at " << p1 << "," << p2;
+        }
+    }
+  }
+  SKIP_IF_NONE_RAN(pairs.ran());
 }
 
 }  // namespace single_twins
