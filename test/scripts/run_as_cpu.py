@@ -34,9 +34,8 @@ import subprocess
 import sys
 import time
 
-TABLES = ["Prescott", "Core2", "Nehalem", "Barcelona", "Sandybridge", "Bulldozer",
-          "Piledriver", "Steamroller", "Excavator", "Haswell", "Zen", "SkylakeX",
-          "Cooperlake", "SapphireRapids"]
+import kernel_tables  # beside this script: the tables, from their descriptors
+TABLES = kernel_tables.names()
 
 
 class Run:
