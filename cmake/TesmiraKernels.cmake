@@ -210,14 +210,17 @@ endfunction()
 
 # Adds the kernel object library of every target that has kernels, the
 # table units of all and the registry; sets TESMIRA_TARGETS (in id order),
-# TESMIRA_KERNEL_OBJECTS, TESMIRA_TABLE_SOURCES, TESMIRA_TARGETS_WITH_KERNELS
-# and TESMIRA_TARGET_ISAS (<T>=<class> for each target with kernels) in the
+# TESMIRA_TABLE_NAMES (their display names, in the same order: the one list
+# of the kernel tables, which test/scripts/kernel_tables.py reads from the
+# descriptors too), TESMIRA_KERNEL_OBJECTS, TESMIRA_TABLE_SOURCES,
+# TESMIRA_TARGETS_WITH_KERNELS and TESMIRA_TARGET_ISAS (<T>=<class> for each target with kernels) in the
 # caller, and makes build/generated an include directory of every target
 # defined after it.
 function(tesmira_add_kernel_targets)
   include_directories(${CMAKE_BINARY_DIR}/generated)
   file(GLOB descriptors CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kernel/*/target.h)
   set(targets)
+  set(table_names)
   set(objects)
   set(tables)
   set(built)
@@ -307,9 +310,11 @@ function(tesmira_add_kernel_targets)
       message(FATAL_ERROR "no descriptor has the target id ${id} (kernel/*/target.h, <T>_ID)")
     endif()
     list(APPEND targets ${target_of_${id}})
+    list(APPEND table_names ${TESMIRA_NAME_${target_of_${id}}})
   endforeach()
   tesmira_write_registry("${targets}" tables)
   set(TESMIRA_TARGETS ${targets} PARENT_SCOPE)
+  set(TESMIRA_TABLE_NAMES ${table_names} PARENT_SCOPE)
   set(TESMIRA_KERNEL_OBJECTS ${objects} PARENT_SCOPE)
   set(TESMIRA_TABLE_SOURCES ${tables} PARENT_SCOPE)
   set(TESMIRA_TARGETS_WITH_KERNELS ${built} PARENT_SCOPE)

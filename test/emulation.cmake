@@ -106,12 +106,10 @@ else()
 endif()
 file(WRITE ${CMAKE_BINARY_DIR}/emulation_build_here.txt "${emulation_here}\n")
 
-# The kernel tables, by the names TESMIRA_CORETYPE gives them.
-set(TESMIRA_TABLE_NAMES Prescott Core2 Nehalem Barcelona Sandybridge Bulldozer Piledriver
-    Steamroller Excavator Haswell Zen SkylakeX Cooperlake SapphireRapids)
-
 # TESMIRA_TABLE_BUILD_<TARGET>: which build registers the tests of each
-# table here (production, emulation or none), and why not the other.
+# table (TESMIRA_TABLE_NAMES, the names TESMIRA_CORETYPE gives them, from
+# the descriptors: cmake/TesmiraKernels.cmake) here (production, emulation
+# or none), and why not the other.
 foreach(entry ${TESMIRA_TARGET_ISAS})
   string(REPLACE "=" ";" pair ${entry})
   list(GET pair 0 t)

@@ -28,15 +28,11 @@ import subprocess
 import sys
 import time
 
-# The tables, by the name TESMIRA_CORETYPE takes and the target name.
-TABLES = [
-    ("Prescott", "PRESCOTT"), ("Core2", "CORE2"), ("Nehalem", "NEHALEM"),
-    ("Barcelona", "BARCELONA"), ("Sandybridge", "SANDYBRIDGE"),
-    ("Bulldozer", "BULLDOZER"), ("Piledriver", "PILEDRIVER"),
-    ("Steamroller", "STEAMROLLER"), ("Excavator", "EXCAVATOR"),
-    ("Haswell", "HASWELL"), ("Zen", "ZEN"), ("SkylakeX", "SKYLAKEX"),
-    ("Cooperlake", "COOPERLAKE"), ("SapphireRapids", "SAPPHIRERAPIDS"),
-]
+import kernel_tables  # beside this script
+
+# The tables, by the name TESMIRA_CORETYPE takes and the target name (from
+# their descriptors, kernel/<TARGET>/target.h).
+TABLES = [(name, target) for name, target, _ in kernel_tables.tables()]
 DISPLAY = {target: name for name, target in TABLES}
 
 

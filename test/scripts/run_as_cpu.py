@@ -46,14 +46,13 @@ import subprocess
 import sys
 import time
 
+import kernel_tables  # beside this script: the tables, from their descriptors
+
 # A test's limit under the emulator: the slowest healthy test takes a few
 # minutes with the machine to itself, and several times that on four cores
 # with other work beside it.
 TIMEOUT = 3600
-
-TABLES = ["Prescott", "Core2", "Nehalem", "Barcelona", "Sandybridge", "Bulldozer",
-          "Piledriver", "Steamroller", "Excavator", "Haswell", "Zen", "SkylakeX",
-          "Cooperlake", "SapphireRapids"]
+TABLES = kernel_tables.names()
 
 
 class Run:

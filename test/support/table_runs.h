@@ -44,9 +44,11 @@ inline bool rows_run_here(int target) {
 // Whether this processor executes code compiled for an instruction-set class
 // ("sse3", "avx2", "avx512", ...: cmake/TesmiraKernels.cmake) as this build
 // compiles it: the rule of runs_here for code that belongs to no table (the
-// vector layer's objects, a kernel set's templates built per class).
+// vector layer's objects, a kernel set's templates built per class). An
+// emulation build (TESMIRA_EMULATED_CLASSES) emulates the AVX-512, FMA4 and
+// SSE4a classes, which then ask for less.
 inline bool class_runs_here(const char* isa) {
-#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+#if defined(TESMIRA_EMULATED_CLASSES)
   const bool emulated = true;
 #else
   const bool emulated = false;

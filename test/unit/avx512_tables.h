@@ -1,8 +1,8 @@
 // The AVX-512 tables whose kernels the unit tests run (SKYLAKEX, COOPERLAKE,
-// SAPPHIRERAPIDS) and whether they run here, by the library's rule
-// (support/table_runs.h): on a processor with AVX-512 (BF16 too for the
-// latter two), or anywhere the emulation build runs, whose AVX-512 kernels
-// are exact emulations over AVX2.
+// SAPPHIRERAPIDS) and those of them whose rows this build runs here
+// (support/table_runs.h, rows_run_here): on a processor with AVX-512 (BF16
+// too for the latter two), or, in the emulation build's own tests, where the
+// production build leaves them to that build's exact emulations over AVX2.
 #pragma once
 #include <utility>
 #include <vector>
@@ -11,8 +11,6 @@
 #include "support/table_runs.h"
 
 namespace avx512_tables {
-
-inline bool run_here(int target = tesmira::target_SKYLAKEX) { return table_runs::runs_here(target); }
 
 struct table {
   const char* name;
@@ -35,7 +33,3 @@ inline std::vector<std::pair<const char*, const tesmira::target_table*>> here() 
 
 }  // namespace avx512_tables
 
-// Skips a test of the tables where they cannot run.
-#define SKIP_UNLESS_AVX512_TABLES_RUN()   \
-  if (!::avx512_tables::run_here())        \
-  GTEST_SKIP() << "no AVX-512 here: the tables are not run"

@@ -25,10 +25,6 @@ namespace {
 using idx = std::int64_t;
 using tesmira::target_table;
 
-// Whether this build's tests run the table here (in the emulation build's own
-// tests, the tables the production build leaves to it).
-bool runs_here(int target) { return table_runs::rows_run_here(target); }
-
 // Every GEMM slot of the precision (kernels, copies, beta, small-matrix
 // permit and kernels; not the direct path, which no entry point takes)
 // holds a kernel.
@@ -144,7 +140,7 @@ int every_table(int threads) {
   tesmira_set_num_threads(threads);
   int tables = 0;
   for (int t = 0; t < tesmira::filled_target_count; ++t) {
-    if (!gemm_built(t, ops<T>::letter) || !runs_here(t)) continue;
+    if (!gemm_built(t, ops<T>::letter) || !table_runs::rows_run_here(t)) continue;
     installed use(tesmira::target_instance(t));
     const std::string who = std::string(tesmira::target_name(t)) + " threads " +
                             std::to_string(threads);

@@ -54,9 +54,9 @@ const std::vector<table_case> kTables =
     l1rows::here(std::vector<table_case>{{"HASWELL", &kolvane_HASWELL, true, 16, true},
                                          {"ZEN", &kolvane_ZEN, true, 16, false},
                                          {"SANDYBRIDGE", &kolvane_SANDYBRIDGE, false, 16, true}});
-// The rows of the targets named that run here (their axpy and dot not
-// under test).
-std::vector<table_case> rows_of(std::initializer_list<const char*> names) {
+// The cases of the targets named whose tables run here (l1rows::here; their
+// axpy and dot not under test).
+std::vector<table_case> cases_here(std::initializer_list<const char*> names) {
   std::vector<table_case> v;
   for (const auto& r : l1rows::here(names)) v.push_back({r.name, r.t, false, 0});
   return v;
@@ -64,9 +64,9 @@ std::vector<table_case> rows_of(std::initializer_list<const char*> names) {
 // The tables of LINES_CPLX_LEVEL1_C_REST_HITS: sums, norm, copy, swap,
 // rotation and axpby.
 const std::vector<table_case> kRestTables =
-    rows_of({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM", "CORE2", "PRESCOTT", "BARCELONA"});
+    cases_here({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM", "CORE2", "PRESCOTT", "BARCELONA"});
 // Those whose index searches take no unordered comparison as a hit.
-const std::vector<table_case> kSearchTables = rows_of({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM"});
+const std::vector<table_case> kSearchTables = cases_here({"HASWELL", "ZEN", "SANDYBRIDGE", "NEHALEM"});
 
 const i64 kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 63, 64, 65, 100};
 const std::pair<i64, i64> kIncs[] = {{1, 1}, {2, 1}, {1, 3}, {-1, 1}, {1, -2}, {-2, -1},

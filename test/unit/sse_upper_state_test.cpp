@@ -16,15 +16,22 @@
 
 namespace {
 
-// XINUSE (xgetbv with ecx 1) exists, and with it the AVX state.
-bool in_use_readable() {
+// Why the upper halves' state cannot be read here, or "" where it can: the
+// test needs the AVX state (CPUID AVX and OSXSAVE, the OS saving the SSE
+// and AVX components) and XINUSE, which XGETBV gives with ECX=1 only where
+// CPUID.(EAX=0DH,ECX=1):EAX bit 2 says so (not on Sandy Bridge, which has
+// AVX).
+std::string in_use_unreadable() {
   unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 27)) || !(c & (1u << 28))) return false;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 27)) || !(c & (1u << 28)))
+    return "no AVX (or no OSXSAVE) on this processor";
   unsigned lo, hi;
   __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  if ((lo & 6) != 6) return false;
+  if ((lo & 6) != 6) return "the OS does not save the AVX state";
   __cpuid_count(0xd, 1, a, b, c, d);
-  return (a >> 2) & 1;
+  if (!((a >> 2) & 1))
+    return "no XGETBV with ECX=1 on this processor: the upper halves' in-use bit cannot be read";
+  return "";
 }
 // Bit 2 of XINUSE: the upper halves of ymm0-15.
 bool upper_in_use() {
@@ -33,9 +40,11 @@ bool upper_in_use() {
   return (lo >> 2) & 1;
 }
 // A 256-bit write as the caller's own code leaves it: no VZEROUPPER after
-// it (written out, since a function compiled with AVX ends with one).
+// it (written out, since a function compiled with AVX ends with one). An
+// AVX instruction (the test checks for AVX, not AVX2): 1.0f in every lane.
 __attribute__((noinline)) void use_upper() {
-  __asm__ volatile("vpcmpeqd %%ymm1, %%ymm1, %%ymm1" ::: "xmm1");
+  static const float one = 1.0f;
+  __asm__ volatile("vbroadcastss %0, %%ymm1" : : "m"(one) : "xmm1");
 }
 
 template <class T, class K>
@@ -59,7 +68,7 @@ const struct {
              {"NEHALEM", tesmira::target_NEHALEM, &kolvane_NEHALEM}};
 
 TEST(SseUpperState, GemmKernelsReturnWithTheUpperHalvesFree) {
-  if (!in_use_readable()) GTEST_SKIP() << "no AVX state on this processor";
+  if (const std::string why = in_use_unreadable(); !why.empty()) GTEST_SKIP() << why;
   int ran = 0;
   for (const auto& s : kSets) {
     if (!table_runs::rows_run_here(s.id)) continue;
@@ -82,7 +91,7 @@ void call_empty(R (*f)(A...)) {
 // bound slot, called on an empty problem with the mark set, returns with it
 // free. The table's set-up slot is not a kernel.
 TEST(SseUpperState, EveryKernelSlotReturnsWithTheUpperHalvesFree) {
-  if (!in_use_readable()) GTEST_SKIP() << "no AVX state on this processor";
+  if (const std::string why = in_use_unreadable(); !why.empty()) GTEST_SKIP() << why;
   int ran = 0;
   for (const auto& s : kSets) {
     if (!table_runs::rows_run_here(s.id)) continue;

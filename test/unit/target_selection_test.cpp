@@ -545,7 +545,7 @@ TEST(TargetSelection, KernelsExecuteWhereTheProcessorHasTheirClass) {
     }
     EXPECT_EQ(runs, r.runs);
     EXPECT_EQ(emulated, r.emulated);
-#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+#if defined(TESMIRA_EMULATED_CLASSES)
     EXPECT_EQ(here, r.emulated);
 #else
     EXPECT_EQ(here, r.runs);
@@ -590,7 +590,7 @@ TEST(TargetSelection, NoNameSelectsATableTheProcessorCannotRun) {
       EXPECT_EQ(s.target, nearest);
     }
 
-#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+#if defined(TESMIRA_EMULATED_CLASSES)
   return;  // the rows below are those of the instructions themselves
 #endif
   // Chosen rows, with the table and the instructions the notice names.
@@ -663,7 +663,7 @@ TEST(TargetSelection, ForcedNameNothingCanStandInForIsRefused) {
 // the processor rules, on a processor without it they count as not built,
 // with a notice that says why; with it they are selected as any table.
 TEST(TargetSelection, FMA4TablesNeedFMA4) {
-#if defined(TESMIRA_AVX512_TABLES_EMULATED)
+#if defined(TESMIRA_EMULATED_CLASSES)
   GTEST_SKIP() << "this build's FMA4 kernels are their emulation";
 #endif
   fake_cpu zen4 = amd(10, 1, 1, has_bf16);
