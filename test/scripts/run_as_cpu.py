@@ -65,8 +65,27 @@ class Run:
                 + (f" [{table}]" if table else ""))
 
 
+def quiet_model(qemu, model):
+    """The model with the features it names that the emulator does not
+    emulate taken out (it drops them anyway): it would warn of each at every
+    start and in every new thread, in the output the tests read."""
+    def warnings(spec):
+        p = subprocess.run([qemu, "-cpu", spec, "/bin/true"], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT)
+        out = p.stdout.decode(errors="replace")
+        if p.returncode != 0:
+            sys.exit(f"{qemu} -cpu {spec}: {out}")
+        return out
+    dropped = re.findall(r"TCG doesn't support requested feature: \S+?\.([\w-]+) \[", warnings(model))
+    spec = ",".join([model] + [f"-{f}" for f in dropped])
+    left = warnings(spec)
+    if left.strip():
+        sys.exit(f"{qemu} -cpu {spec} still prints:\n{left}")
+    return spec
+
+
 def run(args, cpu, binary, extra, env=None, timeout=None):
-    emulator = [args.qemu, "-cpu", cpu]
+    emulator = [args.qemu, "-cpu", args.models[cpu]]
     full_env = dict(os.environ)
     full_env.update(env or {})
     full_env["TESMIRA_TEST_EMULATOR"] = " ".join(emulator)
@@ -79,17 +98,12 @@ def run(args, cpu, binary, extra, env=None, timeout=None):
         return None, e.stdout.decode(errors="replace") if e.stdout else ""
 
 
-def without_emulator_notes(out):
-    # The emulator warns of CPUID bits its models name that it does not emulate.
-    return "\n".join(l for l in out.splitlines() if "TCG doesn't support" not in l)
-
-
 def list_tests(args, cpu, binary, env):
     rc, out = run(args, cpu, binary, ["--gtest_list_tests"], env, 600)
     if rc != 0:
         sys.exit(f"{binary}: listing its tests under -cpu {cpu} failed ({rc}):\n{out}")
     names, suite = [], None
-    for line in without_emulator_notes(out).splitlines():
+    for line in out.splitlines():
         if not line.strip() or line.startswith("Running main()"):
             continue
         if not line.startswith(" "):
@@ -185,6 +199,7 @@ def main():
         sys.exit(f"{args.qemu}: not found (Debian's qemu-user)")
     args.qemu = os.path.abspath(qemu)
     cpus = [c for c in args.cpu.split(",") if c]
+    args.models = {c: quiet_model(args.qemu, c) for c in cpus}
     leave, first = read_list(args.leave_out)
 
     runs = []
@@ -224,7 +239,7 @@ def main():
         t0 = time.time()
         rc, out = run(args, r.cpu, r.binary, [f"--gtest_filter={r.name}"], r.env, args.timeout)
         kind, why = outcome(rc, out)
-        return r, kind, why, without_emulator_notes(out), time.time() - t0
+        return r, kind, why, out, time.time() - t0
 
     start = time.time()
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:

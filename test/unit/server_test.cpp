@@ -1033,10 +1033,26 @@ TEST_F(ServerTest, IdleWorkerSleepsSoonOnlyOnAnOversubscribedMachine) {
   for (const bool crowded : {false, true}) {
     oversubscribed_says = crowded;
     int on_zero = 0;
-    for (int round = 0; round < 200 && on_zero == 0; ++round) on_zero = parts_on_worker(2, 0);
+    unsigned long long handed = 0;  // before the hand-out of the part worker 0 ran
+    for (int round = 0; round < 200 && on_zero == 0; ++round) {
+      handed = __rdtsc();
+      on_zero = parts_on_worker(2, 0);
+    }
     ASSERT_GT(on_zero, 0) << "worker 0 ran no part; oversubscribed " << crowded;
+    // The looks: on a quiet machine only those within half the budget from
+    // the hand-out count (a busy machine may let this thread look late, past
+    // the budget, when the worker sleeps as it should); on an oversubscribed
+    // one the worker must be asleep within seconds however busy the machine.
     bool slept = false;
-    for (int i = 0; i < 200 && !slept; ++i, usleep(100)) slept = asleep();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;; usleep(100)) {
+      const bool now_asleep = asleep();
+      if (crowded ? std::chrono::steady_clock::now() > until
+                  : __rdtsc() - handed >= server_thread_timeout() / 2)
+        break;
+      slept = now_asleep;
+      if (slept) break;
+    }
     EXPECT_EQ(slept, crowded) << "oversubscribed " << crowded;
     if (crowded) {
       on_zero = 0;

@@ -886,6 +886,9 @@ TEST_F(Selection, RefusedOverrideKeepsTheDetectedTable) {
 
 TEST_F(Selection, ATableWithoutSetUpEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // On a described processor that runs HASWELL, so that the selection takes
+  // the forced table wherever the test (and its child) runs.
+  use_fake_cpu guard(intel(5, 5, has_avx2));
   setenv("TESMIRA_CORETYPE", "Haswell", 1);
   kolvane_HASWELL.init_parameter = nullptr;
   EXPECT_EXIT(kolvane_dynamic_init(), ::testing::ExitedWithCode(1),
