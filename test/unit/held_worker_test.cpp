@@ -22,6 +22,7 @@
 #include "runtime/server_internal.h"
 #include "runtime/thread_server.h"
 #include "support/held_worker.h"
+#include "support/patience.h"
 #include "support/naive_blas.h"
 
 extern "C" {
@@ -241,7 +242,8 @@ TEST_F(HeldWorker, StartedGemmPartHoldsUpOneChunk) {
   tesmira::level3::gemm_chunk_hook.store(&hold_gemm_chunk);
   // Worker 0 is handed a part of every job; a few calls until it takes a
   // chunk before the others have taken them all.
-  for (int call = 0; call < 50 && held_gemm_chunks.load() == 0; ++call) {
+  const tesmira_test::patience patience;
+  for (int call = 0; patience.more(call, 50) && held_gemm_chunks.load() == 0; ++call) {
     auto c = c0;
     cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, k, 3.0, a.data(), m,
                 b.data(), k, 2.0, c.data(), m);
@@ -295,7 +297,8 @@ TEST_F(HeldWorker, StartedGemmPartHoldsUpOnlyItsRows) {
     rows_timed_out = 0;
     rows_not_followed = 0;
     tesmira::level3::gemm_chunk_hook.store(&hold_gemm_rows);
-    for (int call = 0; call < 50 && held_rows.load() == 0; ++call) {
+    const tesmira_test::patience patience;
+    for (int call = 0; patience.more(call, 50) && held_rows.load() == 0; ++call) {
       auto got = c0;
       if (c.gemm)
         cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, c.m, c.n, k, 3.0, a.data(), c.m,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "test/support/emulated_run.h"
+#include "test/support/patience.h"
 #include "include/public/tesmira.h"
 #include "include/tesmira_records.h"
 #include "runtime/counts.h"
@@ -887,7 +888,9 @@ TEST_F(ServerTest, WorkerLeftOutIsPassedOver) {
   set_leaving_out(false);
   EXPECT_FALSE(worker_left_out(0));
   int on_zero = 0;
-  for (int round = 0; round < 200 && on_zero == 0; ++round) on_zero += parts_on_worker(4, 0);
+  const tesmira_test::patience patience;
+  for (int round = 0; patience.more(round, 200) && on_zero == 0; ++round)
+    on_zero += parts_on_worker(4, 0);
   EXPECT_GT(on_zero, 0) << "worker 0 was not taken back";
 }
 
@@ -976,7 +979,8 @@ TEST_F(ServerTest, WorkerHandedAPartAsItLeavesItselfOutIsBackIn) {
   // a part since, so that its every later yield is the stand-in's.
   server::contended_yield_hook.store(&yield_stand_in);
   int on_zero = 0;
-  for (int i = 0; i < 2000 && on_zero == 0; ++i) on_zero = parts_on_worker(2, 0);
+  const tesmira_test::patience patience;
+  for (int i = 0; patience.more(i, 2000) && on_zero == 0; ++i) on_zero = parts_on_worker(2, 0);
   ASSERT_GT(on_zero, 0) << "worker 0 ran no part";
   set_leaving_out(true);
   probe_says = 1;
@@ -1034,7 +1038,8 @@ TEST_F(ServerTest, IdleWorkerSleepsSoonOnlyOnAnOversubscribedMachine) {
     oversubscribed_says = crowded;
     int on_zero = 0;
     unsigned long long handed = 0;  // before the hand-out of the part worker 0 ran
-    for (int round = 0; round < 200 && on_zero == 0; ++round) {
+    const tesmira_test::patience patience;
+    for (int round = 0; patience.more(round, 200) && on_zero == 0; ++round) {
       handed = __rdtsc();
       on_zero = parts_on_worker(2, 0);
     }
@@ -1056,7 +1061,9 @@ TEST_F(ServerTest, IdleWorkerSleepsSoonOnlyOnAnOversubscribedMachine) {
     EXPECT_EQ(slept, crowded) << "oversubscribed " << crowded;
     if (crowded) {
       on_zero = 0;
-      for (int round = 0; round < 200 && on_zero == 0; ++round) on_zero = parts_on_worker(2, 0);
+      const tesmira_test::patience woken;
+      for (int round = 0; woken.more(round, 200) && on_zero == 0; ++round)
+        on_zero = parts_on_worker(2, 0);
       EXPECT_GT(on_zero, 0) << "worker 0 asleep was not woken for a part";
     }
   }
