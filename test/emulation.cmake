@@ -201,16 +201,34 @@ function(tesmira_table_test_here var)
   set(${var} ${here} PARENT_SCOPE)
 endfunction()
 
-# tesmira_place_tests(<binary>): the position-independence test (every
-# precision, test/abi/place_test.cpp) once per table that this build runs,
-# with the table forced; <binary> is a test program linked against this
-# build's library.
-function(tesmira_place_tests binary)
+# tesmira_tables_tested_here(<var>): the tables (by their TESMIRA_CORETYPE
+# names) whose tests this build registers.
+function(tesmira_tables_tested_here var)
+  set(tables)
   foreach(table ${TESMIRA_TABLE_NAMES})
     tesmira_table_test_here(here TESMIRA_CORETYPE=${table})
     if(here)
-      add_test(NAME place_${table} COMMAND ${binary} --gtest_filter=Place.*)
-      set_tests_properties(place_${table} PROPERTIES ENVIRONMENT "TESMIRA_CORETYPE=${table}")
+      list(APPEND tables ${table})
     endif()
   endforeach()
+  set(${var} ${tables} PARENT_SCOPE)
+endfunction()
+
+# tesmira_forced_table_tests(<name> <binary> <gtest filter> [<property> <value>]...):
+# one test <name>_<Table> per table that this build runs, which runs the
+# tests of <binary> that the filter selects with that table forced
+# (TESMIRA_CORETYPE=<Table>), and takes the test properties given.
+function(tesmira_forced_table_tests name binary filter)
+  tesmira_tables_tested_here(tables)
+  foreach(table ${tables})
+    add_test(NAME ${name}_${table} COMMAND ${binary} --gtest_filter=${filter})
+    set_tests_properties(${name}_${table} PROPERTIES ENVIRONMENT "TESMIRA_CORETYPE=${table}" ${ARGN})
+  endforeach()
+endfunction()
+
+# tesmira_place_tests(<binary>): the position-independence test (every
+# precision, test/abi/place_test.cpp) once per table that this build runs;
+# <binary> is a test program linked against this build's library.
+function(tesmira_place_tests binary)
+  tesmira_forced_table_tests(place ${binary} "Place.*")
 endfunction()
