@@ -25,13 +25,25 @@ namespace tesmira_test {
 inline const char* const kEmulatorVariable = "TESMIRA_TEST_EMULATOR";
 
 // The emulator's command line, split into words; empty where the binary
-// runs natively.
+// runs natively. A program named without a folder is looked up on PATH:
+// the children are started with exec, which does not search it.
 inline std::vector<std::string> emulator_command() {
   std::vector<std::string> words;
   const char* command = std::getenv(kEmulatorVariable);
   if (command == nullptr) return words;
   std::istringstream in(command);
   for (std::string w; in >> w;) words.push_back(w);
+  const char* path = std::getenv("PATH");
+  if (!words.empty() && words[0].find('/') == std::string::npos && path != nullptr) {
+    std::istringstream dirs(path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+      const std::string full = (dir.empty() ? std::string(".") : dir) + "/" + words[0];
+      if (access(full.c_str(), X_OK) == 0) {
+        words[0] = full;
+        break;
+      }
+    }
+  }
   return words;
 }
 
