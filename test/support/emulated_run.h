@@ -47,7 +47,11 @@ inline std::vector<std::string> emulator_command() {
   return words;
 }
 
-inline bool under_emulator() { return !emulator_command().empty(); }
+inline bool under_emulator() {
+  const char* command = std::getenv(kEmulatorVariable);
+  std::string word;
+  return command != nullptr && bool(std::istringstream(command) >> word);
+}
 
 // The command that starts this binary again as the same processor: the
 // emulator's words (if any), then the binary's own path.
