@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/emulated_run.h"
 #include "include/public/cblas.h"
 #include "include/public/tesmira.h"
 
-extern char** environ;
 
 extern "C" {
 #define TT_GEMM(p, T)                                                                          \
@@ -107,9 +107,7 @@ struct child_result {
 };
 
 child_result run_child(const char* coretype) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "TESMIRA_", 8) != 0) env.emplace_back(*e);
+  std::vector<std::string> env = tesmira_test::child_environment({"TESMIRA_"});
   env.emplace_back("TESMIRA_TEST_CORETYPE_CHILD=1");
   env.emplace_back(std::string("TESMIRA_CORETYPE=") + coretype);
   env.emplace_back("TESMIRA_NUM_THREADS=2");

@@ -1,7 +1,6 @@
 // The library as a program sees it: loading and unloading repeatedly, the
 // thread count settled from the environment at load, and fork.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,25 +18,17 @@
 
 #include "include/public/tesmira.h"
 #include "support/emulated_run.h"
+#include "support/child_process.h"
 #include "support/test_paths.h"
 
 extern "C" {
 extern int blas_server_avail;
 int kolvane_pthread(int n, void* routine, void* arg, int stride);
 }
-extern char** environ;
 
 namespace {
 
-int task_count() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
+using tesmira_test::task_count;
 
 // Task count once the process settles (exiting threads leave the list
 // shortly after they are joined).
@@ -98,18 +89,12 @@ TEST(RuntimeChild, Report) {
   if (what == nullptr) GTEST_SKIP() << "runs only as a child";
   if (std::strcmp(what, "threads") == 0) _exit(tesmira_get_num_threads());
   if (std::strcmp(what, "tasks") == 0) _exit(task_count());
+  if (std::strcmp(what, "emulated") == 0) _exit(tesmira_test::under_emulator() ? 1 : 0);
   _exit(200);
 }
 
 int run_child(const char* what, const std::vector<std::string>& vars) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string s = *e;
-    if (s.rfind("TESMIRA_", 0) == 0 || s.rfind("PELK_", 0) == 0 ||
-        s.rfind("OMP_", 0) == 0)
-      continue;
-    env.push_back(s);
-  }
+  std::vector<std::string> env = tesmira_test::child_environment({"TESMIRA_", "PELK_", "OMP_"});
   env.push_back(std::string("TESMIRA_TEST_CHILD=") + what);
   for (const auto& v : vars) env.push_back(v);
   std::vector<char*> envp;
@@ -152,6 +137,9 @@ TEST(RuntimeLoad, ThreadCountFromTheEnvironment) {
   }
   // One thread: no worker is started at load.
   EXPECT_EQ(run_child("tasks", {"TESMIRA_NUM_THREADS=1"}), 1);
+  // The child keeps the tests' own settings: under an emulator, a child it
+  // starts runs as the same processor too.
+  EXPECT_EQ(run_child("emulated", {}), tesmira_test::under_emulator() ? 1 : 0);
 }
 
 TEST(RuntimeLoad, BothSidesOfAForkCompute) {

@@ -1,7 +1,6 @@
 // fork while other threads run jobs: neither side keeps workers, neither
 // hangs, and both compute afterwards.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "support/emulated_run.h"
+#include "support/child_process.h"
 #include "driver/level3/gemm_thread.h"
 
 #include "include/public/cblas.h"
@@ -26,15 +26,7 @@ using namespace tesmira;
 
 namespace {
 
-int task_count() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
+using tesmira_test::task_count;
 
 std::atomic<long> parts_run{0};
 

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -1077,6 +1078,13 @@ TEST_F(ServerTest, IdleWorkerSleepsSoonOnlyOnAnOversubscribedMachine) {
 // later where the budget says so, as an idle worker's does), long before
 // a long patience; and a patience shorter than the first look ends without
 // a look (a short wait pays nothing for reading the machine's count).
+// The test reads the ticks before and after each call of spent(), so that
+// it holds whatever the scheduler does: the budget's own reading of the
+// clock lies between them, and its start between the ticks around its
+// making. A call that surely falls between the first look and the patience
+// must look; a call surely past a time must see what the budget promises
+// there. Where the scheduler keeps every call out of the window (the thread
+// off its core for longer than the window), the round is tried again.
 std::atomic<int> looks{0};
 bool counted_look() {
   looks.fetch_add(1);
@@ -1089,32 +1097,54 @@ TEST_F(ServerTest, SpinBudgetEndsAtItsPatienceOrAtAnOversubscribedLook) {
   const struct {
     bool crowded;
     unsigned long long patience, first_look;
-    bool looked, at_look;  // asked the machine; spent at the look, before its patience
-  } cases[] = {{false, 1ull << 21, crowd_look_ticks, true, false},
-               {true, 1ull << 40, crowd_look_ticks, true, true},
-               {true, 1ull << 40, crowd_idle_ticks, true, true},
-               {true, crowd_look_ticks / 4, crowd_look_ticks, false, false},
-               {false, crowd_look_ticks / 4, crowd_look_ticks, false, false},
-               {true, crowd_idle_ticks / 2, crowd_idle_ticks, false, false}};
+    bool looks;  // asks the machine where a call falls between the first look and the patience
+  } cases[] = {{false, 1ull << 21, crowd_look_ticks, true},
+               {true, 1ull << 40, crowd_look_ticks, true},
+               {true, 1ull << 40, crowd_idle_ticks, true},
+               {true, crowd_look_ticks / 4, crowd_look_ticks, false},
+               {false, crowd_look_ticks / 4, crowd_look_ticks, false},
+               {true, crowd_idle_ticks / 2, crowd_idle_ticks, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "oversubscribed " << c.crowded << " patience "
                                     << c.patience << " first look " << c.first_look);
     oversubscribed_says = c.crowded;
-    looks = 0;
-    const unsigned long long t0 = __rdtsc();
-    spin_budget budget(c.patience, c.first_look);
-    unsigned long long spent_at = 0;
-    while (spent_at == 0 && __rdtsc() - t0 < (1ull << 30))
-      if (budget.spent()) spent_at = __rdtsc() - t0;
-    ASSERT_GT(spent_at, 0u) << "never spent";
-    EXPECT_TRUE(budget.spent()) << "spent stays spent";
-    EXPECT_EQ(looks.load() > 0, c.looked);
-    if (c.at_look) {
-      EXPECT_GE(spent_at, c.first_look);
-      EXPECT_LT(spent_at, c.patience);
-    } else {
-      EXPECT_GE(spent_at, c.patience);
+    // Where the budget must have ended by (surely past it, it is spent):
+    // its first look on a crowded machine, else its patience.
+    const unsigned long long ends_by =
+        c.crowded ? std::min(c.first_look, c.patience) : c.patience;
+    bool window_seen = !c.looks;
+    for (int round = 0; round < 200 && !window_seen; ++round) {
+      looks = 0;
+      const unsigned long long t0 = __rdtsc();
+      spin_budget budget(c.patience, c.first_look);
+      const unsigned long long made = __rdtsc();
+      bool surely_in_window = false, maybe_in_window = false, spent = false;
+      unsigned long long spent_by = 0;  // ticks since t0 when the spending call returned
+      while (!spent && __rdtsc() - t0 < (1ull << 30)) {
+        const unsigned long long before = __rdtsc();
+        spent = budget.spent();
+        const unsigned long long after = __rdtsc();
+        // Ticks of the budget's own clock at the call: at least `least`, at most `most`.
+        const unsigned long long least = before - made, most = after - t0;
+        surely_in_window |= least >= c.first_look && most < c.patience;
+        maybe_in_window |= most >= c.first_look && least < c.patience;
+        if (spent) {
+          spent_by = most;
+        } else {
+          ASSERT_LT(least, ends_by) << "not spent past " << ends_by << " ticks";
+        }
+      }
+      ASSERT_TRUE(spent) << "never spent";
+      EXPECT_TRUE(budget.spent()) << "spent stays spent";
+      EXPECT_GE(spent_by, ends_by) << "spent early";
+      if (!c.looks || !maybe_in_window) {
+        EXPECT_EQ(looks.load(), 0) << "looked where no call fell in the window";
+      } else if (surely_in_window) {
+        EXPECT_GT(looks.load(), 0) << "a call between the first look and the patience did not look";
+      }
+      window_seen = surely_in_window;
     }
+    EXPECT_TRUE(window_seen) << "no call fell between the first look and the patience in 200 rounds";
   }
   oversubscribed_says = false;
 }
