@@ -10,31 +10,42 @@ runnable, but it compiles only unit/emulated/*.cpp and the sources that
 unit/emulated_rows.txt lists with their tables.
 
 `check` (the CTest emulated_rows_listed) is given the tables the production
-build can leave to the emulation build (their class asks for less there). A
-source outside unit/emulated/ that has rows of one of them must be listed
-with it, or listed with `none` where it names the table without running its
-code (a selection or a layout test). A source has rows of a table where it,
-or a header of test/ it includes (however the include is written: beside
-the including file, under test/ or under the source tree), names it
-(`kolvane_<T>`, `target_<T>`, `"<T>"`), calls a row-list function of the
-row headers (LOOKUPS: `avx512_tables::here()`, `kernel_gemm_rows::avx_rows()`,
-...: the tables the function's body names), takes a row list of theirs as
-test parameters (`ValuesIn(table_rows::kRows)`), or loops over such a list
-or over every target by number (`t < filled_target_count`) asking in the
-loop whether a table's rows run here (support/table_runs.h): every table
-the loop reaches. Of a header, the source takes what defines nothing (a
-using, a bare statement) and the definitions (functions, lists, types,
-macros) that it uses, itself or through other such definitions: including
-a header that has BARCELONA's rows beside others is not running them. The
-row headers' own text, which names every table to look rows up by name, is
-not the source's.
+build can leave to the emulation build (their class asks for less there),
+and holds the list to the sources both ways. A source outside unit/emulated/
+that runs rows of one of them is listed with it; a table on a source's line
+is one whose rows the source runs (and one of those given); a source that
+names such tables without running their rows (a selection or a layout
+test) is listed with `none`, and one that names none of them is not listed.
+
+A source reaches a table where its code, or a header of test/ it includes
+(however the include is written: beside the including file, under test/ or
+under the source tree), names it: a word that is the table's target, its
+instance or its id (`BARCELONA`, a macro's argument too, `kolvane_<T>`,
+`target_<T>`) or a string that is the target alone (`"<T>"`, a row looked
+up by name); words in comments and in other strings do not count. It runs
+the rows of the tables it reaches where it asks whether a table's rows run
+here (support/table_runs.h, or a definition of the row headers that asks:
+a fixture that skips its row, `l1rows::here(...)`), since a test runs a
+table's code only where it does. It runs them too where it calls a row-list
+function of the row headers (LOOKUPS: `avx512_tables::here()`,
+`kernel_gemm_rows::avx_rows()`, ...: the tables the function's body
+names), takes a row list of theirs as test parameters
+(`ValuesIn(table_rows::kRows)`), or loops over such a list or over every
+target by number (`t < filled_target_count`) asking in the loop whether a
+table's rows run here: every table the loop reaches. Of a header, the
+source takes what defines nothing (a using, a bare statement) and the
+definitions (functions, lists, types, macros) that it uses, itself or
+through other such definitions: including a header that has BARCELONA's
+rows beside others is not running them. The row headers' own text, which
+names every table to look rows up by name, is not the source's.
 
 `sources` is the configure step's reading of the list (test/CMakeLists.txt):
 given the tables the emulation build runs here, it prints the sources listed
-with any of them, `;`-separated for CMake. Both modes fail on
-a list that is not well formed: a source that does not exist or is listed
-twice, a word that is no kernel table (kernel_tables.py), a source listed
-without tables or with `none` beside tables. A `#` starts a comment, on a
+with any of them, `;`-separated for CMake. Both modes read the list alike
+(read_listing) and fail on a list that is not well formed: a source that
+does not exist or is listed twice (however its path is written), a word
+that is no kernel table (kernel_tables.py), a source listed without tables
+or with `none` beside tables. A `#` starts a comment, on a
 line of its own or after a source's tables.
 """
 import os
@@ -58,9 +69,25 @@ NUMBER_LOOP = re.compile(r"\bfor\s*\(\s*int\s+(\w+)\s*=\s*0\s*;\s*\1\s*<\s*(?:te
 RANGE_FOR = re.compile(r"\bfor\s*\(([^;()]*?):\s*([\w:]+)(\(\s*\))?\s*\)")
 
 
+# A comment, a string or character literal (raw strings too), in the order
+# they start: a `//` inside a string is no comment, a quote inside a comment
+# no string.
+LEXEME = re.compile(r'//[^\n]*|/\*.*?\*/|(?<![\w])(?:u8|u|U|L)?R"([^(\s"\\]*)\(.*?\)\1"'
+                    r'|"(?:\\.|[^"\\\n])*"|(?<![\w])\'(?:\\.|[^\'\\\n])+\'', re.S)
+
+
+def comment(lexeme):
+    return lexeme.startswith(("//", "/*"))
+
+
 def strip_comments(text):
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    return re.sub(r"//[^\n]*", "", text)
+    """text without its comments (each a space); literals stay."""
+    return LEXEME.sub(lambda m: " " if comment(m.group(0)) else m.group(0), text)
+
+
+def without_literals(text):
+    """text without comments, each string or character literal emptied."""
+    return LEXEME.sub(lambda m: " " if comment(m.group(0)) else 2 * m.group(0)[-1], text)
 
 
 def block_after(text, pos):
@@ -89,7 +116,15 @@ def header_end(text, pos):
 
 
 def names_in(text, targets):
-    return {t for t in targets if re.search(rf'\b(kolvane|target)_{t}\b|"{t}"', text)}
+    """The tables that comment-free text names in its code: a word that is
+    the table's target, its instance or its id (`BARCELONA`, a macro's
+    argument too; `kolvane_BARCELONA`, `target_BARCELONA`), or a string
+    that is the target alone (`"BARCELONA"`, a row looked up by name). The
+    words of other strings do not count."""
+    code = without_literals(text)
+    strings = {m.group(0) for m in LEXEME.finditer(text) if m.group(0).startswith('"')}
+    return {t for t in targets
+            if f'"{t}"' in strings or re.search(rf"\b(?:kolvane_|target_)?{t}\b", code)}
 
 
 def resolve(test, including, inc):
@@ -126,12 +161,14 @@ class RowLists:
     the row headers, each with the tables it holds."""
 
     def __init__(self, test, targets):
-        self.lists = {}  # (namespace, name) -> (kind, body)
+        headers = []  # (namespace, comment-free text)
         for rel in LOOKUPS:
             with open(os.path.join(test, rel)) as f:
                 text = strip_comments(f.read())
             ns = re.search(r"\bnamespace\s+(\w+)\s*\{", text)
-            ns = ns.group(1) if ns else ""
+            headers.append((ns.group(1) if ns else "", text))
+        self.lists = {}  # (namespace, name) -> (kind, body)
+        for ns, text in headers:
             for m in re.finditer(r"\binline\s+[^;{}()]*?\b(\w+)\s*\(\s*\)\s*\{", text):
                 self.lists[(ns, m.group(1))] = ("function", block_after(text, m.end() - 1))
             for m in re.finditer(r"\binline\s+const\s+[\w:<>, ]+?\b(\w+)\s*\[\s*\]\s*=\s*\{", text):
@@ -139,6 +176,40 @@ class RowLists:
         self.tables = {}
         for key in self.lists:
             self.tables[key] = self._tables(key, targets, set())
+        self.askers = self._askers(headers)
+
+    @staticmethod
+    def _askers(headers):
+        """The definitions of the row headers that ask whether a table's rows
+        run here (RUN_QUERY), themselves or through another such: a fixture
+        that skips its row, a list of the rows that run here. A macro's key
+        has no namespace."""
+        defs = {}
+        for ns, text in headers:
+            for name, stmt in statements(text):
+                if name is not None:
+                    key = ("" if stmt.lstrip().startswith("#") else ns, name)
+                    defs[key] = defs.get(key, "") + "\n" + stmt  # overloads together
+        askers, grew = set(), True
+        while grew:
+            grew = False
+            for key, stmt in defs.items():
+                near = {k for k in defs if k[0] in ("", key[0])}
+                if key not in askers and (RUN_QUERY.search(stmt) or
+                                          any(RowLists.refers(stmt, k, near) for k in askers)):
+                    askers.add(key)
+                    grew = True
+        return askers
+
+    def asks(self, text, bare):
+        """How text asks whether a table's rows run here, or None."""
+        m = RUN_QUERY.search(text)
+        if m:
+            return f"asks {m.group(1)}"
+        for key in sorted(self.askers):
+            if self.refers(text, key, bare):
+                return f"uses {'::'.join(k for k in key if k)}, which asks"
+        return None
 
     def _tables(self, key, targets, busy):
         ns, _ = key
@@ -151,18 +222,20 @@ class RowLists:
         return out
 
     def bare(self, context):
-        """The lists and functions whose bare names are theirs in context
-        (after a using of them or of their namespace)."""
-        return {key for key in self.lists
-                if re.search(rf"\busing\s+namespace\s+{key[0]}\s*;|\busing\s+{key[0]}::{key[1]}\s*;",
-                             context)}
+        """The lists, functions and asking definitions whose bare names are
+        theirs in context (after a using of them or of their namespace; a
+        macro's name always)."""
+        return {key for key in set(self.lists) | self.askers
+                if not key[0] or
+                re.search(rf"\busing\s+namespace\s+{key[0]}\s*;|\busing\s+{key[0]}::{key[1]}\s*;",
+                          context)}
 
     @staticmethod
     def refers(text, key, bare):
         """Whether text names the list or function `key`: qualified, or bare
         where `bare` holds it."""
         kns, name = key
-        if re.search(rf"\b{kns}::{name}\b", text):
+        if kns and re.search(rf"\b{kns}::{name}\b", text):
             return True
         return key in bare and re.search(rf"(?<!::)(?<!\.)\b{name}\b", text) is not None
 
@@ -170,7 +243,7 @@ class RowLists:
     def called(text, key, bare):
         """Whether text calls the row-list function `key`."""
         kns, name = key
-        if re.search(rf"\b{kns}::{name}\s*\(\s*\)", text):
+        if kns and re.search(rf"\b{kns}::{name}\s*\(\s*\)", text):
             return True
         return key in bare and re.search(rf"(?<!::)(?<!\.)\b{name}\s*\(\s*\)", text) is not None
 
@@ -252,6 +325,9 @@ def defined_name(stmt):
             if depth == 0:
                 break
         s = s[j + 1:]
+    m = re.match(r"\s*(?:class|struct|union|enum(?:\s+class|\s+struct)?)\s+(\w+)\s*[:{]", s)
+    if m:  # a type, with or without bases
+        return m.group(1)
     m = re.search(r"[(\[={]", s)
     if not m:
         return None
@@ -261,18 +337,46 @@ def defined_name(stmt):
     return name.group(1)
 
 
-def reached(text, bare, rows, targets, where, why):
+class Found:
+    """What a source reaches, each table with the first reason found: the
+    tables its code names, those it reaches through the row headers' row
+    lists (calls, parameters, loops), and whether it asks whether a table's
+    rows run here."""
+
+    def __init__(self):
+        self.named, self.in_lists, self.asks = {}, {}, None
+
+    def runs(self):
+        """The tables whose rows the source runs: those of the row lists it
+        takes, and, where it asks whether rows run here (a test runs a
+        table's code only where it does), those it names. A source that
+        names a table without ever asking (a selection or layout test) runs
+        no rows of it."""
+        out = dict(self.in_lists)
+        if self.asks:
+            for t, why in self.named.items():
+                out.setdefault(t, f"{why}, and {self.asks}")
+        return out
+
+    def reaches(self):
+        return {**self.named, **self.in_lists}
+
+
+def reached(text, bare, rows, targets, where, found):
     """What text itself reaches: the tables it names, the row-list functions
     it calls, the lists it takes as rows, its loops over every target or
-    over a list that ask whether a table's rows run here. A bare name of a
-    row header's is theirs where `bare` holds it (a using in the source or
-    its headers)."""
+    over a list that ask whether a table's rows run here, and whether it
+    asks that at all. A bare name of a row header's is theirs where `bare`
+    holds it (a using in the source or its headers)."""
     def add(tables, reason):
         for t in tables:
-            why.setdefault(t, reason)
+            found.in_lists.setdefault(t, reason)
 
     for t in names_in(text, targets):
-        add([t], f"names it in {where}")
+        found.named.setdefault(t, f"names it in {where}")
+    if found.asks is None:
+        asks = rows.asks(text, bare)
+        found.asks = asks and f"{asks} in {where}"
     for key, (kind, _) in rows.lists.items():
         if kind == "function" and rows.called(text, key, bare):
             add(rows.tables[key], f"calls {key[0]}::{key[1]}() in {where}")
@@ -281,19 +385,19 @@ def reached(text, bare, rows, targets, where, why):
                 if rows.refers(m.group(1), key, bare):
                     add(rows.tables[key], f"takes {key[0]}::{key[1]} as rows in {where}")
     for m in NUMBER_LOOP.finditer(text):
-        if RUN_QUERY.search(block_after(text, header_end(text, m.start()))):
+        if rows.asks(block_after(text, header_end(text, m.start())), bare):
             add(targets, f"loops over every target in {where}")
     for m in RANGE_FOR.finditer(text):
         for key, (kind, _) in rows.lists.items():
             if not rows.refers(m.group(2), key, bare) or (kind == "function") != bool(m.group(3)):
                 continue
-            if RUN_QUERY.search(block_after(text, header_end(text, m.start()))):
+            if rows.asks(block_after(text, header_end(text, m.start())), bare):
                 add(rows.tables[key], f"loops over {key[0]}::{key[1]} in {where}")
 
 
 def rows_of(texts, rows, targets):
-    """table -> why the source has its rows. The source's text counts whole;
-    of its headers, the statements that define nothing, and each definition
+    """What the source reaches (Found). The source's text counts whole; of
+    its headers, the statements that define nothing, and each definition
     that the source, or a definition it uses, names."""
     (path, text), headers = texts[0], texts[1:]
     queue = [(os.path.basename(path), text)]
@@ -306,20 +410,21 @@ def rows_of(texts, rows, targets):
             else:
                 defs.setdefault(name, []).append((f"{base} ({name})", stmt))
     bare = rows.bare("\n".join(t for _, t in texts))
-    why, used = {}, set()
+    found, used = Found(), set()
     while queue:
         where, text = queue.pop(0)
-        reached(text, bare, rows, targets, where, why)
+        reached(text, bare, rows, targets, where, found)
         for name in (set(re.findall(r"\w+", text)) & set(defs)) - used:
             used.add(name)
             queue += defs[name]
-    return why
+    return found
 
 
 def read_listing(unit, targets):
     """unit/emulated_rows.txt: source -> its tables (or {"none"}), and the
-    faults of the file."""
-    listed, bad = {}, []
+    faults of the file. The one reading of the list, the configure step's
+    and the check's."""
+    listed, lines, bad = {}, {}, []
     path = os.path.join(unit, "emulated_rows.txt")
     with open(path) as f:
         for n, line in enumerate(f, 1):
@@ -327,11 +432,13 @@ def read_listing(unit, targets):
             if not words:
                 continue
             where = f"unit/emulated_rows.txt:{n}"
-            source, tables = words[0], words[1:]
+            source, tables = os.path.normpath(words[0]), words[1:]
             if not os.path.isfile(os.path.join(unit, source)):
                 bad.append(f"{where}: unit/{source} does not exist")
             if source in listed:
-                bad.append(f"{where}: {source} is listed twice")
+                bad.append(f"{where}: {source} is listed twice (first on line {lines[source]}): "
+                           "give it one line with all its tables")
+                continue
             if not tables:
                 bad.append(f"{where}: {source} is listed without its tables (or `none`)")
             if "none" in tables and len(tables) > 1:
@@ -339,32 +446,70 @@ def read_listing(unit, targets):
             for t in tables:
                 if t != "none" and t not in targets:
                     bad.append(f"{where}: {t} is not a kernel table ({', '.join(targets)})")
-            listed[source] = set(tables)
-    return listed, bad
+            listed[source], lines[source] = set(tables), n
+    return listed, lines, bad
 
 
-def check(unit, tables, listed, targets):
+def grouped(tables, why):
+    """`A, B (reason)` or `A: reason; B: reason`, the tables by reason."""
+    reasons = {}
+    for t in tables:
+        reasons.setdefault(why[t], []).append(t)
+    if len(reasons) == 1:
+        return f"{', '.join(tables)} ({why[tables[0]]})"
+    return "; ".join(f"{', '.join(ts)}: {r}" for r, ts in reasons.items())
+
+
+def check(unit, tables, listed, lines, targets):
+    """Both ways: a source's line lists every table of `tables` whose rows it
+    runs and no other table; `none` where it names such tables without
+    running their rows; no line where it names none of them."""
     test = os.path.dirname(os.path.abspath(unit))
     rows = RowLists(test, targets)
     bad = []
-    for name in sorted(os.listdir(unit)):
-        if not name.endswith(".cpp"):
-            continue
+    sources = {n for n in os.listdir(unit) if n.endswith(".cpp")} | set(listed)
+    for name in sorted(sources):
         path = os.path.join(os.path.abspath(unit), name)
-        why = rows_of(included(test, path, {path}, set()), rows, targets)
-        have = listed.get(name, set())
-        if "none" in have:
-            continue
-        missing = sorted(set(why) & set(tables) - have)
-        if missing:
-            reasons = {}
-            for t in missing:
-                reasons.setdefault(why[t], []).append(t)
-            how = (next(iter(reasons)) if len(reasons) == 1 else
-                   "; ".join(f"{', '.join(ts)}: {r}" for r, ts in reasons.items()))
-            bad.append(f"unit/{name} has rows of {', '.join(missing)} ({how}), which "
-                       "unit/emulated_rows.txt does not list with it: list it with the tables "
-                       "whose rows it runs (or `none`)")
+        if not os.path.isfile(path):
+            continue  # read_listing reports it
+        found = rows_of(included(test, path, {path}, set()), rows, targets)
+        runs, reaches = found.runs(), found.reaches()
+        ran = [t for t in tables if t in runs]
+        named = [t for t in tables if t in reaches]
+        have = listed.get(name)
+        line = f"unit/emulated_rows.txt:{lines.get(name)}"
+        if have is None:
+            if ran:
+                bad.append(f"unit/{name} runs rows of {grouped(ran, runs)}, but "
+                           "unit/emulated_rows.txt does not list it: list it with them")
+            elif named:
+                bad.append(f"unit/{name} names {grouped(named, reaches)} without running its "
+                           "rows (it never asks whether a table's rows run here), but "
+                           "unit/emulated_rows.txt does not list it: list it with `none`")
+        elif have == {"none"}:
+            if ran:
+                bad.append(f"{line}: unit/{name} is listed with `none`, but runs rows of "
+                           f"{grouped(ran, runs)}: list it with them")
+            elif not named:
+                bad.append(f"{line}: unit/{name} is listed with `none`, but names none of "
+                           f"{', '.join(tables)}: drop its line")
+        else:
+            missing = [t for t in ran if t not in have]
+            if missing:
+                bad.append(f"{line}: unit/{name} runs rows of {grouped(missing, runs)}, which "
+                           "its line does not list: add them")
+            for t in sorted(have - {"none"} - set(ran), key=targets.index):
+                if t not in tables:
+                    why = ("it is no table the production build can leave to the emulation "
+                           f"build ({', '.join(tables)})")
+                elif t in reaches:
+                    why = (f"it names {t} ({reaches[t]}) but never asks whether a table's rows "
+                           "run here, so it runs none of its rows")
+                else:
+                    why = (f"neither it nor a definition it uses from its headers names {t}, "
+                           "calls a row list holding it or loops over every target")
+                bad.append(f"{line}: unit/{name} is listed with {t}, but {why}: take {t} "
+                           "off its line")
     return bad
 
 
@@ -376,14 +521,15 @@ def main():
     for t in tables:
         if t not in targets:
             sys.exit(f"{t} is not a kernel table ({', '.join(targets)})")
-    listed, bad = read_listing(unit, targets)
+    listed, lines, bad = read_listing(unit, targets)
     if mode == "sources":
         if bad:
             sys.exit("\n".join(bad))
         print(";".join(s for s, have in sorted(listed.items()) if have & set(tables)))
         return 0
-    bad += check(unit, tables, listed, targets)
-    print("\n".join(bad) if bad else f"every source with rows of {', '.join(tables)} is listed")
+    bad += check(unit, tables, listed, lines, targets)
+    print("\n".join(bad) if bad else
+          f"every source with rows of {', '.join(tables)} is listed with those it runs")
     return 1 if bad else 0
 
 
