@@ -10,6 +10,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,21 +80,55 @@ inline bool twins_run_here(int a, int b) {
 // The pairs of tables a test compares, each checked where it runs here
 // (twins_run_here) and left out where it does not: the test runs a pair's
 // checks under `if (pairs.runs(a, b))`, which counts the pair the first
-// time it runs, and skips only where none ran (SKIP_IF_NONE_RAN(pairs.ran())).
+// time it runs and notes the pairs that do not, and skips only where none
+// ran (SKIP_IF_NO_PAIR_RAN(pairs)), saying why: which of the pairs' tables
+// do not run here, or, where every one runs, that the pairs are the other
+// build's to compare.
 class twin_pairs {
  public:
   bool runs(int a, int b) {
-    if (!twins_run_here(a, b)) return false;
-    for (const auto& p : ran_)
-      if (p.first == a && p.second == b) return true;
-    ran_.emplace_back(a, b);
-    return true;
+    const bool here = twins_run_here(a, b);
+    note(here ? ran_ : left_, a, b);
+    return here;
   }
   // How many pairs ran.
   int ran() const { return int(ran_.size()); }
 
+  // Why no pair ran, for the skip: the pairs, the tables of them that do
+  // not run here, and whether any pair's two tables both run (in the
+  // emulation build, a pair none of which is left to it).
+  std::string why_none_ran() const {
+    if (left_.empty()) return "this test asked about no pair of tables";
+    std::string pairs, absent;
+    std::vector<int> named;
+    bool both_run = false;
+    for (const auto& [a, b] : left_) {
+      pairs += (pairs.empty() ? "" : ", ") + name(a) + "-" + name(b);
+      both_run = both_run || (runs_here_at_all(a) && runs_here_at_all(b));
+      for (const int t : {a, b}) {
+        if (runs_here_at_all(t) || std::find(named.begin(), named.end(), t) != named.end())
+          continue;
+        named.push_back(t);
+        absent += (absent.empty() ? "" : ", ") + name(t);
+      }
+    }
+    std::string out = "no pair of this test's tables runs in this build here (" + pairs + "): ";
+    if (!absent.empty()) out += absent + (named.size() == 1 ? " does" : " do") + " not run here";
+    if (both_run)
+      out += std::string(absent.empty() ? "" : "; ") +
+             "where both tables of a pair run natively, the production build's tests compare them";
+    return out;
+  }
+
  private:
-  std::vector<std::pair<int, int>> ran_;
+  static bool runs_here_at_all(int t) { return t >= 0 && runs_here(t); }
+  static std::string name(int t) { return t >= 0 ? tesmira::target_name(t) : "(no table)"; }
+  static void note(std::vector<std::pair<int, int>>& list, int a, int b) {
+    for (const auto& p : list)
+      if (p.first == a && p.second == b) return;
+    list.emplace_back(a, b);
+  }
+  std::vector<std::pair<int, int>> ran_, left_;
 };
 
 }  // namespace table_runs
@@ -119,3 +155,12 @@ class twin_pairs {
 #define SKIP_IF_NONE_RAN(count)                     \
   if ((count) == 0)                                  \
   GTEST_SKIP() << "none of this test's tables runs in this build here"
+
+// The same for a test of pairs of tables (a table_runs::twin_pairs): it
+// records how many pairs it compared (the test's "pairs_compared" property
+// in gtest's XML or JSON output) and, where none ran, skips with the reason.
+#define SKIP_IF_NO_PAIR_RAN(pairs)                                    \
+  do {                                                                 \
+    ::testing::Test::RecordProperty("pairs_compared", (pairs).ran());  \
+    if ((pairs).ran() == 0) GTEST_SKIP() << (pairs).why_none_ran();    \
+  } while (0)

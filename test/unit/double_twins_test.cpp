@@ -65,7 +65,7 @@ TEST_F(ZenDoubleTwins, PrescottSlotsOfOtherSetsGiveTheirBits) {
 #undef PR_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 // The BARCELONA double slots that are other sets' code built again: the
@@ -98,7 +98,7 @@ TEST_F(ZenDoubleTwins, BarcelonaSlotsOfOtherSetsGiveTheirBits) {
 #undef BC_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 // The CORE2 double slots that are other sets' code built again: HASWELL's
@@ -143,7 +143,7 @@ TEST_F(ZenDoubleTwins, Core2SlotsOfOtherSetsGiveTheirBits) {
 #undef C2_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ TEST_F(ZenDoubleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
 #undef SB_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 // The NEHALEM double slots that are other tables' code: the thirteen Level-1
@@ -223,5 +223,5 @@ TEST_F(ZenDoubleTwins, NehalemSlotsOfOtherSetsGiveTheirBits) {
 #undef NH_TWIN
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }

@@ -380,7 +380,7 @@ TEST(SseTwinSweeps, Core2EveryOtherComplexSlotGivesItsSetsBytes) {
 #undef C2_I
   // 188 single-complex and 188 double-complex slots, less the twelve own ones.
   EXPECT_EQ(slots, 2 * 188 - 12);
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 // The set whose code each single slot holds; null for the set's own
@@ -442,7 +442,7 @@ TEST(SseTwinSweeps, Core2SingleSlotsOfOtherSetsGiveTheirBytes) {
     EXPECT_TRUE(d == bytes_on(kolvane_PRESCOTT, "sdsdot_k", &sdsdot_k_PRESCOTT));
     EXPECT_TRUE(d == bytes_on(c2, "dsdot_k", c2.dsdot_k));
   }
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 }  // namespace core2_sweeps
@@ -509,7 +509,7 @@ TEST(SseTwinSweeps, BarcelonaEveryComplexSlotGivesItsSetsBytes) {
     // 16 (six of single complex, two of double complex).
     EXPECT_EQ(slots, p == 'c' ? 166 : 170) << p;
   }
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 
@@ -660,7 +660,7 @@ TEST_P(SseNehalemSingleCode, SlotsOfOtherSetsGiveTheirBits) {
         EXPECT_TRUE(same_vec(b1, b2)) << "outer copy " << k << "x" << w;
       }
   }
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 // The row-major transposing copy of these sets: every element multiplied,
@@ -787,7 +787,7 @@ TEST(SseSingleTwins, SandybridgeSlotsOfOtherSetsGiveTheirBits) {
         }
     }
   }
-  SKIP_IF_NONE_RAN(pairs.ran());
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 }  // namespace single_twins

@@ -1,9 +1,9 @@
 // Whether the tests of the FMA4 tables run here, by the library's rule
 // (support/table_runs.h), each asking for exactly the tables whose code it
 // runs: a row of one table where this build runs its table
-// (SKIP_UNLESS_ROW_RUNS, below); a test that runs the code of several
-// tables (one table's slots against another's) where this build runs every
-// one of them (SKIP_UNLESS_TWIN_TABLES_RUN, below).
+// (SKIP_UNLESS_ROW_RUNS, below); a test that runs the code of two tables
+// (one table's slots against another's) each pair where this build runs
+// both (table_runs::twin_pairs, SKIP_UNLESS_TWINS_RUN).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -50,32 +50,7 @@ struct installed {
   ~installed() { kolvane = saved; }
 };
 
-// Whether a test that runs the code of the named tables runs in this build
-// here (table_runs::all_run_here). A name that is no table fails the test.
-inline bool tables_run_here(std::initializer_list<const char*> names) {
-  std::vector<int> targets;
-  for (const table_row& r : rows(names)) targets.push_back(r.target);
-  if (targets.size() != names.size()) {
-    ADD_FAILURE() << "a name of the list is no kernel table";
-    return false;
-  }
-  return table_runs::all_run_here(targets);
-}
-inline std::string names_of(std::initializer_list<const char*> names) {
-  std::string out;
-  for (const char* n : names) out += (out.empty() ? "" : ", ") + std::string(n);
-  return out;
-}
-
 }  // namespace fma4_test
-
-// Skips the running test unless this build runs the code of every table
-// named (fma4_test::tables_run_here): a test of twin slots of two tables
-// or more.
-#define SKIP_UNLESS_TWIN_TABLES_RUN(...)                                   \
-  if (!::fma4_test::tables_run_here({__VA_ARGS__}))                         \
-  GTEST_SKIP() << "not every one of " << ::fma4_test::names_of({__VA_ARGS__}) \
-               << " runs in this build here"
 
 #define SKIP_UNLESS_ROW_RUNS(row)                 \
   if (!table_rows::row_runs_here((row).target))     \

@@ -13,7 +13,7 @@ bool excavators_own(const char* name) {
 }
 
 TEST_F(ExcavatorTwins, EverySlotGivesSteamrollersBytes) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("EXCAVATOR", "STEAMROLLER", "PILEDRIVER");
+  table_runs::twin_pairs pairs;
   const tesmira::target_table& ex = kolvane_EXCAVATOR;
   const tesmira::target_table& sr = kolvane_STEAMROLLER;
   const tesmira::target_table& pd = kolvane_PILEDRIVER;
@@ -24,15 +24,19 @@ TEST_F(ExcavatorTwins, EverySlotGivesSteamrollersBytes) {
     SCOPED_TRACE(#name);                                                        \
     ++slots;                                                                    \
     ASSERT_NE(ex.name, sr.name);                                                \
-    const cplx_twins::bytes a = bytes_on(ex, #name, ex.name);                   \
-    EXPECT_FALSE(a.empty());                                                    \
-    EXPECT_TRUE(a == (excavators_own(#name) ? bytes_on(pd, #name, pd.name)     \
-                                            : bytes_on(sr, #name, sr.name))); \
+    const bool own = excavators_own(#name);                                     \
+    if (pairs.runs(tesmira::target_EXCAVATOR,                                   \
+                   own ? tesmira::target_PILEDRIVER : tesmira::target_STEAMROLLER)) { \
+      const cplx_twins::bytes a = bytes_on(ex, #name, ex.name);                 \
+      EXPECT_FALSE(a.empty());                                                  \
+      EXPECT_TRUE(a == (own ? bytes_on(pd, #name, pd.name) : bytes_on(sr, #name, sr.name))); \
+    }                                                                           \
   }
   TESMIRA_TABLE(EX_I, EX_S)
 #undef EX_S
 #undef EX_I
   EXPECT_EQ(slots, tesmira::slot_count - 1);
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 }  // namespace

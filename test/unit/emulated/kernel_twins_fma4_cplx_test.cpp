@@ -11,7 +11,7 @@
 // own table. STEAMROLLER's and EXCAVATOR's:
 // kernel_twins_steamroller_cplx_test.cpp and kernel_twins_excavator_test.cpp.
 // Each test runs where this build runs both tables it compares
-// (fma4_table.h).
+// (table_runs::twins_run_here).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,7 +42,8 @@ const tesmira::target_table& twin_b = kolvane_HASWELL;
   TW2(z##k##_iltucopy, z##k##_oltucopy) TW2(z##k##_iltncopy, z##k##_oltncopy)
 
 TEST(BulldozerComplexTwins, SlotsOfTheHaswellSetGiveItsBits) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("BULLDOZER", "HASWELL");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_BULLDOZER, tesmira::target_HASWELL,
+                        "BULLDOZER and HASWELL");
   installed on(kolvane_BULLDOZER);
   const twin twins[] = {
       // Single complex.
@@ -167,7 +168,8 @@ template <class Run> bytes on(const tesmira::target_table& t, Run r) {
 }
 
 TEST(PiledriverComplexTwins, EverySlotGivesBulldozersBits) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("PILEDRIVER", "BULLDOZER");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_PILEDRIVER, tesmira::target_BULLDOZER,
+                        "PILEDRIVER and BULLDOZER");
 #define PD_CTWIN(name, T, fam)                                                       \
   twin{#name, on(pd(), [] { return by_family::fam(pd().name); }),                    \
        on(kolvane_BULLDOZER, [] { return by_family::fam(kolvane_BULLDOZER.name); })},

@@ -31,9 +31,10 @@
 // STEAMROLLER's: kernel_twins_steamroller_test.cpp (double, scal, sdsdot) and
 // kernel_twins_steamroller_cplx_test.cpp (single and complex); EXCAVATOR's:
 // kernel_twins_excavator_test.cpp.
-// Each test runs where this build runs every table it compares
-// (fma4_table.h): natively on a processor with FMA4 and the compared
-// tables' instructions, else on the emulation build.
+// Each test compares the pairs of tables whose code this build runs here
+// (table_runs::twin_pairs): natively on a processor with FMA4 and the
+// compared tables' instructions, else on the emulation build; it skips only
+// where no pair runs.
 #include "unit/emulated/fma4_twins.h"
 
 namespace {
@@ -58,11 +59,13 @@ TEST(Fma4Tables, EverySlotOfTheCheckedPrecisionsHoldsAKernel) {
 // ---- BULLDOZER -------------------------------------------------------------------
 
 TEST(BulldozerDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("BULLDOZER", "SANDYBRIDGE", "ZEN", "HASWELL", "SKYLAKEX");
   blas_get_cpu_number();
   blas_thread_init();
+  table_runs::twin_pairs pairs;
   int slots = 0;
-#define BD_TWIN(slot, other, oslot) DOUBLE_TWIN(BULLDOZER, slot, other, oslot) ++slots;
+#define BD_TWIN(slot, other, oslot) \
+  ++slots;                          \
+  DOUBLE_TWIN_IF_RUN(pairs, BULLDOZER, slot, other, oslot)
 #define BD_SB(slot) BD_TWIN(slot, SANDYBRIDGE, slot)
 #define BD_HW(slot) BD_TWIN(slot, HASWELL, slot)
   BD_SB(damax_k) BD_SB(damin_k) BD_SB(dmax_k) BD_SB(dmin_k)
@@ -82,20 +85,24 @@ TEST(BulldozerDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
   EXPECT_EQ(slots, 74);
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 // Every such slot of the BULLDOZER table against the slot of the set whose
 // code it is (with `kolvane` at the BULLDOZER table, so that the rank-1
 // update and the matrix add reach the same copy, axpy, scal and axpby).
 TEST(BulldozerSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("BULLDOZER", "HASWELL", "ZEN", "SANDYBRIDGE");
   installed on(kolvane_BULLDOZER);
-#define BD_TW(slot, other) real_twins::twin{#slot " / " #other, real_twins::run(kolvane_BULLDOZER.slot), real_twins::run(kolvane_##other.slot)},
+  real_twins::pair_twins twins;
+#define BD_TW(slot, other)                                                              \
+  twins.add(tesmira::target_BULLDOZER, tesmira::target_##other, [] {                    \
+    return real_twins::twin{#slot " / " #other, real_twins::run(kolvane_BULLDOZER.slot), \
+                            real_twins::run(kolvane_##other.slot)};                      \
+  });
 #define BD_HW(slot) BD_TW(slot, HASWELL)
 #define BD_SB(slot) BD_TW(slot, SANDYBRIDGE)
 #define BD_SMALL(x, y) BD_HW(sgemm_small_kernel_##x##y) BD_HW(sgemm_small_kernel_b0_##x##y)
-  const real_twins::twin twins[] = {
-      BD_HW(samax_k) BD_HW(samin_k) BD_HW(smax_k) BD_HW(smin_k) BD_HW(isamax_k)
+  BD_HW(samax_k) BD_HW(samin_k) BD_HW(smax_k) BD_HW(smin_k) BD_HW(isamax_k)
       BD_HW(isamin_k) BD_HW(ismax_k) BD_HW(ismin_k) BD_HW(snrm2_k) BD_TW(sasum_k, ZEN)
       BD_SB(ssum_k) BD_SB(scopy_k) BD_SB(srot_k) BD_SB(saxpy_k) BD_SB(sscal_k) BD_SB(sswap_k)
       BD_HW(saxpby_k) BD_HW(sger_k) BD_SB(sgemm_beta) BD_SB(sneg_tcopy)
@@ -104,24 +111,26 @@ TEST(BulldozerSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
       BD_SMALL(t, t)
       BD_HW(somatcopy_k_cn) BD_HW(somatcopy_k_ct) BD_HW(somatcopy_k_rn) BD_HW(somatcopy_k_rt)
       BD_HW(simatcopy_k_cn) BD_HW(simatcopy_k_ct) BD_HW(simatcopy_k_rn) BD_HW(simatcopy_k_rt)
-      BD_HW(sgeadd_k)};
+      BD_HW(sgeadd_k)
 #undef BD_SMALL
 #undef BD_SB
 #undef BD_HW
 #undef BD_TW
-  real_twins::expect_same(twins);
-  EXPECT_EQ(std::size(twins), 40u);
+  twins.expect_same();
+  EXPECT_EQ(twins.listed(), 40);
+  SKIP_IF_NO_PAIR_RAN(twins.pairs);
 }
 
 // ---- PILEDRIVER ------------------------------------------------------------------
 
 TEST(PiledriverDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("PILEDRIVER", "BULLDOZER", "HASWELL", "ZEN", "SANDYBRIDGE");
   blas_get_cpu_number();
   blas_thread_init();
-  tz = &kolvane_PILEDRIVER;
+  table_runs::twin_pairs pairs;
   int slots = 0;
-#define PD_TWIN(slot, other, oslot) DOUBLE_TWIN(PILEDRIVER, slot, other, oslot) ++slots;
+#define PD_TWIN(slot, other, oslot) \
+  ++slots;                          \
+  DOUBLE_TWIN_IF_RUN(pairs, PILEDRIVER, slot, other, oslot)
 #define PD_BD(slot) PD_TWIN(slot, BULLDOZER, slot)
 #define PD_HW(slot) PD_TWIN(slot, HASWELL, slot)
   PD_HW(damax_k) PD_HW(damin_k) PD_HW(dmax_k) PD_HW(dmin_k)
@@ -144,26 +153,30 @@ TEST(PiledriverDoubleTwins, SlotsOfOtherSetsGiveTheirBits) {
   EXPECT_EQ(slots, 89);
   tz = &kolvane_ZEN;
   th = &kolvane_HASWELL;
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 // Every slot that holds another set's code against that set's slot (with
 // `kolvane` at the PILEDRIVER table, so that the rank-1 update and the
 // matrix add reach its copy, axpy, scal and axpby).
 TEST(PiledriverSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("PILEDRIVER", "HASWELL", "BULLDOZER", "ZEN", "SANDYBRIDGE");
   installed on(pd());
-#define PD_TW(slot, other) real_twins::twin{#slot " / " #other, real_twins::run(pd().slot), real_twins::run(kolvane_##other.slot)},
+  real_twins::pair_twins twins;
+#define PD_TW_BY(run, slot, other)                                                         \
+  twins.add(tesmira::target_PILEDRIVER, tesmira::target_##other, [] {                      \
+    return real_twins::twin{#slot " / " #other, real_twins::run(pd().slot),                \
+                            real_twins::run(kolvane_##other.slot)};                         \
+  });
+#define PD_TW(slot, other) PD_TW_BY(run, slot, other)
 #define PD_HW(slot) PD_TW(slot, HASWELL)
 #define PD_BD(slot) PD_TW(slot, BULLDOZER)
-#define PD_GEMV(slot) \
-  real_twins::twin{#slot " / BULLDOZER", real_twins::run_gemv(pd().slot), real_twins::run_gemv(kolvane_BULLDOZER.slot)},
+#define PD_GEMV(slot) PD_TW_BY(run_gemv, slot, BULLDOZER)
 #define PD_SMALL(x, y) PD_HW(sgemm_small_kernel_##x##y) PD_HW(sgemm_small_kernel_b0_##x##y)
 #define PD_TRI(op, l) PD_BD(s##op##_i##l##copy) PD_BD(s##op##_o##l##copy)
 #define PD_TRI_ALL(op)                                                        \
   PD_TRI(op, unu) PD_TRI(op, unn) PD_TRI(op, utu) PD_TRI(op, utn)             \
   PD_TRI(op, lnu) PD_TRI(op, lnn) PD_TRI(op, ltu) PD_TRI(op, ltn)
-  const real_twins::twin twins[] = {
-      PD_HW(samax_k) PD_HW(samin_k) PD_HW(smax_k) PD_HW(smin_k) PD_HW(isamax_k)
+  PD_HW(samax_k) PD_HW(samin_k) PD_HW(smax_k) PD_HW(smin_k) PD_HW(isamax_k)
       PD_HW(isamin_k) PD_HW(ismax_k) PD_HW(ismin_k) PD_HW(snrm2_k) PD_TW(sasum_k, ZEN)
       PD_TW(ssum_k, SANDYBRIDGE) PD_HW(scopy_k) PD_HW(sswap_k) PD_HW(saxpy_k) PD_HW(saxpby_k)
       PD_HW(sger_k) PD_BD(sdot_k) PD_GEMV(sgemv_n) PD_GEMV(sgemv_t)
@@ -175,7 +188,7 @@ TEST(PiledriverSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
       PD_HW(somatcopy_k_cn) PD_HW(somatcopy_k_ct) PD_HW(somatcopy_k_rn) PD_HW(somatcopy_k_rt)
       PD_HW(simatcopy_k_cn) PD_HW(simatcopy_k_ct) PD_HW(simatcopy_k_rn) PD_HW(simatcopy_k_rt)
       PD_HW(sgeadd_k)
-      PD_TRI_ALL(trsm) PD_TRI_ALL(trmm) PD_TRI(symm, ut) PD_TRI(symm, lt)};
+      PD_TRI_ALL(trsm) PD_TRI_ALL(trmm) PD_TRI(symm, ut) PD_TRI(symm, lt)
 #undef PD_TRI_ALL
 #undef PD_TRI
 #undef PD_SMALL
@@ -183,7 +196,9 @@ TEST(PiledriverSingleTwins, SlotsOfOtherSetsGiveTheirBits) {
 #undef PD_BD
 #undef PD_HW
 #undef PD_TW
-  real_twins::expect_same(twins);
+#undef PD_TW_BY
+  twins.expect_same();
+  SKIP_IF_NO_PAIR_RAN(twins.pairs);
 }
 
 // ---- BARCELONA --------------------------------------------------------------------
@@ -208,7 +223,8 @@ template <class T> real_twins::bytes run_symv(tesmira::tf_symv<T>* f) {
 }
 
 TEST(BarcelonaTwins, SymmetricProductsArePiledriversCode) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("BARCELONA", "PILEDRIVER");
+  SKIP_UNLESS_TWINS_RUN(tesmira::target_BARCELONA, tesmira::target_PILEDRIVER,
+                        "BARCELONA and PILEDRIVER");
   const tesmira::target_table& b = kolvane_BARCELONA;
   const tesmira::target_table& p = kolvane_PILEDRIVER;
   const real_twins::twin twins[] = {

@@ -67,7 +67,7 @@ bool haswells_too(const char* name) {
 // all run with `kolvane` at the STEAMROLLER table, so that those that call
 // other slots (the rank-1 updates, the matrix adds) reach the same kernels.
 TEST_F(SteamrollerCplxTwins, SingleAndComplexSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("STEAMROLLER", "PILEDRIVER", "BULLDOZER", "HASWELL");
+  table_runs::twin_pairs pairs;
   const tesmira::target_table& sr = kolvane_STEAMROLLER;
   const tesmira::target_table& pd = kolvane_PILEDRIVER;
   const tesmira::target_table& bd = kolvane_BULLDOZER;
@@ -78,12 +78,17 @@ TEST_F(SteamrollerCplxTwins, SingleAndComplexSlotsGiveTheBitsOfTheSetsTheyComeFr
   if (single_or_complex_slot(#name) && !own_kernel(#name)) {                   \
     SCOPED_TRACE(#name);                                                        \
     ++slots;                                                                    \
-    const cplx_twins::bytes a = bytes_on(sr, #name, sr.name);                   \
-    EXPECT_FALSE(a.empty());                                                    \
-    EXPECT_TRUE(a == bytes_on(sr, #name, (bulldozers_own(#name) ? bd : pd).name)); \
-    if (haswells_too(#name)) {                                                  \
-      ++haswells;                                                               \
-      EXPECT_TRUE(a == bytes_on(sr, #name, hw.name)) << "HASWELL's";           \
+    const tesmira::target_table& from = bulldozers_own(#name) ? bd : pd;        \
+    const bool origin = pairs.runs(tesmira::target_STEAMROLLER, table_rows::target_of(&from)); \
+    const bool also_haswells = haswells_too(#name);                             \
+    haswells += also_haswells;                                                  \
+    const bool haswell = also_haswells &&                                       \
+                         pairs.runs(tesmira::target_STEAMROLLER, tesmira::target_HASWELL); \
+    if (origin || haswell) {                                                    \
+      const cplx_twins::bytes a = bytes_on(sr, #name, sr.name);                 \
+      EXPECT_FALSE(a.empty());                                                  \
+      if (origin) EXPECT_TRUE(a == bytes_on(sr, #name, from.name));             \
+      if (haswell) EXPECT_TRUE(a == bytes_on(sr, #name, hw.name)) << "HASWELL's"; \
     }                                                                           \
   }
   TESMIRA_TABLE(SC_I, SC_S)
@@ -93,6 +98,7 @@ TEST_F(SteamrollerCplxTwins, SingleAndComplexSlotsGiveTheBitsOfTheSetsTheyComeFr
   // slots included), less the six own kernels.
   EXPECT_EQ(slots, 465);
   EXPECT_EQ(haswells, 274);
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 

@@ -22,24 +22,27 @@ const tesmira::target_table& origin_of(const char* name) {
 }
 
 TEST_F(SteamrollerTwins, DoubleSlotsGiveTheBitsOfTheSetsTheyComeFrom) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("STEAMROLLER", "PILEDRIVER", "BULLDOZER", "HASWELL");
+  table_runs::twin_pairs pairs;
   tz = &kolvane_STEAMROLLER;
   int slots = 0;
 #define SR_I(name)
-#define SR_S(name, T, fam)                                              \
-  if (double_slot(#name)) {                                             \
-    const tesmira::target_table& other = origin_of(#name);              \
-    SCOPED_TRACE(#name);                                                \
-    th = &other;                                                        \
-    ++slots;                                                            \
-    ASSERT_NE(kolvane_STEAMROLLER.name, nullptr);                       \
-    twin(#name, kolvane_STEAMROLLER.name, other.name);                  \
+#define SR_S(name, T, fam)                                                            \
+  if (double_slot(#name)) {                                                           \
+    const tesmira::target_table& other = origin_of(#name);                            \
+    ++slots;                                                                          \
+    if (pairs.runs(tesmira::target_STEAMROLLER, table_rows::target_of(&other))) {     \
+      SCOPED_TRACE(#name);                                                            \
+      th = &other;                                                                    \
+      ASSERT_NE(kolvane_STEAMROLLER.name, nullptr);                                   \
+      twin(#name, kolvane_STEAMROLLER.name, other.name);                              \
+    }                                                                                 \
   }
   TESMIRA_TABLE(SR_I, SR_S)
 #undef SR_S
 #undef SR_I
   // 84 slots in the double block and 10 double extension slots.
   EXPECT_EQ(slots, 94);
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
 // product) on vectors holding infinities in the vector part and in the
@@ -62,24 +65,33 @@ template <class T, class F> cplx_twins::bytes scal_bytes(F* f) {
 }
 
 TEST_F(SteamrollerTwins, ComplexScalIsHaswellsComputation) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("STEAMROLLER", "HASWELL", "BULLDOZER");
-  EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
-              scal_bytes<float>(kolvane_HASWELL.cscal_k));
-  EXPECT_TRUE(scal_bytes<double>(kolvane_STEAMROLLER.zscal_k) ==
-              scal_bytes<double>(kolvane_HASWELL.zscal_k));
+  table_runs::twin_pairs pairs;
+  if (pairs.runs(tesmira::target_STEAMROLLER, tesmira::target_HASWELL)) {
+    EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
+                scal_bytes<float>(kolvane_HASWELL.cscal_k));
+    EXPECT_TRUE(scal_bytes<double>(kolvane_STEAMROLLER.zscal_k) ==
+                scal_bytes<double>(kolvane_HASWELL.zscal_k));
+  }
   // BULLDOZER's 128-bit scal ends its vector part at the same multiple of
   // 16 elements, with the same formulas: the same bytes.
-  EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
-              scal_bytes<float>(kolvane_BULLDOZER.cscal_k));
+  if (pairs.runs(tesmira::target_STEAMROLLER, tesmira::target_BULLDOZER))
+    EXPECT_TRUE(scal_bytes<float>(kolvane_STEAMROLLER.cscal_k) ==
+                scal_bytes<float>(kolvane_BULLDOZER.cscal_k));
+  SKIP_IF_NO_PAIR_RAN(pairs);
 }
 
-// sdsdot_k, which no slot holds, is the dsdot_k slot's code on both tables.
+// sdsdot_k, which no slot holds, is the dsdot_k slot's code on both tables:
+// each table's against STEAMROLLER's slot (STEAMROLLER's own a pair of one
+// table, run where its rows run).
 TEST_F(SteamrollerTwins, SdsdotIsTheDsdotSlotsCode) {
-  SKIP_UNLESS_TWIN_TABLES_RUN("STEAMROLLER", "EXCAVATOR");
+  table_runs::twin_pairs pairs;
+  const bool own = pairs.runs(tesmira::target_STEAMROLLER, tesmira::target_STEAMROLLER);
+  const bool excavators = pairs.runs(tesmira::target_EXCAVATOR, tesmira::target_STEAMROLLER);
+  SKIP_IF_NO_PAIR_RAN(pairs);
   const cplx_twins::bytes want = real_twins::run(kolvane_STEAMROLLER.dsdot_k);
   EXPECT_FALSE(want.empty());
-  EXPECT_TRUE(real_twins::run(&sdsdot_k_STEAMROLLER) == want);
-  EXPECT_TRUE(real_twins::run(&sdsdot_k_EXCAVATOR) == want);
+  if (own) EXPECT_TRUE(real_twins::run(&sdsdot_k_STEAMROLLER) == want);
+  if (excavators) EXPECT_TRUE(real_twins::run(&sdsdot_k_EXCAVATOR) == want);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/target_table.h"
+#include "support/table_runs.h"
 #include "unit/cplx_twin_runners.h"
 
 namespace real_twins {
@@ -29,12 +30,34 @@ struct twin {
   const char* slot;
   bytes a, b;
 };
-template <std::size_t N> void expect_same(const twin (&twins)[N]) {
+template <class Twins> void expect_same(const Twins& twins) {
   for (const twin& t : twins) {
     EXPECT_FALSE(t.a.empty()) << t.slot;
     EXPECT_TRUE(t.a == t.b) << t.slot;
   }
 }
+
+// The twins of a test that compares several pairs of tables: add() lists a
+// slot of table a against its twin of table b, and runs the two (`run`
+// gives the twin) where the pair runs here (table_runs::twin_pairs), so
+// that each pair is compared wherever it runs; the test skips where none
+// ran (SKIP_IF_NO_PAIR_RAN(twins.pairs)).
+class pair_twins {
+ public:
+  template <class Run> void add(int a, int b, Run run) {
+    ++listed_;
+    if (pairs.runs(a, b)) ran_.push_back(run());
+  }
+  // The slots listed, run or not.
+  int listed() const { return listed_; }
+  void expect_same() const { real_twins::expect_same(ran_); }
+
+  table_runs::twin_pairs pairs;
+
+ private:
+  int listed_ = 0;
+  std::vector<twin> ran_;
+};
 
 template <class T> bytes run(tesmira::tf_l1<T>* f) {
   bytes out;
