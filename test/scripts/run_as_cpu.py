@@ -182,8 +182,11 @@ def run(args, cpu, binary, extra, env=None, timeout=None):
         if stopped_by is not None:
             kill_group(p.pid)
         ended, out = collect(p, timeout)
-        rc = p.wait()
     finally:
+        # Again where collect() did not get that far; before the wait, as
+        # the id names the group only until `p` is reaped.
+        kill_group(p.pid)
+        rc = p.wait()
         live_groups.discard(p.pid)
     if stopped_by is not None:
         raise Interrupted()
@@ -362,7 +365,12 @@ def main():
 
     start = time.time()
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        results = list(pool.map(one, todo))
+        futures = [pool.submit(one, r) for r in todo]
+        # Woken twice a second: a signal's handler runs in this thread alone
+        # and only once it wakes, whichever thread the signal reached.
+        while concurrent.futures.wait(futures, timeout=0.5).not_done:
+            pass
+        results = [f.result() for f in futures]
     wall = time.time() - start
     if stopped_by is not None:
         raise Interrupted()
