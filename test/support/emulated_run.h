@@ -5,7 +5,8 @@
 // split at white space).
 //  - Hang guards: the code runs tens of times slower there, and slower
 //    still on a busy machine, so a guard's native limit says nothing; the
-//    runner's own per-test timeout is the guard there (hang_guard).
+//    runner's own per-test timeout is the guard there (hang_guard). Natively
+//    a guard that fires names the test and its limit before the process dies.
 //  - Children: the emulator runs a program started with exec on the real
 //    processor, so a test that starts this binary again (gtest's
 //    "threadsafe" death tests, in_own_process, a spawned child) starts it
@@ -13,8 +14,13 @@
 //    support/test_main.cpp, gives gtest that command as its argv).
 #pragma once
 
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -70,11 +76,35 @@ inline std::string self_command_line() {
   return line;
 }
 
+namespace hang_guard_detail {
+
+// The line the alarm writes, made when the guard is armed: the handler may
+// only call what is safe in a signal handler.
+inline char message[512];
+inline std::size_t message_size = 0;
+inline bool installed = false;
+inline struct sigaction before;
+
+inline void on_alarm(int) {
+  if (write(2, message, message_size) < 0) {
+  }
+  signal(SIGALRM, SIG_DFL);
+  // Blocked while the handler runs: delivered on its return, it ends the
+  // process as the alarm would have without the line.
+  raise(SIGALRM);
+}
+
+}  // namespace hang_guard_detail
+
 // Ends the process with SIGALRM where a test hangs, so that a deadlock
 // fails the test instead of stopping the run: `seconds` is the limit of a
-// native run, generous for a busy machine. Under the emulator no alarm is
-// set (the runner's timeout holds there). The alarm is the process's, one
-// at a time: a guard replaces the one before it and ends when it goes.
+// native run, generous for a busy machine. Before it dies the process
+// writes `hang guard: <suite>.<test> ran past its limit of <seconds> s` to
+// its standard error, so that the output after the test's start says which
+// guard fired; death tests and CTest still see a death by SIGALRM. Under
+// the emulator no alarm is set (the runner's timeout holds there). The
+// alarm is the process's, one at a time: a guard replaces the one before it
+// and ends when it goes.
 class hang_guard {
  public:
   explicit hang_guard(unsigned seconds) { arm(seconds); }
@@ -84,9 +114,32 @@ class hang_guard {
 
   // For fixtures that set the guard in SetUp and end it in TearDown.
   static void arm(unsigned seconds) {
-    if (!under_emulator()) alarm(seconds);
+    namespace d = hang_guard_detail;
+    alarm(0);
+    if (under_emulator()) return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name =
+        test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "(no test)";
+    const int n = std::snprintf(d::message, sizeof d::message,
+                                "hang guard: %s ran past its limit of %u s\n", name.c_str(), seconds);
+    d::message_size = n < 0 ? 0 : std::min(std::size_t(n), sizeof d::message - 1);
+    if (!d::installed) {
+      struct sigaction action {};
+      action.sa_handler = d::on_alarm;
+      sigemptyset(&action.sa_mask);
+      sigaction(SIGALRM, &action, &d::before);
+      d::installed = true;
+    }
+    alarm(seconds);
   }
-  static void disarm() { alarm(0); }
+  static void disarm() {
+    namespace d = hang_guard_detail;
+    alarm(0);
+    if (d::installed) {
+      sigaction(SIGALRM, &d::before, nullptr);
+      d::installed = false;
+    }
+  }
 };
 
 }  // namespace tesmira_test

@@ -7,9 +7,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <cmath>
@@ -26,6 +23,7 @@
 #include "lapack/lapack.h"
 #include "runtime/target_table.h"
 #include "l1_entry_support.h"
+#include "support/emulated_run.h"
 #include "support/xerbla_reports.h"
 
 extern "C" {
@@ -325,23 +323,6 @@ TEST(Getrf, NaNAndInfinityStayVisible) {
 // ---------------------------------------------------------------------------
 // The threaded factorization.
 
-// Ends the process when `f` has not returned after `seconds`: a hang shows
-// as a failed test instead of a stuck run.
-template <class F> void with_watchdog(int seconds, F f) {
-  std::atomic<bool> done{false};
-  std::thread dog([&] {
-    for (int i = 0; i < seconds * 20 && !done.load(std::memory_order_acquire); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!done.load(std::memory_order_acquire)) {
-      std::fprintf(stderr, "the factorization did not finish in %d s\n", seconds);
-      std::_Exit(3);
-    }
-  });
-  f();
-  done.store(true, std::memory_order_release);
-  dog.join();
-}
-
 // The threaded LU driver on `threads` threads, whatever count dgetrf_ would
 // choose for the work.
 int getrf_on_threads(int m, int n, double* a, int lda, int* ipiv, int threads) {
@@ -551,16 +532,15 @@ TEST(GetrfThreads, EveryThreadCountFactorsEveryShape) {
   };
   const std::vector<row> rows = {
       {400, 400, {}}, {700, 200, {}}, {110, 1000, {}}, {500, 500, {300, 420}}};
-  with_watchdog(240, [&] {
-    for (int threads = 1; threads <= 16; ++threads) {
-      scoped_threads th(threads);
-      for (const row& r : rows) {
-        std::string why;
-        EXPECT_TRUE(factor_and_check(r.m, r.n, r.zeros, unsigned(threads), &why, threads))
-            << threads << " threads, " << why;
-      }
+  const tesmira_test::hang_guard guard(240);
+  for (int threads = 1; threads <= 16; ++threads) {
+    scoped_threads th(threads);
+    for (const row& r : rows) {
+      std::string why;
+      EXPECT_TRUE(factor_and_check(r.m, r.n, r.zeros, unsigned(threads), &why, threads))
+          << threads << " threads, " << why;
     }
-  });
+  }
 }
 
 // Runs a job's entries one after another, the last first: whichever entry
@@ -607,22 +587,21 @@ TEST(GetrfThreads, SameBitsWhoeverRunsTheChunks) {
 
 TEST(GetrfThreads, ConcurrentApplicationThreadsAllFinish) {
   scoped_threads th(8);
-  for (int callers : {2, 4})
-    with_watchdog(240, [&] {
-      std::vector<std::thread> pool;
-      std::vector<std::string> why(callers);
-      std::vector<int> ok(callers, 0);
-      for (int c = 0; c < callers; ++c)
-        pool.emplace_back([&, c] {
-          int good = 0;
-          for (int rep = 0; rep < 4; ++rep)
-            good += factor_and_check(600 + 37 * c, 620, {}, unsigned(c * 10 + rep),
-                                     &why[c], 8);
-          ok[c] = good;
-        });
-      for (auto& p : pool) p.join();
-      for (int c = 0; c < callers; ++c) EXPECT_EQ(ok[c], 4) << why[c];
-    });
+  for (int callers : {2, 4}) {
+    const tesmira_test::hang_guard guard(240);
+    std::vector<std::thread> pool;
+    std::vector<std::string> why(callers);
+    std::vector<int> ok(callers, 0);
+    for (int c = 0; c < callers; ++c)
+      pool.emplace_back([&, c] {
+        int good = 0;
+        for (int rep = 0; rep < 4; ++rep)
+          good += factor_and_check(600 + 37 * c, 620, {}, unsigned(c * 10 + rep), &why[c], 8);
+        ok[c] = good;
+      });
+    for (auto& p : pool) p.join();
+    for (int c = 0; c < callers; ++c) EXPECT_EQ(ok[c], 4) << why[c];
+  }
 }
 
 TEST(GetrfThreads, WideMatrixOnTwoThreadsFitsThePackingAreas) {
@@ -630,7 +609,8 @@ TEST(GetrfThreads, WideMatrixOnTwoThreadsFitsThePackingAreas) {
   // holds: the workers' parts go in blocks that fit their areas.
   scoped_threads th(2);
   std::string why;
-  with_watchdog(240, [&] { EXPECT_TRUE(factor_and_check(100, 30000, {}, 9, &why)) << why; });
+  const tesmira_test::hang_guard guard(240);
+  EXPECT_TRUE(factor_and_check(100, 30000, {}, 9, &why)) << why;
 }
 
 void* factor_on_small_stack(void* arg) {

@@ -1,8 +1,10 @@
 // The test-support helpers that other tests lean on: running checks in a
-// process of their own (support/own_process.h) and finding the files the
-// tests read (support/test_paths.h).
+// process of their own (support/own_process.h), the hang guard
+// (support/emulated_run.h) and finding the files the tests read
+// (support/test_paths.h).
 #include <cpuid.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +123,25 @@ TEST(OwnProcess, ChildrenRunAsTheParentsProcessor) {
   GTEST_FLAG_SET(death_test_style, style);
   tesmira_test::in_own_process(sees_the_parents_processor);
   unsetenv(kParentProcessor);
+}
+
+// A guard that fires names the test and its limit on the standard error,
+// and the process still dies of SIGALRM; a guard that ends leaves SIGALRM's
+// handling as it found it.
+TEST(HangGuard, AFiredGuardNamesTheTestAndDiesOfTheAlarm) {
+  if (tesmira_test::under_emulator()) GTEST_SKIP() << "under the emulator hang guards set no alarm";
+  EXPECT_EXIT(
+      {
+        const tesmira_test::hang_guard guard(1);
+        for (;;) pause();
+      },
+      ::testing::KilledBySignal(SIGALRM),
+      "hang guard: HangGuard\\.AFiredGuardNamesTheTestAndDiesOfTheAlarm ran past its limit of 1 s");
+  struct sigaction before {}, after {};
+  sigaction(SIGALRM, nullptr, &before);
+  { const tesmira_test::hang_guard guard(60); }
+  sigaction(SIGALRM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 // An empty variable counts as unset, and so does an empty built-in value.
