@@ -78,11 +78,19 @@ case "$job" in
       --place-left-by "$build/test/abi_tests" "$emulation/test/emulated_unit_tests"
     ;;
   bench)
-    if [ -x "$build/bench/tesmira_bench" ]; then
-      "$build/bench/tesmira_bench" "${@:2}"
-    else
-      echo "the benchmark is not built yet"
+    # No benchmark program is a failure: the job would report success having
+    # measured nothing.
+    if [ ! -x "$build/bench/tesmira_bench" ]; then
+      if grep -q '^TESMIRA_BUILD_BENCH:BOOL=OFF$' "$build/CMakeCache.txt" 2>/dev/null; then
+        echo "no benchmark to run: $build was configured with -DTESMIRA_BUILD_BENCH=OFF;" \
+             "configure it again with -DTESMIRA_BUILD_BENCH=ON (or remove $build) and run this again" >&2
+      else
+        echo "no benchmark to run: the build of $build made no $build/bench/tesmira_bench" \
+             "(see $build/build.log); build it with: cmake --build $build --target tesmira_bench" >&2
+      fi
+      exit 1
     fi
+    exec "$build/bench/tesmira_bench" "${@:2}"
     ;;
   *)
     echo "usage: bash cmake/dev.sh test|bench" >&2

@@ -140,6 +140,14 @@ TEST(RuntimeLoad, ThreadCountFromTheEnvironment) {
   // The child keeps the tests' own settings: under an emulator, a child it
   // starts runs as the same processor too.
   EXPECT_EQ(run_child("emulated", {}), tesmira_test::under_emulator() ? 1 : 0);
+  // A native child with the emulator's variable set (by accident) is not
+  // under the emulator: its checks stay native, its own thread counted.
+  if (!tesmira_test::under_emulator()) {
+    const std::string stray = std::string(tesmira_test::kEmulatorVariable) +
+                              "=/usr/bin/qemu-x86_64 -cpu Penryn";
+    EXPECT_EQ(run_child("emulated", {stray}), 0);
+    EXPECT_EQ(run_child("tasks", {"TESMIRA_NUM_THREADS=1", stray}), 1);
+  }
 }
 
 TEST(RuntimeLoad, BothSidesOfAForkCompute) {

@@ -3,6 +3,11 @@
 // qemu-user): the runner puts the emulator's command line in
 // TESMIRA_TEST_EMULATOR ("/usr/bin/qemu-x86_64 -cpu SandyBridge", words
 // split at white space).
+// The variable is believed only where this process runs under the program
+// it names (its name is the process's, /proc/self/comm: the emulator is the
+// program the kernel runs, whatever it reports of the emulated one); set
+// by accident in a native run it is ignored, so that a native run's checks
+// (thread counts, hang guards, children started natively) stay native.
 //  - Hang guards: the code runs tens of times slower there, and slower
 //    still on a busy machine, so a guard's native limit says nothing; the
 //    runner's own per-test timeout is the guard there (hang_guard). Natively
@@ -30,15 +35,46 @@ namespace tesmira_test {
 
 inline const char* const kEmulatorVariable = "TESMIRA_TEST_EMULATOR";
 
-// The emulator's command line, split into words; empty where the binary
-// runs natively. A program named without a folder is looked up on PATH:
-// the children are started with exec, which does not search it.
-inline std::vector<std::string> emulator_command() {
+// The words of the variable's command line, split at white space; empty
+// where it is not set.
+inline std::vector<std::string> emulator_variable_words() {
   std::vector<std::string> words;
   const char* command = std::getenv(kEmulatorVariable);
   if (command == nullptr) return words;
   std::istringstream in(command);
   for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Whether this process runs under the program `program` names: the name the
+// kernel gave the process at its exec (the last part of the path it ran,
+// cut to 15 characters) is that program's.
+inline bool runs_as_program(const std::string& program) {
+  std::string comm;
+  if (FILE* f = std::fopen("/proc/self/comm", "r")) {
+    char line[64];
+    if (std::fgets(line, sizeof line, f) != nullptr) comm = line;
+    std::fclose(f);
+  }
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  const std::string base = program.substr(program.find_last_of('/') + 1);
+  return !comm.empty() && comm == base.substr(0, 15);
+}
+
+// Whether the variable is set to a command that this process does not run
+// under (a native run with the variable left in its environment).
+inline bool emulator_variable_ignored() {
+  const std::vector<std::string> words = emulator_variable_words();
+  return !words.empty() && !runs_as_program(words[0]);
+}
+
+// The emulator's command line, split into words; empty where the binary
+// runs natively (the variable unset, or naming a program this process does
+// not run under). A program named without a folder is looked up on PATH:
+// the children are started with exec, which does not search it.
+inline std::vector<std::string> emulator_command() {
+  std::vector<std::string> words = emulator_variable_words();
+  if (words.empty() || !runs_as_program(words[0])) return {};
   const char* path = std::getenv("PATH");
   if (!words.empty() && words[0].find('/') == std::string::npos && path != nullptr) {
     std::istringstream dirs(path);
@@ -53,11 +89,7 @@ inline std::vector<std::string> emulator_command() {
   return words;
 }
 
-inline bool under_emulator() {
-  const char* command = std::getenv(kEmulatorVariable);
-  std::string word;
-  return command != nullptr && bool(std::istringstream(command) >> word);
-}
+inline bool under_emulator() { return !emulator_command().empty(); }
 
 // The command that starts this binary again as the same processor: the
 // emulator's words (if any), then the binary's own path.

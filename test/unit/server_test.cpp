@@ -1149,6 +1149,42 @@ TEST_F(ServerTest, SpinBudgetEndsAtItsPatienceOrAtAnOversubscribedLook) {
   oversubscribed_says = false;
 }
 
+// A machine that becomes oversubscribed only after the budget's first look:
+// the budget looks again (every crowd_look_again_ticks) and ends at the
+// look that finds it crowded, long before a long patience, never at the
+// first look. The loop goes on until the budget is spent, or, past a bound
+// far beyond the second look, until some calls have been made there (the
+// scheduler may keep this thread off its core through the bound).
+bool crowded_after_the_first_look() { return looks.fetch_add(1) >= 1; }
+
+TEST_F(ServerTest, SpinBudgetLooksAgainAfterAQuietFirstLook) {
+  watchdog w(60);
+  server::oversubscribed_hook.store(&crowded_after_the_first_look);
+  looks = 0;
+  const unsigned long long t0 = __rdtsc();
+  spin_budget budget(1ull << 40, crowd_look_ticks);
+  const unsigned long long made = __rdtsc();
+  const unsigned long long second_look = crowd_look_ticks + crowd_look_again_ticks;
+  const unsigned long long bound = second_look + (1ull << 31);
+  bool spent = false;
+  // Ticks of the budget's own clock at the last call: at least `least`, at most `most`.
+  unsigned long long least = 0, most = 0;
+  int calls_past_bound = 0;
+  while (!spent && calls_past_bound < 3) {
+    const unsigned long long before = __rdtsc();
+    spent = budget.spent();
+    const unsigned long long after = __rdtsc();
+    least = before - made;
+    most = after - t0;
+    if (most >= bound) ++calls_past_bound;
+  }
+  server::oversubscribed_hook.store(&never_oversubscribed);
+  ASSERT_TRUE(spent) << "not spent " << least << " ticks in, after " << looks.load()
+                     << " looks: the budget did not look again after a quiet first look";
+  EXPECT_EQ(looks.load(), 2) << "the look that found the machine crowded did not end the budget";
+  EXPECT_GE(most, second_look) << "spent before a second look was due";
+}
+
 // The calling thread's look at its own core after a threaded job: it
 // leaves its processor, and keeps every processor it may use, only when it
 // waited for its core a quarter or more of the few milliseconds or more it
