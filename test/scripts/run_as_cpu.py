@@ -44,11 +44,11 @@ the runner goes on within a second or two.
 Whatever ends the runner (SIGKILL too, to it or to its group, as a CI job's
 cancellation sends), the tests' processes end with it. Every process of a
 test carries this run's mark in its environment, TESMIRA_TEST_RUN=<run>.<n>
-(the tests' children keep it: support/child_process.h). A guard process,
+(the tests' children keep it: support/child_process.h). A watcher process,
 started first in a session of its own with its output on /dev/null, is told
 each test's group through a pipe that only the runner holds. When the pipe
-closes (the runner closes it as it ends and waits for the guard; the system
-closes it when the runner dies, however), the guard kills those groups and
+closes (the runner closes it as it ends and waits for the watcher; the system
+closes it when the runner dies, however), the watcher kills those groups and
 every process that carries the run's mark, again until none is left, and
 exits.
 
@@ -174,7 +174,7 @@ def kill_group(pgid):
         pass
 
 
-class Guard:
+class Watcher:
     """The process that ends the tests' processes when the runner ends,
     however it ends. Forked before any thread, it leaves the runner's session
     (a signal to the runner's group does not reach it) and keeps none of its
@@ -224,10 +224,10 @@ class Guard:
         try:
             os.write(self.fd, f"{what}{pgid}\n".encode())
         except OSError:
-            pass  # the guard is gone (killed by hand): the runner goes on
+            pass  # the watcher is gone (killed by hand): the runner goes on
 
     def close(self):
-        """Ends the guard (it finds nothing left on a normal end) and reaps it."""
+        """Ends the watcher (it finds nothing left on a normal end) and reaps it."""
         os.close(self.fd)
         os.waitpid(self.pid, 0)
 
@@ -237,11 +237,11 @@ class Interrupted(Exception):
 
 
 # The process groups of the tests running now, the signal that stopped the
-# runner (None while it runs), the guard, and this run's mark with the
+# runner (None while it runs), the watcher, and this run's mark with the
 # numbers of the tests.
 live_groups = set()
 stopped_by = None
-guard = None
+watcher = None
 RUN_ID = f"{os.getpid()}-{os.urandom(4).hex()}"
 test_numbers = itertools.count()
 
@@ -349,7 +349,7 @@ def run(args, cpu, binary, extra, env=None, timeout=None):
         raise Interrupted()
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=full_env,
                          stdin=subprocess.DEVNULL, start_new_session=True)
-    guard.tell("+", p.pid)
+    watcher.tell("+", p.pid)
     live_groups.add(p.pid)
     try:
         # A signal between the start and the line above found no group to kill.
@@ -360,7 +360,7 @@ def run(args, cpu, binary, extra, env=None, timeout=None):
         # Again where collect() did not get that far; before the wait, as
         # the id names the group only until `p` is reaped.
         kill_group(p.pid)
-        guard.tell("-", p.pid)
+        watcher.tell("-", p.pid)
         rc = p.wait()
         live_groups.discard(p.pid)
     if stopped_by is not None:
@@ -575,8 +575,8 @@ def main():
     leave, first = read_list(args.leave_out, models)
     args.models = {c: quiet_model(args.qemu, c) for c in cpus}
     # Before any thread, and before any test's process.
-    global guard
-    guard = Guard(RUN_ID)
+    global watcher
+    watcher = Watcher(RUN_ID)
 
     runs = []
     for cpu in cpus:
@@ -685,8 +685,8 @@ if __name__ == "__main__":
             # The groups started since the signal, if any, killed as well.
             for pgid in list(live_groups):
                 kill_group(pgid)
-        if guard is not None:
-            guard.close()
+        if watcher is not None:
+            watcher.close()
     if stopped_by is not None:
         print(f"run_as_cpu.py: stopped by {signal.Signals(stopped_by).name}; "
               f"the tests' processes are killed", file=sys.stderr)
