@@ -83,7 +83,7 @@ class Stage:
     def noted(self):
         try:
             with open(self.notes) as f:
-                return [int(line.split()[1]) for line in f if line.strip()]
+                return [int(words[1]) for words in map(str.split, f) if len(words) == 2]
         except FileNotFoundError:
             return []
 
@@ -109,11 +109,16 @@ class Stage:
         return [sys.executable, RUNNER, "--qemu", self.qemu, "--cpu", cpu, "--jobs", "4",
                 *extra, *args, self.tests], env
 
-    def run(self, *args, limit=60, **kw):
+    def run(self, *args, limit=60, pass_fds=(), **kw):
+        """(exit status, output, seconds) of the runner; the status is None
+        where it ran past `limit` seconds (and was killed)."""
         cmd, env = self.command(*args, **kw)
         t0 = time.monotonic()
-        p = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=limit)
+        try:
+            p = subprocess.run(cmd, env=env, cwd=self.work, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=limit, pass_fds=pass_fds)
+        except subprocess.TimeoutExpired as e:
+            return None, (e.output or b"").decode(errors="replace"), time.monotonic() - t0
         return p.returncode, p.stdout.decode(errors="replace"), time.monotonic() - t0
 
 
@@ -131,8 +136,8 @@ def check_signals(stage, faults):
     that ignores SIGTERM), ended by a signal to its group."""
     for sig, status in ((signal.SIGKILL, -9), (signal.SIGQUIT, -3), (signal.SIGTERM, 143)):
         cmd, env = stage.command("--filter", "Fake.Hang*", "--timeout", "300")
-        p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True)
+        p = subprocess.Popen(cmd, env=env, cwd=stage.work, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
         if not wait_for(lambda: len(stage.noted()) == 6, 60):
             faults.append(f"{sig.name}: the tests noted {len(stage.noted())} of 6 processes")
         os.killpg(p.pid, sig)
@@ -172,15 +177,12 @@ def check_descriptors(stage, faults):
         resource.setrlimit(resource.RLIMIT_NOFILE, (want + 100, hard))
     fds = [os.open(os.devnull, os.O_RDONLY) for _ in range(want)]
     try:
-        cmd, env = stage.command("--filter", "Fake.Quick")
-        p = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           pass_fds=fds, timeout=60)
+        rc, out, _ = stage.run("--filter", "Fake.Quick", pass_fds=fds)
     finally:
         for fd in fds:
             os.close(fd)
-    if p.returncode != 0:
-        faults.append(f"with {want} descriptors open: exit status {p.returncode}:\n"
-                      f"{p.stdout.decode(errors='replace')}")
+    if rc != 0:
+        faults.append(f"with {want} descriptors open: exit status {rc}:\n{out}")
 
 
 # (what, arguments, list lines, what the message says); each is refused
@@ -226,9 +228,11 @@ def check_refusals(stage, faults):
 
 
 def main():
-    # The runner inherits these: a signal it ignores would not end it.
+    # The runner inherits these: a signal it ignores would not end it, and
+    # SIGQUIT is to leave no core file.
     for s in (signal.SIGQUIT, signal.SIGINT):
         signal.signal(s, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
     faults = []
     with tempfile.TemporaryDirectory(prefix="run_as_cpu_check.") as work:
         stage = Stage(work)

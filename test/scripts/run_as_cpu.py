@@ -61,9 +61,10 @@ and reason. A line the runner cannot take is refused with the file and line:
 another kind, a model that `qemu-x86_64 -cpu help` does not list, a `first`
 line with more than its binary and pattern, or an entry that repeats an
 earlier one (the same binary and pattern, for a model of the earlier
-entry's). So is a stale entry, where the runner has the full listings (no
---filter): one for a binary this run lists, under a model of the run's, that
-matches none of that binary's tests under its models of the run's.
+entry's). So is a stale entry, before any test runs, where the runner has
+the full listings (no --filter): an entry (a `first` line too, which holds
+under every model) for a binary this run lists, under a model of the run's,
+that matches none of that binary's tests under its models of the run's.
 
 Exit status: 0 when every test run passed or skipped (a skip is counted
 under the reason gtest prints for it); 1 when a test failed, died, timed
