@@ -10,7 +10,8 @@ scripts that act as gtest binaries, whose tests note their processes' ids.
    seconds later, a child that ignores SIGTERM neither; SIGTERM's exit
    status is 128 + 15.
  - A test that ends at once while a process that left its group holds its
-   output fails, and the runner ends within seconds, the holder killed.
+   output fails, and the runner ends within seconds, the holder killed; a
+   process that left a test's group holding nothing ends with the runner.
  - With 1100 descriptors open the runner runs a test (poll, not select).
  - Arguments and list lines that make no sense are refused with a message
    (the file and line for the list), not a traceback; a stale entry fails
@@ -51,9 +52,13 @@ case "$1" in
     setsid sh -c 'echo "holder $$" >> "$NOTES"; exec sleep 300' &
     until grep -q holder "$NOTES" 2>/dev/null; do sleep 0.01; done
     passed;;
+  --gtest_filter=Fake.LeavesItsGroup)
+    setsid sh -c 'echo "left $$" >> "$NOTES"; exec sleep 300' >/dev/null 2>&1 &
+    until grep -q left "$NOTES" 2>/dev/null; do sleep 0.01; done
+    passed;;
 esac
 """
-HANGS = "  Hang\n  HangWithChild\n  HeldOutput\n"
+HANGS = "  Hang\n  HangWithChild\n  HeldOutput\n  LeavesItsGroup\n"
 
 
 def gone(pid):
@@ -167,6 +172,17 @@ def check_held_output(stage, faults):
         faults.append(f"the process {holders} that held a test's output is left")
 
 
+def check_left_group(stage, faults):
+    """A test's child that leaves its group, holding nothing of the runner's,
+    ends when the runner does."""
+    rc, out, _ = stage.run("--filter", "Fake.LeavesItsGroup", "--timeout", "300")
+    left = stage.noted()
+    if rc != 0:
+        faults.append(f"a test whose child leaves its group: exit status {rc}, want 0:\n{out}")
+    if not wait_for(lambda: all(gone(pid) for pid in left), SLACK):
+        faults.append(f"the process {left} that left a test's group is left after the runner")
+
+
 def check_descriptors(stage, faults):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     want = 1100
@@ -236,7 +252,8 @@ def main():
     faults = []
     with tempfile.TemporaryDirectory(prefix="run_as_cpu_check.") as work:
         stage = Stage(work)
-        for check in (check_signals, check_held_output, check_descriptors, check_refusals):
+        for check in (check_signals, check_held_output, check_left_group, check_descriptors,
+                      check_refusals):
             check(stage, faults)
         stage.clean()
     print("\n".join(faults) if faults else "the runner ends its tests' processes, bounds the "
