@@ -32,7 +32,10 @@ SLACK = 10
 
 EMULATOR = """#!/bin/sh
 # A stand-in emulator: `-cpu help` lists three models; `-cpu M PROG ARGS` runs PROG.
-if [ "$2" = help ]; then printf 'Available CPUs:\\nx86 ModelA\\nx86 ModelB\\nx86 ModelC\\n'; exit 1; fi
+if [ "$2" = help ]; then
+  printf 'Available CPUs:\\nx86 ModelA\\nx86 ModelB\\nx86 ModelC\\n'
+  exit 1
+fi
 shift 2
 exec "$@"
 """
@@ -209,10 +212,11 @@ REFUSED = [
     ("an unknown model", ["--cpu", "ModelD"], None, "ModelD is not a model"),
     ("a first line with more words", [], ["first fake_tests Fake.Quick slow why"],
      "list.txt:2: a `first` line"),
-    ("a list model the emulator does not know", [], ["ModelA,ModelD fake_tests Fake.Quick fails why"],
-     "list.txt:2: `ModelD` is not a model"),
+    ("a list model the emulator does not know", [],
+     ["ModelA,ModelD fake_tests Fake.Quick fails why"], "list.txt:2: `ModelD` is not a model"),
     ("another kind", [], ["* fake_tests Fake.Quick flaky why"], "list.txt:2: the kind `flaky`"),
-    ("a repeated entry", [], ["* fake_tests Fake.Hang fails why", "ModelB fake_tests Fake.Hang slow why"],
+    ("a repeated entry", [],
+     ["* fake_tests Fake.Hang fails why", "ModelB fake_tests Fake.Hang slow why"],
      "list.txt:3: repeats"),
     ("a repeated first line", [], ["first fake_tests Fake.*", "first fake_tests Fake.*"],
      "list.txt:3: repeats"),
@@ -228,7 +232,8 @@ TAKEN = [
      ["first fake_tests Fake.*", "ModelB fake_tests Fake.Quick fails why",
       "ModelC fake_tests Fake.Quick slow why", "ModelB fake_tests Fake.Gone fails why",
       "* other_tests Gone.* fails why"]),
-    ("a stale entry under a filter", ["--filter", "Fake.Quick"], ["* fake_tests Fake.Gone fails why"]),
+    ("a stale entry under a filter", ["--filter", "Fake.Quick"],
+     ["* fake_tests Fake.Gone fails why"]),
 ]
 
 
