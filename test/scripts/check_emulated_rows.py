@@ -498,7 +498,8 @@ def check(unit, tables, listed, lines, targets):
             if missing:
                 bad.append(f"{line}: unit/{name} runs rows of {grouped(missing, runs)}, which "
                            "its line does not list: add them")
-            for t in sorted(have - {"none"} - set(ran), key=targets.index):
+            # A word that is no table is read_listing's fault, reported there.
+            for t in sorted((have - {"none"} - set(ran)) & set(targets), key=targets.index):
                 if t not in tables:
                     why = ("it is no table the production build can leave to the emulation "
                            f"build ({', '.join(tables)})")

@@ -36,25 +36,51 @@ test's child, a spawned copy) end with it, hung or not, instead of going on
 under init. So does every running test's group when the runner is stopped
 (SIGINT, SIGTERM, SIGHUP): it starts no test after that and exits with
 128 + the signal's number. A test's children must stay in its group (none
-calls setsid or setpgid).
+calls setsid or setpgid): where the test's output is still open a second
+after its group is killed, the processes of the test that left the group,
+which hold it, are killed, the test fails as one that held its output, and
+the runner goes on within a second or two.
+
+Whatever ends the runner (SIGKILL too, to it or to its group, as a CI job's
+cancellation sends), the tests' processes end with it. Every process of a
+test carries this run's mark in its environment, TESMIRA_TEST_RUN=<run>.<n>
+(the tests' children keep it: support/child_process.h). A watcher process,
+started first in a session of its own with its output on /dev/null, is told
+each test's group through a pipe that only the runner holds. When the pipe
+closes (the runner closes it as it ends and waits for the watcher; the system
+closes it when the runner dies, however), the watcher kills those groups and
+every process that carries the run's mark, again until none is left, and
+exits.
 
 --leave-out FILE (test/emulator_leave_out.txt) names tests left out, each
 with its kind and reason, and the tests to start first. A left-out test is
 of one of two kinds: `fails`, the emulator cannot run it (not a fault of the
 library), or `slow`, it calls only entry points on the selected table and
-takes minutes there; another kind is an error naming the file and line. The
-summary prints each left-out test with its kind and reason.
+takes minutes there. The summary prints each left-out test with its kind
+and reason. A line the runner cannot take is refused with the file and line:
+another kind, a model that `qemu-x86_64 -cpu help` does not list, a `first`
+line with more than its binary and pattern, or an entry that repeats an
+earlier one (the same binary and pattern, for a model of the earlier
+entry's). So is a stale entry, before any test runs, where the runner has
+the full listings (no --filter): an entry (a `first` line too, which holds
+under every model) for a binary this run lists, under a model of the run's,
+that matches none of that binary's tests under its models of the run's.
 
 Exit status: 0 when every test run passed or skipped (a skip is counted
-under the reason gtest prints for it); 1 when a test failed, died or timed
-out, or when the run would check nothing: no model, no binary, a binary
-that lists no test (/bin/true), a filter that matches no test of any
-binary, or no test left to run after the filter and the leave-out list;
-128 + N when stopped by signal N.
+under the reason gtest prints for it); 1 when a test failed, died, timed
+out or held its output open, when an argument or a line of the leave-out
+list is refused (--jobs or --timeout below 1, a model named twice in --cpu
+or unknown to the emulator), or when the run would check nothing: no
+model, no binary, a binary that lists no test (/bin/true), a filter that
+matches no test of any binary, or no test left to run after the filter and
+the leave-out list; 128 + N when stopped by signal N (SIGINT, SIGTERM,
+SIGHUP).
 """
 import argparse
 import concurrent.futures
 import fnmatch
+import itertools
+import math
 import os
 import re
 import select
@@ -71,6 +97,11 @@ import kernel_tables  # beside this script: the tables, from their descriptors
 # with other work beside it.
 TIMEOUT = 3600
 TABLES = kernel_tables.names()
+# How long a test's output may stay open once its group is killed: its
+# members are dead then, and only a process that left the group holds it.
+DRAIN = 1.0
+# The variable that marks each test's processes: <run>.<test>.
+MARK = "TESMIRA_TEST_RUN"
 
 
 class Run:
@@ -81,6 +112,16 @@ class Run:
         table = self.env.get("TESMIRA_CORETYPE")
         return (f"{self.cpu}: {os.path.basename(self.binary)} {self.name}"
                 + (f" [{table}]" if table else ""))
+
+
+def known_models(qemu):
+    """The models the emulator knows (`-cpu help`, which exits with 1)."""
+    p = subprocess.run([qemu, "-cpu", "help"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    out = p.stdout.decode(errors="replace")
+    models = set(re.findall(r"^x86\s+(\S+)", out, re.M))
+    if not models:
+        sys.exit(f"{qemu} -cpu help lists no model (status {p.returncode}):\n{out[-2000:]}")
+    return models
 
 
 def quiet_model(qemu, model):
@@ -102,21 +143,108 @@ def quiet_model(qemu, model):
     return spec
 
 
-class Interrupted(Exception):
-    """The runner was told to stop (a signal): no test is started after it."""
+def marked(entry, whole):
+    """The processes (other than this one) whose environment holds `entry`
+    (bytes, `NAME=value`): as a whole entry, or as its start. A process of
+    another user, or one that has ended, has no environment to read."""
+    found, me = [], os.getpid()
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == me:
+            continue
+        try:
+            with open(f"/proc/{name}/environ", "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if any(e == entry if whole else e.startswith(entry) for e in env):
+            found.append(int(name))
+    return found
 
 
-# The process groups of the tests running now, and the signal that stopped
-# the runner (None while it runs).
-live_groups = set()
-stopped_by = None
+def kill(pid):
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except OSError:
+        pass
 
 
 def kill_group(pgid):
     try:
         os.killpg(pgid, signal.SIGKILL)
-    except (ProcessLookupError, PermissionError):
+    except OSError:
         pass
+
+
+class Watcher:
+    """The process that ends the tests' processes when the runner ends,
+    however it ends. Forked before any thread, it leaves the runner's session
+    (a signal to the runner's group does not reach it) and keeps none of its
+    descriptors but the read end of a pipe whose write end only the runner
+    holds (the tests are started without it). It reads `+<pgid>` as a test's
+    group starts and `-<pgid>` before it is reaped; at the end of the pipe
+    (the runner closed it or died) it kills the groups it holds and every
+    process marked as this run's, again until none is left, and exits."""
+
+    def __init__(self, run_id):
+        read, self.fd = os.pipe()
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                self.watch(read, f"{MARK}={run_id}.".encode())
+            finally:
+                os._exit(0)
+        os.close(read)
+
+    def watch(self, read, mark):
+        os.setsid()
+        for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            signal.signal(s, signal.SIG_IGN)
+        null = os.open(os.devnull, os.O_RDWR)
+        for fd, src in ((0, read), (1, null), (2, null)):
+            os.dup2(src, fd)
+        os.closerange(3, os.sysconf("SC_OPEN_MAX"))
+        groups, pending = set(), b""
+        while data := os.read(0, 1 << 12):
+            *lines, pending = (pending + data).split(b"\n")
+            for line in lines:
+                (groups.add if line[:1] == b"+" else groups.discard)(int(line[1:]))
+        # A process that forks as it is found is found again, its child with
+        # it; the bound is for one that cannot be killed.
+        end = time.monotonic() + 10
+        while True:
+            for pgid in groups:
+                kill_group(pgid)
+            found = marked(mark, whole=False)
+            for pid in found:
+                kill(pid)
+            if not found or time.monotonic() > end:
+                return
+            time.sleep(0.02)
+
+    def tell(self, what, pgid):
+        try:
+            os.write(self.fd, f"{what}{pgid}\n".encode())
+        except OSError:
+            pass  # the watcher is gone (killed by hand): the runner goes on
+
+    def close(self):
+        """Ends the watcher (it finds nothing left on a normal end) and reaps it."""
+        os.close(self.fd)
+        os.waitpid(self.pid, 0)
+
+
+class Interrupted(Exception):
+    """The runner was told to stop (a signal): no test is started after it."""
+
+
+# The process groups of the tests running now, the signal that stopped the
+# runner (None while it runs), the watcher, and this run's mark with the
+# numbers of the tests.
+live_groups = set()
+stopped_by = None
+watcher = None
+RUN_ID = f"{os.getpid()}-{os.urandom(4).hex()}"
+test_numbers = itertools.count()
 
 
 def on_signal(signum, frame):
@@ -128,76 +256,132 @@ def on_signal(signum, frame):
         kill_group(pgid)
 
 
-def collect(p, timeout):
-    """The output of `p` and whether it ended within `timeout` seconds. Its
-    process group (children that outlive it, or all of it on a timeout) is
-    killed before `p` is reaped, while its id still names that group."""
+def read_until_end(fd, chunks, seconds):
+    """Reads fd into chunks until its end (True) or for `seconds` (False)."""
+    poller = select.poll()
+    poller.register(fd, select.POLLIN)
+    end = time.monotonic() + seconds
+    while (left := end - time.monotonic()) > 0:
+        if poller.poll(math.ceil(left * 1000)):
+            data = os.read(fd, 1 << 16)
+            chunks.append(data)
+            if not data:
+                return True
+    return False
+
+
+def outside_group(pgid, mark):
+    """Kills the processes that carry the test's mark, and names those of
+    them that left its group: they hold its output."""
+    left = []
+    for pid in marked(mark, whole=True):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                stat = f.read()
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmd = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        kill(pid)
+        if int(stat[stat.rindex(")") + 2:].split()[2]) != pgid:
+            left.append(f"{pid} ({cmd[:160]})")
+    return left
+
+
+def collect(p, timeout, mark):
+    """The output of `p`, whether it ended within `timeout` seconds, and
+    why its output was held open (None where it was not). Its process group
+    (children that outlive it, or all of it on a timeout) is killed before
+    `p` is reaped, while its id still names that group; the output then has
+    DRAIN seconds to end, and a second more after the test's processes
+    outside the group are killed."""
     fd = p.stdout.fileno()
     pidfd = os.pidfd_open(p.pid)
-    chunks, watched = [], [fd, pidfd]
+    poller = select.poll()
+    poller.register(fd, select.POLLIN)
+    poller.register(pidfd, select.POLLIN)
+    chunks, at_end, ended, held = [], False, False, None
     deadline = None if timeout is None else time.monotonic() + timeout
-    ended = False
     try:
         while not ended:
             left = None if deadline is None else deadline - time.monotonic()
             if left is not None and left <= 0:
                 break
-            ready, _, _ = select.select(watched, [], [], left)
-            if fd in ready:
-                data = os.read(fd, 1 << 16)
-                chunks.append(data)
-                if not data:
-                    watched.remove(fd)
-            ended = pidfd in ready
+            for ready, _ in poller.poll(None if left is None else math.ceil(left * 1000)):
+                if ready == pidfd:
+                    ended = True
+                elif not at_end:
+                    data = os.read(fd, 1 << 16)
+                    chunks.append(data)
+                    if not data:
+                        at_end = True
+                        poller.unregister(fd)
         kill_group(p.pid)
-        # What the group wrote last; its members are dead, so the pipe ends
-        # unless a process that left the group holds it.
-        while fd in watched and select.select([fd], [], [], 30)[0]:
-            data = os.read(fd, 1 << 16)
-            chunks.append(data)
-            if not data:
-                break
+        # What the group wrote last; its members are dead, so the output
+        # ends unless a process that left the group holds it.
+        if not at_end and not read_until_end(fd, chunks, DRAIN):
+            holders = outside_group(p.pid, mark)
+            closed = read_until_end(fd, chunks, DRAIN)
+            if holders:
+                held = (f"its output stayed open {DRAIN:.0f} s after its group was killed, held "
+                        f"by {', '.join(holders)}, which left the group (killed)")
+            elif not closed:
+                held = (f"its output stayed open {2 * DRAIN:.0f} s after its group was killed, "
+                        "held by a process without the test's mark")
     finally:
         os.close(pidfd)
         p.stdout.close()
-    return ended, b"".join(chunks).decode(errors="replace")
+    return ended, b"".join(chunks).decode(errors="replace"), held
 
 
 def run(args, cpu, binary, extra, env=None, timeout=None):
-    """(exit status, output) of the binary under the model; the status is
-    None where it ran past `timeout`. It runs in a session of its own, so
-    that its children, which a hang may leave behind, go with it."""
+    """(exit status, output, held) of the binary under the model; the status
+    is None where it ran past `timeout`, `held` says how its output was held
+    open past its end (or is None). It runs in a session of its own, so that
+    its children, which a hang may leave behind, go with it."""
     emulator = [args.qemu, "-cpu", args.models[cpu]]
     full_env = dict(os.environ)
     full_env.update(env or {})
     full_env["TESMIRA_TEST_EMULATOR"] = " ".join(emulator)
+    mark = f"{MARK}={RUN_ID}.{next(test_numbers)}"
+    full_env[MARK] = mark.split("=", 1)[1]
     cmd = emulator + [binary] + extra
     if stopped_by is not None:
         raise Interrupted()
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=full_env,
                          stdin=subprocess.DEVNULL, start_new_session=True)
+    watcher.tell("+", p.pid)
     live_groups.add(p.pid)
     try:
         # A signal between the start and the line above found no group to kill.
         if stopped_by is not None:
             kill_group(p.pid)
-        ended, out = collect(p, timeout)
+        ended, out, held = collect(p, timeout, mark.encode())
     finally:
         # Again where collect() did not get that far; before the wait, as
         # the id names the group only until `p` is reaped.
         kill_group(p.pid)
+        watcher.tell("-", p.pid)
         rc = p.wait()
         live_groups.discard(p.pid)
     if stopped_by is not None:
         raise Interrupted()
-    return (rc if ended else None), out
+    return (rc if ended else None), out, held
+
+
+def listing(args, cpu, binary, env):
+    """The output of the binary's --gtest_list_tests under the model with
+    `env`; a listing that fails, hangs or holds its output fails the run."""
+    rc, out, held = run(args, cpu, binary, ["--gtest_list_tests"], env, 600)
+    if rc != 0 or held:
+        sys.exit(f"{binary}: listing its tests under -cpu {cpu}"
+                 + (f" with {' '.join(f'{k}={v}' for k, v in env.items())}" if env else "")
+                 + f" failed ({held or ('timeout' if rc is None else rc)}):\n{out}")
+    return out
 
 
 def list_tests(args, cpu, binary, env):
-    rc, out = run(args, cpu, binary, ["--gtest_list_tests"], env, 600)
-    if rc != 0:
-        sys.exit(f"{binary}: listing its tests under -cpu {cpu} failed "
-                 f"({'timeout' if rc is None else rc}):\n{out}")
+    out = listing(args, cpu, binary, env)
     names, suite = [], None
     for line in out.splitlines():
         if not line.strip() or line.startswith("Running main()"):
@@ -215,12 +399,11 @@ def list_tests(args, cpu, binary, env):
 
 def table_taken(args, cpu, binary, table):
     """The table the library takes under the model when `table` is forced."""
-    env = {"TESMIRA_CORETYPE": table, "TESMIRA_VERBOSE": "2"}
-    rc, out = run(args, cpu, binary, ["--gtest_list_tests"], env, 600)
+    out = listing(args, cpu, binary, {"TESMIRA_CORETYPE": table, "TESMIRA_VERBOSE": "2"})
     m = re.search(r"^Core: (\S+)", out, re.M)
-    if rc != 0 or not m:
+    if not m:
         sys.exit(f"{binary}: loaded under -cpu {cpu} with TESMIRA_CORETYPE={table}, the "
-                 f"library named no table it takes (rc {rc}, no `Core:` line):\n{out}")
+                 f"library named no table it takes (no `Core:` line):\n{out}")
     return m.group(1)
 
 
@@ -234,26 +417,66 @@ def takes(args, cpu, binary, table):
 KINDS = ("fails", "slow")
 
 
-def read_list(path):
-    """(leave-out rules, start-first rules) of the list file."""
+class Entry:
+    """A line of the list: a left-out test's rule (models, or None for a
+    `first` line, which holds under every model) and where it is."""
+
+    def __init__(self, where, models, binary, pattern, kind=None, reason=None):
+        self.where, self.models, self.binary, self.pattern = where, models, binary, pattern
+        self.kind, self.reason = kind, reason
+
+    def under(self, cpus):
+        """The models of `cpus` the entry holds under."""
+        if self.models is None or "*" in self.models:
+            return list(cpus)
+        return [c for c in cpus if c in self.models]
+
+
+def read_list(path, models):
+    """(leave-out rules, start-first rules) of the list file; `models` are
+    the ones the emulator knows. A line that is not well formed, names a
+    model the emulator does not know or repeats an earlier line's rule ends
+    the run with its file and line."""
     leave, first = [], []
     if not path:
         return leave, first
+    form = "`<models|*> <binary> <pattern> <kind> <reason>` or `first <binary> <pattern>`"
     with open(path) as f:
         for n, raw in enumerate(f, 1):
             line = raw.strip()
             if not line or line.startswith("#"):
                 continue
+            where = f"{path}:{n}"
             parts = line.split(None, 4)
-            if parts[0] == "first" and len(parts) == 3:
-                first.append((parts[1], parts[2]))
-            elif len(parts) == 5 and parts[3] in KINDS:
-                leave.append((parts[0].split(","), parts[1], parts[2], parts[3], parts[4]))
-            elif len(parts) == 5:
-                sys.exit(f"{path}:{n}: the kind `{parts[3]}` is neither of {', '.join(KINDS)}")
-            else:
-                sys.exit(f"{path}:{n}: want `<models|*> <binary> <pattern> <kind> <reason>` "
-                         f"or `first <binary> <pattern>`")
+            if parts[0] == "first":
+                if len(parts) != 3:
+                    sys.exit(f"{where}: a `first` line names a binary and a pattern, and "
+                             f"nothing more: `first <binary> <pattern>`")
+                e = Entry(where, None, parts[1], parts[2])
+                same = [o for o in first if (o.binary, o.pattern) == (e.binary, e.pattern)]
+                if same:
+                    sys.exit(f"{where}: repeats {same[0].where}")
+                first.append(e)
+                continue
+            if len(parts) != 5:
+                sys.exit(f"{where}: want {form}")
+            names = parts[0].split(",")
+            if parts[3] not in KINDS:
+                sys.exit(f"{where}: the kind `{parts[3]}` is neither of {', '.join(KINDS)}")
+            if names != ["*"]:
+                for m in names:
+                    if m not in models:
+                        sys.exit(f"{where}: `{m}` is not a model the emulator knows (the "
+                                 "models are `*` alone or names that `qemu-x86_64 -cpu help` "
+                                 "lists)")
+                    if names.count(m) > 1:
+                        sys.exit(f"{where}: names the model {m} twice")
+            e = Entry(where, names, parts[1], parts[2], parts[3], parts[4])
+            for o in leave:
+                if (o.binary, o.pattern) == (e.binary, e.pattern) and o.under(e.under(models)):
+                    sys.exit(f"{where}: repeats {o.where} (the same binary and pattern, "
+                             "and a model of its)")
+            leave.append(e)
     return leave, first
 
 
@@ -263,13 +486,40 @@ def matches(binary, pattern_binary, pattern, name):
 
 def left_out(rules, r):
     """(kind, reason) of the rule that leaves `r` out, or None."""
-    for models, b, pattern, kind, reason in rules:
-        if ("*" in models or r.cpu in models) and matches(r.binary, b, pattern, r.name):
-            return kind, reason
+    for e in rules:
+        if r.cpu in e.under([r.cpu]) and matches(r.binary, e.binary, e.pattern, r.name):
+            return e.kind, e.reason
     return None
 
 
-def outcome(rc, out):
+def stale(entries, runs, cpus, binaries):
+    """The entries for a binary of `binaries` under a model of `cpus` that
+    match none of that binary's listed tests (runs) under those models."""
+    out = []
+    listed = {os.path.basename(b) for b in binaries}
+    for e in entries:
+        models = e.under(cpus)
+        if e.binary not in listed or not models:
+            continue
+        if not any(r.cpu in models and matches(r.binary, e.binary, e.pattern, r.name)
+                   for r in runs):
+            out.append(f"{e.where}: {e.binary} {e.pattern} matches none of the tests "
+                       f"{e.binary} lists under -cpu {','.join(models)}: a stale entry "
+                       "(renamed or removed tests?)")
+    return out
+
+
+def outcome(rc, out, held):
+    """(kind, why) of a test's run: a test that held its output open failed."""
+    kind, why = outcome_of_run(rc, out)
+    if not held:
+        return kind, why
+    if kind in ("passed", "skipped"):
+        return "failed", held
+    return kind, f"{why}; {held}" if why else held
+
+
+def outcome_of_run(rc, out):
     if rc is None:
         return "timeout", ""
     if rc < 0:
@@ -310,10 +560,24 @@ def main():
     cpus = [c for c in args.cpu.split(",") if c]
     if not cpus:
         sys.exit(f"--cpu {args.cpu!r} names no model")
+    for c in cpus:
+        if cpus.count(c) > 1:
+            sys.exit(f"--cpu {args.cpu}: names {c} twice (each test would run twice under it)")
+    if args.jobs < 1:
+        sys.exit(f"--jobs {args.jobs}: want 1 or more tests at a time")
+    if args.timeout < 1:
+        sys.exit(f"--timeout {args.timeout}: want 1 or more seconds")
     if not args.binaries and not args.place:
         sys.exit("no test binary given")
+    models = known_models(args.qemu)
+    for c in cpus:
+        if c not in models:
+            sys.exit(f"--cpu: {c} is not a model the emulator knows ({args.qemu} -cpu help)")
+    leave, first = read_list(args.leave_out, models)
     args.models = {c: quiet_model(args.qemu, c) for c in cpus}
-    leave, first = read_list(args.leave_out)
+    # Before any thread, and before any test's process.
+    global watcher
+    watcher = Watcher(RUN_ID)
 
     runs = []
     for cpu in cpus:
@@ -338,6 +602,10 @@ def main():
             if placed == 0:
                 sys.exit(f"{binary}: no table to place-test under -cpu {cpu}"
                          + (f" that {args.place_left_by} leaves to it" if args.place_left_by else ""))
+    if args.filter == "*":
+        faults = stale(leave + first, runs, cpus, args.binaries + args.place)
+        if faults:
+            sys.exit("\n".join(faults))
     runs = [r for r in runs if fnmatch.fnmatchcase(r.name, args.filter)]
     if not runs:
         sys.exit(f"--filter {args.filter!r} matches no test of "
@@ -352,15 +620,16 @@ def main():
                  f"left out by {args.leave_out}: no test to run")
     # The kinds that take longest start first, so the pool ends together.
     todo = [r for r, _ in todo]
-    todo.sort(key=lambda r: not any(matches(r.binary, b, p, r.name) for b, p in first))
+    todo.sort(key=lambda r: not any(matches(r.binary, e.binary, e.pattern, r.name) for e in first))
 
     def one(r):
         t0 = time.time()
         try:
-            rc, out = run(args, r.cpu, r.binary, [f"--gtest_filter={r.name}"], r.env, args.timeout)
+            rc, out, held = run(args, r.cpu, r.binary, [f"--gtest_filter={r.name}"], r.env,
+                                args.timeout)
         except Interrupted:
             return None
-        kind, why = outcome(rc, out)
+        kind, why = outcome(rc, out, held)
         return r, kind, why, out, time.time() - t0
 
     start = time.time()
@@ -408,13 +677,18 @@ if __name__ == "__main__":
     for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(s, on_signal)
     try:
-        status = main()
-    except Interrupted:
-        status = 1
+        try:
+            status = main()
+        except Interrupted:
+            status = 1
+    finally:
+        if stopped_by is not None:
+            # The groups started since the signal, if any, killed as well.
+            for pgid in list(live_groups):
+                kill_group(pgid)
+        if watcher is not None:
+            watcher.close()
     if stopped_by is not None:
-        # The groups started since the signal, if any, killed as well.
-        for pgid in list(live_groups):
-            kill_group(pgid)
         print(f"run_as_cpu.py: stopped by {signal.Signals(stopped_by).name}; "
               f"the tests' processes are killed", file=sys.stderr)
         status = 128 + stopped_by

@@ -29,13 +29,18 @@ inline int task_count() {
   return under_emulator() ? n - 1 : n;
 }
 
+// The mark the emulator runner (test/scripts/run_as_cpu.py) gives each
+// test's processes, by which it finds and ends them when it ends.
+inline const char* const kRunMarkVariable = "TESMIRA_TEST_RUN";
+
 // This process's environment for a child that is to see only the settings
 // the test gives it: without the variables whose names start with one of
 // `strip` (the library's settings), but with the test support's own, which
 // say how the child runs (through the emulator, so that a child it starts
-// runs as the same processor) and where the build's files are.
+// runs as the same processor, and under the runner's mark) and where the
+// build's files are.
 inline std::vector<std::string> child_environment(std::initializer_list<const char*> strip) {
-  const char* const kept[] = {kEmulatorVariable, golden_setting.variable,
+  const char* const kept[] = {kEmulatorVariable, kRunMarkVariable, golden_setting.variable,
                               library_setting.variable};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
