@@ -1,7 +1,8 @@
-// A run with TESMIRA_CORETYPE set (CTest registers the block-edge tests once
-// per table that way, test/emulation.cmake) runs on the table it names: the
-// selection at load took the name, with no stand-in, no refusal and no
-// unknown name, so that a run named after a table never tests another one.
+// A run with TESMIRA_CORETYPE set (CTest registers each family of the
+// block-edge tests once per table that way, test/CMakeLists.txt) runs on the
+// table it names: the selection at load took the name, with no stand-in, no
+// refusal and no unknown name, so that a run named after a table never tests
+// another one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -46,6 +46,11 @@ TT_TEST_DECL(z)
 namespace {
 
 using l1test::scoped_threads;
+// The table's block sizes through current_table(), which selects it at first
+// use: a program that does not link the library's load-time selection
+// (block_edge_tests) has no table before its first call, so a test run on
+// its own would read none.
+using tesmira::current_table;
 
 template <class T> struct entries;
 #define TT_TEST_ENTRIES(p, Type, Real)                                     \
@@ -61,9 +66,9 @@ template <class T> struct entries;
     static constexpr auto trtri = &p##trtri_, trti2 = &p##trti2_;          \
     static constexpr auto trtrs = &p##trtrs_;                              \
     static constexpr auto trsv = &p##trsv_;                                \
-    static int q() { return kolvane->p##gemm_block_k; }                    \
-    static int rows() { return kolvane->p##gemm_block_m; }                 \
-    static int u() { return kolvane->p##gemm_unroll_n; }                   \
+    static int q() { return current_table()->p##gemm_block_k; }            \
+    static int rows() { return current_table()->p##gemm_block_m; }         \
+    static int u() { return current_table()->p##gemm_unroll_n; }           \
   };
 TT_TEST_ENTRIES(s, float, float)
 TT_TEST_ENTRIES(d, double, double)
@@ -105,7 +110,7 @@ template <class T> T pick(std::mt19937& g, std::initializer_list<double> values)
 }
 
 template <class T> std::vector<int> edge_orders() {
-  const int q = entries<T>::q(), u = entries<T>::u(), l2 = kolvane->level2_block;
+  const int q = entries<T>::q(), u = entries<T>::u(), l2 = current_table()->level2_block;
   std::vector<int> n = {1, 2, 4 * u + 1, 4 * u + 2, l2 / 2 + 1, l2 + 1, q - 1, q, q + 1, 2 * q + 3};
   std::sort(n.begin(), n.end());
   n.erase(std::unique(n.begin(), n.end()), n.end());

@@ -234,8 +234,11 @@ struct shape {
 
 // Edges of the panel rule (4 u + 1 unblocked, halving, Q-wide panels) and of
 // the column and row blocks, square, tall and wide.
+// The table through current_table(), which selects one at first use: in
+// block_edge_tests, which does not link the load-time selection, a test run
+// on its own comes before any.
 std::vector<shape> edge_shapes() {
-  const tesmira::target_table* t = kolvane;
+  const tesmira::target_table* t = tesmira::current_table();
   const int u = t->dgemm_unroll_n, q = t->dgemm_block_k, p = t->dgemm_block_m;
   return {{1, 1},         {1, 9},         {9, 1},         {4 * u + 1, 4 * u + 1},
           {4 * u + 2, 4 * u + 2},         {q - 1, q - 1}, {q + 1, q + 1},
@@ -261,7 +264,7 @@ TEST(Getrf, FactorsSatisfyPAEqualsLUAtBlockEdges) {
 }
 
 TEST(Getrf, SmallMatricesFactorUnblockedWithIdenticalResults) {
-  const int u = kolvane->dgemm_unroll_n, n = 4 * u + 1, lda = n;
+  const int u = tesmira::current_table()->dgemm_unroll_n, n = 4 * u + 1, lda = n;
   auto a = random_matrix(n, lda, 3);
   auto b = a;
   std::vector<int> pa(n), pb(n);
@@ -274,7 +277,7 @@ TEST(Getrf, SmallMatricesFactorUnblockedWithIdenticalResults) {
 TEST(Getrf, FirstZeroPivotIsReportedAndTheRestIsFactorized) {
   // Zero columns give exactly-zero pivots; the first one counts, wherever
   // it lies in the recursion, and the factors still satisfy P A = L U.
-  const int q = kolvane->dgemm_block_k;
+  const int q = tesmira::current_table()->dgemm_block_k;
   struct singular {
     int n;
     std::vector<int> zero_columns;
