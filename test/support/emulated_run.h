@@ -61,13 +61,6 @@ inline bool runs_as_program(const std::string& program) {
   return !comm.empty() && comm == base.substr(0, 15);
 }
 
-// Whether the variable is set to a command that this process does not run
-// under (a native run with the variable left in its environment).
-inline bool emulator_variable_ignored() {
-  const std::vector<std::string> words = emulator_variable_words();
-  return !words.empty() && !runs_as_program(words[0]);
-}
-
 // The emulator's command line, split into words; empty where the binary
 // runs natively (the variable unset, or naming a program this process does
 // not run under). A program named without a folder is looked up on PATH:
@@ -76,7 +69,7 @@ inline std::vector<std::string> emulator_command() {
   std::vector<std::string> words = emulator_variable_words();
   if (words.empty() || !runs_as_program(words[0])) return {};
   const char* path = std::getenv("PATH");
-  if (!words.empty() && words[0].find('/') == std::string::npos && path != nullptr) {
+  if (words[0].find('/') == std::string::npos && path != nullptr) {
     std::istringstream dirs(path);
     for (std::string dir; std::getline(dirs, dir, ':');) {
       const std::string full = (dir.empty() ? std::string(".") : dir) + "/" + words[0];
@@ -90,6 +83,12 @@ inline std::vector<std::string> emulator_command() {
 }
 
 inline bool under_emulator() { return !emulator_command().empty(); }
+
+// Whether the variable is set to a command that this process does not run
+// under (a native run with the variable left in its environment).
+inline bool emulator_variable_ignored() {
+  return !emulator_variable_words().empty() && !under_emulator();
+}
 
 // The command that starts this binary again as the same processor: the
 // emulator's words (if any), then the binary's own path.
